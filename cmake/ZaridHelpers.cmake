@@ -1,0 +1,99 @@
+# Build helpers shared by every area.
+
+set(ZARID_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 reports a false -Wrestrict inside libstdc++'s string concatenation at
+# -O2 and above (GCC bug 105329); it says nothing about our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND ZARID_WARNINGS -Wno-restrict)
+endif()
+
+# Adds every direct subfolder of DIR that holds a CMakeLists.txt, in a fixed
+# order (core first, it is added by the top level).
+function(zarid_add_area_dirs DIR)
+  file(GLOB children RELATIVE ${CMAKE_SOURCE_DIR}/${DIR} ${CMAKE_SOURCE_DIR}/${DIR}/*)
+  list(SORT children)
+  # Areas depend one way; list the known ones in that order, others after.
+  set(order core platform metadata recipes editor library ui backend camera templates mainwindow app)
+  set(sorted)
+  foreach(a IN LISTS order)
+    if(a IN_LIST children)
+      list(APPEND sorted ${a})
+    endif()
+  endforeach()
+  foreach(a IN LISTS children)
+    if(NOT a IN_LIST sorted)
+      list(APPEND sorted ${a})
+    endif()
+  endforeach()
+  foreach(a IN LISTS sorted)
+    if(DIR STREQUAL "src" AND a STREQUAL "core")
+      continue()
+    endif()
+    if(DIR STREQUAL "tests" AND (a STREQUAL "support" OR a STREQUAL "fuzz" OR a STREQUAL "fixtures"))
+      continue()
+    endif()
+    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${DIR}/${a} AND EXISTS ${CMAKE_SOURCE_DIR}/${DIR}/${a}/CMakeLists.txt)
+      add_subdirectory(${CMAKE_SOURCE_DIR}/${DIR}/${a} ${CMAKE_BINARY_DIR}/${DIR}/${a})
+    endif()
+  endforeach()
+endfunction()
+
+# zarid_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A static library for one area; its headers are included as "<area>/File.hpp"
+# relative to src/.
+function(zarid_library NAME)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${NAME} STATIC ${ARG_SOURCES})
+  target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${NAME} PRIVATE ${ZARID_WARNINGS})
+  target_link_libraries(${NAME} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  if(ZARID_FUZZ)
+    target_compile_options(${NAME} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+  endif()
+endfunction()
+
+# zarid_test(NAME SOURCES ... [LIBS ...])
+# A GoogleTest executable whose cases are discovered by CTest at test time.
+# Tests run headless and find the real camera samples through ZARID_SAMPLES_DIR.
+function(zarid_test NAME)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${NAME} ${ARG_SOURCES})
+  target_compile_options(${NAME} PRIVATE ${ZARID_WARNINGS})
+  target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} zarid_test_support GTest::gtest GTest::gmock)
+  gtest_discover_tests(${NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;ZARID_SAMPLES_DIR=${ZARID_SAMPLES_DIR};ZARID_RESOURCES_DIR=${ZARID_RESOURCES_DIR};ZARID_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# zarid_bench(NAME SOURCES ... [LIBS ...]): a Google Benchmark program.
+function(zarid_bench NAME)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${NAME} ${ARG_SOURCES})
+  target_compile_options(${NAME} PRIVATE ${ZARID_WARNINGS})
+  target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/bench)
+  target_compile_definitions(${NAME} PRIVATE
+    ZARID_SAMPLES_DIR="${ZARID_SAMPLES_DIR}" ZARID_RESOURCES_DIR="${ZARID_RESOURCES_DIR}")
+  target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
+
+# zarid_fuzz(NAME SOURCES ... [LIBS ...] [SECONDS n] [CORPUS dir ...])
+# A libFuzzer target, registered as a CTest test that runs for a bounded time
+# over a seed corpus (folders read at run time; missing ones are skipped).
+function(zarid_fuzz NAME)
+  cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;LIBS;CORPUS" ${ARGN})
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 10)
+  endif()
+  add_executable(${NAME} ${ARG_SOURCES})
+  target_compile_options(${NAME} PRIVATE ${ZARID_WARNINGS} -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+  target_link_options(${NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${NAME} PRIVATE ${ARG_LIBS})
+  set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${NAME})
+  add_test(NAME fuzz.${NAME}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+            ${CMAKE_SOURCE_DIR}/tests/fuzz/run-fuzzer.sh $<TARGET_FILE:${NAME}> ${work} ${ARG_SECONDS} ${ARG_CORPUS})
+endfunction()

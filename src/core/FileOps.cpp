@@ -1,0 +1,211 @@
+#include "core/FileOps.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace zarid::fileops {
+
+namespace {
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+void syncDirectory(const fs::path& dir) {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+int renameNoReplace(const char* from, const char* to) {
+    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    struct stat sa {}, sb {};
+    if (::lstat(a.c_str(), &sa) != 0 || ::lstat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+bool writeAll(int fd, std::string_view data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::error_code atomicWrite(const fs::path& destination, std::string_view data) {
+    return atomicWrite(destination, [&](int fd) { return writeAll(fd, data); });
+}
+
+std::error_code atomicWrite(const fs::path& destination, const std::function<bool(int fd)>& writer) {
+    const fs::path dir = destination.parent_path();
+    std::string pattern = (dir / ("." + destination.filename().string() + ".tmp-XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return lastError();
+    const fs::path temp = pattern;
+
+    const auto abandon = [&](std::error_code ec) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return ec;
+    };
+
+    // Keep the destination's permission bits, else the usual 0666 & ~umask.
+    struct stat st {};
+    mode_t mode;
+    if (::stat(destination.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0) return abandon(lastError());
+
+    bool ok = false;
+    try {
+        ok = writer(fd);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) return abandon(errno ? lastError() : std::make_error_code(std::errc::io_error));
+    if (::fsync(fd) != 0) return abandon(lastError());
+    if (::close(fd) != 0) {
+        const auto ec = lastError();
+        ::unlink(temp.c_str());
+        return ec;
+    }
+    if (::rename(temp.c_str(), destination.c_str()) != 0) {
+        const auto ec = lastError();
+        ::unlink(temp.c_str());
+        return ec;
+    }
+    syncDirectory(dir);
+    return {};
+}
+
+std::error_code moveNoReplace(const fs::path& from, const fs::path& to) {
+    if (renameNoReplace(from.c_str(), to.c_str()) == 0) return {};
+    const int err = errno;
+    if (err == EEXIST) {
+        // On a case-insensitive file system a case-only rename finds its own
+        // file under the new name; that is no replacement.
+        if (sameFile(from, to) && from.filename() != to.filename()) {
+            if (::rename(from.c_str(), to.c_str()) == 0) return {};
+            return lastError();
+        }
+        return std::make_error_code(std::errc::file_exists);
+    }
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return {err, std::generic_category()};
+
+    // The file system refuses the flag. A hard link fails atomically when the
+    // name exists; for folders (no hard links) check, then rename.
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return lastError();
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            if (::unlink(from.c_str()) != 0) {
+                const auto ec = lastError();
+                ::unlink(to.c_str());
+                return ec;
+            }
+            return {};
+        }
+        if (errno == EEXIST) {
+            if (sameFile(from, to) && from.filename() != to.filename())
+                return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code{} : lastError();
+            return std::make_error_code(std::errc::file_exists);
+        }
+        if (errno == EXDEV) return lastError();
+        // File systems without hard links (FAT, some FUSE): fall through.
+    }
+    struct stat existing {};
+    if (::lstat(to.c_str(), &existing) == 0) {
+        if (sameFile(from, to) && from.filename() != to.filename())
+            return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code{} : lastError();
+        return std::make_error_code(std::errc::file_exists);
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code{} : lastError();
+}
+
+std::error_code copyFileNoReplace(const fs::path& from, const fs::path& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return lastError();
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const auto ec = S_ISREG(st.st_mode) ? lastError() : std::make_error_code(std::errc::invalid_argument);
+        ::close(in);
+        return ec;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+        const auto ec = lastError();
+        ::close(in);
+        return ec;
+    }
+    const auto failWith = [&](std::error_code ec) {
+        ::close(in);
+        ::close(out);
+        ::unlink(to.c_str());
+        return ec;
+    };
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failWith(lastError());
+        }
+        if (n == 0) break;
+        if (!writeAll(out, std::string_view(buffer, static_cast<size_t>(n)))) return failWith(lastError());
+    }
+    if (::fchmod(out, st.st_mode & 07777) != 0) return failWith(lastError());
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(out, times) != 0) return failWith(lastError());
+    if (::fsync(out) != 0) return failWith(lastError());
+    ::close(in);
+    if (::close(out) != 0) {
+        const auto ec = lastError();
+        ::unlink(to.c_str());
+        return ec;
+    }
+    syncDirectory(to.parent_path());
+    return {};
+}
+
+std::error_code moveAcrossDevices(const fs::path& from, const fs::path& to) {
+    auto ec = moveNoReplace(from, to);
+    if (ec != std::errc::cross_device_link) return ec;
+    ec = copyFileNoReplace(from, to);
+    if (ec) return ec;
+    if (::unlink(from.c_str()) != 0) {
+        const auto removeError = lastError();
+        ::unlink(to.c_str()); // keep exactly one copy
+        return removeError;
+    }
+    syncDirectory(from.parent_path());
+    return {};
+}
+
+} // namespace zarid::fileops

@@ -1,0 +1,42 @@
+#pragma once
+// File primitives every writer of Zarid goes through: atomic replacement and
+// moves that never replace an existing file.
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+namespace zarid::fileops {
+
+namespace fs = std::filesystem;
+
+// Writes `data` to `destination` atomically: a temporary file beside the
+// destination is written, flushed to disk and renamed over it. An existing
+// destination keeps its permission bits; a new one gets 0666 less the umask.
+// On any failure the destination is untouched and no temporary file stays.
+std::error_code atomicWrite(const fs::path& destination, std::string_view data);
+
+// The same with a writer that fills the open temporary file descriptor; the
+// writer returns false (or throws) to abandon the write.
+std::error_code atomicWrite(const fs::path& destination, const std::function<bool(int fd)>& writer);
+
+// Writes all of `data` to `fd`, retrying short writes and EINTR.
+bool writeAll(int fd, std::string_view data);
+
+// Moves or renames `from` to `to` without ever replacing an existing entry.
+// A case-only rename of one file ("a.jpg" to "A.jpg" on a case-insensitive
+// file system, where both names are the same file) is allowed; onto a
+// different existing file it fails with file_exists. Across file systems it
+// fails with cross_device_link (see moveAcrossDevices).
+std::error_code moveNoReplace(const fs::path& from, const fs::path& to);
+
+// Copies a regular file to `to`, which must not exist; keeps the mode and the
+// modification time, and syncs the copy to disk.
+std::error_code copyFileNoReplace(const fs::path& from, const fs::path& to);
+
+// A move that also works across file systems: rename when possible, else copy
+// (no replace), sync, then remove the source. Regular files only across devices.
+std::error_code moveAcrossDevices(const fs::path& from, const fs::path& to);
+
+} // namespace zarid::fileops

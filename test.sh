@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test headless. Non-zero on any failure or
+# when no test ran.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/deps.sh
+
+jobs=$(nproc)
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$jobs"
+
+# The libFuzzer targets live in a clang tree of their own.
+fuzz=build/fuzz
+cmake -S . -B "$fuzz" -G Ninja -DZARID_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$fuzz" -j"$jobs"
+
+export QT_QPA_PLATFORM=offscreen
+status=0
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" || status=1
+ctest --test-dir "$fuzz" --output-on-failure --no-tests=ignore -j"$jobs" || status=1
+exit $status

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/FileOps.hpp"
+#include "support/TestSupport.hpp"
+
+using namespace zarid;
+using zarid::test::readFile;
+using zarid::test::TempDir;
+using zarid::test::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+size_t entryCount(const fs::path& dir) {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+} // namespace
+
+TEST(AtomicWrite, CreatesAndReplacesKeepingTheMode) {
+    TempDir dir;
+    const auto file = dir / "data.json";
+    ASSERT_FALSE(fileops::atomicWrite(file, "one"));
+    EXPECT_EQ(readFile(file), "one");
+    ::chmod(file.c_str(), 0640);
+    ASSERT_FALSE(fileops::atomicWrite(file, "two, longer"));
+    EXPECT_EQ(readFile(file), "two, longer");
+    EXPECT_EQ(modeOf(file), 0640u);
+    EXPECT_EQ(entryCount(dir.path()), 1u);
+}
+
+TEST(AtomicWrite, FailureHalfwayLeavesTheOldContentAndNoTemporaryFile) {
+    TempDir dir;
+    const auto file = dir / "data.json";
+    writeFile(file, "original");
+    const auto ec = fileops::atomicWrite(file, [](int fd) {
+        fileops::writeAll(fd, "half of the new");
+        return false;
+    });
+    EXPECT_TRUE(ec);
+    EXPECT_EQ(readFile(file), "original");
+    EXPECT_EQ(entryCount(dir.path()), 1u);
+
+    // A writer that throws is a failure too.
+    EXPECT_TRUE(fileops::atomicWrite(file, [](int) -> bool { throw std::runtime_error("boom"); }));
+    EXPECT_EQ(readFile(file), "original");
+    EXPECT_EQ(entryCount(dir.path()), 1u);
+}
+
+TEST(AtomicWrite, MissingFolderFailsCleanly) {
+    TempDir dir;
+    EXPECT_TRUE(fileops::atomicWrite(dir / "no" / "file", "x"));
+}
+
+TEST(MoveNoReplace, NeverReplacesAnExistingFile) {
+    TempDir dir;
+    writeFile(dir / "a.jpg", "AAA");
+    writeFile(dir / "b.jpg", "BBB");
+    EXPECT_EQ(fileops::moveNoReplace(dir / "a.jpg", dir / "b.jpg"), std::errc::file_exists);
+    EXPECT_EQ(readFile(dir / "a.jpg"), "AAA");
+    EXPECT_EQ(readFile(dir / "b.jpg"), "BBB");
+
+    // Folders too.
+    fs::create_directory(dir / "x");
+    fs::create_directory(dir / "y");
+    writeFile(dir / "y" / "keep", "k");
+    EXPECT_EQ(fileops::moveNoReplace(dir / "x", dir / "y"), std::errc::file_exists);
+    EXPECT_EQ(readFile(dir / "y" / "keep"), "k");
+}
+
+TEST(MoveNoReplace, CaseOnlyRenameOntoADifferentFileIsRefused) {
+    TempDir dir;
+    writeFile(dir / "img.jpg", "lower");
+    writeFile(dir / "IMG.jpg", "upper");
+    EXPECT_EQ(fileops::moveNoReplace(dir / "img.jpg", dir / "IMG.jpg"), std::errc::file_exists);
+    EXPECT_EQ(readFile(dir / "img.jpg"), "lower");
+    EXPECT_EQ(readFile(dir / "IMG.jpg"), "upper");
+}
+
+TEST(MoveNoReplace, RenamesAndMovesToFreeNames) {
+    TempDir dir;
+    writeFile(dir / "a.jpg", "AAA");
+    fs::create_directory(dir / "sub");
+    ASSERT_FALSE(fileops::moveNoReplace(dir / "a.jpg", dir / "A.jpg"));
+    ASSERT_FALSE(fileops::moveNoReplace(dir / "A.jpg", dir / "sub" / "c.jpg"));
+    EXPECT_EQ(readFile(dir / "sub" / "c.jpg"), "AAA");
+    EXPECT_FALSE(fs::exists(dir / "a.jpg"));
+    EXPECT_EQ(fileops::moveNoReplace(dir / "gone", dir / "z"), std::errc::no_such_file_or_directory);
+}
+
+TEST(CopyFileNoReplace, KeepsModeAndModificationTimeAndRefusesExisting) {
+    TempDir dir;
+    const auto src = dir / "src.jpg";
+    writeFile(src, std::string(200000, 'x'));
+    ::chmod(src.c_str(), 0604);
+    const struct timespec times[2] = {{1000000000, 0}, {1234567890, 500}};
+    ::utimensat(AT_FDCWD, src.c_str(), times, 0);
+
+    ASSERT_FALSE(fileops::copyFileNoReplace(src, dir / "copy.jpg"));
+    EXPECT_EQ(readFile(dir / "copy.jpg"), readFile(src));
+    EXPECT_EQ(modeOf(dir / "copy.jpg"), 0604u);
+    struct stat st {};
+    ::stat((dir / "copy.jpg").c_str(), &st);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 500);
+
+    writeFile(dir / "other.jpg", "other");
+    EXPECT_EQ(fileops::copyFileNoReplace(src, dir / "other.jpg"), std::errc::file_exists);
+    EXPECT_EQ(readFile(dir / "other.jpg"), "other");
+}
+
+TEST(MoveAcrossDevices, BehavesAsAMoveOnOneDevice) {
+    TempDir dir;
+    writeFile(dir / "a", "A");
+    writeFile(dir / "b", "B");
+    EXPECT_EQ(fileops::moveAcrossDevices(dir / "a", dir / "b"), std::errc::file_exists);
+    ASSERT_FALSE(fileops::moveAcrossDevices(dir / "a", dir / "c"));
+    EXPECT_EQ(readFile(dir / "c"), "A");
+    EXPECT_FALSE(fs::exists(dir / "a"));
+}
+
+TEST(MoveAcrossDevices, CopiesThenRemovesAcrossFileSystems) {
+    // /dev/shm is a tmpfs on Linux; skip where it is the same device.
+    TempDir dir;
+    const fs::path shm = "/dev/shm";
+    struct stat a {}, b {};
+    if (::stat(shm.c_str(), &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system";
+    const auto target = shm / ("zarid-move-" + std::to_string(::getpid()));
+    writeFile(dir / "a", "across");
+    ASSERT_FALSE(fileops::moveAcrossDevices(dir / "a", target));
+    EXPECT_EQ(readFile(target), "across");
+    EXPECT_FALSE(fs::exists(dir / "a"));
+    fs::remove(target);
+}
