@@ -1,0 +1,1 @@
+// Area entry point; the area's types live in their own files.
