@@ -26,6 +26,7 @@ packages=(
   postgresql libpq-dev
   # tests, benchmarks, view checks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  libvips-tools
   # a second locale, to prove numbers never follow the process locale
   locales
   # fonts shipped with the application
