@@ -1,0 +1,33 @@
+#pragma once
+// One photo's edit as stored in its folder's sidecar until it is applied.
+#include "core/Date.hpp"
+#include "core/Json.hpp"
+#include "editor/CropState.hpp"
+#include "editor/EffectsState.hpp"
+#include "editor/HealState.hpp"
+#include "editor/LevelsState.hpp"
+
+namespace zarid {
+
+struct EditState;
+
+struct PendingEdit {
+    CropState crop;
+    LevelsState levels;
+    HealState heal;
+    EffectsState effects;
+    Date lastModified;
+
+    // The stored part of a working edit.
+    static PendingEdit from(const EditState& state, Date lastModified);
+    // A working edit holding this one, with the default heal brush and
+    // editor state.
+    EditState toEditState() const;
+
+    json::Json toJson() const;
+    // "crop", "levels", "heal", "effects", "lastModified" all required.
+    // Heal spots are clamped to the photo size the crop records.
+    static PendingEdit fromJson(const json::Json& value);
+};
+
+} // namespace zarid
