@@ -61,11 +61,14 @@ function(zarid_test NAME)
   target_compile_options(${NAME} PRIVATE ${ZARID_WARNINGS})
   target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} zarid_test_support GTest::gtest GTest::gmock)
+  # The environment is given through `cmake -E env`: CMake 3.25's test
+  # discovery splits a list-valued ENVIRONMENT property into separate
+  # arguments, so only its first variable would reach the test.
+  set_target_properties(${NAME} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;ZARID_SAMPLES_DIR=${ZARID_SAMPLES_DIR};ZARID_RESOURCES_DIR=${ZARID_RESOURCES_DIR};ZARID_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${NAME}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;ZARID_SAMPLES_DIR=${ZARID_SAMPLES_DIR};ZARID_RESOURCES_DIR=${ZARID_RESOURCES_DIR};ZARID_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # zarid_bench(NAME SOURCES ... [LIBS ...]): a Google Benchmark program.
