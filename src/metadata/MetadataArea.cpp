@@ -1,1 +1,0 @@
-// Area entry point; the area's types live in their own files.
