@@ -2,15 +2,16 @@
 
 namespace zarid {
 
-std::string accountDisplayName(const AccountNameSources& s, const std::string& fallback) {
-    if (s.hasProfile && s.profileDisplayName && !s.profileDisplayName->empty()) return *s.profileDisplayName;
-    if (s.hasUser) {
-        if (s.userMetadata.is_object()) {
-            const auto it = s.userMetadata.find("display_name");
-            if (it != s.userMetadata.end() && it->is_string() && !it->get<std::string>().empty())
+std::string accountDisplayName(const std::optional<Profile>& profile, const std::optional<AuthUser>& user,
+                               const std::string& fallback) {
+    if (profile && profile->displayName && !profile->displayName->empty()) return *profile->displayName;
+    if (user) {
+        if (user->userMetadata.is_object()) {
+            const auto it = user->userMetadata.find("display_name");
+            if (it != user->userMetadata.end() && it->is_string() && !it->get<std::string>().empty())
                 return it->get<std::string>();
         }
-        if (s.userEmail && !s.userEmail->empty()) return s.userEmail->substr(0, s.userEmail->find('@'));
+        if (user->email && !user->email->empty()) return user->email->substr(0, user->email->find('@'));
     }
     return fallback;
 }
