@@ -1,0 +1,310 @@
+#include "editor/FilterKernels.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "editor/BandExecutor.hpp"
+#include "editor/ToneCurve.hpp"
+
+namespace zarid::filters {
+
+// --- white balance -------------------------------------------------------------
+
+namespace {
+
+// Planckian locus in CIE 1931 xy (Kim et al. 2002), 1667 ... 25000 K.
+std::array<double, 2> planckianXy(double t) {
+    t = std::clamp(t, 1667.0, 25000.0);
+    const double t2 = t * t, t3 = t2 * t;
+    double x = t <= 4000 ? -0.2661239e9 / t3 - 0.2343589e6 / t2 + 0.8776956e3 / t + 0.179910
+                         : -3.0258469e9 / t3 + 2.1070379e6 / t2 + 0.2226347e3 / t + 0.240390;
+    const double x2 = x * x, x3 = x2 * x;
+    double y;
+    if (t <= 2222)
+        y = -1.1063814 * x3 - 1.34811020 * x2 + 2.18555832 * x - 0.20219683;
+    else if (t <= 4000)
+        y = -0.9549476 * x3 - 1.37418593 * x2 + 2.09137015 * x - 0.16748867;
+    else
+        y = 3.0817580 * x3 - 5.87338670 * x2 + 3.75112997 * x - 0.37001483;
+    return {x, y};
+}
+
+std::array<double, 2> xyToUv(std::array<double, 2> xy) {
+    double d = -2 * xy[0] + 12 * xy[1] + 3;
+    return {4 * xy[0] / d, 6 * xy[1] / d};
+}
+
+} // namespace
+
+std::array<double, 3> whiteOf(double kelvin, double tint) {
+    auto uv = xyToUv(planckianXy(kelvin));
+    // The locus normal from a small step along it; "up" is towards green.
+    auto a = xyToUv(planckianXy(kelvin - 10));
+    auto b = xyToUv(planckianXy(kelvin + 10));
+    double du = b[0] - a[0], dv = b[1] - a[1];
+    double len = std::hypot(du, dv);
+    double nu = -dv / len, nv = du / len;
+    if (nv < 0) {
+        nu = -nu;
+        nv = -nv;
+    }
+    double duv = -tint / 3000.0;
+    double u = uv[0] + duv * nu, v = uv[1] + duv * nv;
+    double d = 2 * u - 8 * v + 4;
+    double x = 3 * u / d, y = 2 * v / d;
+    // xyY with Y = 1 to XYZ to linear sRGB (D65).
+    double X = x / y, Y = 1.0, Z = (1 - x - y) / y;
+    std::array<double, 3> rgb = {3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z,
+                                 -0.9692660 * X + 1.8760108 * Y + 0.0415560 * Z,
+                                 0.0556434 * X - 0.2040259 * Y + 1.0572252 * Z};
+    return rgb;
+}
+
+std::array<float, 3> temperatureAndTintGains(Point neutral, Point target) {
+    auto from = whiteOf(neutral.x, neutral.y);
+    auto to = whiteOf(target.x, target.y);
+    std::array<double, 3> g = {to[0] / from[0], to[1] / from[1], to[2] / from[2]};
+    double lum = 0.2126 * g[0] + 0.7152 * g[1] + 0.0722 * g[2];
+    return {float(g[0] / lum), float(g[1] / lum), float(g[2] / lum)};
+}
+
+// --- curves --------------------------------------------------------------------
+
+CurveTable::CurveTable(std::vector<float> samples) : samples_(std::move(samples)) {
+    if (samples_.size() < 2) samples_.resize(2, samples_.empty() ? 0.0f : samples_.front());
+    scale_ = float(samples_.size() - 1);
+}
+
+CurveTable toneCurveTable(const std::array<Point, 5>& points) {
+    CurveSpline spline = splitCurvePoints(std::vector<Point>(points.begin(), points.end()));
+    constexpr int n = 1025;
+    std::vector<float> samples(n);
+    for (int i = 0; i < n; ++i) {
+        double v = interpolateCurve(spline, double(i) / double(n - 1));
+        samples[i] = std::isfinite(v) ? float(v) : 0.0f;
+    }
+    return CurveTable(std::move(samples));
+}
+
+ColorCurves colorCurvesFromTable(const std::vector<float>& rgb) {
+    std::vector<float> r, g, b;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        r.push_back(rgb[i]);
+        g.push_back(rgb[i + 1]);
+        b.push_back(rgb[i + 2]);
+    }
+    return {CurveTable(std::move(r)), CurveTable(std::move(g)), CurveTable(std::move(b))};
+}
+
+// --- vignette --------------------------------------------------------------------
+
+Vignette::Vignette(int width, int height, float r, float i)
+    : centerX(float(width) / 2), centerY(float(height) / 2),
+      invHalfDiagonal(width > 0 && height > 0 ? 2.0f / std::hypot(float(width), float(height)) : 0.0f),
+      radius(r > 1e-3f ? r : 1e-3f), intensity(i) {}
+
+// --- Gaussian blur ----------------------------------------------------------------
+
+std::vector<float> gaussianKernel(double sigma) {
+    if (!(sigma >= 0.01)) return {1.0f};
+    int r = std::max(1, int(std::ceil(3.0 * sigma)));
+    std::vector<double> w(std::size_t(r) + 1);
+    double sum = 0;
+    for (int k = 0; k <= r; ++k) {
+        w[k] = std::exp(-double(k) * double(k) / (2 * sigma * sigma));
+        sum += k == 0 ? w[k] : 2 * w[k];
+    }
+    std::vector<float> out(w.size());
+    for (std::size_t k = 0; k < w.size(); ++k) out[k] = float(w[k] / sum);
+    return out;
+}
+
+namespace {
+
+constexpr int kChunk = 512; // floats per column chunk of the vertical pass
+
+// dst rows [begin, end) = vertical blur of src (edge rows replicated).
+__attribute__((target_clones("avx2", "default"))) void verticalRows(const LinearImage& src, LinearImage& dst,
+                                                                        const std::vector<float>& w, int begin,
+                                                                        int end) {
+    const int h = src.height();
+    const int r = int(w.size()) - 1;
+    const int n = int(src.floatsPerRow());
+    std::vector<const float*> rows(std::size_t(2 * r + 1));
+    for (int c0 = 0; c0 < n; c0 += kChunk) {
+        const int len = std::min(kChunk, n - c0);
+        for (int y = begin; y < end; ++y) {
+            float* out = dst.row(y) + c0;
+            const float* centre = src.row(y) + c0;
+            const float w0 = w[0];
+            for (int i = 0; i < len; ++i) out[i] = w0 * centre[i];
+            for (int k = 1; k <= r; ++k) {
+                const float* up = src.row(std::max(y - k, 0)) + c0;
+                const float* down = src.row(std::min(y + k, h - 1)) + c0;
+                const float wk = w[k];
+                for (int i = 0; i < len; ++i) out[i] += wk * (up[i] + down[i]);
+            }
+        }
+    }
+}
+
+// out = horizontal blur of one row (edge pixels replicated); `padded` is a
+// work row of (width + 2r) * 4 floats.
+__attribute__((target_clones("avx2", "default"))) void horizontalRow(const float* in, float* out, int width,
+                                                                         const std::vector<float>& w,
+                                                                         std::vector<float>& padded) {
+    const int r = int(w.size()) - 1;
+    padded.resize(std::size_t(width + 2 * r) * 4);
+    float* p = padded.data();
+    for (int k = 0; k < r; ++k) std::memcpy(p + 4 * k, in, 4 * sizeof(float));
+    std::memcpy(p + 4 * r, in, std::size_t(width) * 4 * sizeof(float));
+    for (int k = 0; k < r; ++k) std::memcpy(p + 4 * (r + width + k), in + 4 * (width - 1), 4 * sizeof(float));
+    const int n = width * 4;
+    const float* c = p + 4 * r;
+    const float w0 = w[0];
+    for (int i = 0; i < n; ++i) out[i] = w0 * c[i];
+    for (int k = 1; k <= r; ++k) {
+        const float* l = c - 4 * k;
+        const float* rr = c + 4 * k;
+        const float wk = w[k];
+        for (int i = 0; i < n; ++i) out[i] += wk * (l[i] + rr[i]);
+    }
+}
+
+// Blurs `src` into `dst` and hands each finished row (y, blurred row) to
+// `finish`, which may combine it with other rows of the same index.
+template <typename Finish>
+void separableBlur(const LinearImage& src, LinearImage& dst, const std::vector<float>& w, BandExecutor& executor,
+                   Finish finish) {
+    dst.resizeLike(src);
+    const int h = src.height();
+    executor.forBands(h, executor.grainFor(h, 8), [&](int b, int e) { verticalRows(src, dst, w, b, e); });
+    executor.forBands(h, executor.grainFor(h, 8), [&](int b, int e) {
+        std::vector<float> padded;
+        std::vector<float> row(src.floatsPerRow());
+        for (int y = b; y < e; ++y) {
+            horizontalRow(dst.row(y), row.data(), src.width(), w, padded);
+            std::memcpy(dst.row(y), row.data(), row.size() * sizeof(float));
+            finish(y, dst.row(y));
+        }
+    });
+}
+
+} // namespace
+
+void gaussianBlur(const LinearImage& src, LinearImage& dst, double radius, BandExecutor& executor) {
+    dst.resizeLike(src);
+    if (src.isEmpty()) return;
+    std::vector<float> w = gaussianKernel(radius);
+    if (w.size() == 1) {
+        std::memcpy(dst.data(), src.data(), src.floatsPerRow() * std::size_t(src.height()) * sizeof(float));
+        return;
+    }
+    separableBlur(src, dst, w, executor, [](int, float*) {});
+}
+
+void unsharpMask(LinearImage& image, LinearImage& scratch, double radius, double intensity, BandExecutor& executor) {
+    if (image.isEmpty()) return;
+    std::vector<float> w = gaussianKernel(radius);
+    if (w.size() == 1 || intensity == 0) return; // in - blur(in) is 0
+    const float amount = float(intensity);
+    const int n = image.width() * 4;
+    separableBlur(image, scratch, w, executor, [&](int y, const float* blurred) {
+        float* px = image.row(y);
+        for (int i = 0; i < n; i += 4) {
+            px[i] += amount * (px[i] - blurred[i]);
+            px[i + 1] += amount * (px[i + 1] - blurred[i + 1]);
+            px[i + 2] += amount * (px[i + 2] - blurred[i + 2]);
+        }
+    });
+}
+
+// --- blur field --------------------------------------------------------------------
+
+BlurField::BlurField(const LinearImage& image, double radius, LinearImage& scratch, BandExecutor& executor)
+    : width_(image.width()), height_(image.height()) {
+    factor_ = radius >= 6.0 ? int(std::floor(radius / 3.0)) : 1;
+    if (factor_ <= 1) {
+        factor_ = 1;
+        gaussianBlur(image, scratch, radius, executor);
+        full_ = &scratch;
+        return;
+    }
+    const int k = factor_;
+    const int lw = (width_ + k - 1) / k, lh = (height_ + k - 1) / k;
+    LinearImage box(lw, lh);
+    executor.forBands(lh, executor.grainFor(lh, 2), [&](int b, int e) {
+        std::vector<float> acc(std::size_t(lw) * 4);
+        for (int ly = b; ly < e; ++ly) {
+            std::fill(acc.begin(), acc.end(), 0.0f);
+            const int y0 = ly * k, y1 = std::min(height_, y0 + k);
+            for (int y = y0; y < y1; ++y) {
+                const float* src = image.row(y);
+                for (int x = 0; x < width_; ++x) {
+                    float* a = &acc[std::size_t(x / k) * 4];
+                    a[0] += src[4 * x];
+                    a[1] += src[4 * x + 1];
+                    a[2] += src[4 * x + 2];
+                    a[3] += src[4 * x + 3];
+                }
+            }
+            float* out = box.row(ly);
+            for (int lx = 0; lx < lw; ++lx) {
+                const int cols = std::min(width_, (lx + 1) * k) - lx * k;
+                const float inv = 1.0f / float(cols * (y1 - y0));
+                for (int c = 0; c < 4; ++c) out[4 * lx + c] = acc[std::size_t(lx) * 4 + c] * inv;
+            }
+        }
+    });
+    // The box average and the bilinear read-back each add blur; take their
+    // spread (about k / 2 in all) off the Gaussian done at low resolution.
+    const double extra = double(k) / 2.0;
+    const double lowSigma = std::sqrt(std::max(radius * radius - extra * extra, 0.25)) / double(k);
+    gaussianBlur(box, low_, lowSigma, executor);
+    x0_.resize(std::size_t(width_));
+    fx_.resize(std::size_t(width_));
+    for (int x = 0; x < width_; ++x) {
+        float sx = std::clamp((float(x) + 0.5f) / float(k) - 0.5f, 0.0f, float(lw - 1));
+        int i = std::min(int(sx), std::max(lw - 2, 0));
+        x0_[x] = i;
+        fx_[x] = lw > 1 ? sx - float(i) : 0.0f;
+    }
+}
+
+void BlurField::row(int y, float* out) const {
+    if (full_) {
+        std::memcpy(out, full_->row(y), std::size_t(width_) * 4 * sizeof(float));
+        return;
+    }
+    const int k = factor_;
+    const int lw = low_.width(), lh = low_.height();
+    float sy = std::clamp((float(y) + 0.5f) / float(k) - 0.5f, 0.0f, float(lh - 1));
+    int y0 = std::min(int(sy), std::max(lh - 2, 0));
+    float fy = lh > 1 ? sy - float(y0) : 0.0f;
+    const float* r0 = low_.row(y0);
+    const float* r1 = low_.row(std::min(y0 + 1, lh - 1));
+    std::vector<float> mixed(std::size_t(lw) * 4);
+    for (int i = 0; i < lw * 4; ++i) mixed[i] = r0[i] + (r1[i] - r0[i]) * fy;
+    for (int x = 0; x < width_; ++x) {
+        const float* a = &mixed[std::size_t(x0_[x]) * 4];
+        const float* b = lw > 1 ? a + 4 : a;
+        const float t = fx_[x];
+        for (int c = 0; c < 4; ++c) out[4 * x + c] = a[c] + (b[c] - a[c]) * t;
+    }
+}
+
+void bloom(LinearImage& image, LinearImage& scratch, double radius, double intensity, BandExecutor& executor) {
+    if (image.isEmpty()) return;
+    BlurField glow(image, radius, scratch, executor);
+    const float amount = float(intensity);
+    executor.forBands(image.height(), executor.grainFor(image.height(), 8), [&](int b, int e) {
+        std::vector<float> g(image.floatsPerRow());
+        for (int y = b; y < e; ++y) {
+            glow.row(y, g.data());
+            float* px = image.row(y);
+            for (int x = 0; x < image.width(); ++x) bloomPixel(&g[4 * std::size_t(x)], amount, px + 4 * x);
+        }
+    });
+}
+
+} // namespace zarid::filters

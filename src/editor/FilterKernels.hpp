@@ -1,0 +1,277 @@
+#pragma once
+// The image filters of the light and effects chains, one function per named
+// filter, each with the formula it computes. Pixels are float RGBA; per-pixel
+// filters say which values they read (linear light or sRGB-encoded), the
+// whole-image filters (blurs and glows) work in linear light.
+//
+// Where the filter's math is published (exposure, colour matrix, clamp,
+// source-over, overlay, the curve table) it is followed exactly; elsewhere a
+// standard formulation is chosen and written down here and in
+// docs/render-pipeline.md.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/Geometry.hpp"
+#include "editor/LinearImage.hpp"
+
+namespace zarid {
+class BandExecutor;
+}
+
+namespace zarid::filters {
+
+// Rec. 709 luma weights (as used by the grain's grey matrix).
+inline constexpr float kLumaR = 0.2126f, kLumaG = 0.7152f, kLumaB = 0.0722f;
+
+inline float luma(const float* px) { return kLumaR * px[0] + kLumaG * px[1] + kLumaB * px[2]; }
+
+// --- "CITemperatureAndTint" (linear light) ---------------------------------
+// A white-balance shift as a diagonal gain in linear sRGB (von Kries style).
+// A (temperature K, tint) pair is placed on the Planckian locus (Kim et al.
+// cubic fit, 1667 ... 25000 K) and moved off it along the locus normal in
+// CIE 1960 uv by Duv = -tint / 3000 (positive tint towards magenta). The gains
+// are white(target) / white(neutral), normalised to unit luminance, so
+// content lit at `neutral` is shown as if lit at `target`: a lower target
+// temperature warms the picture, a higher one cools it.
+std::array<float, 3> temperatureAndTintGains(Point neutral, Point targetNeutral);
+// Linear sRGB of the white of a (temperature, tint) pair, luminance 1.
+std::array<double, 3> whiteOf(double kelvin, double tint);
+inline void temperatureAndTint(const std::array<float, 3>& gains, float* px) {
+    px[0] *= gains[0];
+    px[1] *= gains[1];
+    px[2] *= gains[2];
+}
+
+// --- "CIExposureAdjust" (linear light): rgb * 2^EV --------------------------
+inline float exposureGain(double ev) { return float(std::exp2(ev)); }
+inline void exposureAdjust(float gain, float* px) {
+    px[0] *= gain;
+    px[1] *= gain;
+    px[2] *= gain;
+}
+
+// --- "CIColorControls" (sRGB-encoded values) --------------------------------
+// Saturation mixes each channel with the pixel's Rec. 709 luma:
+// c' = Y + saturation * (c - Y) (0 gives grey, 1 leaves it); then brightness
+// is added; then contrast pivots about mid-grey: c'' = (c' - 0.5) * contrast + 0.5.
+struct ColorControls {
+    float saturation = 1;
+    float brightness = 0;
+    float contrast = 1;
+};
+inline void colorControls(const ColorControls& c, float* px) {
+    float y = luma(px);
+    for (int i = 0; i < 3; ++i) {
+        float v = y + c.saturation * (px[i] - y) + c.brightness;
+        px[i] = (v - 0.5f) * c.contrast + 0.5f;
+    }
+}
+
+// --- "CIHighlightShadowAdjust" (sRGB-encoded values) ------------------------
+// Works on the luma Y (clamped to 0 ... 1) and scales the colour by Y'/Y so
+// hue and saturation stay:
+//   Y' = Y + 1.2 * shadowAmount * Y * (1 - Y)^2 - 1.2 * (1 - highlightAmount) * Y^2 * (1 - Y).
+// Black and white stay fixed; shadow amount 1 lifts the quarter tones by
+// about 0.17, highlight amount 0 pulls the three-quarter tones down by about
+// 0.17. The defaults (highlight 1, shadow 0) leave the image as it is.
+inline void highlightShadowAdjust(float highlightAmount, float shadowAmount, float* px) {
+    float y = luma(px);
+    float yc = y < 0.0f ? 0.0f : (y > 1.0f ? 1.0f : y);
+    float inv = 1.0f - yc;
+    float dy = 1.2f * shadowAmount * yc * inv * inv - 1.2f * (1.0f - highlightAmount) * yc * yc * inv;
+    if (yc > 1e-4f) {
+        float scale = (yc + dy) / yc;
+        px[0] *= scale;
+        px[1] *= scale;
+        px[2] *= scale;
+    } else {
+        px[0] += dy;
+        px[1] += dy;
+        px[2] += dy;
+    }
+}
+
+// A curve sampled over 0 ... 1 and looked up with linear interpolation; inputs
+// are clamped to 0 ... 1 first (a curve has no values outside its domain).
+class CurveTable {
+public:
+    CurveTable() = default;
+    // Samples i / (n - 1) for i = 0 ... n - 1.
+    explicit CurveTable(std::vector<float> samples);
+    float operator()(float v) const {
+        if (!(v > 0.0f)) return samples_.front(); // also NaN
+        if (v >= 1.0f) return samples_.back();
+        float f = v * scale_;
+        int i = int(f);
+        float t = f - float(i);
+        return samples_[i] + (samples_[i + 1] - samples_[i]) * t;
+    }
+    const std::vector<float>& samples() const { return samples_; }
+
+private:
+    std::vector<float> samples_{0.0f, 1.0f};
+    float scale_ = 1.0f;
+};
+
+// --- "CIToneCurve" (sRGB-encoded values) ------------------------------------
+// The five points joined by the monotone cubic spline of the tone-curve
+// editor (Fritsch-Carlson), sampled at 1025 points; each of R, G and B goes
+// through the curve. Inputs outside 0 ... 1 take the end values.
+CurveTable toneCurveTable(const std::array<Point, 5>& points);
+inline void toneCurve(const CurveTable& curve, float* px) {
+    px[0] = curve(px[0]);
+    px[1] = curve(px[1]);
+    px[2] = curve(px[2]);
+}
+
+// --- the colour-curves filter (values in its colour space, here sRGB) -------
+// Three curves given as a table of 256 RGB triples over the domain (0, 1);
+// a value v (clamped to the domain) is looked up at v * 255 with linear
+// interpolation between the two nearest samples.
+struct ColorCurves {
+    CurveTable red, green, blue;
+};
+ColorCurves colorCurvesFromTable(const std::vector<float>& rgbTable); // 768 floats
+inline void colorCurves(const ColorCurves& c, float* px) {
+    px[0] = c.red(px[0]);
+    px[1] = c.green(px[1]);
+    px[2] = c.blue(px[2]);
+}
+
+// --- "CIVibrance" (sRGB-encoded values) -------------------------------------
+// Saturation that favours the dull colours: with s = max(rgb) - min(rgb)
+// (clamped to 0 ... 1) and luma Y, c' = Y + (c - Y) * (1 + amount * (1 - s)).
+// Amount 1 nearly doubles the saturation of greyish colours and leaves fully
+// saturated ones alone; amount -1 scales saturation down to s.
+inline void vibrance(float amount, float* px) {
+    float mx = std::max(px[0], std::max(px[1], px[2]));
+    float mn = std::min(px[0], std::min(px[1], px[2]));
+    float s = mx - mn;
+    s = s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
+    float k = 1.0f + amount * (1.0f - s);
+    float y = luma(px);
+    px[0] = y + (px[0] - y) * k;
+    px[1] = y + (px[1] - y) * k;
+    px[2] = y + (px[2] - y) * k;
+}
+
+// --- "CIColorMatrix" ---------------------------------------------------------
+// out.r = dot(R, px) + bias.r, and so on for G, B and A (published).
+struct ColorMatrix {
+    std::array<float, 4> r{1, 0, 0, 0}, g{0, 1, 0, 0}, b{0, 0, 1, 0}, a{0, 0, 0, 1}, bias{0, 0, 0, 0};
+};
+inline void colorMatrix(const ColorMatrix& m, float* px) {
+    float in[4] = {px[0], px[1], px[2], px[3]};
+    auto dot = [&](const std::array<float, 4>& v) { return v[0] * in[0] + v[1] * in[1] + v[2] * in[2] + v[3] * in[3]; };
+    px[0] = dot(m.r) + m.bias[0];
+    px[1] = dot(m.g) + m.bias[1];
+    px[2] = dot(m.b) + m.bias[2];
+    px[3] = dot(m.a) + m.bias[3];
+}
+
+// --- "CIColorClamp": each component clamped to [min, max] (published) -------
+inline void colorClamp(const std::array<float, 4>& lo, const std::array<float, 4>& hi, float* px) {
+    for (int i = 0; i < 4; ++i) px[i] = std::min(std::max(px[i], lo[i]), hi[i]);
+}
+
+// --- "CISourceOverCompositing" (published Porter-Duff over) -----------------
+// With the source as premultiplied colour: out = S + B * (1 - S.a), for the
+// colour and the alpha alike.
+inline void sourceOver(const float* s, float* b) {
+    float k = 1.0f - s[3];
+    b[0] = s[0] + b[0] * k;
+    b[1] = s[1] + b[1] * k;
+    b[2] = s[2] + b[2] * k;
+    b[3] = s[3] + b[3] * k;
+}
+
+// --- "CIOverlayBlendMode" (published) ----------------------------------------
+// Per channel with backdrop b and source s: b <= 0.5 gives 2 * s * b, else
+// 1 - 2 * (1 - s) * (1 - b). A source of 0.5 leaves the backdrop as it is.
+// The source layer's alpha mixes the blend over the backdrop.
+inline float overlay(float s, float b) { return b <= 0.5f ? 2.0f * s * b : 1.0f - 2.0f * (1.0f - s) * (1.0f - b); }
+
+// --- "CIRandomGenerator" ------------------------------------------------------
+// Noise of unlimited extent: four independent values, uniform in [0, 1), for
+// each integer position, from a hash of the position and the channel (no
+// state, so every band and every run sees the same noise).
+inline float randomValue(std::int64_t x, std::int64_t y, int channel) {
+    std::uint64_t h = std::uint64_t(x) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
+                      std::uint64_t(channel + 1) * 0x165667B19E3779F9ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return float(h >> 40) * (1.0f / 16777216.0f);
+}
+
+// --- "CIVignette" (sRGB-encoded values) ---------------------------------------
+// Darkens towards the corners: with d the distance from the image centre
+// divided by half the diagonal (0 at the centre, 1 in the corners) and
+// u = d / radius, the colour is scaled by 1 - intensity * smoothstep(0.25, 1.25, u).
+// The centre (u < 0.25) is never touched; radius 0.5 darkens the corners by
+// the full intensity, radius 2 by about a sixth of it.
+struct Vignette {
+    float centerX = 0, centerY = 0, invHalfDiagonal = 0, radius = 1, intensity = 0;
+    Vignette(int width, int height, float radius, float intensity);
+    float factor(int x, int y) const {
+        float dx = (float(x) + 0.5f - centerX) * invHalfDiagonal;
+        float dy = (float(y) + 0.5f - centerY) * invHalfDiagonal;
+        float u = std::sqrt(dx * dx + dy * dy) / radius;
+        float t = (u - 0.25f);
+        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+        return 1.0f - intensity * t * t * (3.0f - 2.0f * t);
+    }
+};
+
+// --- "CIGaussianBlur" (linear light) ------------------------------------------
+// Separable Gaussian with standard deviation `radius` (taps out to 3 sigma),
+// edge pixels replicated past the borders (no dark rims). A radius below
+// 0.01 copies the image. `dst` is resized to `src`; the two must differ.
+void gaussianBlur(const LinearImage& src, LinearImage& dst, double radius, BandExecutor& executor);
+// The normalised half kernel: w[0] the centre, w[k] for offsets +-k.
+std::vector<float> gaussianKernel(double sigma);
+
+// --- "CIUnsharpMask" (linear light) -------------------------------------------
+// out = in + intensity * (in - gaussian(in, radius)), in place; `scratch`
+// holds the blur.
+void unsharpMask(LinearImage& image, LinearImage& scratch, double radius, double intensity, BandExecutor& executor);
+
+// A blurred copy of an image that is read one row at a time. Small radii are
+// blurred at full size into `scratch`; from a radius of 6 pixels the image is
+// box-averaged down by k = floor(radius / 3), blurred there, and read back
+// with bilinear interpolation (the blur the box and the interpolation add, a
+// standard deviation of about k / 2, is taken off the small blur), which
+// costs a fraction of a full-size blur and looks the same for a glow.
+class BlurField {
+public:
+    BlurField(const LinearImage& image, double radius, LinearImage& scratch, BandExecutor& executor);
+    // Row y of the blurred image (width * 4 floats).
+    void row(int y, float* out) const;
+
+private:
+    int width_ = 0, height_ = 0, factor_ = 1;
+    const LinearImage* full_ = nullptr;
+    LinearImage low_;
+    std::vector<int> x0_;
+    std::vector<float> fx_;
+};
+
+// --- "CIBloom" (linear light) ---------------------------------------------------
+// A glow that spreads light into darker surroundings: with G the Gaussian blur
+// of the input at `radius`, out = in + intensity * max(G - in, 0) per colour
+// channel. Flat areas stay as they are; darker pixels beside bright ones take
+// up to `intensity` of the difference.
+inline void bloomPixel(const float* glow, float intensity, float* px) {
+    for (int i = 0; i < 3; ++i) {
+        float d = glow[i] - px[i];
+        px[i] += intensity * (d > 0.0f ? d : 0.0f);
+    }
+}
+void bloom(LinearImage& image, LinearImage& scratch, double radius, double intensity, BandExecutor& executor);
+
+} // namespace zarid::filters

@@ -1,0 +1,293 @@
+#include "editor/ImageEffectsEngine.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "core/Log.hpp"
+#include "editor/BandExecutor.hpp"
+#include "editor/FilterCatalog.hpp"
+
+namespace zarid::ImageEffectsEngine {
+
+namespace {
+
+constexpr const char* kCategory = "ImageEffectsEngine";
+
+bool active(double v) { return std::abs(v) > EffectsState::kActivityThreshold; }
+double unit(double v) { return std::clamp(v, 0.0, 100.0) / 100.0; }
+bool available(const char* name) { return FilterCatalog::isAvailable(name); }
+
+std::string format(const char* pattern, double a, double b = 0, double c = 0, double d = 0, double e = 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, a, b, c, d, e);
+    return text;
+}
+
+RenderImage::Ptr sharpen(const RenderImage::Ptr& in, const EffectsState& fx) {
+    if (!available("CIUnsharpMask")) {
+        log::error(kCategory, "CIUnsharpMask unavailable — returning unfiltered image");
+        return in;
+    }
+    auto p = sharpeningParams(fx, in->shortSide());
+    auto step = makeImageStep([p](LinearImage& image, LinearImage& scratch, BandExecutor& ex) {
+        filters::unsharpMask(image, scratch, p.radius, p.intensity, ex);
+    });
+    return RenderImage::withStep(in, step, "CIUnsharpMask", {p.radius, p.intensity});
+}
+
+RenderImage::Ptr blackMist(const RenderImage::Ptr& in, const EffectsState& fx) {
+    const double s = unit(fx.blackMist);
+    auto p = blackMistParams(fx, in->shortSide());
+    char text[160];
+    std::snprintf(text, sizeof text, "blackMist build s=%f extent=%ldx%ld", s, long(in->width()), long(in->height()));
+    log::info(kCategory, text);
+    log::info(kCategory, format("blackMist params bloomR=%f bloomI=%f diffuseR=%f mix=%f", p.bloomRadius,
+                                p.bloomIntensity, p.diffusionRadius, p.mix));
+    RenderImage::Ptr b = bloom(in, p.bloomRadius, p.bloomIntensity);
+    if (!available("CIGaussianBlur")) {
+        log::error(kCategory, "CIGaussianBlur unavailable — returning bloomed image only");
+        return b;
+    }
+    if (!available("CIColorMatrix")) {
+        log::error(kCategory, "CIColorMatrix unavailable — returning bloomed image only");
+        return b;
+    }
+    if (!available("CISourceOverCompositing")) {
+        log::error(kCategory, "CISourceOverCompositing unavailable — returning bloomed image only");
+        return b;
+    }
+    // D = blur(B, d); S = D with all four channels scaled by m; S over B,
+    // which is B + m * (D - B) for an opaque image.
+    const float m = float(p.mix);
+    const double d = p.diffusionRadius;
+    auto step = makeImageStep([d, m](LinearImage& image, LinearImage& scratch, BandExecutor& ex) {
+        filters::gaussianBlur(image, scratch, d, ex);
+        const filters::ColorMatrix scale{{m, 0, 0, 0}, {0, m, 0, 0}, {0, 0, m, 0}, {0, 0, 0, m}, {0, 0, 0, 0}};
+        ex.forBands(image.height(), ex.grainFor(image.height(), 8), [&](int b0, int e0) {
+            for (int y = b0; y < e0; ++y) {
+                float* px = image.row(y);
+                const float* dp = scratch.row(y);
+                for (int x = 0; x < image.width(); ++x) {
+                    float src[4] = {dp[4 * x], dp[4 * x + 1], dp[4 * x + 2], dp[4 * x + 3]};
+                    filters::colorMatrix(scale, src);
+                    filters::sourceOver(src, px + 4 * x);
+                }
+            }
+        });
+    });
+    return RenderImage::withStep(b, step, "blackMistDiffusion", {d, p.mix});
+}
+
+RenderImage::Ptr halation(const RenderImage::Ptr& in, const EffectsState& fx) {
+    auto p = halationParams(fx, in->shortSide());
+    const bool hasBloom = available("CIBloom");
+    if (!hasBloom) log::error(kCategory, "CIBloom unavailable — returning unfiltered image");
+    if (!available("CIColorMatrix")) {
+        log::error(kCategory, "CIColorMatrix unavailable for halation — returning bloomed only");
+        return hasBloom ? bloom(in, p.bloomRadius, p.bloomIntensity) : in;
+    }
+    if (!available("CISourceOverCompositing")) {
+        log::error(kCategory, "CISourceOverCompositing unavailable for halation — returning bloomed");
+        return hasBloom ? bloom(in, p.bloomRadius, p.bloomIntensity) : in;
+    }
+    // B = bloom(F); S = tint matrix of B; out = S over F.
+    auto step = makeImageStep([p, hasBloom](LinearImage& image, LinearImage& scratch, BandExecutor& ex) {
+        std::optional<filters::BlurField> glow;
+        if (hasBloom) glow.emplace(image, p.bloomRadius, scratch, ex);
+        const float intensity = float(p.bloomIntensity);
+        ex.forBands(image.height(), ex.grainFor(image.height(), 8), [&](int b0, int e0) {
+            std::vector<float> g(image.floatsPerRow());
+            for (int y = b0; y < e0; ++y) {
+                if (glow) glow->row(y, g.data());
+                float* px = image.row(y);
+                for (int x = 0; x < image.width(); ++x) {
+                    float* f = px + 4 * x;
+                    float s[4] = {f[0], f[1], f[2], f[3]};
+                    if (glow) filters::bloomPixel(&g[4 * std::size_t(x)], intensity, s);
+                    filters::colorMatrix(p.tint, s);
+                    filters::sourceOver(s, f);
+                }
+            }
+        });
+    });
+    return RenderImage::withStep(in, step, "halation",
+                                 {p.bloomRadius, p.bloomIntensity, p.tint.r[0], p.tint.g[1], p.tint.b[2], p.tint.a[3]});
+}
+
+RenderImage::Ptr fade(const RenderImage::Ptr& in, const EffectsState& fx) {
+    if (!available("CIToneCurve")) {
+        log::error(kCategory, "CIToneCurve unavailable for fade — returning unfiltered image");
+        return in;
+    }
+    auto points = fadeCurvePoints(fx);
+    auto curve = filters::toneCurveTable(points);
+    auto step = makePixelStep(PixelDomain::Encoded, [curve](float* rgba, int width, int) {
+        for (int x = 0; x < width; ++x) filters::toneCurve(curve, rgba + 4 * x);
+    });
+    std::vector<double> params;
+    for (const Point& pt : points) {
+        params.push_back(pt.x);
+        params.push_back(pt.y);
+    }
+    return RenderImage::withStep(in, step, "CIToneCurve", std::move(params));
+}
+
+RenderImage::Ptr grain(const RenderImage::Ptr& in, const EffectsState& fx) {
+    auto p = grainParams(fx);
+    log::info(kCategory, format("grain a=%f s=%f r=%f totalScale=%f contrast=%f", fx.grainAmount, fx.grainSize,
+                                fx.grainRoughness, p.scale, p.contrast));
+    if (!available("CIRandomGenerator")) {
+        log::error(kCategory, "CIRandomGenerator unavailable — skipping grain");
+        return in;
+    }
+    if (!available("CIColorMatrix")) {
+        log::error(kCategory, "CIColorMatrix unavailable for grain desat — skipping grain");
+        return in;
+    }
+    if (!available("CIOverlayBlendMode")) {
+        log::error(kCategory, "CIOverlayBlendMode unavailable — skipping grain");
+        return in;
+    }
+    const bool clamp = available("CIColorClamp");
+    const float k = float(p.contrast), a = float(p.amount);
+    const bool scaled = std::abs(p.scale - 1) > 0.001;
+    const double t = p.scale;
+    // The grey matrix of the noise: luma with contrast k about 0.5.
+    const filters::ColorMatrix grey{{filters::kLumaR * k, filters::kLumaG * k, filters::kLumaB * k, 0}, {filters::kLumaR * k, filters::kLumaG * k, filters::kLumaB * k, 0},
+                                    {filters::kLumaR * k, filters::kLumaG * k, filters::kLumaB * k, 0}, {0, 0, 0, 1},
+                                    {(1 - k) / 2, (1 - k) / 2, (1 - k) / 2, 0}};
+    const filters::ColorMatrix strength{{a, 0, 0, 0}, {0, a, 0, 0}, {0, 0, a, 0}, {0, 0, 0, 1},
+                                        {(1 - a) / 2, (1 - a) / 2, (1 - a) / 2, 0}};
+    // Grey noise value and alpha of one lattice point (the matrix is affine,
+    // so interpolating after it equals interpolating the noise before it).
+    auto lattice = [grey](std::int64_t x, std::int64_t y, float* out) {
+        float n[4] = {filters::randomValue(x, y, 0), filters::randomValue(x, y, 1), filters::randomValue(x, y, 2),
+                      filters::randomValue(x, y, 3)};
+        filters::colorMatrix(grey, n);
+        out[0] = n[0];
+        out[1] = n[3];
+    };
+    auto step = makePixelStep(PixelDomain::Encoded, [=](float* rgba, int width, int y) {
+        std::vector<float> g(std::size_t(width) * 2);
+        if (!scaled) {
+            for (int x = 0; x < width; ++x) lattice(x, y, &g[2 * std::size_t(x)]);
+        } else {
+            // Noise scaled by t about the origin, read with bilinear
+            // interpolation between lattice points.
+            const double sy = (double(y) + 0.5) / t - 0.5;
+            const auto y0 = std::int64_t(std::floor(sy));
+            const float fy = float(sy - double(y0));
+            const double sxEnd = (double(width) - 0.5) / t - 0.5;
+            const auto xFirst = std::int64_t(std::floor(0.5 / t - 0.5));
+            const auto xLast = std::int64_t(std::floor(sxEnd)) + 1;
+            const std::size_t n = std::size_t(xLast - xFirst + 1);
+            std::vector<float> top(2 * n), bottom(2 * n);
+            for (std::size_t i = 0; i < n; ++i) {
+                lattice(xFirst + std::int64_t(i), y0, &top[2 * i]);
+                lattice(xFirst + std::int64_t(i), y0 + 1, &bottom[2 * i]);
+            }
+            for (int x = 0; x < width; ++x) {
+                const double sx = (double(x) + 0.5) / t - 0.5;
+                const auto x0 = std::int64_t(std::floor(sx));
+                const float fx = float(sx - double(x0));
+                const std::size_t i = std::size_t(x0 - xFirst);
+                for (int c = 0; c < 2; ++c) {
+                    float upper = top[2 * i + c] + (top[2 * i + 2 + c] - top[2 * i + c]) * fx;
+                    float lower = bottom[2 * i + c] + (bottom[2 * i + 2 + c] - bottom[2 * i + c]) * fx;
+                    g[2 * std::size_t(x) + c] = upper + (lower - upper) * fy;
+                }
+            }
+        }
+        for (int x = 0; x < width; ++x) {
+            float layer[4] = {g[2 * std::size_t(x)], g[2 * std::size_t(x)], g[2 * std::size_t(x)], g[2 * std::size_t(x) + 1]};
+            if (clamp) filters::colorClamp({0, 0, 0, 0}, {1, 1, 1, 1}, layer);
+            filters::colorMatrix(strength, layer);
+            float* px = rgba + 4 * x;
+            const float alpha = layer[3];
+            for (int c = 0; c < 3; ++c) px[c] += alpha * (filters::overlay(layer[c], px[c]) - px[c]);
+        }
+    });
+    return RenderImage::withStep(in, step, "grain", {p.amount, p.scale, p.contrast});
+}
+
+RenderImage::Ptr vignette(const RenderImage::Ptr& in, const EffectsState& fx) {
+    if (!available("CIVignette")) {
+        log::error(kCategory, "CIVignette unavailable — returning unfiltered image");
+        return in;
+    }
+    auto p = vignetteParams(fx);
+    filters::Vignette v(in->width(), in->height(), float(p.radius), float(p.intensity));
+    auto step = makePixelStep(PixelDomain::Encoded, [v](float* rgba, int width, int y) {
+        for (int x = 0; x < width; ++x) {
+            const float f = v.factor(x, y);
+            rgba[4 * x] *= f;
+            rgba[4 * x + 1] *= f;
+            rgba[4 * x + 2] *= f;
+        }
+    });
+    return RenderImage::withStep(in, step, "CIVignette", {p.intensity, p.radius});
+}
+
+} // namespace
+
+SharpeningParams sharpeningParams(const EffectsState& fx, int shortSide) {
+    const double r = std::clamp(fx.sharpnessRadius, 0.0, 100.0);
+    return {std::max(0.003 * shortSide, 1.0) * r / 100 + 0.5, unit(fx.sharpnessAmount)};
+}
+
+BlackMistParams blackMistParams(const EffectsState& fx, int shortSide) {
+    const double s = unit(fx.blackMist);
+    return {std::max(2.0, 0.012 * shortSide * s), 0.6 * s, 1.4 * s + 0.6, 0.18 * s};
+}
+
+HalationParams halationParams(const EffectsState& fx, int shortSide) {
+    const double s = unit(fx.halationAmount), u = unit(fx.halationWarmth);
+    const float a = float(0.5 * s);
+    HalationParams p{std::max(2.0, 0.015 * shortSide * s), 0.7 * s, {}};
+    p.tint.r = {a, 0, 0, 0};
+    p.tint.g = {0, float((0.6 - 0.3 * u) * a), 0, 0};
+    p.tint.b = {0, 0, float((0.3 - 0.1 * u) * a), 0};
+    p.tint.a = {0, 0, 0, a};
+    return p;
+}
+
+std::array<Point, 5> fadeCurvePoints(const EffectsState& fx) {
+    const double l = 0.2 * unit(fx.fadeAmount);
+    return {Point{0, l}, Point{0.25, 0.25 + 0.5 * l}, Point{0.5, 0.5 + 0.25 * l}, Point{0.75, 0.75}, Point{1, 1}};
+}
+
+GrainParams grainParams(const EffectsState& fx) {
+    return {unit(fx.grainAmount), 1 + 1.5 * unit(fx.grainSize), 1 + 0.5 * unit(fx.grainRoughness)};
+}
+
+VignetteParams vignetteParams(const EffectsState& fx) {
+    return {unit(fx.vignetteAmount), 0.5 + 1.5 * unit(fx.vignetteFeather)};
+}
+
+RenderImage::Ptr bloom(const RenderImage::Ptr& image, double radius, double intensity) {
+    if (!available("CIBloom")) {
+        log::error(kCategory, "CIBloom unavailable — returning unfiltered image");
+        return image;
+    }
+    auto step = makeImageStep([radius, intensity](LinearImage& img, LinearImage& scratch, BandExecutor& ex) {
+        filters::bloom(img, scratch, radius, intensity, ex);
+    });
+    return RenderImage::withStep(image, step, "CIBloom", {radius, intensity});
+}
+
+RenderImage::Ptr apply(const RenderImage::Ptr& image, const EffectsState& fx) {
+    if (!image || !fx.hasActiveAmount()) return image;
+    RenderImage::Ptr out = image;
+    if (active(fx.sharpnessAmount)) out = sharpen(out, fx);
+    if (active(fx.blackMist)) out = blackMist(out, fx);
+    if (active(fx.halationAmount)) out = halation(out, fx);
+    if (active(fx.fadeAmount)) out = fade(out, fx);
+    if (active(fx.grainAmount)) out = grain(out, fx);
+    if (active(fx.vignetteAmount)) out = vignette(out, fx);
+    return out;
+}
+
+} // namespace zarid::ImageEffectsEngine

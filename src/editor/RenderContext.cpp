@@ -1,0 +1,160 @@
+#include "editor/RenderContext.hpp"
+
+#include <cstring>
+#include <functional>
+
+#include "editor/SrgbTransfer.hpp"
+
+namespace zarid {
+
+namespace {
+
+using StepList = std::vector<const RenderImage*>;
+
+bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+
+// Row y of the source as linear floats.
+void sourceRow(const RenderImage& source, int y, float* out) {
+    const int w = source.width();
+    if (source.linear()) {
+        std::memcpy(out, source.linear()->row(y), std::size_t(w) * 4 * sizeof(float));
+    } else if (source.profile()) {
+        source.profile()->toLinear(source.rgba8().row(y), out, w);
+    } else {
+        srgb::decodeRow8(source.rgba8().row(y), out, w);
+    }
+}
+
+void convert(float* row, int width, PixelDomain& current, PixelDomain wanted) {
+    if (current == wanted) return;
+    if (wanted == PixelDomain::Encoded)
+        srgb::encodeRow(row, width);
+    else
+        srgb::decodeRow(row, width);
+    current = wanted;
+}
+
+// Runs steps [first, last) of the per-pixel kind on one row.
+PixelDomain runPixelSteps(const StepList& steps, std::size_t first, std::size_t last, float* row, int width, int y,
+                          PixelDomain domain) {
+    for (std::size_t i = first; i < last; ++i) {
+        const PixelStep& step = *steps[i]->pixelStep();
+        convert(row, width, domain, step.domain());
+        step.applyRow(row, width, y);
+    }
+    return domain;
+}
+
+// What a fused pass writes at its end.
+struct RowSink {
+    LinearImage* linear = nullptr;  // linear floats into this buffer
+    MutableRgba8View rgba8;         // or 8-bit into these pixels
+    const IccColorTransform* profile = nullptr;
+};
+
+void writeRow(float* row, int width, int y, PixelDomain domain, const RowSink& sink, std::vector<std::uint8_t>&) {
+    if (sink.linear) {
+        convert(row, width, domain, PixelDomain::Linear);
+        std::memcpy(sink.linear->row(y), row, std::size_t(width) * 4 * sizeof(float));
+    } else if (sink.profile) {
+        convert(row, width, domain, PixelDomain::Linear);
+        sink.profile->fromLinear(row, sink.rgba8.row(y), width);
+    } else {
+        convert(row, width, domain, PixelDomain::Encoded);
+        srgb::quantizeRow8(row, sink.rgba8.row(y), width);
+    }
+}
+
+// One fused pass: rows from `buffer` (or the source when it is null), the
+// per-pixel steps [first, last), then into `sink`.
+void fusedPass(const RenderImage& source, const LinearImage* buffer, const StepList& steps, std::size_t first,
+               std::size_t last, const RowSink& sink, BandExecutor& executor) {
+    const int w = source.width(), h = source.height();
+    executor.forBands(h, executor.grainFor(h, 4), [&](int b, int e) {
+        std::vector<float> row(std::size_t(w) * 4);
+        std::vector<std::uint8_t> bytes;
+        for (int y = b; y < e; ++y) {
+            if (buffer)
+                std::memcpy(row.data(), buffer->row(y), row.size() * sizeof(float));
+            else
+                sourceRow(source, y, row.data());
+            PixelDomain d = runPixelSteps(steps, first, last, row.data(), w, y, PixelDomain::Linear);
+            writeRow(row.data(), w, y, d, sink, bytes);
+        }
+    });
+}
+
+// Runs the whole chain; the last pass goes into `sink`.
+bool run(const RenderImage::Ptr& image, const RowSink& finalSink, const std::atomic<bool>* cancel,
+         BandExecutor& executor) {
+    const RenderImage& source = image->source();
+    StepList steps = image->steps();
+    std::size_t firstImageStep = steps.size();
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (steps[i]->imageStep()) {
+            firstImageStep = i;
+            break;
+        }
+    if (firstImageStep == steps.size()) {
+        fusedPass(source, nullptr, steps, 0, steps.size(), finalSink, executor);
+        return !cancelled(cancel);
+    }
+
+    LinearImage buffer(source.width(), source.height());
+    LinearImage scratch;
+    RowSink toBuffer;
+    toBuffer.linear = &buffer;
+    fusedPass(source, nullptr, steps, 0, firstImageStep, toBuffer, executor);
+    std::size_t i = firstImageStep;
+    while (i < steps.size()) {
+        if (cancelled(cancel)) return false;
+        if (steps[i]->imageStep()) {
+            steps[i]->imageStep()->apply(buffer, scratch, executor);
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < steps.size() && !steps[j]->imageStep()) ++j;
+        if (j == steps.size()) {
+            scratch.release();
+            fusedPass(source, &buffer, steps, i, j, finalSink, executor);
+            return !cancelled(cancel);
+        }
+        fusedPass(source, &buffer, steps, i, j, toBuffer, executor);
+        i = j;
+    }
+    scratch.release();
+    if (cancelled(cancel)) return false;
+    fusedPass(source, &buffer, steps, 0, 0, finalSink, executor);
+    return !cancelled(cancel);
+}
+
+} // namespace
+
+bool RenderContext::renderInto(const RenderImage::Ptr& image, MutableRgba8View out, const std::atomic<bool>* cancel,
+                               const IccColorTransform* output) const {
+    if (!image || out.width != image->width() || out.height != image->height()) return false;
+    if (cancelled(cancel)) return false;
+    RowSink sink;
+    sink.rgba8 = out;
+    sink.profile = output;
+    return run(image, sink, cancel, *executor_);
+}
+
+std::optional<Rgba8Image> RenderContext::render(const RenderImage::Ptr& image, const std::atomic<bool>* cancel,
+                                                const IccColorTransform* output) const {
+    if (!image) return std::nullopt;
+    Rgba8Image out(image->width(), image->height());
+    if (!renderInto(image, out.mutableView(), cancel, output)) return std::nullopt;
+    return out;
+}
+
+LinearImage RenderContext::renderLinear(const RenderImage::Ptr& image) const {
+    LinearImage out(image->width(), image->height());
+    RowSink sink;
+    sink.linear = &out;
+    run(image, sink, nullptr, *executor_);
+    return out;
+}
+
+} // namespace zarid

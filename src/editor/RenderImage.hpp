@@ -1,0 +1,128 @@
+#pragma once
+// A lazy image of the render pipeline: a source and the filter steps to run on
+// it, like a filter graph that produces no pixels until RenderContext renders
+// it. Nodes are immutable and shared; applying a chain that changes nothing
+// hands back the very same node.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/LinearImage.hpp"
+#include "editor/Rgba8Image.hpp"
+
+namespace zarid {
+
+class BandExecutor;
+class IccColorTransform;
+
+// The values a per-pixel step works on: linear light, or sRGB-encoded
+// (display-referred) values. The renderer converts a row only when the
+// domain changes from one step to the next.
+enum class PixelDomain { Linear, Encoded };
+
+// A step that maps each pixel on its own (it may read the pixel's position).
+class PixelStep {
+public:
+    virtual ~PixelStep() = default;
+    virtual PixelDomain domain() const = 0;
+    // `rgba` holds the `width` pixels of image row `y` (the whole row).
+    virtual void applyRow(float* rgba, int width, int y) const = 0;
+};
+
+// A step that needs its whole input (blurs, glows). It works on linear
+// light, in place; `scratch` is a second buffer it may size to the image.
+class ImageStep {
+public:
+    virtual ~ImageStep() = default;
+    virtual void apply(LinearImage& image, LinearImage& scratch, BandExecutor& executor) const = 0;
+};
+
+class RenderImage {
+public:
+    using Ptr = std::shared_ptr<const RenderImage>;
+
+    // 8-bit sRGB pixels (or pixels in the colour space of `profile`, when
+    // given). `owner` keeps the memory of `pixels` alive.
+    static Ptr fromRgba8(Rgba8View pixels, std::shared_ptr<const void> owner,
+                         std::shared_ptr<const IccColorTransform> profile = {});
+    static Ptr fromRgba8(std::shared_ptr<const Rgba8Image> image,
+                         std::shared_ptr<const IccColorTransform> profile = {});
+    static Ptr fromLinear(std::shared_ptr<const LinearImage> image);
+
+    // A new node: `input` followed by one step. `name` is the filter's name;
+    // `parameters` its numeric inputs in the filter's documented order (for
+    // logs and tests).
+    static Ptr withStep(const Ptr& input, std::shared_ptr<const PixelStep> step, std::string name,
+                        std::vector<double> parameters = {});
+    static Ptr withStep(const Ptr& input, std::shared_ptr<const ImageStep> step, std::string name,
+                        std::vector<double> parameters = {});
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int shortSide() const { return width_ < height_ ? width_ : height_; }
+
+    // This node's step (empty for a source node).
+    const std::string& stepName() const { return name_; }
+    const std::vector<double>& stepParameters() const { return parameters_; }
+    const Ptr& input() const { return input_; }
+    // The nodes from the first step to this one (the source excluded).
+    std::vector<const RenderImage*> steps() const;
+    // Their names, in order.
+    std::vector<std::string> stepNames() const;
+    const RenderImage& source() const;
+
+    // Source data (set on a source node only).
+    Rgba8View rgba8() const { return rgba8_; }
+    const std::shared_ptr<const IccColorTransform>& profile() const { return profile_; }
+    const std::shared_ptr<const LinearImage>& linear() const { return linear_; }
+    bool isSource() const { return !input_; }
+
+    const std::shared_ptr<const PixelStep>& pixelStep() const { return pixelStep_; }
+    const std::shared_ptr<const ImageStep>& imageStep() const { return imageStep_; }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    Ptr input_;
+    std::string name_;
+    std::vector<double> parameters_;
+    std::shared_ptr<const PixelStep> pixelStep_;
+    std::shared_ptr<const ImageStep> imageStep_;
+    Rgba8View rgba8_;
+    std::shared_ptr<const void> owner_;
+    std::shared_ptr<const IccColorTransform> profile_;
+    std::shared_ptr<const LinearImage> linear_;
+};
+
+} // namespace zarid
+
+namespace zarid {
+
+// A per-pixel step from a callable fn(float* rgba, int width, int y).
+template <typename Fn>
+std::shared_ptr<const PixelStep> makePixelStep(PixelDomain domain, Fn fn) {
+    struct Step final : PixelStep {
+        Step(PixelDomain d, Fn f) : d_(d), f_(std::move(f)) {}
+        PixelDomain domain() const override { return d_; }
+        void applyRow(float* rgba, int width, int y) const override { f_(rgba, width, y); }
+        PixelDomain d_;
+        Fn f_;
+    };
+    return std::make_shared<Step>(domain, std::move(fn));
+}
+
+// A whole-image step from a callable fn(LinearImage&, LinearImage& scratch, BandExecutor&).
+template <typename Fn>
+std::shared_ptr<const ImageStep> makeImageStep(Fn fn) {
+    struct Step final : ImageStep {
+        explicit Step(Fn f) : f_(std::move(f)) {}
+        void apply(LinearImage& image, LinearImage& scratch, BandExecutor& executor) const override {
+            f_(image, scratch, executor);
+        }
+        Fn f_;
+    };
+    return std::make_shared<Step>(std::move(fn));
+}
+
+} // namespace zarid

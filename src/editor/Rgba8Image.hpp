@@ -1,0 +1,62 @@
+#pragma once
+// An 8-bit RGBA bitmap (four bytes a pixel in the order R, G, B, A, rows from
+// the top) and non-owning views of one. These are the two ends of the render
+// pipeline: sources come in as 8-bit and renders go out as 8-bit.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zarid {
+
+struct Rgba8View {
+    const std::uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t stride = 0; // bytes from one row to the next
+
+    const std::uint8_t* row(int y) const { return data + stride * y; }
+    bool isEmpty() const { return width <= 0 || height <= 0 || data == nullptr; }
+};
+
+struct MutableRgba8View {
+    std::uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t stride = 0;
+
+    std::uint8_t* row(int y) const { return data + stride * y; }
+    operator Rgba8View() const { return {data, width, height, stride}; }
+};
+
+class Rgba8Image {
+public:
+    Rgba8Image() = default;
+    // Pixels start transparent black.
+    Rgba8Image(int width, int height);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool isEmpty() const { return width_ <= 0 || height_ <= 0; }
+    std::ptrdiff_t stride() const { return std::ptrdiff_t(width_) * 4; }
+
+    std::uint8_t* row(int y) { return pixels_.data() + stride() * y; }
+    const std::uint8_t* row(int y) const { return pixels_.data() + stride() * y; }
+    std::uint8_t* pixel(int x, int y) { return row(y) + 4 * x; }
+    const std::uint8_t* pixel(int x, int y) const { return row(y) + 4 * x; }
+    std::vector<std::uint8_t>& bytes() { return pixels_; }
+    const std::vector<std::uint8_t>& bytes() const { return pixels_; }
+
+    Rgba8View view() const { return {pixels_.data(), width_, height_, stride()}; }
+    MutableRgba8View mutableView() { return {pixels_.data(), width_, height_, stride()}; }
+
+    static Rgba8Image copyOf(Rgba8View view);
+
+    bool operator==(const Rgba8Image&) const = default;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> pixels_;
+};
+
+} // namespace zarid

@@ -1,0 +1,35 @@
+#pragma once
+// The sRGB transfer function, exact and table-driven. The pipeline keeps
+// pixels in linear light; steps that work on display-referred values (tone
+// curves, contrast, fade, grain) convert a row to sRGB-encoded values and
+// back. Values outside 0 ... 1 use the curve mirrored about 0 and extended
+// past 1 (extended sRGB), so nothing is clipped between steps.
+#include <cstdint>
+
+namespace zarid::srgb {
+
+// Exact IEC 61966-2-1 curve: encoded = 12.92 * l for l <= 0.0031308, else
+// 1.055 * l^(1/2.4) - 0.055; mirrored for negative values.
+float encode(float linear);
+float decode(float encoded);
+
+// Linear light of an 8-bit sRGB value (exact, from a table).
+float decode8(std::uint8_t value);
+// 8-bit value of an sRGB-encoded float: clamped to 0 ... 1, times 255,
+// halves rounded up.
+inline std::uint8_t quantize8(float encoded) {
+    float v = encoded < 0.0f ? 0.0f : (encoded > 1.0f ? 1.0f : encoded);
+    return std::uint8_t(v * 255.0f + 0.5f);
+}
+
+// Row conversions of `count` RGBA pixels; alpha is left alone unless said.
+// The table-driven forms interpolate a 4096-interval table inside 0 ... 1
+// (error below 2e-5) and fall back to the exact curve outside it.
+void encodeRow(float* rgba, int count);
+void decodeRow(float* rgba, int count);
+// 8-bit sRGB RGBA to linear float RGBA (alpha divided by 255).
+void decodeRow8(const std::uint8_t* in, float* out, int count);
+// sRGB-encoded float RGBA to 8-bit RGBA.
+void quantizeRow8(const float* in, std::uint8_t* out, int count);
+
+} // namespace zarid::srgb

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+#include "editor/BandExecutor.hpp"
+#include "editor/FilterKernels.hpp"
+#include "editor/IccColorTransform.hpp"
+#include "editor/ImageEffectsEngine.hpp"
+#include "editor/ImageLevelsEngine.hpp"
+#include "editor/SrgbTransfer.hpp"
+#include "RenderTestImages.hpp"
+
+namespace zarid {
+namespace {
+
+using test::render8;
+using test::source;
+
+LevelsState everyLight() {
+    LevelsState l;
+    l.exposure = 0.4;
+    l.contrast = 25;
+    l.highlights = -30;
+    l.shadows = 40;
+    l.whites = 10;
+    l.blacks = -10;
+    l.temperature = 20;
+    l.tint = -10;
+    l.saturation = 15;
+    l.vibrance = 20;
+    l.manualCurve = {{0, 0}, {0.25, 0.22}, {0.5, 0.5}, {0.75, 0.8}, {1, 1}};
+    return l;
+}
+
+EffectsState everyEffect() {
+    EffectsState e;
+    e.sharpnessAmount = 40;
+    e.blackMist = 30;
+    e.halationAmount = 25;
+    e.fadeAmount = 20;
+    e.grainAmount = 35;
+    e.grainSize = 40;
+    e.vignetteAmount = 30;
+    return e;
+}
+
+RenderImage::Ptr fullChain(std::shared_ptr<Rgba8Image> image) {
+    return ImageEffectsEngine::apply(ImageLevelsEngine::apply(source(std::move(image)), everyLight()), everyEffect());
+}
+
+TEST(RenderContext, AnUneditedImageRendersToItsOwnBytes) {
+    auto card = test::testCard(37, 23);
+    EXPECT_EQ(render8(source(card)), *card);
+}
+
+TEST(RenderContext, RendersAreDeterministicAndIndependentOfBanding) {
+    auto card = test::testCard(211, 157);
+    auto chain = fullChain(card);
+    auto single = render8(chain, 1);
+    EXPECT_EQ(render8(chain, 1), single);
+    EXPECT_EQ(render8(chain, 8), single);
+    EXPECT_EQ(render8(chain, 3), single);
+    // A fresh chain of the same edit gives the same bytes.
+    EXPECT_EQ(render8(fullChain(card), 5), single);
+    EXPECT_NE(single, *card);
+}
+
+TEST(RenderContext, CancellationStopsTheRender) {
+    std::atomic<bool> cancel{true};
+    BandExecutor executor(2);
+    EXPECT_FALSE(RenderContext(executor).render(fullChain(test::testCard(30, 20)), &cancel).has_value());
+}
+
+TEST(RenderContext, RenderIntoRefusesAnotherSize) {
+    Rgba8Image out(10, 10);
+    EXPECT_FALSE(RenderContext().renderInto(source(test::testCard(11, 10)), out.mutableView()));
+}
+
+TEST(BandExecutor, CoversEveryRowOnceAcrossConcurrentJobs) {
+    BandExecutor executor(4);
+    std::vector<std::atomic<int>> hits(1000);
+    std::vector<std::thread> callers;
+    for (int c = 0; c < 3; ++c)
+        callers.emplace_back([&] {
+            for (int round = 0; round < 20; ++round)
+                executor.forBands(1000, 7, [&](int b, int e) {
+                    for (int y = b; y < e; ++y) hits[y].fetch_add(1);
+                });
+        });
+    for (auto& t : callers) t.join();
+    for (auto& h : hits) EXPECT_EQ(h.load(), 60);
+}
+
+TEST(SrgbTransfer, TablesMatchTheExactCurve) {
+    for (int i = 0; i <= 1000; ++i) {
+        float v = float(i) / 1000.0f;
+        float row[4] = {v, v, v, 1};
+        srgb::encodeRow(row, 1);
+        EXPECT_NEAR(row[0], srgb::encode(v), 2e-5);
+        srgb::decodeRow(row, 1);
+        EXPECT_NEAR(row[0], v, 5e-5);
+    }
+    // Values beyond 0 ... 1 survive a round trip (no clipping between steps).
+    float wide[4] = {2.5f, -0.25f, 1.0f, 1};
+    srgb::encodeRow(wide, 1);
+    srgb::decodeRow(wide, 1);
+    EXPECT_NEAR(wide[0], 2.5f, 1e-4);
+    EXPECT_NEAR(wide[1], -0.25f, 1e-5);
+    for (int b = 0; b < 256; ++b) EXPECT_EQ(srgb::quantize8(srgb::encode(srgb::decode8(std::uint8_t(b)))), b);
+}
+
+TEST(FilterKernels, GaussianBlurReplicatesEdgesAndKeepsFlatImages) {
+    auto flat = test::linearFlat(30, 17, 0.7f, 0.3f, 0.1f);
+    LinearImage out;
+    BandExecutor executor(3);
+    filters::gaussianBlur(*flat, out, 4.0, executor);
+    for (int y : {0, 8, 16})
+        for (int x : {0, 15, 29}) {
+            EXPECT_NEAR(out.pixel(x, y)[0], 0.7f, 1e-5);
+            EXPECT_NEAR(out.pixel(x, y)[2], 0.1f, 1e-5);
+        }
+    auto k = filters::gaussianKernel(2.0);
+    double sum = k[0];
+    for (std::size_t i = 1; i < k.size(); ++i) sum += 2 * k[i];
+    EXPECT_NEAR(sum, 1.0, 1e-6);
+    EXPECT_EQ(k.size(), 7u);
+}
+
+TEST(FilterKernels, LowResolutionBlurFieldMatchesTheFullBlur) {
+    // A smooth image with one bright block: the glow of a big radius.
+    auto image = test::linearFlat(300, 200, 0.05f, 0.05f, 0.05f);
+    for (int y = 80; y < 120; ++y)
+        for (int x = 130; x < 170; ++x) image->pixel(x, y)[0] = image->pixel(x, y)[1] = image->pixel(x, y)[2] = 1.0f;
+    BandExecutor executor(2);
+    LinearImage exact, scratch;
+    filters::gaussianBlur(*image, exact, 24.0, executor);
+    filters::BlurField field(*image, 24.0, scratch, executor);
+    std::vector<float> row(300 * 4);
+    double worst = 0;
+    for (int y = 0; y < 200; y += 7) {
+        field.row(y, row.data());
+        for (int x = 0; x < 300; ++x) worst = std::max(worst, double(std::abs(row[4 * x] - exact.pixel(x, y)[0])));
+    }
+    EXPECT_LT(worst, 0.02);
+}
+
+TEST(FilterKernels, BloomLeavesFlatAreasAndLightsDarkNeighbours) {
+    auto image = test::linearFlat(40, 40, 0.1f, 0.1f, 0.1f);
+    for (int y = 18; y < 22; ++y)
+        for (int x = 18; x < 22; ++x) image->pixel(x, y)[0] = 1.0f;
+    LinearImage img = *image, scratch;
+    BandExecutor executor(2);
+    filters::bloom(img, scratch, 3.0, 0.5, executor);
+    EXPECT_NEAR(img.pixel(1, 1)[0], 0.1f, 1e-6);
+    EXPECT_GT(img.pixel(16, 20)[0], 0.15f);
+    EXPECT_FLOAT_EQ(img.pixel(20, 20)[0], 1.0f); // brighter than its blur: unchanged
+    EXPECT_NEAR(img.pixel(16, 20)[1], 0.1f, 1e-6);
+}
+
+TEST(FilterKernels, PublishedBlendsAndMatrix) {
+    EXPECT_FLOAT_EQ(filters::overlay(0.5f, 0.3f), 0.3f);
+    EXPECT_FLOAT_EQ(filters::overlay(0.5f, 0.8f), 0.8f);
+    EXPECT_FLOAT_EQ(filters::overlay(1.0f, 0.25f), 0.5f);
+    EXPECT_FLOAT_EQ(filters::overlay(0.0f, 0.75f), 0.5f);
+    float px[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    float src[4] = {0.1f, 0.1f, 0.1f, 0.25f};
+    filters::sourceOver(src, px);
+    EXPECT_FLOAT_EQ(px[0], 0.1f + 0.2f * 0.75f);
+    EXPECT_FLOAT_EQ(px[3], 1.0f);
+    filters::ColorMatrix m;
+    m.r = {0, 1, 0, 0};
+    m.bias = {0.5f, 0, 0, 0};
+    float q[4] = {0.1f, 0.2f, 0.3f, 1};
+    filters::colorMatrix(m, q);
+    EXPECT_FLOAT_EQ(q[0], 0.7f);
+    EXPECT_FLOAT_EQ(q[1], 0.2f);
+    // Random values are uniform-ish, in [0, 1) and tied to their position.
+    double sum = 0;
+    for (int i = 0; i < 10000; ++i) {
+        float v = filters::randomValue(i % 100, i / 100, 1);
+        ASSERT_GE(v, 0.0f);
+        ASSERT_LT(v, 1.0f);
+        sum += v;
+    }
+    EXPECT_NEAR(sum / 10000, 0.5, 0.02);
+    EXPECT_EQ(filters::randomValue(12, 34, 2), filters::randomValue(12, 34, 2));
+    EXPECT_NE(filters::randomValue(12, 34, 2), filters::randomValue(13, 34, 2));
+}
+
+} // namespace
+} // namespace zarid
