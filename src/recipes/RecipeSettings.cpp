@@ -8,20 +8,14 @@
 #include "core/Json.hpp"
 #include "core/Numbers.hpp"
 #include "recipes/Hasher.hpp"
+#include "recipes/ScoringRules.hpp"
 
 namespace zarid {
 
 namespace {
 
-// A whole text that converts to a double in the C locale; an optional sign,
-// no leading white space.
-std::optional<double> number(std::string_view text) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
-    return parseDouble(text);
-}
-
 bool isNonWholeNumber(std::string_view text) {
-    const auto n = number(text);
+    const auto n = settingNumber(text);
     return n && std::isfinite(*n) && std::trunc(*n) != *n;
 }
 
@@ -72,7 +66,7 @@ std::vector<CompatibilityRequirement> RecipeSettings::compatibilityRequirements(
         out.push_back({"Grain Effect", contains(grainEffect, "Small") || contains(grainEffect, "Large") ? V::iv : V::iii});
     if (colorChromeEffect != "Off") out.push_back({"Color Chrome", V::iv});
     if (colorChromeFXBlue != "Off") out.push_back({"CC FX Blue", V::iv});
-    if (const auto c = number(clarity); c && *c != 0) out.push_back({"Clarity", V::v});
+    if (const auto c = settingNumber(clarity); c && *c != 0) out.push_back({"Clarity", V::v});
     if (startsWith(dynamicRange, "DR-P")) out.push_back({"Dynamic Range", V::iv});
     if (isNonWholeNumber(highlight)) out.push_back({"Highlight", V::iv});
     if (isNonWholeNumber(shadow)) out.push_back({"Shadow", V::iv});

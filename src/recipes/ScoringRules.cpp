@@ -1,0 +1,65 @@
+#include "recipes/ScoringRules.hpp"
+
+#include <cctype>
+#include <cmath>
+
+#include "core/Numbers.hpp"
+
+namespace zarid {
+
+std::optional<double> settingNumber(std::string_view text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
+    return parseDouble(text);
+}
+
+namespace scoring {
+
+double exact(std::string_view left, std::string_view right) { return left == right ? 1.0 : 0.0; }
+
+double family(std::string_view left, std::string_view right,
+              const TextMap<std::string>& families) {
+    if (left == right) return 1.0;
+    const auto a = families.find(left);
+    if (a == families.end()) return 0.0;
+    const auto b = families.find(right);
+    if (b == families.end()) return 0.0;
+    return a->second == b->second ? 0.6 : 0.0;
+}
+
+double ordinal(std::string_view left, std::string_view right, const MatchingTables::Scale& scale) {
+    const auto a = scale.ranks.find(left);
+    const auto b = scale.ranks.find(right);
+    if (a == scale.ranks.end() || b == scale.ranks.end()) return exact(left, right);
+    const double d = std::fabs(static_cast<double>(a->second) - static_cast<double>(b->second));
+    if (scale.range > 0) return std::max(0.0, 1.0 - d / static_cast<double>(scale.range));
+    return d == 0 ? 1.0 : 0.0;
+}
+
+double textStep(std::string_view left, std::string_view right, double n) {
+    const auto a = settingNumber(left), b = settingNumber(right);
+    if (!a || !b) return exact(left, right);
+    const double s = 1.0 - std::fabs(*a - *b) / n;
+    return std::isnan(s) ? 0.0 : std::max(0.0, s);
+}
+
+double integerStep(std::int64_t left, std::int64_t right, double n) {
+    return std::max(0.0, 1.0 - std::fabs(static_cast<double>(left) - static_cast<double>(right)) / n);
+}
+
+} // namespace scoring
+
+CombinedScore combineScoredFields(const std::vector<ScoredField>& fields) {
+    CombinedScore out;
+    double weighted = 0, total = 0;
+    for (const auto& f : fields) {
+        if (!f.isApplicable) continue;
+        weighted += f.weight * f.score;
+        total += f.weight;
+        if (f.leftDisplay == f.rightDisplay) out.matchedLabels.push_back(f.label);
+        else out.differences.push_back({f.label, f.leftDisplay, f.rightDisplay});
+    }
+    out.percentage = total > 0 ? weighted / total : 0.0;
+    return out;
+}
+
+} // namespace zarid

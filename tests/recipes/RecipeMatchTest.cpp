@@ -1,0 +1,368 @@
+#include "recipes/RecipeMatch.hpp"
+
+#include <gtest/gtest.h>
+
+#include "recipes/RecipeComparison.hpp"
+
+namespace zarid {
+namespace {
+
+MatchingSpec specWithWeights() {
+    MatchingSpec spec;
+    spec.weights.fujifilm = {{"filmSimulation", 10}, {"whiteBalance", 5}, {"dynamicRange", 4}, {"highlightTone", 4},
+                             {"shadowTone", 4},      {"color", 3},        {"clarity", 2},      {"colorChromeEffect", 2},
+                             {"ccFXBlue", 2},        {"grainEffect", 2},  {"wbShift", 3},      {"sharpness", 1},
+                             {"noiseReduction", 1}};
+    spec.weights.ricoh = {{"imageControl", 10}, {"whiteBalance", 5}, {"filterEffect", 2}, {"toning", 3},
+                          {"saturation", 3},    {"contrast", 3},     {"hue", 2},          {"clarity", 2},
+                          {"contrastHighlight", 3}, {"contrastShadow", 3}, {"key", 3}, {"wbShiftAB", 2},
+                          {"wbShiftGM", 2},     {"sharpness", 1},    {"shading", 1}};
+    spec.families.fujifilm = {{"Provia", "slide"}, {"Velvia", "slide"}, {"Eterna", "cinema"},
+                              {"Eterna Bleach Bypass", "cinema"}};
+    spec.families.ricoh = {{"Positive Film", "film"}, {"Negative Film", "film"}};
+    spec.ordinals["chromeStrength"] = {2, {{"Off", 0}, {"Weak", 1}, {"Strong", 2}}};
+    spec.ordinals["fujifilmGrain"] = {4, {{"Off", 0}, {"Weak", 1}, {"Strong", 3}}};
+    spec.ordinals["fujifilmDynamicRange"] = {0, {{"DR100", 0}, {"DR200", 1}}};
+    return spec;
+}
+
+const MatchingTables& tables() {
+    static const MatchingTables t(specWithWeights());
+    return t;
+}
+
+Recipe fujifilmRecipe(const char* name, RecipeSettings settings) {
+    Recipe r;
+    r.id = Uuid::random();
+    r.name = name;
+    r.author = "Test";
+    r.settings = std::move(settings);
+    r.cameraBrand = "fujifilm";
+    r.visibility = "published";
+    return r;
+}
+
+RecipeSettings baseSettings() {
+    return {"Provia", "Off", "Off", "Off", "Auto", "R0 B0", "DR100", "+1", "-1", "0", "0", "0", "0"};
+}
+
+FujifilmSettings photoOf(const RecipeSettings& s) {
+    FujifilmSettings p;
+    p.filmSimulation = s.filmSimulation;
+    p.dynamicRange = s.dynamicRange;
+    p.grainEffect = s.grainEffect;
+    p.colorChromeEffect = s.colorChromeEffect;
+    p.colorChromeFXBlue = s.colorChromeFXBlue;
+    p.whiteBalance = s.whiteBalance;
+    p.highlightTone = s.highlight;
+    p.shadowTone = s.shadow;
+    p.sharpness = s.sharpness;
+    p.noiseReduction = s.noiseReduction;
+    p.clarity = s.clarity;
+    return p;
+}
+
+const ScoredField& field(const std::vector<ScoredField>& fields, const std::string& label) {
+    for (const auto& f : fields)
+        if (f.label == label) return f;
+    throw std::runtime_error("no field " + label);
+}
+
+TEST(RecipeMatchTest, FujifilmFieldRules) {
+    struct Case {
+        const char* name;
+        void (*photo)(FujifilmSettings&);
+        void (*recipe)(RecipeSettings&);
+        const char* label;
+        double score;
+        bool applicable;
+        const char* left;
+    };
+    const std::vector<Case> cases = {
+        {"bleach bypass read as eterna", [](FujifilmSettings& p) { p.filmSimulation = "Bleach Bypass"; },
+         [](RecipeSettings& r) { r.filmSimulation = "Eterna Bleach Bypass"; }, "Film Simulation", 1, true,
+         "Eterna Bleach Bypass"},
+        {"bleach bypass joins its family", [](FujifilmSettings& p) { p.filmSimulation = "Bleach Bypass"; },
+         [](RecipeSettings& r) { r.filmSimulation = "Eterna"; }, "Film Simulation", 0.6, true, "Eterna Bleach Bypass"},
+        {"same family", [](FujifilmSettings& p) { p.filmSimulation = "Velvia"; }, [](RecipeSettings&) {},
+         "Film Simulation", 0.6, true, "Velvia"},
+        {"unrelated film", [](FujifilmSettings& p) { p.filmSimulation = "Eterna"; }, [](RecipeSettings&) {},
+         "Film Simulation", 0, true, "Eterna"},
+        {"film missing from families", [](FujifilmSettings& p) { p.filmSimulation = "Astia"; },
+         [](RecipeSettings& r) { r.filmSimulation = "Astia"; }, "Film Simulation", 1, true, "Astia"},
+        {"highlight half step", [](FujifilmSettings& p) { p.highlightTone = "+2"; },
+         [](RecipeSettings& r) { r.highlight = "+1.5"; }, "Highlight", 1 - 0.5 / 6, true, "+2"},
+        {"highlight far apart", [](FujifilmSettings& p) { p.highlightTone = "+4"; },
+         [](RecipeSettings& r) { r.highlight = "-2"; }, "Highlight", 0, true, "+4"},
+        {"sharpness not a number", [](FujifilmSettings& p) { p.sharpness = "Hard"; },
+         [](RecipeSettings& r) { r.sharpness = "+1"; }, "Sharpness", 0, true, "Hard"},
+        {"number with a leading space", [](FujifilmSettings& p) { p.clarity = " 0"; }, [](RecipeSettings&) {},
+         "Clarity", 0, true, " 0"},
+        {"grain ordinal range 4", [](FujifilmSettings& p) { p.grainEffect = "Weak"; },
+         [](RecipeSettings& r) { r.grainEffect = "Strong"; }, "Grain Effect", 0.5, true, "Weak"},
+        {"grain off the scale", [](FujifilmSettings& p) { p.grainEffect = "Weak/Small"; },
+         [](RecipeSettings& r) { r.grainEffect = "Weak"; }, "Grain Effect", 0, true, "Weak/Small"},
+        {"chrome one step", [](FujifilmSettings& p) { p.colorChromeFXBlue = "Weak"; }, [](RecipeSettings&) {},
+         "CC FX Blue", 0.5, true, "Weak"},
+        {"range 0, different ranks", [](FujifilmSettings& p) { p.dynamicRange = "DR200"; }, [](RecipeSettings&) {},
+         "Dynamic Range", 0, true, "DR200"},
+        {"range 0, equal ranks", [](FujifilmSettings&) {}, [](RecipeSettings&) {}, "Dynamic Range", 1, true, "DR100"},
+        {"photo value absent", [](FujifilmSettings& p) { p.whiteBalance.reset(); }, [](RecipeSettings&) {},
+         "White Balance", 0, false, ""},
+    };
+    for (const auto& c : cases) {
+        RecipeSettings recipe = baseSettings();
+        FujifilmSettings photo = photoOf(recipe);
+        c.photo(photo);
+        c.recipe(recipe);
+        const auto fields = RecipeMatch::fujifilmFields(recipe, photo, tables());
+        ASSERT_EQ(fields.size(), 11u);
+        const auto& f = field(fields, c.label);
+        EXPECT_DOUBLE_EQ(f.score, c.score) << c.name;
+        EXPECT_EQ(f.isApplicable, c.applicable) << c.name;
+        EXPECT_EQ(f.leftDisplay, c.left) << c.name;
+        EXPECT_GT(f.weight, 0) << c.name; // recorded even when not applicable
+    }
+}
+
+TEST(RecipeMatchTest, FujifilmScoreCombinesWeights) {
+    const Recipe recipe = fujifilmRecipe("Base", baseSettings());
+    FujifilmSettings photo = photoOf(recipe.settings);
+    auto exact = RecipeMatch::scoreFujifilm(recipe, photo, tables());
+    EXPECT_DOUBLE_EQ(exact.percentage, 1.0);
+    EXPECT_EQ(exact.matchedLabels.size(), 11u);
+    EXPECT_TRUE(exact.mismatchedLabels.empty());
+
+    photo.filmSimulation = "Velvia"; // 0.6 of weight 10
+    photo.whiteBalance.reset();       // weight 5 leaves the sum
+    const auto m = RecipeMatch::scoreFujifilm(recipe, photo, tables());
+    EXPECT_DOUBLE_EQ(m.percentage, (32.0 - 10 + 6) / 32.0); // 37 in all, less white balance
+    ASSERT_EQ(m.mismatchedLabels.size(), 1u);
+    EXPECT_EQ(m.mismatchedLabels[0], (SettingMismatch{"Film Simulation", "Provia", "Velvia"}));
+    EXPECT_EQ(m.matchedLabels.size(), 9u);
+    EXPECT_EQ(m.matchedLabels.front(), "Dynamic Range");
+
+    const auto none = RecipeMatch::scoreFujifilm(recipe, FujifilmSettings{}, tables());
+    EXPECT_EQ(none.percentage, 0);
+    EXPECT_TRUE(none.matchedLabels.empty());
+    EXPECT_TRUE(none.mismatchedLabels.empty());
+
+    const MatchingTables noWeights{MatchingSpec{}};
+    const auto unweighted = RecipeMatch::scoreFujifilm(recipe, photo, noWeights);
+    EXPECT_EQ(unweighted.percentage, 0);
+    EXPECT_EQ(unweighted.matchedLabels.size(), 9u);
+    EXPECT_EQ(unweighted.mismatchedLabels.size(), 1u);
+}
+
+TEST(RecipeMatchTest, MatchListsFilterByBrandAndThresholdAndKeepTies) {
+    RecipeSettings velviaSettings = baseSettings();
+    velviaSettings.filmSimulation = "Velvia";
+    Recipe a = fujifilmRecipe("A", baseSettings());
+    Recipe b = fujifilmRecipe("B", velviaSettings);
+    Recipe c = fujifilmRecipe("C", baseSettings());
+    Recipe ricohTwin = fujifilmRecipe("Ricoh twin", baseSettings());
+    ricohTwin.cameraBrand = "ricoh";
+    Recipe far = fujifilmRecipe("Far", {"Eterna", "Strong", "Strong", "Strong", "Shade", "R0 B0", "DR200", "+4", "+4",
+                                        "0", "+4", "+4", "+5"});
+    const FujifilmSettings photo = photoOf(baseSettings());
+    const std::vector<Recipe> recipes = {b, ricohTwin, a, far, c};
+
+    const auto all = RecipeMatch::fujifilmMatches(recipes, photo, 0, tables());
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].recipe.name, "A"); // ties keep input order
+    EXPECT_EQ(all[1].recipe.name, "C");
+    EXPECT_EQ(all[2].recipe.name, "B");
+    EXPECT_EQ(all[3].recipe.name, "Far");
+
+    const double bScore = all[2].percentage;
+    const auto atThreshold = RecipeMatch::fujifilmMatches(recipes, photo, bScore, tables());
+    ASSERT_EQ(atThreshold.size(), 3u);
+    EXPECT_EQ(atThreshold.back().recipe.name, "B");
+
+    RicohSettings ricohPhoto;
+    ricohPhoto.imageControl = "Positive Film";
+    const auto ricoh = RecipeMatch::ricohMatches(recipes, ricohPhoto, 0.01, tables());
+    EXPECT_TRUE(ricoh.empty()); // the "ricoh" recipe has no Ricoh settings, fujifilm ones never count
+    const auto ricohAll = RecipeMatch::ricohMatches(recipes, ricohPhoto, 0, tables());
+    ASSERT_EQ(ricohAll.size(), 1u);
+    EXPECT_EQ(ricohAll[0].recipe.name, "Ricoh twin");
+    EXPECT_EQ(ricohAll[0].percentage, 0);
+}
+
+RicohRecipeSettings ricohSettings() {
+    RicohRecipeSettings s;
+    s.imageControl = "Positive Film";
+    s.contrast = 1;
+    s.key = -1;
+    s.whiteBalance = "Daylight";
+    return s;
+}
+
+RicohSettings ricohPhotoOf(const RicohRecipeSettings& s) {
+    RicohSettings p;
+    p.imageControl = s.imageControl;
+    p.saturation = s.saturation;
+    p.hue = s.hue;
+    p.contrast = s.contrast;
+    p.contrastHighlight = s.contrastHighlight;
+    p.contrastShadow = s.contrastShadow;
+    p.sharpness = s.sharpness;
+    p.clarity = s.clarity;
+    p.key = s.key;
+    p.shading = s.shading;
+    p.whiteBalance = s.whiteBalance;
+    p.wbCompensationAB = s.wbCompensationAB;
+    p.wbCompensationGM = s.wbCompensationGM;
+    p.filterEffect = s.filterEffect;
+    p.toning = s.toning;
+    return p;
+}
+
+TEST(RecipeMatchTest, RicohFieldRules) {
+    struct Case {
+        const char* name;
+        void (*photo)(RicohSettings&);
+        void (*recipe)(RicohRecipeSettings&);
+        const char* label;
+        double score;
+        bool applicable;
+        const char* left;
+        const char* right;
+    };
+    const std::vector<Case> cases = {
+        {"saturation against none", [](RicohSettings& p) { p.saturation = 2; }, [](RicohRecipeSettings&) {},
+         "Saturation", 0, true, "+2", "--"},
+        {"saturation absent on photo", [](RicohSettings&) {}, [](RicohRecipeSettings& r) { r.saturation = 2; },
+         "Saturation", 0, false, "", ""},
+        {"contrast step", [](RicohSettings& p) { p.contrast = 3; }, [](RicohRecipeSettings&) {}, "Contrast", 0.75,
+         true, "+3", "+1"},
+        {"key equal", [](RicohSettings&) {}, [](RicohRecipeSettings&) {}, "Key", 1, true, "-1", "-1"},
+        {"wb shift wide step", [](RicohSettings& p) { p.wbCompensationAB = 14; }, [](RicohRecipeSettings&) {},
+         "WB Shift A-B", 0.5, true, "+14", "0"},
+        {"filter Off against none", [](RicohSettings& p) { p.filterEffect = "Off"; }, [](RicohRecipeSettings&) {},
+         "Filter Effect", 0, false, "", ""},
+        {"filter against none", [](RicohSettings& p) { p.filterEffect = "Red"; }, [](RicohRecipeSettings&) {},
+         "Filter Effect", 0, true, "Red", "--"},
+        {"toning both", [](RicohSettings& p) { p.toning = "Sepia"; },
+         [](RicohRecipeSettings& r) { r.toning = "Sepia"; }, "Toning", 1, true, "Sepia", "Sepia"},
+        {"image control family", [](RicohSettings& p) { p.imageControl = "Negative Film"; },
+         [](RicohRecipeSettings&) {}, "Image Control", 0.6, true, "Negative Film", "Positive Film"},
+        {"kelvin to CT", [](RicohSettings& p) { p.whiteBalance = "Kelvin"; p.whiteBalanceKelvin = 5200; },
+         [](RicohRecipeSettings& r) { r.whiteBalance = "CT 5200K"; }, "White Balance", 1, true, "CT 5200K",
+         "CT 5200K"},
+        {"kelvin to other CT", [](RicohSettings& p) { p.whiteBalance = "Kelvin"; p.whiteBalanceKelvin = 4000; },
+         [](RicohRecipeSettings& r) { r.whiteBalance = "CT 5200K"; }, "White Balance", 0, true, "CT 4000K",
+         "CT 5200K"},
+        {"kelvin without a value", [](RicohSettings& p) { p.whiteBalance = "Kelvin"; },
+         [](RicohRecipeSettings& r) { r.whiteBalance = "CT 5200K"; }, "White Balance", 0, false, "", ""},
+        {"kelvin to colour temperature", [](RicohSettings& p) { p.whiteBalance = "Kelvin"; },
+         [](RicohRecipeSettings& r) { r.whiteBalance = "Color Temperature"; }, "White Balance", 1, true,
+         "Color Temperature", "Color Temperature"},
+        {"kelvin to daylight", [](RicohSettings& p) { p.whiteBalance = "Kelvin"; p.whiteBalanceKelvin = 5200; },
+         [](RicohRecipeSettings&) {}, "White Balance", 0, false, "", ""},
+    };
+    for (const auto& c : cases) {
+        RicohRecipeSettings recipe = ricohSettings();
+        RicohSettings photo = ricohPhotoOf(recipe);
+        c.photo(photo);
+        c.recipe(recipe);
+        const auto fields = RecipeMatch::ricohFields(recipe, photo, tables());
+        ASSERT_EQ(fields.size(), 15u);
+        const auto& f = field(fields, c.label);
+        EXPECT_DOUBLE_EQ(f.score, c.score) << c.name;
+        EXPECT_EQ(f.isApplicable, c.applicable) << c.name;
+        EXPECT_EQ(f.leftDisplay, c.left) << c.name;
+        EXPECT_EQ(f.rightDisplay, c.right) << c.name;
+    }
+}
+
+// ---- Recipe comparison ----
+
+Recipe ricohRecipe(const char* name, RicohRecipeSettings s) {
+    Recipe r = fujifilmRecipe(name, RecipeSettings::ricohPlaceholder());
+    r.cameraBrand = "ricoh";
+    r.ricoh = std::move(s);
+    return r;
+}
+
+TEST(RecipeComparisonTest, ComparesFujifilmAndRicohSettings) {
+    const Recipe base = fujifilmRecipe("Base", baseSettings());
+    const auto same = RecipeComparison::compare(base, base, tables());
+    EXPECT_DOUBLE_EQ(same.similarity, 1.0);
+    EXPECT_EQ(same.matchedSettings.size(), 13u);
+    EXPECT_TRUE(same.differences.empty());
+    const MatchingTables noWeights{MatchingSpec{}};
+    const auto unweighted = RecipeComparison::compare(base, base, noWeights);
+    EXPECT_EQ(unweighted.similarity, 0);
+    EXPECT_EQ(unweighted.matchedSettings.size(), 13u);
+
+    Recipe shifted = base;
+    shifted.settings.whiteBalanceShift = "R+2 B-1";
+    const auto wb = RecipeComparison::compare(shifted, base, tables());
+    ASSERT_EQ(wb.differences.size(), 1u);
+    EXPECT_EQ(wb.differences[0], (SettingDifference{"WB Shift", "R+2 B-1", "R0 B0"}));
+
+    // Ricoh settings on one side only: the Fujifilm settings are compared.
+    Recipe ricohNoSettings = base;
+    ricohNoSettings.cameraBrand = "ricoh";
+    EXPECT_EQ(RecipeComparison::compare(ricohNoSettings, base, tables()).matchedSettings.size(), 13u);
+    const Recipe gr = ricohRecipe("GR", ricohSettings());
+    EXPECT_EQ(RecipeComparison::compare(gr, base, tables()).matchedSettings.size() +
+                  RecipeComparison::compare(gr, base, tables()).differences.size(),
+              13u);
+
+    // Both Ricoh: optional rows.
+    RicohRecipeSettings withSaturation = ricohSettings();
+    withSaturation.saturation = 3;
+    RicohRecipeSettings withOff = ricohSettings();
+    withOff.filterEffect = "Off";
+    const auto sat = RecipeComparison::compare(gr, ricohRecipe("Base", withSaturation), tables());
+    ASSERT_EQ(sat.differences.size(), 1u);
+    EXPECT_EQ(sat.differences[0], (SettingDifference{"Saturation", "--", "+3"}));
+    EXPECT_LT(sat.similarity, 1.0);
+    const auto off = RecipeComparison::compare(gr, ricohRecipe("Base", withOff), tables());
+    ASSERT_EQ(off.differences.size(), 1u);
+    EXPECT_EQ(off.differences[0], (SettingDifference{"Filter Effect", "--", "Off"}));
+    const auto ricohSame = RecipeComparison::compare(gr, gr, tables());
+    EXPECT_EQ(ricohSame.matchedSettings.size(), 11u); // saturation, hue, filter, toning not applicable
+    EXPECT_DOUBLE_EQ(ricohSame.similarity, 1.0);
+}
+
+TEST(RecipeComparisonTest, SimilarRecipes) {
+    MatchingSpec spec;
+    spec.weights.fujifilm = {{"filmSimulation", 9}, {"whiteBalance", 11}};
+    const MatchingTables t(spec);
+    const Recipe base = fujifilmRecipe("Base", baseSettings());
+    RecipeSettings otherWB = baseSettings();
+    otherWB.whiteBalance = "Shade";
+    RecipeSettings otherFilm = baseSettings();
+    otherFilm.filmSimulation = "Eterna";
+    const Recipe atMinimum = fujifilmRecipe("At minimum", otherWB); // 9 / 20 = 0.45
+    const Recipe below = fujifilmRecipe("Below", otherFilm);        // 11 / 20
+    Recipe twin = fujifilmRecipe("Twin", baseSettings());
+    Recipe twinAgain = twin;
+    twinAgain.name = "Twin repeated";
+    twinAgain.settings = otherFilm;
+    Recipe otherBrand = fujifilmRecipe("Other brand", baseSettings());
+    otherBrand.cameraBrand = "ricoh";
+
+    const auto similar = RecipeComparison::similarRecipes(
+        {base, atMinimum, twin, base, otherBrand, below, twinAgain}, 0.45, base, t);
+    ASSERT_EQ(similar.size(), 3u);
+    EXPECT_EQ(similar[0].recipe.name, "Twin");
+    EXPECT_DOUBLE_EQ(similar[0].similarity, 1.0);
+    EXPECT_EQ(similar[1].recipe.name, "Below");
+    EXPECT_EQ(similar[2].recipe.name, "At minimum");
+    EXPECT_EQ(similar[2].similarity, 0.45);
+
+    const auto strict = RecipeComparison::similarRecipes({atMinimum}, 0.4500001, base, t);
+    EXPECT_TRUE(strict.empty());
+
+    const auto mapped = mapRecipesToComparisons(
+        {below, twin}, [&](const Recipe& r) { return RecipeComparison::compare(r, base, t); });
+    ASSERT_EQ(mapped.size(), 2u);
+    EXPECT_EQ(mapped[0].recipe.name, "Below");
+}
+
+} // namespace
+} // namespace zarid
