@@ -1,0 +1,373 @@
+#include "AuthEndpoints.hpp"
+
+#include "Jwt.hpp"
+#include "core/FileOps.hpp"
+
+#include <filesystem>
+
+namespace zarid {
+
+using json = nlohmann::json;
+
+namespace {
+
+std::string appendQuery(const std::string& url, const std::string& query) {
+    auto hash = url.find('#');
+    std::string base = url.substr(0, hash);
+    std::string fragment = hash == std::string::npos ? std::string() : url.substr(hash);
+    return base + (base.find('?') == std::string::npos ? "?" : "&") + query + fragment;
+}
+
+std::string urlEncode(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+HttpResponse redirect(int status, const std::string& location) {
+    HttpResponse response = HttpResponse::empty(status);
+    response.setHeader("Location", location);
+    return response;
+}
+
+bool plausibleEmail(const std::string& email) {
+    auto at = email.find('@');
+    return email.size() <= 254 && at != std::string::npos && at > 0 && at + 1 < email.size() &&
+           email.find_first_of(" \t\r\n") == std::string::npos;
+}
+
+} // namespace
+
+std::optional<std::string> AuthEndpoints::userJson(const std::string& userId) {
+    PgResult r = ctx_.db.exec(
+        "SELECT json_build_object('id', u.id, 'aud', 'authenticated', 'role', 'authenticated', 'email', u.email, "
+        "'phone', '', 'email_confirmed_at', u.email_confirmed_at, 'confirmed_at', u.email_confirmed_at, "
+        "'last_sign_in_at', u.last_sign_in_at, 'app_metadata', u.raw_app_meta_data, 'user_metadata', "
+        "u.raw_user_meta_data, 'identities', '[]'::json, 'created_at', u.created_at, 'updated_at', u.updated_at, "
+        "'is_anonymous', false)::text FROM auth.users u WHERE u.id = $1::uuid",
+        {userId});
+    if (!r.ok || r.empty()) return std::nullopt;
+    return r.text();
+}
+
+HttpResponse AuthEndpoints::issueSession(const std::string& userId, const std::string& existingSession) {
+    std::string sessionId = existingSession;
+    if (sessionId.empty()) {
+        PgResult s = ctx_.db.exec("INSERT INTO auth.sessions (user_id) VALUES ($1::uuid) RETURNING id", {userId});
+        if (!s.ok) return authError(500, "unexpected_failure", s.error.message);
+        sessionId = s.text();
+    }
+    std::string refresh = jwt::randomToken(32);
+    PgResult t = ctx_.db.exec("INSERT INTO auth.refresh_tokens (token_hash, session_id) VALUES ($1, $2::uuid)",
+                              {jwt::sha256Hex(refresh), sessionId});
+    if (!t.ok) return authError(500, "unexpected_failure", t.error.message);
+    ctx_.db.exec("UPDATE auth.users SET last_sign_in_at = now() WHERE id = $1::uuid", {userId});
+    auto user = userJson(userId);
+    if (!user) return authError(404, "user_not_found", "User not found");
+    json userObject = json::parse(*user);
+    long long now = ctx_.now();
+    long long expiresAt = now + ctx_.tokenLifetime;
+    json claims{{"aud", "authenticated"},
+                {"exp", expiresAt},
+                {"iat", now},
+                {"iss", ctx_.settings.publicUrl + "/auth/v1"},
+                {"sub", userId},
+                {"email", userObject.value("email", "")},
+                {"phone", ""},
+                {"app_metadata", userObject.value("app_metadata", json::object())},
+                {"user_metadata", userObject.value("user_metadata", json::object())},
+                {"role", "authenticated"},
+                {"aal", "aal1"},
+                {"session_id", sessionId},
+                {"is_anonymous", false}};
+    json body{{"access_token", jwt::sign(claims, ctx_.settings.jwtSecret)},
+              {"token_type", "bearer"},
+              {"expires_in", ctx_.tokenLifetime},
+              {"expires_at", expiresAt},
+              {"refresh_token", refresh},
+              {"user", userObject}};
+    return HttpResponse::json(200, body.dump());
+}
+
+std::optional<Caller> AuthEndpoints::callerForToken(const std::string& token) {
+    auto claims = jwt::verify(token, ctx_.settings.jwtSecret, ctx_.now());
+    if (!claims) return std::nullopt;
+    std::string role = claims->value("role", "");
+    Caller caller;
+    if (role == "anon") {
+        caller.pg.role = "anon";
+        caller.pg.claimsJson = claims->dump();
+        return caller;
+    }
+    if (role != "authenticated") return std::nullopt;
+    std::string sub = claims->value("sub", "");
+    std::string session = claims->value("session_id", "");
+    if (!isUuid(sub) || !isUuid(session)) return std::nullopt;
+    PgResult s = ctx_.db.exec("SELECT 1 FROM auth.sessions WHERE id = $1::uuid AND user_id = $2::uuid", {session, sub});
+    if (!s.ok || s.empty()) return std::nullopt;
+    caller.pg.role = "authenticated";
+    caller.pg.userId = sub;
+    caller.pg.claimsJson = claims->dump();
+    caller.sessionId = session;
+    caller.email = claims->value("email", "");
+    return caller;
+}
+
+std::string AuthEndpoints::allowedRedirect(const std::string& requested) const {
+    if (requested.empty()) return ctx_.settings.siteUrl;
+    for (const auto& prefix : ctx_.settings.redirectAllowList)
+        if (!prefix.empty() && requested.rfind(prefix, 0) == 0) return requested;
+    return ctx_.settings.siteUrl;
+}
+
+void AuthEndpoints::sendMail(const std::string& to, const std::string& subject, const std::string& link) {
+    OutboxMail mail{to, subject, "Follow this link to reset the password of your Zarid account:\n" + link + "\n", link, ctx_.now()};
+    if (!ctx_.settings.mailDir.empty()) {
+        std::filesystem::path dir(ctx_.settings.mailDir);
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        std::string text = "To: " + to + "\nSubject: " + subject + "\n\n" + mail.body;
+        fileops::atomicWrite(dir / (std::to_string(mail.sentAt) + "-" + jwt::randomToken(6) + ".eml"), text);
+    }
+    ctx_.outbox.push_back(std::move(mail));
+}
+
+HttpResponse AuthEndpoints::handle(const std::string& path, const HttpRequest& request, const Caller& caller) {
+    const std::string& m = request.method;
+    if (path == "/signup" && m == "POST") return signUp(request);
+    if (path == "/token" && m == "POST") return token(request);
+    if (path == "/recover" && m == "POST") return recover(request);
+    if (path == "/verify" && m == "GET") return verify(request);
+    if (path == "/authorize" && m == "GET") return authorize(request);
+    if (path == "/user" && m == "GET") return getUser(caller);
+    if (path == "/user" && m == "PUT") return updateUser(request, caller);
+    if (path == "/logout" && m == "POST") return logout(request, caller);
+    if (path == "/health" || path == "/settings")
+        return HttpResponse::json(200, json{{"external", {{"email", true}, {"apple", ctx_.settings.standInProviders},
+                                                          {"google", ctx_.settings.standInProviders}}},
+                                            {"mailer_autoconfirm", true}}
+                                           .dump());
+    return authError(404, "not_found", "Not found");
+}
+
+HttpResponse AuthEndpoints::signUp(const HttpRequest& request) {
+    auto body = parseJsonBody(request.body);
+    if (!body || !body->is_object()) return authError(400, "bad_json", "Could not parse request body as JSON");
+    std::string email = lowerAscii(body->value("email", ""));
+    std::string password = body->value("password", "");
+    json data = body->contains("data") && (*body)["data"].is_object() ? (*body)["data"] : json::object();
+    if (!plausibleEmail(email)) return authError(400, "validation_failed", "Unable to validate email address: invalid format");
+    if (password.size() < 6) return authError(422, "weak_password", "Password should be at least 6 characters.");
+    PgResult r = ctx_.db.exec(
+        "INSERT INTO auth.users (email, encrypted_password, raw_user_meta_data, raw_app_meta_data, email_confirmed_at) "
+        "VALUES ($1, crypt($2, gen_salt('bf', $3::int)), $4::jsonb, "
+        "'{\"provider\":\"email\",\"providers\":[\"email\"]}'::jsonb, now()) "
+        "ON CONFLICT (email) DO NOTHING RETURNING id",
+        {email, password, std::to_string(ctx_.settings.bcryptCost), data.dump()});
+    if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+    if (r.empty()) return authError(422, "user_already_exists", "User already registered");
+    return issueSession(r.text());
+}
+
+HttpResponse AuthEndpoints::token(const HttpRequest& request) {
+    std::string grant = request.queryValue("grant_type");
+    auto body = parseJsonBody(request.body);
+    if (!body || !body->is_object()) return authError(400, "bad_json", "Could not parse request body as JSON");
+    if (grant == "password") {
+        std::string email = lowerAscii(body->value("email", ""));
+        std::string password = body->value("password", "");
+        PgResult r = ctx_.db.exec(
+            "SELECT id FROM auth.users WHERE email = $1 AND encrypted_password IS NOT NULL "
+            "AND encrypted_password = crypt($2, encrypted_password)",
+            {email, password});
+        if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+        if (r.empty()) return authError(400, "invalid_credentials", "Invalid login credentials");
+        return issueSession(r.text());
+    }
+    if (grant == "refresh_token") {
+        std::string refresh = body->value("refresh_token", "");
+        std::string hash = jwt::sha256Hex(refresh);
+        PgResult r = ctx_.db.exec(
+            "UPDATE auth.refresh_tokens t SET revoked = true FROM auth.sessions s "
+            "WHERE t.token_hash = $1 AND NOT t.revoked AND s.id = t.session_id RETURNING s.id, s.user_id",
+            {hash});
+        if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+        if (r.empty()) {
+            // A revoked token presented again ends its whole session.
+            ctx_.db.exec("DELETE FROM auth.sessions WHERE id IN (SELECT session_id FROM auth.refresh_tokens "
+                         "WHERE token_hash = $1 AND revoked)",
+                         {hash});
+            return authError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
+        }
+        return issueSession(r.text(0, 1), r.text(0, 0));
+    }
+    if (grant == "pkce") {
+        std::string code = body->value("auth_code", "");
+        std::string verifier = body->value("code_verifier", "");
+        PgResult r = ctx_.db.exec(
+            "DELETE FROM auth.flow_state WHERE auth_code_hash = $1 AND created_at > now() - interval '10 minutes' "
+            "RETURNING user_id, code_challenge, code_challenge_method",
+            {jwt::sha256Hex(code)});
+        if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+        if (r.empty() || code.empty()) return authError(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
+        std::string challenge = r.text(0, 1);
+        std::string method = lowerAscii(r.text(0, 2));
+        bool matches = method == "plain" ? (!verifier.empty() && verifier == challenge)
+                                         : (!verifier.empty() && jwt::sha256Base64Url(verifier) == challenge);
+        if (challenge.empty() || !matches) return authError(403, "bad_code_verifier", "code challenge does not match previously saved code verifier");
+        return issueSession(r.text(0, 0));
+    }
+    return authError(400, "unsupported_grant_type", "unsupported_grant_type");
+}
+
+HttpResponse AuthEndpoints::recover(const HttpRequest& request) {
+    auto body = parseJsonBody(request.body);
+    if (!body || !body->is_object()) return authError(400, "bad_json", "Could not parse request body as JSON");
+    std::string email = lowerAscii(body->value("email", ""));
+    if (!plausibleEmail(email)) return authError(400, "validation_failed", "Unable to validate email address: invalid format");
+    std::string redirectTo = request.queryValue("redirect_to");
+    if (redirectTo.empty()) redirectTo = body->value("redirect_to", "");
+    redirectTo = allowedRedirect(redirectTo);
+    std::string challenge = body->value("code_challenge", "");
+    std::string method = body->value("code_challenge_method", "");
+    std::string token = jwt::randomToken(24);
+    PgResult r = ctx_.db.exec(
+        "INSERT INTO auth.flow_state (user_id, kind, code_challenge, code_challenge_method, verify_token_hash, redirect_to) "
+        "SELECT id, 'recovery', nullif($2, ''), nullif($3, ''), $4, $5 FROM auth.users WHERE email = $1 RETURNING id",
+        {email, challenge, method, jwt::sha256Hex(token), redirectTo});
+    if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+    // The answer is the same whether or not the address has an account.
+    if (!r.empty()) {
+        std::string link = ctx_.settings.publicUrl + "/auth/v1/verify?token=" + token +
+                           "&type=recovery&redirect_to=" + urlEncode(redirectTo);
+        sendMail(email, "Reset your Zarid password", link);
+    }
+    return HttpResponse::json(200, "{}");
+}
+
+HttpResponse AuthEndpoints::verify(const HttpRequest& request) {
+    std::string token = request.queryValue("token");
+    std::string type = request.queryValue("type");
+    PgResult r = ctx_.db.exec(
+        "SELECT id, user_id, coalesce(code_challenge, ''), redirect_to FROM auth.flow_state "
+        "WHERE verify_token_hash = $1 AND kind = 'recovery' AND created_at > now() - interval '1 hour'",
+        {jwt::sha256Hex(token)});
+    std::string fallback = allowedRedirect(request.queryValue("redirect_to"));
+    if (!r.ok || r.empty() || type != "recovery" || token.empty())
+        return redirect(303, fallback + "#error=access_denied&error_code=otp_expired&error_description=" +
+                                 urlEncode("Email link is invalid or has expired"));
+    std::string flowId = r.text(0, 0);
+    std::string userId = r.text(0, 1);
+    std::string target = r.text(0, 3).empty() ? fallback : r.text(0, 3);
+    if (r.text(0, 2).empty()) {
+        // No proof key: the implicit flow carries the session in the fragment.
+        ctx_.db.exec("DELETE FROM auth.flow_state WHERE id = $1::uuid", {flowId});
+        HttpResponse session = issueSession(userId);
+        if (session.status != 200) return session;
+        json s = json::parse(session.body);
+        return redirect(303, target + "#access_token=" + s["access_token"].get<std::string>() +
+                                 "&expires_at=" + std::to_string(s["expires_at"].get<long long>()) +
+                                 "&expires_in=" + std::to_string(ctx_.tokenLifetime) +
+                                 "&refresh_token=" + s["refresh_token"].get<std::string>() +
+                                 "&token_type=bearer&type=recovery");
+    }
+    std::string code = jwt::randomUuid();
+    ctx_.db.exec("UPDATE auth.flow_state SET verify_token_hash = NULL, auth_code_hash = $2, created_at = now() "
+                 "WHERE id = $1::uuid",
+                 {flowId, jwt::sha256Hex(code)});
+    return redirect(303, appendQuery(target, "code=" + code + "&type=recovery"));
+}
+
+HttpResponse AuthEndpoints::authorize(const HttpRequest& request) {
+    std::string provider = request.queryValue("provider");
+    if (provider != "apple" && provider != "google")
+        return authError(400, "validation_failed", "Unsupported provider: provider is not enabled");
+    if (!ctx_.settings.standInProviders)
+        return authError(400, "provider_disabled", "Unsupported provider: provider is not enabled");
+    std::string redirectTo = allowedRedirect(request.queryValue("redirect_to"));
+    std::string challenge = request.queryValue("code_challenge");
+    std::string method = request.queryValue("code_challenge_method");
+    if (challenge.empty()) return authError(400, "validation_failed", "PKCE flow requires code_challenge");
+    // The stand-in provider knows one account per login hint; it never
+    // signs in to an account that belongs to another provider.
+    std::string hint = lowerAscii(request.queryValue("login_hint"));
+    std::string email = plausibleEmail(hint) ? hint : provider + ".user@zarid.invalid";
+    json appMeta{{"provider", provider}, {"providers", json::array({provider})}};
+    PgResult user = ctx_.db.exec(
+        "WITH ins AS (INSERT INTO auth.users (email, raw_app_meta_data, raw_user_meta_data, email_confirmed_at) "
+        "VALUES ($1, $2::jsonb, '{}'::jsonb, now()) ON CONFLICT (email) DO NOTHING RETURNING id, raw_app_meta_data) "
+        "SELECT id, raw_app_meta_data ->> 'provider' FROM ins UNION ALL "
+        "SELECT id, raw_app_meta_data ->> 'provider' FROM auth.users WHERE email = $1 AND NOT EXISTS (SELECT 1 FROM ins)",
+        {email, appMeta.dump()});
+    if (!user.ok || user.empty()) return authError(500, "unexpected_failure", user.ok ? "no user" : user.error.message);
+    if (user.text(0, 1) != provider)
+        return redirect(302, appendQuery(redirectTo, "error=access_denied&error_description=" +
+                                                         urlEncode("This e-mail address signs in another way")));
+    std::string code = jwt::randomUuid();
+    PgResult flow = ctx_.db.exec(
+        "INSERT INTO auth.flow_state (user_id, kind, code_challenge, code_challenge_method, auth_code_hash, redirect_to) "
+        "VALUES ($1::uuid, 'oauth', $2, $3, $4, $5)",
+        {user.text(0, 0), challenge, method.empty() ? std::string("s256") : method, jwt::sha256Hex(code), redirectTo});
+    if (!flow.ok) return authError(500, "unexpected_failure", flow.error.message);
+    return redirect(302, appendQuery(redirectTo, "code=" + code));
+}
+
+HttpResponse AuthEndpoints::getUser(const Caller& caller) {
+    if (!caller.authenticated()) return authError(401, "no_authorization", "This endpoint requires a valid Bearer token");
+    auto user = userJson(caller.pg.userId);
+    if (!user) return authError(404, "user_not_found", "User from sub claim in JWT does not exist");
+    return HttpResponse::json(200, *user);
+}
+
+HttpResponse AuthEndpoints::updateUser(const HttpRequest& request, const Caller& caller) {
+    if (!caller.authenticated()) return authError(401, "no_authorization", "This endpoint requires a valid Bearer token");
+    auto body = parseJsonBody(request.body);
+    if (!body || !body->is_object()) return authError(400, "bad_json", "Could not parse request body as JSON");
+    if (body->contains("email") && (*body)["email"].is_string() &&
+        lowerAscii((*body)["email"].get<std::string>()) != lowerAscii(caller.email))
+        return authError(422, "email_change_unsupported", "Changing the e-mail address is not supported");
+    if (body->contains("password")) {
+        if (!(*body)["password"].is_string() || (*body)["password"].get<std::string>().size() < 6)
+            return authError(422, "weak_password", "Password should be at least 6 characters.");
+        PgResult r = ctx_.db.exec("UPDATE auth.users SET encrypted_password = crypt($2, gen_salt('bf', $3::int)), "
+                                  "updated_at = now() WHERE id = $1::uuid",
+                                  {caller.pg.userId, (*body)["password"].get<std::string>(),
+                                   std::to_string(ctx_.settings.bcryptCost)});
+        if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+    }
+    if (body->contains("data") && (*body)["data"].is_object()) {
+        PgResult r = ctx_.db.exec("UPDATE auth.users SET raw_user_meta_data = raw_user_meta_data || $2::jsonb, "
+                                  "updated_at = now() WHERE id = $1::uuid",
+                                  {caller.pg.userId, (*body)["data"].dump()});
+        if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+    }
+    return getUser(caller);
+}
+
+HttpResponse AuthEndpoints::logout(const HttpRequest& request, const Caller& caller) {
+    if (!caller.authenticated()) return authError(401, "no_authorization", "This endpoint requires a valid Bearer token");
+    std::string scope = request.queryValue("scope");
+    PgResult r;
+    if (scope.empty() || scope == "global")
+        r = ctx_.db.exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid", {caller.pg.userId});
+    else if (scope == "local")
+        r = ctx_.db.exec("DELETE FROM auth.sessions WHERE id = $1::uuid", {caller.sessionId});
+    else if (scope == "others")
+        r = ctx_.db.exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid",
+                         {caller.pg.userId, caller.sessionId});
+    else
+        return authError(400, "validation_failed", "Unsupported logout scope");
+    if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+    return HttpResponse::empty(204);
+}
+
+} // namespace zarid

@@ -1,0 +1,79 @@
+#include "BackendContext.hpp"
+
+#include <chrono>
+
+namespace zarid {
+
+long long BackendContext::now() const {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+int statusForSqlState(const std::string& state, bool authenticated) {
+    if (state == "42501") return authenticated ? 403 : 401;
+    if (state == "23505" || state == "23503") return 409;
+    if (state == "P0001") return 400;
+    if (state == "42883" || state == "42P01") return 404;
+    if (state == "42703") return 400;
+    if (state == "40001") return 500;
+    if (state.rfind("22", 0) == 0 || state.rfind("23", 0) == 0) return 400;
+    if (state.rfind("08", 0) == 0 || state.empty()) return 503;
+    if (state.rfind("53", 0) == 0) return 503;
+    return 500;
+}
+
+} // namespace
+
+HttpResponse restErrorResponse(const PgError& error, bool authenticated) {
+    RestError rest;
+    rest.status = statusForSqlState(error.sqlstate, authenticated);
+    rest.code = error.sqlstate.empty() ? "PGRST000" : error.sqlstate;
+    rest.message = error.message;
+    rest.details = error.detail;
+    rest.hint = error.hint;
+    return restError(rest);
+}
+
+HttpResponse restError(const RestError& error) { return HttpResponse::json(error.status, error.toJson()); }
+
+HttpResponse authError(int status, const std::string& code, const std::string& message) {
+    nlohmann::json body{{"code", status}, {"error_code", code}, {"msg", message}, {"error", code},
+                        {"error_description", message}};
+    return HttpResponse::json(status, body.dump());
+}
+
+HttpResponse storageError(int status, const std::string& error, const std::string& message) {
+    nlohmann::json body{{"statusCode", std::to_string(status)}, {"error", error}, {"message", message}};
+    return HttpResponse::json(status, body.dump());
+}
+
+std::optional<nlohmann::json> parseJsonBody(const std::string& body) {
+    if (body.find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::json::object();
+    try {
+        return nlohmann::json::parse(body);
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool isUuid(const std::string& text) {
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') return false;
+        } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string lowerAscii(std::string text) {
+    for (auto& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+} // namespace zarid

@@ -1,0 +1,93 @@
+#include "BackendSettings.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace zarid {
+
+namespace {
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+} // namespace
+
+std::string BackendSettings::usage() {
+    return "usage: zarid-backend --db CONNINFO --storage DIR [options]\n"
+           "  --listen ADDRESS            address to listen on (127.0.0.1)\n"
+           "  --port N                    port (54321)\n"
+           "  --db CONNINFO               libpq connection string (or ZARID_BACKEND_DB)\n"
+           "  --storage DIR               folder of the storage buckets\n"
+           "  --jwt-secret-file FILE      JWT secret (or ZARID_BACKEND_JWT_SECRET); at least 32 characters\n"
+           "  --publishable-key KEY       required apikey (or ZARID_BACKEND_PUBLISHABLE_KEY); any when unset\n"
+           "  --public-url URL            address clients reach the server at\n"
+           "  --site-url URL              redirect used when a requested one is not allowed\n"
+           "  --redirect-allow PREFIX     allowed redirect prefix (repeatable)\n"
+           "  --mail-dir DIR              folder for outgoing mails\n"
+           "  --bcrypt-cost N             password hashing cost (10)\n"
+           "  --token-lifetime SECONDS    access token lifetime (3600)\n"
+           "  --stand-in-providers        local stand-in for the apple and google providers\n"
+           "  --test-mode                 enable the /__test hooks\n"
+           "  --apply-schema DIR          apply DIR/*.sql in order (and --seed FILE) and exit\n";
+}
+
+bool BackendSettings::parse(const std::vector<std::string>& args, std::string* error) {
+    database = env("ZARID_BACKEND_DB");
+    jwtSecret = env("ZARID_BACKEND_JWT_SECRET");
+    publishableKey = env("ZARID_BACKEND_PUBLISHABLE_KEY");
+    auto fail = [&](const std::string& message) {
+        if (error) *error = message;
+        return false;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto next = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string value;
+        if (a == "--test-mode") testMode = true;
+        else if (a == "--stand-in-providers") standInProviders = true;
+        else if (!next(value)) return fail("unknown or incomplete option " + a);
+        else if (a == "--listen") listenAddress = value;
+        else if (a == "--port") port = std::atoi(value.c_str());
+        else if (a == "--db") database = value;
+        else if (a == "--storage") storageDir = value;
+        else if (a == "--jwt-secret-file") {
+            std::ifstream in(value);
+            if (!in) return fail("cannot read " + value);
+            std::stringstream text;
+            text << in.rdbuf();
+            jwtSecret = trimmed(text.str());
+        } else if (a == "--publishable-key") publishableKey = value;
+        else if (a == "--public-url") publicUrl = value;
+        else if (a == "--site-url") siteUrl = value;
+        else if (a == "--redirect-allow") redirectAllowList.push_back(value);
+        else if (a == "--mail-dir") mailDir = value;
+        else if (a == "--bcrypt-cost") bcryptCost = std::atoi(value.c_str());
+        else if (a == "--token-lifetime") tokenLifetimeSeconds = std::atoll(value.c_str());
+        else if (a == "--apply-schema") sqlDir = value;
+        else if (a == "--seed") seedFiles.push_back(value);
+        else return fail("unknown option " + a);
+    }
+    if (database.empty()) return fail("no database: pass --db or set ZARID_BACKEND_DB");
+    if (!sqlDir.empty()) return true;
+    if (port <= 0 || port > 65535) return fail("bad port");
+    if (storageDir.empty()) return fail("no storage folder: pass --storage");
+    if (jwtSecret.size() < 32) return fail("the JWT secret must be set and hold at least 32 characters");
+    if (bcryptCost < 4 || bcryptCost > 15) return fail("--bcrypt-cost must lie between 4 and 15");
+    if (tokenLifetimeSeconds < 1) return fail("--token-lifetime must be positive");
+    if (publicUrl.empty()) publicUrl = "http://" + listenAddress + ":" + std::to_string(port);
+    return true;
+}
+
+} // namespace zarid

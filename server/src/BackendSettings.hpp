@@ -1,0 +1,33 @@
+#pragma once
+// The settings of zarid-backend, from the command line and the environment.
+// Secrets (the JWT secret) come from the environment or a file, never from
+// a built-in value.
+#include <string>
+#include <vector>
+
+namespace zarid {
+
+struct BackendSettings {
+    std::string listenAddress = "127.0.0.1";
+    int port = 54321;
+    std::string database;            // libpq connection string
+    std::string storageDir;
+    std::string jwtSecret;
+    std::string publishableKey;      // when set, requests must present it as "apikey"
+    std::string publicUrl;           // defaults to http://<listen>:<port>
+    std::string siteUrl = "dev.pruvo.zarid://auth/callback";
+    std::vector<std::string> redirectAllowList{"dev.pruvo.zarid://"};
+    std::string mailDir;             // recovery mails are written here when set
+    int bcryptCost = 10;
+    long long tokenLifetimeSeconds = 3600;
+    bool standInProviders = false;   // "apple" and "google" sign in through a local stand-in
+    bool testMode = false;           // enables the /__test hooks
+    std::string sqlDir;              // --apply-schema: applied in file-name order, then exit
+    std::vector<std::string> seedFiles;
+
+    // Parses arguments; on failure returns false with a message.
+    bool parse(const std::vector<std::string>& args, std::string* error);
+    static std::string usage();
+};
+
+} // namespace zarid

@@ -1,0 +1,160 @@
+#include "PgConnection.hpp"
+
+#include <libpq-fe.h>
+
+namespace zarid {
+
+std::string PgResult::text(std::size_t r, std::size_t c) const {
+    if (r >= rows.size() || c >= rows[r].size() || !rows[r][c]) return {};
+    return *rows[r][c];
+}
+
+bool PgResult::isNull(std::size_t r, std::size_t c) const {
+    return r >= rows.size() || c >= rows[r].size() || !rows[r][c];
+}
+
+PgConnection::PgConnection(std::string conninfo) : conninfo_(std::move(conninfo)) {}
+
+PgConnection::~PgConnection() {
+    if (conn_) PQfinish(conn_);
+}
+
+bool PgConnection::connect(std::string* error) {
+    if (conn_) PQfinish(conn_);
+    conn_ = PQconnectdb(conninfo_.c_str());
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        if (error) *error = PQerrorMessage(conn_);
+        return false;
+    }
+    PQclear(PQexec(conn_, "SET TIME ZONE 'UTC'"));
+    PQclear(PQexec(conn_, "SET client_min_messages TO warning"));
+    return true;
+}
+
+bool PgConnection::connected() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+int PgConnection::socket() const { return conn_ ? PQsocket(conn_) : -1; }
+
+PgResult PgConnection::exec(const std::string& sql, const PgParams& params) {
+    PgResult result;
+    if (!connected() && !connect(&result.error.message)) return result;
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+    PGresult* res = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
+                                 nullptr, nullptr, 0);
+    if (!res || PQstatus(conn_) != CONNECTION_OK) {
+        if (res) PQclear(res);
+        // A lost connection between statements: reconnect once. Inside a
+        // transaction the caller sees the failure.
+        if (PQtransactionStatus(conn_) == PQTRANS_UNKNOWN || PQstatus(conn_) != CONNECTION_OK) {
+            result.error.message = "database connection lost";
+            connect();
+        }
+        return result;
+    }
+    ExecStatusType status = PQresultStatus(res);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        result.ok = true;
+        int cols = PQnfields(res);
+        for (int c = 0; c < cols; ++c) result.columns.emplace_back(PQfname(res, c));
+        int rowCount = PQntuples(res);
+        result.rows.reserve(static_cast<std::size_t>(rowCount));
+        for (int r = 0; r < rowCount; ++r) {
+            std::vector<PgValue> row;
+            row.reserve(static_cast<std::size_t>(cols));
+            for (int c = 0; c < cols; ++c) {
+                if (PQgetisnull(res, r, c))
+                    row.emplace_back(std::nullopt);
+                else
+                    row.emplace_back(std::string(PQgetvalue(res, r, c), static_cast<std::size_t>(PQgetlength(res, r, c))));
+            }
+            result.rows.push_back(std::move(row));
+        }
+    } else {
+        auto field = [&](int code) -> std::optional<std::string> {
+            const char* v = PQresultErrorField(res, code);
+            if (!v) return std::nullopt;
+            return std::string(v);
+        };
+        result.error.sqlstate = field(PG_DIAG_SQLSTATE).value_or("XX000");
+        result.error.message = field(PG_DIAG_MESSAGE_PRIMARY).value_or(PQerrorMessage(conn_));
+        result.error.detail = field(PG_DIAG_MESSAGE_DETAIL);
+        result.error.hint = field(PG_DIAG_MESSAGE_HINT);
+    }
+    PQclear(res);
+    return result;
+}
+
+PgTransaction::PgTransaction(PgConnection& db, const PgCaller* caller) : db_(db) {
+    PgResult begin = db_.exec("BEGIN");
+    if (!begin.ok) {
+        error_ = begin.error;
+        return;
+    }
+    open_ = true;
+    ok_ = true;
+    if (caller) {
+        const std::string& role = caller->role == "authenticated" ? caller->role : std::string("anon");
+        PgResult setup = db_.exec(
+            "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
+            "set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true)",
+            {role, caller->claimsJson, caller->userId});
+        if (!setup.ok) {
+            ok_ = false;
+            error_ = setup.error;
+        }
+    }
+}
+
+PgTransaction::~PgTransaction() {
+    if (open_) rollback();
+}
+
+PgResult PgTransaction::exec(const std::string& sql, const PgParams& params) {
+    if (!ok_) {
+        PgResult failed;
+        failed.error = error_;
+        return failed;
+    }
+    PgResult result = db_.exec(sql, params);
+    if (!result.ok) {
+        ok_ = false;
+        error_ = result.error;
+    }
+    return result;
+}
+
+bool PgTransaction::commit() {
+    if (!open_) return false;
+    open_ = false;
+    if (!ok_) {
+        db_.exec("ROLLBACK");
+        return false;
+    }
+    PgResult done = db_.exec("COMMIT");
+    if (!done.ok) {
+        ok_ = false;
+        error_ = done.error;
+        db_.exec("ROLLBACK");
+    }
+    return ok_;
+}
+
+void PgTransaction::rollback() {
+    if (!open_) return;
+    open_ = false;
+    db_.exec("ROLLBACK");
+}
+
+std::string quoteIdentifier(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+} // namespace zarid

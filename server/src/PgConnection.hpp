@@ -1,0 +1,84 @@
+#pragma once
+// A libpq connection with parameterised statements only: request values are
+// always bound as parameters, never spliced into SQL text.
+#include <optional>
+#include <string>
+#include <vector>
+
+struct pg_conn;
+
+namespace zarid {
+
+struct PgError {
+    std::string sqlstate; // five characters, "" for a connection failure
+    std::string message;
+    std::optional<std::string> detail;
+    std::optional<std::string> hint;
+};
+
+using PgValue = std::optional<std::string>; // nullopt is SQL NULL
+using PgParams = std::vector<PgValue>;
+
+struct PgResult {
+    bool ok = false;
+    PgError error;
+    std::vector<std::string> columns;
+    std::vector<std::vector<PgValue>> rows;
+
+    // The text of row r, column c ("" for NULL or when out of range).
+    std::string text(std::size_t r = 0, std::size_t c = 0) const;
+    bool isNull(std::size_t r = 0, std::size_t c = 0) const;
+    bool empty() const { return rows.empty(); }
+};
+
+class PgConnection {
+public:
+    explicit PgConnection(std::string conninfo);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    bool connect(std::string* error = nullptr);
+    bool connected() const;
+    int socket() const;
+    pg_conn* raw() { return conn_; }
+
+    // Runs one statement with text parameters. Reconnects once when the
+    // connection was lost between statements.
+    PgResult exec(const std::string& sql, const PgParams& params = {});
+
+private:
+    std::string conninfo_;
+    pg_conn* conn_ = nullptr;
+};
+
+// Who a statement runs as: the role and the caller's claims, so that row
+// level security and auth.uid() see the caller.
+struct PgCaller {
+    std::string role = "anon"; // "anon" or "authenticated"
+    std::string userId;        // empty for anon
+    std::string claimsJson = "{}";
+};
+
+// Runs `body` inside a transaction as the caller; commits when it returns
+// true and its statements succeeded, rolls back otherwise.
+class PgTransaction {
+public:
+    PgTransaction(PgConnection& db, const PgCaller* caller);
+    ~PgTransaction();
+    bool ok() const { return ok_; }
+    const PgError& error() const { return error_; }
+    PgResult exec(const std::string& sql, const PgParams& params = {});
+    bool commit();
+    void rollback();
+
+private:
+    PgConnection& db_;
+    bool open_ = false;
+    bool ok_ = false;
+    PgError error_;
+};
+
+std::string quoteIdentifier(const std::string& name);
+
+} // namespace zarid

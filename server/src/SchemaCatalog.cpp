@@ -1,0 +1,120 @@
+#include "SchemaCatalog.hpp"
+
+#include "PgConnection.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace zarid {
+
+const CatalogColumn* CatalogTable::column(const std::string& wanted) const {
+    for (const auto& c : columns)
+        if (c.name == wanted) return &c;
+    return nullptr;
+}
+
+const CatalogTable* SchemaCatalog::table(const std::string& name) const {
+    for (const auto& t : tables_)
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
+const CatalogFunction* SchemaCatalog::function(const std::string& name) const {
+    for (const auto& f : functions_)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+bool SchemaCatalog::load(PgConnection& db, const std::vector<std::string>& tables,
+                         const std::vector<std::string>& functions, std::string* error) {
+    tables_.clear();
+    functions_.clear();
+    foreignKeys_.clear();
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what;
+        return false;
+    };
+    nlohmann::json tableNames = tables;
+    nlohmann::json functionNames = functions;
+
+    PgResult cols = db.exec(
+        "SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod) "
+        "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+        "WHERE n.nspname = 'public' AND c.relkind = 'r' "
+        "AND c.relname IN (SELECT json_array_elements_text($1::json)) ORDER BY c.relname, a.attnum",
+        {tableNames.dump()});
+    if (!cols.ok) return fail(cols.error.message);
+    for (std::size_t r = 0; r < cols.rows.size(); ++r) {
+        std::string tableName = cols.text(r, 0);
+        if (tables_.empty() || tables_.back().name != tableName) tables_.push_back(CatalogTable{tableName, {}, {}});
+        tables_.back().columns.push_back({cols.text(r, 1), cols.text(r, 2)});
+    }
+    for (const auto& wanted : tables)
+        if (!table(wanted)) return fail("table public." + wanted + " is missing");
+
+    PgResult keys = db.exec(
+        "SELECT con.conname, con.contype, src.relname, "
+        "  (SELECT json_agg(a.attname ORDER BY k.ord) FROM unnest(con.conkey) WITH ORDINALITY k(num, ord) "
+        "     JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.num), "
+        "  ref.relname, "
+        "  (SELECT json_agg(a.attname ORDER BY k.ord) FROM unnest(con.confkey) WITH ORDINALITY k(num, ord) "
+        "     JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.num) "
+        "FROM pg_constraint con JOIN pg_class src ON src.oid = con.conrelid "
+        "JOIN pg_namespace n ON n.oid = src.relnamespace LEFT JOIN pg_class ref ON ref.oid = con.confrelid "
+        "WHERE n.nspname = 'public' AND con.contype IN ('p', 'f') "
+        "AND src.relname IN (SELECT json_array_elements_text($1::json)) ORDER BY con.conname",
+        {tableNames.dump()});
+    if (!keys.ok) return fail(keys.error.message);
+    for (std::size_t r = 0; r < keys.rows.size(); ++r) {
+        auto columns = nlohmann::json::parse(keys.text(r, 3)).get<std::vector<std::string>>();
+        std::string tableName = keys.text(r, 2);
+        if (keys.text(r, 1) == "p") {
+            for (auto& t : tables_)
+                if (t.name == tableName) t.primaryKey = columns;
+        } else {
+            std::string refTable = keys.text(r, 4);
+            if (!table(refTable)) continue;
+            foreignKeys_.push_back({keys.text(r, 0), tableName, columns, refTable,
+                                    nlohmann::json::parse(keys.text(r, 5)).get<std::vector<std::string>>()});
+        }
+    }
+
+    PgResult procs = db.exec(
+        "SELECT p.proname, p.proretset, t.typtype = 'c' OR p.proretset, t.typname = 'void', p.pronargdefaults, "
+        "  coalesce(to_json(p.proargnames), '[]'), coalesce(to_json(p.proargmodes::text[]), 'null'), "
+        "  (SELECT json_agg(format_type(x, NULL) ORDER BY o) FROM unnest(p.proargtypes) WITH ORDINALITY u(x, o)) "
+        "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace JOIN pg_type t ON t.oid = p.prorettype "
+        "WHERE n.nspname = 'public' AND p.prokind = 'f' "
+        "AND p.proname IN (SELECT json_array_elements_text($1::json))",
+        {functionNames.dump()});
+    if (!procs.ok) return fail(procs.error.message);
+    for (std::size_t r = 0; r < procs.rows.size(); ++r) {
+        CatalogFunction fn;
+        fn.name = procs.text(r, 0);
+        fn.returnsSet = procs.text(r, 1) == "t";
+        fn.returnsComposite = procs.text(r, 2) == "t";
+        fn.returnsVoid = procs.text(r, 3) == "t";
+        int defaults = std::stoi(procs.text(r, 4));
+        auto names = nlohmann::json::parse(procs.text(r, 5));
+        auto modes = nlohmann::json::parse(procs.text(r, 6));
+        auto types = procs.isNull(r, 7) ? nlohmann::json::array() : nlohmann::json::parse(procs.text(r, 7));
+        std::vector<std::string> inputNames;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::string mode = modes.is_array() && i < modes.size() ? modes[i].get<std::string>() : "i";
+            if (mode == "i" || mode == "b" || mode == "v") inputNames.push_back(names[i].get<std::string>());
+        }
+        if (inputNames.size() != types.size()) return fail("procedure " + fn.name + " has unnamed arguments");
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            bool hasDefault = static_cast<int>(i) >= static_cast<int>(types.size()) - defaults;
+            fn.arguments.push_back({inputNames[i], types[i].get<std::string>(), hasDefault});
+        }
+        functions_.push_back(std::move(fn));
+    }
+    for (const auto& wanted : functions)
+        if (!function(wanted)) return fail("procedure public." + wanted + " is missing");
+    return true;
+}
+
+} // namespace zarid

@@ -1,0 +1,329 @@
+#include "StorageEndpoints.hpp"
+
+#include "ImageResizer.hpp"
+#include "core/FileOps.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace zarid {
+
+using json = nlohmann::json;
+
+namespace {
+
+const std::set<std::string>& buckets() {
+    static const std::set<std::string> names{"recipe-photos", "avatars", "camera-bodies"};
+    return names;
+}
+
+std::vector<std::string> split(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (true) {
+        auto next = text.find(sep, pos);
+        parts.push_back(text.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
+        if (next == std::string::npos) break;
+        pos = next + 1;
+    }
+    return parts;
+}
+
+struct Upload {
+    std::string bytes;
+    std::string contentType;
+    std::string cacheControl;
+};
+
+std::string cacheHeader(std::string value) {
+    if (!value.empty() && std::isdigit(static_cast<unsigned char>(value[0]))) value = "max-age=" + value;
+    return value;
+}
+
+// A multipart/form-data body: the file part and the "cacheControl" field.
+std::optional<Upload> parseMultipart(const std::string& body, const std::string& contentType) {
+    auto at = contentType.find("boundary=");
+    if (at == std::string::npos) return std::nullopt;
+    std::string boundary = contentType.substr(at + 9);
+    boundary = boundary.substr(0, boundary.find(';'));
+    if (boundary.size() >= 2 && boundary.front() == '"' && boundary.back() == '"') boundary = boundary.substr(1, boundary.size() - 2);
+    if (boundary.empty()) return std::nullopt;
+    std::string delimiter = "--" + boundary;
+    Upload upload;
+    bool haveFile = false;
+    std::size_t pos = body.find(delimiter);
+    while (pos != std::string::npos) {
+        pos += delimiter.size();
+        if (body.compare(pos, 2, "--") == 0) break;
+        if (body.compare(pos, 2, "\r\n") == 0) pos += 2;
+        auto headEnd = body.find("\r\n\r\n", pos);
+        if (headEnd == std::string::npos) return std::nullopt;
+        std::string head = body.substr(pos, headEnd - pos);
+        auto next = body.find("\r\n" + delimiter, headEnd + 4);
+        if (next == std::string::npos) return std::nullopt;
+        std::string content = body.substr(headEnd + 4, next - headEnd - 4);
+        std::string lowerHead = lowerAscii(head);
+        std::string partType;
+        auto ct = lowerHead.find("content-type:");
+        if (ct != std::string::npos) {
+            auto end = head.find("\r\n", ct);
+            partType = head.substr(ct + 13, end == std::string::npos ? std::string::npos : end - ct - 13);
+            partType.erase(0, partType.find_first_not_of(' '));
+        }
+        if (lowerHead.find("filename=") != std::string::npos || lowerHead.find("name=\"\"") != std::string::npos) {
+            upload.bytes = content;
+            upload.contentType = partType;
+            haveFile = true;
+        } else if (lowerHead.find("name=\"cachecontrol\"") != std::string::npos) {
+            upload.cacheControl = cacheHeader(content);
+        }
+        pos = next + 2;
+    }
+    if (!haveFile) return std::nullopt;
+    return upload;
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+bool StorageEndpoints::validObjectPath(const std::string& path) {
+    if (path.empty() || path.size() > 1024 || path.front() == '/') return false;
+    for (unsigned char c : path)
+        if (c < 0x20 || c == 0x7F || c == '\\') return false;
+    for (const auto& segment : split(path, '/'))
+        if (segment.empty() || segment == "." || segment == "..") return false;
+    return true;
+}
+
+std::filesystem::path StorageEndpoints::fileOf(const std::string& bucket, const std::string& name) const {
+    return std::filesystem::path(ctx_.settings.storageDir) / bucket / name;
+}
+
+bool StorageEndpoints::mayWrite(const std::string& bucket, const std::string& name, const Caller& caller) {
+    if (!caller.authenticated()) return false;
+    auto segments = split(name, '/');
+    if (bucket == "avatars") {
+        std::string uid = lowerAscii(caller.pg.userId);
+        return segments.size() == 1 && name.size() > uid.size() && name.rfind(uid, 0) == 0 &&
+               (name[uid.size()] == '-' || name[uid.size()] == '.');
+    }
+    if (bucket == "recipe-photos") {
+        if (segments.size() != 2 || !isUuid(segments[0]) || segments[0] != lowerAscii(segments[0])) return false;
+        PgTransaction tx(ctx_.db, &caller.pg);
+        PgResult r = tx.exec("SELECT 1 FROM public.recipes WHERE id = $1::uuid AND user_id = auth.uid()", {segments[0]});
+        return r.ok && !r.empty();
+    }
+    return false; // camera-bodies is filled by the operator
+}
+
+HttpResponse StorageEndpoints::handle(const std::string& path, const HttpRequest& request, const Caller& caller) {
+    const std::string& m = request.method;
+    auto bucketAndName = [&](const std::string& rest, std::string& bucket, std::string& name) {
+        auto slash = rest.find('/');
+        bucket = rest.substr(0, slash);
+        name = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        return buckets().count(bucket) > 0;
+    };
+    std::string bucket, name;
+    if (path.rfind("/object/list/", 0) == 0 && m == "POST") {
+        if (!bucketAndName(path.substr(13), bucket, name) || !name.empty())
+            return storageError(404, "Bucket not found", "Bucket not found");
+        return list(bucket, request);
+    }
+    if (path.rfind("/object/public/", 0) == 0 && (m == "GET" || m == "HEAD")) {
+        if (!bucketAndName(path.substr(15), bucket, name)) return storageError(404, "Bucket not found", "Bucket not found");
+        if (!validObjectPath(name)) return storageError(400, "Invalid key", "Invalid object path");
+        return download(bucket, name);
+    }
+    if (path.rfind("/render/image/public/", 0) == 0 && m == "GET") {
+        if (!bucketAndName(path.substr(21), bucket, name)) return storageError(404, "Bucket not found", "Bucket not found");
+        if (!validObjectPath(name)) return storageError(400, "Invalid key", "Invalid object path");
+        return render(bucket, name, request);
+    }
+    if (path.rfind("/object/", 0) == 0) {
+        if (!bucketAndName(path.substr(8), bucket, name)) return storageError(404, "Bucket not found", "Bucket not found");
+        if (m == "DELETE" && name.empty()) return remove(bucket, request, caller);
+        if (!validObjectPath(name)) return storageError(400, "Invalid key", "Invalid object path");
+        if (m == "POST") return upload(bucket, name, request, caller, lowerAscii(request.header("x-upsert")) == "true");
+        if (m == "PUT") return upload(bucket, name, request, caller, true);
+        if (m == "GET") return download(bucket, name);
+    }
+    return storageError(404, "not_found", "Not found");
+}
+
+HttpResponse StorageEndpoints::upload(const std::string& bucket, const std::string& name, const HttpRequest& request,
+                                      const Caller& caller, bool upsert) {
+    if (!caller.authenticated()) return storageError(401, "Unauthorized", "You must be signed in to upload");
+    if (!mayWrite(bucket, name, caller))
+        return storageError(403, "Unauthorized", "new row violates row-level security policy");
+    Upload upload;
+    std::string contentType = request.header("content-type");
+    if (lowerAscii(contentType).rfind("multipart/form-data", 0) == 0) {
+        auto parsed = parseMultipart(request.body, contentType);
+        if (!parsed) return storageError(400, "Invalid body", "Could not read the multipart body");
+        upload = *parsed;
+    } else {
+        upload.bytes = request.body;
+        upload.contentType = contentType;
+        upload.cacheControl = cacheHeader(request.header("cache-control"));
+    }
+    if (upload.contentType.empty()) upload.contentType = "application/octet-stream";
+    if (upload.cacheControl.empty()) upload.cacheControl = "max-age=3600";
+    std::string conflict = upsert ? "ON CONFLICT (bucket_id, name) DO UPDATE SET owner = EXCLUDED.owner, "
+                                    "content_type = EXCLUDED.content_type, cache_control = EXCLUDED.cache_control, "
+                                    "size = EXCLUDED.size, updated_at = now()"
+                                  : "ON CONFLICT (bucket_id, name) DO NOTHING";
+    PgResult row = ctx_.db.exec("INSERT INTO storage.objects (bucket_id, name, owner, content_type, cache_control, size) "
+                                "VALUES ($1, $2, $3::uuid, $4, $5, $6::bigint) " + conflict + " RETURNING id",
+                                {bucket, name, caller.pg.userId, upload.contentType, upload.cacheControl,
+                                 std::to_string(upload.bytes.size())});
+    if (!row.ok) return storageError(500, "internal", row.error.message);
+    if (row.empty()) return storageError(409, "Duplicate", "The resource already exists");
+    std::filesystem::path file = fileOf(bucket, name);
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec || fileops::atomicWrite(file, upload.bytes)) {
+        ctx_.db.exec("DELETE FROM storage.objects WHERE bucket_id = $1 AND name = $2", {bucket, name});
+        return storageError(500, "internal", "The object could not be stored");
+    }
+    return HttpResponse::json(200, json{{"Key", bucket + "/" + name}, {"Id", row.text()}}.dump());
+}
+
+HttpResponse StorageEndpoints::list(const std::string& bucket, const HttpRequest& request) {
+    auto body = parseJsonBody(request.body);
+    if (!body || !body->is_object()) return storageError(400, "Invalid body", "Could not read the request body");
+    std::string prefix = body->value("prefix", "");
+    std::string search = body->value("search", "");
+    long long limit = body->contains("limit") && (*body)["limit"].is_number_integer() ? (*body)["limit"].get<long long>() : 100;
+    long long offset = body->contains("offset") && (*body)["offset"].is_number_integer() ? (*body)["offset"].get<long long>() : 0;
+    bool descending = false;
+    if (body->contains("sortBy") && (*body)["sortBy"].is_object())
+        descending = lowerAscii((*body)["sortBy"].value("order", "asc")) == "desc";
+    limit = std::clamp(limit, 0LL, 1000LL);
+    offset = std::max(0LL, offset);
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    PgResult rows = ctx_.db.exec(
+        "SELECT name, json_build_object('name', name, 'id', id, 'updated_at', updated_at, 'created_at', created_at, "
+        "'last_accessed_at', updated_at, 'metadata', json_build_object('eTag', '\"' || md5(id::text || updated_at::text) || '\"', "
+        "'size', size, 'mimetype', content_type, 'cacheControl', cache_control, 'lastModified', updated_at, "
+        "'contentLength', size, 'httpStatusCode', 200))::text "
+        "FROM storage.objects WHERE bucket_id = $1 AND starts_with(name, $2)",
+        {bucket, prefix});
+    if (!rows.ok) return storageError(500, "internal", rows.error.message);
+    std::map<std::string, json> entries; // by name: files and folders one level below the prefix
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        std::string rest = rows.text(r, 0).substr(prefix.size());
+        auto slash = rest.find('/');
+        std::string entryName = rest.substr(0, slash);
+        if (!search.empty() && entryName.rfind(search, 0) != 0) continue;
+        if (slash == std::string::npos)
+            entries[entryName] = json::parse(rows.text(r, 1)) ;
+        else if (!entries.count(entryName))
+            entries[entryName] = json{{"name", entryName}, {"id", nullptr}, {"updated_at", nullptr},
+                                      {"created_at", nullptr}, {"last_accessed_at", nullptr}, {"metadata", nullptr}};
+    }
+    for (auto& [entryName, entry] : entries) entry["name"] = entryName;
+    std::vector<json> sorted;
+    for (auto& [entryName, entry] : entries) sorted.push_back(std::move(entry));
+    if (descending) std::reverse(sorted.begin(), sorted.end());
+    json out = json::array();
+    for (long long i = offset; i < static_cast<long long>(sorted.size()) && i < offset + limit; ++i)
+        out.push_back(sorted[static_cast<std::size_t>(i)]);
+    return HttpResponse::json(200, out.dump());
+}
+
+HttpResponse StorageEndpoints::remove(const std::string& bucket, const HttpRequest& request, const Caller& caller) {
+    if (!caller.authenticated()) return storageError(401, "Unauthorized", "You must be signed in to remove objects");
+    auto body = parseJsonBody(request.body);
+    if (!body || !body->is_object() || !body->contains("prefixes") || !(*body)["prefixes"].is_array())
+        return storageError(400, "Invalid body", "prefixes must be an array of object paths");
+    json removed = json::array();
+    for (const auto& item : (*body)["prefixes"]) {
+        if (!item.is_string()) continue;
+        std::string name = item.get<std::string>();
+        // Paths the caller may not write are skipped, as row-level security would.
+        if (!validObjectPath(name) || !mayWrite(bucket, name, caller)) continue;
+        PgResult r = ctx_.db.exec(
+            "DELETE FROM storage.objects WHERE bucket_id = $1 AND name = $2 RETURNING json_build_object('name', name, "
+            "'bucket_id', bucket_id, 'id', id, 'owner', owner, 'updated_at', updated_at, 'created_at', created_at, "
+            "'metadata', json_build_object('size', size, 'mimetype', content_type, 'cacheControl', cache_control))::text",
+            {bucket, name});
+        if (!r.ok || r.empty()) continue;
+        std::error_code ec;
+        std::filesystem::remove(fileOf(bucket, name), ec);
+        removed.push_back(json::parse(r.text()));
+    }
+    return HttpResponse::json(200, removed.dump());
+}
+
+void StorageEndpoints::removeByPrefix(const std::string& bucket, const std::string& prefix) {
+    PgResult r = ctx_.db.exec("DELETE FROM storage.objects WHERE bucket_id = $1 AND starts_with(name, $2) RETURNING name",
+                              {bucket, prefix});
+    if (!r.ok) return;
+    for (std::size_t i = 0; i < r.rows.size(); ++i) {
+        std::error_code ec;
+        std::filesystem::remove(fileOf(bucket, r.text(i, 0)), ec);
+    }
+}
+
+HttpResponse StorageEndpoints::download(const std::string& bucket, const std::string& name) {
+    auto bytes = readFile(fileOf(bucket, name));
+    if (!bytes) return storageError(404, "not_found", "Object not found");
+    PgResult meta = ctx_.db.exec("SELECT content_type, cache_control FROM storage.objects WHERE bucket_id = $1 AND name = $2",
+                                 {bucket, name});
+    HttpResponse response;
+    response.status = 200;
+    response.body = std::move(*bytes);
+    std::string type = meta.ok && !meta.empty() ? meta.text(0, 0) : std::string();
+    if (type.empty()) {
+        std::string lower = lowerAscii(name);
+        auto ends = [&](const char* s) { std::string e(s); return lower.size() >= e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0; };
+        type = ends(".png") ? "image/png" : (ends(".jpg") || ends(".jpeg")) ? "image/jpeg" : "application/octet-stream";
+    }
+    response.setHeader("Content-Type", type);
+    std::string cache = meta.ok && !meta.empty() ? meta.text(0, 1) : std::string();
+    response.setHeader("Cache-Control", cache.empty() ? "no-cache" : cache);
+    return response;
+}
+
+HttpResponse StorageEndpoints::render(const std::string& bucket, const std::string& name, const HttpRequest& request) {
+    auto number = [&](const std::string& key, int fallback, int low, int high) -> std::optional<int> {
+        std::string text = request.queryValue(key);
+        if (text.empty()) return fallback;
+        if (text.size() > 6 || !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            return std::nullopt;
+        int value = std::stoi(text);
+        if (value < low || value > high) return std::nullopt;
+        return value;
+    };
+    auto width = number("width", 0, 1, 2500);
+    auto height = number("height", 0, 1, 2500);
+    auto quality = number("quality", 80, 20, 100);
+    std::string resize = request.queryValue("resize");
+    if (resize.empty()) resize = "cover";
+    if (!width || !height || !quality || (resize != "cover" && resize != "contain" && resize != "fill"))
+        return storageError(400, "Invalid parameters", "width and height lie in 1...2500, quality in 20...100, resize is cover, contain or fill");
+    HttpResponse original = download(bucket, name);
+    if (original.status != 200) return original;
+    if (*width == 0 && *height == 0) return original;
+    ResizeMode mode = resize == "contain" ? ResizeMode::Contain : resize == "fill" ? ResizeMode::Fill : ResizeMode::Cover;
+    auto resized = resizeImage(original.body, *width, *height, *quality, mode);
+    if (!resized) return storageError(415, "Unsupported image", "The object is not an image that can be resized");
+    HttpResponse response;
+    response.body = std::move(resized->bytes);
+    response.setHeader("Content-Type", resized->contentType);
+    for (const auto& [key, value] : original.headers)
+        if (lowerAscii(key) == "cache-control") response.setHeader("Cache-Control", value);
+    return response;
+}
+
+} // namespace zarid

@@ -1,0 +1,35 @@
+#pragma once
+// /storage/v1: the buckets "recipe-photos", "avatars" and "camera-bodies"
+// on disk, with upload, list, remove, download, public and resized reads.
+#include "BackendContext.hpp"
+
+#include <filesystem>
+
+namespace zarid {
+
+class StorageEndpoints {
+public:
+    explicit StorageEndpoints(BackendContext& context) : ctx_(context) {}
+
+    // `path` is the part after "/storage/v1".
+    HttpResponse handle(const std::string& path, const HttpRequest& request, const Caller& caller);
+
+    // Removes every object of a bucket whose name starts with `prefix`
+    // (files and catalogue rows), as the server.
+    void removeByPrefix(const std::string& bucket, const std::string& prefix);
+    static bool validObjectPath(const std::string& path);
+
+private:
+    HttpResponse upload(const std::string& bucket, const std::string& name, const HttpRequest& request,
+                        const Caller& caller, bool upsert);
+    HttpResponse list(const std::string& bucket, const HttpRequest& request);
+    HttpResponse remove(const std::string& bucket, const HttpRequest& request, const Caller& caller);
+    HttpResponse download(const std::string& bucket, const std::string& name);
+    HttpResponse render(const std::string& bucket, const std::string& name, const HttpRequest& request);
+    bool mayWrite(const std::string& bucket, const std::string& name, const Caller& caller);
+    std::filesystem::path fileOf(const std::string& bucket, const std::string& name) const;
+
+    BackendContext& ctx_;
+};
+
+} // namespace zarid
