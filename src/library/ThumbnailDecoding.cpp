@@ -1,0 +1,383 @@
+#include "library/ThumbnailDecoding.hpp"
+
+#include "core/Log.hpp"
+
+#include <lcms2.h>
+#include <opencv2/imgproc.hpp>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zarid {
+
+namespace {
+
+constexpr std::string_view kCategory = "ThumbnailCache";
+
+struct TjDeleter {
+    void operator()(void* handle) const
+    {
+        if (handle) tjDestroy(handle);
+    }
+};
+using TjHandle = std::unique_ptr<void, TjDeleter>;
+
+tjhandle decompressor()
+{
+    thread_local TjHandle handle(tjInitDecompress());
+    return handle.get();
+}
+
+tjhandle compressor()
+{
+    thread_local TjHandle handle(tjInitCompress());
+    return handle.get();
+}
+
+std::uint16_t readU16(const unsigned char* p, bool bigEndian)
+{
+    return bigEndian ? static_cast<std::uint16_t>((p[0] << 8) | p[1]) : static_cast<std::uint16_t>((p[1] << 8) | p[0]);
+}
+
+std::uint32_t readU32(const unsigned char* p, bool bigEndian)
+{
+    return bigEndian ? (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3]
+                     : (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+}
+
+// Transforms from an ICC profile to sRGB, made once per distinct profile.
+class SrgbTransforms {
+public:
+    static SrgbTransforms& instance()
+    {
+        static SrgbTransforms transforms;
+        return transforms;
+    }
+
+    // nullptr when the profile is unusable or already sRGB.
+    cmsHTRANSFORM get(std::string_view profile, bool cmyk)
+    {
+        std::lock_guard lock(mutex_);
+        std::string key(profile);
+        key += cmyk ? 'c' : 'r';
+        if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+        cmsHTRANSFORM transform = make(profile, cmyk);
+        if (cache_.size() < 32) cache_.emplace(std::move(key), transform);
+        return transform;
+    }
+
+private:
+    static cmsHTRANSFORM make(std::string_view bytes, bool cmyk)
+    {
+        cmsHPROFILE source = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+        if (!source) return nullptr;
+        const cmsColorSpaceSignature space = cmsGetColorSpace(source);
+        cmsHTRANSFORM transform = nullptr;
+        if (!cmyk && space == cmsSigRgbData) {
+            char description[256] = {};
+            cmsGetProfileInfoASCII(source, cmsInfoDescription, "en", "US", description, sizeof description);
+            if (std::strstr(description, "sRGB") == nullptr) {
+                cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+                transform = cmsCreateTransform(source, TYPE_RGBA_8, srgb, TYPE_RGBA_8, INTENT_PERCEPTUAL,
+                                               cmsFLAGS_NOCACHE | cmsFLAGS_COPY_ALPHA);
+                cmsCloseProfile(srgb);
+            }
+        } else if (cmyk && space == cmsSigCmykData) {
+            cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+            // Adobe CMYK JPEGs store inverted values.
+            transform = cmsCreateTransform(source, TYPE_CMYK_8_REV, srgb, TYPE_RGBA_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+            cmsCloseProfile(srgb);
+        }
+        cmsCloseProfile(source);
+        return transform;
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, cmsHTRANSFORM> cache_;
+};
+
+std::optional<ThumbnailImage> decodeCmykJpeg(std::string_view bytes, const JpegInfo& info, int factor)
+{
+    tjscalingfactor scale{1, factor};
+    const int w = TJSCALED(info.width, scale);
+    const int h = TJSCALED(info.height, scale);
+    std::vector<unsigned char> cmyk(static_cast<std::size_t>(w) * h * 4);
+    const int rc = tjDecompress2(decompressor(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                                 static_cast<unsigned long>(bytes.size()), cmyk.data(), w, 0, h, TJPF_CMYK, TJFLAG_FASTDCT);
+    if (rc != 0 && tjGetErrorCode(decompressor()) != TJERR_WARNING) return std::nullopt;
+    ThumbnailImage image = ThumbnailImage::allocate(w, h);
+    cmsHTRANSFORM transform = info.iccProfile.empty() ? nullptr : SrgbTransforms::instance().get(info.iccProfile, true);
+    if (transform) {
+        for (int y = 0; y < h; ++y)
+            cmsDoTransform(transform, cmyk.data() + static_cast<std::size_t>(y) * w * 4, image.row(y), static_cast<cmsUInt32Number>(w));
+        for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+    } else {
+        for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+            const unsigned k = cmyk[i + 3];
+            for (int c = 0; c < 3; ++c) image.pixels[i + c] = static_cast<std::uint8_t>(cmyk[i + c] * k / 255);
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+int thumbnailSubsampleFactor(double width, double height, int pixelSize)
+{
+    if (pixelSize <= 0 || !(width > 0) || !(height > 0)) return 1;
+    const double r = std::min(width, height) / pixelSize;
+    if (r > 8) return 8;
+    if (r > 4) return 4;
+    if (r > 2) return 2;
+    return 1;
+}
+
+int exifOrientation(std::string_view tiff)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(tiff.data());
+    const std::size_t n = tiff.size();
+    if (n < 8) return 1;
+    bool bigEndian;
+    if (p[0] == 'M' && p[1] == 'M') bigEndian = true;
+    else if (p[0] == 'I' && p[1] == 'I') bigEndian = false;
+    else return 1;
+    if (readU16(p + 2, bigEndian) != 42) return 1;
+    const std::uint32_t ifd = readU32(p + 4, bigEndian);
+    if (ifd > n || n - ifd < 2) return 1;
+    const std::uint16_t count = readU16(p + ifd, bigEndian);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t entry = ifd + 2 + static_cast<std::size_t>(i) * 12;
+        if (entry + 12 > n) break;
+        if (readU16(p + entry, bigEndian) != 0x0112) continue;
+        const std::uint16_t type = readU16(p + entry + 2, bigEndian);
+        int value = 0;
+        if (type == 3) value = readU16(p + entry + 8, bigEndian); // SHORT
+        else if (type == 4) value = static_cast<int>(readU32(p + entry + 8, bigEndian)); // LONG
+        return value >= 1 && value <= 8 ? value : 1;
+    }
+    return 1;
+}
+
+std::optional<JpegInfo> readJpegInfo(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8) return std::nullopt;
+    JpegInfo info;
+    int subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(decompressor(), p, static_cast<unsigned long>(n), &info.width, &info.height, &subsamp, &colorspace) != 0)
+        return std::nullopt;
+
+    // Walk the marker segments up to the scan for EXIF and ICC.
+    std::map<int, std::string_view> iccChunks;
+    int iccCount = 0;
+    bool haveExif = false;
+    std::size_t pos = 2;
+    while (pos + 4 <= n) {
+        if (p[pos] != 0xFF) break;
+        const unsigned char marker = p[pos + 1];
+        if (marker == 0xFF) { ++pos; continue; } // fill byte
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) { pos += 2; continue; }
+        if (marker == 0xDA || marker == 0xD9) break;
+        const std::size_t length = (std::size_t(p[pos + 2]) << 8) | p[pos + 3];
+        if (length < 2 || pos + 2 + length > n) break;
+        const std::string_view body(bytes.data() + pos + 4, length - 2);
+        if (marker == 0xE1 && !haveExif && body.size() >= 6 && body.substr(0, 6) == std::string_view("Exif\0\0", 6)) {
+            info.orientation = exifOrientation(body.substr(6));
+            haveExif = true;
+        } else if (marker == 0xE2 && body.size() >= 14 && body.substr(0, 12) == std::string_view("ICC_PROFILE\0", 12)) {
+            const int seq = static_cast<unsigned char>(body[12]);
+            iccCount = static_cast<unsigned char>(body[13]);
+            iccChunks.emplace(seq, body.substr(14));
+        }
+        pos += 2 + length;
+    }
+    if (iccCount > 0 && static_cast<int>(iccChunks.size()) == iccCount) {
+        int expected = 1;
+        for (const auto& [seq, chunk] : iccChunks) {
+            if (seq != expected++) {
+                info.iccProfile.clear();
+                break;
+            }
+            info.iccProfile.append(chunk);
+        }
+    }
+    return info;
+}
+
+std::optional<ThumbnailImage> decodeJpegThumbnail(std::string_view bytes, int pixelSize, bool applyOrientation)
+{
+    const auto info = readJpegInfo(bytes);
+    if (!info || info->width <= 0 || info->height <= 0) return std::nullopt;
+    const int factor = thumbnailSubsampleFactor(info->width, info->height, pixelSize);
+
+    int subsamp = 0, colorspace = 0, w0 = 0, h0 = 0;
+    tjDecompressHeader3(decompressor(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                        static_cast<unsigned long>(bytes.size()), &w0, &h0, &subsamp, &colorspace);
+    std::optional<ThumbnailImage> decoded;
+    if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
+        decoded = decodeCmykJpeg(bytes, *info, factor);
+    } else {
+        tjscalingfactor scale{1, factor};
+        const int w = TJSCALED(info->width, scale);
+        const int h = TJSCALED(info->height, scale);
+        ThumbnailImage image = ThumbnailImage::allocate(w, h);
+        const int rc = tjDecompress2(decompressor(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     static_cast<unsigned long>(bytes.size()), image.pixels.data(), w, 0, h, TJPF_RGBX,
+                                     TJFLAG_FASTDCT);
+        // A warning (for example a truncated scan) still gives the rows that
+        // could be decoded, as a partial thumbnail.
+        if (rc != 0 && tjGetErrorCode(decompressor()) != TJERR_WARNING) return std::nullopt;
+        decoded = std::move(image);
+    }
+    if (!decoded) return std::nullopt;
+    ThumbnailImage image = fitLongestSide(std::move(*decoded), pixelSize);
+    if (!info->iccProfile.empty() && colorspace != TJCS_CMYK && colorspace != TJCS_YCCK)
+        convertToSrgb(image, info->iccProfile);
+    if (applyOrientation) image = applyExifOrientation(std::move(image), info->orientation);
+    return image;
+}
+
+ThumbnailImage fitLongestSide(ThumbnailImage image, int pixelSize)
+{
+    const int longest = std::max(image.width, image.height);
+    if (image.empty() || pixelSize <= 0 || longest <= pixelSize) return image;
+    const double s = static_cast<double>(pixelSize) / longest;
+    const int w = image.width >= image.height ? pixelSize : std::max(1, static_cast<int>(std::lround(image.width * s)));
+    const int h = image.height >= image.width ? pixelSize : std::max(1, static_cast<int>(std::lround(image.height * s)));
+    ThumbnailImage out = ThumbnailImage::allocate(w, h, image.hasAlpha);
+    const cv::Mat src(image.height, image.width, CV_8UC4, image.pixels.data());
+    cv::Mat dst(h, w, CV_8UC4, out.pixels.data());
+    cv::resize(src, dst, dst.size(), 0, 0, cv::INTER_AREA);
+    return out;
+}
+
+ThumbnailImage applyExifOrientation(ThumbnailImage image, int orientation)
+{
+    if (orientation <= 1 || orientation > 8 || image.empty()) return image;
+    const int w = image.width, h = image.height;
+    const bool swap = orientation >= 5;
+    ThumbnailImage out = ThumbnailImage::allocate(swap ? h : w, swap ? w : h, image.hasAlpha);
+    const auto* src = reinterpret_cast<const std::uint32_t*>(image.pixels.data());
+    auto* dst = reinterpret_cast<std::uint32_t*>(out.pixels.data());
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            int sx = x, sy = y;
+            switch (orientation) {
+            case 2: sx = w - 1 - x; sy = y; break;
+            case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+            case 4: sx = x; sy = h - 1 - y; break;
+            case 5: sx = y; sy = x; break;
+            case 6: sx = y; sy = h - 1 - x; break;
+            case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+            case 8: sx = w - 1 - y; sy = x; break;
+            default: break;
+            }
+            dst[static_cast<std::size_t>(y) * out.width + x] = src[static_cast<std::size_t>(sy) * w + sx];
+        }
+    }
+    return out;
+}
+
+bool convertToSrgb(ThumbnailImage& image, std::string_view iccProfile)
+{
+    if (image.empty() || iccProfile.empty()) return false;
+    cmsHTRANSFORM transform = SrgbTransforms::instance().get(iccProfile, false);
+    if (!transform) return false;
+    for (int y = 0; y < image.height; ++y)
+        cmsDoTransform(transform, image.row(y), image.row(y), static_cast<cmsUInt32Number>(image.width));
+    return true;
+}
+
+ThumbnailImage downsizePoster(const ThumbnailImage& image, int pixelSize)
+{
+    const int longest = std::max(image.width, image.height);
+    if (longest <= pixelSize) return image;
+    const double s = static_cast<double>(pixelSize) / longest;
+    const int w = std::max(1, static_cast<int>(s * image.width));
+    const int h = std::max(1, static_cast<int>(s * image.height));
+    ThumbnailImage out = ThumbnailImage::allocate(w, h);
+    const cv::Mat src(image.height, image.width, CV_8UC4, const_cast<std::uint8_t*>(image.pixels.data()));
+    cv::Mat dst(h, w, CV_8UC4, out.pixels.data());
+    cv::resize(src, dst, dst.size(), 0, 0, cv::INTER_AREA);
+    for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+    return out;
+}
+
+std::string encodeThumbnailJpeg(const ThumbnailImage& image, int quality)
+{
+    if (image.empty()) return {};
+    const ThumbnailImage* source = &image;
+    ThumbnailImage opaque;
+    if (image.hasAlpha) {
+        // No alpha in the stored file: composite over black.
+        opaque = image;
+        opaque.hasAlpha = false;
+        for (std::size_t i = 0; i < opaque.pixels.size(); i += 4) {
+            const unsigned a = opaque.pixels[i + 3];
+            for (int c = 0; c < 3; ++c) opaque.pixels[i + c] = static_cast<std::uint8_t>((opaque.pixels[i + c] * a + 127) / 255);
+            opaque.pixels[i + 3] = 255;
+        }
+        source = &opaque;
+    }
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    if (tjCompress2(compressor(), source->pixels.data(), source->width, 0, source->height, TJPF_RGBX, &out, &size,
+                    TJSAMP_420, quality, 0)
+        != 0) {
+        if (out) tjFree(out);
+        return {};
+    }
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    tjFree(out);
+    return bytes;
+}
+
+std::optional<ThumbnailImage> decodeStoredThumbnail(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    int w = 0, h = 0, subsamp = 0, colorspace = 0;
+    if (bytes.size() < 4 || tjDecompressHeader3(decompressor(), p, static_cast<unsigned long>(bytes.size()), &w, &h, &subsamp, &colorspace) != 0)
+        return std::nullopt;
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return std::nullopt;
+    ThumbnailImage image = ThumbnailImage::allocate(w, h);
+    if (tjDecompress2(decompressor(), p, static_cast<unsigned long>(bytes.size()), image.pixels.data(), w, 0, h, TJPF_RGBX,
+                      TJFLAG_STOPONWARNING)
+        != 0)
+        return std::nullopt;
+    return image;
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string data;
+    data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t r = ::read(fd, data.data() + got, data.size() - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    data.resize(got);
+    return data;
+}
+
+} // namespace zarid
