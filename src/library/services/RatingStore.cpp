@@ -1,0 +1,269 @@
+#include "library/services/RatingStore.hpp"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+#include <QPointer>
+
+#include "core/Log.hpp"
+#include "library/SidecarFile.hpp"
+
+namespace zarid {
+
+namespace {
+
+constexpr const char* kLog = "RatingStore";
+
+} // namespace
+
+RatingStore::RatingStore(std::shared_ptr<DelayScheduler> scheduler, QObject* parent)
+    : QObject(parent), scheduler_(std::move(scheduler)) {
+    if (!scheduler_) scheduler_ = std::make_shared<QtDelayScheduler>();
+}
+
+RatingStore::~RatingStore() {
+    if (saveToken_ != 0) scheduler_->cancel(saveToken_);
+}
+
+void RatingStore::setRatings(RatingMap ratings) {
+    if (ratings == ratings_) return;
+    ratings_ = std::move(ratings);
+    emit ratingsChanged();
+}
+
+void RatingStore::setPendingEdits(PendingEditMap edits) {
+    for (auto it = edits.begin(); it != edits.end();) {
+        if (isStorable(it->second)) {
+            ++it;
+        } else {
+            log::error(kLog, "Refused a pending edit with a non-finite number for " + log::priv(it->first));
+            it = edits.erase(it);
+        }
+    }
+    pendingEdits_ = std::move(edits);
+    emit pendingEditsChanged();
+}
+
+bool RatingStore::setBatchInProgress(std::optional<BatchState> batch) {
+    if (batch && !isStorable(*batch)) {
+        log::error(kLog, "Refused a batch record with a non-finite number");
+        return false;
+    }
+    batch_ = std::move(batch);
+    emit batchInProgressChanged();
+    return true;
+}
+
+void RatingStore::changed() {
+    if (batchDepth_ > 0) {
+        changeHeld_ = true;
+        return;
+    }
+    if (onChange_) onChange_();
+}
+
+RatingStore::ChangeBatch::ChangeBatch(RatingStore& store) : store_(store) { ++store_.batchDepth_; }
+
+RatingStore::ChangeBatch::~ChangeBatch() {
+    if (--store_.batchDepth_ > 0 || !store_.changeHeld_) return;
+    store_.changeHeld_ = false;
+    if (store_.onChange_) store_.onChange_();
+}
+
+void RatingStore::cancelSaveWorkItem() {
+    if (saveToken_ == 0) return;
+    scheduler_->cancel(saveToken_);
+    saveToken_ = 0;
+    emit saveWorkItemChanged();
+}
+
+void RatingStore::setLastSavedHash(std::int64_t hash) {
+    if (hash == lastSavedHash_) return;
+    lastSavedHash_ = hash;
+    emit lastSavedHashChanged();
+}
+
+void RatingStore::load(const std::filesystem::path& folder) {
+    if (directory_) flush();
+
+    if (directory_ != folder) {
+        directory_ = folder;
+        emit currentDirectoryChanged();
+    }
+    setRatings({});
+    pendingEdits_.clear();
+    emit pendingEditsChanged();
+    batch_.reset();
+    emit batchInProgressChanged();
+    setLastSavedHash(0);
+    unreadable_ = false;
+
+    const auto file = SidecarFile::location(folder);
+    log::debug(kLog, "RatingStore.load \xE2\x80\x93 dir: " + log::priv(folder.string()));
+    log::debug(kLog, "RatingStore.load \xE2\x80\x93 metadata file: " + log::priv(file.string()));
+    auto result = SidecarFile::read(folder);
+    const bool exists = result.status != SidecarFile::ReadResult::Status::absent;
+    log::debug(kLog, std::string("RatingStore.load \xE2\x80\x93 fileExists: ") + (exists ? "1" : "0"));
+    switch (result.status) {
+    case SidecarFile::ReadResult::Status::loaded: {
+        const auto ratingCount = result.metadata.images.size();
+        const auto editCount = result.metadata.pendingEdits.size();
+        setRatings(std::move(result.metadata.images));
+        pendingEdits_ = std::move(result.metadata.pendingEdits);
+        emit pendingEditsChanged();
+        batch_ = std::move(result.metadata.batchInProgress);
+        emit batchInProgressChanged();
+        setLastSavedHash(result.hash);
+        log::info(kLog, "RatingStore.load: loaded " + std::to_string(ratingCount) + " ratings, " +
+                            std::to_string(editCount) + " edits from " + log::priv(file.string()));
+        break;
+    }
+    case SidecarFile::ReadResult::Status::unreadable:
+        unreadable_ = true;
+        log::error(kLog, "RatingStore.load \xE2\x80\x93 file exists but decode failed: " + result.error);
+        break;
+    case SidecarFile::ReadResult::Status::absent:
+        log::info(kLog, "RatingStore.load: no metadata at " + log::priv(file.string()) + " \xE2\x80\x94 skipped");
+        break;
+    }
+    changed();
+}
+
+void RatingStore::save() {
+    if (!directory_) return;
+    const std::filesystem::path& folder = *directory_;
+    RatingMap pruned = pruneEmptyRatings(ratings_);
+    if (pruned.empty() && pendingEdits_.empty() && !batch_) {
+        // An unreadable sidecar is the user's data: with nothing of ours to
+        // store it stays where it is.
+        if (unreadable_) return;
+        SidecarFile::remove(folder);
+        setLastSavedHash(0);
+        return;
+    }
+    DirectoryMetadata metadata;
+    metadata.version = DirectoryMetadata::kCurrentVersion;
+    metadata.images = std::move(pruned);
+    metadata.pendingEdits = pendingEdits_;
+    metadata.batchInProgress = batch_;
+    std::string bytes;
+    try {
+        bytes = encodeDirectoryMetadata(metadata);
+    } catch (const std::exception& e) {
+        log::error(kLog, std::string("Failed to save metadata: ") + e.what());
+        return;
+    }
+    const auto hash = SidecarFile::hashBytes(bytes);
+    if (hash == lastSavedHash_) return;
+    if (unreadable_) {
+        // Never write over a sidecar we could not read: move it aside first.
+        std::error_code ec;
+        const auto aside = SidecarFile::moveAside(folder, ec);
+        if (ec) {
+            log::error(kLog, "Failed to save metadata: the unreadable sidecar could not be moved aside: " + ec.message());
+            return;
+        }
+        if (aside) log::warning(kLog, "Moved the unreadable sidecar aside to " + log::priv(aside->string()));
+        unreadable_ = false;
+    }
+    if (const auto ec = SidecarFile::write(folder, bytes)) {
+        log::error(kLog, "Failed to save metadata: " + ec.message());
+        return;
+    }
+    ++writeCount_;
+    setLastSavedHash(hash);
+}
+
+void RatingStore::scheduleSave() {
+    if (saveToken_ != 0) scheduler_->cancel(saveToken_);
+    QPointer<RatingStore> self(this);
+    saveToken_ = scheduler_->schedule(kSaveDelay, [self] {
+        if (self) self->save();
+    });
+    emit saveWorkItemChanged();
+}
+
+void RatingStore::flush() {
+    cancelSaveWorkItem();
+    save();
+}
+
+bool RatingStore::setPendingEdit(const std::optional<PendingEdit>& edit, const std::string& fileName, bool immediate) {
+    if (edit && !isStorable(*edit)) {
+        log::error(kLog, "Refused a pending edit with a non-finite number for " + log::priv(fileName));
+        return false;
+    }
+    if (edit) {
+        pendingEdits_.insert_or_assign(fileName, *edit);
+    } else {
+        pendingEdits_.erase(fileName);
+    }
+    emit pendingEditsChanged();
+    if (immediate) {
+        flush();
+    } else {
+        scheduleSave();
+    }
+    changed();
+    return true;
+}
+
+ImageRating RatingStore::entryOf(const std::string& fileName) const {
+    auto it = ratings_.find(fileName);
+    return it == ratings_.end() ? ImageRating{} : it->second;
+}
+
+void RatingStore::storeRating(const std::string& fileName, const ImageRating& rating) {
+    auto it = ratings_.find(fileName);
+    if (it != ratings_.end() && it->second == rating) return;
+    ratings_.insert_or_assign(fileName, rating);
+    emit ratingsChanged();
+}
+
+void RatingStore::toggleFlag(ImageFlag flag, const std::string& fileName) {
+    ImageRating entry = entryOf(fileName);
+    entry.flag = entry.flag == flag ? std::nullopt : std::optional<ImageFlag>(flag);
+    storeRating(fileName, entry);
+    scheduleSave();
+    changed();
+}
+
+void RatingStore::clearFlag(const std::string& fileName) {
+    ImageRating entry = entryOf(fileName);
+    entry.flag.reset();
+    storeRating(fileName, entry);
+    scheduleSave();
+    changed();
+}
+
+void RatingStore::setRating(std::int64_t rating, const std::string& fileName) {
+    ImageRating entry = entryOf(fileName);
+    entry.rating = std::clamp<std::int64_t>(rating, 0, 5);
+    storeRating(fileName, entry);
+    scheduleSave();
+    changed();
+}
+
+void RatingStore::setEntries(const std::string& fileName, const std::optional<ImageRating>& rating,
+                             const std::optional<PendingEdit>& edit) {
+    std::optional<PendingEdit> storable = edit;
+    if (storable && !isStorable(*storable)) {
+        log::error(kLog, "Refused a pending edit with a non-finite number for " + log::priv(fileName));
+        storable.reset();
+    }
+    if (rating) {
+        storeRating(fileName, *rating);
+    } else if (ratings_.erase(fileName) > 0) {
+        emit ratingsChanged();
+    }
+    if (storable) {
+        pendingEdits_.insert_or_assign(fileName, *storable);
+        emit pendingEditsChanged();
+    } else if (pendingEdits_.erase(fileName) > 0) {
+        emit pendingEditsChanged();
+    }
+    scheduleSave();
+    changed();
+}
+
+} // namespace zarid

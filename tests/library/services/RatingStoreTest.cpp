@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <limits>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include "library/SidecarFile.hpp"
+#include "library/services/RatingStore.hpp"
+#include "library/services/TerminationFlush.hpp"
+#include "library/services/ManualScheduler.hpp"
+#include "support/QmlTestSupport.hpp"
+#include "support/TestSupport.hpp"
+
+namespace zarid {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using test::ManualScheduler;
+using test::TempDir;
+
+PendingEdit someEdit() {
+    PendingEdit e;
+    e.crop = CropState::forPhoto(600, 400);
+    e.levels.exposure = 0.3;
+    e.lastModified = Date{700000000};
+    return e;
+}
+
+fs::path sidecar(const fs::path& folder) { return folder / ".zarid-metadata.json"; }
+
+DirectoryMetadata onDisk(const fs::path& folder) { return decodeDirectoryMetadata(test::readFile(sidecar(folder))); }
+
+class RatingStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::ensureGuiApplication(); }
+    std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
+    TempDir dir;
+    RatingStore store{clock};
+};
+
+TEST_F(RatingStoreTest, TwoChangesHalfASecondApartGiveOneWriteASecondAfterTheLast) {
+    store.load(dir.path());
+    store.setRating(3, "a.jpg");
+    clock->advance(milliseconds(500));
+    store.setRating(4, "b.jpg");
+    clock->advance(milliseconds(999)); // t = 1.499 s
+    EXPECT_EQ(store.writeCount(), 0u);
+    EXPECT_FALSE(fs::exists(sidecar(dir.path())));
+    clock->advance(milliseconds(1)); // t = 1.5 s
+    EXPECT_EQ(store.writeCount(), 1u);
+    const auto m = onDisk(dir.path());
+    EXPECT_EQ(m.version, 2);
+    EXPECT_EQ(m.images.at("a.jpg").rating, 3);
+    EXPECT_EQ(m.images.at("b.jpg").rating, 4);
+    clock->advance(milliseconds(5000));
+    EXPECT_EQ(store.writeCount(), 1u);
+    EXPECT_TRUE(store.hasSaveWorkItem()); // a run item stays until replaced or cleared
+}
+
+TEST_F(RatingStoreTest, LoadingAnotherFolderFlushesThePreviousOne) {
+    TempDir other;
+    test::writeFile(sidecar(other.path()), R"({"images":{"z.jpg":{"rating":5}}})");
+    store.load(dir.path());
+    store.toggleFlag(ImageFlag::pick, "a.jpg");
+    store.load(other.path());
+    EXPECT_EQ(onDisk(dir.path()).images.at("a.jpg").flag, ImageFlag::pick);
+    EXPECT_FALSE(store.hasSaveWorkItem());
+    EXPECT_EQ(store.ratings().size(), 1u);
+    EXPECT_EQ(store.ratings().at("z.jpg").rating, 5);
+    EXPECT_EQ(store.currentDirectory(), other.path());
+    clock->advance(milliseconds(2000));
+    EXPECT_EQ(store.writeCount(), 1u); // the cancelled debounce never ran
+}
+
+TEST_F(RatingStoreTest, SavesOnlyChangedContent) {
+    store.load(dir.path());
+    store.setRating(3, "a.jpg");
+    store.flush();
+    store.flush();
+    EXPECT_EQ(store.writeCount(), 1u);
+    store.setRating(4, "a.jpg"); // same length, different bytes
+    store.flush();
+    EXPECT_EQ(store.writeCount(), 2u);
+    EXPECT_EQ(onDisk(dir.path()).images.at("a.jpg").rating, 4);
+    // Reloading the same bytes and saving again writes nothing.
+    store.load(dir.path());
+    store.flush();
+    EXPECT_EQ(store.writeCount(), 2u);
+}
+
+TEST_F(RatingStoreTest, FlagRatingAndClearRules) {
+    store.load(dir.path());
+    store.setRating(3, "three.jpg");
+    store.toggleFlag(ImageFlag::pick, "three.jpg");
+    store.toggleFlag(ImageFlag::pick, "three.jpg");
+    EXPECT_EQ(store.ratings().at("three.jpg"), (ImageRating{std::nullopt, 3}));
+
+    store.toggleFlag(ImageFlag::pick, "p.jpg");
+    store.toggleFlag(ImageFlag::reject, "p.jpg");
+    EXPECT_EQ(store.ratings().at("p.jpg"), (ImageRating{ImageFlag::reject, 0}));
+
+    store.setRating(7, "hi.jpg");
+    store.setRating(-2, "lo.jpg");
+    EXPECT_EQ(store.ratings().at("hi.jpg").rating, 5);
+    EXPECT_EQ(store.ratings().at("lo.jpg").rating, 0);
+
+    store.clearFlag("new.jpg");
+    EXPECT_EQ(store.ratings().at("new.jpg"), (ImageRating{}));
+    store.flush();
+    const auto m = onDisk(dir.path());
+    EXPECT_FALSE(m.images.count("new.jpg"));
+    EXPECT_FALSE(m.images.count("lo.jpg"));
+    EXPECT_EQ(m.images.size(), 3u);
+}
+
+TEST_F(RatingStoreTest, NothingLeftDeletesTheFile) {
+    store.load(dir.path());
+    store.toggleFlag(ImageFlag::pick, "a.jpg");
+    store.flush();
+    ASSERT_TRUE(fs::exists(sidecar(dir.path())));
+    store.toggleFlag(ImageFlag::pick, "a.jpg");
+    EXPECT_EQ(store.ratings().count("a.jpg"), 1u); // kept in memory
+    store.flush();
+    EXPECT_FALSE(fs::exists(sidecar(dir.path())));
+    EXPECT_EQ(store.lastSavedHash(), 0);
+}
+
+TEST_F(RatingStoreTest, LoadWithoutSidecarCallsOnChangeOnce) {
+    int calls = 0;
+    store.setOnChange([&] { ++calls; });
+    store.load(dir.path());
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(store.ratings().empty());
+    EXPECT_TRUE(store.pendingEdits().empty());
+    EXPECT_FALSE(store.batchInProgress());
+}
+
+TEST_F(RatingStoreTest, ImmediatePendingEditWritesAndCancelsTheDebounce) {
+    store.load(dir.path());
+    store.setRating(2, "a.jpg");
+    ASSERT_TRUE(store.hasSaveWorkItem());
+    EXPECT_TRUE(store.setPendingEdit(someEdit(), "a.jpg", true));
+    EXPECT_FALSE(store.hasSaveWorkItem());
+    EXPECT_EQ(clock->pending(), 0u);
+    EXPECT_EQ(store.writeCount(), 1u);
+    const auto m = onDisk(dir.path());
+    EXPECT_EQ(m.pendingEdits.size(), 1u);
+    EXPECT_EQ(m.images.at("a.jpg").rating, 2);
+}
+
+TEST_F(RatingStoreTest, NonFiniteEditIsRefusedAndLaterSavesStillWork) {
+    store.load(dir.path());
+    int calls = 0;
+    store.setOnChange([&] { ++calls; });
+    PendingEdit bad = someEdit();
+    bad.levels.shadows = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(store.setPendingEdit(bad, "a.jpg", true));
+    EXPECT_TRUE(store.pendingEdits().empty());
+    EXPECT_EQ(calls, 0);
+    PendingEditMap map{{"a.jpg", bad}, {"b.jpg", someEdit()}};
+    store.setPendingEdits(map);
+    EXPECT_EQ(store.pendingEdits().size(), 1u);
+    BatchState batch;
+    batch.totalImages = 1;
+    batch.sourceFolder = dir.path();
+    batch.startedAt = Date{std::numeric_limits<double>::infinity()};
+    EXPECT_FALSE(store.setBatchInProgress(batch));
+    store.setRating(1, "c.jpg");
+    store.flush();
+    EXPECT_EQ(store.writeCount(), 1u);
+    EXPECT_EQ(onDisk(dir.path()).pendingEdits.count("b.jpg"), 1u);
+}
+
+TEST_F(RatingStoreTest, ArrivingPhotoTakesExactlyItsEntries) {
+    store.load(dir.path());
+    store.toggleFlag(ImageFlag::pick, "x.jpg"); // stale entries under the name
+    store.setRating(4, "x.jpg");
+    store.setPendingEdit(someEdit(), "x.jpg", false);
+    // A photo arrives under x.jpg carrying its own pick and no edit: the pick
+    // is set (a toggle would have cleared it) and the stale edit is gone.
+    store.setEntries("x.jpg", ImageRating{ImageFlag::pick, 1}, std::nullopt);
+    EXPECT_EQ(store.ratings().at("x.jpg"), (ImageRating{ImageFlag::pick, 1}));
+    EXPECT_FALSE(store.pendingEdits().count("x.jpg"));
+    store.setEntries("x.jpg", std::nullopt, someEdit());
+    EXPECT_FALSE(store.ratings().count("x.jpg"));
+    EXPECT_TRUE(store.pendingEdits().count("x.jpg"));
+    EXPECT_TRUE(store.hasSaveWorkItem());
+}
+
+TEST_F(RatingStoreTest, ChangeBatchReportsOnce) {
+    store.load(dir.path());
+    int calls = 0;
+    store.setOnChange([&] { ++calls; });
+    {
+        RatingStore::ChangeBatch outer(store);
+        {
+            RatingStore::ChangeBatch inner(store);
+            store.setRating(1, "a.jpg");
+            store.setRating(2, "b.jpg");
+        }
+        store.toggleFlag(ImageFlag::reject, "c.jpg");
+        EXPECT_EQ(calls, 0);
+    }
+    EXPECT_EQ(calls, 1);
+    { RatingStore::ChangeBatch idle(store); }
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(RatingStoreTest, DestroyedStoreWritesNothing) {
+    {
+        RatingStore shortLived(clock);
+        shortLived.load(dir.path());
+        shortLived.setRating(3, "a.jpg");
+    }
+    clock->advance(milliseconds(2000));
+    EXPECT_FALSE(fs::exists(sidecar(dir.path())));
+}
+
+TEST_F(RatingStoreTest, UnreadableSidecarSurvivesAFolderSwitchAndIsMovedAsideBeforeAWrite) {
+    const std::string garbage = R"({"images":{"a.jpg":{"flag":"maybe","rating":1}}})";
+    test::writeFile(sidecar(dir.path()), garbage);
+    TempDir other;
+    store.load(dir.path());
+    EXPECT_TRUE(store.holdsUnreadableSidecar());
+    EXPECT_TRUE(store.ratings().empty());
+    // Nothing of ours to store: a folder switch leaves the file alone.
+    store.load(other.path());
+    EXPECT_EQ(test::readFile(sidecar(dir.path())), garbage);
+
+    store.load(dir.path());
+    // Deleting down to nothing never deletes it either.
+    store.setRating(0, "b.jpg");
+    store.flush();
+    EXPECT_EQ(test::readFile(sidecar(dir.path())), garbage);
+
+    // A change that must be written moves the unreadable file aside first.
+    test::writeFile(dir / ".zarid-metadata.json.unreadable", "older");
+    store.setRating(2, "b.jpg");
+    clock->advance(milliseconds(1000));
+    EXPECT_EQ(test::readFile(dir / ".zarid-metadata.json.unreadable"), "older");
+    EXPECT_EQ(test::readFile(dir / ".zarid-metadata.json.unreadable.2"), garbage);
+    EXPECT_EQ(onDisk(dir.path()).images.at("b.jpg").rating, 2);
+    EXPECT_FALSE(store.holdsUnreadableSidecar());
+
+    // From then on the folder saves normally, including a switch away.
+    store.setRating(3, "b.jpg");
+    store.load(other.path());
+    EXPECT_EQ(onDisk(dir.path()).images.at("b.jpg").rating, 3);
+    EXPECT_EQ(test::readFile(dir / ".zarid-metadata.json.unreadable.2"), garbage);
+}
+
+TEST(RatingStoreTimers, DefaultSchedulerSavesAfterTheDelay) {
+    test::ensureGuiApplication();
+    TempDir dir;
+    RatingStore store;
+    store.load(dir.path());
+    QSignalSpy saved(&store, &RatingStore::lastSavedHashChanged);
+    store.setRating(5, "a.jpg");
+    EXPECT_FALSE(fs::exists(sidecar(dir.path())));
+    ASSERT_TRUE(saved.wait(5000));
+    EXPECT_EQ(onDisk(dir.path()).images.at("a.jpg").rating, 5);
+}
+
+TEST(RatingStoreTermination, SigtermQuitsAndFlushesPendingChanges) {
+    test::ensureGuiApplication();
+    TempDir dir;
+    auto clock = std::make_shared<ManualScheduler>();
+    RatingStore store(clock);
+    store.load(dir.path());
+    store.setRating(4, "a.jpg");
+    TerminationFlush flush(&store);
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); }); // safety net
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(onDisk(dir.path()).images.at("a.jpg").rating, 4);
+    EXPECT_FALSE(store.hasSaveWorkItem());
+}
+
+TEST(RatingStoreTermination, QuittingFlushes) {
+    test::ensureGuiApplication();
+    TempDir dir;
+    auto clock = std::make_shared<ManualScheduler>();
+    RatingStore store(clock);
+    store.load(dir.path());
+    store.toggleFlag(ImageFlag::reject, "a.jpg");
+    TerminationFlush flush(&store, false);
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    EXPECT_EQ(onDisk(dir.path()).images.at("a.jpg").flag, ImageFlag::reject);
+}
+
+} // namespace
+} // namespace zarid
