@@ -3,10 +3,12 @@
 
 #include <cmath>
 
+#include "EditTestSupport.hpp"
 #include "editor/CropState.hpp"
 #include "editor/EditState.hpp"
 
 using namespace zarid;
+using zarid::test::expectRectNear;
 
 namespace {
 
@@ -20,13 +22,6 @@ CropState frame(double w, double h, AspectRatio aspect = AspectRatio::makeOrigin
     c.angle = angle;
     c.rotation90 = rotation;
     return c;
-}
-
-void expectRectNear(const Rect& a, const Rect& b, double tol = 1e-6) {
-    EXPECT_NEAR(a.origin.x, b.origin.x, tol);
-    EXPECT_NEAR(a.origin.y, b.origin.y, tol);
-    EXPECT_NEAR(a.size.width, b.size.width, tol);
-    EXPECT_NEAR(a.size.height, b.size.height, tol);
 }
 
 // Whether every corner of the crop lies inside the turned, panned image.

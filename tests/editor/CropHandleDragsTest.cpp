@@ -3,9 +3,11 @@
 
 #include <functional>
 
+#include "EditTestSupport.hpp"
 #include "editor/CropState.hpp"
 
 using namespace zarid;
+using zarid::test::expectRectNear;
 
 namespace {
 
@@ -18,13 +20,6 @@ CropState makeState(bool locked, AspectRatio aspect = AspectRatio::makeOriginal(
     c.aspectLocked = locked;
     c.cropPixels = kStart;
     return c;
-}
-
-void expectRectNear(const Rect& a, const Rect& b, double tol = 1e-9) {
-    EXPECT_NEAR(a.origin.x, b.origin.x, tol);
-    EXPECT_NEAR(a.origin.y, b.origin.y, tol);
-    EXPECT_NEAR(a.size.width, b.size.width, tol);
-    EXPECT_NEAR(a.size.height, b.size.height, tol);
 }
 
 struct CornerCase {

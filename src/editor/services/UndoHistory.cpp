@@ -20,24 +20,19 @@ void UndoHistory::record(const EditState& current) {
     }
 }
 
-std::optional<EditState> UndoHistory::undo(const EditState& current) {
-    if (undoStack_.empty()) return std::nullopt;
-    const UndoableState previous = std::move(undoStack_.back());
-    undoStack_.pop_back();
-    emit undoStackChanged();
-    redoStack_.push_back(UndoableState::snapshot(current));
-    emit redoStackChanged();
-    return current.restored(previous);
-}
+std::optional<EditState> UndoHistory::undo(const EditState& current) { return step(undoStack_, redoStack_, current); }
 
-std::optional<EditState> UndoHistory::redo(const EditState& current) {
-    if (redoStack_.empty()) return std::nullopt;
-    const UndoableState next = std::move(redoStack_.back());
-    redoStack_.pop_back();
-    emit redoStackChanged();
-    undoStack_.push_back(UndoableState::snapshot(current));
+std::optional<EditState> UndoHistory::redo(const EditState& current) { return step(redoStack_, undoStack_, current); }
+
+std::optional<EditState> UndoHistory::step(std::vector<UndoableState>& from, std::vector<UndoableState>& to,
+                                           const EditState& current) {
+    if (from.empty()) return std::nullopt;
+    const UndoableState target = std::move(from.back());
+    from.pop_back();
+    to.push_back(UndoableState::snapshot(current));
     emit undoStackChanged();
-    return current.restored(next);
+    emit redoStackChanged();
+    return current.restored(target);
 }
 
 void UndoHistory::clear() {

@@ -51,6 +51,10 @@ signals:
     void isRestoringChanged();
 
 private:
+    // Takes the last snapshot of `from`, pushes the current state onto `to`.
+    std::optional<EditState> step(std::vector<UndoableState>& from, std::vector<UndoableState>& to,
+                                  const EditState& current);
+
     std::vector<UndoableState> undoStack_;
     std::vector<UndoableState> redoStack_;
     bool restoring_ = false;
