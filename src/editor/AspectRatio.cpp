@@ -1,5 +1,7 @@
 #include "editor/AspectRatio.hpp"
 
+#include "editor/EnumCoding.hpp"
+
 namespace zarid {
 
 std::string AspectRatio::label() const {
@@ -21,12 +23,10 @@ json::Json AspectRatio::toJson() const {
 }
 
 AspectRatio AspectRatio::fromJson(const json::Json& value) {
-    const auto [name, payload] = json::enumCase(value);
-    if (!payload.is_object()) throw json::DecodeError("Expected an object for the aspect case \"" + name + "\"");
+    const auto [name, payload] = decodeEnumCase(value, {"free", "original", "fixed"});
     if (name == "free") return makeFree();
     if (name == "original") return makeOriginal();
-    if (name == "fixed") return makeFixed(json::requireInt(payload, "_0"), json::requireInt(payload, "_1"));
-    throw json::DecodeError("Cannot initialize AspectRatio from invalid key \"" + name + "\"");
+    return makeFixed(json::requireInt(*payload, "_0"), json::requireInt(*payload, "_1"));
 }
 
 } // namespace zarid

@@ -79,8 +79,11 @@ TEST(AspectRatioJson, RejectsMalformedObjects) {
     EXPECT_EQ(decodeError([] { AspectRatio::fromJson(json::parse(R"({})")); }), json::kEnumKeyCountMessage);
     EXPECT_EQ(decodeError([] { AspectRatio::fromJson(json::parse(R"({"free":{},"original":{}})")); }),
               json::kEnumKeyCountMessage);
-    for (const char* text : {R"({"fixed":{"_0":3}})", R"({"square":{}})", R"({"fixed":{"_0":1.5,"_1":2}})", R"("free")"})
+    EXPECT_EQ(decodeError([] { AspectRatio::fromJson(json::parse(R"({"square":{}})")); }), json::kEnumKeyCountMessage);
+    for (const char* text : {R"({"fixed":{"_0":3}})", R"({"fixed":{"_0":1.5,"_1":2}})", R"("free")", R"({"free":true})"})
         EXPECT_THROW(AspectRatio::fromJson(json::parse(text)), json::DecodeError) << text;
+    // Keys that name no case are not counted.
+    EXPECT_EQ(AspectRatio::fromJson(json::parse(R"({"free":{},"note":1})")), AspectRatio::makeFree());
 }
 
 TEST(CropStateJson, WritesAllTenKeysAndRoundTrips) {
