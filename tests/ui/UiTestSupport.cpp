@@ -6,6 +6,15 @@
 
 namespace zarid::test {
 
+namespace {
+// Two device pixels per point for every test of this program, set before the
+// application object exists, so strokes centred on an outline cover whole pixels.
+const bool scaleFactorSet = [] {
+    qputenv("QT_SCALE_FACTOR", "2");
+    return true;
+}();
+} // namespace
+
 UiHarness::UiHarness() { ui::setUpEngine(engine()); }
 
 std::unique_ptr<QQuickItem> UiHarness::item(const QByteArray& body, const QVariantMap& properties) {

@@ -21,7 +21,7 @@ T.AbstractButton {
     implicitWidth: 24
     implicitHeight: 24
     hoverEnabled: true
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.TabFocus
     padding: 0
     Accessible.role: Accessible.Button
     Accessible.selected: isActive

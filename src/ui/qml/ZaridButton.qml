@@ -41,7 +41,7 @@ T.AbstractButton {
 
     enabled: !isDisabled
     hoverEnabled: true
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.TabFocus
     opacity: enabled ? 1.0 : 0.4
     implicitHeight: sizeHeight
     implicitWidth: iconOnly ? sizeHeight : contentRow.implicitWidth + 2 * labelPadding

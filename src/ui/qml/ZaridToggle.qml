@@ -13,7 +13,7 @@ T.AbstractButton {
     implicitWidth: 44
     implicitHeight: 22
     hoverEnabled: true
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.TabFocus
     padding: 0
     Accessible.role: Accessible.Button
     Accessible.description: isOn ? qsTr("On") : qsTr("Off")
