@@ -1,0 +1,118 @@
+#include "library/services/ThumbnailDecoder.hpp"
+
+#include "core/Log.hpp"
+#include "library/CloudFileStatus.hpp"
+#include "library/MediaKind.hpp"
+#include "library/ThumbnailDecoding.hpp"
+
+#include <QColorSpace>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cstring>
+
+namespace zarid {
+
+namespace {
+
+constexpr std::string_view kCategory = "ThumbnailCache";
+
+QImage jpegThumbnail(const std::filesystem::path& file, int pixelSize)
+{
+    const auto bytes = readWholeFile(file);
+    if (!bytes) {
+        log::error(kCategory, "Failed to create image source for " + log::priv(file.filename().string()));
+        return {};
+    }
+    if (auto image = decodeJpegThumbnail(*bytes, pixelSize)) return toQImage(std::move(*image));
+    return {};
+}
+
+bool looksLikeJpeg(const std::filesystem::path& file)
+{
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    unsigned char magic[3] = {};
+    const bool jpeg = std::fread(magic, 1, 3, f) == 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF;
+    std::fclose(f);
+    return jpeg;
+}
+
+} // namespace
+
+QImage toQImage(ThumbnailImage image)
+{
+    if (image.empty()) return {};
+    auto* pixels = new std::vector<std::uint8_t>(std::move(image.pixels));
+    return QImage(pixels->data(), image.width, image.height, static_cast<qsizetype>(image.stride()),
+                  image.hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888,
+                  [](void* p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, pixels);
+}
+
+ThumbnailImage fromQImage(const QImage& source)
+{
+    if (source.isNull()) return {};
+    const bool alpha = source.hasAlphaChannel();
+    const QImage image = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+    ThumbnailImage out = ThumbnailImage::allocate(image.width(), image.height(), alpha);
+    for (int y = 0; y < image.height(); ++y) std::memcpy(out.row(y), image.constScanLine(y), out.stride());
+    return out;
+}
+
+QImage decodeWithImageReader(const std::filesystem::path& file, int pixelSize)
+{
+    QImageReader reader(QString::fromStdString(file.string()));
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        const int factor = thumbnailSubsampleFactor(size.width(), size.height(), pixelSize);
+        if (factor > 1) reader.setScaledSize(QSize(std::max(1, size.width() / factor), std::max(1, size.height() / factor)));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        log::error(kCategory, "Failed to create image source for " + log::priv(file.filename().string()));
+        return {};
+    }
+    const QColorSpace colorSpace = image.colorSpace();
+    if (colorSpace.isValid() && colorSpace != QColorSpace(QColorSpace::SRgb)) {
+        if (image.depth() > 32) image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
+        image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+    }
+    if (std::max(image.width(), image.height()) > pixelSize)
+        image = image.scaled(pixelSize, pixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+}
+
+QImage decodeThumbnail(const std::filesystem::path& file, int pixelSize)
+{
+    if (!isAvailableLocally(file)) return {};
+    log::debug(kCategory, "thumb-decode " + std::to_string(pixelSize) + "px");
+    // JPEG content is recognised by its bytes too, whatever the extension says.
+    const auto kind = mediaKindOf(file);
+    if (kind == MediaKind::heic) {
+        if (auto image = decodeHeifThumbnail(file, pixelSize)) return toQImage(std::move(*image));
+        return {};
+    }
+    if (kind == MediaKind::raw) {
+        if (auto image = decodeRawThumbnail(file, pixelSize)) return toQImage(std::move(*image));
+        return {};
+    }
+    if (looksLikeJpeg(file)) return jpegThumbnail(file, pixelSize);
+    return decodeWithImageReader(file, pixelSize);
+}
+
+QImage videoPoster(const std::filesystem::path& file, int pixelSize)
+{
+    if (auto image = decodeVideoPoster(file, pixelSize)) return toQImage(std::move(*image));
+    return {};
+}
+
+QImage decodeTier(const std::filesystem::path& file, ThumbnailTier tier, const std::atomic<bool>& cancelled)
+{
+    if (cancelled.load()) return {};
+    QImage image = mediaKindOf(file) == MediaKind::video ? videoPoster(file, pixelSize(tier)) : decodeThumbnail(file, pixelSize(tier));
+    if (cancelled.load()) return {};
+    return image;
+}
+
+} // namespace zarid

@@ -1,0 +1,82 @@
+#include "library/services/ThumbnailDecoder.hpp"
+
+#include "support/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QColorSpace>
+#include <QImageWriter>
+
+namespace zarid {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ThumbnailDecoder, PngWithAlphaKeepsItsAlpha)
+{
+    test::TempDir dir;
+    const fs::path file = dir / "alpha.png";
+    QImage image(800, 400, QImage::Format_ARGB32);
+    image.fill(QColor(255, 0, 0, 255));
+    for (int y = 0; y < 400; ++y)
+        for (int x = 400; x < 800; ++x) image.setPixelColor(x, y, QColor(0, 0, 255, 0));
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string())));
+    std::atomic<bool> cancelled{false};
+    const QImage thumb = decodeTier(file, ThumbnailTier::Small, cancelled);
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(thumb.width(), 150);
+    EXPECT_EQ(thumb.height(), 75);
+    EXPECT_TRUE(thumb.hasAlphaChannel());
+    EXPECT_EQ(thumb.pixelColor(20, 37).alpha(), 255);
+    EXPECT_EQ(thumb.pixelColor(130, 37).alpha(), 0);
+}
+
+TEST(ThumbnailDecoder, SixteenBitTiffWithItsOrientation)
+{
+    test::TempDir dir;
+    const fs::path file = dir / "deep.tif";
+    QImage image(400, 200, QImage::Format_RGBX64);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x) image.setPixelColor(x, y, x < 200 ? QColor(230, 20, 20) : QColor(20, 20, 230));
+    QImageWriter writer(QString::fromStdString(file.string()), "tiff");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    std::atomic<bool> cancelled{false};
+    const QImage thumb = decodeTier(file, ThumbnailTier::Small, cancelled);
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(thumb.depth(), 32); // 8 bits per channel
+    EXPECT_EQ(thumb.width(), 75);
+    EXPECT_EQ(thumb.height(), 150);
+    EXPECT_GT(thumb.pixelColor(37, 20).red(), 180); // stored left half on top
+    EXPECT_GT(thumb.pixelColor(37, 130).blue(), 180);
+}
+
+TEST(ThumbnailDecoder, JpegBytesUnderAnotherExtensionStillDecode)
+{
+    test::TempDir dir;
+    const fs::path file = dir / "mislabelled.png";
+    QImage image(300, 300, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "JPEG"));
+    std::atomic<bool> cancelled{false};
+    EXPECT_EQ(decodeTier(file, ThumbnailTier::Small, cancelled).width(), 150);
+}
+
+TEST(ThumbnailDecoder, CancelledOrUnreadableGivesNothing)
+{
+    test::TempDir dir;
+    const fs::path file = dir / "a.png";
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string())));
+    std::atomic<bool> cancelled{true};
+    EXPECT_TRUE(decodeTier(file, ThumbnailTier::Small, cancelled).isNull());
+    cancelled = false;
+    test::writeFile(dir / "junk.jpg", "not an image at all");
+    EXPECT_TRUE(decodeTier(dir / "junk.jpg", ThumbnailTier::Small, cancelled).isNull());
+    EXPECT_TRUE(decodeTier(dir / "missing.heic", ThumbnailTier::Small, cancelled).isNull());
+    EXPECT_TRUE(decodeTier(dir / "missing.mov", ThumbnailTier::Small, cancelled).isNull());
+}
+
+} // namespace
+} // namespace zarid
