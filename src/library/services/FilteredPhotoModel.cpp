@@ -1,0 +1,172 @@
+#include "library/services/FilteredPhotoModel.hpp"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include <QUrl>
+
+namespace zarid {
+
+namespace {
+
+// A row's identity: its path, and for a path listed more than once, which
+// occurrence it is.
+std::vector<std::string> keysOf(const std::vector<PhotoItem>& items) {
+    std::vector<std::string> keys;
+    keys.reserve(items.size());
+    std::unordered_map<std::string, int> seen;
+    for (const auto& item : items) {
+        const int n = seen[item.id]++;
+        keys.push_back(n == 0 ? item.id : item.id + std::string(1, '\0') + std::to_string(n));
+    }
+    return keys;
+}
+
+// More separate insertions and removals than this are applied as a reset.
+constexpr int kMaxRuns = 64;
+
+} // namespace
+
+FilteredPhotoModel::FilteredPhotoModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int FilteredPhotoModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+QVariant FilteredPhotoModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= count()) return {};
+    const PhotoItem& item = items_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case FileNameRole: return QString::fromStdString(item.url.filename().string());
+    case UrlRole: return QUrl::fromLocalFile(QString::fromStdString(item.id));
+    case PathRole: return QString::fromStdString(item.id);
+    case ActualIndexRole: return static_cast<qlonglong>(item.actualIndex);
+    case AspectRatioRole: return item.aspectRatio;
+    case RatingRole: return static_cast<int>(item.rating.rating);
+    case FlagRole: return item.rating.flag ? QString(imageFlagText(*item.rating.flag)) : QString();
+    case KindRole: return item.kind ? QString(mediaKindName(*item.kind)) : QString();
+    case HasPendingEditRole: return item.hasPendingEdit;
+    case IsEditableRole: return isEditable(item.kind);
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> FilteredPhotoModel::roleNames() const {
+    return {
+        {UrlRole, "url"},
+        {PathRole, "path"},
+        {FileNameRole, "fileName"},
+        {ActualIndexRole, "actualIndex"},
+        {AspectRatioRole, "aspectRatio"},
+        {RatingRole, "rating"},
+        {FlagRole, "flag"},
+        {KindRole, "kind"},
+        {HasPendingEditRole, "hasPendingEdit"},
+        {IsEditableRole, "isEditable"},
+    };
+}
+
+void FilteredPhotoModel::emitChanged(int first, int last) {
+    if (first > last) return;
+    emit dataChanged(index(first), index(last));
+}
+
+void FilteredPhotoModel::apply(const std::vector<PhotoItem>& next) {
+    const int before = count();
+    std::vector<std::string> oldKeys = keysOf(items_);
+    const std::vector<std::string> newKeys = keysOf(next);
+    std::unordered_map<std::string, std::size_t> newPosition;
+    newPosition.reserve(newKeys.size());
+    for (std::size_t i = 0; i < newKeys.size(); ++i) newPosition.emplace(newKeys[i], i);
+
+    // Rows that stay must keep their order, else only a reset can say it. A
+    // listing that changes in very many places (a filter switched on or off
+    // over thousands of photos) is also reset: one signal instead of
+    // thousands, and there is no position worth keeping.
+    bool reset = false;
+    int runs = 0;
+    {
+        std::size_t last = 0;
+        bool first = true;
+        bool inRun = false;
+        for (const auto& key : oldKeys) {
+            auto it = newPosition.find(key);
+            if (it == newPosition.end()) {
+                if (!inRun) ++runs;
+                inRun = true;
+                continue;
+            }
+            inRun = false;
+            if (!first && it->second <= last) reset = true;
+            last = it->second;
+            first = false;
+        }
+        std::unordered_set<std::string> oldSet;
+        oldSet.reserve(oldKeys.size());
+        for (const auto& key : oldKeys) oldSet.insert(key);
+        inRun = false;
+        for (const auto& key : newKeys) {
+            const bool inserted = !oldSet.count(key);
+            if (inserted && !inRun) ++runs;
+            inRun = inserted;
+        }
+    }
+    if (reset || runs > kMaxRuns) {
+        beginResetModel();
+        items_ = next;
+        endResetModel();
+        if (count() != before) emit countChanged();
+        return;
+    }
+
+    // Removals, back to front in runs.
+    for (int row = static_cast<int>(oldKeys.size()) - 1; row >= 0;) {
+        if (newPosition.count(oldKeys[static_cast<std::size_t>(row)])) {
+            --row;
+            continue;
+        }
+        int firstRow = row;
+        while (firstRow > 0 && !newPosition.count(oldKeys[static_cast<std::size_t>(firstRow - 1)])) --firstRow;
+        beginRemoveRows({}, firstRow, row);
+        items_.erase(items_.begin() + firstRow, items_.begin() + row + 1);
+        oldKeys.erase(oldKeys.begin() + firstRow, oldKeys.begin() + row + 1);
+        endRemoveRows();
+        row = firstRow - 1;
+    }
+
+    // Insertions in runs, and data changes of the rows that stayed.
+    std::size_t j = 0; // position in the current rows
+    int changedFirst = 0, changedLast = -1;
+    for (std::size_t i = 0; i < next.size();) {
+        if (j < oldKeys.size() && oldKeys[j] == newKeys[i]) {
+            if (!(items_[j] == next[i])) {
+                items_[j] = next[i];
+                const int r = static_cast<int>(j);
+                if (changedLast == r - 1 && changedLast >= changedFirst) {
+                    changedLast = r;
+                } else {
+                    emitChanged(changedFirst, changedLast);
+                    changedFirst = changedLast = r;
+                }
+            }
+            ++i;
+            ++j;
+            continue;
+        }
+        std::size_t runEnd = i;
+        while (runEnd < next.size() && !(j < oldKeys.size() && oldKeys[j] == newKeys[runEnd])) ++runEnd;
+        const int at = static_cast<int>(j);
+        const int n = static_cast<int>(runEnd - i);
+        beginInsertRows({}, at, at + n - 1);
+        items_.insert(items_.begin() + at, next.begin() + static_cast<long>(i), next.begin() + static_cast<long>(runEnd));
+        oldKeys.insert(oldKeys.begin() + at, newKeys.begin() + static_cast<long>(i), newKeys.begin() + static_cast<long>(runEnd));
+        endInsertRows();
+        j += static_cast<std::size_t>(n);
+        i = runEnd;
+    }
+    emitChanged(changedFirst, changedLast);
+    if (count() != before) emit countChanged();
+}
+
+} // namespace zarid
