@@ -24,6 +24,19 @@ std::optional<std::int64_t> findExifPayload(const BinaryReader& reader) {
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> ifdTagLongValue(const BinaryReader& reader, bool bigEndian, std::int64_t directory,
+                                             std::uint16_t tag) {
+    auto u16 = [&](std::int64_t o) { return bigEndian ? reader.readUInt16BE(o) : reader.readUInt16LE(o); };
+    auto count = u16(directory);
+    if (!count || *count == 0) return std::nullopt;
+    for (std::int64_t i = 0; i < *count; ++i) {
+        const std::int64_t entry = directory + 2 + 12 * i;
+        if (u16(entry) != tag) continue; // an unreadable tag is passed over
+        return bigEndian ? reader.readUInt32BE(entry + 8) : reader.readUInt32LE(entry + 8);
+    }
+    return std::nullopt;
+}
+
 template <typename T>
 std::optional<T> parseCatalogueCode(std::string_view key) {
     bool negative = false;
@@ -108,19 +121,6 @@ struct TiffReads {
         return bigEndian ? reader.readUInt32BE(o) : reader.readUInt32LE(o);
     }
 };
-
-// The 32-bit value field of the first entry with `tag` in the directory.
-std::optional<std::uint32_t> ifdTagLongValue(const TiffReads& r, std::int64_t directory, std::uint16_t tag) {
-    auto count = r.u16(directory);
-    if (!count || *count == 0) return std::nullopt;
-    for (std::int64_t i = 0; i < *count; ++i) {
-        const std::int64_t entry = directory + 2 + 12 * i;
-        auto entryTag = r.u16(entry);
-        if (!entryTag) continue;
-        if (*entryTag == tag) return r.u32(entry + 8);
-    }
-    return std::nullopt;
-}
 
 // The absolute offset of the value of the first readable `tag` entry.
 std::optional<std::int64_t> findMakerNoteValue(const TiffReads& r, std::int64_t directory, std::uint16_t tag,
@@ -269,7 +269,7 @@ std::optional<std::int64_t> locateMakerNote(const BinaryReader& reader) {
     if (r.u16(tiff + 2) != 42) return std::nullopt;
     auto ifd0 = r.u32(tiff + 4);
     if (!ifd0) return std::nullopt;
-    auto exifIfd = ifdTagLongValue(r, tiff + *ifd0, 0x8769);
+    auto exifIfd = ifdTagLongValue(reader, r.bigEndian, tiff + *ifd0, 0x8769);
     if (!exifIfd) return std::nullopt;
     return findMakerNoteValue(r, tiff + *exifIfd, 0x927C, tiff);
 }

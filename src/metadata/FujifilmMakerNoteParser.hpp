@@ -22,6 +22,12 @@ namespace zarid {
 // meets a non-marker byte, reaches start-of-scan or runs out of bytes.
 std::optional<std::int64_t> findExifPayload(const BinaryReader& reader);
 
+// The 32-bit value field (entry offset 8) of the first entry with `tag` in
+// the TIFF directory at `directory`; nothing when the directory is empty or
+// unreadable, or has no such entry.
+std::optional<std::uint32_t> ifdTagLongValue(const BinaryReader& reader, bool bigEndian, std::int64_t directory,
+                                             std::uint16_t tag);
+
 // A catalogue code written as decimal text ("256", "+5", "-1"): nothing when
 // it is not a decimal integer or does not fit T.
 template <typename T>

@@ -1,6 +1,6 @@
 #include "metadata/RicohMakerNoteParser.hpp"
 
-#include "metadata/FujifilmMakerNoteParser.hpp" // findExifPayload, parseCatalogueCode, readFilePrefix
+#include "metadata/FujifilmMakerNoteParser.hpp" // findExifPayload, ifdTagLongValue, parseCatalogueCode, readFilePrefix
 #include "metadata/SpecData.hpp"
 
 namespace zarid::RicohMakerNoteParser {
@@ -35,20 +35,6 @@ struct ImageControlTable {
     std::optional<std::string> grainEffect, monotoneToning, monotoneFilterLevel, cinemaToning;
 };
 
-// The first entry with `tag` of a TIFF directory, its 32-bit value field.
-std::optional<std::uint32_t> directoryPointer(const BinaryReader& reader, bool bigEndian, std::int64_t directory,
-                                              std::uint16_t tag) {
-    auto u16 = [&](std::int64_t o) { return bigEndian ? reader.readUInt16BE(o) : reader.readUInt16LE(o); };
-    auto u32 = [&](std::int64_t o) { return bigEndian ? reader.readUInt32BE(o) : reader.readUInt32LE(o); };
-    auto count = u16(directory);
-    if (!count || *count == 0) return std::nullopt;
-    for (std::int64_t i = 0; i < *count; ++i) {
-        const std::int64_t entry = directory + 2 + 12 * i;
-        if (u16(entry) == tag) return u32(entry + 8);
-    }
-    return std::nullopt;
-}
-
 std::optional<Context> locate(const BinaryReader& reader) {
     if (reader.size() < 2 || reader.readUInt8(0) != 0xFF || reader.readUInt8(1) != 0xD8) return std::nullopt;
     auto exif = findExifPayload(reader);
@@ -64,9 +50,9 @@ std::optional<Context> locate(const BinaryReader& reader) {
     auto magic = bigEndian ? reader.readUInt16BE(tiff + 2) : reader.readUInt16LE(tiff + 2);
     auto ifd0 = bigEndian ? reader.readUInt32BE(tiff + 4) : reader.readUInt32LE(tiff + 4);
     if (magic != 42 || !ifd0) return std::nullopt;
-    auto exifIfd = directoryPointer(reader, bigEndian, tiff + *ifd0, 0x8769);
+    auto exifIfd = ifdTagLongValue(reader, bigEndian, tiff + *ifd0, 0x8769);
     if (!exifIfd) return std::nullopt;
-    auto note = directoryPointer(reader, bigEndian, tiff + *exifIfd, 0x927C);
+    auto note = ifdTagLongValue(reader, bigEndian, tiff + *exifIfd, 0x927C);
     if (!note) return std::nullopt;
     const std::int64_t base = tiff + *note;
     if (!reader.matches(base, "RICOH") || reader.readUInt8(base + 5) != 0) return std::nullopt;
