@@ -580,11 +580,12 @@ Translation PostgrestTranslator::call(const std::string& name, const json& argum
     }
     if (fn->returnsSet) {
         *kind = RpcResultKind::Rows;
-        return SqlStatement{"SELECT coalesce(json_agg(_f), '[]'::json)::text FROM " + callText + " AS _f", std::move(b.params)};
+        return SqlStatement{"SELECT coalesce(json_agg(_f), '[]'::json)::text FROM (SELECT * FROM " + callText + ") AS _f",
+                            std::move(b.params)};
     }
     *kind = RpcResultKind::Scalar;
     if (fn->returnsComposite)
-        return SqlStatement{"SELECT row_to_json(_f)::text FROM " + callText + " AS _f", std::move(b.params)};
+        return SqlStatement{"SELECT row_to_json(_f)::text FROM (SELECT * FROM " + callText + ") AS _f", std::move(b.params)};
     return SqlStatement{"SELECT to_json(" + callText + ")::text", std::move(b.params)};
 }
 

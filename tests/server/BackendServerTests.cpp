@@ -1,0 +1,523 @@
+// HTTP tests of zarid-backend over a real PostgreSQL: the auth flows, the
+// REST subset with row-level security, the procedures, storage and the
+// server functions, each as the client uses them.
+#include "BackendTestServer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "BackendContext.hpp"
+#include "Jwt.hpp"
+
+#include <climits>
+
+using nlohmann::json;
+using zarid::test::BackendTestServer;
+using zarid::test::HttpReply;
+using zarid::test::Session;
+
+namespace {
+
+BackendTestServer& server() { return BackendTestServer::instance(); }
+
+const char* kRecipeSelect = "*, profiles!recipes_user_id_profiles_fkey(*), fujifilm_settings(*), ricoh_settings(*)";
+const QList<QPair<QByteArray, QByteArray>> kObject{{"Accept", "application/vnd.pgrst.object+json"}};
+const QList<QPair<QByteArray, QByteArray>> kRepresentation{{"Prefer", "return=representation"}};
+
+std::string encode(const std::string& text) {
+    return QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(text))).toStdString();
+}
+
+std::string newId() { return zarid::jwt::randomUuid(); }
+
+json fujifilmParams(const Session& s, const std::string& id, const std::string& name, const std::string& visibility,
+                    const std::string& film = "Classic Chrome", int sharpness = 0) {
+    return {{"p_id", id}, {"p_name", name}, {"p_camera_brand", "fujifilm"}, {"p_visibility", visibility},
+            {"p_user_id", s.userId}, {"p_min_compat_level", 4}, {"p_tags", json::array()},
+            {"p_film_simulation", film}, {"p_grain_effect", "Weak"}, {"p_grain_size", "Small"},
+            {"p_color_chrome_effect", "Strong"}, {"p_color_chrome_fx_blue", "Weak"}, {"p_white_balance", "Auto"},
+            {"p_wb_shift_red", 2}, {"p_wb_shift_blue", -3}, {"p_dynamic_range", "DR200"}, {"p_highlight", 1.5},
+            {"p_shadow", -0.5}, {"p_color", 2}, {"p_sharpness", sharpness}, {"p_noise_reduction", -4}, {"p_clarity", 0}};
+}
+
+HttpReply saveRecipe(const Session& s, const json& params) {
+    return server().postJson("/rest/v1/rpc/upsert_custom_recipe", params, s.accessToken);
+}
+
+std::string uniqueName(const std::string& stem) { return stem + " " + newId().substr(0, 8); }
+
+QByteArray jpeg(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 120, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+std::string locationQuery(const HttpReply& reply, const std::string& key) {
+    QUrl url(QString::fromUtf8(reply.header("Location")));
+    return QUrlQuery(url).queryItemValue(QString::fromStdString(key), QUrl::FullyDecoded).toStdString();
+}
+
+} // namespace
+
+TEST(BackendAuth, SignUpSignInRefreshAndLogout) {
+    Session s = server().signUp("Ada Lumen");
+    ASSERT_FALSE(s.accessToken.empty());
+    // The sign-up metadata named the profile.
+    auto profile = server().get("/rest/v1/profiles?select=display_name&id=eq." + s.userId, {}, kObject);
+    EXPECT_EQ(profile.json()["display_name"], "Ada Lumen");
+
+    EXPECT_EQ(server().postJson("/auth/v1/token?grant_type=password", {{"email", s.email}, {"password", "wrong-pass"}}).status, 400);
+    auto signIn = server().postJson("/auth/v1/token?grant_type=password", {{"email", s.email}, {"password", "secret-pass"}});
+    ASSERT_EQ(signIn.status, 200);
+    auto session = signIn.json();
+    EXPECT_EQ(session["user"]["id"], s.userId);
+    EXPECT_EQ(session["token_type"], "bearer");
+    EXPECT_GT(session["expires_at"].get<long long>(), 0);
+
+    auto refreshed = server().postJson("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", session["refresh_token"]}});
+    ASSERT_EQ(refreshed.status, 200);
+    std::string newRefresh = refreshed.json()["refresh_token"];
+    std::string newAccess = refreshed.json()["access_token"];
+    EXPECT_NE(newRefresh, session["refresh_token"].get<std::string>());
+    // A used refresh token is revoked.
+    EXPECT_EQ(server().postJson("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", session["refresh_token"]}}).status, 400);
+
+    EXPECT_EQ(server().get("/auth/v1/user", s.accessToken).status, 200);
+    EXPECT_EQ(server().request("POST", "/auth/v1/logout?scope=global", {}, {}, s.accessToken).status, 204);
+    // Global logout ends every session: tokens and refresh tokens fail.
+    EXPECT_EQ(server().get("/auth/v1/user", newAccess).status, 401);
+    EXPECT_EQ(server().get("/rest/v1/favorites?select=recipe_id", newAccess).status, 401);
+    EXPECT_EQ(server().postJson("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", newRefresh}}).status, 400);
+}
+
+TEST(BackendAuth, LocalLogoutEndsOnlyThatSession) {
+    Session s = server().signUp("Two Devices");
+    auto other = server().postJson("/auth/v1/token?grant_type=password", {{"email", s.email}, {"password", "secret-pass"}}).json();
+    EXPECT_EQ(server().request("POST", "/auth/v1/logout?scope=local", {}, {}, s.accessToken).status, 204);
+    EXPECT_EQ(server().get("/auth/v1/user", s.accessToken).status, 401);
+    EXPECT_EQ(server().get("/auth/v1/user", other["access_token"]).status, 200);
+}
+
+TEST(BackendAuth, ProviderSignInWithProofKey) {
+    std::string verifier = zarid::jwt::randomToken(40);
+    std::string challenge = zarid::jwt::sha256Base64Url(verifier);
+    auto authorize = server().get("/auth/v1/authorize?provider=apple&redirect_to=" + encode("zarid-test://auth/callback") +
+                                  "&code_challenge=" + challenge + "&code_challenge_method=s256&login_hint=" +
+                                  encode("apple-person@example.test"));
+    ASSERT_EQ(authorize.status, 302);
+    EXPECT_TRUE(authorize.header("Location").startsWith("zarid-test://auth/callback?code="));
+    std::string code = locationQuery(authorize, "code");
+    EXPECT_EQ(server().postJson("/auth/v1/token?grant_type=pkce", {{"auth_code", code}, {"code_verifier", "wrong"}}).status, 403);
+
+    auto again = server().get("/auth/v1/authorize?provider=google&redirect_to=" + encode("zarid-test://auth/callback") +
+                              "&code_challenge=" + challenge + "&code_challenge_method=s256");
+    std::string code2 = locationQuery(again, "code");
+    auto exchanged = server().postJson("/auth/v1/token?grant_type=pkce", {{"auth_code", code2}, {"code_verifier", verifier}});
+    ASSERT_EQ(exchanged.status, 200);
+    EXPECT_EQ(exchanged.json()["user"]["app_metadata"]["provider"], "google");
+    // A code is good for one exchange.
+    EXPECT_EQ(server().postJson("/auth/v1/token?grant_type=pkce", {{"auth_code", code2}, {"code_verifier", verifier}}).status, 404);
+    // A redirect outside the allow list falls back to the site address.
+    auto foreign = server().get("/auth/v1/authorize?provider=google&redirect_to=" + encode("https://evil.example/steal") +
+                                "&code_challenge=" + challenge);
+    EXPECT_TRUE(foreign.header("Location").startsWith("dev.pruvo.zarid://auth/callback?code="));
+}
+
+TEST(BackendAuth, RecoveryMailLinkLeadsToANewPassword) {
+    Session s = server().signUp("Forgetful");
+    std::string verifier = zarid::jwt::randomToken(40);
+    auto recover = server().postJson("/auth/v1/recover?redirect_to=" + encode("zarid-test://auth/reset-password"),
+                                     {{"email", s.email}, {"code_challenge", zarid::jwt::sha256Base64Url(verifier)},
+                                      {"code_challenge_method", "s256"}});
+    ASSERT_EQ(recover.status, 200);
+    // An unknown address gets the same answer and no mail.
+    EXPECT_EQ(server().postJson("/auth/v1/recover", {{"email", "nobody@example.test"}}).status, 200);
+    auto outbox = server().get("/__test/outbox").json();
+    std::string link;
+    for (const auto& mail : outbox)
+        if (mail["to"] == s.email) link = mail["link"];
+    ASSERT_FALSE(link.empty());
+    for (const auto& mail : outbox) EXPECT_NE(mail["to"], "nobody@example.test");
+
+    auto followed = server().get(link.substr(server().baseUrl().size()));
+    ASSERT_EQ(followed.status, 303);
+    EXPECT_TRUE(followed.header("Location").startsWith("zarid-test://auth/reset-password?code="));
+    EXPECT_EQ(locationQuery(followed, "type"), "recovery");
+    auto session = server().postJson("/auth/v1/token?grant_type=pkce",
+                                     {{"auth_code", locationQuery(followed, "code")}, {"code_verifier", verifier}});
+    ASSERT_EQ(session.status, 200);
+    // The link works once.
+    EXPECT_TRUE(server().get(link.substr(server().baseUrl().size())).header("Location").contains("error=access_denied"));
+
+    auto update = server().request("PUT", "/auth/v1/user", QByteArray::fromStdString(json{{"password", "brand-new-pass"}}.dump()),
+                                   {}, session.json()["access_token"]);
+    EXPECT_EQ(update.status, 200);
+    EXPECT_EQ(server().postJson("/auth/v1/token?grant_type=password", {{"email", s.email}, {"password", "brand-new-pass"}}).status, 200);
+}
+
+TEST(BackendRest, SelectFormsOfTheRecipeRepository) {
+    Session a = server().signUp("Selma Shape");
+    std::string published = newId(), personal = newId(), draft = newId();
+    ASSERT_EQ(saveRecipe(a, fujifilmParams(a, published, uniqueName("Shapes Published"), "published", "Eterna")).status, 204);
+    ASSERT_EQ(saveRecipe(a, fujifilmParams(a, personal, uniqueName("Shapes Personal"), "personal", "Velvia")).status, 204);
+    ASSERT_EQ(server().postJson("/rest/v1/recipes", {{"id", draft}, {"name", ""}, {"visibility", "draft"}, {"camera_brand", "ricoh"},
+                                                     {"user_id", a.userId}, {"min_compat_level", 1}},
+                                a.accessToken).status,
+              201);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(server().postJson("/rest/v1/recipe_photos", {{"recipe_id", personal}, {"file_name", "p" + std::to_string(i) + ".jpg"},
+                                                               {"display_order", 1 - i}, {"camera_make", "FUJIFILM"}},
+                                    a.accessToken).status,
+                  201);
+
+    // The community catalogue: settings and author embedded as objects.
+    auto catalogue = server().get(std::string("/rest/v1/recipes?select=") + encode(kRecipeSelect) +
+                                  "&visibility=eq.published&order=favorite_count.desc.nullslast");
+    ASSERT_EQ(catalogue.status, 200);
+    auto rows = catalogue.json();
+    ASSERT_GE(rows.size(), 31u);
+    long long previous = LLONG_MAX;
+    bool found = false;
+    for (const auto& row : rows) {
+        EXPECT_EQ(row["visibility"], "published");
+        EXPECT_LE(row["favorite_count"].get<long long>(), previous);
+        previous = row["favorite_count"];
+        EXPECT_TRUE(row["tags"].is_array());
+        EXPECT_TRUE(row["profiles"].is_object());
+        EXPECT_TRUE(row["fujifilm_settings"].is_object() != row["ricoh_settings"].is_object());
+        if (row["id"] == published) {
+            found = true;
+            EXPECT_EQ(row["profiles"]["display_name"], "Selma Shape");
+            EXPECT_EQ(row["fujifilm_settings"]["film_simulation"], "Eterna");
+            EXPECT_EQ(row["fujifilm_settings"]["highlight"], 1.5);
+            EXPECT_EQ(row["fujifilm_settings"]["wb_shift_blue"], -3);
+            EXPECT_TRUE(row["ricoh_settings"].is_null());
+        }
+    }
+    EXPECT_TRUE(found);
+
+    // One recipe by id, drafts included for their owner.
+    auto one = server().get(std::string("/rest/v1/recipes?select=") + encode(kRecipeSelect) + "&id=eq." + draft + "&limit=1", a.accessToken);
+    ASSERT_EQ(one.json().size(), 1u);
+    EXPECT_EQ(one.json()[0]["visibility"], "draft");
+
+    // Own recipes with their photo counts; drafts left out by the filter.
+    auto mine = server().get(std::string("/rest/v1/recipes?select=") + encode(std::string(kRecipeSelect) + ", recipe_photos(count)") +
+                             "&user_id=eq." + a.userId + "&visibility=in.(personal,published)&order=updated_at.desc.nullslast",
+                             a.accessToken);
+    ASSERT_EQ(mine.status, 200);
+    ASSERT_EQ(mine.json().size(), 2u);
+    for (const auto& row : mine.json()) {
+        long long expected = row["id"] == personal ? 2 : 0;
+        EXPECT_EQ(row["recipe_photos"], json::array({{{"count", expected}}}));
+    }
+
+    // Photo rows with the multi-line column list, in display order.
+    std::string photoSelect = "file_name, display_order, created_at,\ncamera_make, camera_model, lens_model,\nfocal_length, aperture, shutter_speed, iso";
+    auto photos = server().get("/rest/v1/recipe_photos?select=" + encode(photoSelect) + "&recipe_id=eq." + personal +
+                               "&order=display_order.asc.nullslast", a.accessToken);
+    ASSERT_EQ(photos.json().size(), 2u);
+    EXPECT_EQ(photos.json()[0]["file_name"], "p1.jpg");
+    EXPECT_EQ(photos.json()[0].size(), 10u);
+    EXPECT_TRUE(photos.json()[0]["lens_model"].is_null());
+
+    // A single object, as the profile service reads it.
+    auto profile = server().get("/rest/v1/profiles?select=*&id=eq." + a.userId, a.accessToken, kObject);
+    EXPECT_EQ(profile.status, 200);
+    EXPECT_EQ(profile.json()["id"], a.userId);
+    EXPECT_EQ(server().get("/rest/v1/profiles?select=*&id=eq." + newId(), a.accessToken, kObject).status, 406);
+}
+
+TEST(BackendRest, FavouritesUpsertCountAndDelete) {
+    Session a = server().signUp("Fan");
+    std::string recipe = server().sql("select id from recipes where name = 'Frost'");
+    long long before = std::stoll(server().sql("select favorite_count from recipes where name = 'Frost'"));
+    json favorite{{"user_id", a.userId}, {"recipe_id", recipe}};
+    QList<QPair<QByteArray, QByteArray>> upsert{{"Prefer", "resolution=merge-duplicates,return=representation"}};
+    for (int i = 0; i < 2; ++i) {
+        auto reply = server().postJson("/rest/v1/favorites", favorite, a.accessToken, upsert);
+        ASSERT_EQ(reply.status, 201) << reply.body.toStdString();
+        EXPECT_EQ(reply.json()[0]["recipe_id"], recipe);
+    }
+    EXPECT_EQ(std::stoll(server().sql("select favorite_count from recipes where name = 'Frost'")), before + 1);
+    auto ids = server().get("/rest/v1/favorites?select=recipe_id&user_id=eq." + a.userId, a.accessToken).json();
+    EXPECT_EQ(ids, json::array({{{"recipe_id", recipe}}}));
+
+    auto removed = server().request("DELETE", "/rest/v1/favorites?user_id=eq." + a.userId + "&recipe_id=eq." + recipe, {},
+                                    kRepresentation, a.accessToken);
+    EXPECT_EQ(removed.status, 200);
+    EXPECT_EQ(removed.json().size(), 1u);
+    EXPECT_EQ(std::stoll(server().sql("select favorite_count from recipes where name = 'Frost'")), before);
+    // Removing what is not there succeeds.
+    EXPECT_EQ(server().request("DELETE", "/rest/v1/favorites?user_id=eq." + a.userId + "&recipe_id=eq." + recipe, {}, {},
+                               a.accessToken).status,
+              204);
+}
+
+TEST(BackendRest, RowLevelSecurityKeepsOtherUsersOut) {
+    Session a = server().signUp("Owner");
+    Session b = server().signUp("Intruder");
+    std::string personal = newId(), draft = newId(), published = newId();
+    ASSERT_EQ(saveRecipe(a, fujifilmParams(a, personal, uniqueName("Mine Only"), "personal", "Astia")).status, 204);
+    ASSERT_EQ(saveRecipe(a, fujifilmParams(a, draft, "", "draft", "Provia")).status, 204);
+    ASSERT_EQ(saveRecipe(a, fujifilmParams(a, published, uniqueName("Shared"), "published", "Acros")).status, 204);
+    server().postJson("/rest/v1/recipe_photos", {{"recipe_id", personal}, {"file_name", "x.jpg"}}, a.accessToken);
+
+    for (const auto& id : {personal, draft}) {
+        EXPECT_EQ(server().get("/rest/v1/recipes?select=id&id=eq." + id, b.accessToken).json(), json::array());
+        EXPECT_EQ(server().get("/rest/v1/fujifilm_settings?select=recipe_id&recipe_id=eq." + id, b.accessToken).json(), json::array());
+        EXPECT_EQ(server().get("/rest/v1/recipes?select=id&id=eq." + id).json(), json::array()); // anon
+    }
+    EXPECT_EQ(server().get("/rest/v1/recipe_photos?select=file_name&recipe_id=eq." + personal, b.accessToken).json(), json::array());
+    EXPECT_EQ(server().get("/rest/v1/recipes?select=id&id=eq." + published, b.accessToken).json().size(), 1u);
+
+    // B cannot delete or change A's recipe, nor write in A's name.
+    server().request("DELETE", "/rest/v1/recipes?id=eq." + published, {}, {}, b.accessToken);
+    server().request("PATCH", "/rest/v1/recipes?id=eq." + published, QByteArray(R"({"name":"Taken Over"})"), {}, b.accessToken);
+    EXPECT_EQ(server().sql("select name from recipes where id = '" + published + "'").rfind("Shared", 0), 0u);
+    EXPECT_EQ(server().postJson("/rest/v1/favorites", {{"user_id", a.userId}, {"recipe_id", published}}, b.accessToken).status, 403);
+    EXPECT_EQ(server().postJson("/rest/v1/favorites", {{"user_id", a.userId}, {"recipe_id", published}}).status, 401);
+    EXPECT_EQ(saveRecipe(b, fujifilmParams(b, personal, uniqueName("Hijack"), "published")).status, 403);
+    EXPECT_EQ(saveRecipe(b, fujifilmParams(a, newId(), uniqueName("Forged"), "published", "Sepia")).status, 403);
+
+    // B cannot change A's profile; A can.
+    auto patch = server().request("PATCH", "/rest/v1/profiles?id=eq." + a.userId, QByteArray(R"({"bio":"hacked"})"),
+                                  kRepresentation, b.accessToken);
+    EXPECT_EQ(patch.json(), json::array());
+    EXPECT_EQ(server().sql("select coalesce(bio, '') from profiles where id = '" + a.userId + "'"), "");
+    auto own = server().request("PATCH", "/rest/v1/profiles?id=eq." + a.userId, QByteArray(R"({"bio":"hello"})"), {}, a.accessToken);
+    EXPECT_EQ(own.status, 204);
+    EXPECT_EQ(server().sql("select bio from profiles where id = '" + a.userId + "'"), "hello");
+
+    // B cannot upload into A's photo folder.
+    auto upload = server().request("POST", "/storage/v1/object/recipe-photos/" + personal + "/evil.jpg", jpeg(8, 8),
+                                   {{"Content-Type", "image/jpeg"}}, b.accessToken);
+    EXPECT_EQ(upload.status, 403);
+}
+
+TEST(BackendProcedures, RefusalsAndOptionalParameters) {
+    Session a = server().signUp("Namer");
+    Session b = server().signUp("Copier");
+    std::string name = uniqueName("Unique Light");
+    // Optional parameters left out.
+    json params = fujifilmParams(a, newId(), name, "published", "Classic Neg.", 3);
+    for (const char* key : {"p_description", "p_grain_size", "p_highlight", "p_shadow", "p_color", "p_tags"}) params.erase(key);
+    ASSERT_EQ(saveRecipe(a, params).status, 204);
+
+    auto taken = saveRecipe(b, fujifilmParams(b, newId(), name, "published", "Sepia"));
+    EXPECT_EQ(taken.status, 400);
+    EXPECT_EQ(taken.json()["code"], "P0001");
+    EXPECT_EQ(taken.json()["message"], "name_taken: Namer");
+
+    json copy = params;
+    copy["p_id"] = newId();
+    copy["p_user_id"] = b.userId;
+    copy["p_name"] = uniqueName("Other Name");
+    auto duplicate = saveRecipe(b, copy);
+    EXPECT_EQ(duplicate.json()["code"], "P0001");
+    EXPECT_EQ(duplicate.json()["message"], "duplicate_settings: Namer");
+
+    auto available = server().postJson("/rest/v1/rpc/check_recipe_name_available", {{"p_name", name}}).json();
+    EXPECT_EQ(available[0]["available"], false);
+    EXPECT_EQ(available[0]["conflict_author"], "Namer");
+    auto free = server().postJson("/rest/v1/rpc/check_recipe_name_available", {{"p_name", name}, {"p_exclude_id", params["p_id"]}}).json();
+    EXPECT_EQ(free, json::array({{{"available", true}, {"conflict_author", nullptr}, {"conflict_recipe_id", nullptr}}}));
+
+    server().request("PATCH", "/rest/v1/profiles?id=eq." + a.userId, QByteArray(R"({"username":"namer_one"})"), {}, a.accessToken);
+    EXPECT_EQ(server().postJson("/rest/v1/rpc/check_username_available", {{"p_username", "Namer_One"}}).json()[0]["available"], false);
+    EXPECT_EQ(server().postJson("/rest/v1/rpc/check_username_available",
+                                {{"p_username", "namer_one"}, {"p_exclude_id", a.userId}}).json()[0]["available"], true);
+
+    // The Ricoh procedure with only its required parameters.
+    json ricoh{{"p_id", newId()}, {"p_name", uniqueName("Ricoh Plain")}, {"p_visibility", "personal"}, {"p_user_id", a.userId},
+               {"p_min_compat_level", 1}, {"p_image_control", "Standard"}, {"p_contrast", 0}, {"p_contrast_highlight", 0},
+               {"p_contrast_shadow", 0}, {"p_sharpness", 0}, {"p_shading", 0}, {"p_clarity", 0}, {"p_key", 0},
+               {"p_white_balance", "Auto"}, {"p_wb_compensation_ab", 0}, {"p_wb_compensation_gm", 0}};
+    EXPECT_EQ(server().postJson("/rest/v1/rpc/upsert_custom_recipe_ricoh", ricoh, a.accessToken).status, 204);
+    auto row = server().get("/rest/v1/recipes?select=camera_brand,ricoh_settings(image_control,toning)&id=eq." +
+                            ricoh["p_id"].get<std::string>(), a.accessToken, kObject).json();
+    EXPECT_EQ(row["camera_brand"], "ricoh");
+    EXPECT_EQ(row["ricoh_settings"], json({{"image_control", "Standard"}, {"toning", nullptr}}));
+
+    // Photo order: the named files first, in the given order.
+    std::string recipe = params["p_id"];
+    for (const char* file : {"a.jpg", "b.jpg", "c.jpg"})
+        server().postJson("/rest/v1/recipe_photos", {{"recipe_id", recipe}, {"file_name", file}}, a.accessToken);
+    EXPECT_EQ(server().postJson("/rest/v1/rpc/set_recipe_photo_order",
+                                {{"p_recipe_id", recipe}, {"p_ordered_filenames", {"c.jpg", "a.jpg", "b.jpg"}}}, a.accessToken).status,
+              204);
+    auto ordered = server().get("/rest/v1/recipe_photos?select=file_name&recipe_id=eq." + recipe + "&order=display_order.asc").json();
+    EXPECT_EQ(ordered, json::parse(R"([{"file_name":"c.jpg"},{"file_name":"a.jpg"},{"file_name":"b.jpg"}])"));
+    EXPECT_EQ(server().postJson("/rest/v1/rpc/set_recipe_photo_order", {{"p_recipe_id", recipe}, {"p_ordered_filenames", json::array()}},
+                                b.accessToken).status,
+              403);
+
+    // Rate limits refuse with the prefix the client maps.
+    server().sql("update app_private.rate_limits set max_count = 2 where action = 'recipe_photos'");
+    int refused = 0;
+    for (int i = 0; i < 4; ++i) {
+        auto reply = server().postJson("/rest/v1/recipe_photos", {{"recipe_id", recipe}, {"file_name", "r" + std::to_string(i) + ".jpg"}},
+                                       b.accessToken.empty() ? a.accessToken : a.accessToken);
+        if (reply.status == 400 && reply.json()["code"] == "P0001" &&
+            reply.json()["message"].get<std::string>().rfind("rate_limit_exceeded:", 0) == 0 &&
+            reply.json()["message"].get<std::string>().find(" for recipe_photos") != std::string::npos)
+            ++refused;
+    }
+    server().sql("update app_private.rate_limits set max_count = 200 where action = 'recipe_photos'");
+    EXPECT_GE(refused, 1);
+
+    // Unknown procedures and parameters are refused the PostgREST way.
+    EXPECT_EQ(server().postJson("/rest/v1/rpc/pg_sleep", {{"seconds", 1}}).json()["code"], "PGRST202");
+    EXPECT_EQ(server().postJson("/rest/v1/rpc/check_username_available", {{"p_other", "x"}}).status, 404);
+}
+
+TEST(BackendRest, FilterValuesAreMatchedLiterally) {
+    Session a = server().signUp("Quote\"s, (Parens) & 'Ticks'; drop table recipes; --");
+    std::string name = "Quote\"s, (Parens) & 'Ticks'; drop table recipes; --";
+    auto eq = server().get("/rest/v1/profiles?select=id&display_name=eq." + encode(name));
+    EXPECT_EQ(eq.json(), json::array({{{"id", a.userId}}}));
+    std::string quoted = "\"" + std::string("Quote\\\"s, (Parens) & 'Ticks'; drop table recipes; --") + "\"";
+    auto in = server().get("/rest/v1/profiles?select=id&display_name=in.(" + encode(quoted) + ",other)");
+    EXPECT_EQ(in.json(), json::array({{{"id", a.userId}}}));
+    EXPECT_EQ(server().get("/rest/v1/profiles?select=id&display_name=eq." + encode("Quote\"s")).json(), json::array());
+    EXPECT_NE(server().sql("select count(*) from recipes"), "0");
+    // Identifiers are never taken from the request.
+    EXPECT_EQ(server().get("/rest/v1/recipes?select=" + encode("id,name;drop table recipes")).status, 400);
+    EXPECT_EQ(server().get("/rest/v1/recipes?" + encode("id\"=1;--") + "=eq.1").status, 400);
+    EXPECT_EQ(server().get("/rest/v1/recipes?order=" + encode("name;drop")).status, 400);
+    EXPECT_EQ(server().get("/rest/v1/pg_authid?select=*").status, 404);
+    EXPECT_EQ(server().get("/rest/v1/recipes?select=id&id=eq.not-a-uuid").json()["code"], "22P02");
+}
+
+TEST(BackendStorage, UploadListRemoveAndServe) {
+    Session a = server().signUp("Photographer");
+    std::string recipe = newId();
+    ASSERT_EQ(saveRecipe(a, fujifilmParams(a, recipe, uniqueName("With Photos"), "personal", "Pro Neg. Hi")).status, 204);
+    std::string path = "/storage/v1/object/recipe-photos/" + recipe + "/" + "photo one.jpg";
+    QByteArray bytes = jpeg(400, 200);
+    QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "image/jpeg"}, {"Cache-Control", "max-age=31536000, immutable"},
+                                                 {"x-upsert", "false"}};
+    std::string encodedPath = "/storage/v1/object/recipe-photos/" + recipe + "/photo%20one.jpg";
+    auto up = server().request("POST", encodedPath, bytes, headers, a.accessToken);
+    ASSERT_EQ(up.status, 200) << up.body.toStdString();
+    EXPECT_EQ(up.json()["Key"], "recipe-photos/" + recipe + "/photo one.jpg");
+    EXPECT_EQ(server().request("POST", encodedPath, jpeg(10, 10), headers, a.accessToken).status, 409);
+    EXPECT_EQ(server().request("POST", "/storage/v1/object/recipe-photos/" + recipe + "/second.jpg", bytes, headers, a.accessToken).status, 200);
+    EXPECT_EQ(server().request("POST", "/storage/v1/object/recipe-photos/" + recipe + "/..%2F..%2Fescape.jpg", bytes, headers,
+                               a.accessToken).status,
+              400);
+    EXPECT_EQ(server().request("POST", "/storage/v1/object/avatars/" + zarid::lowerAscii(a.userId) + "-1.jpg", bytes, headers,
+                               a.accessToken).status,
+              200);
+    EXPECT_EQ(server().request("POST", "/storage/v1/object/avatars/someone-else.jpg", bytes, headers, a.accessToken).status, 403);
+
+    auto listed = server().postJson("/storage/v1/object/list/recipe-photos",
+                                    {{"prefix", recipe}, {"limit", 100}, {"offset", 0}, {"sortBy", {{"column", "name"}, {"order", "asc"}}}},
+                                    a.accessToken);
+    ASSERT_EQ(listed.status, 200);
+    ASSERT_EQ(listed.json().size(), 2u);
+    EXPECT_EQ(listed.json()[0]["name"], "photo one.jpg");
+    EXPECT_EQ(listed.json()[1]["name"], "second.jpg");
+
+    auto pub = server().get("/storage/v1/object/public/recipe-photos/" + recipe + "/photo%20one.jpg");
+    ASSERT_EQ(pub.status, 200);
+    EXPECT_EQ(pub.body, bytes);
+    EXPECT_EQ(pub.header("Cache-Control"), "max-age=31536000, immutable");
+    EXPECT_EQ(pub.header("Content-Type"), "image/jpeg");
+
+    struct Case { const char* query; int width, height; };
+    for (const Case& c : {Case{"width=100&height=100&quality=72&resize=cover", 100, 100},
+                          Case{"width=100&height=100&quality=72&resize=contain", 100, 50},
+                          Case{"width=800&height=800&quality=72&resize=contain", 400, 200}}) {
+        auto resized = server().get("/storage/v1/render/image/public/recipe-photos/" + recipe + "/photo%20one.jpg?" + c.query);
+        ASSERT_EQ(resized.status, 200) << c.query;
+        QImage image = QImage::fromData(resized.body, "JPEG");
+        EXPECT_EQ(image.width(), c.width) << c.query;
+        EXPECT_EQ(image.height(), c.height) << c.query;
+    }
+    EXPECT_EQ(server().get("/storage/v1/render/image/public/recipe-photos/" + recipe + "/second.jpg?width=0").status, 400);
+
+    auto removed = server().request("DELETE", "/storage/v1/object/recipe-photos",
+                                    QByteArray::fromStdString(json{{"prefixes", {recipe + "/photo one.jpg"}}}.dump()), {}, a.accessToken);
+    ASSERT_EQ(removed.status, 200);
+    EXPECT_EQ(removed.json().size(), 1u);
+    EXPECT_EQ(server().get("/storage/v1/object/public/recipe-photos/" + recipe + "/photo%20one.jpg").status, 404);
+}
+
+TEST(BackendFunctions, RecipeCleanupAndAccountDeletion) {
+    Session a = server().signUp("Leaver");
+    Session b = server().signUp("Bystander");
+    std::string recipe = newId();
+    ASSERT_EQ(saveRecipe(a, fujifilmParams(a, recipe, uniqueName("Short Lived"), "published", "Sepia", 2)).status, 204);
+    server().postJson("/rest/v1/recipe_photos", {{"recipe_id", recipe}, {"file_name", "f.jpg"}}, a.accessToken);
+    server().request("POST", "/storage/v1/object/recipe-photos/" + recipe + "/f.jpg", jpeg(8, 8), {{"Content-Type", "image/jpeg"}}, a.accessToken);
+    server().postJson("/rest/v1/favorites", {{"user_id", b.userId}, {"recipe_id", recipe}}, b.accessToken);
+
+    json cleanup{{"action", "delete-recipe"}, {"recipe_id", recipe}};
+    EXPECT_EQ(server().postJson("/functions/v1/recipe-cleanup", cleanup, b.accessToken).status, 403);
+    EXPECT_EQ(server().postJson("/functions/v1/recipe-cleanup", cleanup).status, 401);
+    json draftOnly = cleanup;
+    draftOnly["required_visibility"] = "draft";
+    EXPECT_EQ(server().postJson("/functions/v1/recipe-cleanup", draftOnly, a.accessToken).status, 409);
+    EXPECT_EQ(server().postJson("/functions/v1/recipe-cleanup", cleanup, a.accessToken).status, 200);
+    for (const char* table : {"recipes where id", "fujifilm_settings where recipe_id", "recipe_photos where recipe_id",
+                              "favorites where recipe_id"})
+        EXPECT_EQ(server().sql(std::string("select count(*) from ") + table + " = '" + recipe + "'"), "0") << table;
+    EXPECT_EQ(server().get("/storage/v1/object/public/recipe-photos/" + recipe + "/f.jpg").status, 404);
+
+    std::string kept = newId();
+    ASSERT_EQ(saveRecipe(a, fujifilmParams(a, kept, uniqueName("Left Behind"), "personal", "Velvia", -2)).status, 204);
+    std::string avatar = "/storage/v1/object/avatars/" + zarid::lowerAscii(a.userId) + "-x.jpg";
+    ASSERT_EQ(server().request("POST", avatar, jpeg(8, 8), {{"Content-Type", "image/jpeg"}}, a.accessToken).status, 200);
+    EXPECT_EQ(server().postJson("/functions/v1/delete-account", json::object(), a.accessToken).status, 200);
+    EXPECT_EQ(server().sql("select count(*) from recipes where user_id = '" + a.userId + "'"), "0");
+    EXPECT_EQ(server().sql("select count(*) from profiles where id = '" + a.userId + "'"), "0");
+    EXPECT_EQ(server().get("/storage/v1/object/public/avatars/" + zarid::lowerAscii(a.userId) + "-x.jpg").status, 404);
+    EXPECT_EQ(server().get("/auth/v1/user", a.accessToken).status, 401);
+    EXPECT_EQ(server().postJson("/auth/v1/token?grant_type=password", {{"email", a.email}, {"password", "secret-pass"}}).status, 400);
+    EXPECT_EQ(server().get("/auth/v1/user", b.accessToken).status, 200);
+}
+
+TEST(BackendTestHooks, ForcedErrorsDelaysRequestLogAndTokenLifetime) {
+    server().request("DELETE", "/__test/requests");
+    ASSERT_EQ(server().postJson("/__test/faults", {{"path", "/rest/v1/recipes"}, {"status", 503}, {"times", 1}}).status, 204);
+    EXPECT_EQ(server().get("/rest/v1/recipes?select=id&limit=1").status, 503);
+    EXPECT_EQ(server().get("/rest/v1/recipes?select=id&limit=1").status, 200);
+    auto log = server().get("/__test/requests").json();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0]["path"], "/rest/v1/recipes");
+    EXPECT_EQ(log[0]["status"], 503);
+    EXPECT_EQ(log[1]["query"], "select=id&limit=1");
+
+    ASSERT_EQ(server().postJson("/__test/faults", {{"path", "/rest/v1/profiles"}, {"delay_ms", 300}, {"times", 1}}).status, 204);
+    EXPECT_EQ(server().get("/rest/v1/profiles?select=id&limit=1").status, 200);
+
+    server().postJson("/__test/token-lifetime", {{"seconds", 1}});
+    Session s = server().signUp("Short Token");
+    server().postJson("/__test/token-lifetime", {{"seconds", 3600}});
+    QThread::msleep(2100);
+    EXPECT_EQ(server().get("/rest/v1/favorites?select=recipe_id", s.accessToken).json()["code"], "PGRST301");
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!server().start()) {
+        std::fprintf(stderr, "backend test server: %s\n", server().error().c_str());
+        server().stop();
+        return 1;
+    }
+    int result = RUN_ALL_TESTS();
+    server().stop();
+    return result;
+}

@@ -1,0 +1,228 @@
+#include "BackendTestServer.hpp"
+
+#include "PgConnection.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace zarid::test {
+
+namespace {
+
+int freePort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+    return probe.serverPort();
+}
+
+std::string randomSecret() {
+    static const char* alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string out;
+    for (int i = 0; i < 48; ++i) out += alphabet[QRandomGenerator::system()->bounded(62)];
+    return out;
+}
+
+} // namespace
+
+QByteArray HttpReply::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers)
+        if (key.toLower() == name.toLower()) return value;
+    return {};
+}
+
+nlohmann::json HttpReply::json() const {
+    try {
+        return nlohmann::json::parse(body.toStdString());
+    } catch (const nlohmann::json::exception&) {
+        return nullptr;
+    }
+}
+
+BackendTestServer& BackendTestServer::instance() {
+    static BackendTestServer server;
+    return server;
+}
+
+std::string BackendTestServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+bool BackendTestServer::run(const QString& program, const QStringList& args, bool asPostgres, QString* output) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (asPostgres && geteuid() == 0) {
+        QStringList wrapped{"-u", "postgres", "--", program};
+        wrapped += args;
+        process.start("runuser", wrapped);
+    } else {
+        process.start(program, args);
+    }
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        error_ = program.toStdString() + " did not finish";
+        return false;
+    }
+    QString text = QString::fromUtf8(process.readAll());
+    if (output) *output = text;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        error_ = program.toStdString() + " failed: " + text.toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool BackendTestServer::start() {
+    network_ = std::make_unique<QNetworkAccessManager>();
+    QString bindir;
+    if (run("pg_config", {"--bindir"}, false, &bindir)) pgBin_ = bindir.trimmed().toStdString();
+    if (pgBin_.empty() || !std::filesystem::exists(pgBin_ + "/initdb")) pgBin_ = "/usr/lib/postgresql/15/bin";
+    if (!std::filesystem::exists(pgBin_ + "/initdb")) {
+        error_ = "PostgreSQL server binaries not found (install the postgresql package)";
+        return false;
+    }
+    char pattern[] = "/tmp/zarid-backend-test-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        error_ = "cannot create a temporary folder";
+        return false;
+    }
+    dir_ = pattern;
+    if (geteuid() == 0) {
+        passwd* pg = getpwnam("postgres");
+        if (!pg || chown(dir_.c_str(), pg->pw_uid, pg->pw_gid) != 0) {
+            error_ = "cannot hand the temporary folder to the postgres user";
+            return false;
+        }
+    }
+    QString data = QString::fromStdString(dir_ + "/data");
+    if (!run(QString::fromStdString(pgBin_ + "/initdb"),
+             {"-D", data, "-U", "postgres", "--auth=trust", "--no-sync", "-E", "UTF8", "--locale=C.UTF-8"}, true))
+        return false;
+    for (int attempt = 0; attempt < 5 && !pgStarted_; ++attempt) {
+        pgPort_ = freePort();
+        QString options = QString("-h 127.0.0.1 -p %1 -k %2 -F -c fsync=off -c full_page_writes=off")
+                              .arg(pgPort_).arg(QString::fromStdString(dir_));
+        pgStarted_ = run(QString::fromStdString(pgBin_ + "/pg_ctl"),
+                         {"-D", data, "-o", options, "-l", QString::fromStdString(dir_ + "/postgres.log"), "-w", "-t", "30", "start"},
+                         true);
+    }
+    if (!pgStarted_) return false;
+    std::string conninfo = "host=127.0.0.1 port=" + std::to_string(pgPort_) + " user=postgres dbname=postgres";
+
+    QString exe = ZARID_BACKEND_EXE;
+    if (!run(exe, {"--apply-schema", ZARID_SERVER_SQL_DIR, "--seed", ZARID_SERVER_SEED_FILE, "--db",
+                   QString::fromStdString(conninfo)},
+             false))
+        return false;
+
+    std::filesystem::create_directories(dir_ + "/storage");
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port_ = freePort();
+        backend_ = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZARID_BACKEND_JWT_SECRET", QString::fromStdString(randomSecret()));
+        env.insert("ZARID_BACKEND_DB", QString::fromStdString(conninfo));
+        backend_->setProcessEnvironment(env);
+        backend_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        backend_->start(exe, {"--port", QString::number(port_), "--storage", QString::fromStdString(dir_ + "/storage"),
+                              "--test-mode", "--bcrypt-cost", "4", "--stand-in-providers", "--redirect-allow",
+                              "zarid-test://", "--public-url", QString::fromStdString(baseUrl())});
+        if (!backend_->waitForStarted(10000)) continue;
+        for (int i = 0; i < 100; ++i) {
+            if (backend_->state() != QProcess::Running) break;
+            if (get("/health").status == 200) return true;
+            QThread::msleep(100);
+        }
+        backend_->kill();
+        backend_->waitForFinished(5000);
+    }
+    error_ = "zarid-backend did not start";
+    return false;
+}
+
+void BackendTestServer::stop() {
+    if (backend_ && backend_->state() == QProcess::Running) {
+        backend_->terminate();
+        if (!backend_->waitForFinished(5000)) {
+            backend_->kill();
+            backend_->waitForFinished(5000);
+        }
+    }
+    backend_.reset();
+    if (pgStarted_) {
+        run(QString::fromStdString(pgBin_ + "/pg_ctl"), {"-D", QString::fromStdString(dir_ + "/data"), "-m", "immediate", "-w", "stop"}, true);
+        pgStarted_ = false;
+    }
+    if (!dir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        dir_.clear();
+    }
+    network_.reset();
+}
+
+HttpReply BackendTestServer::request(const std::string& method, const std::string& pathAndQuery, const QByteArray& body,
+                                     const QList<QPair<QByteArray, QByteArray>>& headers, const std::string& token) {
+    QNetworkRequest req(QUrl(QString::fromStdString(baseUrl() + pathAndQuery), QUrl::StrictMode));
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    req.setTransferTimeout(15000);
+    if (!body.isEmpty()) req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    req.setRawHeader("apikey", "local-test-key");
+    if (!token.empty()) req.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(token));
+    for (const auto& [name, value] : headers) req.setRawHeader(name, value);
+    QNetworkReply* reply = network_->sendCustomRequest(req, QByteArray::fromStdString(method), body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    HttpReply out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.body = reply->readAll();
+    out.headers = reply->rawHeaderPairs();
+    reply->deleteLater();
+    return out;
+}
+
+HttpReply BackendTestServer::get(const std::string& path, const std::string& token,
+                                 const QList<QPair<QByteArray, QByteArray>>& headers) {
+    return request("GET", path, {}, headers, token);
+}
+
+HttpReply BackendTestServer::postJson(const std::string& path, const nlohmann::json& body, const std::string& token,
+                                      const QList<QPair<QByteArray, QByteArray>>& headers) {
+    return request("POST", path, QByteArray::fromStdString(body.dump()), headers, token);
+}
+
+std::string BackendTestServer::sql(const std::string& statement) {
+    PgConnection db("host=127.0.0.1 port=" + std::to_string(pgPort_) + " user=postgres dbname=postgres");
+    PgResult result = db.exec(statement);
+    if (!result.ok) return "error: " + result.error.message;
+    return result.text();
+}
+
+Session BackendTestServer::signUp(const std::string& displayName, const std::string& password) {
+    Session session;
+    session.email = "user" + std::to_string(++userCounter_) + "-" + std::to_string(getpid()) + "@example.test";
+    HttpReply reply = postJson("/auth/v1/signup",
+                               {{"email", session.email}, {"password", password}, {"data", {{"display_name", displayName}}}});
+    auto body = reply.json();
+    if (reply.status != 200 || !body.is_object()) return session;
+    session.userId = body["user"]["id"].get<std::string>();
+    session.accessToken = body["access_token"].get<std::string>();
+    session.refreshToken = body["refresh_token"].get<std::string>();
+    return session;
+}
+
+} // namespace zarid::test

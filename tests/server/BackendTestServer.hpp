@@ -1,0 +1,74 @@
+#pragma once
+// A throw-away PostgreSQL cluster with the Zarid schema and seed, and a
+// zarid-backend in test mode over it, for one test program. PostgreSQL
+// refuses to run as root: under root the cluster belongs to the "postgres"
+// user. Everything listens on 127.0.0.1 and is removed at the end.
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QPair>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+class QProcess;
+
+namespace zarid::test {
+
+struct HttpReply {
+    int status = 0;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray header(const QByteArray& name) const;
+    nlohmann::json json() const;
+};
+
+struct Session {
+    std::string userId;
+    std::string email;
+    std::string accessToken;
+    std::string refreshToken;
+};
+
+class BackendTestServer {
+public:
+    static BackendTestServer& instance();
+
+    // Starts everything; false with a message in error() when a step fails.
+    bool start();
+    void stop();
+    const std::string& error() const { return error_; }
+    std::string baseUrl() const;
+
+    // One HTTP exchange with the backend (redirects are not followed).
+    HttpReply request(const std::string& method, const std::string& pathAndQuery, const QByteArray& body = {},
+                      const QList<QPair<QByteArray, QByteArray>>& headers = {}, const std::string& token = {});
+    HttpReply get(const std::string& path, const std::string& token = {},
+                  const QList<QPair<QByteArray, QByteArray>>& headers = {});
+    HttpReply postJson(const std::string& path, const nlohmann::json& body, const std::string& token = {},
+                       const QList<QPair<QByteArray, QByteArray>>& headers = {});
+
+    // Runs SQL as the database superuser; returns the first value or "".
+    std::string sql(const std::string& statement);
+
+    // Signs up a new user with a unique address and the given display name.
+    Session signUp(const std::string& displayName, const std::string& password = "secret-pass");
+
+private:
+    bool run(const QString& program, const QStringList& args, bool asPostgres, QString* output = nullptr);
+
+    std::string error_;
+    std::string dir_;
+    std::string pgBin_;
+    int pgPort_ = 0;
+    int port_ = 0;
+    std::unique_ptr<QProcess> backend_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+    bool pgStarted_ = false;
+    int userCounter_ = 0;
+};
+
+} // namespace zarid::test
