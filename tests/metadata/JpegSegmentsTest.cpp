@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "metadata/FujifilmMakerNoteParser.hpp"
 #include "support/TestSupport.hpp"
 
 namespace zarid {
@@ -493,6 +494,9 @@ TEST_F(JpegSpliceFiles, SampleExifSurvivesASpliceIntoAFreshJpeg) {
             spliced.erase(rewritten);
         }
         EXPECT_EQ(spliced, original) << entry.path();
+        const auto settings = FujifilmMakerNoteParser::parse(entry.path());
+        ASSERT_TRUE(settings) << entry.path();
+        EXPECT_EQ(FujifilmMakerNoteParser::parse(output), settings) << entry.path();
         EXPECT_GT(std::count_if(original.begin(), original.end(),
                                 [](const auto& kv) { return kv.first.rfind("Exif.Fujifilm.", 0) == 0; }),
                   0)
