@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/Json.hpp"
 #include "metadata/SpecData.hpp"
 
 namespace zarid::RicohOptions {
@@ -21,6 +22,14 @@ std::optional<MonotoneToningKind> monotoneToningKindFromRaw(std::string_view raw
     if (raw == "strength") return MonotoneToningKind::strength;
     if (raw == "color") return MonotoneToningKind::color;
     return std::nullopt;
+}
+
+nlohmann::json encodeMonotoneToningKind(MonotoneToningKind kind) { return std::string(rawValue(kind)); }
+
+MonotoneToningKind decodeMonotoneToningKind(const nlohmann::json& value) {
+    if (value.is_string())
+        if (auto kind = monotoneToningKindFromRaw(value.get<std::string>())) return *kind;
+    throw json::DecodeError("MonotoneToningKind: expected \"strength\" or \"color\"");
 }
 
 std::optional<bool> isNonNumericToning(const std::optional<std::string>& toning) {

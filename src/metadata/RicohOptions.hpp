@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "metadata/NumericRangeSpec.hpp"
 
 namespace zarid::RicohOptions {
@@ -20,6 +22,9 @@ NumericRangeSpec range(std::string_view key);
 enum class MonotoneToningKind { strength, color };
 std::string_view rawValue(MonotoneToningKind kind); // "strength", "color"
 std::optional<MonotoneToningKind> monotoneToningKindFromRaw(std::string_view raw);
+// JSON form: the raw text. Decoding any other value throws json::DecodeError.
+nlohmann::json encodeMonotoneToningKind(MonotoneToningKind kind);
+MonotoneToningKind decodeMonotoneToningKind(const nlohmann::json& value);
 
 // The kind of toning control an image control takes.
 struct ToningKind {

@@ -1,6 +1,7 @@
 // Ricoh option rules on the shipped "ricoh-menu" catalogue.
 #include <gtest/gtest.h>
 
+#include "core/Json.hpp"
 #include "metadata/RicohOptions.hpp"
 #include "metadata/SpecData.hpp"
 
@@ -29,6 +30,10 @@ TEST(RicohOptions, ToningKindByImageControl) {
     EXPECT_EQ("color", rawValue(MonotoneToningKind::color));
     EXPECT_EQ(MonotoneToningKind::strength, monotoneToningKindFromRaw("strength"));
     EXPECT_EQ(none, monotoneToningKindFromRaw("Color"));
+    EXPECT_EQ(nlohmann::json("strength"), encodeMonotoneToningKind(MonotoneToningKind::strength));
+    EXPECT_EQ(MonotoneToningKind::color, decodeMonotoneToningKind(nlohmann::json("color")));
+    EXPECT_THROW(decodeMonotoneToningKind(nlohmann::json("Color")), json::DecodeError);
+    EXPECT_THROW(decodeMonotoneToningKind(nlohmann::json(1)), json::DecodeError);
 }
 
 struct GenerationCase {
