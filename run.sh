@@ -7,4 +7,11 @@ scripts/deps.sh
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target zarid
+# The local backend (PostgreSQL and zarid-backend) is started when it is not
+# running; Zarid still launches without it.
+if cmake --build "$build" -j"$(nproc)" --target zarid-backend >/dev/null; then
+  scripts/start-backend.sh "$build/bin/zarid-backend" || echo "run: the local backend is not available; continuing without it" >&2
+else
+  echo "run: zarid-backend did not build; continuing without the local backend" >&2
+fi
 exec "$build/bin/zarid" "$@"
