@@ -1,1 +1,338 @@
+// Modal overlay, alert and modal card: scrim clicks, focus cycle, keyboard
+// shortcuts and title bar; the toggle and the slider driven by the pointer.
+#include "ui/UiTestSupport.hpp"
+
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
+
+using namespace zarid::test;
+
+namespace {
+
+QPoint centreOf(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// Searches the visual tree (Repeater and Loader items are not QObject children).
+QQuickItem* child(QQuickItem* root, const char* name) {
+    for (QQuickItem* item : root->childItems()) {
+        if (item->objectName() == QLatin1String(name)) return item;
+        if (QQuickItem* found = child(item, name)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ModalOverlay, ScrimClickDismissesOnceAndCardClickDoesNot) {
+    UiHarness harness;
+    auto root = harness.item(R"(
+Item {
+    width: 400; height: 300
+    property int dismissCount: 0
+    property int cardClicks: 0
+    property int behindClicks: 0
+    MouseArea { anchors.fill: parent; onClicked: parent.behindClicks++ }
+    ModalOverlay {
+        dismissible: true
+        accessibilityLabel: "Close Apply Edits"
+        onDismiss: parent.dismissCount++
+        Rectangle {
+            objectName: "card"; width: 100; height: 80; color: "gray"
+            MouseArea { anchors.fill: parent; onClicked: root.cardClicks++ }
+        }
+    }
+    id: root
+})");
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(400, 300));
+    QQuickWindow* window = root->window();
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(root->property("dismissCount").toInt(), 1);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(child(root.get(), "card")));
+    EXPECT_EQ(root->property("dismissCount").toInt(), 1);
+    EXPECT_EQ(root->property("cardClicks").toInt(), 1);
+    // A right click outside is taken but does not dismiss.
+    QTest::mouseClick(window, Qt::RightButton, {}, QPoint(380, 280));
+    EXPECT_EQ(root->property("dismissCount").toInt(), 1);
+    EXPECT_EQ(root->property("behindClicks").toInt(), 0);
+}
+
+TEST(ModalOverlay, BackdropDimsTheWindowAndCardGrowsIn) {
+    UiHarness harness;
+    auto root = harness.item(R"(
+Rectangle {
+    width: 200; height: 200; color: "white"
+    property alias overlay: overlay
+    ModalOverlay {
+        id: overlay
+        transitionDuration: 100
+        Rectangle { objectName: "card"; width: 50; height: 50; color: "red" }
+    }
+})");
+    auto* overlay = root->property("overlay").value<QQuickItem*>();
+    // Starts at 0.96 and transparent, ends at full size.
+    EXPECT_DOUBLE_EQ(overlay->property("progress").toDouble(), 0.0);
+    harness.render(root.get(), QSize(200, 200));
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return overlay->property("progress").toDouble() == 1.0; }));
+    const QImage image = root->window()->grabWindow();
+    // White under black at 0.5.
+    EXPECT_TRUE(near(image.pixelColor(4, 4), QColor(128, 128, 128), 2)) << describe(image.pixelColor(4, 4));
+    QSignalSpy closed(overlay, SIGNAL(closed()));
+    QMetaObject::invokeMethod(overlay, "close");
+    EXPECT_TRUE(closed.wait(1000));
+}
+
+TEST(ScrimBackground, DrawsOnlyWhenPresented) {
+    UiHarness harness;
+    auto root = harness.item(R"(
+Rectangle {
+    width: 100; height: 100; color: "white"
+    property alias scrim: scrim
+    ScrimBackground { id: scrim; presented: false; cornerRadius: 14 }
+})");
+    harness.render(root.get(), QSize(100, 100));
+    auto* scrim = root->property("scrim").value<QQuickItem*>();
+    EXPECT_FALSE(scrim->isVisible());
+    scrim->setProperty("presented", true);
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return scrim->opacity() == 1.0; }));
+    const QImage image = root->window()->grabWindow();
+    const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+    EXPECT_TRUE(near(middle, QColor(140, 140, 140), 2)) << describe(middle); // white under black at 0.45
+    EXPECT_TRUE(near(image.pixelColor(0, 0), Qt::white, 2));                 // outside the rounded corner
+}
+
+namespace {
+
+const QByteArray kAlert = R"(
+Item {
+    id: root
+    width: 500; height: 400
+    property var log: []
+    property int behindClicks: 0
+    property alias alert: alert
+    MouseArea { anchors.fill: parent; onClicked: root.behindClicks++ }
+    ZaridAlert {
+        id: alert
+        title: "Delete recipe?"
+        message: "This cannot be undone."
+        buttons: [
+            { label: "Delete", style: "danger", keyboardShortcut: "return", action: function () { root.log = root.log.concat(["delete"]) } },
+            { label: "Cancel", style: "secondary", keyboardShortcut: "escape", action: function () { root.log = root.log.concat(["cancel"]) } }
+        ]
+    }
+})";
+
+} // namespace
+
+TEST(ZaridAlert, FocusCycleAndShortcuts) {
+    UiHarness harness;
+    auto root = harness.item(kAlert);
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(500, 400));
+    QQuickWindow* window = root->window();
+    window->requestActivate();
+    auto* alert = root->property("alert").value<QQuickItem*>();
+    auto* deleteButton = child(root.get(), "alertButton0");
+    auto* cancelButton = child(root.get(), "alertButton1");
+    ASSERT_TRUE(deleteButton && cancelButton);
+
+    // The first of the list is the rightmost; focus starts on the danger button.
+    EXPECT_GT(deleteButton->mapToScene({0, 0}).x(), cancelButton->mapToScene({0, 0}).x());
+    EXPECT_EQ(alert->property("focusedIndex").toInt(), 0);
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return deleteButton->hasActiveFocus(); }));
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(alert->property("focusedIndex").toInt(), 1);
+    EXPECT_TRUE(cancelButton->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(alert->property("focusedIndex").toInt(), 0);
+    EXPECT_TRUE(deleteButton->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(alert->property("focusedIndex").toInt(), 1);
+    QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(alert->property("focusedIndex").toInt(), 0);
+
+    // Return and Escape act through the buttons' shortcuts, wherever the focus is.
+    QTest::keyClick(window, Qt::Key_Tab); // focus on Cancel
+    QTest::keyClick(window, Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_EQ(root->property("log").toStringList(), (QStringList{QStringLiteral("delete"), QStringLiteral("cancel")}));
+
+    // Clicks outside the card go nowhere.
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(root->property("behindClicks").toInt(), 0);
+    EXPECT_EQ(root->property("log").toStringList().size(), 2);
+}
+
+TEST(ZaridAlert, ThreeButtonsFocusAndOrder) {
+    UiHarness harness;
+    auto root = harness.item(R"(
+Item {
+    width: 500; height: 400
+    property alias alert: alert
+    ZaridAlert {
+        id: alert
+        title: "Three"
+        message: "A, B, C"
+        buttons: [ { label: "A", style: "secondary" }, { label: "B", style: "danger" }, { label: "C", style: "primary" } ]
+    }
+})");
+    harness.render(root.get(), QSize(500, 400));
+    QQuickWindow* window = root->window();
+    window->requestActivate();
+    auto* alert = root->property("alert").value<QQuickItem*>();
+    auto* a = child(root.get(), "alertButton0");
+    auto* b = child(root.get(), "alertButton1");
+    auto* c = child(root.get(), "alertButton2");
+    EXPECT_LT(c->mapToScene({0, 0}).x(), b->mapToScene({0, 0}).x());
+    EXPECT_LT(b->mapToScene({0, 0}).x(), a->mapToScene({0, 0}).x());
+    EXPECT_EQ(alert->property("focusedIndex").toInt(), 1);
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(alert->property("focusedIndex").toInt(), 2);
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(alert->property("focusedIndex").toInt(), 0);
+    EXPECT_TRUE(a->hasActiveFocus());
+}
+
+TEST(ZaridAlert, LongMessageGrowsTheCard) {
+    UiHarness harness;
+    auto root = harness.item(R"(
+Item {
+    width: 600; height: 900
+    property alias shortAlert: s
+    property alias longAlert: l
+    ZaridAlert { id: s; title: "T"; message: "One line." }
+    ZaridAlert { id: l; title: "T"; message: "Paragraph one is long enough to wrap over several lines of the card.\n\nParagraph two.\n\nParagraph three, also long enough to wrap at least once." }
+})");
+    harness.render(root.get(), QSize(600, 900));
+    auto cardOf = [&](const char* name) {
+        auto* alert = root->property(name).value<QQuickItem*>();
+        // The card is the overlay's centred child: its FocusScope 320 wide.
+        for (auto* item : alert->findChildren<QQuickItem*>())
+            if (item->width() == 320) return item;
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    auto* shortCard = cardOf("shortAlert");
+    auto* longCard = cardOf("longAlert");
+    ASSERT_TRUE(shortCard && longCard);
+    EXPECT_GT(longCard->height(), shortCard->height() + 60);
+}
+
+TEST(ZaridModal, TitleBarEndsAndHeight) {
+    UiHarness harness;
+    auto root = harness.item(R"(
+Item {
+    width: 700; height: 500
+    property int closes: 0
+    property alias plain: plain
+    property alias closing: closing
+    ZaridModal { id: plain; title: "Camera"; size: Qt.size(300, 200) }
+    ZaridModal {
+        id: closing; x: 320; title: "Account"; size: Qt.size(300, 200)
+        closeAction: function () { parent.closes++ }
+        trailing: Component { ZaridButton { objectName: "trailingButton"; title: "Save" } }
+        embedsScrollView: true
+        contentHorizontalPadding: 10
+        bodyContent: Component { Rectangle { objectName: "body"; height: 600; color: "red" } }
+    }
+})");
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(700, 500));
+    auto* plain = root->property("plain").value<QQuickItem*>();
+    auto* closing = root->property("closing").value<QQuickItem*>();
+    EXPECT_EQ(plain->width(), 300);
+    EXPECT_EQ(plain->height(), 200);
+    auto* plainBar = child(plain, "titleBar");
+    auto* closingBar = child(closing, "titleBar");
+    EXPECT_LT(plainBar->height(), 40);
+    EXPECT_EQ(closingBar->height(), 44); // the close icon counts 24
+    EXPECT_EQ(child(closing, "trailingButton"), nullptr);
+    // The scrolled body starts 10 points in.
+    auto* body = child(closing, "body");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->mapToItem(closing, QPointF(0, 0)).x(), 10);
+    EXPECT_EQ(body->width(), 280);
+    // A click anywhere in the close icon's 24-point square closes.
+    const QPointF topRight = closing->mapToScene(QPointF(closing->width() - 10 - 24 + 2, 10 + 2));
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, topRight.toPoint());
+    EXPECT_EQ(root->property("closes").toInt(), 1);
+}
+
+TEST(ZaridToggle, ClickAnywhereInTheCapsuleFlips) {
+    UiHarness harness;
+    auto root = harness.item(R"(
+Rectangle {
+    width: 100; height: 40; color: "black"
+    property alias toggle: t
+    ZaridToggle { id: t; x: 10; y: 9 }
+})");
+    harness.render(root.get(), QSize(100, 40));
+    auto* toggle = root->property("toggle").value<QQuickItem*>();
+    auto* knob = child(toggle, "knob");
+    EXPECT_EQ(toggle->width(), 44);
+    EXPECT_EQ(toggle->height(), 22);
+    EXPECT_DOUBLE_EQ(knob->x() + knob->width() / 2, 11);
+    // In the gap between the knob and the right end of the outline.
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, toggle->mapToScene(QPointF(30, 11)).toPoint());
+    EXPECT_TRUE(toggle->property("isOn").toBool());
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return knob->x() + knob->width() / 2 == 33; }));
+    const QImage image = root->window()->grabWindow();
+    const double dpr = double(image.width()) / root->window()->width();
+    const QColor knobColour = image.pixelColor(int((10 + 33) * dpr), int((9 + 11) * dpr));
+    EXPECT_TRUE(near(knobColour, QColor("#FF9F00"))) << describe(knobColour);
+    const QColor gap = image.pixelColor(int((10 + 20) * dpr), int((9 + 11) * dpr));
+    EXPECT_TRUE(near(gap, Qt::black)) << describe(gap); // no track fill
+}
+
+TEST(SingleTrackSlider, DragResetAndEditingReports) {
+    UiHarness harness;
+    auto root = harness.item(R"(
+Item {
+    width: 240; height: 40
+    property var edits: []
+    property alias slider: s
+    SingleTrackSlider {
+        id: s; x: 20; y: 13; width: 214
+        from: 0; to: 100; value: 0; showsFill: true
+        onEditingChanged: (editing) => parent.edits = parent.edits.concat([editing])
+    }
+})");
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(240, 40));
+    QQuickWindow* window = root->window();
+    auto* slider = root->property("slider").value<QQuickItem*>();
+    auto* thumb = child(slider, "thumb");
+    const QPoint start = centreOf(thumb);
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    QTest::mouseMove(window, start + QPoint(100, 0));
+    EXPECT_DOUBLE_EQ(slider->property("value").toDouble(), 50.0);
+    // Fine adjustment (Alt): a quarter of the whole displacement since the press.
+    const QPoint finePos = start + QPoint(102, 0);
+    QTest::mouseMove(window, finePos);
+    QMouseEvent fine(QEvent::MouseMove, QPointF(finePos), QPointF(finePos), Qt::NoButton, Qt::LeftButton,
+                     Qt::AltModifier);
+    QCoreApplication::sendEvent(window, &fine);
+    EXPECT_DOUBLE_EQ(slider->property("value").toDouble(), 12.75);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::AltModifier, finePos);
+    EXPECT_EQ(root->property("edits").toList(), (QVariantList{true, false}));
+
+    // Accessibility text follows the value.
+    EXPECT_EQ(slider->property("valueText").toString(), QStringLiteral("13%"));
+
+    // Double click springs back to the middle and reports begin and end.
+    root->setProperty("edits", QVariantList{});
+    QTest::mouseDClick(window, Qt::LeftButton, {}, centreOf(thumb));
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return slider->property("value").toDouble() == 50.0; }, 2000));
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return root->property("edits").toList().endsWith(QVariant(false)); }, 2000));
+    const QVariantList edits = root->property("edits").toList();
+    ASSERT_FALSE(edits.isEmpty());
+    EXPECT_EQ(edits.count(QVariant(true)), edits.count(QVariant(false)));
+
+    // Already there: a further reset reports nothing.
+    root->setProperty("edits", QVariantList{});
+    QMetaObject::invokeMethod(slider, "reset");
+    EXPECT_TRUE(root->property("edits").toList().isEmpty());
+}

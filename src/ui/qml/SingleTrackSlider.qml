@@ -38,10 +38,12 @@ Item {
 
     Accessible.role: Accessible.Slider
     Accessible.name: accessibilityLabel
-    Accessible.description: {
+    // "25%" a quarter of the way along.
+    readonly property string valueText: {
         controller.lower; controller.upper
         return controller.valueText(root.value)
     }
+    Accessible.description: valueText
     Accessible.onIncreaseAction: root.value = controller.incremented(root.value)
     Accessible.onDecreaseAction: root.value = controller.decremented(root.value)
 

@@ -51,7 +51,8 @@ ModalOverlay {
         Keys.onTabPressed: (event) => {
             event.accepted = true
             if (event.isAutoRepeat) return
-            const next = UiKit.alertNextFocus(root.styles, root.focusedIndex, false)
+            const backwards = (event.modifiers & Qt.ShiftModifier) !== 0
+            const next = UiKit.alertNextFocus(root.styles, root.focusedIndex, backwards)
             if (next >= 0) root.focusButton(next)
         }
         Keys.onBacktabPressed: (event) => {
