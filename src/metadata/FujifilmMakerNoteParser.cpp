@@ -322,18 +322,26 @@ FujifilmSettings decodeFujifilmSettings(const std::map<std::uint16_t, FujiTag>& 
     return s;
 }
 
-std::optional<FujifilmSettings> parseBytes(std::span<const std::uint8_t> bytes, const CodeTables& tables) {
+namespace {
+// The tables are asked for only once a Fujifilm maker note has been found.
+template <typename GetTables>
+std::optional<FujifilmSettings> parseWith(std::span<const std::uint8_t> bytes, GetTables getTables) {
     if (static_cast<std::int64_t>(bytes.size()) > kReadLimit) bytes = bytes.first(static_cast<std::size_t>(kReadLimit));
     const BinaryReader reader(bytes);
     auto note = locateMakerNote(reader);
     if (!note || !reader.matches(*note, "FUJIFILM")) return std::nullopt;
     auto directory = reader.readUInt32LE(*note + 8);
     if (!directory) return std::nullopt;
-    return decodeFujifilmSettings(readFujiTags(reader, *note + *directory, *note), reader, tables);
+    return decodeFujifilmSettings(readFujiTags(reader, *note + *directory, *note), reader, getTables());
+}
+} // namespace
+
+std::optional<FujifilmSettings> parseBytes(std::span<const std::uint8_t> bytes, const CodeTables& tables) {
+    return parseWith(bytes, [&]() -> const CodeTables& { return tables; });
 }
 
 std::optional<FujifilmSettings> parseBytes(std::span<const std::uint8_t> bytes) {
-    return parseBytes(bytes, codeTables());
+    return parseWith(bytes, []() -> const CodeTables& { return codeTables(); });
 }
 
 std::optional<FujifilmSettings> parse(const std::filesystem::path& file) {

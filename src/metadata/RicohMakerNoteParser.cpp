@@ -318,17 +318,27 @@ const Tables& tables() {
     return shipped;
 }
 
-std::optional<RicohSettings> parseBytes(std::span<const std::uint8_t> bytes, const Tables& vocabulary) {
+namespace {
+// The tables are asked for only once a Ricoh maker note has been read.
+template <typename GetTables>
+std::optional<RicohSettings> parseWith(std::span<const std::uint8_t> bytes, GetTables getTables) {
     if (static_cast<std::int64_t>(bytes.size()) > kReadLimit) bytes = bytes.first(static_cast<std::size_t>(kReadLimit));
     const BinaryReader reader(bytes);
     auto ctx = locate(reader);
     if (!ctx) return std::nullopt;
     auto table = readDirectory(*ctx);
     if (table.empty()) return std::nullopt;
-    return decode(table, *ctx, vocabulary);
+    return decode(table, *ctx, getTables());
+}
+} // namespace
+
+std::optional<RicohSettings> parseBytes(std::span<const std::uint8_t> bytes, const Tables& vocabulary) {
+    return parseWith(bytes, [&]() -> const Tables& { return vocabulary; });
 }
 
-std::optional<RicohSettings> parseBytes(std::span<const std::uint8_t> bytes) { return parseBytes(bytes, tables()); }
+std::optional<RicohSettings> parseBytes(std::span<const std::uint8_t> bytes) {
+    return parseWith(bytes, []() -> const Tables& { return tables(); });
+}
 
 std::optional<RicohSettings> parse(const std::filesystem::path& file) {
     auto bytes = readFilePrefix(file, kReadLimit);

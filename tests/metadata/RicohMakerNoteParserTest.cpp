@@ -2,8 +2,11 @@
 // with its maker note is available), and the negative real samples.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "metadata/MakerNoteFixtures.hpp"
 #include "metadata/RicohMakerNoteParser.hpp"
+#include "metadata/SpecData.hpp"
 #include "support/TestSupport.hpp"
 
 namespace zarid {
@@ -314,6 +317,20 @@ TEST_P(RicohMakerNote, DirectoryEntries) {
     auto s = RicohMakerNoteParser::parseBytes(jpegWithMakerNote(note, false));
     ASSERT_TRUE(s);
     EXPECT_EQ(none, s->wbCompensationAB);
+}
+
+void parseWithoutCatalogues() {
+    TempDir dir;
+    SpecData::setCatalogueDirectoryForTesting(dir.path());
+    const Bytes plain = {0xFF, 0xD8, 0xFF, 0xD9};
+    if (!RicohMakerNoteParser::parseBytes(plain)) std::fputs("after a file without a note\n", stderr);
+    const Bytes note = jpegWithMakerNote(ricohNote({{79, 3, 1, u16s(false, {256})}}, false), false);
+    RicohMakerNoteParser::parseBytes(note);
+}
+
+TEST(RicohMakerNoteDeathTest, TheCatalogueIsNeededOnlyOnceARicohNoteIsRead) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(parseWithoutCatalogues(), "after a file without a note.*SpecData missing: ricoh.json");
 }
 
 TEST(RicohMakerNoteSamples, OlderRicohPentaxAndOtherFilesGiveNothing) {
