@@ -103,6 +103,7 @@ std::optional<Caller> AuthEndpoints::callerForToken(const std::string& token) {
     if (!claims) return std::nullopt;
     std::string role = claims->value("role", "");
     Caller caller;
+    caller.expiresAt = static_cast<long long>((*claims)["exp"].get<double>());
     if (role == "anon") {
         caller.pg.role = "anon";
         caller.pg.claimsJson = claims->dump();

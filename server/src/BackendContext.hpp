@@ -20,6 +20,7 @@ struct Caller {
     PgCaller pg;            // role and claims for the database
     std::string sessionId;  // empty for anon
     std::string email;
+    long long expiresAt = 0; // the token's expiry, seconds since 1970
     bool authenticated() const { return pg.role == "authenticated"; }
 };
 

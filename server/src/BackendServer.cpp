@@ -25,6 +25,8 @@ BackendServer::BackendServer(BackendSettings settings, QObject* parent)
     : QObject(parent), ctx_(std::move(settings)), auth_(ctx_), rest_(ctx_), storage_(ctx_), functions_(ctx_, storage_) {
     ctx_.tokenLifetime = ctx_.settings.tokenLifetimeSeconds;
     http_ = std::make_unique<HttpServer>([this](const HttpRequest& r, HttpResponder respond) { handle(r, std::move(respond)); });
+    realtime_ = std::make_unique<RealtimeServer>(ctx_, auth_);
+    http_->setWebSocketServer("/realtime/v1/websocket", realtime_->webSocketServer());
 }
 
 BackendServer::~BackendServer() = default;
@@ -37,6 +39,10 @@ bool BackendServer::start(std::string* error) {
     }
     if (!ctx_.catalog.load(ctx_.db, kTables, kFunctions, &message)) {
         if (error) *error = "the database schema is not usable: " + message;
+        return false;
+    }
+    if (!realtime_->start(&message)) {
+        if (error) *error = message;
         return false;
     }
     if (!http_->listen(QHostAddress(QString::fromStdString(ctx_.settings.listenAddress)),
@@ -151,6 +157,14 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         fault.remaining = body->value("times", -1);
         if (fault.pathPrefix.empty() || fault.remaining == 0) return HttpResponse::json(400, "{\"message\":\"path required\"}");
         faults_.push_back(fault);
+        return HttpResponse::empty(204);
+    }
+    if (path == "/__test/realtime/drop" && request.method == "POST") {
+        realtime_->dropAllSockets();
+        return HttpResponse::empty(204);
+    }
+    if (path == "/__test/realtime/heartbeats" && request.method == "POST") {
+        realtime_->setAnswerHeartbeats(body->value("answer", true));
         return HttpResponse::empty(204);
     }
     if (path == "/__test/faults" && request.method == "DELETE") {

@@ -5,6 +5,7 @@
 #include "AuthEndpoints.hpp"
 #include "BackendContext.hpp"
 #include "FunctionEndpoints.hpp"
+#include "RealtimeServer.hpp"
 #include "RestEndpoints.hpp"
 #include "StorageEndpoints.hpp"
 
@@ -53,6 +54,7 @@ private:
     StorageEndpoints storage_;
     FunctionEndpoints functions_;
     std::unique_ptr<HttpServer> http_;
+    std::unique_ptr<RealtimeServer> realtime_;
     std::vector<Fault> faults_;
     std::vector<LoggedRequest> requestLog_;
 };

@@ -1,0 +1,58 @@
+-- Change capture for the local realtime feed: row triggers write each change
+-- of the followed tables to realtime.changes and NOTIFY its id, so payloads
+-- are not bound by the NOTIFY size limit. A hosted project delivers changes
+-- through its own realtime service instead and does not need this file.
+
+create schema if not exists realtime;
+
+create table if not exists realtime.changes (
+  id                bigserial primary key,
+  table_name        text not null,
+  type              text not null check (type in ('INSERT', 'UPDATE', 'DELETE')),
+  record            jsonb,
+  old_record        jsonb,
+  commit_timestamp  timestamptz not null default now()
+);
+
+create or replace function realtime.capture_change() returns trigger
+language plpgsql security definer set search_path = realtime, pg_temp as $$
+declare
+  change_id bigint;
+begin
+  insert into realtime.changes (table_name, type, record, old_record)
+  values (tg_table_name, tg_op,
+          case when tg_op <> 'DELETE' then to_jsonb(new) end,
+          case when tg_op <> 'INSERT' then to_jsonb(old) end)
+  returning id into change_id;
+  perform pg_notify('zarid_realtime', change_id::text);
+  return null;
+end
+$$;
+
+revoke all on function realtime.capture_change() from public;
+
+drop trigger if exists realtime_capture on public.recipes;
+create trigger realtime_capture after insert or update or delete on public.recipes
+  for each row execute function realtime.capture_change();
+drop trigger if exists realtime_capture on public.favorites;
+create trigger realtime_capture after insert or update or delete on public.favorites
+  for each row execute function realtime.capture_change();
+drop trigger if exists realtime_capture on public.profiles;
+create trigger realtime_capture after insert or update or delete on public.profiles
+  for each row execute function realtime.capture_change();
+
+-- Whether a deleted row was readable by the caller. The row no longer
+-- exists, so the read policies of the followed tables are evaluated on the
+-- old values here; keep this in step with 020_policies.sql.
+create or replace function realtime.deleted_row_visible(p_table text, p_old jsonb) returns boolean
+language sql stable as $$
+  select case p_table
+    when 'profiles' then true
+    when 'favorites' then (p_old ->> 'user_id')::uuid = auth.uid()
+    when 'recipes' then p_old ->> 'visibility' = 'published' or (p_old ->> 'user_id')::uuid = auth.uid()
+    else false
+  end
+$$;
+
+grant usage on schema realtime to anon, authenticated;
+grant execute on function realtime.deleted_row_visible(text, jsonb) to anon, authenticated;
