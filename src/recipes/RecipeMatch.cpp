@@ -2,78 +2,190 @@
 
 #include <algorithm>
 
+#include "recipes/FieldSinks.hpp"
 #include "recipes/ScoringRules.hpp"
-#include "recipes/SignedFormat.hpp"
 
 namespace zarid {
 
 namespace {
 
-ScoredField notApplicable(const char* label, double weight) { return {label, weight, 0.0, false, {}, {}}; }
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// A row whose photo value may be absent: not applicable then.
-template <typename Rule>
-ScoredField textRow(const char* label, double weight, const std::optional<std::string>& photo,
-                    const std::string& recipe, Rule&& rule) {
-    if (!photo) return notApplicable(label, weight);
-    return {label, weight, rule(*photo, recipe), true, *photo, recipe};
+// The photo's Fujifilm values, looked up once for a whole recipe list.
+struct PreparedFujifilmPhoto {
+    std::optional<std::string> film; // "Bleach Bypass" read as "Eterna Bleach Bypass"
+    std::optional<PreparedText> filmSimulation, dynamicRange, grainEffect, colorChromeEffect, colorChromeFXBlue,
+        whiteBalance, highlight, shadow, sharpness, noiseReduction, clarity;
+
+    PreparedFujifilmPhoto(const FujifilmSettings& p, const MatchingTables& t) : film(p.filmSimulation) {
+        if (film && *film == "Bleach Bypass") film = "Eterna Bleach Bypass";
+        using namespace scoring;
+        auto prep = [](const std::optional<std::string>& v, auto&& how) -> std::optional<PreparedText> {
+            if (!v) return std::nullopt;
+            return how(*v);
+        };
+        filmSimulation = prep(film, [&](const std::string& v) { return prepareFamily(v, t.fujifilmFamilies); });
+        dynamicRange = prep(p.dynamicRange, [&](const std::string& v) { return prepareOrdinal(v, t.dynamicRangeScale); });
+        grainEffect = prep(p.grainEffect, [&](const std::string& v) { return prepareOrdinal(v, t.grainScale); });
+        colorChromeEffect = prep(p.colorChromeEffect, [&](const std::string& v) { return prepareOrdinal(v, t.chromeScale); });
+        colorChromeFXBlue = prep(p.colorChromeFXBlue, [&](const std::string& v) { return prepareOrdinal(v, t.chromeScale); });
+        whiteBalance = prep(p.whiteBalance, [](const std::string& v) { return prepareExact(v); });
+        highlight = prep(p.highlightTone, [](const std::string& v) { return prepareNumber(v); });
+        shadow = prep(p.shadowTone, [](const std::string& v) { return prepareNumber(v); });
+        sharpness = prep(p.sharpness, [](const std::string& v) { return prepareNumber(v); });
+        noiseReduction = prep(p.noiseReduction, [](const std::string& v) { return prepareNumber(v); });
+        clarity = prep(p.clarity, [](const std::string& v) { return prepareNumber(v); });
+    }
+    PreparedFujifilmPhoto(const PreparedFujifilmPhoto&) = delete; // the views point into `film`
+    PreparedFujifilmPhoto& operator=(const PreparedFujifilmPhoto&) = delete;
+};
+
+// The eleven Fujifilm rows, in order. A photo value that is absent makes its
+// row not applicable (score 0, no texts, weight kept).
+template <typename Sink>
+void fujifilmRows(const RecipeSettings& r, const PreparedFujifilmPhoto& p, const MatchingTables& t, Sink& sink) {
+    const auto& w = t.fujifilm;
+    auto row = [&](const char* label, double weight, const std::optional<PreparedText>& photo, const std::string& recipe,
+                   auto&& rule) {
+        if (!photo) sink.text(label, weight, 0.0, false, {}, {});
+        else sink.text(label, weight, rule(*photo, recipe), true, photo->text, recipe);
+    };
+    auto family = [&](const PreparedText& a, const std::string& b) { return scoring::family(a, b, t.fujifilmFamilies); };
+    auto ordinal = [](const MatchingTables::Scale& scale) {
+        return [&scale](const PreparedText& a, const std::string& b) { return scoring::ordinal(a, b, scale); };
+    };
+    auto step = [](double n) {
+        return [n](const PreparedText& a, const std::string& b) { return scoring::textStep(a, b, n); };
+    };
+    auto exact = [](const PreparedText& a, const std::string& b) { return scoring::exact(a.text, b); };
+    row("Film Simulation", w.filmSimulation, p.filmSimulation, r.filmSimulation, family);
+    row("Dynamic Range", w.dynamicRange, p.dynamicRange, r.dynamicRange, ordinal(t.dynamicRangeScale));
+    row("Grain Effect", w.grainEffect, p.grainEffect, r.grainEffect, ordinal(t.grainScale));
+    row("Color Chrome", w.colorChromeEffect, p.colorChromeEffect, r.colorChromeEffect, ordinal(t.chromeScale));
+    row("CC FX Blue", w.ccFXBlue, p.colorChromeFXBlue, r.colorChromeFXBlue, ordinal(t.chromeScale));
+    row("White Balance", w.whiteBalance, p.whiteBalance, r.whiteBalance, exact);
+    row("Highlight", w.highlightTone, p.highlight, r.highlight, step(6));
+    row("Shadow", w.shadowTone, p.shadow, r.shadow, step(6));
+    row("Sharpness", w.sharpness, p.sharpness, r.sharpness, step(8));
+    row("Noise Reduction", w.noiseReduction, p.noiseReduction, r.noiseReduction, step(8));
+    row("Clarity", w.clarity, p.clarity, r.clarity, step(10));
 }
 
-ScoredField integerRow(const char* label, double weight, const std::optional<std::int64_t>& photo,
+// The fifteen Ricoh rows, in order.
+template <typename Sink>
+void ricohRows(const RicohRecipeSettings& r, const RicohSettings& p, const MatchingTables& t, Sink& sink) {
+    const auto& w = t.ricoh;
+    auto integer = [&](const char* label, double weight, const std::optional<std::int64_t>& photo,
                        const std::optional<std::int64_t>& recipe, double step) {
-    if (!photo) return notApplicable(label, weight);
-    if (!recipe) return {label, weight, 0.0, true, formatSignedInt(*photo), "--"};
-    return {label, weight, scoring::integerStep(*photo, *recipe, step), true, formatSignedInt(*photo),
-            formatSignedInt(*recipe)};
+        if (!photo) sink.integers(label, weight, 0.0, false, photo, recipe);
+        else if (!recipe) sink.integers(label, weight, 0.0, true, photo, recipe);
+        else sink.integers(label, weight, scoring::integerStep(*photo, *recipe, step), true, photo, recipe);
+    };
+    auto optionalText = [&](const char* label, double weight, const std::optional<std::string>& photo,
+                            const std::optional<std::string>& recipe) {
+        if (!photo || (!recipe && *photo == "Off")) sink.text(label, weight, 0.0, false, {}, {});
+        else if (!recipe) sink.text(label, weight, 0.0, true, *photo, "--");
+        else sink.text(label, weight, scoring::exact(*photo, *recipe), true, *photo, *recipe);
+    };
+    if (!p.imageControl) sink.text("Image Control", w.imageControl, 0.0, false, {}, {});
+    else
+        sink.text("Image Control", w.imageControl, scoring::family(*p.imageControl, r.imageControl, t.ricohFamilies),
+                  true, *p.imageControl, r.imageControl);
+    integer("Saturation", w.saturation, p.saturation, r.saturation, 8);
+    integer("Hue", w.hue, p.hue, r.hue, 8);
+    integer("Key", w.key, p.key, r.key, 8);
+    integer("Contrast", w.contrast, p.contrast, r.contrast, 8);
+    integer("Contrast Highlight", w.contrastHighlight, p.contrastHighlight, r.contrastHighlight, 8);
+    integer("Contrast Shadow", w.contrastShadow, p.contrastShadow, r.contrastShadow, 8);
+    integer("Sharpness", w.sharpness, p.sharpness, r.sharpness, 8);
+    integer("Shading", w.shading, p.shading, r.shading, 8);
+    integer("Clarity", w.clarity, p.clarity, r.clarity, 8);
+    optionalText("Filter Effect", w.filterEffect, p.filterEffect, r.filterEffect);
+    optionalText("Toning", w.toning, p.toning, r.toning);
+    const auto whiteBalance =
+        RecipeMatch::ricohWhiteBalanceText(p.whiteBalance, p.whiteBalanceKelvin, r.whiteBalance);
+    if (!whiteBalance) sink.text("White Balance", w.whiteBalance, 0.0, false, {}, {});
+    else
+        sink.text("White Balance", w.whiteBalance, scoring::exact(*whiteBalance, r.whiteBalance), true, *whiteBalance,
+                  r.whiteBalance);
+    integer("WB Shift A-B", w.wbShiftAB, p.wbCompensationAB, r.wbCompensationAB, 28);
+    integer("WB Shift G-M", w.wbShiftGM, p.wbCompensationGM, r.wbCompensationGM, 28);
 }
 
-ScoredField optionalTextRow(const char* label, double weight, const std::optional<std::string>& photo,
-                            const std::optional<std::string>& recipe) {
-    if (!photo) return notApplicable(label, weight);
-    if (recipe) return {label, weight, scoring::exact(*photo, *recipe), true, *photo, *recipe};
-    if (*photo == "Off") return notApplicable(label, weight);
-    return {label, weight, 0.0, true, *photo, "--"};
+// Photo scorers turn each difference into a mismatch: expected is the
+// recipe's text (right), actual the photo's (left).
+std::vector<SettingMismatch> mismatchesOf(std::vector<SettingDifference>&& differences) {
+    std::vector<SettingMismatch> out;
+    out.reserve(differences.size());
+    for (auto& d : differences) out.push_back({std::move(d.label), std::move(d.rightValue), std::move(d.leftValue)});
+    return out;
 }
 
 RecipeMatch fromCombined(const Recipe& recipe, CombinedScore&& combined) {
-    RecipeMatch match{recipe, combined.percentage, std::move(combined.matchedLabels), {}};
-    match.mismatchedLabels.reserve(combined.differences.size());
-    for (auto& d : combined.differences)
-        match.mismatchedLabels.push_back({std::move(d.label), std::move(d.rightValue), std::move(d.leftValue)});
-    return match;
+    return RecipeMatch{recipe, combined.percentage, std::move(combined.matchedLabels),
+                       mismatchesOf(std::move(combined.differences))};
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+template <typename Rows>
+RecipeMatch scoreWith(const Recipe& recipe, Rows&& rows) {
+    sinks::Combine sink;
+    rows(sink);
+    return fromCombined(recipe, sink.finish());
+}
+
+// Scores every recipe of the brand with the sum sink first and orders the
+// kept ones by score (stable, so ties keep list order); only then are the
+// kept recipes scored again for their lists and copied, once each.
+template <typename Rows>
+std::vector<RecipeMatch> matchesOf(const std::vector<Recipe>& recipes, std::string_view brand, double threshold,
+                                   Rows&& rows) {
+    struct Kept {
+        double percentage;
+        std::size_t index;
+        bool scored;
+    };
+    std::vector<Kept> kept;
+    for (std::size_t i = 0; i < recipes.size(); ++i) {
+        const Recipe& recipe = recipes[i];
+        if (recipe.cameraBrand != brand) continue;
+        sinks::Sum sum;
+        const bool scored = rows(recipe, sum);
+        const double percentage = scored ? sum.percentage() : 0.0;
+        if (percentage >= threshold) kept.push_back({percentage, i, scored});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.percentage > b.percentage; });
+    std::vector<RecipeMatch> out;
+    out.reserve(kept.size());
+    for (const auto& k : kept) {
+        const Recipe& recipe = recipes[k.index];
+        if (!k.scored) {
+            out.emplace_back(recipe, 0.0, std::vector<std::string>{}, std::vector<SettingMismatch>{});
+            continue;
+        }
+        sinks::Combine combine;
+        rows(recipe, combine);
+        CombinedScore combined = combine.finish();
+        out.emplace_back(recipe, combined.percentage, std::move(combined.matchedLabels),
+                         mismatchesOf(std::move(combined.differences)));
+    }
+    return out;
+}
 
 } // namespace
 
 std::vector<ScoredField> RecipeMatch::fujifilmFields(const RecipeSettings& recipe, const FujifilmSettings& photo,
                                                      const MatchingTables& t) {
-    const auto& w = t.fujifilm;
-    std::optional<std::string> film = photo.filmSimulation;
-    if (film && *film == "Bleach Bypass") film = "Eterna Bleach Bypass";
-    auto family = [&](const std::string& a, const std::string& b) { return scoring::family(a, b, t.fujifilmFamilies); };
-    auto ordinal = [](const MatchingTables::Scale& scale) {
-        return [&scale](const std::string& a, const std::string& b) { return scoring::ordinal(a, b, scale); };
-    };
-    auto step = [](double n) {
-        return [n](const std::string& a, const std::string& b) { return scoring::textStep(a, b, n); };
-    };
-    auto exact = [](const std::string& a, const std::string& b) { return scoring::exact(a, b); };
-    return {
-        textRow("Film Simulation", w.filmSimulation, film, recipe.filmSimulation, family),
-        textRow("Dynamic Range", w.dynamicRange, photo.dynamicRange, recipe.dynamicRange, ordinal(t.dynamicRangeScale)),
-        textRow("Grain Effect", w.grainEffect, photo.grainEffect, recipe.grainEffect, ordinal(t.grainScale)),
-        textRow("Color Chrome", w.colorChromeEffect, photo.colorChromeEffect, recipe.colorChromeEffect,
-                ordinal(t.chromeScale)),
-        textRow("CC FX Blue", w.ccFXBlue, photo.colorChromeFXBlue, recipe.colorChromeFXBlue, ordinal(t.chromeScale)),
-        textRow("White Balance", w.whiteBalance, photo.whiteBalance, recipe.whiteBalance, exact),
-        textRow("Highlight", w.highlightTone, photo.highlightTone, recipe.highlight, step(6)),
-        textRow("Shadow", w.shadowTone, photo.shadowTone, recipe.shadow, step(6)),
-        textRow("Sharpness", w.sharpness, photo.sharpness, recipe.sharpness, step(8)),
-        textRow("Noise Reduction", w.noiseReduction, photo.noiseReduction, recipe.noiseReduction, step(8)),
-        textRow("Clarity", w.clarity, photo.clarity, recipe.clarity, step(10)),
-    };
+    const PreparedFujifilmPhoto prepared(photo, t);
+    sinks::Fields sink;
+    fujifilmRows(recipe, prepared, t, sink);
+    return std::move(sink.fields);
+}
+
+std::vector<ScoredField> RecipeMatch::ricohFields(const RicohRecipeSettings& recipe, const RicohSettings& photo,
+                                                  const MatchingTables& t) {
+    sinks::Fields sink;
+    ricohRows(recipe, photo, t, sink);
+    return std::move(sink.fields);
 }
 
 std::optional<std::string> RecipeMatch::ricohWhiteBalanceText(const std::optional<std::string>& photoWhiteBalance,
@@ -86,65 +198,32 @@ std::optional<std::string> RecipeMatch::ricohWhiteBalanceText(const std::optiona
     return std::nullopt;
 }
 
-std::vector<ScoredField> RecipeMatch::ricohFields(const RicohRecipeSettings& recipe, const RicohSettings& photo,
-                                                  const MatchingTables& t) {
-    const auto& w = t.ricoh;
-    const auto whiteBalance = ricohWhiteBalanceText(photo.whiteBalance, photo.whiteBalanceKelvin, recipe.whiteBalance);
-    auto exact = [](const std::string& a, const std::string& b) { return scoring::exact(a, b); };
-    return {
-        textRow("Image Control", w.imageControl, photo.imageControl, recipe.imageControl,
-                [&](const std::string& a, const std::string& b) { return scoring::family(a, b, t.ricohFamilies); }),
-        integerRow("Saturation", w.saturation, photo.saturation, recipe.saturation, 8),
-        integerRow("Hue", w.hue, photo.hue, recipe.hue, 8),
-        integerRow("Key", w.key, photo.key, recipe.key, 8),
-        integerRow("Contrast", w.contrast, photo.contrast, recipe.contrast, 8),
-        integerRow("Contrast Highlight", w.contrastHighlight, photo.contrastHighlight, recipe.contrastHighlight, 8),
-        integerRow("Contrast Shadow", w.contrastShadow, photo.contrastShadow, recipe.contrastShadow, 8),
-        integerRow("Sharpness", w.sharpness, photo.sharpness, recipe.sharpness, 8),
-        integerRow("Shading", w.shading, photo.shading, recipe.shading, 8),
-        integerRow("Clarity", w.clarity, photo.clarity, recipe.clarity, 8),
-        optionalTextRow("Filter Effect", w.filterEffect, photo.filterEffect, recipe.filterEffect),
-        optionalTextRow("Toning", w.toning, photo.toning, recipe.toning),
-        textRow("White Balance", w.whiteBalance, whiteBalance, recipe.whiteBalance, exact),
-        integerRow("WB Shift A-B", w.wbShiftAB, photo.wbCompensationAB, recipe.wbCompensationAB, 28),
-        integerRow("WB Shift G-M", w.wbShiftGM, photo.wbCompensationGM, recipe.wbCompensationGM, 28),
-    };
-}
-
 RecipeMatch RecipeMatch::scoreFujifilm(const Recipe& recipe, const FujifilmSettings& photo, const MatchingTables& t) {
-    return fromCombined(recipe, combineScoredFields(fujifilmFields(recipe.settings, photo, t)));
+    const PreparedFujifilmPhoto prepared(photo, t);
+    return scoreWith(recipe, [&](auto& sink) { fujifilmRows(recipe.settings, prepared, t, sink); });
 }
 
 RecipeMatch RecipeMatch::scoreRicoh(const Recipe& recipe, const RicohSettings& photo, const MatchingTables& t) {
     if (!recipe.ricoh) return RecipeMatch{recipe, 0.0, {}, {}};
-    return fromCombined(recipe, combineScoredFields(ricohFields(*recipe.ricoh, photo, t)));
+    return scoreWith(recipe, [&](auto& sink) { ricohRows(*recipe.ricoh, photo, t, sink); });
 }
-
-namespace {
-
-template <typename Score>
-std::vector<RecipeMatch> matchesOf(const std::vector<Recipe>& recipes, std::string_view brand, double threshold,
-                                   Score&& score) {
-    std::vector<RecipeMatch> out;
-    for (const auto& recipe : recipes) {
-        if (recipe.cameraBrand != brand) continue;
-        RecipeMatch match = score(recipe);
-        if (match.percentage >= threshold) out.push_back(std::move(match));
-    }
-    sortByScoreDescending(out);
-    return out;
-}
-
-} // namespace
 
 std::vector<RecipeMatch> RecipeMatch::fujifilmMatches(const std::vector<Recipe>& recipes, const FujifilmSettings& photo,
                                                       double threshold, const MatchingTables& t) {
-    return matchesOf(recipes, "fujifilm", threshold, [&](const Recipe& r) { return scoreFujifilm(r, photo, t); });
+    const PreparedFujifilmPhoto prepared(photo, t);
+    return matchesOf(recipes, "fujifilm", threshold, [&](const Recipe& r, auto& sink) {
+        fujifilmRows(r.settings, prepared, t, sink);
+        return true;
+    });
 }
 
 std::vector<RecipeMatch> RecipeMatch::ricohMatches(const std::vector<Recipe>& recipes, const RicohSettings& photo,
                                                    double threshold, const MatchingTables& t) {
-    return matchesOf(recipes, "ricoh", threshold, [&](const Recipe& r) { return scoreRicoh(r, photo, t); });
+    return matchesOf(recipes, "ricoh", threshold, [&](const Recipe& r, auto& sink) {
+        if (!r.ricoh) return false; // scores 0 with empty lists
+        ricohRows(*r.ricoh, photo, t, sink);
+        return true;
+    });
 }
 
 void sortByScoreDescending(std::vector<RecipeMatch>& matches) {

@@ -42,6 +42,48 @@ double textStep(std::string_view left, std::string_view right, double n) {
     return std::isnan(s) ? 0.0 : std::max(0.0, s);
 }
 
+PreparedText prepareFamily(std::string_view text, const TextMap<std::string>& families) {
+    PreparedText p{text, std::nullopt, nullptr, std::nullopt};
+    if (const auto it = families.find(text); it != families.end()) p.family = &it->second;
+    return p;
+}
+
+PreparedText prepareOrdinal(std::string_view text, const MatchingTables::Scale& scale) {
+    PreparedText p{text, std::nullopt, nullptr, std::nullopt};
+    if (const auto it = scale.ranks.find(text); it != scale.ranks.end()) p.rank = it->second;
+    return p;
+}
+
+PreparedText prepareNumber(std::string_view text) { return {text, settingNumber(text), nullptr, std::nullopt}; }
+
+PreparedText prepareExact(std::string_view text) { return {text, std::nullopt, nullptr, std::nullopt}; }
+
+double family(const PreparedText& a, std::string_view b, const TextMap<std::string>& families) {
+    if (a.text == b) return 1.0;
+    if (!a.family) return 0.0;
+    const auto it = families.find(b);
+    return it != families.end() && it->second == *a.family ? 0.6 : 0.0;
+}
+
+double ordinal(const PreparedText& a, std::string_view b, const MatchingTables::Scale& scale) {
+    if (a.text == b) return 1.0; // equal ranks, or exact on equal texts
+    if (!a.rank) return 0.0;
+    const auto it = scale.ranks.find(b);
+    if (it == scale.ranks.end()) return 0.0;
+    const double d = std::fabs(static_cast<double>(*a.rank) - static_cast<double>(it->second));
+    if (scale.range > 0) return std::max(0.0, 1.0 - d / static_cast<double>(scale.range));
+    return d == 0 ? 1.0 : 0.0;
+}
+
+double textStep(const PreparedText& a, std::string_view b, double n) {
+    if (!a.number) return exact(a.text, b);
+    if (a.text == b && std::isfinite(*a.number)) return 1.0;
+    const auto other = settingNumber(b);
+    if (!other) return 0.0; // exact on different texts
+    const double s = 1.0 - std::fabs(*a.number - *other) / n;
+    return std::isnan(s) ? 0.0 : std::max(0.0, s);
+}
+
 double integerStep(std::int64_t left, std::int64_t right, double n) {
     return std::max(0.0, 1.0 - std::fabs(static_cast<double>(left) - static_cast<double>(right)) / n);
 }

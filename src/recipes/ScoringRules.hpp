@@ -19,7 +19,26 @@ namespace zarid {
 // no leading white space ("+2", "-1.5", "0"; not "", "High" or " 2").
 std::optional<double> settingNumber(std::string_view text);
 
+// One side of a row, looked up once when the same value is scored against
+// many others: its number, family and rank. `text` views the original text.
+struct PreparedText {
+    std::string_view text;
+    std::optional<double> number;
+    const std::string* family = nullptr;
+    std::optional<std::int64_t> rank;
+};
+
 namespace scoring {
+
+PreparedText prepareFamily(std::string_view text, const TextMap<std::string>& families);
+PreparedText prepareOrdinal(std::string_view text, const MatchingTables::Scale& scale);
+PreparedText prepareNumber(std::string_view text);
+PreparedText prepareExact(std::string_view text);
+
+// The rules with one side prepared (all of them are symmetric).
+double family(const PreparedText& a, std::string_view b, const TextMap<std::string>& families);
+double ordinal(const PreparedText& a, std::string_view b, const MatchingTables::Scale& scale);
+double textStep(const PreparedText& a, std::string_view b, double n);
 
 double exact(std::string_view left, std::string_view right);
 // 1 for equal texts, 0.6 for two texts of one family, else 0.
