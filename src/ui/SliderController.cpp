@@ -1,6 +1,5 @@
 #include "ui/SliderController.hpp"
 
-#include <QVariantMap>
 
 namespace zarid {
 
@@ -10,28 +9,43 @@ void SliderController::setLower(double v) {
     if (v == lower()) return;
     arithmetic_ = SliderArithmetic(v, upper(), step());
     emit rangeChanged();
+    emit geometryChanged();
 }
 
 void SliderController::setUpper(double v) {
     if (v == upper()) return;
     arithmetic_ = SliderArithmetic(lower(), v, step());
     emit rangeChanged();
+    emit geometryChanged();
 }
 
 void SliderController::setStep(double v) {
     if (v == step()) return;
     arithmetic_ = SliderArithmetic(lower(), upper(), v);
     emit rangeChanged();
+    emit geometryChanged();
 }
 
-double SliderController::thumbCenter(double value, double width) const {
-    return arithmetic_.thumbCenter(value, width);
+void SliderController::setValue(double v) {
+    if (v == value_) return;
+    value_ = v;
+    emit geometryChanged();
 }
 
-QVariant SliderController::fill(double value, double width) const {
-    const auto segment = arithmetic_.fill(value, width);
-    if (!segment) return {};
-    return QVariantMap{{QStringLiteral("centerX"), segment->centerX}, {QStringLiteral("width"), segment->width}};
+void SliderController::setWidth(double w) {
+    if (w == width_) return;
+    width_ = w;
+    emit geometryChanged();
+}
+
+double SliderController::fillCenterX() const {
+    const auto segment = arithmetic_.fill(value_, width_);
+    return segment ? segment->centerX : 0.0;
+}
+
+double SliderController::fillWidth() const {
+    const auto segment = arithmetic_.fill(value_, width_);
+    return segment ? segment->width : 0.0;
 }
 
 QVariant SliderController::dragMove(double pressX, double x, double width, double currentValue, bool fine) {
@@ -58,6 +72,6 @@ QVariant SliderController::resetTarget(const QVariant& resetValue, double curren
     return *target;
 }
 
-QString SliderController::valueText(double value) const { return QString::fromStdString(arithmetic_.valueText(value)); }
+QString SliderController::valueText() const { return QString::fromStdString(arithmetic_.valueText(value_)); }
 
 } // namespace zarid

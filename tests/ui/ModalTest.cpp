@@ -336,3 +336,27 @@ Item {
     QMetaObject::invokeMethod(slider, "reset");
     EXPECT_TRUE(root->property("edits").toList().isEmpty());
 }
+
+TEST(SingleTrackSlider, FillRunsFromZeroOrFromTheLeftEdge) {
+    UiHarness harness;
+    auto root = harness.item(R"(
+Item {
+    width: 300; height: 60
+    property alias centred: a
+    property alias plain: b
+    SingleTrackSlider { id: a; width: 214; from: -100; to: 100; value: -50; showsFill: true }
+    SingleTrackSlider { id: b; y: 30; width: 214; from: 5; to: 150; value: 150; showsFill: true }
+})");
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(300, 60));
+    auto fillOf = [&](const char* name) { return child(root->property(name).value<QQuickItem*>(), "fill"); };
+    auto* centredFill = fillOf("centred");
+    EXPECT_TRUE(centredFill->isVisible());
+    EXPECT_DOUBLE_EQ(centredFill->x(), 57);      // thumb centre at 57 …
+    EXPECT_DOUBLE_EQ(centredFill->width(), 50);  // … to zero at 107
+    auto* plainFill = fillOf("plain");
+    EXPECT_DOUBLE_EQ(plainFill->x(), 0);
+    EXPECT_DOUBLE_EQ(plainFill->width(), 207);
+    root->property("centred").value<QQuickItem*>()->setProperty("value", 0.0);
+    EXPECT_FALSE(centredFill->isVisible()); // nothing at zero
+}

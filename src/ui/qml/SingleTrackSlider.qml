@@ -23,14 +23,7 @@ Item {
     signal editingChanged(bool editing)
 
     readonly property real thumbSize: 14
-    readonly property real thumbCenter: {
-        controller.lower; controller.upper
-        return controller.thumbCenter(root.value, root.width)
-    }
-    readonly property var fillSegment: {
-        controller.lower; controller.upper
-        return controller.fill(root.value, root.width)
-    }
+    readonly property real thumbCenter: controller.thumbCenter
     property real pressX: 0
 
     implicitHeight: thumbSize
@@ -39,10 +32,7 @@ Item {
     Accessible.role: Accessible.Slider
     Accessible.name: accessibilityLabel
     // "25%" a quarter of the way along.
-    readonly property string valueText: {
-        controller.lower; controller.upper
-        return controller.valueText(root.value)
-    }
+    readonly property string valueText: controller.valueText
     Accessible.description: valueText
     Accessible.onIncreaseAction: root.value = controller.incremented(root.value)
     Accessible.onDecreaseAction: root.value = controller.decremented(root.value)
@@ -52,6 +42,8 @@ Item {
         lower: root.from
         upper: root.to
         step: root.step
+        value: root.value
+        width: root.width
         onEditingChanged: (editing) => root.editingChanged(editing)
     }
 
@@ -90,11 +82,11 @@ Item {
     // Fill.
     Rectangle {
         objectName: "fill"
-        visible: root.showsFill && root.fillSegment !== undefined
-        width: root.fillSegment ? root.fillSegment.width : 0
+        visible: root.showsFill && controller.hasFill
+        width: controller.fillWidth
         height: 1
         radius: 0.5
-        x: root.fillSegment ? root.fillSegment.centerX - width / 2 : 0
+        x: controller.fillCenterX - width / 2
         y: (root.height - height) / 2
         color: Theme.accent
     }

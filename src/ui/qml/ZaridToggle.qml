@@ -49,8 +49,8 @@ T.AbstractButton {
             width: 14
             height: 14
             radius: 7
-            y: (parent.height - height) / 2
-            x: root.isOn ? parent.width - 4 - width : 4
+            y: (root.height - height) / 2
+            x: root.isOn ? root.width - 4 - width : 4
             color: root.isOn ? Theme.accent : Theme.white
             Behavior on x { NumberAnimation { duration: 150; easing: Theme.easeInOutCurve } }
             Behavior on color { ColorAnimation { duration: 150; easing: Theme.easeInOutCurve } }
