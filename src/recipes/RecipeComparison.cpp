@@ -3,106 +3,161 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "recipes/SignedFormat.hpp"
+#include "recipes/FieldSinks.hpp"
 
 namespace zarid {
 
 namespace {
 
-ScoredField row(const char* label, double weight, double score, const std::string& left, const std::string& right) {
-    return {label, weight, score, true, left, right};
+// The base recipe's Fujifilm values, looked up once for a whole list.
+struct PreparedFujifilmBase {
+    PreparedText filmSimulation, grainEffect, colorChromeEffect, colorChromeFXBlue, dynamicRange, highlight, shadow,
+        color, sharpness, noiseReduction, clarity;
+    PreparedFujifilmBase(const RecipeSettings& b, const MatchingTables& t)
+        : filmSimulation(scoring::prepareFamily(b.filmSimulation, t.fujifilmFamilies)),
+          grainEffect(scoring::prepareOrdinal(b.grainEffect, t.grainScale)),
+          colorChromeEffect(scoring::prepareOrdinal(b.colorChromeEffect, t.chromeScale)),
+          colorChromeFXBlue(scoring::prepareOrdinal(b.colorChromeFXBlue, t.chromeScale)),
+          dynamicRange(scoring::prepareOrdinal(b.dynamicRange, t.dynamicRangeScale)),
+          highlight(scoring::prepareNumber(b.highlight)), shadow(scoring::prepareNumber(b.shadow)),
+          color(scoring::prepareNumber(b.color)), sharpness(scoring::prepareNumber(b.sharpness)),
+          noiseReduction(scoring::prepareNumber(b.noiseReduction)), clarity(scoring::prepareNumber(b.clarity)) {}
+};
+
+// The thirteen Fujifilm rows, candidate on the left, base on the right.
+// Every row applies and shows the recipes' texts unchanged.
+template <typename Sink>
+void fujifilmRows(const RecipeSettings& c, const RecipeSettings& b, const PreparedFujifilmBase& p,
+                  const MatchingTables& t, Sink& sink) {
+    const auto& w = t.fujifilm;
+    using namespace scoring;
+    auto row = [&](const char* label, double weight, double score, const std::string& left, const std::string& right) {
+        sink.text(label, weight, score, true, left, right);
+    };
+    row("Film Simulation", w.filmSimulation, family(p.filmSimulation, c.filmSimulation, t.fujifilmFamilies),
+        c.filmSimulation, b.filmSimulation);
+    row("Grain Effect", w.grainEffect, ordinal(p.grainEffect, c.grainEffect, t.grainScale), c.grainEffect,
+        b.grainEffect);
+    row("Color Chrome", w.colorChromeEffect, ordinal(p.colorChromeEffect, c.colorChromeEffect, t.chromeScale),
+        c.colorChromeEffect, b.colorChromeEffect);
+    row("CC FX Blue", w.ccFXBlue, ordinal(p.colorChromeFXBlue, c.colorChromeFXBlue, t.chromeScale),
+        c.colorChromeFXBlue, b.colorChromeFXBlue);
+    row("White Balance", w.whiteBalance, exact(c.whiteBalance, b.whiteBalance), c.whiteBalance, b.whiteBalance);
+    row("WB Shift", w.wbShift, exact(c.whiteBalanceShift, b.whiteBalanceShift), c.whiteBalanceShift,
+        b.whiteBalanceShift);
+    row("Dynamic Range", w.dynamicRange, ordinal(p.dynamicRange, c.dynamicRange, t.dynamicRangeScale),
+        c.dynamicRange, b.dynamicRange);
+    row("Highlight", w.highlightTone, textStep(p.highlight, c.highlight, 6), c.highlight, b.highlight);
+    row("Shadow", w.shadowTone, textStep(p.shadow, c.shadow, 6), c.shadow, b.shadow);
+    row("Color", w.color, textStep(p.color, c.color, 8), c.color, b.color);
+    row("Sharpness", w.sharpness, textStep(p.sharpness, c.sharpness, 8), c.sharpness, b.sharpness);
+    row("Noise Reduction", w.noiseReduction, textStep(p.noiseReduction, c.noiseReduction, 8), c.noiseReduction,
+        b.noiseReduction);
+    row("Clarity", w.clarity, textStep(p.clarity, c.clarity, 10), c.clarity, b.clarity);
 }
 
-ScoredField integerRow(const char* label, double weight, std::int64_t left, std::int64_t right, double step) {
-    return row(label, weight, scoring::integerStep(left, right, step), formatSignedInt(left), formatSignedInt(right));
-}
-
-// Both absent: not applicable; one absent: score 0 against "--".
-ScoredField optionalIntegerRow(const char* label, double weight, const std::optional<std::int64_t>& left,
+// The fifteen Ricoh rows. Optional values: both absent, not applicable; one
+// absent, score 0 against "--"; both present, the row's rule.
+template <typename Sink>
+void ricohRows(const RicohRecipeSettings& c, const RicohRecipeSettings& b, const MatchingTables& t, Sink& sink) {
+    const auto& w = t.ricoh;
+    auto integer = [&](const char* label, double weight, std::int64_t left, std::int64_t right, double step) {
+        sink.integers(label, weight, scoring::integerStep(left, right, step), true, left, right);
+    };
+    auto optionalInteger = [&](const char* label, double weight, const std::optional<std::int64_t>& left,
                                const std::optional<std::int64_t>& right) {
-    if (!left && !right) return {label, weight, 0.0, false, {}, {}};
-    if (left && right) return integerRow(label, weight, *left, *right, 8);
-    return row(label, weight, 0.0, left ? formatSignedInt(*left) : "--", right ? formatSignedInt(*right) : "--");
+        if (!left && !right) sink.integers(label, weight, 0.0, false, left, right);
+        else if (left && right) integer(label, weight, *left, *right, 8);
+        else sink.integers(label, weight, 0.0, true, left, right);
+    };
+    auto optionalText = [&](const char* label, double weight, const std::optional<std::string>& left,
+                            const std::optional<std::string>& right) {
+        if (!left && !right) sink.text(label, weight, 0.0, false, {}, {});
+        else if (left && right) sink.text(label, weight, scoring::exact(*left, *right), true, *left, *right);
+        else sink.text(label, weight, 0.0, true, left ? std::string_view(*left) : "--",
+                       right ? std::string_view(*right) : "--");
+    };
+    sink.text("Image Control", w.imageControl, scoring::family(c.imageControl, b.imageControl, t.ricohFamilies), true,
+              c.imageControl, b.imageControl);
+    optionalInteger("Saturation", w.saturation, c.saturation, b.saturation);
+    optionalInteger("Hue", w.hue, c.hue, b.hue);
+    integer("Key", w.key, c.key, b.key, 8);
+    integer("Contrast", w.contrast, c.contrast, b.contrast, 8);
+    integer("Contrast Highlight", w.contrastHighlight, c.contrastHighlight, b.contrastHighlight, 8);
+    integer("Contrast Shadow", w.contrastShadow, c.contrastShadow, b.contrastShadow, 8);
+    integer("Sharpness", w.sharpness, c.sharpness, b.sharpness, 8);
+    integer("Shading", w.shading, c.shading, b.shading, 8);
+    integer("Clarity", w.clarity, c.clarity, b.clarity, 8);
+    optionalText("Filter Effect", w.filterEffect, c.filterEffect, b.filterEffect);
+    optionalText("Toning", w.toning, c.toning, b.toning);
+    sink.text("White Balance", w.whiteBalance, scoring::exact(c.whiteBalance, b.whiteBalance), true, c.whiteBalance,
+              b.whiteBalance);
+    integer("WB Shift A-B", w.wbShiftAB, c.wbCompensationAB, b.wbCompensationAB, 28);
+    integer("WB Shift G-M", w.wbShiftGM, c.wbCompensationGM, b.wbCompensationGM, 28);
 }
 
-ScoredField optionalTextRow(const char* label, double weight, const std::optional<std::string>& left,
-                            const std::optional<std::string>& right) {
-    if (!left && !right) return {label, weight, 0.0, false, {}, {}};
-    if (left && right) return row(label, weight, scoring::exact(*left, *right), *left, *right);
-    return row(label, weight, 0.0, left ? *left : "--", right ? *right : "--");
-}
+// Scores one candidate against a prepared base into any sink.
+struct BaseScorer {
+    const Recipe& base;
+    const MatchingTables& t;
+    PreparedFujifilmBase prepared;
+    BaseScorer(const Recipe& b, const MatchingTables& tables) : base(b), t(tables), prepared(b.settings, tables) {}
+
+    template <typename Sink>
+    void rows(const Recipe& candidate, Sink& sink) const {
+        if (candidate.ricoh && base.ricoh) ricohRows(*candidate.ricoh, *base.ricoh, t, sink);
+        else fujifilmRows(candidate.settings, base.settings, prepared, t, sink);
+    }
+    RecipeComparison compare(const Recipe& candidate) const {
+        sinks::Combine sink;
+        rows(candidate, sink);
+        CombinedScore combined = sink.finish();
+        return {candidate, combined.percentage, std::move(combined.matchedLabels), std::move(combined.differences)};
+    }
+};
 
 } // namespace
 
-CombinedScore RecipeComparison::compareFujifilm(const RecipeSettings& c, const RecipeSettings& b,
+CombinedScore RecipeComparison::compareFujifilm(const RecipeSettings& candidate, const RecipeSettings& base,
                                                 const MatchingTables& t) {
-    const auto& w = t.fujifilm;
-    using namespace scoring;
-    return combineScoredFields({
-        row("Film Simulation", w.filmSimulation, family(c.filmSimulation, b.filmSimulation, t.fujifilmFamilies),
-            c.filmSimulation, b.filmSimulation),
-        row("Grain Effect", w.grainEffect, ordinal(c.grainEffect, b.grainEffect, t.grainScale), c.grainEffect,
-            b.grainEffect),
-        row("Color Chrome", w.colorChromeEffect, ordinal(c.colorChromeEffect, b.colorChromeEffect, t.chromeScale),
-            c.colorChromeEffect, b.colorChromeEffect),
-        row("CC FX Blue", w.ccFXBlue, ordinal(c.colorChromeFXBlue, b.colorChromeFXBlue, t.chromeScale),
-            c.colorChromeFXBlue, b.colorChromeFXBlue),
-        row("White Balance", w.whiteBalance, exact(c.whiteBalance, b.whiteBalance), c.whiteBalance, b.whiteBalance),
-        row("WB Shift", w.wbShift, exact(c.whiteBalanceShift, b.whiteBalanceShift), c.whiteBalanceShift,
-            b.whiteBalanceShift),
-        row("Dynamic Range", w.dynamicRange, ordinal(c.dynamicRange, b.dynamicRange, t.dynamicRangeScale),
-            c.dynamicRange, b.dynamicRange),
-        row("Highlight", w.highlightTone, textStep(c.highlight, b.highlight, 6), c.highlight, b.highlight),
-        row("Shadow", w.shadowTone, textStep(c.shadow, b.shadow, 6), c.shadow, b.shadow),
-        row("Color", w.color, textStep(c.color, b.color, 8), c.color, b.color),
-        row("Sharpness", w.sharpness, textStep(c.sharpness, b.sharpness, 8), c.sharpness, b.sharpness),
-        row("Noise Reduction", w.noiseReduction, textStep(c.noiseReduction, b.noiseReduction, 8), c.noiseReduction,
-            b.noiseReduction),
-        row("Clarity", w.clarity, textStep(c.clarity, b.clarity, 10), c.clarity, b.clarity),
-    });
+    const PreparedFujifilmBase prepared(base, t);
+    sinks::Combine sink;
+    fujifilmRows(candidate, base, prepared, t, sink);
+    return sink.finish();
 }
 
-CombinedScore RecipeComparison::compareRicoh(const RicohRecipeSettings& c, const RicohRecipeSettings& b,
+CombinedScore RecipeComparison::compareRicoh(const RicohRecipeSettings& candidate, const RicohRecipeSettings& base,
                                              const MatchingTables& t) {
-    const auto& w = t.ricoh;
-    return combineScoredFields({
-        row("Image Control", w.imageControl, scoring::family(c.imageControl, b.imageControl, t.ricohFamilies),
-            c.imageControl, b.imageControl),
-        optionalIntegerRow("Saturation", w.saturation, c.saturation, b.saturation),
-        optionalIntegerRow("Hue", w.hue, c.hue, b.hue),
-        integerRow("Key", w.key, c.key, b.key, 8),
-        integerRow("Contrast", w.contrast, c.contrast, b.contrast, 8),
-        integerRow("Contrast Highlight", w.contrastHighlight, c.contrastHighlight, b.contrastHighlight, 8),
-        integerRow("Contrast Shadow", w.contrastShadow, c.contrastShadow, b.contrastShadow, 8),
-        integerRow("Sharpness", w.sharpness, c.sharpness, b.sharpness, 8),
-        integerRow("Shading", w.shading, c.shading, b.shading, 8),
-        integerRow("Clarity", w.clarity, c.clarity, b.clarity, 8),
-        optionalTextRow("Filter Effect", w.filterEffect, c.filterEffect, b.filterEffect),
-        optionalTextRow("Toning", w.toning, c.toning, b.toning),
-        row("White Balance", w.whiteBalance, scoring::exact(c.whiteBalance, b.whiteBalance), c.whiteBalance,
-            b.whiteBalance),
-        integerRow("WB Shift A-B", w.wbShiftAB, c.wbCompensationAB, b.wbCompensationAB, 28),
-        integerRow("WB Shift G-M", w.wbShiftGM, c.wbCompensationGM, b.wbCompensationGM, 28),
-    });
+    sinks::Combine sink;
+    ricohRows(candidate, base, t, sink);
+    return sink.finish();
 }
 
 RecipeComparison RecipeComparison::compare(const Recipe& candidate, const Recipe& base, const MatchingTables& t) {
-    CombinedScore combined = candidate.ricoh && base.ricoh ? compareRicoh(*candidate.ricoh, *base.ricoh, t)
-                                                           : compareFujifilm(candidate.settings, base.settings, t);
-    return {candidate, combined.percentage, std::move(combined.matchedLabels), std::move(combined.differences)};
+    return BaseScorer(base, t).compare(candidate);
 }
 
 std::vector<RecipeComparison> RecipeComparison::similarRecipes(const std::vector<Recipe>& recipes, double minimum,
                                                                const Recipe& base, const MatchingTables& t) {
+    const BaseScorer scorer(base, t);
     std::unordered_set<Uuid> seen{base.id};
-    std::vector<RecipeComparison> out;
-    for (const auto& recipe : recipes) {
+    struct Kept {
+        double similarity;
+        std::size_t index;
+    };
+    std::vector<Kept> kept;
+    for (std::size_t i = 0; i < recipes.size(); ++i) {
+        const Recipe& recipe = recipes[i];
         if (recipe.cameraBrand != base.cameraBrand) continue;
         if (!seen.insert(recipe.id).second) continue;
-        RecipeComparison comparison = compare(recipe, base, t);
-        if (comparison.similarity >= minimum) out.push_back(std::move(comparison));
+        sinks::Sum sum;
+        scorer.rows(recipe, sum);
+        if (sum.percentage() >= minimum) kept.push_back({sum.percentage(), i});
     }
-    sortByScoreDescending(out);
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.similarity > b.similarity; });
+    std::vector<RecipeComparison> out;
+    out.reserve(kept.size());
+    for (const auto& k : kept) out.push_back(scorer.compare(recipes[k.index]));
     return out;
 }
 

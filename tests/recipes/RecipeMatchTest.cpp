@@ -366,3 +366,25 @@ TEST(RecipeComparisonTest, SimilarRecipes) {
 
 } // namespace
 } // namespace zarid
+
+namespace zarid {
+namespace {
+
+TEST(CombineScoredFieldsTest, ListsByTextsAndWeighsApplicableFields) {
+    const std::vector<ScoredField> fields = {
+        {"A", 2, 1.0, true, "x", "x"},
+        {"B", 0, 0.0, true, "1", "1"},   // weight 0: still matched
+        {"C", 3, 0.6, true, "p", "q"},   // partial credit: still a difference
+        {"D", 5, 0.0, false, "", "zz"},  // not applicable: ignored entirely
+    };
+    const auto c = combineScoredFields(fields);
+    EXPECT_DOUBLE_EQ(c.percentage, (2 * 1.0 + 3 * 0.6) / 5);
+    EXPECT_EQ(c.matchedLabels, (std::vector<std::string>{"A", "B"}));
+    ASSERT_EQ(c.differences.size(), 1u);
+    EXPECT_EQ(c.differences[0], (SettingDifference{"C", "p", "q"}));
+    EXPECT_EQ(combineScoredFields({{"B", 0, 1.0, true, "1", "1"}}).percentage, 0);
+    EXPECT_EQ(combineScoredFields({}).percentage, 0);
+}
+
+} // namespace
+} // namespace zarid
