@@ -15,7 +15,8 @@ GlowColor color(const char* hex) {
 }
 
 // Cubic Hermite through three nodes with one-sided tangents at the ends and a
-// central one in the middle; u runs 0…1 over all three.
+// central one in the middle, kept between the two nodes of each half so that
+// no colour overshoots into a tint of its own; u runs 0…1 over all three.
 float across(float v0, float v1, float v2, float u) {
     const float m0 = v1 - v0;
     const float m1 = (v2 - v0) / 2;
@@ -25,7 +26,8 @@ float across(float v0, float v1, float v2, float u) {
     const float a = k == 0 ? v0 : v1, b = k == 0 ? v1 : v2;
     const float ma = k == 0 ? m0 : m1, mb = k == 0 ? m1 : m2;
     const float s2 = s * s, s3 = s2 * s;
-    return (2 * s3 - 3 * s2 + 1) * a + (s3 - 2 * s2 + s) * ma + (-2 * s3 + 3 * s2) * b + (s3 - s2) * mb;
+    const float v = (2 * s3 - 3 * s2 + 1) * a + (s3 - 2 * s2 + s) * ma + (-2 * s3 + 3 * s2) * b + (s3 - s2) * mb;
+    return std::clamp(v, std::min(a, b), std::max(a, b));
 }
 
 float channelAt(const Colors& colors, float GlowColor::*channel, float u, float v) {

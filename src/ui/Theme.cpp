@@ -256,7 +256,9 @@ QEasingCurve Theme::easeInOutCurve() {
 }
 
 bool Theme::effectsAvailable() {
-    return QQuickWindow::graphicsApi() != QSGRendererInterface::Software;
+    // The software adaptation is a scene-graph backend, not an RHI API, so ask both.
+    return QQuickWindow::sceneGraphBackend() != QLatin1String("software") &&
+           QQuickWindow::graphicsApi() != QSGRendererInterface::Software;
 }
 
 QColor Theme::colorFromHex(const QString& text) {
