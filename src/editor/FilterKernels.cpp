@@ -1,5 +1,7 @@
 #include "editor/FilterKernels.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -103,6 +105,25 @@ Vignette::Vignette(int width, int height, float r, float i)
       invHalfDiagonal(width > 0 && height > 0 ? 2.0f / std::hypot(float(width), float(height)) : 0.0f),
       radius(r > 1e-3f ? r : 1e-3f), intensity(i) {}
 
+void Vignette::factors(int y, int width, float* out) const {
+    const float dy = (float(y) + 0.5f - centerY) * invHalfDiagonal;
+    const __m128 dy2 = _mm_set1_ps(dy * dy);
+    const __m128 cx = _mm_set1_ps(centerX), inv = _mm_set1_ps(invHalfDiagonal), half = _mm_set1_ps(0.5f);
+    const __m128 rad = _mm_set1_ps(radius), quarter = _mm_set1_ps(0.25f), zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f), three = _mm_set1_ps(3.0f), two = _mm_set1_ps(2.0f);
+    const __m128 k = _mm_set1_ps(intensity);
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        __m128 xs = _mm_set_ps(float(x + 3), float(x + 2), float(x + 1), float(x));
+        __m128 dx = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(xs, half), cx), inv);
+        __m128 u = _mm_div_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2)), rad);
+        __m128 t = _mm_min_ps(_mm_max_ps(_mm_sub_ps(u, quarter), zero), one);
+        __m128 s = _mm_mul_ps(_mm_mul_ps(t, t), _mm_sub_ps(three, _mm_mul_ps(two, t)));
+        _mm_storeu_ps(out + x, _mm_sub_ps(one, _mm_mul_ps(k, s)));
+    }
+    for (; x < width; ++x) out[x] = factor(x, y);
+}
+
 // --- Gaussian blur ----------------------------------------------------------------
 
 std::vector<float> gaussianKernel(double sigma) {
@@ -121,7 +142,14 @@ std::vector<float> gaussianKernel(double sigma) {
 
 namespace {
 
-constexpr int kChunk = 512; // floats per column chunk of the vertical pass
+constexpr int kChunk = 1024; // floats per column chunk of the vertical pass
+
+// Eight floats as one value; the compiler maps it to one AVX register or two
+// SSE registers. Every lane does the same arithmetic in the same order as the
+// scalar tail loops, so the result never depends on the instruction set.
+typedef float v8 __attribute__((vector_size(32), aligned(4)));
+#define ZARID_LOAD8(p) (*reinterpret_cast<const v8*>(p))
+#define ZARID_STORE8(p, v) (*reinterpret_cast<v8*>(p) = (v))
 
 // dst rows [begin, end) = vertical blur of src (edge rows replicated).
 __attribute__((target_clones("avx2", "default"))) void verticalRows(const LinearImage& src, LinearImage& dst,
@@ -130,19 +158,26 @@ __attribute__((target_clones("avx2", "default"))) void verticalRows(const Linear
     const int h = src.height();
     const int r = int(w.size()) - 1;
     const int n = int(src.floatsPerRow());
-    std::vector<const float*> rows(std::size_t(2 * r + 1));
+    std::vector<const float*> up(std::size_t(r) + 1), down(std::size_t(r) + 1);
     for (int c0 = 0; c0 < n; c0 += kChunk) {
         const int len = std::min(kChunk, n - c0);
         for (int y = begin; y < end; ++y) {
+            for (int k = 1; k <= r; ++k) {
+                up[k] = src.row(std::max(y - k, 0)) + c0;
+                down[k] = src.row(std::min(y + k, h - 1)) + c0;
+            }
             float* out = dst.row(y) + c0;
             const float* centre = src.row(y) + c0;
-            const float w0 = w[0];
-            for (int i = 0; i < len; ++i) out[i] = w0 * centre[i];
-            for (int k = 1; k <= r; ++k) {
-                const float* up = src.row(std::max(y - k, 0)) + c0;
-                const float* down = src.row(std::min(y + k, h - 1)) + c0;
-                const float wk = w[k];
-                for (int i = 0; i < len; ++i) out[i] += wk * (up[i] + down[i]);
+            int i = 0;
+            for (; i + 8 <= len; i += 8) {
+                v8 acc = w[0] * ZARID_LOAD8(centre + i);
+                for (int k = 1; k <= r; ++k) acc += w[k] * (ZARID_LOAD8(up[k] + i) + ZARID_LOAD8(down[k] + i));
+                ZARID_STORE8(out + i, acc);
+            }
+            for (; i < len; ++i) {
+                float acc = w[0] * centre[i];
+                for (int k = 1; k <= r; ++k) acc += w[k] * (up[k][i] + down[k][i]);
+                out[i] = acc;
             }
         }
     }
@@ -161,18 +196,21 @@ __attribute__((target_clones("avx2", "default"))) void horizontalRow(const float
     for (int k = 0; k < r; ++k) std::memcpy(p + 4 * (r + width + k), in + 4 * (width - 1), 4 * sizeof(float));
     const int n = width * 4;
     const float* c = p + 4 * r;
-    const float w0 = w[0];
-    for (int i = 0; i < n; ++i) out[i] = w0 * c[i];
-    for (int k = 1; k <= r; ++k) {
-        const float* l = c - 4 * k;
-        const float* rr = c + 4 * k;
-        const float wk = w[k];
-        for (int i = 0; i < n; ++i) out[i] += wk * (l[i] + rr[i]);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        v8 acc = w[0] * ZARID_LOAD8(c + i);
+        for (int k = 1; k <= r; ++k) acc += w[k] * (ZARID_LOAD8(c + i - 4 * k) + ZARID_LOAD8(c + i + 4 * k));
+        ZARID_STORE8(out + i, acc);
+    }
+    for (; i < n; ++i) {
+        float acc = w[0] * c[i];
+        for (int k = 1; k <= r; ++k) acc += w[k] * (c[i - 4 * k] + c[i + 4 * k]);
+        out[i] = acc;
     }
 }
 
-// Blurs `src` into `dst` and hands each finished row (y, blurred row) to
-// `finish`, which may combine it with other rows of the same index.
+// Blurs `src` into `dst` (vertical pass) and hands each row, finished by the
+// horizontal pass, to finish(y, row); the row is not written back to `dst`.
 template <typename Finish>
 void separableBlur(const LinearImage& src, LinearImage& dst, const std::vector<float>& w, BandExecutor& executor,
                    Finish finish) {
@@ -184,8 +222,7 @@ void separableBlur(const LinearImage& src, LinearImage& dst, const std::vector<f
         std::vector<float> row(src.floatsPerRow());
         for (int y = b; y < e; ++y) {
             horizontalRow(dst.row(y), row.data(), src.width(), w, padded);
-            std::memcpy(dst.row(y), row.data(), row.size() * sizeof(float));
-            finish(y, dst.row(y));
+            finish(y, row.data());
         }
     });
 }
@@ -197,10 +234,24 @@ void gaussianBlur(const LinearImage& src, LinearImage& dst, double radius, BandE
     if (src.isEmpty()) return;
     std::vector<float> w = gaussianKernel(radius);
     if (w.size() == 1) {
-        std::memcpy(dst.data(), src.data(), src.floatsPerRow() * std::size_t(src.height()) * sizeof(float));
+        std::memcpy(dst.data(), src.data(), src.floatCount() * sizeof(float));
         return;
     }
-    separableBlur(src, dst, w, executor, [](int, float*) {});
+    const std::size_t rowBytes = src.floatsPerRow() * sizeof(float);
+    separableBlur(src, dst, w, executor, [&](int y, const float* row) { std::memcpy(dst.row(y), row, rowBytes); });
+}
+
+void blurRows(const LinearImage& src, LinearImage& scratch, double radius, BandExecutor& executor,
+              const std::function<void(int, const float*)>& finish) {
+    if (src.isEmpty()) return;
+    std::vector<float> w = gaussianKernel(radius);
+    if (w.size() == 1) {
+        executor.forBands(src.height(), executor.grainFor(src.height(), 8), [&](int b, int e) {
+            for (int y = b; y < e; ++y) finish(y, src.row(y));
+        });
+        return;
+    }
+    separableBlur(src, scratch, w, executor, finish);
 }
 
 void unsharpMask(LinearImage& image, LinearImage& scratch, double radius, double intensity, BandExecutor& executor) {
@@ -232,27 +283,34 @@ BlurField::BlurField(const LinearImage& image, double radius, LinearImage& scrat
     }
     const int k = factor_;
     const int lw = (width_ + k - 1) / k, lh = (height_ + k - 1) / k;
-    LinearImage box(lw, lh);
+    // Box average over k x k blocks (edge blocks over the pixels they have).
+    LinearImage box = LinearImage::uninitialized(lw, lh);
     executor.forBands(lh, executor.grainFor(lh, 2), [&](int b, int e) {
-        std::vector<float> acc(std::size_t(lw) * 4);
         for (int ly = b; ly < e; ++ly) {
-            std::fill(acc.begin(), acc.end(), 0.0f);
+            float* out = box.row(ly);
+            std::fill(out, out + box.floatsPerRow(), 0.0f);
             const int y0 = ly * k, y1 = std::min(height_, y0 + k);
             for (int y = y0; y < y1; ++y) {
                 const float* src = image.row(y);
-                for (int x = 0; x < width_; ++x) {
-                    float* a = &acc[std::size_t(x / k) * 4];
-                    a[0] += src[4 * x];
-                    a[1] += src[4 * x + 1];
-                    a[2] += src[4 * x + 2];
-                    a[3] += src[4 * x + 3];
+                for (int lx = 0; lx < lw; ++lx) {
+                    const int x1 = std::min(width_, (lx + 1) * k);
+                    float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+                    for (int x = lx * k; x < x1; ++x) {
+                        a0 += src[4 * x];
+                        a1 += src[4 * x + 1];
+                        a2 += src[4 * x + 2];
+                        a3 += src[4 * x + 3];
+                    }
+                    out[4 * lx] += a0;
+                    out[4 * lx + 1] += a1;
+                    out[4 * lx + 2] += a2;
+                    out[4 * lx + 3] += a3;
                 }
             }
-            float* out = box.row(ly);
             for (int lx = 0; lx < lw; ++lx) {
                 const int cols = std::min(width_, (lx + 1) * k) - lx * k;
                 const float inv = 1.0f / float(cols * (y1 - y0));
-                for (int c = 0; c < 4; ++c) out[4 * lx + c] = acc[std::size_t(lx) * 4 + c] * inv;
+                for (int c = 0; c < 4; ++c) out[4 * lx + c] *= inv;
             }
         }
     });
@@ -260,15 +318,31 @@ BlurField::BlurField(const LinearImage& image, double radius, LinearImage& scrat
     // spread (about k / 2 in all) off the Gaussian done at low resolution.
     const double extra = double(k) / 2.0;
     const double lowSigma = std::sqrt(std::max(radius * radius - extra * extra, 0.25)) / double(k);
-    gaussianBlur(box, low_, lowSigma, executor);
-    x0_.resize(std::size_t(width_));
-    fx_.resize(std::size_t(width_));
+    LinearImage low;
+    gaussianBlur(box, low, lowSigma, executor);
+    // Widen every low row to full width (bilinear along x) once, so a row
+    // read is a blend of two of them.
+    std::vector<int> x0(static_cast<std::size_t>(width_));
+    std::vector<float> fx(static_cast<std::size_t>(width_));
     for (int x = 0; x < width_; ++x) {
         float sx = std::clamp((float(x) + 0.5f) / float(k) - 0.5f, 0.0f, float(lw - 1));
         int i = std::min(int(sx), std::max(lw - 2, 0));
-        x0_[x] = i;
-        fx_[x] = lw > 1 ? sx - float(i) : 0.0f;
+        x0[x] = i;
+        fx[x] = lw > 1 ? sx - float(i) : 0.0f;
     }
+    wide_ = LinearImage::uninitialized(width_, lh);
+    executor.forBands(lh, executor.grainFor(lh, 2), [&](int b, int e) {
+        for (int ly = b; ly < e; ++ly) {
+            const float* in = low.row(ly);
+            float* out = wide_.row(ly);
+            for (int x = 0; x < width_; ++x) {
+                const float* a = in + 4 * x0[x];
+                const float* c = lw > 1 ? a + 4 : a;
+                const float t = fx[x];
+                for (int ch = 0; ch < 4; ++ch) out[4 * x + ch] = a[ch] + (c[ch] - a[ch]) * t;
+            }
+        }
+    });
 }
 
 void BlurField::row(int y, float* out) const {
@@ -277,20 +351,14 @@ void BlurField::row(int y, float* out) const {
         return;
     }
     const int k = factor_;
-    const int lw = low_.width(), lh = low_.height();
+    const int lh = wide_.height();
     float sy = std::clamp((float(y) + 0.5f) / float(k) - 0.5f, 0.0f, float(lh - 1));
     int y0 = std::min(int(sy), std::max(lh - 2, 0));
     float fy = lh > 1 ? sy - float(y0) : 0.0f;
-    const float* r0 = low_.row(y0);
-    const float* r1 = low_.row(std::min(y0 + 1, lh - 1));
-    std::vector<float> mixed(std::size_t(lw) * 4);
-    for (int i = 0; i < lw * 4; ++i) mixed[i] = r0[i] + (r1[i] - r0[i]) * fy;
-    for (int x = 0; x < width_; ++x) {
-        const float* a = &mixed[std::size_t(x0_[x]) * 4];
-        const float* b = lw > 1 ? a + 4 : a;
-        const float t = fx_[x];
-        for (int c = 0; c < 4; ++c) out[4 * x + c] = a[c] + (b[c] - a[c]) * t;
-    }
+    const float* r0 = wide_.row(y0);
+    const float* r1 = wide_.row(std::min(y0 + 1, lh - 1));
+    const int n = width_ * 4;
+    for (int i = 0; i < n; ++i) out[i] = r0[i] + (r1[i] - r0[i]) * fy;
 }
 
 void bloom(LinearImage& image, LinearImage& scratch, double radius, double intensity, BandExecutor& executor) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/Geometry.hpp"
@@ -192,21 +193,33 @@ inline void sourceOver(const float* s, float* b) {
 // Per channel with backdrop b and source s: b <= 0.5 gives 2 * s * b, else
 // 1 - 2 * (1 - s) * (1 - b). A source of 0.5 leaves the backdrop as it is.
 // The source layer's alpha mixes the blend over the backdrop.
-inline float overlay(float s, float b) { return b <= 0.5f ? 2.0f * s * b : 1.0f - 2.0f * (1.0f - s) * (1.0f - b); }
+inline float overlay(float s, float b) {
+    const float dark = 2.0f * s * b, light = 1.0f - 2.0f * (1.0f - s) * (1.0f - b);
+    return b <= 0.5f ? dark : light; // both computed: a select, no branch
+}
 
 // --- "CIRandomGenerator" ------------------------------------------------------
-// Noise of unlimited extent: four independent values, uniform in [0, 1), for
-// each integer position, from a hash of the position and the channel (no
-// state, so every band and every run sees the same noise).
+// Noise of unlimited extent: four independent values, uniform in [0, 1) in
+// steps of 1/65536, for each integer position: the four 16-bit quarters of a
+// 64-bit hash of the position (SplitMix64 finaliser). No state, so every band
+// and every run sees the same noise.
+inline void randomValues(std::int64_t x, std::int64_t y, float* out) {
+    std::uint64_t h = std::uint64_t(x) * 0x9E3779B97F4A7C15ull ^ (std::uint64_t(y) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 31;
+    constexpr float k = 1.0f / 65536.0f;
+    out[0] = float(h & 0xFFFF) * k;
+    out[1] = float((h >> 16) & 0xFFFF) * k;
+    out[2] = float((h >> 32) & 0xFFFF) * k;
+    out[3] = float(h >> 48) * k;
+}
 inline float randomValue(std::int64_t x, std::int64_t y, int channel) {
-    std::uint64_t h = std::uint64_t(x) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
-                      std::uint64_t(channel + 1) * 0x165667B19E3779F9ull;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return float(h >> 40) * (1.0f / 16777216.0f);
+    float v[4];
+    randomValues(x, y, v);
+    return v[channel & 3];
 }
 
 // --- "CIVignette" (sRGB-encoded values) ---------------------------------------
@@ -226,6 +239,8 @@ struct Vignette {
         t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
         return 1.0f - intensity * t * t * (3.0f - 2.0f * t);
     }
+    // factor(x, y) for x = 0 ... width - 1, four at a time (same arithmetic).
+    void factors(int y, int width, float* out) const;
 };
 
 // --- "CIGaussianBlur" (linear light) ------------------------------------------
@@ -235,6 +250,13 @@ struct Vignette {
 void gaussianBlur(const LinearImage& src, LinearImage& dst, double radius, BandExecutor& executor);
 // The normalised half kernel: w[0] the centre, w[k] for offsets +-k.
 std::vector<float> gaussianKernel(double sigma);
+
+// The Gaussian blur of `src` handed over one finished row at a time,
+// finish(y, blurredRow), from the executor's threads; `scratch` holds the
+// intermediate pass. Lets a filter combine the blur with its input without a
+// further pass over the image.
+void blurRows(const LinearImage& src, LinearImage& scratch, double radius, BandExecutor& executor,
+              const std::function<void(int y, const float* blurred)>& finish);
 
 // --- "CIUnsharpMask" (linear light) -------------------------------------------
 // out = in + intensity * (in - gaussian(in, radius)), in place; `scratch`
@@ -256,9 +278,8 @@ public:
 private:
     int width_ = 0, height_ = 0, factor_ = 1;
     const LinearImage* full_ = nullptr;
-    LinearImage low_;
-    std::vector<int> x0_;
-    std::vector<float> fx_;
+    // The blurred low-resolution rows, each already widened to full width.
+    LinearImage wide_;
 };
 
 // --- "CIBloom" (linear light) ---------------------------------------------------

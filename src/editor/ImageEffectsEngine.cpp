@@ -64,17 +64,15 @@ RenderImage::Ptr blackMist(const RenderImage::Ptr& in, const EffectsState& fx) {
     const float m = float(p.mix);
     const double d = p.diffusionRadius;
     auto step = makeImageStep([d, m](LinearImage& image, LinearImage& scratch, BandExecutor& ex) {
-        filters::gaussianBlur(image, scratch, d, ex);
         const filters::ColorMatrix scale{{m, 0, 0, 0}, {0, m, 0, 0}, {0, 0, m, 0}, {0, 0, 0, m}, {0, 0, 0, 0}};
-        ex.forBands(image.height(), ex.grainFor(image.height(), 8), [&](int b0, int e0) {
-            for (int y = b0; y < e0; ++y) {
-                float* px = image.row(y);
-                const float* dp = scratch.row(y);
-                for (int x = 0; x < image.width(); ++x) {
-                    float src[4] = {dp[4 * x], dp[4 * x + 1], dp[4 * x + 2], dp[4 * x + 3]};
-                    filters::colorMatrix(scale, src);
-                    filters::sourceOver(src, px + 4 * x);
-                }
+        // The blur of row y is done once rows y - r ... y + r were read into
+        // the scratch pass, so the image row can be replaced right away.
+        filters::blurRows(image, scratch, d, ex, [&](int y, const float* dp) {
+            float* px = image.row(y);
+            for (int x = 0; x < image.width(); ++x) {
+                float src[4] = {dp[4 * x], dp[4 * x + 1], dp[4 * x + 2], dp[4 * x + 3]};
+                filters::colorMatrix(scale, src);
+                filters::sourceOver(src, px + 4 * x);
             }
         });
     });
@@ -124,9 +122,7 @@ RenderImage::Ptr fade(const RenderImage::Ptr& in, const EffectsState& fx) {
     }
     auto points = fadeCurvePoints(fx);
     auto curve = filters::toneCurveTable(points);
-    auto step = makePixelStep(PixelDomain::Encoded, [curve](float* rgba, int width, int) {
-        for (int x = 0; x < width; ++x) filters::toneCurve(curve, rgba + 4 * x);
-    });
+    auto step = makeChannelwiseStep(PixelDomain::Encoded, [curve](int, float v) { return curve(v); });
     std::vector<double> params;
     for (const Point& pt : points) {
         params.push_back(pt.x);
@@ -155,19 +151,19 @@ RenderImage::Ptr grain(const RenderImage::Ptr& in, const EffectsState& fx) {
     const float k = float(p.contrast), a = float(p.amount);
     const bool scaled = std::abs(p.scale - 1) > 0.001;
     const double t = p.scale;
-    // The grey matrix of the noise: luma with contrast k about 0.5.
-    const filters::ColorMatrix grey{{filters::kLumaR * k, filters::kLumaG * k, filters::kLumaB * k, 0}, {filters::kLumaR * k, filters::kLumaG * k, filters::kLumaB * k, 0},
-                                    {filters::kLumaR * k, filters::kLumaG * k, filters::kLumaB * k, 0}, {0, 0, 0, 1},
-                                    {(1 - k) / 2, (1 - k) / 2, (1 - k) / 2, 0}};
-    const filters::ColorMatrix strength{{a, 0, 0, 0}, {0, a, 0, 0}, {0, 0, a, 0}, {0, 0, 0, 1},
-                                        {(1 - a) / 2, (1 - a) / 2, (1 - a) / 2, 0}};
-    // Grey noise value and alpha of one lattice point (the matrix is affine,
-    // so interpolating after it equals interpolating the noise before it).
-    auto lattice = [grey](std::int64_t x, std::int64_t y, float* out) {
-        float n[4] = {filters::randomValue(x, y, 0), filters::randomValue(x, y, 1), filters::randomValue(x, y, 2),
-                      filters::randomValue(x, y, 3)};
-        filters::colorMatrix(grey, n);
-        out[0] = n[0];
+    // The two colour matrices of the grain: grey = luma of the noise with
+    // contrast k about 0.5 (rows (0.2126k, 0.7152k, 0.0722k, 0), bias
+    // (1 - k) / 2, alpha row (0, 0, 0, 1)); strength = a * grey + (1 - a) / 2
+    // (alpha row (0, 0, 0, 1)).
+    // The grey matrix gives the same value in R, G and B, so the layer is
+    // kept as one grey value and its alpha (the noise's own alpha, which the
+    // matrices pass through). Interpolating after the affine matrix equals
+    // interpolating the noise before it.
+    const float lr = filters::kLumaR * k, lg = filters::kLumaG * k, lb = filters::kLumaB * k, bias = (1 - k) / 2;
+    auto lattice = [=](std::int64_t x, std::int64_t y, float* out) {
+        float n[4];
+        filters::randomValues(x, y, n);
+        out[0] = lr * n[0] + lg * n[1] + lb * n[2] + bias; // grey.r = grey.g = grey.b
         out[1] = n[3];
     };
     auto step = makePixelStep(PixelDomain::Encoded, [=](float* rgba, int width, int y) {
@@ -201,13 +197,17 @@ RenderImage::Ptr grain(const RenderImage::Ptr& in, const EffectsState& fx) {
                 }
             }
         }
+        const float pull = (1 - a) / 2;
         for (int x = 0; x < width; ++x) {
-            float layer[4] = {g[2 * std::size_t(x)], g[2 * std::size_t(x)], g[2 * std::size_t(x)], g[2 * std::size_t(x) + 1]};
-            if (clamp) filters::colorClamp({0, 0, 0, 0}, {1, 1, 1, 1}, layer);
-            filters::colorMatrix(strength, layer);
+            float v = g[2 * std::size_t(x)], alpha = g[2 * std::size_t(x) + 1];
+            if (clamp) { // CIColorClamp to 0 ... 1
+                v = std::min(std::max(v, 0.0f), 1.0f);
+                alpha = std::min(std::max(alpha, 0.0f), 1.0f);
+            }
+            v = a * v + pull; // the strength matrix
             float* px = rgba + 4 * x;
-            const float alpha = layer[3];
-            for (int c = 0; c < 3; ++c) px[c] += alpha * (filters::overlay(layer[c], px[c]) - px[c]);
+            // CIOverlayBlendMode of the layer over the image, mixed by its alpha.
+            for (int c = 0; c < 3; ++c) px[c] += alpha * (filters::overlay(v, px[c]) - px[c]);
         }
     });
     return RenderImage::withStep(in, step, "grain", {p.amount, p.scale, p.contrast});
@@ -221,8 +221,10 @@ RenderImage::Ptr vignette(const RenderImage::Ptr& in, const EffectsState& fx) {
     auto p = vignetteParams(fx);
     filters::Vignette v(in->width(), in->height(), float(p.radius), float(p.intensity));
     auto step = makePixelStep(PixelDomain::Encoded, [v](float* rgba, int width, int y) {
+        std::vector<float> factors(static_cast<std::size_t>(width));
+        v.factors(y, width, factors.data());
         for (int x = 0; x < width; ++x) {
-            const float f = v.factor(x, y);
+            const float f = factors[std::size_t(x)];
             rgba[4 * x] *= f;
             rgba[4 * x + 1] *= f;
             rgba[4 * x + 2] *= f;

@@ -38,10 +38,18 @@ RenderImage::Ptr pixelStep(const RenderImage::Ptr& input, PixelDomain domain, co
     return RenderImage::withStep(input, std::move(step), name, std::move(params));
 }
 
+// A filter that maps each colour channel on its own: fn(channel, value).
+template <typename ChannelFn>
+RenderImage::Ptr channelStep(const RenderImage::Ptr& input, PixelDomain domain, const char* name,
+                             std::vector<double> params, ChannelFn fn) {
+    if (!FilterCatalog::isAvailable(name)) return input;
+    return RenderImage::withStep(input, makeChannelwiseStep(domain, std::move(fn)), name, std::move(params));
+}
+
 RenderImage::Ptr toneCurveStep(const RenderImage::Ptr& input, const std::array<Point, 5>& points) {
     auto curve = filters::toneCurveTable(points);
-    return pixelStep(input, PixelDomain::Encoded, "CIToneCurve", flatten(points),
-                     [curve](float* px) { filters::toneCurve(curve, px); });
+    return channelStep(input, PixelDomain::Encoded, "CIToneCurve", flatten(points),
+                       [curve](int, float v) { return curve(v); });
 }
 
 } // namespace
@@ -96,15 +104,18 @@ RenderImage::Ptr apply(const RenderImage::Ptr& image, const LevelsState& levels)
                           target.y);
             log::error("ImageLevelsEngine.WB", text);
         } else {
-            out = pixelStep(out, PixelDomain::Linear, "CITemperatureAndTint", {neutral.x, neutral.y, target.x, target.y},
-                            [gains](float* px) { filters::temperatureAndTint(gains, px); });
+            // A gain per channel (filters::temperatureAndTint).
+            out = channelStep(out, PixelDomain::Linear, "CITemperatureAndTint",
+                              {neutral.x, neutral.y, target.x, target.y},
+                              [gains](int c, float v) { return v * gains[std::size_t(c)]; });
         }
     }
     // 2a. Exposure, in stops, neither scaled nor clamped.
     if (active(levels.exposure)) {
         const float gain = filters::exposureGain(levels.exposure);
-        out = pixelStep(out, PixelDomain::Linear, "CIExposureAdjust", {levels.exposure},
-                        [gain](float* px) { filters::exposureAdjust(gain, px); });
+        // rgb * 2^EV (filters::exposureAdjust).
+        out = channelStep(out, PixelDomain::Linear, "CIExposureAdjust", {levels.exposure},
+                          [gain](int, float v) { return v * gain; });
     }
     // 2b. Contrast and saturation; brightness stays at 0.
     if (active(levels.contrast) || active(levels.saturation)) {
@@ -137,8 +148,9 @@ RenderImage::Ptr apply(const RenderImage::Ptr& image, const LevelsState& levels)
         std::vector<float> table = manualCurveTable(levels.manualCurve);
         auto curves = filters::colorCurvesFromTable(table);
         std::vector<double> params(table.begin(), table.end());
-        out = pixelStep(out, PixelDomain::Encoded, "CIColorCurves", std::move(params),
-                        [curves](float* px) { filters::colorCurves(curves, px); });
+        // filters::colorCurves, one channel at a time.
+        out = channelStep(out, PixelDomain::Encoded, "CIColorCurves", std::move(params),
+                          [curves](int c, float v) { return c == 0 ? curves.red(v) : c == 1 ? curves.green(v) : curves.blue(v); });
     }
     // 6. Vibrance.
     if (active(levels.vibrance)) {

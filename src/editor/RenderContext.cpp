@@ -1,5 +1,6 @@
 #include "editor/RenderContext.hpp"
 
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -65,20 +66,76 @@ void writeRow(float* row, int width, int y, PixelDomain domain, const RowSink& s
     }
 }
 
+// The leading channelwise steps of an 8-bit sRGB source folded into one
+// table per channel of its 256 values: the first pass then starts with a
+// lookup instead of a decode, the steps and a domain change.
+struct FoldedSource {
+    bool used = false;
+    std::size_t steps = 0; // how many steps the tables hold
+    PixelDomain domain = PixelDomain::Linear;
+    std::array<std::array<float, 256>, 3> table{};
+};
+
+FoldedSource foldLeadingSteps(const RenderImage& source, const StepList& steps, std::size_t last, PixelDomain end) {
+    FoldedSource f;
+    if (source.linear() || source.profile()) return f;
+    while (f.steps < last && steps[f.steps]->pixelStep()->isChannelwise()) ++f.steps;
+    // The tables also carry the conversion into the domain that comes next.
+    const PixelDomain next = f.steps < last ? steps[f.steps]->pixelStep()->domain() : end;
+    for (int c = 0; c < 3; ++c)
+        for (int b = 0; b < 256; ++b) {
+            float v = srgb::decode8(std::uint8_t(b));
+            PixelDomain d = PixelDomain::Linear;
+            auto to = [&](PixelDomain wanted) {
+                if (wanted != d) v = wanted == PixelDomain::Encoded ? srgb::encode(v) : srgb::decode(v);
+                d = wanted;
+            };
+            for (std::size_t i = 0; i < f.steps; ++i) {
+                const PixelStep& step = *steps[i]->pixelStep();
+                to(step.domain());
+                v = step.mapChannel(c, v);
+            }
+            to(next);
+            f.table[c][b] = v;
+            f.domain = d;
+        }
+    f.used = true;
+    return f;
+}
+
 // One fused pass: rows from `buffer` (or the source when it is null), the
 // per-pixel steps [first, last), then into `sink`.
 void fusedPass(const RenderImage& source, const LinearImage* buffer, const StepList& steps, std::size_t first,
                std::size_t last, const RowSink& sink, BandExecutor& executor) {
     const int w = source.width(), h = source.height();
+    FoldedSource folded;
+    if (!buffer && first == 0) {
+        const PixelDomain end = sink.rgba8.data && !sink.profile ? PixelDomain::Encoded : PixelDomain::Linear;
+        folded = foldLeadingSteps(source, steps, last, end);
+    }
     executor.forBands(h, executor.grainFor(h, 4), [&](int b, int e) {
         std::vector<float> row(std::size_t(w) * 4);
         std::vector<std::uint8_t> bytes;
         for (int y = b; y < e; ++y) {
-            if (buffer)
+            PixelDomain d = PixelDomain::Linear;
+            std::size_t from = first;
+            if (buffer) {
                 std::memcpy(row.data(), buffer->row(y), row.size() * sizeof(float));
-            else
+            } else if (folded.used) {
+                const std::uint8_t* in = source.rgba8().row(y);
+                float* out = row.data();
+                for (int x = 0; x < w; ++x, in += 4, out += 4) {
+                    out[0] = folded.table[0][in[0]];
+                    out[1] = folded.table[1][in[1]];
+                    out[2] = folded.table[2][in[2]];
+                    out[3] = float(in[3]) * (1.0f / 255.0f);
+                }
+                d = folded.domain;
+                from = folded.steps;
+            } else {
                 sourceRow(source, y, row.data());
-            PixelDomain d = runPixelSteps(steps, first, last, row.data(), w, y, PixelDomain::Linear);
+            }
+            d = runPixelSteps(steps, from, last, row.data(), w, y, d);
             writeRow(row.data(), w, y, d, sink, bytes);
         }
     });
@@ -100,7 +157,7 @@ bool run(const RenderImage::Ptr& image, const RowSink& finalSink, const std::ato
         return !cancelled(cancel);
     }
 
-    LinearImage buffer(source.width(), source.height());
+    LinearImage buffer = LinearImage::uninitialized(source.width(), source.height());
     LinearImage scratch;
     RowSink toBuffer;
     toBuffer.linear = &buffer;

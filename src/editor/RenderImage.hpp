@@ -28,6 +28,11 @@ public:
     virtual PixelDomain domain() const = 0;
     // `rgba` holds the `width` pixels of image row `y` (the whole row).
     virtual void applyRow(float* rgba, int width, int y) const = 0;
+    // A step that maps each colour channel through its own curve, whatever
+    // the other channels and the position, may be folded into a table of the
+    // 8-bit source values.
+    virtual bool isChannelwise() const { return false; }
+    virtual float mapChannel(int /*channel*/, float value) const { return value; }
 };
 
 // A step that needs its whole input (blurs, glows). It works on linear
@@ -106,6 +111,27 @@ std::shared_ptr<const PixelStep> makePixelStep(PixelDomain domain, Fn fn) {
         Step(PixelDomain d, Fn f) : d_(d), f_(std::move(f)) {}
         PixelDomain domain() const override { return d_; }
         void applyRow(float* rgba, int width, int y) const override { f_(rgba, width, y); }
+        PixelDomain d_;
+        Fn f_;
+    };
+    return std::make_shared<Step>(domain, std::move(fn));
+}
+
+// A step that maps each colour channel on its own: fn(int channel, float value).
+template <typename Fn>
+std::shared_ptr<const PixelStep> makeChannelwiseStep(PixelDomain domain, Fn fn) {
+    struct Step final : PixelStep {
+        Step(PixelDomain d, Fn f) : d_(d), f_(std::move(f)) {}
+        PixelDomain domain() const override { return d_; }
+        void applyRow(float* rgba, int width, int) const override {
+            for (int x = 0; x < width; ++x, rgba += 4) {
+                rgba[0] = f_(0, rgba[0]);
+                rgba[1] = f_(1, rgba[1]);
+                rgba[2] = f_(2, rgba[2]);
+            }
+        }
+        bool isChannelwise() const override { return true; }
+        float mapChannel(int channel, float value) const override { return f_(channel, value); }
         PixelDomain d_;
         Fn f_;
     };

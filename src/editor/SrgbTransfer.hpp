@@ -18,13 +18,16 @@ float decode8(std::uint8_t value);
 // 8-bit value of an sRGB-encoded float: clamped to 0 ... 1, times 255,
 // halves rounded up.
 inline std::uint8_t quantize8(float encoded) {
-    float v = encoded < 0.0f ? 0.0f : (encoded > 1.0f ? 1.0f : encoded);
+    if (!(encoded > 0.0f)) return 0; // also NaN
+    float v = encoded > 1.0f ? 1.0f : encoded;
     return std::uint8_t(v * 255.0f + 0.5f);
 }
 
 // Row conversions of `count` RGBA pixels; alpha is left alone unless said.
-// The table-driven forms interpolate a 4096-interval table inside 0 ... 1
-// (error below 2e-5) and fall back to the exact curve outside it.
+// The table-driven forms interpolate an 8192-interval table on 0 ... 1
+// (error below 2e-5), a wider one when a channel of the pixel lies past 1
+// (error below 1e-4, a thirtieth of an 8-bit step), and use the exact curve
+// beyond that.
 void encodeRow(float* rgba, int count);
 void decodeRow(float* rgba, int count);
 // 8-bit sRGB RGBA to linear float RGBA (alpha divided by 255).

@@ -1,0 +1,118 @@
+// Render pipeline benchmarks: the editor preview (2250 x 1500) and a full
+// 26-megapixel render (6240 x 4160), both with every light value and every
+// effect set, 8-bit in and out, at several thread counts. The "peak_MB"
+// counter is the process's resident high-water mark; run the full-size case
+// alone (--benchmark_filter=Full) to read it for one render.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/Log.hpp"
+#include "editor/BandExecutor.hpp"
+#include "editor/ImageEffectsEngine.hpp"
+#include "editor/ImageLevelsEngine.hpp"
+#include "editor/RenderContext.hpp"
+
+using namespace zarid;
+
+namespace {
+
+std::shared_ptr<Rgba8Image> photoLike(int width, int height) {
+    auto image = std::make_shared<Rgba8Image>(width, height);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = image->row(y);
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            int n = int(seed >> 28) - 8;
+            row[4 * x] = std::uint8_t(std::clamp(x * 255 / width + n, 0, 255));
+            row[4 * x + 1] = std::uint8_t(std::clamp(y * 255 / height + n, 0, 255));
+            row[4 * x + 2] = std::uint8_t(std::clamp(((x / 40 + y / 40) % 2) * 120 + 60 + n, 0, 255));
+            row[4 * x + 3] = 255;
+        }
+    }
+    return image;
+}
+
+LevelsState everyLight() {
+    LevelsState l;
+    l.exposure = 0.3;
+    l.contrast = 20;
+    l.highlights = -40;
+    l.shadows = 30;
+    l.whites = 10;
+    l.blacks = -15;
+    l.temperature = 15;
+    l.tint = 5;
+    l.saturation = 10;
+    l.vibrance = 25;
+    l.manualCurve = {{0, 0}, {0.25, 0.2}, {0.5, 0.5}, {0.75, 0.8}, {1, 1}};
+    return l;
+}
+
+// Every amount set; the shaping values at their defaults.
+EffectsState everyEffect() {
+    EffectsState e;
+    e.sharpnessAmount = 50;
+    e.blackMist = 50;
+    e.halationAmount = 50;
+    e.fadeAmount = 30;
+    e.grainAmount = 40;
+    e.vignetteAmount = 40;
+    return e;
+}
+
+double peakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+void renderBench(benchmark::State& state, int width, int height) {
+    const int threads = int(state.range(0));
+    BandExecutor executor(threads);
+    RenderContext context(executor);
+    auto source = photoLike(width, height);
+    Rgba8Image out(width, height);
+    for (auto _ : state) {
+        // The chains are built for every render, as the preview does.
+        auto image = ImageEffectsEngine::apply(
+            ImageLevelsEngine::apply(RenderImage::fromRgba8(source), everyLight()), everyEffect());
+        bool ok = context.renderInto(image, out.mutableView());
+        benchmark::DoNotOptimize(ok);
+        benchmark::ClobberMemory();
+    }
+    state.counters["threads"] = threads;
+    state.counters["peak_MB"] = peakMegabytes();
+    state.counters["MPix/s"] =
+        benchmark::Counter(double(width) * height * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_Preview2250x1500(benchmark::State& state) { renderBench(state, 2250, 1500); }
+void BM_Full6240x4160(benchmark::State& state) { renderBench(state, 6240, 4160); }
+
+} // namespace
+
+BENCHMARK(BM_Preview2250x1500)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Full6240x4160)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+int main(int argc, char** argv) {
+    // The chains log their parameters at info level; keep the output to the figures.
+    log::setSink([](log::Level level, std::string_view category, std::string_view message) {
+        if (level >= log::Level::Warning) std::fprintf(stderr, "%.*s %.*s\n", int(category.size()), category.data(),
+                                                       int(message.size()), message.data());
+    });
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
