@@ -164,26 +164,29 @@ struct Builder {
     }
 
     // A json_build_object(...) of the selected items of one row of `table`
-    // under the SQL alias `alias`.
+    // under the SQL alias `alias`. Keys are catalogue names as literals, or
+    // the request's aliases as parameters.
     std::variant<std::string, RestError> object(const CatalogTable& table, const std::string& alias,
                                                 const std::vector<SelectItem>& items) {
         std::vector<std::pair<std::string, std::string>> pairs;
         for (const auto& item : items) {
             switch (item.kind) {
             case SelectItem::Kind::Star:
-                for (const auto& c : table.columns) pairs.emplace_back(c.name, alias + "." + quoteIdentifier(c.name));
+                for (const auto& c : table.columns) pairs.emplace_back(quoteLiteral(c.name), alias + "." + quoteIdentifier(c.name));
                 break;
             case SelectItem::Kind::Column: {
                 if (!table.column(item.name))
                     return RestError{400, "42703", "column " + table.name + "." + item.name + " does not exist",
                                      std::nullopt, std::nullopt};
-                pairs.emplace_back(item.alias.empty() ? item.name : item.alias, alias + "." + quoteIdentifier(item.name));
+                pairs.emplace_back(item.alias.empty() ? quoteLiteral(item.name) : param(item.alias) + "::text",
+                                   alias + "." + quoteIdentifier(item.name));
                 break;
             }
             case SelectItem::Kind::Embed: {
                 auto embedded = embed(table, alias, item);
                 if (auto* error = std::get_if<RestError>(&embedded)) return *error;
-                pairs.emplace_back(item.alias.empty() ? item.name : item.alias, std::get<std::string>(embedded));
+                pairs.emplace_back(item.alias.empty() ? quoteLiteral(item.name) : param(item.alias) + "::text",
+                                   std::get<std::string>(embedded));
                 break;
             }
             }
@@ -195,7 +198,7 @@ struct Builder {
             std::string chunk = "json_build_object(";
             for (std::size_t i = start; i < std::min(pairs.size(), start + 50); ++i) {
                 if (i > start) chunk += ", ";
-                chunk += quoteLiteral(pairs[i].first) + ", " + pairs[i].second;
+                chunk += pairs[i].first + ", " + pairs[i].second;
             }
             chunk += ")";
             out = out.empty() ? chunk : "(" + out + "::jsonb || " + chunk + "::jsonb)::json";
@@ -553,7 +556,9 @@ Translation PostgrestTranslator::call(const std::string& name, const json& argum
     if (!arguments.is_object()) return badRequest("PGRST102", "Empty or invalid json");
     Builder b{catalog_, {}, 1};
     std::string args;
-    for (const auto& [key, value] : arguments.items()) {
+    for (const auto& item : arguments.items()) {
+        const std::string key = item.key();
+        const json& value = item.value();
         auto arg = std::find_if(fn->arguments.begin(), fn->arguments.end(), [&](const auto& a) { return a.name == key; });
         if (arg == fn->arguments.end()) return notFound("unknown parameter " + key);
         std::string expr;

@@ -51,6 +51,11 @@ public:
     bool load(PgConnection& db, const std::vector<std::string>& tables, const std::vector<std::string>& functions,
               std::string* error);
 
+    // For callers that know the schema without a database (the fuzz target).
+    void addTable(CatalogTable table) { tables_.push_back(std::move(table)); }
+    void addForeignKey(CatalogForeignKey key) { foreignKeys_.push_back(std::move(key)); }
+    void addFunction(CatalogFunction function) { functions_.push_back(std::move(function)); }
+
     const CatalogTable* table(const std::string& name) const;
     const CatalogFunction* function(const std::string& name) const;
     const std::vector<CatalogForeignKey>& foreignKeys() const { return foreignKeys_; }

@@ -390,6 +390,8 @@ TEST(BackendRest, FilterValuesAreMatchedLiterally) {
     auto in = server().get("/rest/v1/profiles?select=id&display_name=in.(" + encode(quoted) + ",other)");
     EXPECT_EQ(in.json(), json::array({{{"id", a.userId}}}));
     EXPECT_EQ(server().get("/rest/v1/profiles?select=id&display_name=eq." + encode("Quote\"s")).json(), json::array());
+    auto aliased = server().get("/rest/v1/profiles?select=" + encode("who:display_name,author:id") + "&id=eq." + a.userId);
+    EXPECT_EQ(aliased.json(), json::array({{{"who", name}, {"author", a.userId}}}));
     EXPECT_NE(server().sql("select count(*) from recipes"), "0");
     // Identifiers are never taken from the request.
     EXPECT_EQ(server().get("/rest/v1/recipes?select=" + encode("id,name;drop table recipes")).status, 400);
