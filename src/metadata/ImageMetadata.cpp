@@ -3,11 +3,13 @@
 #include <exiv2/exiv2.hpp>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -38,10 +40,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The bytes of a JPEG from SOI through its first SOS segment: everything the
 // header read and the metadata need, without the compressed scan.
-std::optional<Bytes> readJpegHeaders(const std::filesystem::path& file) {
+bool readJpegHeaders(const std::filesystem::path& file, Bytes& bytes) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    Bytes bytes;
+    if (!in) return false;
+    bytes.clear();
+    if (bytes.capacity() > (std::size_t(4) << 20)) bytes.shrink_to_fit(); // after an unusually large header
     std::size_t want = 64 * 1024;
     while (true) {
         const std::size_t had = bytes.size();
@@ -49,28 +52,62 @@ std::optional<Bytes> readJpegHeaders(const std::filesystem::path& file) {
         in.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(want - had));
         bytes.resize(had + static_cast<std::size_t>(in.gcount()));
         const bool atEnd = bytes.size() < want;
-        if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return bytes; // not a JPEG: caller decides
+        if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return true; // not a JPEG: caller decides
         // Walk to SOS; stop reading once its header is in.
         std::size_t m = 2;
         while (m + 3 < bytes.size()) {
-            if (bytes[m] != 0xFF) return bytes;
+            if (bytes[m] != 0xFF) return true;
             if (bytes[m + 1] == 0xFF) { // fill byte
                 ++m;
                 continue;
             }
             const std::size_t length = (std::size_t(bytes[m + 2]) << 8) | bytes[m + 3];
-            if (length < 2) return bytes;
+            if (length < 2) return true;
             if (bytes[m + 1] == 0xDA) {
                 if (m + 2 + length <= bytes.size()) {
                     bytes.resize(m + 2 + length);
-                    return bytes;
+                    return true;
                 }
                 break;
             }
             m += length + 2;
         }
-        if (atEnd || want >= (std::size_t(64) << 20)) return bytes;
+        if (atEnd || want >= (std::size_t(64) << 20)) return true;
         want *= 4;
+    }
+}
+
+// The segments the summary reads, in file order: SOI, the Exif APP1, IPTC
+// (APP13), the JFIF and Adobe markers (APP0, APP14) that decide the colour
+// model, comments, and every non-APP segment through SOS. ICC profiles, XMP
+// packets, previews and other APPn blocks are left out: nothing here reads
+// them and parsing them can cost far more than the rest.
+void summarySegments(const Bytes& headers, Bytes& out) {
+    out.clear();
+    if (headers.size() < 4) {
+        out = headers;
+        return;
+    }
+    out.insert(out.end(), headers.begin(), headers.begin() + 2);
+    std::size_t m = 2;
+    while (m + 3 < headers.size() && headers[m] == 0xFF) {
+        const std::uint8_t marker = headers[m + 1];
+        if (marker == 0xFF) {
+            ++m;
+            continue;
+        }
+        const std::size_t length = (std::size_t(headers[m + 2]) << 8) | headers[m + 3];
+        if (length < 2) break;
+        const std::size_t end = std::min(headers.size(), m + 2 + length);
+        bool keep = true;
+        if (marker >= 0xE0 && marker <= 0xEF) {
+            static constexpr std::uint8_t exif[6] = {'E', 'x', 'i', 'f', 0, 0};
+            keep = marker == 0xE0 || marker == 0xED || marker == 0xEE ||
+                   (marker == 0xE1 && m + 10 <= headers.size() && std::equal(exif, exif + 6, headers.begin() + m + 4));
+        }
+        if (keep) out.insert(out.end(), headers.begin() + m, headers.begin() + end);
+        if (marker == 0xDA) break;
+        m += length + 2;
     }
 }
 
@@ -106,9 +143,17 @@ void quietExiv2() {
 
 // The image's properties: pixel header plus the exiv2 image (for EXIF, GPS
 // and IPTC), whichever of them could be read.
+// Per-thread read buffers, kept between calls so that reading many files
+// does not fault in fresh memory for each one.
+struct ReadBuffers {
+    Bytes headers; // the file from SOI through the SOS header
+    Bytes summary; // the segments exiv2 reads (in place, so they must outlive the image)
+};
+thread_local ReadBuffers buffers;
+
 struct Source {
     bool isJpeg = false;
-    Bytes headers; // JPEG only
+    std::span<const std::uint8_t> headers; // JPEG only, in `buffers`
     PixelHeader pixels;
     std::unique_ptr<Exiv2::Image> image;
 };
@@ -116,13 +161,15 @@ struct Source {
 std::optional<Source> openSource(const std::filesystem::path& file) {
     quietExiv2();
     Source s;
-    auto bytes = readJpegHeaders(file);
-    if (!bytes) return std::nullopt;
+    Bytes* bytes = &buffers.headers;
+    if (!readJpegHeaders(file, *bytes)) return std::nullopt;
     s.isJpeg = bytes->size() >= 2 && (*bytes)[0] == 0xFF && (*bytes)[1] == 0xD8;
     try {
         if (s.isJpeg) {
-            s.pixels = jpegPixelHeader(*bytes);
-            s.image.reset(Exiv2::ImageFactory::open(bytes->data(), static_cast<long>(bytes->size())).release());
+            summarySegments(*bytes, buffers.summary);
+            s.pixels = jpegPixelHeader(buffers.summary);
+            s.image.reset(
+                Exiv2::ImageFactory::open(buffers.summary.data(), static_cast<long>(buffers.summary.size())).release());
         } else {
             s.image.reset(Exiv2::ImageFactory::open(file.string()).release());
         }
@@ -131,7 +178,7 @@ std::optional<Source> openSource(const std::filesystem::path& file) {
         // A metadata block exiv2 cannot read leaves only what the header gave.
         if (!s.isJpeg) s.image.reset();
     }
-    if (s.isJpeg) s.headers = std::move(*bytes);
+    if (s.isJpeg) s.headers = *bytes;
     if (!s.isJpeg) {
         if (!s.image.get()) return std::nullopt; // no image source for this file
         try {
