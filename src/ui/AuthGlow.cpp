@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace zarid::AuthGlow {
 
@@ -62,7 +63,7 @@ bool invertPatch(GlowPoint a, GlowPoint b, GlowPoint c, GlowPoint d, float x, fl
 } // namespace
 
 Mesh meshPoints(double t, float amplitude, double driftPeriod) {
-    const float phi = float(2.0 * M_PI / driftPeriod * t);
+    const float phi = float(2.0 * std::numbers::pi / driftPeriod * t);
     const float a = amplitude;
     return Mesh{{{0, 0}, {0.5f + a * std::sin(phi), 0}, {1, 0},
                  {0, 0.5f + a * std::sin(phi + 1.3f)},

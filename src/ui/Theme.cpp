@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <cmath>
+#include <numbers>
 
 namespace zarid {
 
@@ -101,7 +102,7 @@ constexpr double kSpringDuration = 0.25;
 constexpr double kSpringBounce = 0.15;
 
 double springPosition(double seconds) {
-    const double omega = 2.0 * M_PI / kSpringDuration;
+    const double omega = 2.0 * std::numbers::pi / kSpringDuration;
     const double zeta = 1.0 - kSpringBounce;
     const double omegaD = omega * std::sqrt(1.0 - zeta * zeta);
     const double decay = std::exp(-zeta * omega * seconds);
@@ -111,7 +112,7 @@ double springPosition(double seconds) {
 // The time after which the spring stays within 0.1 % of its target.
 double springSettleSeconds() {
     const double zeta = 1.0 - kSpringBounce;
-    const double omega = 2.0 * M_PI / kSpringDuration;
+    const double omega = 2.0 * std::numbers::pi / kSpringDuration;
     return std::log(1000.0 / std::sqrt(1.0 - zeta * zeta)) / (zeta * omega);
 }
 

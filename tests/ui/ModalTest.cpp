@@ -360,3 +360,66 @@ Item {
     root->property("centred").value<QQuickItem*>()->setProperty("value", 0.0);
     EXPECT_FALSE(centredFill->isVisible()); // nothing at zero
 }
+
+TEST(ZaridButtonKeys, ShortcutRunsOnlyWhileEnabled) {
+    UiHarness harness;
+    auto root = harness.item(R"(
+Item {
+    width: 300; height: 100
+    property int saves: 0
+    property alias button: b
+    ZaridButton { id: b; title: "Save"; keyboardShortcut: "return"; onClicked: parent.saves++ }
+})");
+    harness.render(root.get(), QSize(300, 100));
+    QQuickWindow* window = root->window();
+    window->requestActivate();
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(root->property("saves").toInt(), 1);
+    root->property("button").value<QQuickItem*>()->setProperty("isDisabled", true);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(root->property("saves").toInt(), 1);
+}
+
+TEST(ZaridAlert, WithoutButtonsSwallowsTab) {
+    UiHarness harness;
+    auto root = harness.item(R"(
+Item {
+    width: 500; height: 400
+    property alias alert: alert
+    property alias field: field
+    TextInput { id: field; width: 100; height: 20; activeFocusOnTab: true }
+    ZaridAlert { id: alert; title: "Applying"; message: "Edits are being written." }
+})");
+    harness.render(root.get(), QSize(500, 400));
+    QQuickWindow* window = root->window();
+    window->requestActivate();
+    auto* field = root->property("field").value<QQuickItem*>();
+    QTest::keyClick(window, Qt::Key_Tab);
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_FALSE(field->hasActiveFocus());
+    EXPECT_EQ(root->property("alert").value<QQuickItem*>()->property("focusedIndex").toInt(), -1);
+}
+
+TEST(ZaridModal, ShowingTheCardTakesFocusFromTheWindow) {
+    UiHarness harness;
+    auto root = harness.item(R"(
+Item {
+    id: root
+    width: 700; height: 500
+    property alias field: field
+    property bool showCard: false
+    TextInput { id: field; width: 100; height: 20; focus: true }
+    Loader {
+        active: root.showCard
+        sourceComponent: ZaridModal { title: "Picker"; size: Qt.size(300, 200) }
+    }
+})");
+    harness.render(root.get(), QSize(700, 500));
+    root->window()->requestActivate();
+    auto* field = root->property("field").value<QQuickItem*>();
+    field->forceActiveFocus();
+    ASSERT_TRUE(field->hasActiveFocus());
+    root->setProperty("showCard", true);
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return !field->hasActiveFocus(); }));
+    EXPECT_EQ(root->window()->activeFocusItem(), root->window()->contentItem());
+}

@@ -24,11 +24,18 @@ FocusScope {
     width: size.width
     height: size.height
 
-    // Behind the card: nothing of the window keeps keyboard focus.
-    Component.onCompleted: Qt.callLater(function () {
+    // Behind the card: nothing of the window keeps keyboard focus; the window
+    // itself holds it, so no text field starts out focused.
+    function releaseWindowFocus() {
         const w = root.Window.window
-        if (w && w.contentItem) w.contentItem.forceActiveFocus()
-    })
+        if (!w) return
+        for (let i = 0; i < 16; ++i) {
+            const item = w.activeFocusItem
+            if (!item || item === w.contentItem) return
+            item.focus = false
+        }
+    }
+    Component.onCompleted: Qt.callLater(releaseWindowFocus)
 
     Rectangle {
         anchors.fill: parent
