@@ -40,9 +40,25 @@ void FilteredListing::setImageURLs(std::vector<std::filesystem::path> urls) {
 }
 
 void FilteredListing::indexFiltered(const std::vector<PhotoItem>& items) {
-    filteredIndex_.clear();
-    filteredIndex_.reserve(items.size());
-    for (std::size_t j = 0; j < items.size(); ++j) filteredIndex_[items[j].id] = static_cast<std::int64_t>(j);
+    filteredPosition_.assign(urls_.size(), -1);
+    for (std::size_t j = 0; j < items.size(); ++j) {
+        const auto i = static_cast<std::size_t>(items[j].actualIndex);
+        if (i < filteredPosition_.size()) filteredPosition_[i] = static_cast<std::int64_t>(j);
+    }
+}
+
+std::optional<std::int64_t> FilteredListing::unfilteredIndex(const std::string& path) const {
+    auto it = unfilteredIndex_.find(path);
+    if (it == unfilteredIndex_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::int64_t> FilteredListing::filteredIndex(const std::string& path) const {
+    const auto i = unfilteredIndex(path);
+    if (!i || static_cast<std::size_t>(*i) >= filteredPosition_.size()) return std::nullopt;
+    const auto j = filteredPosition_[static_cast<std::size_t>(*i)];
+    if (j < 0) return std::nullopt;
+    return j;
 }
 
 } // namespace zarid

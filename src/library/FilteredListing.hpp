@@ -51,11 +51,16 @@ public:
         return buildWith(ratings, ratios, filter, [&](const std::string& name) { return pending.find(name) != pending.end(); });
     }
 
-    // Recomputes the filtered index map for `items` (later duplicates win).
+    // Records where each listed file stands in `items` (built from this
+    // listing).
     void indexFiltered(const std::vector<PhotoItem>& items);
 
+    // Position in the unfiltered listing (a URL listed twice: the later one).
+    std::optional<std::int64_t> unfilteredIndex(const std::string& path) const;
+    // Position in the filtered listing; none when hidden or not listed. Kept
+    // per unfiltered position, so no second map of paths is built.
+    std::optional<std::int64_t> filteredIndex(const std::string& path) const;
     const std::unordered_map<std::string, std::int64_t>& unfilteredIndexMap() const { return unfilteredIndex_; }
-    const std::unordered_map<std::string, std::int64_t>& filteredIndexMap() const { return filteredIndex_; }
 
 private:
     struct Entry {
@@ -77,7 +82,6 @@ private:
             const bool pending = hasPending(e.name);
             if (active && !filter.passes(rating, pending)) continue;
             PhotoItem item;
-            item.url = urls_[i];
             item.actualIndex = static_cast<std::int64_t>(i);
             auto r = ratios.find(e.id);
             item.aspectRatio = r != ratios.end() ? r->second : kDefaultAspectRatio;
@@ -93,7 +97,7 @@ private:
     std::vector<std::filesystem::path> urls_;
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::int64_t> unfilteredIndex_;
-    std::unordered_map<std::string, std::int64_t> filteredIndex_;
+    std::vector<std::int64_t> filteredPosition_; // by unfiltered position; -1 when hidden
 };
 
 } // namespace zarid

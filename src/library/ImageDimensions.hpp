@@ -1,7 +1,8 @@
 #pragma once
 // A photo's pixel size as displayed (width and height exchanged for EXIF
-// orientations 5 to 8), read from the file's properties without decoding
-// pixels. None when the file cannot be opened or has no positive size.
+// orientations 5 to 8), read from the file's frame header without decoding
+// pixels. Only JPEG photos are read, the one kind that can be edited; none
+// for other kinds and for files that cannot be read or have no positive size.
 #include <filesystem>
 #include <optional>
 
@@ -10,8 +11,5 @@
 namespace zarid {
 
 std::optional<Size> displayPixelSize(const std::filesystem::path& file);
-
-// Display width ÷ height, for the gallery's layout.
-std::optional<double> displayAspectRatio(const std::filesystem::path& file);
 
 } // namespace zarid

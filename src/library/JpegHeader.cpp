@@ -1,5 +1,6 @@
 #include "library/JpegHeader.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,8 +24,65 @@ std::optional<std::uint16_t> readU16(std::FILE* f) {
     return static_cast<std::uint16_t>((hi << 8) | lo);
 }
 
+// Bytes of an Exif segment read before looking for the orientation.
+constexpr std::size_t kExifPrefix = 4096;
+
 bool isStartOfFrame(int marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+std::optional<JpegHeader> readStream(std::FILE* file) {
+    if (readByte(file) != 0xFF || readByte(file) != 0xD8) return std::nullopt;
+    JpegHeader header;
+    bool orientationSeen = false;
+    for (;;) {
+        int c = readByte(file);
+        if (c == EOF) return std::nullopt;
+        if (c != 0xFF) continue; // tolerate stray bytes between segments
+        int marker;
+        do {
+            marker = readByte(file);
+        } while (marker == 0xFF);
+        if (marker == EOF) return std::nullopt;
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (marker == 0xD9 || marker == 0xDA) return std::nullopt; // no frame header before the data
+        const auto length = readU16(file);
+        if (!length || *length < 2) return std::nullopt;
+        const std::size_t payload = *length - 2u;
+        if (isStartOfFrame(marker)) {
+            if (payload < 5) return std::nullopt;
+            if (readByte(file) == EOF) return std::nullopt; // precision
+            const auto h = readU16(file);
+            const auto w = readU16(file);
+            if (!h || !w || *h == 0 || *w == 0) return std::nullopt;
+            header.height = *h;
+            header.width = *w;
+            return header;
+        }
+        if (marker == 0xE1 && !orientationSeen) {
+            // The orientation sits in the first directory, near the start of
+            // the segment; the rest (maker notes, thumbnail) is read only
+            // when the directory lies further in.
+            std::vector<std::uint8_t> bytes(std::min(payload, kExifPrefix));
+            if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) return std::nullopt;
+            std::size_t rest = payload - bytes.size();
+            if (bytes.size() >= 6 && std::memcmp(bytes.data(), "Exif\0\0", 6) == 0) {
+                orientationSeen = true;
+                auto orientation = JpegHeader::orientationFromExif(bytes);
+                if (!orientation && rest > 0) {
+                    const std::size_t had = bytes.size();
+                    bytes.resize(payload);
+                    if (std::fread(bytes.data() + had, 1, rest, file) != rest) return std::nullopt;
+                    rest = 0;
+                    orientation = JpegHeader::orientationFromExif(bytes);
+                }
+                header.orientation = orientation.value_or(1);
+            }
+            if (rest > 0 && std::fseek(file, static_cast<long>(rest), SEEK_CUR) != 0) return std::nullopt;
+            continue;
+        }
+        if (std::fseek(file, static_cast<long>(payload), SEEK_CUR) != 0) return std::nullopt;
+    }
 }
 
 } // namespace
@@ -63,44 +121,14 @@ std::optional<int> JpegHeader::orientationFromExif(std::span<const std::uint8_t>
 std::optional<JpegHeader> JpegHeader::read(const std::filesystem::path& file) {
     File f(std::fopen(file.c_str(), "rb"));
     if (!f) return std::nullopt;
-    if (readByte(f.get()) != 0xFF || readByte(f.get()) != 0xD8) return std::nullopt;
-    JpegHeader header;
-    bool orientationSeen = false;
-    for (;;) {
-        int c = readByte(f.get());
-        if (c == EOF) return std::nullopt;
-        if (c != 0xFF) continue; // tolerate stray bytes between segments
-        int marker;
-        do {
-            marker = readByte(f.get());
-        } while (marker == 0xFF);
-        if (marker == EOF) return std::nullopt;
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-        if (marker == 0xD9 || marker == 0xDA) return std::nullopt; // no frame header before the data
-        const auto length = readU16(f.get());
-        if (!length || *length < 2) return std::nullopt;
-        const std::size_t payload = *length - 2u;
-        if (isStartOfFrame(marker)) {
-            if (payload < 5) return std::nullopt;
-            if (readByte(f.get()) == EOF) return std::nullopt; // precision
-            const auto h = readU16(f.get());
-            const auto w = readU16(f.get());
-            if (!h || !w || *h == 0 || *w == 0) return std::nullopt;
-            header.height = *h;
-            header.width = *w;
-            return header;
-        }
-        if (marker == 0xE1 && !orientationSeen) {
-            std::vector<std::uint8_t> bytes(payload);
-            if (payload && std::fread(bytes.data(), 1, payload, f.get()) != payload) return std::nullopt;
-            if (bytes.size() >= 6 && std::memcmp(bytes.data(), "Exif\0\0", 6) == 0) {
-                orientationSeen = true;
-                header.orientation = orientationFromExif(bytes).value_or(1);
-            }
-            continue;
-        }
-        if (std::fseek(f.get(), static_cast<long>(payload), SEEK_CUR) != 0) return std::nullopt;
-    }
+    return readStream(f.get());
+}
+
+std::optional<JpegHeader> JpegHeader::parse(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return std::nullopt;
+    File f(::fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb"));
+    if (!f) return std::nullopt;
+    return readStream(f.get());
 }
 
 } // namespace zarid

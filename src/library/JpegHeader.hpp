@@ -15,6 +15,8 @@ struct JpegHeader {
     int orientation = 1; // 1 when absent or unreadable
 
     static std::optional<JpegHeader> read(const std::filesystem::path& file);
+    // The same over bytes in memory.
+    static std::optional<JpegHeader> parse(std::span<const std::uint8_t> bytes);
     // The orientation of an APP1 payload that starts with "Exif" 00 00;
     // nullopt when it holds none.
     static std::optional<int> orientationFromExif(std::span<const std::uint8_t> payload);

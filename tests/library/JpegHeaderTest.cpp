@@ -21,7 +21,8 @@ void append16(Bytes& b, unsigned v) {
 
 // SOI, an optional Exif APP1 with one IFD0 entry (Orientation), an APP2
 // filler, SOF0 of width x height, SOS.
-Bytes makeJpeg(unsigned width, unsigned height, std::optional<unsigned> orientation, bool littleEndian = true) {
+Bytes makeJpeg(unsigned width, unsigned height, std::optional<unsigned> orientation, bool littleEndian = true,
+               unsigned ifdPadding = 0) {
     Bytes b{0xFF, 0xD8};
     if (orientation) {
         Bytes tiff;
@@ -46,7 +47,8 @@ Bytes makeJpeg(unsigned width, unsigned height, std::optional<unsigned> orientat
         tiff.push_back(littleEndian ? 'I' : 'M');
         tiff.push_back(littleEndian ? 'I' : 'M');
         u16(42);
-        u32(8);
+        u32(8 + ifdPadding);
+        tiff.insert(tiff.end(), ifdPadding, 0);
         u16(1);          // one entry
         u16(0x0112);     // Orientation
         u16(3);          // SHORT
@@ -88,12 +90,14 @@ TEST(JpegHeader, SizeAndOrientationOfGeneratedFiles) {
         {std::nullopt, true, 600, 400}, {1, true, 600, 400}, {3, false, 600, 400}, {5, true, 400, 600},
         {6, true, 400, 600},            {6, false, 400, 600}, {8, true, 400, 600}, {9, true, 600, 400},
     };
+    // A first directory far into the segment is still found.
+    writeBytes(dir / "far.jpg", makeJpeg(600, 400, 6, true, 20000));
+    EXPECT_EQ(displayPixelSize(dir / "far.jpg"), (Size{400, 600}));
     for (const auto& c : cases) {
         writeBytes(dir / "a.jpg", makeJpeg(600, 400, c.orientation, c.little));
         const auto size = displayPixelSize(dir / "a.jpg");
         ASSERT_TRUE(size.has_value());
         EXPECT_EQ(*size, (Size{c.width, c.height})) << c.orientation.value_or(0);
-        EXPECT_DOUBLE_EQ(*displayAspectRatio(dir / "a.jpg"), c.width / c.height);
     }
 }
 
@@ -109,11 +113,15 @@ TEST(JpegHeader, MalformedFilesGiveNothing) {
             EXPECT_EQ(h->height, 400);
         }
     }
+    EXPECT_EQ(JpegHeader::parse(good)->orientation, 6);
+    EXPECT_FALSE(JpegHeader::parse({}));
     writeBytes(dir / "zero.jpg", makeJpeg(0, 400, std::nullopt));
     EXPECT_FALSE(displayPixelSize(dir / "zero.jpg"));
     test::writeFile(dir / "text.jpg", "not a jpeg");
     EXPECT_FALSE(displayPixelSize(dir / "text.jpg"));
     EXPECT_FALSE(displayPixelSize(dir / "missing.jpg"));
+    writeBytes(dir / "header.png", makeJpeg(600, 400, std::nullopt)); // only JPEG photos are read
+    EXPECT_FALSE(displayPixelSize(dir / "header.png"));
     // An IFD offset far past the payload.
     Bytes exif{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F};
     EXPECT_FALSE(JpegHeader::orientationFromExif(exif));

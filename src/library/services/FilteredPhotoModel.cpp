@@ -1,5 +1,6 @@
 #include "library/services/FilteredPhotoModel.hpp"
 
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -8,19 +9,6 @@
 namespace zarid {
 
 namespace {
-
-// A row's identity: its path, and for a path listed more than once, which
-// occurrence it is.
-std::vector<std::string> keysOf(const std::vector<PhotoItem>& items) {
-    std::vector<std::string> keys;
-    keys.reserve(items.size());
-    std::unordered_map<std::string, int> seen;
-    for (const auto& item : items) {
-        const int n = seen[item.id]++;
-        keys.push_back(n == 0 ? item.id : item.id + std::string(1, '\0') + std::to_string(n));
-    }
-    return keys;
-}
 
 // More separate insertions and removals than this are applied as a reset.
 constexpr int kMaxRuns = 64;
@@ -38,7 +26,7 @@ QVariant FilteredPhotoModel::data(const QModelIndex& index, int role) const {
     const PhotoItem& item = items_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-    case FileNameRole: return QString::fromStdString(item.url.filename().string());
+    case FileNameRole: return QString::fromStdString(item.url().filename().string());
     case UrlRole: return QUrl::fromLocalFile(QString::fromStdString(item.id));
     case PathRole: return QString::fromStdString(item.id);
     case ActualIndexRole: return static_cast<qlonglong>(item.actualIndex);
@@ -74,24 +62,47 @@ void FilteredPhotoModel::emitChanged(int first, int last) {
 
 void FilteredPhotoModel::apply(const std::vector<PhotoItem>& next) {
     const int before = count();
-    std::vector<std::string> oldKeys = keysOf(items_);
-    const std::vector<std::string> newKeys = keysOf(next);
-    std::unordered_map<std::string, std::size_t> newPosition;
-    newPosition.reserve(newKeys.size());
-    for (std::size_t i = 0; i < newKeys.size(); ++i) newPosition.emplace(newKeys[i], i);
+    // The usual case, a rating or edit changed: the same files in the same
+    // order, some rows with new data.
+    bool sameFiles = next.size() == items_.size();
+    for (std::size_t i = 0; sameFiles && i < next.size(); ++i) sameFiles = next[i].id == items_[i].id;
+    if (sameFiles) {
+        int first = 0, last = -1;
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            if (items_[i] == next[i]) continue;
+            items_[i] = next[i];
+            const int r = static_cast<int>(i);
+            if (last == r - 1 && last >= first) {
+                last = r;
+            } else {
+                emitChanged(first, last);
+                first = last = r;
+            }
+        }
+        emitChanged(first, last);
+        return;
+    }
+    // Rows are matched by path. A listing that names a file twice is rare
+    // enough to be applied as a reset.
+    std::unordered_map<std::string_view, std::size_t> newPosition;
+    newPosition.reserve(next.size());
+    bool reset = false;
+    for (std::size_t i = 0; i < next.size() && !reset; ++i) reset = !newPosition.emplace(next[i].id, i).second;
+    std::unordered_set<std::string_view> oldSet;
+    oldSet.reserve(items_.size());
+    for (std::size_t i = 0; i < items_.size() && !reset; ++i) reset = !oldSet.insert(items_[i].id).second;
 
     // Rows that stay must keep their order, else only a reset can say it. A
     // listing that changes in very many places (a filter switched on or off
     // over thousands of photos) is also reset: one signal instead of
     // thousands, and there is no position worth keeping.
-    bool reset = false;
     int runs = 0;
-    {
+    if (!reset) {
         std::size_t last = 0;
         bool first = true;
         bool inRun = false;
-        for (const auto& key : oldKeys) {
-            auto it = newPosition.find(key);
+        for (const auto& item : items_) {
+            auto it = newPosition.find(item.id);
             if (it == newPosition.end()) {
                 if (!inRun) ++runs;
                 inRun = true;
@@ -102,12 +113,9 @@ void FilteredPhotoModel::apply(const std::vector<PhotoItem>& next) {
             last = it->second;
             first = false;
         }
-        std::unordered_set<std::string> oldSet;
-        oldSet.reserve(oldKeys.size());
-        for (const auto& key : oldKeys) oldSet.insert(key);
         inRun = false;
-        for (const auto& key : newKeys) {
-            const bool inserted = !oldSet.count(key);
+        for (const auto& item : next) {
+            const bool inserted = !oldSet.count(item.id);
             if (inserted && !inRun) ++runs;
             inRun = inserted;
         }
@@ -119,6 +127,12 @@ void FilteredPhotoModel::apply(const std::vector<PhotoItem>& next) {
         if (count() != before) emit countChanged();
         return;
     }
+    std::vector<std::string> oldKeys;
+    oldKeys.reserve(items_.size());
+    for (const auto& item : items_) oldKeys.push_back(item.id);
+    std::vector<std::string> newKeys;
+    newKeys.reserve(next.size());
+    for (const auto& item : next) newKeys.push_back(item.id);
 
     // Removals, back to front in runs.
     for (int row = static_cast<int>(oldKeys.size()) - 1; row >= 0;) {

@@ -9,7 +9,7 @@
 #include <QtConcurrent>
 
 #include "core/Log.hpp"
-#include "library/ImageDimensions.hpp"
+#include "metadata/ImageMetadata.hpp"
 #include "library/LibraryFileOps.hpp"
 
 namespace zarid {
@@ -31,7 +31,7 @@ PhotoLibrary::PhotoLibrary(QObject* parent) : PhotoLibrary(Options{}, parent) {}
 
 PhotoLibrary::PhotoLibrary(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
     if (!options_.trash) options_.trash = moveToTrash;
-    if (!options_.aspectRatio) options_.aspectRatio = [](const Path& f) { return displayAspectRatio(f); };
+    if (!options_.aspectRatio) options_.aspectRatio = [](const Path& f) { return ImageMetadata::aspectRatio(f); };
     ratingStore_ = new RatingStore(options_.scheduler, this);
     editClipboard_ = new EditClipboard(this);
     model_ = new FilteredPhotoModel(this);
@@ -169,18 +169,25 @@ void PhotoLibrary::rebuildFilteredItems() {
     std::vector<PhotoItem> items =
         listing_.build(ratingStore_->ratings(), ratingStore_->pendingEdits(), arCache_, filter_);
     listing_.indexFiltered(items);
-    if (items != filteredItems_) {
-        filteredItems_ = std::move(items);
-        model_->apply(filteredItems_);
-        emit filteredItemsChanged();
-        std::vector<Path> urls;
-        urls.reserve(filteredItems_.size());
-        for (const auto& item : filteredItems_) urls.push_back(item.url);
-        if (urls != filteredURLs_) {
-            filteredURLs_ = std::move(urls);
-            emit filteredImageURLsChanged();
-        }
+    if (items == filteredItems_) return;
+    bool sameFiles = items.size() == filteredItems_.size();
+    for (std::size_t i = 0; sameFiles && i < items.size(); ++i) sameFiles = items[i].id == filteredItems_[i].id;
+    model_->apply(items);
+    filteredItems_ = std::move(items);
+    emit filteredItemsChanged();
+    if (sameFiles) return;
+    filteredURLsValid_ = false;
+    emit filteredImageURLsChanged();
+}
+
+const std::vector<PhotoLibrary::Path>& PhotoLibrary::filteredImageURLs() const {
+    if (!filteredURLsValid_) {
+        filteredURLs_.clear();
+        filteredURLs_.reserve(filteredItems_.size());
+        for (const auto& item : filteredItems_) filteredURLs_.push_back(item.url());
+        filteredURLsValid_ = true;
     }
+    return filteredURLs_;
 }
 
 std::optional<PhotoLibrary::Path> PhotoLibrary::selectedImageURL() const {
@@ -245,46 +252,42 @@ std::vector<PhotoLibrary::Path> PhotoLibrary::selectionTargets() const {
 }
 
 std::optional<std::int64_t> PhotoLibrary::unfilteredIndex(const Path& file) const {
-    auto it = listing_.unfilteredIndexMap().find(file.native());
-    if (it == listing_.unfilteredIndexMap().end()) return std::nullopt;
-    return it->second;
+    return listing_.unfilteredIndex(file.native());
 }
 
 std::optional<std::int64_t> PhotoLibrary::filteredIndex(const Path& file) const {
-    auto it = listing_.filteredIndexMap().find(file.native());
-    if (it == listing_.filteredIndexMap().end()) return std::nullopt;
-    return it->second;
+    return listing_.filteredIndex(file.native());
 }
 
 void PhotoLibrary::selectPrevious() {
-    if (filteredURLs_.empty()) return;
+    if (filteredItems_.empty()) return;
     const auto url = selectedImageURL();
     if (!url) return;
     const auto q = filteredIndex(*url);
     if (!q || *q == 0) return;
-    if (auto u = unfilteredIndex(filteredURLs_[static_cast<std::size_t>(*q - 1)])) setSelectedIndex(*u);
+    if (auto u = listing_.unfilteredIndex(filteredItems_[static_cast<std::size_t>(*q - 1)].id)) setSelectedIndex(*u);
 }
 
 void PhotoLibrary::selectNext() { moveSelection(1); }
 
 void PhotoLibrary::moveSelection(qint64 step) {
-    if (filteredURLs_.empty()) return;
+    if (filteredItems_.empty()) return;
     const auto url = selectedImageURL();
     const auto q = url ? filteredIndex(*url) : std::nullopt;
     if (!q) {
-        if (auto u = unfilteredIndex(filteredURLs_.front())) setSelectedIndex(*u);
+        if (auto u = listing_.unfilteredIndex(filteredItems_.front().id)) setSelectedIndex(*u);
         return;
     }
     const auto t = *q + step;
-    if (t < 0 || t >= static_cast<std::int64_t>(filteredURLs_.size())) return;
-    if (auto u = unfilteredIndex(filteredURLs_[static_cast<std::size_t>(t)])) setSelectedIndex(*u);
+    if (t < 0 || t >= static_cast<std::int64_t>(filteredItems_.size())) return;
+    if (auto u = listing_.unfilteredIndex(filteredItems_[static_cast<std::size_t>(t)].id)) setSelectedIndex(*u);
 }
 
 void PhotoLibrary::clearSelection() { setSelectedURLs({}); }
 
 std::optional<std::int64_t> PhotoLibrary::neighbourIndex(const Path& file, std::int64_t direction) const {
-    if (direction == 0 || filteredURLs_.empty()) return std::nullopt;
-    const auto n = static_cast<std::int64_t>(filteredURLs_.size());
+    if (direction == 0 || filteredItems_.empty()) return std::nullopt;
+    const auto n = static_cast<std::int64_t>(filteredItems_.size());
     if (auto q = filteredIndex(file)) {
         const auto t = *q + (direction > 0 ? 1 : -1);
         if (t < 0 || t >= n) return std::nullopt;
@@ -294,12 +297,12 @@ std::optional<std::int64_t> PhotoLibrary::neighbourIndex(const Path& file, std::
     if (!v) return std::nullopt;
     if (direction < 0) {
         for (auto j = n - 1; j >= 0; --j) {
-            const auto u = unfilteredIndex(filteredURLs_[static_cast<std::size_t>(j)]);
+            const auto u = listing_.unfilteredIndex(filteredItems_[static_cast<std::size_t>(j)].id);
             if (u && *u < *v) return j;
         }
     } else {
         for (std::int64_t j = 0; j < n; ++j) {
-            const auto u = unfilteredIndex(filteredURLs_[static_cast<std::size_t>(j)]);
+            const auto u = listing_.unfilteredIndex(filteredItems_[static_cast<std::size_t>(j)].id);
             if (u && *u > *v) return j;
         }
     }
@@ -330,7 +333,7 @@ void PhotoLibrary::selectRange(const Path& file) {
         return;
     }
     PathSet next = selectedURLs_;
-    for (auto i = std::min(*a, *b); i <= std::max(*a, *b); ++i) next.insert(filteredURLs_[static_cast<std::size_t>(i)]);
+    for (auto i = std::min(*a, *b); i <= std::max(*a, *b); ++i) next.insert(filteredItems_[static_cast<std::size_t>(i)].url());
     selectedURLs_ = std::move(next);
     emit selectedURLsChanged();
 }

@@ -56,7 +56,7 @@ public:
     struct Options {
         std::shared_ptr<DelayScheduler> scheduler; // the rating store's debounce; Qt timers when null
         Trasher trash;                             // QFile::moveToTrash when null
-        AspectReader aspectRatio;                  // displayAspectRatio when null
+        AspectReader aspectRatio;                  // ImageMetadata::aspectRatio when null
     };
 
     explicit PhotoLibrary(QObject* parent = nullptr);
@@ -107,9 +107,9 @@ public:
 
     // ---- Filtered listing ----
     const std::vector<PhotoItem>& filteredItems() const { return filteredItems_; }
-    const std::vector<Path>& filteredImageURLs() const { return filteredURLs_; }
+    // The URLs of filteredItems, in the same order (built when first read).
+    const std::vector<Path>& filteredImageURLs() const;
     const std::unordered_map<std::string, std::int64_t>& unfilteredIndexMap() const { return listing_.unfilteredIndexMap(); }
-    const std::unordered_map<std::string, std::int64_t>& filteredIndexMap() const { return listing_.filteredIndexMap(); }
     void rebuildFilteredItems();
     // How many rebuilds ran, for diagnostics and tests.
     std::uint64_t rebuildCount() const { return rebuildCount_; }
@@ -197,7 +197,8 @@ private:
     std::uint64_t scanGeneration_ = 0;
     FilterSettings filter_;
     std::vector<PhotoItem> filteredItems_;
-    std::vector<Path> filteredURLs_;
+    mutable std::vector<Path> filteredURLs_;
+    mutable bool filteredURLsValid_ = true;
     std::uint64_t rebuildCount_ = 0;
 
     RatingStore* ratingStore_ = nullptr;

@@ -13,8 +13,7 @@ std::vector<PhotoItem> itemsOf(const std::string& names) {
     std::vector<PhotoItem> items;
     for (char c : names) {
         PhotoItem item;
-        item.url = std::string("/f/") + c + ".jpg";
-        item.id = item.url.native();
+        item.id = std::string("/f/") + c + ".jpg";
         item.actualIndex = static_cast<std::int64_t>(items.size());
         item.kind = MediaKind::jpeg;
         items.push_back(item);
@@ -43,7 +42,7 @@ TEST(FilteredPhotoModel, AppliesListingsAsRowChanges) {
         int inserts, removes;
     };
     const Step steps[] = {
-        {"abcdef", 1, 0}, {"abdf", 0, 2}, {"abcdef", 2, 0}, {"xabcdefy", 2, 0}, {"aaf", 1, 3}, {"", 0, 1},
+        {"abcdef", 1, 0}, {"abdf", 0, 2}, {"abcdef", 2, 0}, {"xabcdefy", 2, 0}, {"aef", 0, 3}, {"", 0, 1},
     };
     for (const auto& s : steps) {
         const int ins = inserted.count(), rem = removed.count();
@@ -65,10 +64,14 @@ TEST(FilteredPhotoModel, AppliesListingsAsRowChanges) {
     EXPECT_EQ(changed[0][1].toModelIndex().row(), 1);
     EXPECT_EQ(model.data(model.index(1), FilteredPhotoModel::RatingRole).toInt(), 4);
 
-    // A new order can only be said with a reset.
+    // A new order can only be said with a reset, and so is a listing that
+    // names a file twice.
     model.apply(itemsOf("cba"));
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(namesIn(model), "cba");
+    model.apply(itemsOf("cbba"));
+    EXPECT_EQ(reset.count(), 2);
+    EXPECT_EQ(namesIn(model), "cbba");
 }
 
 TEST(FilteredPhotoModel, ManyScatteredChangesReset) {
@@ -77,8 +80,7 @@ TEST(FilteredPhotoModel, ManyScatteredChangesReset) {
     std::vector<PhotoItem> all;
     for (int i = 0; i < 1000; ++i) {
         PhotoItem item;
-        item.url = "/f/" + std::to_string(i) + ".jpg";
-        item.id = item.url.native();
+        item.id = "/f/" + std::to_string(i) + ".jpg";
         all.push_back(item);
     }
     model.apply(all);

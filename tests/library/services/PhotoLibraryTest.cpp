@@ -56,7 +56,7 @@ protected:
 
     std::vector<std::string> visible() const {
         std::vector<std::string> out;
-        for (const auto& item : lib.filteredItems()) out.push_back(item.url.filename().string());
+        for (const auto& item : lib.filteredItems()) out.push_back(item.url().filename().string());
         return out;
     }
 
