@@ -3,7 +3,8 @@
 # running: a PostgreSQL cluster under the user's data folder (schema applied
 # on every start, seed loaded once into a new database) and zarid-backend on
 # 127.0.0.1:54321. Exits non-zero when something could not be started; the
-# caller only warns.
+# caller only warns. ZARID_BACKEND_ARGS adds options (for example
+# "--redirect-allow https://site.example/auth/").
 set -uo pipefail
 
 exe=${1:?usage: start-backend.sh PATH-TO-zarid-backend}
@@ -83,7 +84,7 @@ fi
 
 mkdir -p "$data/storage" "$data/mail"
 ZARID_BACKEND_JWT_SECRET=$(cat "$data/jwt-secret") nohup "$exe" --port "$port" --storage "$data/storage" \
-  --mail-dir "$data/mail" --stand-in-providers >"$data/backend.log" 2>&1 </dev/null &
+  --mail-dir "$data/mail" --stand-in-providers ${ZARID_BACKEND_ARGS:-} >"$data/backend.log" 2>&1 </dev/null &
 echo $! >"$data/backend.pid"
 for _ in $(seq 50); do
   listening "$port" && exit 0

@@ -197,13 +197,16 @@ HttpResponse AuthEndpoints::token(const HttpRequest& request) {
     if (grant == "refresh_token") {
         std::string refresh = body->value("refresh_token", "");
         std::string hash = jwt::sha256Hex(refresh);
+        // A used token stays good for a short while, so that two refreshes
+        // racing each other do not sign the user out.
         PgResult r = ctx_.db.exec(
-            "UPDATE auth.refresh_tokens t SET revoked = true FROM auth.sessions s "
-            "WHERE t.token_hash = $1 AND NOT t.revoked AND s.id = t.session_id RETURNING s.id, s.user_id",
-            {hash});
+            "UPDATE auth.refresh_tokens t SET revoked = true, revoked_at = coalesce(t.revoked_at, now()) "
+            "FROM auth.sessions s WHERE t.token_hash = $1 AND s.id = t.session_id "
+            "AND (NOT t.revoked OR t.revoked_at > now() - make_interval(secs => $2::int)) RETURNING s.id, s.user_id",
+            {hash, std::to_string(ctx_.settings.refreshReuseSeconds)});
         if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
         if (r.empty()) {
-            // A revoked token presented again ends its whole session.
+            // A revoked token presented again later ends its whole session.
             ctx_.db.exec("DELETE FROM auth.sessions WHERE id IN (SELECT session_id FROM auth.refresh_tokens "
                          "WHERE token_hash = $1 AND revoked)",
                          {hash});

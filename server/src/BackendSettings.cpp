@@ -34,6 +34,7 @@ std::string BackendSettings::usage() {
            "  --mail-dir DIR              folder for outgoing mails\n"
            "  --bcrypt-cost N             password hashing cost (10)\n"
            "  --token-lifetime SECONDS    access token lifetime (3600)\n"
+           "  --refresh-reuse-seconds N   a used refresh token still works this long (10)\n"
            "  --stand-in-providers        local stand-in for the apple and google providers\n"
            "  --test-mode                 enable the /__test hooks\n"
            "  --apply-schema DIR          apply DIR/*.sql in order (and --seed FILE) and exit\n";
@@ -75,6 +76,7 @@ bool BackendSettings::parse(const std::vector<std::string>& args, std::string* e
         else if (a == "--mail-dir") mailDir = value;
         else if (a == "--bcrypt-cost") bcryptCost = std::atoi(value.c_str());
         else if (a == "--token-lifetime") tokenLifetimeSeconds = std::atoll(value.c_str());
+        else if (a == "--refresh-reuse-seconds") refreshReuseSeconds = std::atoi(value.c_str());
         else if (a == "--apply-schema") sqlDir = value;
         else if (a == "--seed") seedFiles.push_back(value);
         else return fail("unknown option " + a);
@@ -86,6 +88,7 @@ bool BackendSettings::parse(const std::vector<std::string>& args, std::string* e
     if (jwtSecret.size() < 32) return fail("the JWT secret must be set and hold at least 32 characters");
     if (bcryptCost < 4 || bcryptCost > 15) return fail("--bcrypt-cost must lie between 4 and 15");
     if (tokenLifetimeSeconds < 1) return fail("--token-lifetime must be positive");
+    if (refreshReuseSeconds < 0) return fail("--refresh-reuse-seconds must not be negative");
     if (publicUrl.empty()) publicUrl = "http://" + listenAddress + ":" + std::to_string(port);
     return true;
 }

@@ -20,6 +20,7 @@ struct BackendSettings {
     std::string mailDir;             // recovery mails are written here when set
     int bcryptCost = 10;
     long long tokenLifetimeSeconds = 3600;
+    int refreshReuseSeconds = 10;    // a used refresh token still works this long
     bool standInProviders = false;   // "apple" and "google" sign in through a local stand-in
     bool testMode = false;           // enables the /__test hooks
     std::string sqlDir;              // --apply-schema: applied in file-name order, then exit

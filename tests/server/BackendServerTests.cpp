@@ -89,8 +89,17 @@ TEST(BackendAuth, SignUpSignInRefreshAndLogout) {
     std::string newRefresh = refreshed.json()["refresh_token"];
     std::string newAccess = refreshed.json()["access_token"];
     EXPECT_NE(newRefresh, session["refresh_token"].get<std::string>());
-    // A used refresh token is revoked.
+    // Two refreshes racing each other both succeed, in the same session.
+    auto raced = server().postJson("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", session["refresh_token"]}});
+    ASSERT_EQ(raced.status, 200);
+    EXPECT_EQ(raced.json()["user"]["id"], s.userId);
+    // A used refresh token presented again later is refused and ends its session.
+    server().sql("update auth.refresh_tokens set revoked_at = now() - interval '1 minute' where revoked");
     EXPECT_EQ(server().postJson("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", session["refresh_token"]}}).status, 400);
+    EXPECT_EQ(server().postJson("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", raced.json()["refresh_token"]}}).status, 400);
+    EXPECT_EQ(server().get("/auth/v1/user", newAccess).status, 401);
+    newAccess = server().postJson("/auth/v1/token?grant_type=password", {{"email", s.email}, {"password", "secret-pass"}}).json()["access_token"];
+    newRefresh = server().postJson("/auth/v1/token?grant_type=password", {{"email", s.email}, {"password", "secret-pass"}}).json()["refresh_token"];
 
     EXPECT_EQ(server().get("/auth/v1/user", s.accessToken).status, 200);
     EXPECT_EQ(server().request("POST", "/auth/v1/logout?scope=global", {}, {}, s.accessToken).status, 204);
