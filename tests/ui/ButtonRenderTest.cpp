@@ -94,7 +94,7 @@ TEST_F(ButtonRender, EveryStyleSizeAndState) {
             EXPECT_GT(button->width(), 2 * padding);
             QQuickWindow* window = button->window();
             ASSERT_NE(window, nullptr);
-            const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+            const QPoint centre = centreOf(button);
 
             // Rest.
             EXPECT_TRUE(settlesTo(button, {p.fill, p.border, kBackground})) << "rest";
@@ -128,7 +128,7 @@ TEST_F(ButtonRender, DisabledDrawsAtFortyPercent) {
         EXPECT_TRUE(settlesTo(button, {fill, over(p.border, 0.4, fill), kBackground}));
         // It ignores clicks.
         QSignalSpy clicks(button, SIGNAL(clicked()));
-        const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        const QPoint centre = centreOf(button);
         QTest::mouseClick(button->window(), Qt::LeftButton, {}, centre);
         EXPECT_EQ(clicks.count(), 0);
     }

@@ -24,17 +24,6 @@ TEST(UiComponents, EveryComponentLoadsWithoutWarnings) {
     }
 }
 
-namespace {
-
-QQuickItem* findItem(QQuickItem* root, const char* name) {
-    for (QQuickItem* item : root->childItems()) {
-        if (item->objectName() == QLatin1String(name)) return item;
-        if (QQuickItem* found = findItem(item, name)) return found;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 TEST(BarIconButton, IconColourTable) {
     struct Case {
@@ -98,11 +87,10 @@ Rectangle {
     EXPECT_EQ(chevron->width(), 8); // same box either way
     EXPECT_EQ(sparkle->width(), 18);
     const QImage image = root->window()->grabWindow();
-    const double dpr = double(image.width()) / root->window()->width();
     // Primary-button fill just inside the pill's left edge, border on it.
-    const QColor fill = image.pixelColor(int((10 + 3) * dpr), int((10 + 19) * dpr));
+    const QColor fill = pixelAt(image, root->window(), {10 + 3, 10 + 19});
     EXPECT_TRUE(near(fill, QColor("#3C2F1F"))) << describe(fill);
-    const QColor border = image.pixelColor(int(10 * dpr), int((10 + 19) * dpr));
+    const QColor border = pixelAt(image, root->window(), {10, 10 + 19});
     EXPECT_TRUE(near(border, QColor("#724E17"))) << describe(border);
 }
 
@@ -165,9 +153,8 @@ Rectangle {
 })");
     harness.render(root.get(), QSize(100, 100));
     const QImage image = root->window()->grabWindow();
-    const double dpr = double(image.width()) / root->window()->width();
-    EXPECT_TRUE(near(image.pixelColor(int(50 * dpr), int(41 * dpr)), Qt::white, 12));
-    EXPECT_TRUE(near(image.pixelColor(int(50 * dpr), int(99.5 * dpr)), Qt::black, 12));
+    EXPECT_TRUE(near(pixelAt(image, root->window(), {50, 41}), Qt::white, 12));
+    EXPECT_TRUE(near(pixelAt(image, root->window(), {50, 99.5}), Qt::black, 12));
     QTest::mouseClick(root->window(), Qt::LeftButton, {}, QPoint(50, 90));
     EXPECT_EQ(root->property("clicks").toInt(), 1);
 }

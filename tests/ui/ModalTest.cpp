@@ -9,22 +9,6 @@
 
 using namespace zarid::test;
 
-namespace {
-
-QPoint centreOf(QQuickItem* item) {
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-// Searches the visual tree (Repeater and Loader items are not QObject children).
-QQuickItem* child(QQuickItem* root, const char* name) {
-    for (QQuickItem* item : root->childItems()) {
-        if (item->objectName() == QLatin1String(name)) return item;
-        if (QQuickItem* found = child(item, name)) return found;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 TEST(ModalOverlay, ScrimClickDismissesOnceAndCardClickDoesNot) {
     UiHarness harness;
@@ -51,7 +35,7 @@ Item {
     QQuickWindow* window = root->window();
     QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(root->property("dismissCount").toInt(), 1);
-    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(child(root.get(), "card")));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(findItem(root.get(), "card")));
     EXPECT_EQ(root->property("dismissCount").toInt(), 1);
     EXPECT_EQ(root->property("cardClicks").toInt(), 1);
     // A right click outside is taken but does not dismiss.
@@ -135,8 +119,8 @@ TEST(ZaridAlert, FocusCycleAndShortcuts) {
     QQuickWindow* window = root->window();
     window->requestActivate();
     auto* alert = root->property("alert").value<QQuickItem*>();
-    auto* deleteButton = child(root.get(), "alertButton0");
-    auto* cancelButton = child(root.get(), "alertButton1");
+    auto* deleteButton = findItem(root.get(), "alertButton0");
+    auto* cancelButton = findItem(root.get(), "alertButton1");
     ASSERT_TRUE(deleteButton && cancelButton);
 
     // The first of the list is the rightmost; focus starts on the danger button.
@@ -184,9 +168,9 @@ Item {
     QQuickWindow* window = root->window();
     window->requestActivate();
     auto* alert = root->property("alert").value<QQuickItem*>();
-    auto* a = child(root.get(), "alertButton0");
-    auto* b = child(root.get(), "alertButton1");
-    auto* c = child(root.get(), "alertButton2");
+    auto* a = findItem(root.get(), "alertButton0");
+    auto* b = findItem(root.get(), "alertButton1");
+    auto* c = findItem(root.get(), "alertButton2");
     EXPECT_LT(c->mapToScene({0, 0}).x(), b->mapToScene({0, 0}).x());
     EXPECT_LT(b->mapToScene({0, 0}).x(), a->mapToScene({0, 0}).x());
     EXPECT_EQ(alert->property("focusedIndex").toInt(), 1);
@@ -245,13 +229,13 @@ Item {
     auto* closing = root->property("closing").value<QQuickItem*>();
     EXPECT_EQ(plain->width(), 300);
     EXPECT_EQ(plain->height(), 200);
-    auto* plainBar = child(plain, "titleBar");
-    auto* closingBar = child(closing, "titleBar");
+    auto* plainBar = findItem(plain, "titleBar");
+    auto* closingBar = findItem(closing, "titleBar");
     EXPECT_LT(plainBar->height(), 40);
     EXPECT_EQ(closingBar->height(), 44); // the close icon counts 24
-    EXPECT_EQ(child(closing, "trailingButton"), nullptr);
+    EXPECT_EQ(findItem(closing, "trailingButton"), nullptr);
     // The scrolled body starts 10 points in.
-    auto* body = child(closing, "body");
+    auto* body = findItem(closing, "body");
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->mapToItem(closing, QPointF(0, 0)).x(), 10);
     EXPECT_EQ(body->width(), 280);
@@ -271,7 +255,7 @@ Rectangle {
 })");
     harness.render(root.get(), QSize(100, 40));
     auto* toggle = root->property("toggle").value<QQuickItem*>();
-    auto* knob = child(toggle, "knob");
+    auto* knob = findItem(toggle, "knob");
     EXPECT_EQ(toggle->width(), 44);
     EXPECT_EQ(toggle->height(), 22);
     EXPECT_DOUBLE_EQ(knob->x() + knob->width() / 2, 11);
@@ -280,10 +264,9 @@ Rectangle {
     EXPECT_TRUE(toggle->property("isOn").toBool());
     EXPECT_TRUE(QmlHarness::waitFor([&] { return knob->x() + knob->width() / 2 == 33; }));
     const QImage image = root->window()->grabWindow();
-    const double dpr = double(image.width()) / root->window()->width();
-    const QColor knobColour = image.pixelColor(int((10 + 33) * dpr), int((9 + 11) * dpr));
+    const QColor knobColour = pixelAt(image, root->window(), {10 + 33, 9 + 11});
     EXPECT_TRUE(near(knobColour, QColor("#FF9F00"))) << describe(knobColour);
-    const QColor gap = image.pixelColor(int((10 + 20) * dpr), int((9 + 11) * dpr));
+    const QColor gap = pixelAt(image, root->window(), {10 + 20, 9 + 11});
     EXPECT_TRUE(near(gap, Qt::black)) << describe(gap); // no track fill
 }
 
@@ -304,7 +287,7 @@ Item {
     harness.render(root.get(), QSize(240, 40));
     QQuickWindow* window = root->window();
     auto* slider = root->property("slider").value<QQuickItem*>();
-    auto* thumb = child(slider, "thumb");
+    auto* thumb = findItem(slider, "thumb");
     const QPoint start = centreOf(thumb);
     QTest::mousePress(window, Qt::LeftButton, {}, start);
     QTest::mouseMove(window, start + QPoint(100, 0));
@@ -349,7 +332,7 @@ Item {
 })");
     ASSERT_NE(root, nullptr);
     harness.render(root.get(), QSize(300, 60));
-    auto fillOf = [&](const char* name) { return child(root->property(name).value<QQuickItem*>(), "fill"); };
+    auto fillOf = [&](const char* name) { return findItem(root->property(name).value<QQuickItem*>(), "fill"); };
     auto* centredFill = fillOf("centred");
     EXPECT_TRUE(centredFill->isVisible());
     EXPECT_DOUBLE_EQ(centredFill->x(), 57);      // thumb centre at 57 …

@@ -25,6 +25,23 @@ std::unique_ptr<QQuickItem> UiHarness::item(const QByteArray& body, const QVaria
     return std::unique_ptr<QQuickItem>(item);
 }
 
+QQuickItem* findItem(QQuickItem* root, const char* name) {
+    for (QQuickItem* item : root->childItems()) {
+        if (item->objectName() == QLatin1String(name)) return item;
+        if (QQuickItem* found = findItem(item, name)) return found;
+    }
+    return nullptr;
+}
+
+QPoint centreOf(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+QColor pixelAt(const QImage& grab, const QQuickWindow* window, QPointF logical) {
+    const double dpr = double(grab.width()) / window->width();
+    return grab.pixelColor(int(logical.x() * dpr), int(logical.y() * dpr));
+}
+
 bool near(QColor a, QColor b, int tolerance) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <memory>
 
 namespace zarid::test {
@@ -16,6 +17,14 @@ public:
     // Creates inline QML (imports QtQuick and Zarid.Ui are added) as a visual item.
     std::unique_ptr<QQuickItem> item(const QByteArray& body, const QVariantMap& properties = {});
 };
+
+// The item named `name` below `root` in the visual tree (Repeater and Loader
+// items are not QObject children of the item that shows them).
+QQuickItem* findItem(QQuickItem* root, const char* name);
+// An item's centre in window coordinates.
+QPoint centreOf(QQuickItem* item);
+// The colour at a logical point of a grab, whatever the device pixel ratio.
+QColor pixelAt(const QImage& grab, const QQuickWindow* window, QPointF logical);
 
 // Whether two colours match within `tolerance` per channel (0…255).
 bool near(QColor a, QColor b, int tolerance = 3);
