@@ -106,7 +106,9 @@ TEST_F(PreviewRendererTest, TenRequestsFiveMillisecondsApartPublishOnlyTheLast) 
     EXPECT_EQ(spy.count, 1);
     // The first nine ended in their sleep (unless the machine stalled this
     // thread for longer than the debounce between two requests).
-    if (longestGap < 25) EXPECT_EQ(r.completedRenders(), 1);
+    if (longestGap < 25) {
+        EXPECT_EQ(r.completedRenders(), 1);
+    }
     // What is shown is the last request's edit (+1 EV).
     PreviewRenderer reference;
     reference.requestRender(source, exposure(1.0), {});
