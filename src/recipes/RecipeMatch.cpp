@@ -112,25 +112,40 @@ void ricohRows(const RicohRecipeSettings& r, const RicohSettings& p, const Match
     integer("WB Shift G-M", w.wbShiftGM, p.wbCompensationGM, r.wbCompensationGM, 28);
 }
 
-// Photo scorers turn each difference into a mismatch: expected is the
-// recipe's text (right), actual the photo's (left).
-std::vector<SettingMismatch> mismatchesOf(std::vector<SettingDifference>&& differences) {
-    std::vector<SettingMismatch> out;
-    out.reserve(differences.size());
-    for (auto& d : differences) out.push_back({std::move(d.label), std::move(d.rightValue), std::move(d.leftValue)});
-    return out;
-}
+// Fills a match's lists straight from the rows: the photo's text is the
+// actual value, the recipe's the expected one.
+struct MatchSink {
+    RecipeMatch& match;
+    sinks::Sum sum;
+    void row(const char* label, double w, double s, bool applicable, std::string_view photo, std::string_view recipe) {
+        if (!applicable) return;
+        sum.add(true, w, s);
+        if (photo == recipe) match.matchedLabels.emplace_back(label);
+        else match.mismatchedLabels.push_back({label, std::string(recipe), std::string(photo)});
+    }
+    void text(const char* label, double w, double s, bool applicable, std::string_view photo, std::string_view recipe) {
+        row(label, w, s, applicable, photo, recipe);
+    }
+    void integers(const char* label, double w, double s, bool applicable, const std::optional<std::int64_t>& photo,
+                  const std::optional<std::int64_t>& recipe) {
+        if (!applicable) return;
+        row(label, w, s, true, sinks::integerDisplay(photo), sinks::integerDisplay(recipe));
+    }
+};
 
-RecipeMatch fromCombined(const Recipe& recipe, CombinedScore&& combined) {
-    return RecipeMatch{recipe, combined.percentage, std::move(combined.matchedLabels),
-                       mismatchesOf(std::move(combined.differences))};
+template <typename Rows>
+void fillMatch(RecipeMatch& match, Rows&& rows) {
+    match.matchedLabels.reserve(15);
+    MatchSink sink{match, {}};
+    rows(sink);
+    match.percentage = sink.sum.percentage();
 }
 
 template <typename Rows>
 RecipeMatch scoreWith(const Recipe& recipe, Rows&& rows) {
-    sinks::Combine sink;
-    rows(sink);
-    return fromCombined(recipe, sink.finish());
+    RecipeMatch match{recipe, 0.0, {}, {}};
+    fillMatch(match, rows);
+    return match;
 }
 
 // Scores every recipe of the brand with the sum sink first and orders the
@@ -162,11 +177,9 @@ std::vector<RecipeMatch> matchesOf(const std::vector<Recipe>& recipes, std::stri
             out.emplace_back(recipe, 0.0, std::vector<std::string>{}, std::vector<SettingMismatch>{});
             continue;
         }
-        sinks::Combine combine;
-        rows(recipe, combine);
-        CombinedScore combined = combine.finish();
-        out.emplace_back(recipe, combined.percentage, std::move(combined.matchedLabels),
-                         mismatchesOf(std::move(combined.differences)));
+        RecipeMatch& match =
+            out.emplace_back(recipe, 0.0, std::vector<std::string>{}, std::vector<SettingMismatch>{});
+        fillMatch(match, [&](auto& sink) { rows(recipe, sink); });
     }
     return out;
 }

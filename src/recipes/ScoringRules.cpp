@@ -8,7 +8,40 @@
 namespace zarid {
 
 std::optional<double> settingNumber(std::string_view text) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
+    if (text.empty()) return std::nullopt;
+    // The texts of recipe values ("+2", "-1.5", "0") take a short path: up to
+    // 15 digits with an optional point are an exact integer divided by an
+    // exact power of ten, which is the correctly rounded value the general
+    // conversion gives too.
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const bool negative = text[0] == '-';
+    if (text[0] == '+' || text[0] == '-') i = 1;
+    std::uint64_t mantissa = 0;
+    int digits = 0, fractionDigits = 0;
+    bool point = false, simple = i < text.size();
+    for (; simple && i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (digits == 15) simple = false;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            ++digits;
+            if (point) ++fractionDigits;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            simple = false;
+        }
+    }
+    if (simple && digits > 0) {
+        const double v = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+        return negative ? -v : v;
+    }
+    // Anything else through the general conversion; one sign only, and no
+    // leading white space (which it refuses anyway).
+    if (text.size() > 1 && text[0] == '+' && (text[1] == '-' || text[1] == '+')) return std::nullopt;
+    if (std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
     return parseDouble(text);
 }
 

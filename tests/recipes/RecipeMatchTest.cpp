@@ -388,3 +388,25 @@ TEST(CombineScoredFieldsTest, ListsByTextsAndWeighsApplicableFields) {
 
 } // namespace
 } // namespace zarid
+
+namespace zarid {
+namespace {
+
+TEST(SettingNumberTest, ReadsWholeTextsOnly) {
+    const std::vector<std::pair<const char*, std::optional<double>>> cases = {
+        {"+2", 2.0},   {"-1.5", -1.5}, {"0", 0.0},         {"1.", 1.0},          {".5", 0.5},
+        {"0.1", 0.1},  {"-0", -0.0},   {"1e2", 100.0},     {"123456789012345678", 123456789012345678.0},
+        {"", std::nullopt}, {" 2", std::nullopt}, {"2 ", std::nullopt}, {"+-2", std::nullopt},
+        {"--", std::nullopt}, {"High", std::nullopt}, {".", std::nullopt}, {"+", std::nullopt},
+        {"1.2.3", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(settingNumber(text), expected) << text;
+        if (expected && *expected == 0) {
+            EXPECT_EQ(std::signbit(*settingNumber(text)), std::signbit(*expected)) << text;
+        }
+    }
+}
+
+} // namespace
+} // namespace zarid
