@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QImage>
 #include <QThread>
 #include <QUrl>
@@ -376,7 +378,7 @@ TEST(BackendProcedures, RefusalsAndOptionalParameters) {
     int refused = 0;
     for (int i = 0; i < 4; ++i) {
         auto reply = server().postJson("/rest/v1/recipe_photos", {{"recipe_id", recipe}, {"file_name", "r" + std::to_string(i) + ".jpg"}},
-                                       b.accessToken.empty() ? a.accessToken : a.accessToken);
+                                       a.accessToken);
         if (reply.status == 400 && reply.json()["code"] == "P0001" &&
             reply.json()["message"].get<std::string>().rfind("rate_limit_exceeded:", 0) == 0 &&
             reply.json()["message"].get<std::string>().find(" for recipe_photos") != std::string::npos)
@@ -518,6 +520,25 @@ TEST(BackendTestHooks, ForcedErrorsDelaysRequestLogAndTokenLifetime) {
     server().postJson("/__test/token-lifetime", {{"seconds", 3600}});
     QThread::msleep(2100);
     EXPECT_EQ(server().get("/rest/v1/favorites?select=recipe_id", s.accessToken).json()["code"], "PGRST301");
+}
+
+TEST(BackendHttp, KeepAliveAndMalformedRequests) {
+    auto exchange = [](const QByteArray& bytes) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(QUrl(QString::fromStdString(server().baseUrl())).port()));
+        if (!socket.waitForConnected(5000)) return QByteArray();
+        socket.write(bytes);
+        QByteArray answer;
+        while (socket.waitForReadyRead(1000)) answer += socket.readAll();
+        return answer;
+    };
+    QByteArray two = exchange("GET /health HTTP/1.1\r\nHost: x\r\n\r\nGET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(two.count("HTTP/1.1 200 OK"), 2);
+    EXPECT_TRUE(exchange("NONSENSE\r\n\r\n").startsWith("HTTP/1.1 400"));
+    EXPECT_TRUE(exchange("POST /health HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n").startsWith("HTTP/1.1 400"));
+    EXPECT_TRUE(exchange("POST /rest/v1/favorites HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n").startsWith("HTTP/1.1 413"));
+    EXPECT_TRUE(exchange("GET /x HTTP/1.1\r\nX: " + QByteArray(70000, 'a') + "\r\n\r\n").startsWith("HTTP/1.1 431"));
+    EXPECT_EQ(server().get("/health").status, 200);
 }
 
 int main(int argc, char** argv) {
