@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "recipes/FieldSinks.hpp"
+#include "recipes/RicohRows.hpp"
 
 namespace zarid {
 
@@ -81,19 +82,15 @@ void ricohRows(const RicohRecipeSettings& c, const RicohRecipeSettings& b, const
               c.imageControl, b.imageControl);
     optionalInteger("Saturation", w.saturation, c.saturation, b.saturation);
     optionalInteger("Hue", w.hue, c.hue, b.hue);
-    integer("Key", w.key, c.key, b.key, 8);
-    integer("Contrast", w.contrast, c.contrast, b.contrast, 8);
-    integer("Contrast Highlight", w.contrastHighlight, c.contrastHighlight, b.contrastHighlight, 8);
-    integer("Contrast Shadow", w.contrastShadow, c.contrastShadow, b.contrastShadow, 8);
-    integer("Sharpness", w.sharpness, c.sharpness, b.sharpness, 8);
-    integer("Shading", w.shading, c.shading, b.shading, 8);
-    integer("Clarity", w.clarity, c.clarity, b.clarity, 8);
+    auto plain = [&](const char* label, double weight, double step, auto field) {
+        integer(label, weight, field(c), field(b), step);
+    };
+    ricohrows::forEachPlainInteger(w, plain);
     optionalText("Filter Effect", w.filterEffect, c.filterEffect, b.filterEffect);
     optionalText("Toning", w.toning, c.toning, b.toning);
     sink.text("White Balance", w.whiteBalance, scoring::exact(c.whiteBalance, b.whiteBalance), true, c.whiteBalance,
               b.whiteBalance);
-    integer("WB Shift A-B", w.wbShiftAB, c.wbCompensationAB, b.wbCompensationAB, 28);
-    integer("WB Shift G-M", w.wbShiftGM, c.wbCompensationGM, b.wbCompensationGM, 28);
+    ricohrows::forEachWhiteBalanceShift(w, plain);
 }
 
 // Scores one candidate against a prepared base into any sink.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "recipes/FieldSinks.hpp"
+#include "recipes/RicohRows.hpp"
 #include "recipes/ScoringRules.hpp"
 
 namespace zarid {
@@ -93,13 +94,10 @@ void ricohRows(const RicohRecipeSettings& r, const RicohSettings& p, const Match
                   true, *p.imageControl, r.imageControl);
     integer("Saturation", w.saturation, p.saturation, r.saturation, 8);
     integer("Hue", w.hue, p.hue, r.hue, 8);
-    integer("Key", w.key, p.key, r.key, 8);
-    integer("Contrast", w.contrast, p.contrast, r.contrast, 8);
-    integer("Contrast Highlight", w.contrastHighlight, p.contrastHighlight, r.contrastHighlight, 8);
-    integer("Contrast Shadow", w.contrastShadow, p.contrastShadow, r.contrastShadow, 8);
-    integer("Sharpness", w.sharpness, p.sharpness, r.sharpness, 8);
-    integer("Shading", w.shading, p.shading, r.shading, 8);
-    integer("Clarity", w.clarity, p.clarity, r.clarity, 8);
+    auto plain = [&](const char* label, double weight, double step, auto field) {
+        integer(label, weight, field(p), field(r), step);
+    };
+    ricohrows::forEachPlainInteger(w, plain);
     optionalText("Filter Effect", w.filterEffect, p.filterEffect, r.filterEffect);
     optionalText("Toning", w.toning, p.toning, r.toning);
     const auto whiteBalance =
@@ -108,8 +106,7 @@ void ricohRows(const RicohRecipeSettings& r, const RicohSettings& p, const Match
     else
         sink.text("White Balance", w.whiteBalance, scoring::exact(*whiteBalance, r.whiteBalance), true, *whiteBalance,
                   r.whiteBalance);
-    integer("WB Shift A-B", w.wbShiftAB, p.wbCompensationAB, r.wbCompensationAB, 28);
-    integer("WB Shift G-M", w.wbShiftGM, p.wbCompensationGM, r.wbCompensationGM, 28);
+    ricohrows::forEachWhiteBalanceShift(w, plain);
 }
 
 // Fills a match's lists straight from the rows: the photo's text is the
