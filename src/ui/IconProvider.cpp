@@ -37,6 +37,16 @@ const QHash<QString, QString>& IconProvider::table() {
 
 QString IconProvider::fileFor(const QString& name) { return table().value(name); }
 
+double IconProvider::aspectRatio(const QString& name) {
+    const QString file = fileFor(name);
+    QFile svg(kIconDir + file);
+    if (file.isEmpty() || !svg.open(QIODevice::ReadOnly)) return 1.0;
+    QSvgRenderer renderer(svg.readAll());
+    QSizeF art = renderer.viewBoxF().size();
+    if (art.isEmpty()) art = renderer.defaultSize();
+    return art.height() > 0 ? art.width() / art.height() : 1.0;
+}
+
 QImage IconProvider::render(const QString& name, const QColor& color, QSize size) {
     const QString file = fileFor(name);
     if (file.isEmpty()) return {};

@@ -21,6 +21,8 @@ public:
     static QString fileFor(const QString& name);
     // Every name of the icon table with its file.
     static const QHash<QString, QString>& table();
+    // Width over height of the icon's artwork (1 for an unknown name).
+    static double aspectRatio(const QString& name);
     // The icon drawn at `size` in `color`; a null image for an unknown name.
     static QImage render(const QString& name, const QColor& color, QSize size);
 };

@@ -1,6 +1,7 @@
 #include "ui/UiKit.hpp"
 
 #include "ui/AlertFocus.hpp"
+#include "ui/IconProvider.hpp"
 
 #include <QDir>
 #include <QProcess>
@@ -48,6 +49,8 @@ bool UiKit::tagMatches(const QVariant& value, const QVariant& selection, bool se
     if (selectionIsOptional && !optionalMatch) return false;
     return QVariant::compare(value, selection) == QPartialOrdering::Equivalent;
 }
+
+double UiKit::iconAspectRatio(const QString& name) const { return ui::IconProvider::aspectRatio(name); }
 
 void UiKit::startWindowMove(QWindow* window) const {
     if (window) window->startSystemMove();

@@ -40,6 +40,9 @@ public:
     Q_INVOKABLE bool tagMatches(const QVariant& value, const QVariant& selection, bool selectionIsOptional,
                                 bool optionalMatch) const;
 
+    // Width over height of an icon's artwork, for images sized by their height.
+    Q_INVOKABLE double iconAspectRatio(const QString& name) const;
+
     // Lets the window manager move the window with the pointer.
     Q_INVOKABLE void startWindowMove(QWindow* window) const;
     // The desktop's title-bar double-click action on the window.

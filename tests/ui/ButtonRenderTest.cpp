@@ -190,3 +190,27 @@ TEST_F(ButtonRender, BlankTitleWithoutLabelIsRefused) {
     for (const auto& w : collector.warnings()) refused = refused || w.contains(QLatin1String("non-blank title"));
     EXPECT_TRUE(refused);
 }
+
+TEST_F(ButtonRender, AssetIconIsSixteenHighWithItsAspectRatio) {
+    UiHarness harness;
+    auto root = harness.item(R"(
+Item {
+    width: 200; height: 60
+    property alias wide: wide
+    ZaridButton { id: wide; image: "zicon-dropdown"; title: "More" }
+})");
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(200, 60));
+    auto* button = root->property("wide").value<QQuickItem*>();
+    QQuickItem* icon = nullptr;
+    std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+        for (auto* c : item->childItems()) {
+            if (QString::fromLatin1(c->metaObject()->className()).startsWith(QLatin1String("ZaridIcon"))) icon = c;
+            find(c);
+        }
+    };
+    find(button);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->height(), 16);
+    EXPECT_EQ(icon->width(), 26); // the 8 × 5 artwork at 16 high
+}

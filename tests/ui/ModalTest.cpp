@@ -406,3 +406,31 @@ Item {
     EXPECT_TRUE(QmlHarness::waitFor([&] { return !field->hasActiveFocus(); }));
     EXPECT_EQ(root->window()->activeFocusItem(), root->window()->contentItem());
 }
+
+TEST(TitlebarArea, DoubleClickInTheTopFortyPointsZooms) {
+    // No desktop named: the action is the fallback, maximise and restore.
+    qputenv("XDG_CURRENT_DESKTOP", "");
+    UiHarness harness;
+    auto root = harness.item(R"(
+Item {
+    width: 400; height: 300
+    property int buttonClicks: 0
+    Item {
+        width: parent.width; height: 60
+        TitlebarArea { anchors.fill: parent }
+        ZaridButton { x: 300; y: 14; title: "Mode"; onClicked: buttonClicks++ }
+    }
+})");
+    harness.render(root.get(), QSize(400, 300));
+    QQuickWindow* window = root->window();
+    ASSERT_NE(window->visibility(), QWindow::Maximized);
+    QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(100, 50)); // 50 points down: not the title bar
+    EXPECT_NE(window->visibility(), QWindow::Maximized);
+    QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(100, 40)); // exactly 40: still the title bar
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return window->visibility() == QWindow::Maximized; }));
+    // A double click on a control keeps its own meaning.
+    const QWindow::Visibility before = window->visibility();
+    QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(320, 30));
+    EXPECT_EQ(window->visibility(), before);
+    EXPECT_GE(root->property("buttonClicks").toInt(), 1);
+}

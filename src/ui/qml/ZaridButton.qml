@@ -90,8 +90,9 @@ T.AbstractButton {
                 visible: root.iconName.length > 0
                 name: root.iconName
                 color: root.labelColor
-                width: root.systemImage.length > 0 ? 13 : 16
-                height: width
+                // A symbol at the label font's size; an asset 16 high, its width by its aspect ratio.
+                height: root.systemImage.length > 0 ? 13 : 16
+                width: root.systemImage.length > 0 ? 13 : Math.round(16 * UiKit.iconAspectRatio(root.image))
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
