@@ -314,6 +314,14 @@ TEST(BackendRest, RowLevelSecurityKeepsOtherUsersOut) {
     auto upload = server().request("POST", "/storage/v1/object/recipe-photos/" + personal + "/evil.jpg", jpeg(8, 8),
                                    {{"Content-Type", "image/jpeg"}}, b.accessToken);
     EXPECT_EQ(upload.status, 403);
+    // Nor remove A's photo.
+    ASSERT_EQ(server().request("POST", "/storage/v1/object/recipe-photos/" + personal + "/x.jpg", jpeg(8, 8),
+                               {{"Content-Type", "image/jpeg"}}, a.accessToken).status,
+              200);
+    auto removal = server().request("DELETE", "/storage/v1/object/recipe-photos",
+                                    QByteArray::fromStdString(json{{"prefixes", {personal + "/x.jpg"}}}.dump()), {}, b.accessToken);
+    EXPECT_EQ(removal.json(), json::array());
+    EXPECT_EQ(server().get("/storage/v1/object/public/recipe-photos/" + personal + "/x.jpg").status, 200);
 }
 
 TEST(BackendProcedures, RefusalsAndOptionalParameters) {
