@@ -237,7 +237,8 @@ struct Expected {
 };
 
 std::map<std::string, std::optional<std::string>> textsOf(const ImageMetadata& m) {
-    return {{"make", m.cameraMake},         {"model", m.cameraModel},      {"lens", m.lensModel},
+    const FujifilmSettings fuji = m.fujifilm.value_or(FujifilmSettings{});
+    return {{"fujiWB", fuji.whiteBalance}, {"fujiGrain", fuji.grainEffect}, {"fujiDR", fuji.dynamicRange},{"make", m.cameraMake},         {"model", m.cameraModel},      {"lens", m.lensModel},
             {"focal", m.focalLength},       {"focal35", m.focalLength35mm}, {"shutter", m.shutterSpeed},
             {"aperture", m.aperture},       {"iso", m.iso},                {"bias", m.exposureBias},
             {"metering", m.meteringMode},   {"program", m.exposureProgram}, {"flash", m.flash},
@@ -266,6 +267,9 @@ TEST(ImageMetadataTest, RealSamples) {
         {"fujifilm/X-T50-FS-REALA_ACE.JPG", {{"iso", "ISO 800"}}, 480, 320, "Reala ACE"},
         {"fujifilm/X-S10-FS-CLASSIC_NEG.JPG", {{"model", "X-S10"}, {"program", "Program AE"}}, 480, 320,
          "Classic Neg."},
+        {"fujifilm/X-S10-WB-ColorTemperature-4350K.JPG", {{"fujiWB", "4350K"}}, 480, 320, "Provia"},
+        {"fujifilm/X-T50-Grain-strong-small.JPG", {{"fujiGrain", "Strong/Small"}}, 480, 320, "Provia"},
+        {"fujifilm/X-T50-FS-ETERNA_BLEACH_BYPASS.JPG", {{"fujiGrain", "Off"}}, 480, 320, "Bleach Bypass"},
         {"ricoh-pentax/GRIII_R0002265_nomakernote.JPG",
          {{"aperture", "f/2.8"}, {"shutter", "1/800"}, {"contrast", "High"}, {"size", "3.6 MB"}},
          4000, 2949, nullptr},
