@@ -47,7 +47,9 @@ PhotoLibrary::~PhotoLibrary() { ratingStore_->setOnChange(nullptr); }
 void PhotoLibrary::assignImageURLs(std::vector<Path> urls) {
     const bool same = urls == listing_.imageURLs();
     listing_.setImageURLs(std::move(urls));
-    if (!same) emit imageURLsChanged();
+    if (same) return;
+    emit imageURLsChanged();
+    if (selectedIndex_) emit selectedImageChanged();
 }
 
 void PhotoLibrary::setImageURLs(std::vector<Path> urls) {
@@ -59,6 +61,7 @@ void PhotoLibrary::setSelectedIndex(std::optional<std::int64_t> index) {
     if (index == selectedIndex_) return;
     selectedIndex_ = index;
     emit selectedIndexChanged();
+    emit selectedImageChanged();
 }
 
 void PhotoLibrary::setSources(std::vector<FolderNode> sources) {

@@ -30,7 +30,7 @@ namespace zarid {
 class PhotoLibrary : public QObject {
     Q_OBJECT
     Q_PROPERTY(int selectedIndex READ selectedIndexOrNone NOTIFY selectedIndexChanged)
-    Q_PROPERTY(QString selectedImagePath READ selectedImagePath NOTIFY selectedIndexChanged)
+    Q_PROPERTY(QString selectedImagePath READ selectedImagePath NOTIFY selectedImageChanged)
     Q_PROPERTY(int imageCount READ imageCount NOTIFY imageURLsChanged)
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectedURLsChanged)
     Q_PROPERTY(QString currentFolderPath READ currentFolderPath NOTIFY currentFolderURLChanged)
@@ -162,6 +162,7 @@ public:
 signals:
     void imageURLsChanged();
     void selectedIndexChanged();
+    void selectedImageChanged(); // the index or the listing under it changed
     void sourcesChanged();
     void mediaCountsChanged();
     void currentFolderURLChanged();
