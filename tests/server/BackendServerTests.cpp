@@ -547,6 +547,9 @@ TEST(BackendHttp, KeepAliveAndMalformedRequests) {
     EXPECT_TRUE(exchange("POST /rest/v1/favorites HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n").startsWith("HTTP/1.1 413"));
     EXPECT_TRUE(exchange("GET /x HTTP/1.1\r\nX: " + QByteArray(70000, 'a') + "\r\n\r\n").startsWith("HTTP/1.1 431"));
     EXPECT_EQ(server().get("/health").status, 200);
+    // The publishable key is required, and stands for the anonymous role as a bearer token.
+    EXPECT_EQ(server().get("/rest/v1/recipes?select=id&limit=1", {}, {{"apikey", "wrong"}}).status, 401);
+    EXPECT_EQ(server().get("/rest/v1/recipes?select=id&limit=1", "local-test-key").json().size(), 1u);
 }
 
 int main(int argc, char** argv) {

@@ -135,6 +135,7 @@ bool BackendTestServer::start() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ZARID_BACKEND_JWT_SECRET", QString::fromStdString(randomSecret()));
         env.insert("ZARID_BACKEND_DB", QString::fromStdString(conninfo));
+        env.insert("ZARID_BACKEND_PUBLISHABLE_KEY", "local-test-key");
         backend_->setProcessEnvironment(env);
         backend_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         backend_->start(exe, {"--port", QString::number(port_), "--storage", QString::fromStdString(dir_ + "/storage"),
