@@ -1,0 +1,364 @@
+#include "editor/EditedFileWriter.hpp"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string_view>
+
+#include "core/FileOps.hpp"
+#include "core/Log.hpp"
+#include "editor/BandExecutor.hpp"
+#include "editor/HealEngine.hpp"
+#include "editor/ImageEffectsEngine.hpp"
+#include "editor/ImageLevelsEngine.hpp"
+#include "editor/RenderContext.hpp"
+#include "editor/RenderImage.hpp"
+#include "editor/SafeIntegers.hpp"
+#include "editor/SrgbTransfer.hpp"
+#include "metadata/JpegSegments.hpp"
+
+namespace zarid::EditedFileWriter {
+
+namespace {
+
+constexpr const char* kCategory = "ImageDocument";
+constexpr int kQuality = 98;
+constexpr double kAngleTolerance = 0.0001;
+constexpr double kEffectTolerance = 0.001;
+constexpr double kPanTolerance = 0.5;
+constexpr int kMaxJpegSide = 65535;
+
+std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+bool installOutput(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& destination) {
+    const auto ec = fileops::atomicWrite(
+        destination, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (ec) {
+        log::error(kCategory, "save: failed to install " + destination.filename().string() + ": " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+// Pixels of a colour-managed image as 8-bit sRGB, and back.
+std::shared_ptr<Rgba8Image> convertToSrgb(const Rgba8Image& image, const IccColorTransform& space) {
+    auto out = std::make_shared<Rgba8Image>(image.width(), image.height());
+    BandExecutor::shared().forBands(image.height(), 16, [&](int y0, int y1) {
+        std::vector<float> row(std::size_t(image.width()) * 4);
+        for (int y = y0; y < y1; ++y) {
+            space.toLinear(image.row(y), row.data(), image.width());
+            srgb::encodeRow(row.data(), image.width());
+            srgb::quantizeRow8(row.data(), out->row(y), image.width());
+        }
+    });
+    return out;
+}
+
+std::shared_ptr<Rgba8Image> convertFromSrgb(const Rgba8Image& image, const IccColorTransform& space) {
+    auto out = std::make_shared<Rgba8Image>(image.width(), image.height());
+    BandExecutor::shared().forBands(image.height(), 16, [&](int y0, int y1) {
+        std::vector<float> row(std::size_t(image.width()) * 4);
+        for (int y = y0; y < y1; ++y) {
+            srgb::decodeRow8(image.row(y), row.data(), image.width());
+            space.fromLinear(row.data(), out->row(y), image.width());
+        }
+    });
+    return out;
+}
+
+struct Affine {
+    // source = (a * i + b * j + c, d * i + e * j + f) for output pixel (i, j).
+    double a, b, c, d, e, f;
+};
+
+// Flips, quarter turns, straighten and crop as one map from output pixels to
+// continuous source coordinates (pixel centres at integer positions).
+std::optional<std::pair<Affine, Size>> geometryMap(const RenderWriteParams& p, int W, int H) {
+    const int q = int(p.rotation90 & 3);
+    const double rw = (p.rotation90 & 1) ? H : W;
+    const double rh = (p.rotation90 & 1) ? W : H;
+    const Rect& r = p.pixelCropRect;
+    if (!isFinite(r) || !(r.size.width > 0) || !(r.size.height > 0)) return std::nullopt;
+    const double ow = std::round(r.size.width), oh = std::round(r.size.height);
+    if (ow < 1 || oh < 1 || ow > kMaxJpegSide || oh > kMaxJpegSide) return std::nullopt;
+    const bool straighten = std::abs(p.angle) > kAngleTolerance && std::isfinite(p.angle);
+    double x = r.origin.x;
+    double yt = rh - r.origin.y - r.size.height; // top-down corner of the crop
+    if (!straighten) {
+        x = std::round(x);
+        yt = std::round(yt);
+    }
+    const double cs = std::cos(p.angle), sn = std::sin(p.angle);
+    const auto map = [&](double i, double j) {
+        double px = x + i + 0.5, py = yt + j + 0.5;
+        if (straighten) {
+            const double dx = px - rw / 2, dy = py - rh / 2;
+            px = rw / 2 + cs * dx + sn * dy;
+            py = rh / 2 - sn * dx + cs * dy;
+        }
+        double cw = rw, ch = rh;
+        for (int k = 0; k < q; ++k) {
+            const double nx = py, ny = cw - px;
+            px = nx;
+            py = ny;
+            std::swap(cw, ch);
+        }
+        if (p.flipH) px = W - px;
+        if (p.flipV) py = H - py;
+        return Point{px - 0.5, py - 0.5};
+    };
+    const Point o = map(0, 0), ui = map(1, 0), uj = map(0, 1);
+    const Affine m{ui.x - o.x, uj.x - o.x, o.x, ui.y - o.y, uj.y - o.y, o.y};
+    return std::pair{m, Size{ow, oh}};
+}
+
+RgbImage resample(const Rgba8Image& src, const Affine& m, int ow, int oh) {
+    RgbImage out;
+    out.width = ow;
+    out.height = oh;
+    out.pixels.resize(std::size_t(ow) * std::size_t(oh) * 3);
+    const int W = src.width(), H = src.height();
+    const auto isWhole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    const bool nearest = isWhole(m.a) && isWhole(m.b) && isWhole(m.c) && isWhole(m.d) && isWhole(m.e) && isWhole(m.f);
+    BandExecutor::shared().forBands(oh, 16, [&](int j0, int j1) {
+        for (int j = j0; j < j1; ++j) {
+            std::uint8_t* o = out.pixels.data() + std::size_t(j) * std::size_t(ow) * 3;
+            for (int i = 0; i < ow; ++i, o += 3) {
+                const double sx = m.a * i + m.b * j + m.c;
+                const double sy = m.d * i + m.e * j + m.f;
+                if (nearest) {
+                    const int xi = clampedInt(std::round(sx), 0, W - 1);
+                    const int yi = clampedInt(std::round(sy), 0, H - 1);
+                    const std::uint8_t* s = src.pixel(xi, yi);
+                    o[0] = s[0];
+                    o[1] = s[1];
+                    o[2] = s[2];
+                    continue;
+                }
+                const double fx0 = std::floor(sx), fy0 = std::floor(sy);
+                const float fx = float(sx - fx0), fy = float(sy - fy0);
+                const int x0 = clampedInt(fx0, 0, W - 1), x1 = clampedInt(fx0 + 1, 0, W - 1);
+                const int y0 = clampedInt(fy0, 0, H - 1), y1 = clampedInt(fy0 + 1, 0, H - 1);
+                const std::uint8_t *p00 = src.pixel(x0, y0), *p10 = src.pixel(x1, y0);
+                const std::uint8_t *p01 = src.pixel(x0, y1), *p11 = src.pixel(x1, y1);
+                for (int c = 0; c < 3; ++c) {
+                    const float top = p00[c] + (p10[c] - p00[c]) * fx;
+                    const float bottom = p01[c] + (p11[c] - p01[c]) * fx;
+                    o[c] = std::uint8_t(std::clamp(top + (bottom - top) * fy + 0.5f, 0.0f, 255.0f));
+                }
+            }
+        }
+    });
+    return out;
+}
+
+} // namespace
+
+bool qualifiesForLosslessCrop(const PendingEdit& edit) {
+    const CropState& c = edit.crop;
+    const EffectsState& e = edit.effects;
+    const auto off = [](double v) { return std::abs(v) <= kEffectTolerance; };
+    return c.rotation90 == 0 && !c.flipH && !c.flipV && std::abs(c.angle) < kAngleTolerance &&
+           !edit.levels.isModified() && edit.heal.spots.empty() && off(e.sharpnessAmount) && off(e.blackMist) &&
+           off(e.halationAmount) && off(e.fadeAmount) && off(e.grainAmount) && off(e.vignetteAmount) &&
+           std::abs(c.imagePanOffset.x) < kPanTolerance && std::abs(c.imagePanOffset.y) < kPanTolerance;
+}
+
+Rect outputCropRect(const CropState& crop, double width, double height) {
+    const double hr = (crop.rotation90 & 1) ? width : height;
+    if (crop.sourceWidth <= 0 || crop.sourceHeight <= 0) {
+        // Never set: the whole turned frame, no pan.
+        const double wr = (crop.rotation90 & 1) ? height : width;
+        return Rect{{0, 0}, {wr, hr}};
+    }
+    const Rect& c = crop.cropPixels;
+    const Point& p = crop.imagePanOffset;
+    return Rect{{c.origin.x - p.x, hr - c.origin.y - c.size.height + p.y}, c.size};
+}
+
+Rect storedRect(const Rect& td, double W, double H, int o) {
+    const double x = td.origin.x, yt = td.origin.y, w = td.size.width, h = td.size.height;
+    switch (o) {
+    case 2: return {{W - x - w, yt}, {w, h}};
+    case 3: return {{W - x - w, H - yt - h}, {w, h}};
+    case 4: return {{x, H - yt - h}, {w, h}};
+    case 5: return {{yt, x}, {h, w}};
+    case 6: return {{yt, W - x - w}, {h, w}};
+    case 7: return {{H - yt - h, W - x - w}, {h, w}};
+    case 8: return {{H - yt - h, x}, {h, w}};
+    default: return td;
+    }
+}
+
+std::optional<std::vector<std::uint8_t>> attemptLosslessCrop(const std::vector<std::uint8_t>& sourceBytes,
+                                                             const DecodedPhoto& photo, const Rect& rect,
+                                                             const std::string& name) {
+    const auto info = LosslessJPEGCrop::readInfo(sourceBytes);
+    if (!info) {
+        log::error(kCategory, "attemptLosslessCrop: jpegInfo parse failed for " + name);
+        return std::nullopt;
+    }
+    const double W = photo.image->width(), H = photo.image->height();
+    const Rect topDown{{rect.origin.x, H - rect.origin.y - rect.size.height}, rect.size};
+    const Rect s = storedRect(topDown, W, H, photo.properties.orientation);
+    const LosslessJPEGCrop::McuSize mcu = LosslessJPEGCrop::mcuSize(info->subsampling);
+    const std::int64_t xs = saturatingInt64(s.origin.x), ys = saturatingInt64(s.origin.y);
+    const std::int64_t X0 = mcu.width * (xs / mcu.width), Y0 = mcu.height * (ys / mcu.height);
+    const LosslessJPEGCrop::PixelRect aligned{X0, Y0, saturatingInt64(s.size.width + (s.origin.x - double(X0))),
+                                              saturatingInt64(s.size.height + (s.origin.y - double(Y0)))};
+    auto cut = LosslessJPEGCrop::crop(sourceBytes, aligned);
+    if (!cut) {
+        log::error(kCategory, "attemptLosslessCrop: LosslessJPEGCrop.crop returned false for " + name);
+        return std::nullopt;
+    }
+    // The cut carries the source's segments; its EXIF pixel size is brought
+    // up to date (the orientation stays: the cut keeps the stored layout).
+    const auto outInfo = LosslessJPEGCrop::readInfo(*cut);
+    const auto exif = JpegSegments::findExifSegment(sourceBytes);
+    if (outInfo && exif && exif->segmentOffset + exif->segmentLength <= sourceBytes.size()) {
+        std::vector<std::uint8_t> payload(sourceBytes.begin() + std::ptrdiff_t(exif->payloadOffset),
+                                          sourceBytes.begin() + std::ptrdiff_t(exif->segmentOffset + exif->segmentLength));
+        if (JpegSegments::patchExifPayload(payload, outInfo->width, outInfo->height, std::nullopt)) {
+            if (auto patched = JpegSegments::replaceExifSegment(*cut, payload)) return patched;
+        }
+    }
+    return cut;
+}
+
+std::optional<RgbImage> renderFinal(const RenderWriteParams& p) {
+    if (!p.source || p.source->isEmpty()) return std::nullopt;
+    std::shared_ptr<const Rgba8Image> image = p.source;
+    if (!p.healSpots.empty()) {
+        if (p.colorSpace) {
+            // The heal engine works on sRGB pixels; its result goes back into
+            // the source's colour space so that pixels and profile agree.
+            auto healed = HealEngine::applyHealSpots(p.healSpots, convertToSrgb(*image, *p.colorSpace));
+            if (healed) image = convertFromSrgb(*healed, *p.colorSpace);
+        } else if (auto healed = HealEngine::applyHealSpots(p.healSpots, image)) {
+            image = healed;
+        }
+    }
+    const RenderImage::Ptr sourceNode = RenderImage::fromRgba8(image, p.colorSpace);
+    RenderImage::Ptr node = ImageLevelsEngine::apply(sourceNode, p.levels);
+    node = ImageEffectsEngine::apply(node, p.effects);
+    std::shared_ptr<const Rgba8Image> rendered = image;
+    if (node != sourceNode) {
+        auto out = RenderContext().render(node, nullptr, p.colorSpace.get());
+        if (!out) return std::nullopt;
+        image.reset();
+        rendered = std::make_shared<const Rgba8Image>(std::move(*out));
+    }
+    const auto geometry = geometryMap(p, rendered->width(), rendered->height());
+    if (!geometry) return std::nullopt;
+    return resample(*rendered, geometry->first, int(geometry->second.width), int(geometry->second.height));
+}
+
+std::optional<std::vector<std::uint8_t>> encodeJPEG(const RgbImage& image, std::optional<int> subsampling) {
+    if (image.width < 1 || image.height < 1) return std::nullopt;
+    tjhandle tj = tjInitCompress();
+    if (!tj) return std::nullopt;
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    const int rc = tjCompress2(tj, image.pixels.data(), image.width, image.width * 3, image.height, TJPF_RGB, &buf,
+                               &size, subsampling.value_or(TJSAMP_422), kQuality, TJFLAG_ACCURATEDCT);
+    std::optional<std::vector<std::uint8_t>> out;
+    if (rc == 0 && buf && size > 0) out.emplace(buf, buf + size);
+    else
+        log::error(kCategory, "writeJPEG: TurboJPEG compression failed (" + std::to_string(image.width) + "×" +
+                                  std::to_string(image.height) + ")");
+    if (buf) tjFree(buf);
+    tjDestroy(tj);
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> carryMetadata(const std::vector<std::uint8_t>& output,
+                                                       const std::vector<std::uint8_t>& source, int width,
+                                                       int height) {
+    const auto exif = JpegSegments::findExifSegment(source);
+    const bool hasIcc = !JpegSegments::iccProfileSegmentRanges(source).empty();
+    if (!exif && !hasIcc) return output;
+    if (!exif) return JpegSegments::spliceICCProfileBytes(output, source);
+    if (auto spliced = JpegSegments::spliceExifBytes(output, source, width, height, std::uint16_t(1))) return spliced;
+    // Second way: the patched payload in place of the output's segment, then
+    // the profile.
+    if (exif->segmentOffset + exif->segmentLength > source.size()) return std::nullopt;
+    std::vector<std::uint8_t> payload(source.begin() + std::ptrdiff_t(exif->payloadOffset),
+                                      source.begin() + std::ptrdiff_t(exif->segmentOffset + exif->segmentLength));
+    if (!JpegSegments::patchExifPayload(payload, width, height, std::uint16_t(1))) return std::nullopt;
+    auto replaced = JpegSegments::replaceExifSegment(output, payload);
+    if (!replaced || !hasIcc) return replaced;
+    return JpegSegments::spliceICCProfileBytes(*replaced, source);
+}
+
+bool renderToOutput(const std::filesystem::path& source, const std::filesystem::path& destination,
+                    const PendingEdit& edit) {
+    const std::string name = source.filename().string();
+    const auto start = PhotoDecoder::Clock::now();
+    log::debug(kCategory, "load start: " + log::priv(name));
+    auto bytes = readBytes(source);
+    if (!bytes) {
+        log::error(kCategory, "load: failed to create image source for " + name);
+        return false;
+    }
+    auto photo = PhotoDecoder::decode(*bytes, name, start);
+    if (!photo) return false;
+    if (!photo->properties.orientationApplied) {
+        log::error(kCategory, "save: orientation " + std::to_string(photo->properties.orientation) +
+                                  " could not be applied for " + name + "; refusing to write it sideways");
+        return false;
+    }
+    const double W = photo->image->width(), H = photo->image->height();
+    const Rect crop = outputCropRect(edit.crop, W, H);
+
+    if (qualifiesForLosslessCrop(edit)) {
+        if (auto cut = attemptLosslessCrop(*bytes, *photo, crop, name)) return installOutput(*cut, destination);
+        log::error(kCategory, "renderToOutput: Tier 1 lossless unavailable for " + name + "; fallback Tier 2");
+    }
+
+    RenderWriteParams params;
+    params.source = std::move(photo->image);
+    params.colorSpace = photo->colorSpace;
+    params.healSpots = edit.heal.spots;
+    params.angle = edit.crop.angle;
+    params.pixelCropRect = crop;
+    params.levels = edit.levels;
+    params.rotation90 = edit.crop.rotation90;
+    params.flipH = edit.crop.flipH;
+    params.flipV = edit.crop.flipV;
+    params.effects = edit.effects;
+    std::optional<RgbImage> rendered;
+    try {
+        rendered = renderFinal(params);
+    } catch (const std::bad_alloc&) {
+        rendered.reset();
+    }
+    params.source.reset();
+    if (!rendered) {
+        log::error(kCategory, "save: renderFinal returned nil for " + name);
+        return false;
+    }
+    const int sub = photo->properties.subsampling;
+    auto jpeg = encodeJPEG(*rendered, sub >= 0 ? std::optional<int>(sub) : std::nullopt);
+    if (!jpeg) {
+        log::error(kCategory, "save: writeJPEG failed for " + name);
+        return false;
+    }
+    auto withMetadata = carryMetadata(*jpeg, *bytes, rendered->width, rendered->height);
+    if (!withMetadata) {
+        log::error(kCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
+        return false;
+    }
+    return installOutput(*withMetadata, destination);
+}
+
+} // namespace zarid::EditedFileWriter

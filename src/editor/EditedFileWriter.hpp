@@ -1,0 +1,90 @@
+#pragma once
+// Writes one photo's pending edit into a JPEG file. An edit that changes
+// nothing but the crop rectangle is cut losslessly on the block grid (tier
+// 1); every other edit is rendered in full from the upright decoded photo and
+// re-encoded at quality 98 with the source's chroma subsampling, with the
+// source's EXIF (orientation 1, the new pixel size, no thumbnail directory)
+// and ICC profile spliced in (tier 2).
+//
+// A file is reported written only when it holds the edited photo with its
+// metadata: the finished bytes replace the destination atomically (a
+// temporary file beside it, renamed over it, the original's mode kept), and
+// every failure leaves the destination as it was. Stateless; several writes
+// may run at once on any threads.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Geometry.hpp"
+#include "editor/EffectsState.hpp"
+#include "editor/HealSpot.hpp"
+#include "editor/IccColorTransform.hpp"
+#include "editor/LevelsState.hpp"
+#include "editor/LosslessJPEGCrop.hpp"
+#include "editor/PendingEdit.hpp"
+#include "editor/PhotoDecoder.hpp"
+#include "editor/Rgba8Image.hpp"
+
+namespace zarid::EditedFileWriter {
+
+// One full render job.
+struct RenderWriteParams {
+    std::shared_ptr<const Rgba8Image> source; // upright decoded source
+    std::shared_ptr<const IccColorTransform> colorSpace; // the source's, when not sRGB
+    std::vector<HealSpot> healSpots;
+    double angle = 0;     // straighten, radians, positive clockwise on screen
+    Rect pixelCropRect;   // bottom-up convention of the turned frame, pan applied
+    LevelsState levels;
+    std::int64_t rotation90 = 0;
+    bool flipH = false, flipV = false;
+    EffectsState effects;
+};
+
+// The two-tier write of `edit` of `source` into `destination` (which may be
+// the source itself).
+bool renderToOutput(const std::filesystem::path& source, const std::filesystem::path& destination,
+                    const PendingEdit& edit);
+
+// ---- The pieces ----
+
+// Whether the edit qualifies for the lossless cut.
+bool qualifiesForLosslessCrop(const PendingEdit& edit);
+
+// The crop rectangle of both tiers in the bottom-up convention of the turned
+// frame, pan applied. A crop that was never set (no source size, as a pasted
+// edit has) stands for the whole frame of a photo of width x height.
+Rect outputCropRect(const CropState& crop, double width, double height);
+
+// The stored-pixel rectangle showing `topDown` (upright pixels, top-left
+// origin) of an upright image of width x height, by EXIF orientation.
+Rect storedRect(const Rect& topDown, double width, double height, int orientation);
+
+// Tier 1: the lossless cut of `sourceBytes` for `cropRect` (bottom-up, upright
+// pixels), with the EXIF pixel size patched; nothing when the cut is not
+// possible.
+std::optional<std::vector<std::uint8_t>> attemptLosslessCrop(const std::vector<std::uint8_t>& sourceBytes,
+                                                             const DecodedPhoto& photo, const Rect& cropRect,
+                                                             const std::string& name);
+
+// Tier 2 render: the edited picture, encoded for the source's colour space,
+// as packed RGB (three bytes a pixel); nothing when it is empty.
+struct RgbImage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+std::optional<RgbImage> renderFinal(const RenderWriteParams& params);
+
+// JPEG bytes of packed RGB at quality 98 with `subsampling` (TurboJPEG's
+// value; 4:2:2 when absent).
+std::optional<std::vector<std::uint8_t>> encodeJPEG(const RgbImage& image, std::optional<int> subsampling);
+
+// The encoded output with the source's metadata carried over; nothing when
+// the source has EXIF or ICC segments that could not be carried.
+std::optional<std::vector<std::uint8_t>> carryMetadata(const std::vector<std::uint8_t>& output,
+                                                       const std::vector<std::uint8_t>& sourceBytes, int width,
+                                                       int height);
+
+} // namespace zarid::EditedFileWriter

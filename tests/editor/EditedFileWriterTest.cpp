@@ -1,0 +1,382 @@
+// Writing edited files: the lossless cut (MCU grid, orientations, pixels),
+// the full render (geometry, metadata carried over), the refusals, and the
+// atomic install.
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "editor/EditedFileWriter.hpp"
+#include "editor/LosslessJPEGCrop.hpp"
+#include "editor/PhotoDecoder.hpp"
+#include "metadata/FujifilmMakerNoteParser.hpp"
+#include "metadata/JpegSegments.hpp"
+#include "support/TestSupport.hpp"
+
+using namespace zarid;
+using namespace zarid::test;
+namespace W = zarid::EditedFileWriter;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// A picture whose every pixel tells where it is.
+W::RgbImage pattern(int w, int h) {
+    W::RgbImage img{w, h, Bytes(std::size_t(w) * h * 3)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = img.pixels.data() + (std::size_t(y) * w + x) * 3;
+            p[0] = std::uint8_t(x * 255 / std::max(1, w - 1));
+            p[1] = std::uint8_t(y * 255 / std::max(1, h - 1));
+            p[2] = std::uint8_t(((x / 8) + (y / 8)) % 2 ? 200 : 40);
+        }
+    return img;
+}
+
+// "Exif" 00 00 and a little-endian TIFF block with IFD0 holding the
+// orientation, and an Exif IFD with the pixel size.
+Bytes exifPayload(int orientation, int w, int h) {
+    Bytes b = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto u16 = [&](unsigned v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); };
+    auto u32 = [&](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
+    u16(2);
+    u16(0x0112); u16(3); u32(1); u16(unsigned(orientation)); u16(0);
+    u16(0x8769); u16(4); u32(1); u32(8 + 2 + 24 + 4);
+    u32(0);
+    u16(2);
+    u16(0xA002); u16(4); u32(1); u32(unsigned(w));
+    u16(0xA003); u16(4); u32(1); u32(unsigned(h));
+    u32(0);
+    return b;
+}
+
+Bytes jpegFile(const W::RgbImage& img, int subsampling, std::optional<int> orientation) {
+    Bytes jpeg = *W::encodeJPEG(img, subsampling);
+    if (orientation) jpeg = *JpegSegments::replaceExifSegment(jpeg, exifPayload(*orientation, img.width, img.height));
+    return jpeg;
+}
+
+void writeBytes(const fs::path& p, const Bytes& b) { writeFile(p, std::string(b.begin(), b.end())); }
+Bytes readBytes(const fs::path& p) {
+    const std::string s = readFile(p);
+    return Bytes(s.begin(), s.end());
+}
+
+PendingEdit cropEdit(double W0, double H0, Rect crop) {
+    PendingEdit e;
+    e.crop = CropState::forPhoto(W0, H0);
+    e.crop.aspect = AspectRatio::makeFree();
+    e.crop.cropPixels = crop;
+    return e;
+}
+
+// Largest channel difference between `a`'s region at (x, y) and `b`, over
+// b's pixels at least `margin` from its edges.
+int regionDifference(const Rgba8Image& a, int x0, int y0, const Rgba8Image& b, int margin) {
+    int m = 0;
+    for (int y = margin; y < b.height() - margin; ++y)
+        for (int x = margin; x < b.width() - margin; ++x)
+            for (int c = 0; c < 3; ++c)
+                m = std::max(m, std::abs(int(a.pixel(x0 + x, y0 + y)[c]) - int(b.pixel(x, y)[c])));
+    return m;
+}
+
+} // namespace
+
+TEST(LosslessCrop, McuTableAndAlignment) {
+    using LosslessJPEGCrop::McuSize;
+    const std::vector<std::pair<int, McuSize>> table = {{0, {8, 8}}, {1, {16, 8}}, {2, {16, 16}}, {3, {8, 8}},
+                                                         {4, {8, 16}}, {5, {32, 8}}, {6, {16, 8}}, {-1, {16, 8}}};
+    for (const auto& [s, m] : table) EXPECT_EQ(LosslessJPEGCrop::mcuSize(s), m) << s;
+
+    // A crop at (101, 37) keeps its far edges: cut at (96, 32), 5 wider and taller.
+    using R = LosslessJPEGCrop::PixelRect;
+    EXPECT_EQ(LosslessJPEGCrop::alignedRect({101, 37, 200, 100}, 1000, 800, 2), (R{96, 32, 205, 105}));
+    EXPECT_EQ(LosslessJPEGCrop::alignedRect({101, 37, 200, 100}, 1000, 800, 1), (R{96, 32, 205, 105}));
+    EXPECT_EQ(LosslessJPEGCrop::alignedRect({101, 37, 200, 100}, 1000, 800, 0), (R{96, 32, 205, 105}));
+    EXPECT_EQ(LosslessJPEGCrop::alignedRect({101, 37, 200, 100}, 1000, 800, 5), (R{96, 32, 205, 105}));
+    // Clipped to the image; nothing left gives nothing.
+    EXPECT_EQ(LosslessJPEGCrop::alignedRect({900, 700, 500, 500}, 1000, 800, 2), (R{896, 688, 104, 112}));
+    EXPECT_FALSE(LosslessJPEGCrop::alignedRect({1010, 0, 10, 10}, 1000, 800, 2));
+    EXPECT_FALSE(LosslessJPEGCrop::alignedRect({-40, 0, 10, 10}, 1000, 800, 2));
+}
+
+TEST(LosslessCrop, TierOneTest) {
+    const PendingEdit base = cropEdit(400, 300, {{16, 16}, {200, 150}});
+    EXPECT_TRUE(W::qualifiesForLosslessCrop(base));
+    struct Case {
+        const char* what;
+        void (*change)(PendingEdit&);
+    };
+    const Case cases[] = {
+        {"pan 0.6", [](PendingEdit& e) { e.crop.imagePanOffset = {0.6, 0}; }},
+        {"angle 0.0002", [](PendingEdit& e) { e.crop.angle = 0.0002; }},
+        {"effect 0.002", [](PendingEdit& e) { e.effects.grainAmount = 0.002; }},
+        {"quarter turn", [](PendingEdit& e) { e.crop.rotation90 = 1; }},
+        {"flip", [](PendingEdit& e) { e.crop.flipV = true; }},
+        {"exposure", [](PendingEdit& e) { e.levels.exposure = 0.5; }},
+        {"heal", [](PendingEdit& e) { e.heal.spots.push_back(HealSpot{{5, 5}, 3, {20, 20}, 1, Uuid::random()}); }},
+    };
+    for (const Case& c : cases) {
+        PendingEdit e = base;
+        c.change(e);
+        EXPECT_FALSE(W::qualifiesForLosslessCrop(e)) << c.what;
+    }
+    PendingEdit small = base;
+    small.effects.grainAmount = 0.001;
+    small.crop.imagePanOffset = {0.49, -0.49};
+    small.effects.grainRoughness = 80; // not an amount
+    EXPECT_TRUE(W::qualifiesForLosslessCrop(small));
+}
+
+TEST(LosslessCrop, EveryOrientationAndSubsamplingCutsTheChosenPixels) {
+    TempDir dir;
+    // Stored 96 x 64 (multiples of every MCU), so that the chosen upright
+    // rectangle maps onto the block grid in every orientation.
+    const W::RgbImage stored = pattern(96, 64);
+    for (int sub : {0, 1, 2}) {
+        for (int o = 1; o <= 8; ++o) {
+            SCOPED_TRACE("subsampling " + std::to_string(sub) + " orientation " + std::to_string(o));
+            const fs::path src = dir / ("o" + std::to_string(o) + ".jpg");
+            writeBytes(src, jpegFile(stored, sub, o));
+            const auto upright = PhotoDecoder::load(src);
+            ASSERT_TRUE(upright);
+            const bool swapped = o >= 5;
+            ASSERT_EQ(upright->image->width(), swapped ? 64 : 96);
+            const Rect chosen{{16, 16}, {32, 32}}; // top-down, upright
+            const PendingEdit edit = cropEdit(upright->image->width(), upright->image->height(), chosen);
+            const fs::path out = dir / ("out" + std::to_string(o) + ".jpg");
+            ASSERT_TRUE(W::renderToOutput(src, out, edit));
+            const auto cut = PhotoDecoder::load(out);
+            ASSERT_TRUE(cut);
+            EXPECT_EQ(cut->properties.orientation, o); // kept by the lossless cut
+            ASSERT_EQ(cut->image->width(), 32);
+            ASSERT_EQ(cut->image->height(), 32);
+            // Same pixels as the full decode's region (chroma upsampling may
+            // differ next to the cut's edges when chroma is subsampled).
+            EXPECT_LE(regionDifference(*upright->image, 16, 16, *cut->image, sub == 0 ? 0 : 2), sub == 0 ? 0 : 2);
+        }
+    }
+}
+
+TEST(RenderedFile, QuarterTurnsFlipsAndNeverSetCrop) {
+    TempDir dir;
+    const fs::path src = dir / "src.jpg";
+    writeBytes(src, jpegFile(pattern(64, 48), 0, std::nullopt));
+    const auto source = PhotoDecoder::load(src);
+    ASSERT_TRUE(source);
+    const Rgba8Image& s = *source->image;
+
+    // A pasted edit: crop never set, exposure only -> the whole frame.
+    PendingEdit pasted;
+    pasted.levels.contrast = 0.0; // untouched light
+    pasted.effects.grainAmount = 0; // nothing set
+    pasted.crop.flipH = true;
+    ASSERT_EQ(pasted.crop.sourceWidth, 0);
+    ASSERT_TRUE(W::renderToOutput(src, dir / "pasted.jpg", pasted));
+    const auto p = PhotoDecoder::load(dir / "pasted.jpg");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->image->width(), 64);
+    EXPECT_EQ(p->image->height(), 48);
+    EXPECT_LE(std::abs(int(p->image->pixel(0, 10)[0]) - int(s.pixel(63, 10)[0])), 3);
+
+    // rotation90 = -1 turns like 3: one quarter turn counter-clockwise; the
+    // turned frame is 48 x 64.
+    PendingEdit turned;
+    turned.crop = CropState::forPhoto(64, 48);
+    turned.crop.rotation90 = -1;
+    turned.crop.cropPixels = {{0, 0}, {48, 64}};
+    ASSERT_TRUE(W::renderToOutput(src, dir / "turned.jpg", turned));
+    const auto t = PhotoDecoder::load(dir / "turned.jpg");
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->image->width(), 48);
+    ASSERT_EQ(t->image->height(), 64);
+    // Counter-clockwise: the source's top-right corner comes to the top-left.
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_LE(std::abs(int(t->image->pixel(2, 2)[c]) - int(s.pixel(61, 2)[c])), 6);
+        EXPECT_LE(std::abs(int(t->image->pixel(45, 61)[c]) - int(s.pixel(2, 45)[c])), 6);
+    }
+    EXPECT_EQ(t->properties.orientation, 1);
+}
+
+TEST(RenderedFile, CarriesEveryExifTagTheMakerNoteAndTheProfile) {
+    const fs::path fuji = samplesDir() / "fujifilm" / "X-T50-FS-REALA_ACE.JPG";
+    ZARID_REQUIRE_SAMPLE(fuji);
+    TempDir dir;
+    PendingEdit edit = cropEdit(0, 0, {});
+    edit.crop = {}; // never set: whole frame
+    edit.levels.exposure = 0.3;
+    const fs::path out = dir / "out.jpg";
+    ASSERT_TRUE(W::renderToOutput(fuji, out, edit));
+    const Bytes source = readBytes(fuji), written = readBytes(out);
+    const auto info = LosslessJPEGCrop::readInfo(written);
+    const auto srcInfo = LosslessJPEGCrop::readInfo(source);
+    ASSERT_TRUE(info && srcInfo);
+    EXPECT_EQ(info->subsampling, srcInfo->subsampling);
+    // Every tag: the output's Exif payload is the source's, patched.
+    const auto se = JpegSegments::findExifSegment(source);
+    const auto oe = JpegSegments::findExifSegment(written);
+    ASSERT_TRUE(se && oe);
+    Bytes expected(source.begin() + se->payloadOffset, source.begin() + se->segmentOffset + se->segmentLength);
+    ASSERT_TRUE(JpegSegments::patchExifPayload(expected, info->width, info->height, std::uint16_t(1)));
+    EXPECT_EQ(Bytes(written.begin() + oe->payloadOffset, written.begin() + oe->segmentOffset + oe->segmentLength),
+              expected);
+    EXPECT_EQ(PhotoDecoder::exifOrientation(written), 1);
+    const auto a = FujifilmMakerNoteParser::parseBytes(source);
+    const auto b = FujifilmMakerNoteParser::parseBytes(written);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(*a == *b);
+    EXPECT_EQ(PhotoDecoder::iccProfile(written), PhotoDecoder::iccProfile(source));
+}
+
+TEST(RenderedFile, MultiSegmentProfileAndOrientationSix) {
+    const fs::path reagan = samplesDir() / "other" / "exiv2-ReaganLargeJpg_ICC25seg.jpg";
+    ZARID_REQUIRE_SAMPLE(reagan);
+    TempDir dir;
+    PendingEdit edit;
+    edit.effects.vignetteAmount = 30;
+    ASSERT_TRUE(W::renderToOutput(reagan, dir / "r.jpg", edit));
+    const Bytes written = readBytes(dir / "r.jpg");
+    EXPECT_FALSE(PhotoDecoder::iccProfile(written).empty());
+    EXPECT_EQ(PhotoDecoder::iccProfile(written), PhotoDecoder::iccProfile(readBytes(reagan)));
+
+    // Orientation 6: the render is upright, orientation 1, sides swapped.
+    const fs::path six = dir / "six.jpg";
+    writeBytes(six, jpegFile(pattern(64, 48), 2, 6));
+    PendingEdit light;
+    light.levels.exposure = 0.2;
+    ASSERT_TRUE(W::renderToOutput(six, dir / "six-out.jpg", light));
+    const auto r = PhotoDecoder::load(dir / "six-out.jpg");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->image->width(), 48);
+    EXPECT_EQ(r->image->height(), 64);
+    EXPECT_EQ(r->properties.orientation, 1);
+}
+
+TEST(RenderedFile, RefusesToDropMetadataAndKeepsTheOriginal) {
+    TempDir dir;
+    // An Exif segment whose TIFF block is damaged: it cannot be patched.
+    Bytes jpeg = *W::encodeJPEG(pattern(32, 32), 2);
+    Bytes bad = {'E', 'x', 'i', 'f', 0, 0, 'X', 'X', 1, 2, 3, 4, 5, 6};
+    jpeg = *JpegSegments::replaceExifSegment(jpeg, bad);
+    const fs::path src = dir / "bad.jpg";
+    writeBytes(src, jpeg);
+    PendingEdit edit;
+    edit.levels.exposure = 1;
+    EXPECT_FALSE(W::renderToOutput(src, src, edit)); // overwrite mode
+    EXPECT_EQ(readBytes(src), jpeg);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+    // No metadata at all: written, without Exif or ICC segments.
+    const fs::path plain = dir / "plain.jpg";
+    writeBytes(plain, *W::encodeJPEG(pattern(32, 32), 2));
+    ASSERT_TRUE(W::renderToOutput(plain, dir / "plain-out.jpg", edit));
+    const Bytes out = readBytes(dir / "plain-out.jpg");
+    EXPECT_FALSE(JpegSegments::findExifSegment(out));
+    EXPECT_TRUE(JpegSegments::iccProfileSegmentRanges(out).empty());
+
+    // Not a JPEG: false, nothing written.
+    writeFile(dir / "text.jpg", "hello");
+    EXPECT_FALSE(W::renderToOutput(dir / "text.jpg", dir / "text-out.jpg", edit));
+    EXPECT_FALSE(fs::exists(dir / "text-out.jpg"));
+}
+
+TEST(RenderedFile, HealInAWideGamutSpaceStaysInThatSpace) {
+    // A profile with much wider primaries than sRGB.
+    cmsCIExyY white;
+    cmsWhitePointFromTemp(&white, 6504);
+    cmsCIExyYTRIPLE prim = {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
+    cmsToneCurve* g = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {g, g, g};
+    cmsHPROFILE prof = cmsCreateRGBProfile(&white, &prim, curves);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(prof, nullptr, &size);
+    Bytes icc(size);
+    cmsSaveProfileToMem(prof, icc.data(), &size);
+    cmsCloseProfile(prof);
+    cmsFreeToneCurve(g);
+
+    W::RgbImage img{64, 64, Bytes(64 * 64 * 3)};
+    for (std::size_t i = 0; i < img.pixels.size(); i += 3) {
+        img.pixels[i] = 100;
+        img.pixels[i + 1] = 120;
+        img.pixels[i + 2] = 100;
+    }
+    Bytes jpeg = *W::encodeJPEG(img, 0);
+    const std::size_t len = 2 + 14 + icc.size();
+    Bytes app2(4 + 14);
+    app2[0] = 0xFF;
+    app2[1] = 0xE2;
+    app2[2] = std::uint8_t(len >> 8);
+    app2[3] = std::uint8_t(len & 0xFF);
+    std::memcpy(app2.data() + 4, "ICC_PROFILE", 12);
+    app2[16] = 1;
+    app2[17] = 1;
+    app2.insert(app2.end(), icc.begin(), icc.end());
+    jpeg.insert(jpeg.begin() + 2, app2.begin(), app2.end());
+    TempDir dir;
+    writeBytes(dir / "wide.jpg", jpeg);
+    const auto decoded = PhotoDecoder::load(dir / "wide.jpg");
+    ASSERT_TRUE(decoded->colorSpace);
+    // The same colour in sRGB codes differs plainly from its codes here.
+    const std::uint8_t* in = decoded->image->pixel(32, 32);
+    float lin[4];
+    decoded->colorSpace->toLinear(in, lin, 1);
+    const int srgbGreen = int(std::lround(std::pow(std::clamp(lin[1], 0.0f, 1.0f), 1 / 2.4) * 255));
+    ASSERT_GT(std::abs(srgbGreen - int(in[1])), 10);
+
+    // A heal whose source is its own centre changes nothing visible.
+    PendingEdit edit;
+    edit.heal.spots.push_back(HealSpot{{32, 32}, 10, {32, 32}, 1, Uuid::random()});
+    ASSERT_TRUE(W::renderToOutput(dir / "wide.jpg", dir / "out.jpg", edit));
+    const auto out = PhotoDecoder::load(dir / "out.jpg");
+    ASSERT_TRUE(out);
+    EXPECT_EQ(PhotoDecoder::iccProfile(readBytes(dir / "out.jpg")), icc);
+    const std::uint8_t* px = out->image->pixel(32, 32);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(px[c], in[c], 3) << c;
+}
+
+TEST(RenderedFile, OverwriteIsAtomicWhenTheWriterIsKilled) {
+    TempDir dir;
+    const fs::path src = dir / "big.jpg";
+    const Bytes original = jpegFile(pattern(3000, 2000), 2, 1);
+    writeBytes(src, original);
+    ::chmod(src.c_str(), 0640);
+    PendingEdit edit;
+    edit.levels.exposure = 0.4;
+    edit.effects.sharpnessAmount = 40;
+    for (int delayMs : {5, 40, 120, 300}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            W::renderToOutput(src, src, edit);
+            ::_exit(0);
+        }
+        ::usleep(useconds_t(delayMs) * 1000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const Bytes now = readBytes(src);
+        // Either untouched or fully replaced, never a part.
+        if (now != original) {
+            EXPECT_TRUE(PhotoDecoder::load(src)) << delayMs;
+        }
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"big.jpg"}) << delayMs;
+    }
+    // Run to the end: replaced, mode kept.
+    writeBytes(src, original);
+    ::chmod(src.c_str(), 0640);
+    ASSERT_TRUE(W::renderToOutput(src, src, edit));
+    EXPECT_NE(readBytes(src), original);
+    struct stat st {};
+    ::stat(src.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
