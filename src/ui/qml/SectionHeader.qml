@@ -3,8 +3,9 @@ import Zarid.Ui
 
 // A section title: small monospace grey capitals (the text itself is kept as given).
 Text {
-    font: Theme.jetBrainsMono10
+    font.family: Theme.jetBrainsMono10.family
+    font.pixelSize: Theme.jetBrainsMono10.pixelSize
+    font.capitalization: Font.AllUppercase
     color: Theme.textSecondary
     textFormat: Text.PlainText
-    Component.onCompleted: font.capitalization = Font.AllUppercase
 }
