@@ -47,7 +47,9 @@ std::shared_ptr<const IccColorTransform> IccColorTransform::fromIccProfile(const
     cmsHPROFILE linear = createLinearSrgbProfile();
     const cmsUInt32Number flags = cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE;
     cmsHTRANSFORM in = cmsCreateTransform(source, TYPE_RGBA_8, linear, TYPE_RGBA_FLT, INTENT_PERCEPTUAL, flags);
-    cmsHTRANSFORM out = cmsCreateTransform(linear, TYPE_RGBA_FLT, source, TYPE_RGBA_8, INTENT_PERCEPTUAL, flags);
+    // Float to float, so values outside 0 ... 1 are carried unclipped until
+    // the final quantisation.
+    cmsHTRANSFORM out = cmsCreateTransform(linear, TYPE_RGBA_FLT, source, TYPE_RGBA_FLT, INTENT_PERCEPTUAL, flags);
     cmsCloseProfile(linear);
     cmsCloseProfile(source);
     if (!in || !out) {
@@ -74,8 +76,14 @@ void IccColorTransform::toLinear(const std::uint8_t* rgba, float* out, int count
 }
 
 void IccColorTransform::fromLinear(const float* rgba, std::uint8_t* out, int count) const {
-    cmsDoTransform(static_cast<cmsHTRANSFORM>(fromLinear_), rgba, out, cmsUInt32Number(count));
+    std::vector<float> encoded(std::size_t(count) * 4);
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(fromLinear_), rgba, encoded.data(), cmsUInt32Number(count));
     for (int i = 0; i < count; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            float v = encoded[std::size_t(4 * i + c)];
+            v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+            out[4 * i + c] = std::uint8_t(v * 255.0f + 0.5f);
+        }
         float a = std::clamp(rgba[4 * i + 3], 0.0f, 1.0f);
         out[4 * i + 3] = std::uint8_t(a * 255.0f + 0.5f);
     }
