@@ -27,6 +27,13 @@ std::string batchText(const std::string& mode) {
     return R"({"startedAt":786000000,"mode":)" + mode + R"(,"totalImages":3,"sourceFolder":"file:\/\/\/photos\/trip\/"})";
 }
 
+// A sidecar holding `edit` with its exposure text replaced.
+std::string withExposure(std::string edit, const std::string& value) {
+    const auto at = edit.find("\"exposure\":");
+    edit = edit.substr(0, at) + "\"exposure\":" + value + "," + edit.substr(edit.find(',', at) + 1);
+    return R"({"pendingEdits":{"a.jpg":)" + edit + "}}";
+}
+
 struct DecodeCase {
     const char* label;
     std::string text;
@@ -53,6 +60,9 @@ TEST(DirectoryMetadata, DecodeTable) {
         {"array", "[]", false},
         {"empty file", "", false},
         {"edit", R"({"pendingEdits":{"a.jpg":)" + edit + "}}", true},
+        {"huge rating", R"({"images":{"a.jpg":{"rating":1e400}}})", false},
+        {"exposure 2", withExposure(edit, "2"), true},
+        {"huge exposure", withExposure(edit, "1e400"), false},
         {"edit without levels", R"({"pendingEdits":{"a.jpg":{"crop":{},"heal":{},"effects":{},"lastModified":1}}})", false},
         {"batch overwrite", R"({"batchInProgress":)" + batchText(R"({"overwrite":{}})") + "}", true},
         {"batch export", R"({"batchInProgress":)" + batchText(R"({"export":{"targetFolder":"file:\/\/\/out\/"}})") + "}",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <regex>
@@ -223,6 +224,39 @@ TEST(LibraryFileOps, MoveAndCopyNeverReplaceAndKeepAttributes) {
         EXPECT_EQ(f, ops::Failure::sourceMissing());
         EXPECT_STREQ(f.what(), "Source file is missing.");
     }
+}
+
+TEST(LibraryFileOps, MoveAcrossFileSystemsCopiesThenRemoves) {
+    TempDir dir;
+    const fs::path shm = "/dev/shm";
+    struct stat a {}, b {};
+    if (::stat(shm.c_str(), &b) != 0 || ::stat(dir.path().c_str(), &a) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const fs::path other = shm / ("zarid-move-" + std::to_string(::getpid()));
+    fs::create_directory(other);
+    writeFile(dir / "a.jpg", "photo");
+    ::chmod((dir / "a.jpg").c_str(), 0604);
+    const auto old = fs::last_write_time(dir / "a.jpg") - std::chrono::hours(5);
+    fs::last_write_time(dir / "a.jpg", old);
+
+    // The name chosen is taken before the move: the move refuses it.
+    const fs::path chosen = ops::availableName(dir / "a.jpg", other, ops::NamingMode::numbered);
+    EXPECT_EQ(chosen, other / "a.jpg");
+    writeFile(chosen, "arrived meanwhile");
+    EXPECT_THROW(ops::moveItem(dir / "a.jpg", chosen), ops::Failure);
+    EXPECT_EQ(test::readFile(chosen), "arrived meanwhile");
+    EXPECT_TRUE(fs::exists(dir / "a.jpg"));
+
+    const fs::path target = ops::availableName(dir / "a.jpg", other, ops::NamingMode::numbered);
+    EXPECT_EQ(target, other / "a 2.jpg");
+    ops::moveItem(dir / "a.jpg", target);
+    EXPECT_FALSE(fs::exists(dir / "a.jpg"));
+    EXPECT_EQ(test::readFile(target), "photo");
+    EXPECT_EQ(fs::last_write_time(target), old);
+    struct stat st {};
+    ::stat(target.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    fs::remove_all(other);
 }
 
 class FakeCloud : public CloudFileStatus {
