@@ -200,6 +200,10 @@ void RealtimeServer::join(Client& client, const json& joinRef, const json& ref, 
     channel.topic = topic;
     channel.joinRef = joinRef;
     channel.caller = *caller;
+    // Changes committed before the join whose notices are still on their
+    // way are not delivered.
+    PgResult last = ctx_.db.exec("SELECT coalesce(max(id), 0) FROM realtime.changes");
+    channel.afterChange = last.ok ? std::atoll(last.text().c_str()) : 0;
     json config = payload.contains("config") && payload["config"].is_object() ? payload["config"] : json::object();
     json changes = config.contains("postgres_changes") && config["postgres_changes"].is_array() ? config["postgres_changes"] : json::array();
     json accepted = json::array();
@@ -292,7 +296,7 @@ void RealtimeServer::deliver(long long changeId) {
                 }
                 ids.push_back(binding.id);
             }
-            if (ids.empty()) continue;
+            if (ids.empty() || changeId <= channel.afterChange) continue;
             if (channel.caller.expiresAt != 0 && channel.caller.expiresAt <= now) continue; // dropped by expireChannels
             if (!visibleTo(channel.caller, table, type, row)) continue;
             json data{{"schema", "public"}, {"table", table}, {"commit_timestamp", commitTimestamp}, {"type", type},

@@ -50,6 +50,7 @@ private:
         nlohmann::json joinRef;
         Caller caller;
         std::vector<Binding> bindings;
+        long long afterChange = 0; // changes up to this id were committed before the join
     };
     struct Client {
         QWebSocket* socket = nullptr;
