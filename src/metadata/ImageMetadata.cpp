@@ -138,7 +138,10 @@ PixelHeader jpegPixelHeader(const Bytes& bytes) {
 
 void quietExiv2() {
     static std::once_flag once;
-    std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::enableBMFF(true); // HEIF/AVIF/CR3 metadata and sizes
+    });
 }
 
 // The image's properties: pixel header plus the exiv2 image (for EXIF, GPS
