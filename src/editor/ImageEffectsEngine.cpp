@@ -64,14 +64,14 @@ RenderImage::Ptr blackMist(const RenderImage::Ptr& in, const EffectsState& fx) {
     const float m = float(p.mix);
     const double d = p.diffusionRadius;
     auto step = makeImageStep([d, m](LinearImage& image, LinearImage& scratch, BandExecutor& ex) {
-        const filters::ColorMatrix scale{{m, 0, 0, 0}, {0, m, 0, 0}, {0, 0, m, 0}, {0, 0, 0, m}, {0, 0, 0, 0}};
+        const std::array<float, 4> scale{m, m, m, m}; // the colour matrix scaling all four channels by m
         // The blur of row y is done once rows y - r ... y + r were read into
         // the scratch pass, so the image row can be replaced right away.
         filters::blurRows(image, scratch, d, ex, [&](int y, const float* dp) {
             float* px = image.row(y);
             for (int x = 0; x < image.width(); ++x) {
                 float src[4] = {dp[4 * x], dp[4 * x + 1], dp[4 * x + 2], dp[4 * x + 3]};
-                filters::colorMatrix(scale, src);
+                filters::colorMatrixDiagonal(scale, src);
                 filters::sourceOver(src, px + 4 * x);
             }
         });
@@ -96,6 +96,7 @@ RenderImage::Ptr halation(const RenderImage::Ptr& in, const EffectsState& fx) {
         std::optional<filters::BlurField> glow;
         if (hasBloom) glow.emplace(image, p.bloomRadius, scratch, ex);
         const float intensity = float(p.bloomIntensity);
+        const std::array<float, 4> tint{p.tint.r[0], p.tint.g[1], p.tint.b[2], p.tint.a[3]};
         ex.forBands(image.height(), ex.grainFor(image.height(), 8), [&](int b0, int e0) {
             std::vector<float> g(image.floatsPerRow());
             for (int y = b0; y < e0; ++y) {
@@ -105,7 +106,7 @@ RenderImage::Ptr halation(const RenderImage::Ptr& in, const EffectsState& fx) {
                     float* f = px + 4 * x;
                     float s[4] = {f[0], f[1], f[2], f[3]};
                     if (glow) filters::bloomPixel(&g[4 * std::size_t(x)], intensity, s);
-                    filters::colorMatrix(p.tint, s);
+                    filters::colorMatrixDiagonal(tint, s); // the tint matrix has only its diagonal
                     filters::sourceOver(s, f);
                 }
             }
