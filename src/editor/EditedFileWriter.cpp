@@ -201,16 +201,16 @@ Rect storedRect(const Rect& td, double W, double H, int o) {
 }
 
 std::optional<std::vector<std::uint8_t>> attemptLosslessCrop(const std::vector<std::uint8_t>& sourceBytes,
-                                                             const DecodedPhoto& photo, const Rect& rect,
+                                                             Size upright, int orientation, const Rect& rect,
                                                              const std::string& name) {
     const auto info = LosslessJPEGCrop::readInfo(sourceBytes);
     if (!info) {
         log::error(kCategory, "attemptLosslessCrop: jpegInfo parse failed for " + name);
         return std::nullopt;
     }
-    const double W = photo.image->width(), H = photo.image->height();
+    const double W = upright.width, H = upright.height;
     const Rect topDown{{rect.origin.x, H - rect.origin.y - rect.size.height}, rect.size};
-    const Rect s = storedRect(topDown, W, H, photo.properties.orientation);
+    const Rect s = storedRect(topDown, W, H, orientation);
     const LosslessJPEGCrop::McuSize mcu = LosslessJPEGCrop::mcuSize(info->subsampling);
     const std::int64_t xs = saturatingInt64(s.origin.x), ys = saturatingInt64(s.origin.y);
     const std::int64_t X0 = mcu.width * (xs / mcu.width), Y0 = mcu.height * (ys / mcu.height);
@@ -310,6 +310,21 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
         log::error(kCategory, "load: failed to create image source for " + name);
         return false;
     }
+    if (qualifiesForLosslessCrop(edit)) {
+        // The cut needs only the upright size and the orientation, which the
+        // header and the Exif segment tell without decoding the pixels.
+        if (const auto info = LosslessJPEGCrop::readInfo(*bytes)) {
+            const int o = PhotoDecoder::exifOrientation(*bytes).value_or(1);
+            const Size upright = o >= 5 ? Size{double(info->height), double(info->width)}
+                                        : Size{double(info->width), double(info->height)};
+            const Rect crop = outputCropRect(edit.crop, upright.width, upright.height);
+            if (auto cut = attemptLosslessCrop(*bytes, upright, o, crop, name)) return installOutput(*cut, destination);
+        } else {
+            log::error(kCategory, "attemptLosslessCrop: jpegInfo parse failed for " + name);
+        }
+        log::error(kCategory, "renderToOutput: Tier 1 lossless unavailable for " + name + "; fallback Tier 2");
+    }
+
     auto photo = PhotoDecoder::decode(*bytes, name, start);
     if (!photo) return false;
     if (!photo->properties.orientationApplied) {
@@ -317,13 +332,7 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
                                   " could not be applied for " + name + "; refusing to write it sideways");
         return false;
     }
-    const double W = photo->image->width(), H = photo->image->height();
-    const Rect crop = outputCropRect(edit.crop, W, H);
-
-    if (qualifiesForLosslessCrop(edit)) {
-        if (auto cut = attemptLosslessCrop(*bytes, *photo, crop, name)) return installOutput(*cut, destination);
-        log::error(kCategory, "renderToOutput: Tier 1 lossless unavailable for " + name + "; fallback Tier 2");
-    }
+    const Rect crop = outputCropRect(edit.crop, photo->image->width(), photo->image->height());
 
     RenderWriteParams params;
     params.source = std::move(photo->image);

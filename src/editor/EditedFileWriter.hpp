@@ -62,11 +62,12 @@ Rect outputCropRect(const CropState& crop, double width, double height);
 // origin) of an upright image of width x height, by EXIF orientation.
 Rect storedRect(const Rect& topDown, double width, double height, int orientation);
 
-// Tier 1: the lossless cut of `sourceBytes` for `cropRect` (bottom-up, upright
-// pixels), with the EXIF pixel size patched; nothing when the cut is not
-// possible.
+// Tier 1: the lossless cut of `sourceBytes` for `cropRect` (bottom-up
+// pixels of the upright photo of `uprightSize`, whose stored pixels are
+// turned upright by `orientation`), with the EXIF pixel size patched;
+// nothing when the cut is not possible.
 std::optional<std::vector<std::uint8_t>> attemptLosslessCrop(const std::vector<std::uint8_t>& sourceBytes,
-                                                             const DecodedPhoto& photo, const Rect& cropRect,
+                                                             Size uprightSize, int orientation, const Rect& cropRect,
                                                              const std::string& name);
 
 // Tier 2 render: the edited picture, encoded for the source's colour space,
