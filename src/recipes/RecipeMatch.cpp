@@ -171,10 +171,10 @@ std::vector<RecipeMatch> matchesOf(const std::vector<Recipe>& recipes, std::stri
     for (const auto& k : kept) {
         const Recipe& recipe = recipes[k.index];
         if (!k.scored) {
-            out.push_back(RecipeMatch{recipe, 0.0, {}, {}});
+            out.emplace_back(recipe, 0.0);
             continue;
         }
-        RecipeMatch& match = out.emplace_back(RecipeMatch{recipe, 0.0, {}, {}});
+        RecipeMatch& match = out.emplace_back(recipe, 0.0);
         fillMatch(match, [&](auto& sink) { rows(recipe, sink); });
     }
     return out;

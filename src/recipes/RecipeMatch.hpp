@@ -20,6 +20,12 @@ struct RecipeMatch {
     std::vector<std::string> matchedLabels;
     std::vector<SettingMismatch> mismatchedLabels;
 
+    RecipeMatch() = default;
+    RecipeMatch(const Recipe& recipe, double percentage, std::vector<std::string> matchedLabels = {},
+                std::vector<SettingMismatch> mismatchedLabels = {})
+        : recipe(recipe), percentage(percentage), matchedLabels(std::move(matchedLabels)),
+          mismatchedLabels(std::move(mismatchedLabels)) {}
+
     // The recipe's Fujifilm settings against the photo (cameraBrand not consulted).
     static RecipeMatch scoreFujifilm(const Recipe& recipe, const FujifilmSettings& photo,
                                      const MatchingTables& tables = MatchingTables::shared());
