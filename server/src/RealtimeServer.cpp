@@ -104,10 +104,15 @@ void RealtimeServer::onNewConnection() {
         }
         clients_[socket].socket = socket;
         connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) { onMessage(socket, text); });
-        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-            clients_.erase(socket);
-            socket->deleteLater();
-        });
+        // Queued, so that a socket failing while changes are sent is not
+        // forgotten in the middle of that loop.
+        connect(
+            socket, &QWebSocket::disconnected, this,
+            [this, socket] {
+                clients_.erase(socket);
+                socket->deleteLater();
+            },
+            Qt::QueuedConnection);
     }
 }
 
