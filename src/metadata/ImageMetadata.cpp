@@ -140,7 +140,8 @@ void quietExiv2() {
     static std::once_flag once;
     std::call_once(once, [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::enableBMFF(true); // HEIF/AVIF/CR3 metadata and sizes
+        Exiv2::XmpParser::initialize(); // once, before threads may parse XMP of non-JPEG files
+        Exiv2::enableBMFF(true);        // HEIF/AVIF/CR3 metadata and sizes
     });
 }
 

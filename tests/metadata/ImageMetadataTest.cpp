@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "support/TestSupport.hpp"
 
@@ -339,6 +340,43 @@ TEST(ImageMetadataTest, RicohAndPentaxMakesRunTheRicohParserOnly) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->width, 8);
     EXPECT_EQ(m->height, 8);
+}
+
+} // namespace
+} // namespace zarid
+
+namespace zarid {
+namespace {
+
+TEST(ImageMetadataTest, ThreadsReadTheSameAsOneThread) {
+    const auto folder = test::samplesDir() / "fujifilm";
+    ZARID_REQUIRE_SAMPLE(folder);
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().extension() == ".JPG") files.push_back(e.path());
+    std::vector<std::optional<std::string>> expected;
+    for (const auto& f : files) {
+        const auto m = ImageMetadata::read(f);
+        expected.push_back(m ? m->shutterSpeed.value_or("") + "|" + m->fujifilm.value_or(FujifilmSettings{}).filmSimulation.value_or("")
+                             : std::optional<std::string>());
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round)
+                for (std::size_t i = 0; i < files.size(); ++i) {
+                    const auto m = ImageMetadata::read(files[(i + static_cast<std::size_t>(t)) % files.size()]);
+                    const std::optional<std::string> got =
+                        m ? m->shutterSpeed.value_or("") + "|" +
+                                m->fujifilm.value_or(FujifilmSettings{}).filmSimulation.value_or("")
+                          : std::optional<std::string>();
+                    if (got != expected[(i + static_cast<std::size_t>(t)) % files.size()]) ++mismatches[static_cast<std::size_t>(t)];
+                }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 } // namespace
