@@ -57,7 +57,7 @@ struct SpotGrid {
 // results are the same bit for bit, but the K rows' dependency chains can
 // overlap in the processor.
 void solve(SpotGrid& g) {
-    constexpr int K = 4;
+    constexpr int K = 6;
     const int n = g.n;
     // The guidance term 4g - gL - gR - gU - gD of every cell, once.
     std::vector<float> guide[3];
