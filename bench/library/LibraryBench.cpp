@@ -17,15 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zarid;
 
-// Debounced saves never run inside a benchmark.
-class IdleScheduler final : public DelayScheduler {
-public:
-    Token schedule(std::chrono::milliseconds, std::function<void()>) override { return ++next_; }
-    void cancel(Token) override {}
-
-private:
-    Token next_ = 0;
-};
 
 struct Folder {
     fs::path path;
@@ -51,7 +42,9 @@ std::vector<fs::path> listing(const fs::path& dir, int count) {
 
 PhotoLibrary::Options benchOptions() {
     PhotoLibrary::Options o;
-    o.scheduler = std::make_shared<IdleScheduler>();
+    // The application's Qt timers; no event loop runs, so no debounced save
+    // fires inside a measurement.
+    o.scheduler = std::make_shared<QtDelayScheduler>();
     o.trash = [](const fs::path&, std::string&) { return false; };
     return o;
 }

@@ -30,8 +30,8 @@ DelayScheduler::Token QtDelayScheduler::schedule(std::chrono::milliseconds delay
 void QtDelayScheduler::cancel(Token token) {
     auto it = timers_.find(token);
     if (it == timers_.end()) return;
-    it->second->stop();
-    it->second->deleteLater();
+    // Never the timer whose timeout is running: that one left the map first.
+    delete it->second;
     timers_.erase(it);
 }
 
