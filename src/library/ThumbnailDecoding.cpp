@@ -1,6 +1,8 @@
 #include "library/ThumbnailDecoding.hpp"
 
 #include "core/Log.hpp"
+#include "library/JpegHeader.hpp"
+#include "metadata/JpegSegments.hpp"
 
 #include <lcms2.h>
 #include <opencv2/imgproc.hpp>
@@ -21,7 +23,6 @@ namespace zarid {
 
 namespace {
 
-constexpr std::string_view kCategory = "ThumbnailCache";
 
 struct TjDeleter {
     void operator()(void* handle) const
@@ -43,17 +44,6 @@ tjhandle compressor()
     return handle.get();
 }
 
-std::uint16_t readU16(const unsigned char* p, bool bigEndian)
-{
-    return bigEndian ? static_cast<std::uint16_t>((p[0] << 8) | p[1]) : static_cast<std::uint16_t>((p[1] << 8) | p[0]);
-}
-
-std::uint32_t readU32(const unsigned char* p, bool bigEndian)
-{
-    return bigEndian ? (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3]
-                     : (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
-}
-
 // Transforms from an ICC profile to sRGB, made once per distinct profile.
 class SrgbTransforms {
 public:
@@ -63,15 +53,23 @@ public:
         return transforms;
     }
 
-    // nullptr when the profile is unusable or already sRGB.
-    cmsHTRANSFORM get(std::string_view profile, bool cmyk)
+    using Transform = std::shared_ptr<void>;
+
+    // Empty when the profile is unusable or already sRGB. Callers keep the
+    // transform alive while they use it, so the memo can drop it meanwhile.
+    Transform get(std::string_view profile, bool cmyk)
     {
-        std::lock_guard lock(mutex_);
         std::string key(profile);
         key += cmyk ? 'c' : 'r';
-        if (auto it = cache_.find(key); it != cache_.end()) return it->second;
-        cmsHTRANSFORM transform = make(profile, cmyk);
-        if (cache_.size() < 32) cache_.emplace(std::move(key), transform);
+        {
+            std::lock_guard lock(mutex_);
+            if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+        }
+        cmsHTRANSFORM raw = make(profile, cmyk);
+        Transform transform = raw ? Transform(raw, [](void* t) { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(t)); }) : Transform();
+        std::lock_guard lock(mutex_);
+        if (cache_.size() >= 32) cache_.clear();
+        cache_.emplace(std::move(key), transform);
         return transform;
     }
 
@@ -102,7 +100,7 @@ private:
     }
 
     std::mutex mutex_;
-    std::map<std::string, cmsHTRANSFORM> cache_;
+    std::map<std::string, Transform> cache_;
 };
 
 std::optional<ThumbnailImage> decodeCmykJpeg(std::string_view bytes, const JpegInfo& info, int factor)
@@ -115,10 +113,10 @@ std::optional<ThumbnailImage> decodeCmykJpeg(std::string_view bytes, const JpegI
                                  static_cast<unsigned long>(bytes.size()), cmyk.data(), w, 0, h, TJPF_CMYK, TJFLAG_FASTDCT);
     if (rc != 0 && tjGetErrorCode(decompressor()) != TJERR_WARNING) return std::nullopt;
     ThumbnailImage image = ThumbnailImage::allocate(w, h);
-    cmsHTRANSFORM transform = info.iccProfile.empty() ? nullptr : SrgbTransforms::instance().get(info.iccProfile, true);
+    const auto transform = info.iccProfile.empty() ? nullptr : SrgbTransforms::instance().get(info.iccProfile, true);
     if (transform) {
         for (int y = 0; y < h; ++y)
-            cmsDoTransform(transform, cmyk.data() + static_cast<std::size_t>(y) * w * 4, image.row(y), static_cast<cmsUInt32Number>(w));
+            cmsDoTransform(transform.get(), cmyk.data() + static_cast<std::size_t>(y) * w * 4, image.row(y), static_cast<cmsUInt32Number>(w));
         for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
     } else {
         for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
@@ -141,32 +139,6 @@ int thumbnailSubsampleFactor(double width, double height, int pixelSize)
     return 1;
 }
 
-int exifOrientation(std::string_view tiff)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(tiff.data());
-    const std::size_t n = tiff.size();
-    if (n < 8) return 1;
-    bool bigEndian;
-    if (p[0] == 'M' && p[1] == 'M') bigEndian = true;
-    else if (p[0] == 'I' && p[1] == 'I') bigEndian = false;
-    else return 1;
-    if (readU16(p + 2, bigEndian) != 42) return 1;
-    const std::uint32_t ifd = readU32(p + 4, bigEndian);
-    if (ifd > n || n - ifd < 2) return 1;
-    const std::uint16_t count = readU16(p + ifd, bigEndian);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::size_t entry = ifd + 2 + static_cast<std::size_t>(i) * 12;
-        if (entry + 12 > n) break;
-        if (readU16(p + entry, bigEndian) != 0x0112) continue;
-        const std::uint16_t type = readU16(p + entry + 2, bigEndian);
-        int value = 0;
-        if (type == 3) value = readU16(p + entry + 8, bigEndian); // SHORT
-        else if (type == 4) value = static_cast<int>(readU32(p + entry + 8, bigEndian)); // LONG
-        return value >= 1 && value <= 8 ? value : 1;
-    }
-    return 1;
-}
-
 std::optional<JpegInfo> readJpegInfo(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -177,40 +149,25 @@ std::optional<JpegInfo> readJpegInfo(std::string_view bytes)
     if (tjDecompressHeader3(decompressor(), p, static_cast<unsigned long>(n), &info.width, &info.height, &subsamp, &colorspace) != 0)
         return std::nullopt;
 
-    // Walk the marker segments up to the scan for EXIF and ICC.
-    std::map<int, std::string_view> iccChunks;
-    int iccCount = 0;
-    bool haveExif = false;
-    std::size_t pos = 2;
-    while (pos + 4 <= n) {
-        if (p[pos] != 0xFF) break;
-        const unsigned char marker = p[pos + 1];
-        if (marker == 0xFF) { ++pos; continue; } // fill byte
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) { pos += 2; continue; }
-        if (marker == 0xDA || marker == 0xD9) break;
-        const std::size_t length = (std::size_t(p[pos + 2]) << 8) | p[pos + 3];
-        if (length < 2 || pos + 2 + length > n) break;
-        const std::string_view body(bytes.data() + pos + 4, length - 2);
-        if (marker == 0xE1 && !haveExif && body.size() >= 6 && body.substr(0, 6) == std::string_view("Exif\0\0", 6)) {
-            info.orientation = exifOrientation(body.substr(6));
-            haveExif = true;
-        } else if (marker == 0xE2 && body.size() >= 14 && body.substr(0, 12) == std::string_view("ICC_PROFILE\0", 12)) {
-            const int seq = static_cast<unsigned char>(body[12]);
-            iccCount = static_cast<unsigned char>(body[13]);
-            iccChunks.emplace(seq, body.substr(14));
-        }
-        pos += 2 + length;
+    const JpegSegments::ByteView view(p, n);
+    if (const auto exif = JpegSegments::findExifSegment(view); exif && exif->payloadOffset <= n) {
+        const std::size_t end = std::min(n, exif->segmentOffset + exif->segmentLength);
+        const int orientation = JpegHeader::orientationFromExif(view.subspan(exif->payloadOffset, end - exif->payloadOffset)).value_or(1);
+        info.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
     }
-    if (iccCount > 0 && static_cast<int>(iccChunks.size()) == iccCount) {
-        int expected = 1;
-        for (const auto& [seq, chunk] : iccChunks) {
-            if (seq != expected++) {
-                info.iccProfile.clear();
-                break;
-            }
-            info.iccProfile.append(chunk);
-        }
+    // APP2 "ICC_PROFILE" 00, sequence number, count, then the chunk; the
+    // profile is used only when every chunk is there, in order.
+    std::map<int, std::string_view> chunks;
+    int count = 0;
+    for (const SegmentRange& r : JpegSegments::iccProfileSegmentRanges(view)) {
+        const std::size_t headerEnd = r.segmentOffset + 18;
+        const std::size_t end = r.segmentOffset + r.segmentLength;
+        if (end > n || headerEnd > end) continue;
+        count = p[r.segmentOffset + 17];
+        chunks.emplace(p[r.segmentOffset + 16], bytes.substr(headerEnd, end - headerEnd));
     }
+    if (count > 0 && static_cast<int>(chunks.size()) == count && chunks.begin()->first == 1 && chunks.rbegin()->first == count)
+        for (const auto& [seq, chunk] : chunks) info.iccProfile.append(chunk);
     return info;
 }
 
@@ -291,10 +248,10 @@ ThumbnailImage applyExifOrientation(ThumbnailImage image, int orientation)
 bool convertToSrgb(ThumbnailImage& image, std::string_view iccProfile)
 {
     if (image.empty() || iccProfile.empty()) return false;
-    cmsHTRANSFORM transform = SrgbTransforms::instance().get(iccProfile, false);
+    const auto transform = SrgbTransforms::instance().get(iccProfile, false);
     if (!transform) return false;
     for (int y = 0; y < image.height; ++y)
-        cmsDoTransform(transform, image.row(y), image.row(y), static_cast<cmsUInt32Number>(image.width));
+        cmsDoTransform(transform.get(), image.row(y), image.row(y), static_cast<cmsUInt32Number>(image.width));
     return true;
 }
 

@@ -31,8 +31,6 @@ struct JpegInfo {
 // Reads the header, the EXIF orientation and the ICC profile; none when the
 // bytes are not a JPEG.
 std::optional<JpegInfo> readJpegInfo(std::string_view bytes);
-// The EXIF orientation of a TIFF/EXIF block starting at its byte-order mark.
-int exifOrientation(std::string_view tiff);
 
 // A JPEG's thumbnail: decoded with DCT scaling by the subsample factor, then
 // scaled to `pixelSize` on the longest side (never enlarged), oriented and

@@ -1,5 +1,6 @@
 #include "library/services/ThumbnailDecoder.hpp"
 
+#include "library/CloudFileStatus.hpp"
 #include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,14 @@ namespace zarid {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A plain green picture saved in `format` (by the file's extension when null).
+void writeGreen(const fs::path& file, int w, int h, const char* format = nullptr)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), format));
+}
 
 TEST(ThumbnailDecoder, PngWithAlphaKeepsItsAlpha)
 {
@@ -55,9 +64,7 @@ TEST(ThumbnailDecoder, JpegBytesUnderAnotherExtensionStillDecode)
 {
     test::TempDir dir;
     const fs::path file = dir / "mislabelled.png";
-    QImage image(300, 300, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "JPEG"));
+    writeGreen(file, 300, 300, "JPEG");
     std::atomic<bool> cancelled{false};
     EXPECT_EQ(decodeTier(file, ThumbnailTier::Small, cancelled).width(), 150);
 }
@@ -66,9 +73,7 @@ TEST(ThumbnailDecoder, CancelledOrUnreadableGivesNothing)
 {
     test::TempDir dir;
     const fs::path file = dir / "a.png";
-    QImage image(10, 10, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    ASSERT_TRUE(image.save(QString::fromStdString(file.string())));
+    writeGreen(file, 10, 10);
     std::atomic<bool> cancelled{true};
     EXPECT_TRUE(decodeTier(file, ThumbnailTier::Small, cancelled).isNull());
     cancelled = false;
@@ -76,6 +81,25 @@ TEST(ThumbnailDecoder, CancelledOrUnreadableGivesNothing)
     EXPECT_TRUE(decodeTier(dir / "junk.jpg", ThumbnailTier::Small, cancelled).isNull());
     EXPECT_TRUE(decodeTier(dir / "missing.heic", ThumbnailTier::Small, cancelled).isNull());
     EXPECT_TRUE(decodeTier(dir / "missing.mov", ThumbnailTier::Small, cancelled).isNull());
+}
+
+class CloudOnly final : public CloudFileStatus {
+public:
+    bool isAvailableLocally(const std::filesystem::path&) const override { return false; }
+    bool needsDownload(const std::filesystem::path&) const override { return true; }
+};
+
+TEST(ThumbnailDecoder, ACloudOnlyImageIsNotDecoded)
+{
+    test::TempDir dir;
+    const fs::path file = dir / "a.png";
+    writeGreen(file, 300, 200);
+    std::atomic<bool> cancelled{false};
+    setCloudFileStatus(std::make_shared<CloudOnly>());
+    const QImage cloud = decodeTier(file, ThumbnailTier::Small, cancelled);
+    setCloudFileStatus(nullptr);
+    EXPECT_TRUE(cloud.isNull());
+    EXPECT_EQ(decodeTier(file, ThumbnailTier::Small, cancelled).width(), 150);
 }
 
 } // namespace
