@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -81,6 +82,17 @@ void renderBench(benchmark::State& state, int width, int height) {
     RenderContext context(executor);
     auto source = photoLike(width, height);
     Rgba8Image out(width, height);
+    auto build = [&] {
+        return ImageEffectsEngine::apply(ImageLevelsEngine::apply(RenderImage::fromRgba8(source), everyLight()),
+                                         everyEffect());
+    };
+    // One render outside the timing: it maps the float buffers, whose fresh
+    // pages are expensive on virtual machines; later renders reuse them from
+    // the pool, as a batch or a slider drag does.
+    const auto coldStart = std::chrono::steady_clock::now();
+    context.renderInto(build(), out.mutableView());
+    const double coldMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - coldStart).count();
     for (auto _ : state) {
         // The chains are built for every render, as the preview does.
         auto image = ImageEffectsEngine::apply(
@@ -90,6 +102,7 @@ void renderBench(benchmark::State& state, int width, int height) {
         benchmark::ClobberMemory();
     }
     state.counters["threads"] = threads;
+    state.counters["cold_ms"] = coldMs;
     state.counters["peak_MB"] = peakMegabytes();
     state.counters["MPix/s"] =
         benchmark::Counter(double(width) * height * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
@@ -102,7 +115,7 @@ void BM_Full6240x4160(benchmark::State& state) { renderBench(state, 6240, 4160);
 
 BENCHMARK(BM_Preview2250x1500)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Full6240x4160)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Full6240x4160)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
     // The chains log their parameters at info level; keep the output to the figures.

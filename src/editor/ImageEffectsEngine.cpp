@@ -168,7 +168,9 @@ RenderImage::Ptr grain(const RenderImage::Ptr& in, const EffectsState& fx) {
         out[1] = n[3];
     };
     auto step = makePixelStep(PixelDomain::Encoded, [=](float* rgba, int width, int y) {
-        std::vector<float> g(std::size_t(width) * 2);
+        // Work rows of this thread, kept from row to row.
+        thread_local std::vector<float> g, top, bottom;
+        g.resize(std::size_t(width) * 2);
         if (!scaled) {
             for (int x = 0; x < width; ++x) lattice(x, y, &g[2 * std::size_t(x)]);
         } else {
@@ -181,7 +183,8 @@ RenderImage::Ptr grain(const RenderImage::Ptr& in, const EffectsState& fx) {
             const auto xFirst = std::int64_t(std::floor(0.5 / t - 0.5));
             const auto xLast = std::int64_t(std::floor(sxEnd)) + 1;
             const std::size_t n = std::size_t(xLast - xFirst + 1);
-            std::vector<float> top(2 * n), bottom(2 * n);
+            top.resize(2 * n);
+            bottom.resize(2 * n);
             for (std::size_t i = 0; i < n; ++i) {
                 lattice(xFirst + std::int64_t(i), y0, &top[2 * i]);
                 lattice(xFirst + std::int64_t(i), y0 + 1, &bottom[2 * i]);
@@ -222,7 +225,8 @@ RenderImage::Ptr vignette(const RenderImage::Ptr& in, const EffectsState& fx) {
     auto p = vignetteParams(fx);
     filters::Vignette v(in->width(), in->height(), float(p.radius), float(p.intensity));
     auto step = makePixelStep(PixelDomain::Encoded, [v](float* rgba, int width, int y) {
-        std::vector<float> factors(static_cast<std::size_t>(width));
+        thread_local std::vector<float> factors;
+        factors.resize(static_cast<std::size_t>(width));
         v.factors(y, width, factors.data());
         for (int x = 0; x < width; ++x) {
             const float f = factors[std::size_t(x)];

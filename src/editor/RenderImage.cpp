@@ -31,26 +31,26 @@ RenderImage::Ptr RenderImage::fromLinear(std::shared_ptr<const LinearImage> imag
     return node;
 }
 
-RenderImage::Ptr RenderImage::withStep(const Ptr& input, std::shared_ptr<const PixelStep> step, std::string name,
-                                       std::vector<double> parameters) {
+std::shared_ptr<RenderImage> RenderImage::stepNode(const Ptr& input, std::string name, std::vector<double> parameters) {
     auto node = std::make_shared<RenderImage>();
     node->width_ = input->width_;
     node->height_ = input->height_;
     node->input_ = input;
     node->name_ = std::move(name);
     node->parameters_ = std::move(parameters);
+    return node;
+}
+
+RenderImage::Ptr RenderImage::withStep(const Ptr& input, std::shared_ptr<const PixelStep> step, std::string name,
+                                       std::vector<double> parameters) {
+    auto node = stepNode(input, std::move(name), std::move(parameters));
     node->pixelStep_ = std::move(step);
     return node;
 }
 
 RenderImage::Ptr RenderImage::withStep(const Ptr& input, std::shared_ptr<const ImageStep> step, std::string name,
                                        std::vector<double> parameters) {
-    auto node = std::make_shared<RenderImage>();
-    node->width_ = input->width_;
-    node->height_ = input->height_;
-    node->input_ = input;
-    node->name_ = std::move(name);
-    node->parameters_ = std::move(parameters);
+    auto node = stepNode(input, std::move(name), std::move(parameters));
     node->imageStep_ = std::move(step);
     return node;
 }

@@ -87,6 +87,8 @@ public:
     const std::shared_ptr<const ImageStep>& imageStep() const { return imageStep_; }
 
 private:
+    static std::shared_ptr<RenderImage> stepNode(const Ptr& input, std::string name, std::vector<double> parameters);
+
     int width_ = 0;
     int height_ = 0;
     Ptr input_;

@@ -190,3 +190,22 @@ TEST(FilterKernels, PublishedBlendsAndMatrix) {
 
 } // namespace
 } // namespace zarid
+
+namespace zarid {
+namespace {
+
+TEST(RenderContext, TinyAndEmptyImagesRenderWithEveryStep) {
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{1, 7}, std::pair{5, 1}, std::pair{2, 3}}) {
+        auto out = render8(fullChain(test::testCard(w, h)), 3);
+        EXPECT_EQ(out.width(), w);
+        EXPECT_EQ(out.height(), h);
+    }
+    auto empty = std::make_shared<Rgba8Image>(0, 0);
+    auto node = fullChain(empty);
+    auto out = RenderContext().render(node);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_TRUE(out->isEmpty());
+}
+
+} // namespace
+} // namespace zarid
