@@ -1,5 +1,7 @@
 #include "library/ThumbnailDecoding.hpp"
 
+#include "library/JpegHeader.hpp"
+
 #include "library/ThumbnailTestImages.hpp"
 #include "library/ThumbnailTier.hpp"
 #include "support/TestSupport.hpp"
@@ -100,6 +102,39 @@ TEST(ThumbnailDecoding, EmbeddedProfileIsConvertedToSrgb)
     ASSERT_TRUE(untouched && converted);
     EXPECT_TRUE(test::near(test::pixelAt(*untouched, 32, 32), 0x808080, 4));
     EXPECT_TRUE(test::near(test::pixelAt(*converted, 32, 32), 0xBCBCBC, 6)) << std::hex << test::pixelAt(*converted, 32, 32);
+}
+
+// Real camera files (progressive, 4:4:4, many ICC segments, CMYK, EXIF
+// orientations): each gives a thumbnail of the tier's size in the photo's
+// displayed shape.
+TEST(ThumbnailDecoding, RealSamplesKeepTheirDisplayedShape)
+{
+    const fs::path samples = test::samplesDir();
+    ZARID_REQUIRE_SAMPLE(samples / "other");
+    int decoded = 0;
+    for (const char* folder : {"other", "fujifilm"}) {
+        for (const auto& entry : fs::directory_iterator(samples / folder)) {
+            const fs::path file = entry.path();
+            std::string ext = file.extension().string();
+            for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (ext != ".jpg") continue;
+            const auto header = JpegHeader::read(file);
+            ASSERT_TRUE(header) << file;
+            const bool turned = header->orientation >= 5 && header->orientation <= 8;
+            const std::int64_t shownW = turned ? header->height : header->width;
+            const std::int64_t shownH = turned ? header->width : header->height;
+            const auto bytes = readWholeFile(file);
+            ASSERT_TRUE(bytes);
+            const auto image = decodeJpegThumbnail(*bytes, 150);
+            ASSERT_TRUE(image) << file;
+            EXPECT_EQ(std::max(image->width, image->height), static_cast<int>(std::min<std::int64_t>(150, std::max(shownW, shownH)))) << file;
+            if (shownW != shownH) {
+                EXPECT_EQ(image->width > image->height, shownW > shownH) << file;
+            }
+            ++decoded;
+        }
+    }
+    EXPECT_GT(decoded, 10);
 }
 
 TEST(ThumbnailDecoding, NotAJpegGivesNothing)
