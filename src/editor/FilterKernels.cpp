@@ -151,34 +151,40 @@ typedef float v8 __attribute__((vector_size(32), aligned(4)));
 #define ZARID_LOAD8(p) (*reinterpret_cast<const v8*>(p))
 #define ZARID_STORE8(p, v) (*reinterpret_cast<v8*>(p) = (v))
 
-// dst rows [begin, end) = vertical blur of src (edge rows replicated).
-__attribute__((target_clones("avx2", "default"))) void verticalRows(const LinearImage& src, LinearImage& dst,
-                                                                        const std::vector<float>& w, int begin,
-                                                                        int end) {
-    const int h = src.height();
+// out[0, len) = w[0] * rows[0] + sum over k of w[k] * (up[k] + down[k]),
+// each pointer already offset to the chunk.
+__attribute__((target_clones("avx2", "default"))) void verticalChunk(const float* centre, const float* const* up,
+                                                                         const float* const* down,
+                                                                         const std::vector<float>& w, float* out,
+                                                                         int len) {
     const int r = int(w.size()) - 1;
-    const int n = int(src.floatsPerRow());
+    int i = 0;
+    for (; i + 8 <= len; i += 8) {
+        v8 acc = w[0] * ZARID_LOAD8(centre + i);
+        for (int k = 1; k <= r; ++k) acc += w[k] * (ZARID_LOAD8(up[k] + i) + ZARID_LOAD8(down[k] + i));
+        ZARID_STORE8(out + i, acc);
+    }
+    for (; i < len; ++i) {
+        float acc = w[0] * centre[i];
+        for (int k = 1; k <= r; ++k) acc += w[k] * (up[k][i] + down[k][i]);
+        out[i] = acc;
+    }
+}
+
+// Rows [begin, end) of the vertical blur into out(y); rowOf(yy) gives input
+// row yy for yy in [0, h) (edge rows replicated past the borders).
+template <typename RowOf, typename OutOf>
+void verticalRows(int h, int floatsPerRow, const std::vector<float>& w, int begin, int end, RowOf rowOf, OutOf outOf) {
+    const int r = int(w.size()) - 1;
     std::vector<const float*> up(std::size_t(r) + 1), down(std::size_t(r) + 1);
-    for (int c0 = 0; c0 < n; c0 += kChunk) {
-        const int len = std::min(kChunk, n - c0);
+    for (int c0 = 0; c0 < floatsPerRow; c0 += kChunk) {
+        const int len = std::min(kChunk, floatsPerRow - c0);
         for (int y = begin; y < end; ++y) {
             for (int k = 1; k <= r; ++k) {
-                up[k] = src.row(std::max(y - k, 0)) + c0;
-                down[k] = src.row(std::min(y + k, h - 1)) + c0;
+                up[k] = rowOf(std::max(y - k, 0)) + c0;
+                down[k] = rowOf(std::min(y + k, h - 1)) + c0;
             }
-            float* out = dst.row(y) + c0;
-            const float* centre = src.row(y) + c0;
-            int i = 0;
-            for (; i + 8 <= len; i += 8) {
-                v8 acc = w[0] * ZARID_LOAD8(centre + i);
-                for (int k = 1; k <= r; ++k) acc += w[k] * (ZARID_LOAD8(up[k] + i) + ZARID_LOAD8(down[k] + i));
-                ZARID_STORE8(out + i, acc);
-            }
-            for (; i < len; ++i) {
-                float acc = w[0] * centre[i];
-                for (int k = 1; k <= r; ++k) acc += w[k] * (up[k][i] + down[k][i]);
-                out[i] = acc;
-            }
+            verticalChunk(rowOf(y) + c0, up.data(), down.data(), w, outOf(y) + c0, len);
         }
     }
 }
@@ -216,7 +222,10 @@ void separableBlur(const LinearImage& src, LinearImage& dst, const std::vector<f
                    Finish finish) {
     dst.resizeLike(src);
     const int h = src.height();
-    executor.forBands(h, executor.grainFor(h, 8), [&](int b, int e) { verticalRows(src, dst, w, b, e); });
+    executor.forBands(h, executor.grainFor(h, 8), [&](int b, int e) {
+        verticalRows(h, int(src.floatsPerRow()), w, b, e, [&](int y) { return src.row(y); },
+                     [&](int y) { return dst.row(y); });
+    });
     executor.forBands(h, executor.grainFor(h, 8), [&](int b, int e) {
         std::vector<float> padded;
         std::vector<float> row(src.floatsPerRow());
@@ -225,6 +234,43 @@ void separableBlur(const LinearImage& src, LinearImage& dst, const std::vector<f
             finish(y, row.data());
         }
     });
+}
+
+// The blur of `image` handed row by row to finish(y, blurredRow), which may
+// rewrite image row y. Works down the image in bands of rows, so it needs
+// only band-sized buffers instead of a second full image: the vertical pass
+// of a band reads rows at or below the band straight from the image (they
+// are not rewritten yet) and the r rows above it from a carry of their
+// original values, saved before the band above was rewritten. Same
+// arithmetic, so the same result, as separableBlur.
+template <typename Finish>
+void blurInPlace(LinearImage& image, const std::vector<float>& w, BandExecutor& executor, Finish finish) {
+    const int h = image.height(), r = int(w.size()) - 1;
+    const int n = int(image.floatsPerRow());
+    const int bandRows = std::max(64, 2 * r);
+    LinearImage vertical = LinearImage::uninitialized(image.width(), std::min(bandRows, h));
+    LinearImage carry = LinearImage::uninitialized(image.width(), std::max(r, 1));
+    int carryStart = 0; // image row of carry row 0
+    for (int y0 = 0; y0 < h; y0 += bandRows) {
+        const int y1 = std::min(h, y0 + bandRows);
+        auto rowOf = [&](int yy) -> const float* { return yy < y0 ? carry.row(yy - carryStart) : image.row(yy); };
+        const int rows = y1 - y0;
+        executor.forBands(rows, executor.grainFor(rows, 2), [&](int b, int e) {
+            verticalRows(h, n, w, y0 + b, y0 + e, rowOf, [&](int y) { return vertical.row(y - y0); });
+        });
+        // The originals of the last r rows of the band, for the next band.
+        carryStart = std::max(0, y1 - r);
+        for (int y = carryStart; y < y1; ++y)
+            std::memcpy(carry.row(y - carryStart), image.row(y), std::size_t(n) * sizeof(float));
+        executor.forBands(rows, executor.grainFor(rows, 2), [&](int b, int e) {
+            thread_local std::vector<float> padded, row;
+            row.resize(std::size_t(n));
+            for (int y = y0 + b; y < y0 + e; ++y) {
+                horizontalRow(vertical.row(y - y0), row.data(), image.width(), w, padded);
+                finish(y, row.data());
+            }
+        });
+    }
 }
 
 } // namespace
@@ -241,26 +287,30 @@ void gaussianBlur(const LinearImage& src, LinearImage& dst, double radius, BandE
     separableBlur(src, dst, w, executor, [&](int y, const float* row) { std::memcpy(dst.row(y), row, rowBytes); });
 }
 
-void blurRows(const LinearImage& src, LinearImage& scratch, double radius, BandExecutor& executor,
+void blurRows(LinearImage& image, double radius, BandExecutor& executor,
               const std::function<void(int, const float*)>& finish) {
-    if (src.isEmpty()) return;
+    if (image.isEmpty()) return;
     std::vector<float> w = gaussianKernel(radius);
     if (w.size() == 1) {
-        executor.forBands(src.height(), executor.grainFor(src.height(), 8), [&](int b, int e) {
-            for (int y = b; y < e; ++y) finish(y, src.row(y));
+        executor.forBands(image.height(), executor.grainFor(image.height(), 8), [&](int b, int e) {
+            std::vector<float> row(image.floatsPerRow());
+            for (int y = b; y < e; ++y) {
+                std::memcpy(row.data(), image.row(y), row.size() * sizeof(float));
+                finish(y, row.data());
+            }
         });
         return;
     }
-    separableBlur(src, scratch, w, executor, finish);
+    blurInPlace(image, w, executor, finish);
 }
 
-void unsharpMask(LinearImage& image, LinearImage& scratch, double radius, double intensity, BandExecutor& executor) {
+void unsharpMask(LinearImage& image, double radius, double intensity, BandExecutor& executor) {
     if (image.isEmpty()) return;
     std::vector<float> w = gaussianKernel(radius);
     if (w.size() == 1 || intensity == 0) return; // in - blur(in) is 0
     const float amount = float(intensity);
     const int n = image.width() * 4;
-    separableBlur(image, scratch, w, executor, [&](int y, const float* blurred) {
+    blurInPlace(image, w, executor, [&](int y, const float* blurred) {
         float* px = image.row(y);
         for (int i = 0; i < n; i += 4) {
             px[i] += amount * (px[i] - blurred[i]);

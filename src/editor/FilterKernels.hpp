@@ -264,17 +264,18 @@ void gaussianBlur(const LinearImage& src, LinearImage& dst, double radius, BandE
 // The normalised half kernel: w[0] the centre, w[k] for offsets +-k.
 std::vector<float> gaussianKernel(double sigma);
 
-// The Gaussian blur of `src` handed over one finished row at a time,
-// finish(y, blurredRow), from the executor's threads; `scratch` holds the
-// intermediate pass. Lets a filter combine the blur with its input without a
-// further pass over the image.
-void blurRows(const LinearImage& src, LinearImage& scratch, double radius, BandExecutor& executor,
+// The Gaussian blur of `image` handed over one finished row at a time,
+// finish(y, blurredRow), from the executor's threads; finish may rewrite
+// image row y (the blur of every row is taken from the original image). Lets
+// a filter combine the blur with its input in place, with band-sized
+// buffers only (no second full-size image).
+void blurRows(LinearImage& image, double radius, BandExecutor& executor,
               const std::function<void(int y, const float* blurred)>& finish);
 
 // --- "CIUnsharpMask" (linear light) -------------------------------------------
-// out = in + intensity * (in - gaussian(in, radius)), in place; `scratch`
-// holds the blur.
-void unsharpMask(LinearImage& image, LinearImage& scratch, double radius, double intensity, BandExecutor& executor);
+// out = in + intensity * (in - gaussian(in, radius)), in place, with
+// band-sized buffers only.
+void unsharpMask(LinearImage& image, double radius, double intensity, BandExecutor& executor);
 
 // A blurred copy of an image that is read one row at a time. Small radii are
 // blurred at full size into `scratch`; from a radius of 6 pixels the image is

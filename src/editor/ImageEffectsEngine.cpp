@@ -32,8 +32,8 @@ RenderImage::Ptr sharpen(const RenderImage::Ptr& in, const EffectsState& fx) {
         return in;
     }
     auto p = sharpeningParams(fx, in->shortSide());
-    auto step = makeImageStep([p](LinearImage& image, LinearImage& scratch, BandExecutor& ex) {
-        filters::unsharpMask(image, scratch, p.radius, p.intensity, ex);
+    auto step = makeImageStep([p](LinearImage& image, LinearImage&, BandExecutor& ex) {
+        filters::unsharpMask(image, p.radius, p.intensity, ex);
     });
     return RenderImage::withStep(in, step, "CIUnsharpMask", {p.radius, p.intensity});
 }
@@ -63,11 +63,11 @@ RenderImage::Ptr blackMist(const RenderImage::Ptr& in, const EffectsState& fx) {
     // which is B + m * (D - B) for an opaque image.
     const float m = float(p.mix);
     const double d = p.diffusionRadius;
-    auto step = makeImageStep([d, m](LinearImage& image, LinearImage& scratch, BandExecutor& ex) {
+    auto step = makeImageStep([d, m](LinearImage& image, LinearImage&, BandExecutor& ex) {
         const std::array<float, 4> scale{m, m, m, m}; // the colour matrix scaling all four channels by m
-        // The blur of row y is done once rows y - r ... y + r were read into
-        // the scratch pass, so the image row can be replaced right away.
-        filters::blurRows(image, scratch, d, ex, [&](int y, const float* dp) {
+        // Each blurred row comes from the original image, so the image row
+        // can be replaced as soon as its blur is done.
+        filters::blurRows(image, d, ex, [&](int y, const float* dp) {
             float* px = image.row(y);
             for (int x = 0; x < image.width(); ++x) {
                 float src[4] = {dp[4 * x], dp[4 * x + 1], dp[4 * x + 2], dp[4 * x + 3]};

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "editor/BandExecutor.hpp"
 #include "editor/FilterKernels.hpp"
@@ -205,6 +206,42 @@ TEST(RenderContext, TinyAndEmptyImagesRenderWithEveryStep) {
     auto out = RenderContext().render(node);
     ASSERT_TRUE(out.has_value());
     EXPECT_TRUE(out->isEmpty());
+}
+
+} // namespace
+} // namespace zarid
+
+namespace zarid {
+namespace {
+
+TEST(FilterKernels, InPlaceBandedBlurEqualsTheTwoBufferBlur) {
+    // Tall enough for several bands of the in-place blur, with a radius whose
+    // taps reach across band borders.
+    LinearImage image(57, 301);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            for (int c = 0; c < 4; ++c) image.pixel(x, y)[c] = filters::randomValue(x, y, c);
+    for (double radius : {0.7, 4.0, 13.0}) {
+        LinearImage expected;
+        BandExecutor executor(3);
+        filters::gaussianBlur(image, expected, radius, executor);
+        LinearImage inPlace = image;
+        filters::blurRows(inPlace, radius, executor, [&](int y, const float* blurred) {
+            std::memcpy(inPlace.row(y), blurred, inPlace.floatsPerRow() * sizeof(float));
+        });
+        EXPECT_TRUE(inPlace == expected) << radius;
+
+        LinearImage sharpened = image;
+        filters::unsharpMask(sharpened, radius, 0.8, executor);
+        bool same = true;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                for (int c = 0; c < 3; ++c) {
+                    float in = image.pixel(x, y)[c];
+                    same &= sharpened.pixel(x, y)[c] == in + 0.8f * (in - expected.pixel(x, y)[c]);
+                }
+        EXPECT_TRUE(same) << radius;
+    }
 }
 
 } // namespace
