@@ -35,19 +35,17 @@ struct Sum {
     double percentage() const { return total > 0 ? weighted / total : 0.0; }
 };
 
-// The combination: sums, matched labels and differences.
-struct Combine {
+// Sums the applicable rows and sorts each into matched (equal texts) or
+// differing; `Collect` keeps the two lists in the caller's form.
+template <typename Collect>
+struct Listing {
     Sum sum;
-    CombinedScore result;
-    explicit Combine(std::size_t rows = 15) {
-        result.matchedLabels.reserve(rows);
-        result.differences.reserve(4);
-    }
+    Collect collect;
     void row(const char* label, double w, double s, bool applicable, std::string_view left, std::string_view right) {
         if (!applicable) return;
         sum.add(true, w, s);
-        if (left == right) result.matchedLabels.emplace_back(label);
-        else result.differences.push_back({label, std::string(left), std::string(right)});
+        if (left == right) collect.matched(label);
+        else collect.differ(label, left, right);
     }
     void text(const char* label, double w, double s, bool applicable, std::string_view left, std::string_view right) {
         row(label, w, s, applicable, left, right);
@@ -57,9 +55,22 @@ struct Combine {
         if (!applicable) return;
         row(label, w, s, true, integerDisplay(left), integerDisplay(right));
     }
+};
+
+// The combination: matched labels and differences (left, right).
+struct CombinedLists {
+    CombinedScore result;
+    CombinedLists() { result.matchedLabels.reserve(15); }
+    void matched(const char* label) { result.matchedLabels.emplace_back(label); }
+    void differ(const char* label, std::string_view left, std::string_view right) {
+        result.differences.push_back({label, std::string(left), std::string(right)});
+    }
+};
+
+struct Combine : Listing<CombinedLists> {
     CombinedScore finish() {
-        result.percentage = sum.percentage();
-        return std::move(result);
+        collect.result.percentage = sum.percentage();
+        return std::move(collect.result);
     }
 };
 

@@ -109,31 +109,21 @@ void ricohRows(const RicohRecipeSettings& r, const RicohSettings& p, const Match
     ricohrows::forEachWhiteBalanceShift(w, plain);
 }
 
-// Fills a match's lists straight from the rows: the photo's text is the
-// actual value, the recipe's the expected one.
-struct MatchSink {
+// Fills a match's lists straight from the rows: the photo's text (left) is
+// the actual value, the recipe's (right) the expected one.
+struct MatchLists {
     RecipeMatch& match;
-    sinks::Sum sum;
-    void row(const char* label, double w, double s, bool applicable, std::string_view photo, std::string_view recipe) {
-        if (!applicable) return;
-        sum.add(true, w, s);
-        if (photo == recipe) match.matchedLabels.emplace_back(label);
-        else match.mismatchedLabels.push_back({label, std::string(recipe), std::string(photo)});
-    }
-    void text(const char* label, double w, double s, bool applicable, std::string_view photo, std::string_view recipe) {
-        row(label, w, s, applicable, photo, recipe);
-    }
-    void integers(const char* label, double w, double s, bool applicable, const std::optional<std::int64_t>& photo,
-                  const std::optional<std::int64_t>& recipe) {
-        if (!applicable) return;
-        row(label, w, s, true, sinks::integerDisplay(photo), sinks::integerDisplay(recipe));
+    void matched(const char* label) { match.matchedLabels.emplace_back(label); }
+    void differ(const char* label, std::string_view photo, std::string_view recipe) {
+        match.mismatchedLabels.push_back({label, std::string(recipe), std::string(photo)});
     }
 };
+using MatchSink = sinks::Listing<MatchLists>;
 
 template <typename Rows>
 void fillMatch(RecipeMatch& match, Rows&& rows) {
     match.matchedLabels.reserve(15);
-    MatchSink sink{match, {}};
+    MatchSink sink{{}, MatchLists{match}};
     rows(sink);
     match.percentage = sink.sum.percentage();
 }

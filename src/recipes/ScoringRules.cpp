@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Numbers.hpp"
+#include "recipes/FieldSinks.hpp"
 
 namespace zarid {
 
@@ -124,17 +125,9 @@ double integerStep(std::int64_t left, std::int64_t right, double n) {
 } // namespace scoring
 
 CombinedScore combineScoredFields(const std::vector<ScoredField>& fields) {
-    CombinedScore out;
-    double weighted = 0, total = 0;
-    for (const auto& f : fields) {
-        if (!f.isApplicable) continue;
-        weighted += f.weight * f.score;
-        total += f.weight;
-        if (f.leftDisplay == f.rightDisplay) out.matchedLabels.push_back(f.label);
-        else out.differences.push_back({f.label, f.leftDisplay, f.rightDisplay});
-    }
-    out.percentage = total > 0 ? weighted / total : 0.0;
-    return out;
+    sinks::Combine sink;
+    for (const auto& f : fields) sink.text(f.label.c_str(), f.weight, f.score, f.isApplicable, f.leftDisplay, f.rightDisplay);
+    return sink.finish();
 }
 
 } // namespace zarid
