@@ -79,6 +79,12 @@ void PhotoLibrary::setMediaCounts(const Path& folder, FolderMediaCounts counts) 
     emit mediaCountsChanged();
 }
 
+void PhotoLibrary::setAllMediaCounts(std::map<std::string, FolderMediaCounts> counts) {
+    if (counts == mediaCounts_) return;
+    mediaCounts_ = std::move(counts);
+    emit mediaCountsChanged();
+}
+
 void PhotoLibrary::setCurrentFolderURL(std::optional<Path> folder) {
     if (folder == currentFolder_) return;
     currentFolder_ = std::move(folder);

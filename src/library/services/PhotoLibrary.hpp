@@ -73,6 +73,8 @@ public:
     void setSources(std::vector<FolderNode> sources);
     const std::map<std::string, FolderMediaCounts>& mediaCounts() const { return mediaCounts_; }
     void setMediaCounts(const Path& folder, FolderMediaCounts counts);
+    // Replaces the whole map (entries dropped or re-keyed); notifies when it changed.
+    void setAllMediaCounts(std::map<std::string, FolderMediaCounts> counts);
     const std::optional<Path>& currentFolderURL() const { return currentFolder_; }
     void setCurrentFolderURL(std::optional<Path> folder);
     std::int64_t cloudOnlyCount() const { return cloudOnlyCount_; }

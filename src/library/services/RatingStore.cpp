@@ -188,6 +188,24 @@ void RatingStore::flush() {
     save();
 }
 
+void RatingStore::detach() {
+    cancelSaveWorkItem();
+    if (directory_) {
+        directory_.reset();
+        emit currentDirectoryChanged();
+    }
+    setRatings({});
+    pendingEdits_.clear();
+    emit pendingEditsChanged();
+    if (batch_) {
+        batch_.reset();
+        emit batchInProgressChanged();
+    }
+    setLastSavedHash(0);
+    unreadable_ = false;
+    changed();
+}
+
 bool RatingStore::setPendingEdit(const std::optional<PendingEdit>& edit, const std::string& fileName, bool immediate) {
     if (edit && !isStorable(*edit)) {
         log::error(kLog, "Refused a pending edit with a non-finite number for " + log::priv(fileName));

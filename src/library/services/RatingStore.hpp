@@ -63,6 +63,9 @@ public:
     void scheduleSave();
     // Cancel the pending save, clear it, save now.
     void flush();
+    // Lets go of the open folder without writing anything (the folder went
+    // away): the pending save is cancelled and the contents are emptied.
+    void detach();
 
     // Stores or removes a file's pending edit. An edit holding a non-finite
     // number is refused: nothing changes and false is returned.

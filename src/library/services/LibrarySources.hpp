@@ -1,0 +1,124 @@
+#pragma once
+// The library's sources and open folder: adding, removing and restoring
+// source folders, opening a folder and scanning it, and the folder tree's
+// lazy listing, reveal and rebuilds. Works on one PhotoLibrary (its parent)
+// on the main thread; file-system work runs on the shared thread pool and is
+// applied only while its token or scan generation is still current.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+#include "library/FolderScan.hpp"
+#include "library/PathSet.hpp"
+#include "library/services/PhotoLibrary.hpp"
+#include "library/services/SourceBookmarks.hpp"
+
+class QSettings;
+
+namespace zarid {
+
+// Access to a user-chosen folder outside the sandbox. Linux has no sandbox:
+// the default starts and stops nothing.
+class SecurityScope {
+public:
+    virtual ~SecurityScope() = default;
+    virtual bool start(const std::filesystem::path&) { return true; }
+    virtual void stop(const std::filesystem::path&) {}
+};
+
+class LibrarySources : public QObject {
+    Q_OBJECT
+
+public:
+    using Path = std::filesystem::path;
+    static constexpr const char* kChooserMessage = "Choose a folder containing photos";
+
+    struct Options {
+        QSettings* settings = nullptr;          // the application's settings when null
+        std::shared_ptr<SecurityScope> scope;   // no-op scopes when null
+        // The folder dialog; when empty, chooseFolder asks the view through
+        // folderChooserRequested and the view answers with folderChosen.
+        std::function<std::optional<Path>()> chooser;
+        AspectRatioReaders readers;             // the scan's ratio readers
+        PhotoLibrary::Trasher trash;            // QFile::moveToTrash when null
+        // Handed the whole listing after every published scan (thumbnail prefetch).
+        std::function<void(const std::vector<Path>&)> prefetch;
+    };
+
+    explicit LibrarySources(PhotoLibrary& library);
+    LibrarySources(PhotoLibrary& library, Options options);
+    // Stops every security scope it started.
+    ~LibrarySources() override;
+
+    PhotoLibrary& library() const { return library_; }
+    SourceBookmarks& bookmarks() { return *bookmarks_; }
+    SecurityScope& scope() const { return *options_.scope; }
+    const PhotoLibrary::Trasher& trasher() const { return options_.trash; }
+
+    // Launch: carries the legacy bookmark over, then adds every stored source.
+    void restoreBookmarks();
+
+    void chooseFolder();
+    Q_INVOKABLE void folderChosen(const QString& path);
+    // The file-system root is refused (it would make every folder a source).
+    void addSource(const Path& folder, bool persist);
+    void openFolder(const Path& folder, const std::optional<Path>& select = std::nullopt);
+    void removeSource(const Path& folder);
+
+    // ---- Scan ----
+    void scanFolder(const Path& folder, const std::optional<Path>& select = std::nullopt);
+    // Stops the scan, raises the generation and empties the open folder's
+    // listing and selection (the folder left the library).
+    void closeCurrentFolder();
+
+    // ---- Tree ----
+    // Starts listing the folder's children unless they are listed or being
+    // listed; `then` runs on the main thread once the listing was applied or
+    // dropped. False (and `then` not called) when nothing was started.
+    bool loadChildrenIfNeeded(const Path& folder, std::function<void()> then = {});
+    void revealFolder(const Path& folder);
+    void reloadChildren(const Path& folder);
+
+    // ---- Bookkeeping (not observed) ----
+    bool isAddingSource(const Path& folder) const { return sourceAddTokens_.count(folder.native()) > 0; }
+    bool isListing(const Path& folder) const { return expansionTokens_.count(folder.native()) > 0; }
+    const PathSet& activeSecurityScopes() const { return activeScopes_; }
+    // Background tasks whose results have not been applied or dropped yet.
+    int pendingTasks() const { return pending_; }
+
+    // Used by the folder operations.
+    void rerootRemembered(const Path& oldFolder, const Path& newFolder);
+    void forgetBelow(const Path& folder);
+
+signals:
+    void folderChooserRequested(const QString& message);
+    void scanPublished();
+
+private:
+    template <class Result>
+    void runInBackground(std::function<Result()> work, std::function<void(Result)> apply);
+    void revealStep(Path folder, Path root, std::vector<std::string> pieces, std::size_t index, Path current);
+    std::uint64_t newToken() { return ++lastToken_; }
+
+    PhotoLibrary& library_;
+    Options options_;
+    std::unique_ptr<QSettings> ownSettings_;
+    std::unique_ptr<SourceBookmarks> bookmarks_;
+    std::map<std::string, std::uint64_t> sourceAddTokens_;
+    std::map<std::string, std::uint64_t> expansionTokens_;
+    PathSet activeScopes_;
+    std::shared_ptr<std::atomic<bool>> scanCancel_;
+    std::uint64_t lastToken_ = 0;
+    int pending_ = 0;
+};
+
+} // namespace zarid

@@ -1,0 +1,203 @@
+#include "library/services/PhotoOperations.hpp"
+
+#include <map>
+
+#include "core/Log.hpp"
+#include "library/FolderCovering.hpp"
+#include "library/LibraryFileOps.hpp"
+#include "library/SidecarEntries.hpp"
+#include "library/services/LibrarySources.hpp"
+
+namespace zarid {
+
+namespace {
+
+constexpr const char* kLog = "PhotoLibrary";
+
+std::string counted(std::size_t done, std::size_t asked) { return std::to_string(done) + "/" + std::to_string(asked); }
+
+void addFolder(std::vector<std::filesystem::path>& folders, const std::filesystem::path& folder) {
+    for (const auto& f : folders)
+        if (f.native() == folder.native()) return;
+    folders.push_back(folder);
+}
+
+SidecarEntry storeEntry(const RatingStore& store, const std::string& name) {
+    SidecarEntry entry;
+    if (auto it = store.ratings().find(name); it != store.ratings().end() && !it->second.isEmpty()) entry.rating = it->second;
+    if (auto it = store.pendingEdits().find(name); it != store.pendingEdits().end()) entry.edit = it->second;
+    return entry;
+}
+
+} // namespace
+
+bool PhotoOperations::isInOpenFolder(const Path& file) const {
+    const auto& current = sources_.library().currentFolderURL();
+    return current && file.parent_path().native() == current->native();
+}
+
+std::vector<PhotoOperations::Path> PhotoOperations::movePhotos(const std::vector<Path>& files, const Path& given) {
+    const Path destination = canonicalFolder(given);
+    PhotoLibrary& library = sources_.library();
+    RatingStore& store = *library.ratingStore();
+    std::vector<std::pair<Path, Path>> moved;
+    for (const auto& file : files) {
+        const Path target = LibraryFileOps::availableName(file, destination, LibraryFileOps::NamingMode::numbered);
+        try {
+            LibraryFileOps::moveItem(file, target);
+            moved.emplace_back(file, target);
+        } catch (const std::exception& e) {
+            log::error(kLog, "movePhotos: " + log::priv(file.filename().string()) + " \xE2\x86\x92 " +
+                                 log::priv(destination.string()) + ": " + e.what());
+        }
+    }
+
+    // Gather each moved photo's entries from where they were kept: the open
+    // folder's store, or the sidecar of a closed folder (taken out of it).
+    std::map<std::string, std::map<std::string, std::string>> fromClosed; // folder → old name → new name
+    std::vector<std::pair<Path, SidecarEntry>> arriving;                   // new URL → entries
+    std::vector<Path> oldURLs;
+    for (const auto& [from, to] : moved) {
+        oldURLs.push_back(from);
+        if (isInOpenFolder(from)) {
+            if (auto entry = storeEntry(store, from.filename().string()); !entry.isEmpty()) arriving.emplace_back(to, entry);
+        } else {
+            fromClosed[from.parent_path().native()][from.filename().string()] = to.native();
+        }
+    }
+    for (const auto& [folder, names] : fromClosed) {
+        std::vector<std::string> list;
+        for (const auto& entry : names) list.push_back(entry.first);
+        for (auto& [name, entry] : SidecarEntries::take(Path(folder), list)) arriving.emplace_back(Path(names.at(name)), entry);
+    }
+    library.dropSidecarEntries(oldURLs);
+
+    // Store them at the new places.
+    bool storeTouched = false;
+    std::map<std::string, std::map<std::string, SidecarEntry>> toClosed; // folder → new name → entry
+    for (const auto& [to, entry] : arriving) {
+        if (isInOpenFolder(to)) {
+            store.setEntries(to.filename().string(), entry.rating, entry.edit);
+            storeTouched = true;
+        } else {
+            toClosed[to.parent_path().native()][to.filename().string()] = entry;
+        }
+    }
+    if (storeTouched) store.flush();
+    for (const auto& [folder, entries] : toClosed) SidecarEntries::put(Path(folder), entries);
+
+    std::vector<Path> folders;
+    std::vector<Path> result;
+    for (const auto& [from, to] : moved) {
+        addFolder(folders, from.parent_path());
+        result.push_back(to);
+    }
+    addFolder(folders, destination);
+    refreshAfterTransfer(folders);
+    log::info(kLog, "movePhotos: " + counted(moved.size(), files.size()) + " \xE2\x86\x92 " + log::priv(destination.string()));
+    return result;
+}
+
+std::vector<PhotoOperations::Path> PhotoOperations::copyAll(const std::vector<Path>& files, const Path& given,
+                                                            const char* label) {
+    const Path destination = canonicalFolder(given);
+    std::vector<Path> copies;
+    for (const auto& file : files) {
+        const Path target = LibraryFileOps::availableName(file, destination, LibraryFileOps::NamingMode::numbered);
+        try {
+            LibraryFileOps::copyItem(file, target);
+            copies.push_back(target);
+        } catch (const std::exception& e) {
+            log::error(kLog, std::string(label) + ": " + log::priv(file.filename().string()) + " \xE2\x86\x92 " +
+                                 log::priv(destination.string()) + ": " + e.what());
+        }
+    }
+    refreshAfterTransfer({destination});
+    log::info(kLog, std::string(label) + ": " + counted(copies.size(), files.size()) + " \xE2\x86\x92 " +
+                        log::priv(destination.string()));
+    return copies;
+}
+
+std::vector<PhotoOperations::Path> PhotoOperations::copyPhotos(const std::vector<Path>& files, const Path& destination) {
+    return copyAll(files, destination, "copyPhotos");
+}
+
+std::vector<PhotoOperations::Path> PhotoOperations::duplicatePhotos(const std::vector<Path>& files,
+                                                                    const Path& destination) {
+    return copyAll(files, destination, "duplicatePhotos");
+}
+
+std::vector<PhotoOperations::Path> PhotoOperations::duplicateInPlace(const std::vector<Path>& files) {
+    std::vector<Path> duplicates;
+    std::vector<Path> folders;
+    for (const auto& file : files) {
+        const Path folder = file.parent_path();
+        addFolder(folders, folder);
+        const Path target = LibraryFileOps::availableName(file, folder, LibraryFileOps::NamingMode::copy);
+        try {
+            LibraryFileOps::copyItem(file, target);
+            duplicates.push_back(target);
+        } catch (const std::exception& e) {
+            log::error(kLog, "duplicatePhotos: " + log::priv(file.filename().string()) + ": " + e.what());
+        }
+    }
+    refreshAfterTransfer(folders);
+    log::info(kLog, "duplicatePhotos: " + counted(duplicates.size(), files.size()));
+    return duplicates;
+}
+
+PhotoOperations::Path PhotoOperations::renamePhoto(const Path& photo, std::string_view newBaseName) {
+    PhotoLibrary& library = sources_.library();
+    RatingStore& store = *library.ratingStore();
+    const bool open = isInOpenFolder(photo);
+    const std::string oldName = photo.filename().string();
+    const SidecarEntry entry = open ? storeEntry(store, oldName) : SidecarEntry{};
+
+    const Path renamed = LibraryFileOps::renamePhoto(photo, newBaseName);
+    if (renamed.native() == photo.native()) return photo;
+    const std::string newName = renamed.filename().string();
+
+    if (open) {
+        {
+            RatingStore::ChangeBatch batch(store);
+            store.setEntries(newName, entry.rating, entry.edit);
+            store.setEntries(oldName, std::nullopt, std::nullopt);
+        }
+        store.flush();
+        std::vector<Path> urls = library.imageURLs();
+        for (auto& url : urls) {
+            if (url.native() == photo.native()) {
+                url = renamed;
+                break;
+            }
+        }
+        library.setImageURLs(std::move(urls));
+        if (library.selectedURLs().contains(photo)) {
+            PathSet selected = library.selectedURLs();
+            selected.erase(photo);
+            selected.insert(renamed);
+            library.setSelectedURLs(std::move(selected));
+        }
+    } else {
+        // Outside the open folder the entries move within that folder's sidecar.
+        auto taken = SidecarEntries::take(photo.parent_path(), {oldName});
+        if (auto it = taken.find(oldName); it != taken.end()) SidecarEntries::put(photo.parent_path(), {{newName, it->second}});
+    }
+    log::info(kLog, "renamePhoto: " + log::priv(oldName) + " \xE2\x86\x92 " + log::priv(newName));
+    return renamed;
+}
+
+void PhotoOperations::refreshAfterTransfer(const std::vector<Path>& folders) {
+    PhotoLibrary& library = sources_.library();
+    if (const auto current = library.currentFolderURL()) {
+        for (const auto& folder : folders) {
+            if (folder.native() == current->native()) {
+                sources_.scanFolder(*current);
+                break;
+            }
+        }
+    }
+    library.refreshMediaCounts(folders);
+}
+
+} // namespace zarid
