@@ -38,6 +38,22 @@ void BM_HealSpot(benchmark::State& state) {
 }
 BENCHMARK(BM_HealSpot)->Arg(30)->Arg(150)->Unit(benchmark::kMillisecond);
 
+// Ten spots of radius 40 to 85 into a copy of the whole image, as the full
+// write does.
+void BM_TenSpots(benchmark::State& state) {
+    auto img = std::make_shared<const Rgba8Image>(texture());
+    std::vector<HealSpot> spots;
+    for (int i = 0; i < 10; ++i) {
+        const double x = 500 + 500 * i, y = 800 + 250 * i;
+        spots.push_back(HealSpot{{x, y}, 40.0 + 5 * i, {x + 150, y + 60}, 1, Uuid::random()});
+    }
+    for (auto _ : state) {
+        auto healed = HealEngine::applyHealSpots(spots, img);
+        benchmark::DoNotOptimize(healed);
+    }
+}
+BENCHMARK(BM_TenSpots)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_SourceSearch(benchmark::State& state) {
     const Rgba8Image& img = texture();
     const double radius = double(state.range(0));

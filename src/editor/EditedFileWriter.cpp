@@ -244,6 +244,9 @@ std::optional<RgbImage> renderFinal(const RenderWriteParams& p) {
             // the source's colour space so that pixels and profile agree.
             auto healed = HealEngine::applyHealSpots(p.healSpots, convertToSrgb(*image, *p.colorSpace));
             if (healed) image = convertFromSrgb(*healed, *p.colorSpace);
+        } else if (p.mayHealInPlace && image.use_count() == 2) { // p.source and `image`
+            // Saves a copy of the whole photo.
+            HealEngine::blendSpots(p.healSpots, const_cast<Rgba8Image&>(*image).mutableView());
         } else if (auto healed = HealEngine::applyHealSpots(p.healSpots, image)) {
             image = healed;
         }
@@ -336,6 +339,7 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
 
     RenderWriteParams params;
     params.source = std::move(photo->image);
+    params.mayHealInPlace = true;
     params.colorSpace = photo->colorSpace;
     params.healSpots = edit.heal.spots;
     params.angle = edit.crop.angle;

@@ -33,6 +33,9 @@ namespace zarid::EditedFileWriter {
 // One full render job.
 struct RenderWriteParams {
     std::shared_ptr<const Rgba8Image> source; // upright decoded source
+    // The heal may work on `source` in place when these params hold its only
+    // reference (it must not be a const object, as PhotoDecoder's images are not).
+    bool mayHealInPlace = false;
     std::shared_ptr<const IccColorTransform> colorSpace; // the source's, when not sRGB
     std::vector<HealSpot> healSpots;
     double angle = 0;     // straighten, radians, positive clockwise on screen

@@ -199,7 +199,7 @@ std::optional<DecodedPhoto> PhotoDecoder::decode(const std::vector<std::uint8_t>
     photo.image = pixels;
     if (photo.properties.orientation > 1) {
         if (auto baked = bakeOrientation(pixels->view(), photo.properties.orientation)) {
-            photo.image = std::make_shared<const Rgba8Image>(std::move(*baked));
+            photo.image = std::make_shared<Rgba8Image>(std::move(*baked));
         } else {
             photo.properties.orientationApplied = false;
             log::error(kCategory, "bakeOrientation: createCGImage failed for " + name + " orientation=" +

@@ -27,7 +27,9 @@ struct PhotoProperties {
 };
 
 struct DecodedPhoto {
-    std::shared_ptr<const Rgba8Image> image; // upright; the fourth byte is 255
+    // Upright; the fourth byte is 255. Never a const object, so that a sole
+    // owner may change it in place.
+    std::shared_ptr<const Rgba8Image> image;
     // The pixels' colour space when it is not sRGB (from the embedded profile).
     std::shared_ptr<const IccColorTransform> colorSpace;
     PhotoProperties properties;
