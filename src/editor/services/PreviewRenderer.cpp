@@ -14,6 +14,7 @@
 
 #include "core/Log.hpp"
 #include "core/Uuid.hpp"
+#include "editor/BandExecutor.hpp"
 #include "editor/PreviewPipeline.hpp"
 #include "editor/RenderContext.hpp"
 
@@ -35,13 +36,16 @@ std::string formatDouble(double v) {
 // through the shared executor); a newer task waits for an older one's next
 // cancellation check at most.
 QThreadPool& previewPool() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool();
-        p->setMaxThreadCount(2);
-        p->setExpiryTimeout(-1);
-        return p;
+    // The shared band executor first: statics go in reverse order, so the
+    // pool (whose destructor waits for running tasks) goes before it.
+    BandExecutor::shared();
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(2);
+        return true;
     }();
-    return *pool;
+    (void)configured;
+    return pool;
 }
 
 // Output pixels of finished previews come back here when the last QImage
@@ -196,7 +200,8 @@ void PreviewRenderer::requestRender(const QImage& source, const LevelsState& lev
     std::shared_ptr<Shared> shared = shared_; // the pool and context outlive the renderer while the task runs
     const auto debounce = debounce_;
     auto onMain = [](std::function<void()> fn) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
     };
     previewPool().start([=]() {
         QThread::currentThread()->setPriority(QThread::HighestPriority);
