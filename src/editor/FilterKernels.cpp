@@ -247,7 +247,9 @@ template <typename Finish>
 void blurInPlace(LinearImage& image, const std::vector<float>& w, BandExecutor& executor, Finish finish) {
     const int h = image.height(), r = int(w.size()) - 1;
     const int n = int(image.floatsPerRow());
-    const int bandRows = std::max(64, 2 * r);
+    // Tall bands and tall pieces of them per thread: each input row is then
+    // read for many output rows while it is still in the cache.
+    const int bandRows = std::max(256, 4 * r);
     LinearImage vertical = LinearImage::uninitialized(image.width(), std::min(bandRows, h));
     LinearImage carry = LinearImage::uninitialized(image.width(), std::max(r, 1));
     int carryStart = 0; // image row of carry row 0
@@ -255,14 +257,14 @@ void blurInPlace(LinearImage& image, const std::vector<float>& w, BandExecutor& 
         const int y1 = std::min(h, y0 + bandRows);
         auto rowOf = [&](int yy) -> const float* { return yy < y0 ? carry.row(yy - carryStart) : image.row(yy); };
         const int rows = y1 - y0;
-        executor.forBands(rows, executor.grainFor(rows, 2), [&](int b, int e) {
+        executor.forBands(rows, executor.grainFor(rows, 16), [&](int b, int e) {
             verticalRows(h, n, w, y0 + b, y0 + e, rowOf, [&](int y) { return vertical.row(y - y0); });
         });
         // The originals of the last r rows of the band, for the next band.
         carryStart = std::max(0, y1 - r);
         for (int y = carryStart; y < y1; ++y)
             std::memcpy(carry.row(y - carryStart), image.row(y), std::size_t(n) * sizeof(float));
-        executor.forBands(rows, executor.grainFor(rows, 2), [&](int b, int e) {
+        executor.forBands(rows, executor.grainFor(rows, 8), [&](int b, int e) {
             thread_local std::vector<float> padded, row;
             row.resize(std::size_t(n));
             for (int y = y0 + b; y < y0 + e; ++y) {
