@@ -8,7 +8,8 @@
 
 namespace zarid {
 
-// The whole text must be a number ("1.5", "-2", "3e4"); leading "+" accepted.
+// The whole text must be a finite number ("1.5", "-2", "3e4"); one leading
+// "+" is accepted, "nan" and "inf" are not.
 std::optional<double> parseDouble(std::string_view text);
 std::optional<std::int64_t> parseInt(std::string_view text);
 

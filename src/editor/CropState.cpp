@@ -131,6 +131,9 @@ Point CropState::clampPanOffset(Point offset) const {
     const double c = std::cos(angle), s = std::sin(angle);
     double u = offset.x * c + offset.y * s;
     double v = -offset.x * s + offset.y * c;
+    // An offset already inside is returned as it is: rotating there and back
+    // would move its last digits on every load and save of a sidecar.
+    if (u >= bounds.uMin && u <= bounds.uMax && v >= bounds.vMin && v <= bounds.vMax) return offset;
     u = clampLowWins(u, bounds.uMin, bounds.uMax);
     v = clampLowWins(v, bounds.vMin, bounds.vMax);
     return {u * c - v * s, u * s + v * c};

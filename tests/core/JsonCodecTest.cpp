@@ -203,6 +203,12 @@ TEST(Numbers, CLocaleUnderAnyProcessLocale) {
     EXPECT_FALSE(parseDouble("1,5"));
     EXPECT_EQ(parseInt("+42"), 42);
     EXPECT_FALSE(parseInt("4x"));
+    for (const char* bad : {"+-5", "++5", "-+5", "+", "", " 5", "5 ", "0x10", "nan", "inf"}) {
+        EXPECT_FALSE(parseDouble(bad)) << bad;
+        EXPECT_FALSE(parseInt(bad)) << bad;
+    }
+    EXPECT_EQ(parseDouble("-5"), -5.0);
+    EXPECT_EQ(parseDouble("+.5"), 0.5);
     EXPECT_EQ(formatFixed(1234.5, 1), "1234.5");
     EXPECT_EQ(formatShortest(0.1), "0.1");
     EXPECT_EQ(write(Json{{"x", 2.5}}), R"({"x":2.5})");

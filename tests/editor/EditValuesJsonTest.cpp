@@ -321,3 +321,17 @@ TEST(PendingEditJson, RoundTripRequiredKeysAndHealClamp) {
     EXPECT_EQ(clamped.heal.spots[0].center, (Point{0, 4000}));
     EXPECT_EQ(clamped.heal.spots[0].radius, 6000);
 }
+
+TEST(CropStateJson, StoredCropIsByteStableAcrossReloads) {
+    // A straightened crop with a pan offset inside its bounds: reading and
+    // writing it again must give the same bytes every time.
+    CropState c = CropState::forPhoto(6000, 4000);
+    c.setAngle(0.07);
+    c.imagePanOffset = {3.0000000000000004, -1.2345678901234567};
+    c.imagePanOffset = c.clampPanOffset(c.imagePanOffset);
+    const std::string first = json::write(c.toJson());
+    std::string text = first;
+    for (int i = 0; i < 5; ++i) text = json::write(CropState::fromJson(json::parse(text)).toJson());
+    EXPECT_EQ(text, first);
+    EXPECT_EQ(CropState::fromJson(json::parse(first)).imagePanOffset, c.imagePanOffset);
+}
