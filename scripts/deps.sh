@@ -18,7 +18,7 @@ packages=(
   qml6-module-qtmultimedia qml6-module-qttest
   qtkeychain-qt6-dev
   # domain libraries
-  nlohmann-json3-dev libturbojpeg0-dev libjpeg-turbo-progs libexiv2-dev
+  nlohmann-json3-dev libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs libexiv2-dev
   libopencv-dev opencv-data python-matplotlib-data liblcms2-dev libheif-dev libraw-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libusb-1.0-0-dev

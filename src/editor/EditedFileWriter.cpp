@@ -19,6 +19,7 @@
 #include "editor/RenderImage.hpp"
 #include "editor/SafeIntegers.hpp"
 #include "editor/SrgbTransfer.hpp"
+#include "editor/StripJpegEncoder.hpp"
 #include "metadata/JpegSegments.hpp"
 
 namespace zarid::EditedFileWriter {
@@ -31,6 +32,7 @@ constexpr double kAngleTolerance = 0.0001;
 constexpr double kEffectTolerance = 0.001;
 constexpr double kPanTolerance = 0.5;
 constexpr int kMaxJpegSide = 65535;
+constexpr std::int64_t kStripEncodeMinimumPixels = 2'000'000;
 
 std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -268,6 +270,13 @@ std::optional<RgbImage> renderFinal(const RenderWriteParams& p) {
 
 std::optional<std::vector<std::uint8_t>> encodeJPEG(const RgbImage& image, std::optional<int> subsampling) {
     if (image.width < 1 || image.height < 1) return std::nullopt;
+    // Big pictures are encoded in strips on every core.
+    const int threads = BandExecutor::shared().threadCount();
+    if (threads > 1 && std::int64_t(image.width) * image.height >= kStripEncodeMinimumPixels) {
+        if (auto out = StripJpegEncoder::encode(image.pixels.data(), image.width, image.height, kQuality,
+                                                subsampling.value_or(TJSAMP_422), threads))
+            return out;
+    }
     tjhandle tj = tjInitCompress();
     if (!tj) return std::nullopt;
     unsigned char* buf = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <lcms2.h>
+#include <turbojpeg.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include "editor/EditedFileWriter.hpp"
 #include "editor/LosslessJPEGCrop.hpp"
 #include "editor/PhotoDecoder.hpp"
+#include "editor/StripJpegEncoder.hpp"
 #include "metadata/FujifilmMakerNoteParser.hpp"
 #include "metadata/JpegSegments.hpp"
 #include "support/TestSupport.hpp"
@@ -379,4 +381,42 @@ TEST(RenderedFile, OverwriteIsAtomicWhenTheWriterIsKilled) {
     struct stat st {};
     ::stat(src.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(RenderedFile, StripEncodingGivesTheSinglePassPicture) {
+    // 1000 x 2000 is past the size where strips are used; compare with one
+    // TurboJPEG pass at the same settings, for every subsampling.
+    const W::RgbImage img = pattern(1000, 2013);
+    for (int sub : {0, 1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(sub);
+        const auto strips = StripJpegEncoder::encode(img.pixels.data(), img.width, img.height, 98, sub, 5);
+        ASSERT_TRUE(strips);
+        const auto single = StripJpegEncoder::encode(img.pixels.data(), img.width, img.height, 98, sub, 1);
+        ASSERT_TRUE(single);
+        const auto a = PhotoDecoder::decode(*strips, "strips");
+        const auto b = PhotoDecoder::decode(*single, "single");
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->image->width(), 1000);
+        ASSERT_EQ(a->image->height(), 2013);
+        EXPECT_TRUE(*a->image == *b->image);
+        const auto info = LosslessJPEGCrop::readInfo(*strips);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->subsampling, sub);
+    }
+    // The writer's encoder agrees with a plain TurboJPEG encode, pixel for pixel.
+    const auto viaWriter = W::encodeJPEG(img, 2);
+    ASSERT_TRUE(viaWriter);
+    tjhandle tj = tjInitCompress();
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(tj, img.pixels.data(), img.width, img.width * 3, img.height, TJPF_RGB, &buf, &size,
+                          TJSAMP_420, 98, TJFLAG_ACCURATEDCT), 0);
+    const Bytes plain(buf, buf + size);
+    tjFree(buf);
+    tjDestroy(tj);
+    const auto a = PhotoDecoder::decode(*viaWriter, "writer");
+    const auto b = PhotoDecoder::decode(plain, "plain");
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(*a->image == *b->image);
+    EXPECT_NE(*viaWriter, plain); // it did go through the strips
 }
