@@ -39,7 +39,7 @@ fs::path photoDir()
 }
 
 // A photo-like picture: smooth gradients with fine noise, so the JPEG has
-// realistic entropy (about 8 to 10 MB at quality 92).
+// the entropy of a camera file (about 9 MB at quality 92).
 void writePhoto(const fs::path& file, unsigned seed)
 {
     std::vector<unsigned char> rgb(static_cast<std::size_t>(kWidth) * kHeight * 3);
@@ -48,7 +48,8 @@ void writePhoto(const fs::path& file, unsigned seed)
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             unsigned char* p = &rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3];
-            const int base = (x * 255 / kWidth + y * 255 / kHeight + static_cast<int>(seed) * 17) / 2;
+            // Mid-tones only, so the noise is never clipped away.
+            const int base = 40 + ((x * 255 / kWidth + y * 255 / kHeight) / 2 + static_cast<int>(seed) * 17) % 160;
             p[0] = static_cast<unsigned char>(std::clamp(base + noise(rng), 0, 255));
             p[1] = static_cast<unsigned char>(std::clamp((base * 3) / 4 + noise(rng), 0, 255));
             p[2] = static_cast<unsigned char>(std::clamp(255 - base + noise(rng), 0, 255));
