@@ -422,7 +422,9 @@ void bloom(LinearImage& image, LinearImage& scratch, double radius, double inten
         for (int y = b; y < e; ++y) {
             glow.row(y, g.data());
             float* px = image.row(y);
-            for (int x = 0; x < image.width(); ++x) bloomPixel(&g[4 * std::size_t(x)], amount, px + 4 * x);
+            const Pixel4 k = {amount, amount, amount, 0.0f};
+            for (int x = 0; x < image.width(); ++x)
+                storePixel(px + 4 * x, bloomPixel4(loadPixel(px + 4 * x), loadPixel(&g[4 * std::size_t(x)]), k));
         }
     });
 }

@@ -309,4 +309,21 @@ inline void bloomPixel(const float* glow, float intensity, float* px) {
 }
 void bloom(LinearImage& image, LinearImage& scratch, double radius, double intensity, BandExecutor& executor);
 
+// One pixel as a four-lane vector (SSE on every x86-64), for the row loops of
+// the glows; the lanes do the arithmetic of the scalar functions above.
+typedef float Pixel4 __attribute__((vector_size(16), aligned(4)));
+inline Pixel4 loadPixel(const float* p) { return *reinterpret_cast<const Pixel4*>(p); }
+inline void storePixel(float* p, Pixel4 v) { *reinterpret_cast<Pixel4*>(p) = v; }
+// bloomPixel on a whole pixel; `intensity` holds (i, i, i, 0).
+inline Pixel4 bloomPixel4(Pixel4 px, Pixel4 glow, Pixel4 intensity) {
+    Pixel4 d = glow - px;
+    Pixel4 zero = {0, 0, 0, 0};
+    return px + intensity * (d > zero ? d : zero);
+}
+// sourceOver of a premultiplied source over a pixel.
+inline Pixel4 sourceOver4(Pixel4 s, Pixel4 b) {
+    const float k = 1.0f - s[3];
+    return s + b * k;
+}
+
 } // namespace zarid::filters

@@ -69,11 +69,10 @@ RenderImage::Ptr blackMist(const RenderImage::Ptr& in, const EffectsState& fx) {
         // can be replaced as soon as its blur is done.
         filters::blurRows(image, d, ex, [&](int y, const float* dp) {
             float* px = image.row(y);
-            for (int x = 0; x < image.width(); ++x) {
-                float src[4] = {dp[4 * x], dp[4 * x + 1], dp[4 * x + 2], dp[4 * x + 3]};
-                filters::colorMatrixDiagonal(scale, src);
-                filters::sourceOver(src, px + 4 * x);
-            }
+            const filters::Pixel4 k = {scale[0], scale[1], scale[2], scale[3]};
+            for (int x = 0; x < image.width(); ++x)
+                filters::storePixel(px + 4 * x,
+                                    filters::sourceOver4(filters::loadPixel(dp + 4 * x) * k, filters::loadPixel(px + 4 * x)));
         });
     });
     return RenderImage::withStep(b, step, "blackMistDiffusion", {d, p.mix});
@@ -102,12 +101,16 @@ RenderImage::Ptr halation(const RenderImage::Ptr& in, const EffectsState& fx) {
             for (int y = b0; y < e0; ++y) {
                 if (glow) glow->row(y, g.data());
                 float* px = image.row(y);
+                // bloomPixel, the diagonal tint matrix and sourceOver, one
+                // pixel per vector.
+                const filters::Pixel4 k = {intensity, intensity, intensity, 0.0f};
+                const filters::Pixel4 t = {tint[0], tint[1], tint[2], tint[3]};
                 for (int x = 0; x < image.width(); ++x) {
                     float* f = px + 4 * x;
-                    float s[4] = {f[0], f[1], f[2], f[3]};
-                    if (glow) filters::bloomPixel(&g[4 * std::size_t(x)], intensity, s);
-                    filters::colorMatrixDiagonal(tint, s); // the tint matrix has only its diagonal
-                    filters::sourceOver(s, f);
+                    const filters::Pixel4 in = filters::loadPixel(f);
+                    filters::Pixel4 s = glow ? filters::bloomPixel4(in, filters::loadPixel(&g[4 * std::size_t(x)]), k) : in;
+                    s = s * t;
+                    filters::storePixel(f, filters::sourceOver4(s, in));
                 }
             }
         });
