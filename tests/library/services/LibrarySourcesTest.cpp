@@ -1,0 +1,245 @@
+#include <QSignalSpy>
+
+#include "library/FolderCovering.hpp"
+#include "LibraryFixture.hpp"
+
+namespace zarid {
+namespace {
+
+using test::LibraryFixture;
+namespace fs = std::filesystem;
+
+using LibrarySourcesTest = LibraryFixture;
+
+TEST_F(LibrarySourcesTest, AddingASourceBuildsItsFirstLevelOnce) {
+    const fs::path root = mkdir("S");
+    touch("S/1.jpg");
+    touch("S/A/a.jpg");
+    touch("S/A/Deep/d.jpg");
+    mkdir("S/B");
+    sources->addSource(root, true);
+    sources->addSource(root, true); // while building: nothing more
+    EXPECT_TRUE(sources->isAddingSource(root));
+    EXPECT_EQ(sources->pendingTasks(), 1);
+    settle();
+    ASSERT_EQ(library->sources().size(), 1u);
+    const auto& node = library->sources()[0];
+    EXPECT_TRUE(node.isSource);
+    ASSERT_TRUE(node.children);
+    ASSERT_EQ(node.children->size(), 2u);
+    EXPECT_FALSE(node.children->at(0).children);
+    EXPECT_EQ(library->mediaCounts().at(root.native()).total, 1);
+    EXPECT_EQ(library->mediaCounts().at((root / "A").native()).total, 1);
+    EXPECT_FALSE(library->mediaCounts().count((root / "A" / "Deep").native()));
+    EXPECT_TRUE(sources->activeSecurityScopes().contains(root));
+    EXPECT_EQ(sources->bookmarks().load().count(root.native()), 1u);
+
+    // Expanding A lists it once; asking again while listing or after starts nothing.
+    EXPECT_TRUE(sources->loadChildrenIfNeeded(root / "A"));
+    EXPECT_TRUE(library->loadingFolders().contains(root / "A"));
+    EXPECT_FALSE(sources->loadChildrenIfNeeded(root / "A"));
+    settle();
+    EXPECT_FALSE(library->loadingFolders().contains(root / "A"));
+    EXPECT_FALSE(sources->loadChildrenIfNeeded(root / "A"));
+    EXPECT_EQ(library->sources()[0].children->at(0).children->size(), 1u);
+    EXPECT_EQ(library->mediaCounts().at((root / "A" / "Deep").native()).total, 1);
+}
+
+TEST_F(LibrarySourcesTest, TheFileSystemRootAndRelativePathsNeverBecomeSources) {
+    sources->addSource("/", true);
+    sources->addSource("relative/folder", true);
+    settle();
+    EXPECT_TRUE(library->sources().empty());
+    EXPECT_TRUE(sources->bookmarks().load().empty());
+}
+
+TEST_F(LibrarySourcesTest, ChoosingAKnownSourceOnlyOpensIt) {
+    const fs::path root = mkdir("S");
+    touch("S/a.jpg");
+    chosen = root;
+    sources->chooseFolder();
+    EXPECT_EQ(library->currentFolderURL(), root);
+    settle();
+    EXPECT_EQ(library->sources().size(), 1u);
+    sources->bookmarks().remove(root);
+    sources->chooseFolder();
+    settle();
+    EXPECT_EQ(library->sources().size(), 1u);
+    EXPECT_TRUE(sources->bookmarks().load().empty()); // not stored again
+
+    // Without a chooser the view is asked, with the dialog's message.
+    LibrarySources::Options o = sourceOptions();
+    o.chooser = nullptr;
+    auto* asking = new LibrarySources(*library, o);
+    QSignalSpy spy(asking, &LibrarySources::folderChooserRequested);
+    asking->chooseFolder();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QString("Choose a folder containing photos"));
+    delete asking;
+}
+
+TEST_F(LibrarySourcesTest, RemovingASourceWhileItBuildsDropsTheBuild) {
+    const fs::path root = mkdir("S");
+    touch("S/a.jpg");
+    sources->addSource(root, true);
+    sources->removeSource(root);
+    settle();
+    EXPECT_TRUE(library->sources().empty());
+    EXPECT_TRUE(library->mediaCounts().empty());
+    EXPECT_TRUE(sources->activeSecurityScopes().empty());
+    EXPECT_TRUE(sources->bookmarks().load().empty());
+}
+
+TEST_F(LibrarySourcesTest, RemovingASourceDropsItsListingAndLoadingMarks) {
+    const fs::path root = mkdir("S");
+    mkdir("S/A/X");
+    sources->addSource(root, false);
+    settle();
+    ASSERT_TRUE(sources->loadChildrenIfNeeded(root / "A"));
+    sources->removeSource(root);
+    EXPECT_FALSE(library->loadingFolders().contains(root / "A"));
+    EXPECT_FALSE(sources->isListing(root / "A"));
+    settle();
+    EXPECT_TRUE(library->sources().empty());
+    EXPECT_TRUE(library->loadingFolders().empty());
+}
+
+TEST_F(LibrarySourcesTest, OpeningRevealsTheFolderBelowTheInnermostSource) {
+    const fs::path p = mkdir("P");
+    mkdir("P/Q/R/S/T");
+    sources->addSource(p, false);
+    settle();
+    sources->openFolder(p / "Q" / "R" / "S");
+    settle();
+    const auto& expanded = library->expandedFolders();
+    EXPECT_TRUE(expanded.contains(p));
+    EXPECT_TRUE(expanded.contains(p / "Q"));
+    EXPECT_TRUE(expanded.contains(p / "Q" / "R"));
+    EXPECT_FALSE(expanded.contains(p / "Q" / "R" / "S"));
+    ASSERT_TRUE(findFolderNode(library->sources()[0], p / "Q" / "R" / "S"));
+
+    // With sources P and P/Q, P/Q/R is revealed under P/Q.
+    library->setExpandedFolders({});
+    sources->addSource(p / "Q", false);
+    settle();
+    sources->revealFolder(p / "Q" / "R");
+    settle();
+    EXPECT_TRUE(library->expandedFolders().contains(p / "Q"));
+    EXPECT_FALSE(library->expandedFolders().contains(p));
+}
+
+TEST_F(LibrarySourcesTest, OnlyTheLatestOfTwoQuickScansPublishes) {
+    const fs::path root = mkdir("S");
+    touch("S/b.jpg");
+    touch("S/a.jpg");
+    QSignalSpy published(sources, &LibrarySources::scanPublished);
+    sources->scanFolder(root);
+    sources->scanFolder(root, root / "b.jpg");
+    EXPECT_TRUE(library->isScanning());
+    settle();
+    EXPECT_EQ(published.count(), 1);
+    EXPECT_FALSE(library->isScanning());
+    EXPECT_EQ(listedNames(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(library->selectedIndex(), 1);
+    EXPECT_EQ(library->arCache().size(), 2u);
+    EXPECT_EQ(prefetched, 2u);
+
+    // A file to select that is gone leaves no selection; a plain rescan keeps it.
+    sources->scanFolder(root, root / "gone.jpg");
+    settle();
+    EXPECT_FALSE(library->selectedIndex());
+    library->setSelectedIndex(0);
+    sources->scanFolder(root);
+    settle();
+    EXPECT_EQ(library->selectedIndex(), 0);
+}
+
+TEST_F(LibrarySourcesTest, RemovingTheSourceMidScanPublishesNothing) {
+    const fs::path root = mkdir("S");
+    touch("S/a.jpg");
+    sources->addSource(root, false);
+    settle();
+    gateOpen = false;
+    QSignalSpy published(sources, &LibrarySources::scanPublished);
+    sources->openFolder(root);
+    EXPECT_TRUE(library->isScanning());
+    sources->removeSource(root);
+    gateOpen = true;
+    settle();
+    EXPECT_EQ(published.count(), 0);
+    EXPECT_FALSE(library->isScanning());
+    EXPECT_FALSE(library->currentFolderURL());
+    EXPECT_TRUE(library->imageURLs().empty());
+}
+
+TEST_F(LibrarySourcesTest, OpeningResetsFiltersAndSelectionsEvenForTheOpenFolder) {
+    const fs::path root = mkdir("S");
+    touch("S/a.jpg");
+    sources->openFolder(root);
+    settle();
+    library->setSelectedIndex(0);
+    library->setSelectedURLs({root / "a.jpg"});
+    library->setFilterMinRating(3);
+    library->setFilterFlags(FlagFilter(FlagFilter::picks));
+    library->setFilterPendingEdits(true);
+    library->setFilterRatingComparison(RatingComparison::equal);
+    sources->openFolder(root);
+    EXPECT_FALSE(library->selectedIndex());
+    EXPECT_TRUE(library->selectedURLs().empty());
+    EXPECT_FALSE(library->isFilterActive());
+    EXPECT_EQ(library->filterRatingComparison(), RatingComparison::greaterOrEqual);
+    settle();
+    EXPECT_EQ(listedNames(), std::vector<std::string>{"a.jpg"});
+}
+
+TEST_F(LibrarySourcesTest, NestedSourcesKeepWhatTheInnerSourceHolds) {
+    const fs::path a = mkdir("A");
+    mkdir("A/B/C");
+    touch("A/B/C/c.jpg");
+    mkdir("A/Other");
+    sources->addSource(a, false);
+    sources->addSource(a / "B", false);
+    settle();
+    sources->openFolder(a / "B" / "C");
+    settle();
+    sources->removeSource(a);
+    ASSERT_EQ(library->sources().size(), 1u);
+    EXPECT_EQ(library->currentFolderURL(), a / "B" / "C");
+    EXPECT_EQ(listedNames(), std::vector<std::string>{"c.jpg"});
+    EXPECT_TRUE(library->mediaCounts().count((a / "B" / "C").native()));
+    EXPECT_FALSE(library->mediaCounts().count((a / "Other").native()));
+
+    // A sibling whose name only starts the same is not covered.
+    const fs::path photos = mkdir("Photos");
+    const fs::path photos2 = mkdir("Photos 2");
+    touch("Photos 2/x.jpg");
+    sources->addSource(photos, false);
+    settle();
+    sources->openFolder(photos2);
+    settle();
+    sources->removeSource(photos);
+    EXPECT_EQ(library->currentFolderURL(), photos2);
+}
+
+TEST_F(LibrarySourcesTest, RestoresStoredSourcesAndRenewsStaleOnes) {
+    const fs::path real = mkdir("Real");
+    const fs::path link = dir.path() / "Link";
+    fs::create_directory_symlink(real, link);
+    const fs::path gone = dir.path() / "Gone";
+    QVariantMap map;
+    map.insert(QString::fromStdString(link.string()), QByteArray::fromStdString(link.string()));
+    map.insert(QString::fromStdString(gone.string()), QByteArray::fromStdString(gone.string()));
+    settings->setValue("zarid_DirectoryBookmarks", map);
+    sources->restoreBookmarks();
+    settle();
+    ASSERT_EQ(library->sources().size(), 1u);
+    EXPECT_EQ(library->sources()[0].id, fs::canonical(real));
+    const auto stored = sources->bookmarks().load();
+    EXPECT_EQ(stored.size(), 3u); // the renewed entry joins; the failed one stays
+    EXPECT_TRUE(stored.count(fs::canonical(real).native()));
+    EXPECT_TRUE(loggedLine("restoreBookmarks: failed for " + log::priv(gone.string()) + ": " +
+                           log::priv("The folder doesn\xE2\x80\x99t exist.")));
+}
+
+} // namespace
+} // namespace zarid
