@@ -420,3 +420,48 @@ TEST(RenderedFile, StripEncodingGivesTheSinglePassPicture) {
     EXPECT_TRUE(*a->image == *b->image);
     EXPECT_NE(*viaWriter, plain); // it did go through the strips
 }
+
+TEST(RenderedFile, StraightenTurnsClockwiseAboutTheCentreAndHealsApply) {
+    TempDir dir;
+    // Green grows downwards; a dark blot sits left of the centre.
+    W::RgbImage img = pattern(200, 160);
+    for (int y = 70; y < 80; ++y)
+        for (int x = 40; x < 50; ++x) std::memset(img.pixels.data() + (std::size_t(y) * 200 + x) * 3, 0, 3);
+    const fs::path src = dir / "src.jpg";
+    writeBytes(src, jpegFile(img, 0, std::nullopt));
+
+    PendingEdit edit;
+    edit.crop = CropState::forPhoto(200, 160);
+    edit.crop.setAngle(0.1); // clockwise on screen
+    edit.heal.spots.push_back(HealSpot{{45, 75}, 9, {45, 110}, 1, Uuid::random()});
+    ASSERT_TRUE(W::renderToOutput(src, dir / "out.jpg", edit));
+    const auto out = PhotoDecoder::load(dir / "out.jpg");
+    ASSERT_TRUE(out);
+    const Rect& c = edit.crop.cropPixels;
+    EXPECT_EQ(out->image->width(), int(std::round(c.size.width)));
+    EXPECT_EQ(out->image->height(), int(std::round(c.size.height)));
+    const int cx = out->image->width() / 2, cy = out->image->height() / 2;
+    // The centre stays; a point right of it shows what lay above-right.
+    EXPECT_NEAR(out->image->pixel(cx, cy)[1], 127, 8);
+    EXPECT_LT(out->image->pixel(cx + 50, cy)[1] + 4, out->image->pixel(cx, cy)[1]);
+    EXPECT_GT(out->image->pixel(cx - 50, cy)[1], out->image->pixel(cx, cy)[1] + 4);
+
+    // Without the heal the blot shows in the written file; with it, it is gone.
+    PendingEdit unhealed = edit;
+    unhealed.heal.spots.clear();
+    ASSERT_TRUE(W::renderToOutput(src, dir / "unhealed.jpg", unhealed));
+    const auto u = PhotoDecoder::load(dir / "unhealed.jpg");
+    ASSERT_TRUE(u);
+    // Black pixels (all channels low) are the blot's: the pattern has none.
+    const auto blackPixels = [](const Rgba8Image& im) {
+        int n = 0;
+        for (int y = 0; y < im.height(); ++y)
+            for (int x = 0; x < im.width(); ++x) {
+                const std::uint8_t* p = im.pixel(x, y);
+                n += std::max({p[0], p[1], p[2]}) < 25;
+            }
+        return n;
+    };
+    EXPECT_GT(blackPixels(*u->image), 40);
+    EXPECT_EQ(blackPixels(*out->image), 0);
+}
