@@ -196,11 +196,17 @@ void ThumbnailCache::runDiskStage(const std::shared_ptr<Load>& load)
 
 void ThumbnailCache::onSlotGranted(const std::shared_ptr<Load>& load)
 {
-    if (load->cancelled) {
-        slots_.release(load->tier);
-        return finish(load, {});
-    }
-    pool_.start([this, load] { runDecode(load); }, load->priority);
+    // Runs on the pool, not here: a release hands the slot on by calling
+    // this, and a line of cancelled waiters must not recurse.
+    pool_.start(
+        [this, load] {
+            if (load->cancelled) {
+                slots_.release(load->tier);
+                return finish(load, {});
+            }
+            runDecode(load);
+        },
+        load->priority);
 }
 
 void ThumbnailCache::runDecode(const std::shared_ptr<Load>& load)
