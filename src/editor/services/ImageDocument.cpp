@@ -23,6 +23,15 @@ ImageDocument::~ImageDocument() {
     pool_.waitForDone();
 }
 
+QImage ImageDocument::qimage() const {
+    if (!image_) return {};
+    // The QImage keeps its own reference to the pixels until it goes.
+    auto* keep = new std::shared_ptr<const Rgba8Image>(image_);
+    return QImage(
+        image_->bytes().data(), image_->width(), image_->height(), qsizetype(image_->stride()), QImage::Format_RGBA8888,
+        [](void* p) { delete static_cast<std::shared_ptr<const Rgba8Image>*>(p); }, keep);
+}
+
 QSize ImageDocument::imageSize() const { return image_ ? QSize(image_->width(), image_->height()) : QSize(); }
 
 void ImageDocument::setImage(std::shared_ptr<const Rgba8Image> image) {

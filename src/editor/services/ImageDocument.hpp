@@ -8,6 +8,7 @@
 // Properties are read and written on the GUI thread only. Its static
 // renderToOutputInPool writes an edited file (see EditedFileWriter) and may
 // run on any thread.
+#include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QThreadPool>
@@ -44,6 +45,8 @@ public:
     // Its colour space when it is not sRGB.
     const std::shared_ptr<const IccColorTransform>& colorSpace() const { return colorSpace_; }
     bool hasImage() const { return image_ != nullptr; }
+    // The image for drawing (RGBA 8888, sharing the pixels; null without one).
+    QImage qimage() const;
     QSize imageSize() const;
     QUrl fileURL() const { return fileURL_; }
     bool isLoading() const { return isLoading_; }

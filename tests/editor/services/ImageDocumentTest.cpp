@@ -119,6 +119,11 @@ TEST_F(ImageDocumentTest, NotAnImageAndOrientation) {
     settle(doc);
     EXPECT_EQ(doc.imageSize(), QSize(40, 60));
     EXPECT_EQ(doc.metadata()->orientation, 6);
+    const QImage shown = doc.qimage();
+    EXPECT_EQ(shown.size(), QSize(40, 60));
+    doc.unload();
+    EXPECT_EQ(shown.pixelColor(5, 5).green(), 128); // still valid after unload
+    EXPECT_TRUE(doc.qimage().isNull());
     EXPECT_EQ(doc.saveCount(), 0);
 }
 
