@@ -54,37 +54,61 @@ std::vector<PhotoOperations::Path> PhotoOperations::movePhotos(const std::vector
 
     // Gather each moved photo's entries from where they were kept: the open
     // folder's store, or the sidecar of a closed folder (taken out of it).
-    std::map<std::string, std::map<std::string, std::string>> fromClosed; // folder → old name → new name
-    std::vector<std::pair<Path, SidecarEntry>> arriving;                   // new URL → entries
+    struct Arrival {
+        Path from, to;
+        SidecarEntry entry;
+    };
+    std::map<std::string, std::map<std::string, Path>> fromClosed; // folder → old name → old URL
+    std::map<std::string, Path> newPlace;                          // old URL → new URL
+    std::vector<Arrival> arriving;
     std::vector<Path> oldURLs;
     for (const auto& [from, to] : moved) {
         oldURLs.push_back(from);
+        newPlace[from.native()] = to;
         if (isInOpenFolder(from)) {
-            if (auto entry = storeEntry(store, from.filename().string()); !entry.isEmpty()) arriving.emplace_back(to, entry);
+            if (auto entry = storeEntry(store, from.filename().string()); !entry.isEmpty())
+                arriving.push_back({from, to, entry});
         } else {
-            fromClosed[from.parent_path().native()][from.filename().string()] = to.native();
+            fromClosed[from.parent_path().native()][from.filename().string()] = from;
         }
     }
     for (const auto& [folder, names] : fromClosed) {
         std::vector<std::string> list;
         for (const auto& entry : names) list.push_back(entry.first);
-        for (auto& [name, entry] : SidecarEntries::take(Path(folder), list)) arriving.emplace_back(Path(names.at(name)), entry);
+        for (auto& [name, entry] : SidecarEntries::take(Path(folder), list)) {
+            const Path& from = names.at(name);
+            arriving.push_back({from, newPlace.at(from.native()), entry});
+        }
     }
     library.dropSidecarEntries(oldURLs);
 
-    // Store them at the new places.
+    // Store them at the new places. Entries that a closed folder's sidecar
+    // refuses (it cannot be read or written) go back under the old names
+    // rather than being lost.
     bool storeTouched = false;
-    std::map<std::string, std::map<std::string, SidecarEntry>> toClosed; // folder → new name → entry
-    for (const auto& [to, entry] : arriving) {
-        if (isInOpenFolder(to)) {
-            store.setEntries(to.filename().string(), entry.rating, entry.edit);
+    std::map<std::string, std::vector<const Arrival*>> toClosed; // folder → arrivals
+    for (const auto& a : arriving) {
+        if (isInOpenFolder(a.to)) {
+            store.setEntries(a.to.filename().string(), a.entry.rating, a.entry.edit);
             storeTouched = true;
         } else {
-            toClosed[to.parent_path().native()][to.filename().string()] = entry;
+            toClosed[a.to.parent_path().native()].push_back(&a);
+        }
+    }
+    for (const auto& [folder, list] : toClosed) {
+        std::map<std::string, SidecarEntry> entries;
+        for (const auto* a : list) entries[a->to.filename().string()] = a->entry;
+        if (SidecarEntries::put(Path(folder), entries)) continue;
+        for (const auto* a : list) {
+            if (isInOpenFolder(a->from)) {
+                store.setEntries(a->from.filename().string(), a->entry.rating, a->entry.edit);
+                storeTouched = true;
+            } else {
+                SidecarEntries::put(a->from.parent_path(), {{a->from.filename().string(), a->entry}});
+            }
         }
     }
     if (storeTouched) store.flush();
-    for (const auto& [folder, entries] : toClosed) SidecarEntries::put(Path(folder), entries);
 
     std::vector<Path> folders;
     std::vector<Path> result;

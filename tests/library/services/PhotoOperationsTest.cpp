@@ -85,6 +85,19 @@ TEST_F(PhotoOperationsTest, MovingACloudOnlyPhotoFailsAloneAndKeepsItsEntries) {
     EXPECT_TRUE(loggedLine("movePhotos: 1/2 \xE2\x86\x92 " + log::priv(to.string())));
 }
 
+TEST_F(PhotoOperationsTest, EntriesRefusedByAnUnreadableDestinationStayBehind) {
+    const fs::path from = mkdir("From"), to = mkdir("To");
+    touch("From/a.jpg");
+    test::writeFile(to / ".zarid-metadata.json", "not json");
+    openFolder(from);
+    library->ratingStore()->setRating(5, "a.jpg");
+    library->ratingStore()->setPendingEdit(someEdit(), "a.jpg", false);
+    EXPECT_EQ(ops().movePhotos({from / "a.jpg"}, to).size(), 1u);
+    EXPECT_EQ(test::readFile(to / ".zarid-metadata.json"), "not json");
+    EXPECT_EQ(storedRating(from, "a.jpg").rating, 5);
+    EXPECT_TRUE(storedEdit(from, "a.jpg"));
+}
+
 TEST_F(PhotoOperationsTest, MovingIntoTheOpenFolderBringsTheEntriesAlong) {
     const fs::path other = mkdir("Other"), open = mkdir("Open");
     touch("Other/x.jpg");
