@@ -76,7 +76,9 @@ void solve(SpotGrid& g) {
     const std::size_t stride = std::size_t(n);
 
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
-        float maxStep = 0.0f;
+        // One running maximum per row of the front and channel, so that the
+        // maxima do not chain the updates together; combined at the end.
+        float maxSteps[K * 3] = {};
         for (int y0 = 1; y0 < n - 1; y0 += K) {
             const int rows = std::min(K, n - 1 - y0);
             int tBegin = std::numeric_limits<int>::max(), tEnd = std::numeric_limits<int>::min();
@@ -97,11 +99,12 @@ void solve(SpotGrid& g) {
                         const float q = (s[i - 1] + s[i + 1] + s[i - stride] + s[i + stride] + gd[c][i]) * 0.25f;
                         const float d = (q - s[i]) * kOmega;
                         s[i] += d;
-                        maxStep = std::max(maxStep, std::fabs(d));
+                        maxSteps[j * 3 + c] = std::max(maxSteps[j * 3 + c], std::fabs(d));
                     }
                 }
             }
         }
+        const float maxStep = *std::max_element(std::begin(maxSteps), std::end(maxSteps));
         if (maxStep < kStopStep) break;
     }
 }
