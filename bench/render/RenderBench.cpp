@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Log.hpp"
 #include "editor/BandExecutor.hpp"
@@ -113,9 +114,14 @@ void BM_Full6240x4160(benchmark::State& state) { renderBench(state, 6240, 4160);
 
 } // namespace
 
+// The machine may be shared: the minimum of the repetitions is the best
+// estimate of an unhindered run, the median of a typical one.
+static double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 BENCHMARK(BM_Preview2250x1500)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Full6240x4160)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    ->Repetitions(7)->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Full6240x4160)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
+    ->Repetitions(3)->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     // The chains log their parameters at info level; keep the output to the figures.
