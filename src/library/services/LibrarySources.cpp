@@ -351,8 +351,21 @@ void LibrarySources::reloadChildren(const Path& folder) {
 
 void LibrarySources::rerootRemembered(const Path& oldFolder, const Path& newFolder) {
     library_.setExpandedFolders(rerootSet(library_.expandedFolders(), oldFolder, newFolder, true));
-    expansionTokens_ = rerootKeys(expansionTokens_, oldFolder, newFolder);
-    sourceAddTokens_ = rerootKeys(sourceAddTokens_, oldFolder, newFolder);
+    // A listing in flight under the old path drops its result (and clears its
+    // loading mark); the parent's rebuild lists the renamed folder afresh. A
+    // token carried to the new path would match no task and block it forever.
+    for (auto it = expansionTokens_.begin(); it != expansionTokens_.end();)
+        it = isCoveredBy(Path(it->first), oldFolder) ? expansionTokens_.erase(it) : std::next(it);
+    // A source still being built is built again at its new place.
+    std::vector<Path> rebuilding;
+    for (auto it = sourceAddTokens_.begin(); it != sourceAddTokens_.end();) {
+        if (isCoveredBy(Path(it->first), oldFolder)) {
+            rebuilding.emplace_back(it->first);
+            it = sourceAddTokens_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     library_.setAllMediaCounts(rerootKeys(library_.mediaCounts(), oldFolder, newFolder));
     if (const auto& current = library_.currentFolderURL()) {
         if (auto moved = rerootPath(*current, oldFolder, newFolder)) library_.setCurrentFolderURL(*moved);
@@ -386,6 +399,14 @@ void LibrarySources::rerootRemembered(const Path& oldFolder, const Path& newFold
         }
     }
     library_.setSources(std::move(sources));
+
+    for (const auto& before : rebuilding) {
+        const Path after = *rerootPath(before, oldFolder, newFolder);
+        const bool bookmarked = bookmarks_->load().count(before.native()) > 0;
+        if (bookmarked) bookmarks_->remove(before);
+        if (activeScopes_.erase(before)) options_.scope->stop(before);
+        addSource(after, bookmarked);
+    }
 }
 
 void LibrarySources::forgetBelow(const Path& folder) {

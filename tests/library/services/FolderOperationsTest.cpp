@@ -107,6 +107,37 @@ TEST_F(FolderOperationsTest, RenamingASiblingWithAPrefixNameLeavesTheOpenFolder)
     EXPECT_EQ(library->imageURLs().at(0), root / "Trip 2" / "a.jpg");
 }
 
+TEST_F(FolderOperationsTest, RenamingAFolderWhileItIsListedLeavesItExpandable) {
+    root = mkdir("S");
+    mkdir("S/A/X");
+    sources->addSource(root, false);
+    settle();
+    ASSERT_TRUE(sources->loadChildrenIfNeeded(root / "A"));
+    const fs::path b = ops().renameFolder(root / "A", "B");
+    settle();
+    EXPECT_TRUE(library->loadingFolders().empty());
+    EXPECT_TRUE(sources->loadChildrenIfNeeded(b));
+    settle();
+    const FolderNode* node = findFolderNode(library->sources()[0], b);
+    ASSERT_TRUE(node && node->children);
+    EXPECT_EQ(node->children->at(0).id, b / "X");
+}
+
+TEST_F(FolderOperationsTest, ASourceRenamedWhileItIsBuiltIsBuiltAtItsNewPlace) {
+    const fs::path parent = mkdir("P");
+    root = mkdir("P/S");
+    touch("P/S/a.jpg");
+    sources->addSource(root, true);
+    const fs::path renamed = ops().renameFolder(root, "T");
+    settle();
+    ASSERT_EQ(library->sources().size(), 1u);
+    EXPECT_EQ(library->sources()[0].id, renamed);
+    EXPECT_EQ(library->mediaCounts().at(renamed.native()).total, 1);
+    EXPECT_TRUE(sources->bookmarks().load().count(renamed.native()));
+    EXPECT_FALSE(sources->bookmarks().load().count(root.native()));
+    (void)parent;
+}
+
 TEST_F(FolderOperationsTest, ARenamedSourceStaysASource) {
     openDay();
     const fs::path renamed = ops().renameFolder(root, "Shots");
