@@ -2,6 +2,7 @@
 
 #include "library/FolderCovering.hpp"
 #include "LibraryFixture.hpp"
+#include "library/ScanFixtures.hpp"
 
 namespace zarid {
 namespace {
@@ -152,6 +153,27 @@ TEST_F(LibrarySourcesTest, OnlyTheLatestOfTwoQuickScansPublishes) {
     sources->scanFolder(root);
     settle();
     EXPECT_EQ(library->selectedIndex(), 0);
+}
+
+TEST_F(LibrarySourcesTest, PublishedRatiosReachTheGalleryWithTheDefaultForUnknownFiles) {
+    const fs::path root = mkdir("S");
+    test::scan::writeBytes(root / "turned.jpg", test::scan::jpegBytes(60, 40, 6));
+    test::writeFile(root / "unknown.jpg", "not a photo");
+    std::string why;
+    const bool video = test::scan::writeVideo(root / "upright.mp4", 160, 90, 90, 2, &why);
+    LibrarySources::Options o = sourceOptions();
+    o.readers = AspectRatioReaders{};
+    auto* real = new LibrarySources(*library, o);
+    real->scanFolder(root);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return real->pendingTasks() == 0; }, 10000));
+    std::map<std::string, double> ratios;
+    for (const auto& item : library->filteredItems()) ratios[item.url().filename().string()] = item.aspectRatio;
+    EXPECT_DOUBLE_EQ(ratios.at("turned.jpg"), 40.0 / 60.0);
+    EXPECT_DOUBLE_EQ(ratios.at("unknown.jpg"), 1.5);
+    if (video) {
+        EXPECT_NEAR(ratios.at("upright.mp4"), 9.0 / 16.0, 1e-9);
+    }
+    delete real;
 }
 
 TEST_F(LibrarySourcesTest, RemovingTheSourceMidScanPublishesNothing) {
