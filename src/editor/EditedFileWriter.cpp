@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <string_view>
 
@@ -33,14 +31,6 @@ constexpr double kEffectTolerance = 0.001;
 constexpr double kPanTolerance = 0.5;
 constexpr int kMaxJpegSide = 65535;
 constexpr std::int64_t kStripEncodeMinimumPixels = 2'000'000;
-
-std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
 
 bool installOutput(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& destination) {
     const auto ec = fileops::atomicWrite(
@@ -317,7 +307,7 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
     const std::string name = source.filename().string();
     const auto start = PhotoDecoder::Clock::now();
     log::debug(kCategory, "load start: " + log::priv(name));
-    auto bytes = readBytes(source);
+    auto bytes = PhotoDecoder::readBytes(source);
     if (!bytes) {
         log::error(kCategory, "load: failed to create image source for " + name);
         return false;

@@ -25,14 +25,6 @@ long long millisSince(PhotoDecoder::Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(PhotoDecoder::Clock::now() - t).count();
 }
 
-std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
-
 // Upright pixel (x, y) reads stored pixel (ax x + bx y + cx, ay x + by y + cy).
 struct OrientationMap {
     int ax, bx, ay, by;
@@ -54,6 +46,14 @@ OrientationMap orientationMap(int o, std::int64_t w, std::int64_t h) {
 }
 
 } // namespace
+
+std::optional<std::vector<std::uint8_t>> PhotoDecoder::readBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
 
 std::optional<int> PhotoDecoder::exifOrientation(const std::vector<std::uint8_t>& jpeg) {
     const auto loc = JpegSegments::findExifSegment(jpeg);

@@ -46,6 +46,9 @@ std::optional<DecodedPhoto> load(const std::filesystem::path& file, Clock::time_
 std::optional<DecodedPhoto> decode(const std::vector<std::uint8_t>& bytes, const std::string& name,
                                    Clock::time_point startedAt = Clock::now());
 
+// The whole file, or nothing when it cannot be read.
+std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file);
+
 // The EXIF orientation in a JPEG's Exif segment, if any and in 1 ... 8.
 std::optional<int> exifOrientation(const std::vector<std::uint8_t>& jpeg);
 // The ICC profile assembled from a JPEG's APP2 segments (empty when none or
