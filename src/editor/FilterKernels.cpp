@@ -244,12 +244,16 @@ void separableBlur(const LinearImage& src, LinearImage& dst, const std::vector<f
 // original values, saved before the band above was rewritten. Same
 // arithmetic, so the same result, as separableBlur.
 template <typename Finish>
-void blurInPlace(LinearImage& image, const std::vector<float>& w, BandExecutor& executor, Finish finish) {
+void blurInPlace(LinearImage& image, const std::vector<float>& w, BandExecutor& executor, Finish finish,
+                 std::size_t bandBytes = kBlurBandBytes) {
     const int h = image.height(), r = int(w.size()) - 1;
     const int n = int(image.floatsPerRow());
-    // Tall bands and tall pieces of them per thread: each input row is then
-    // read for many output rows while it is still in the cache.
-    const int bandRows = std::max(256, 4 * r);
+    // Bands as tall as 64 MiB of rows allow (a preview fits in one, a
+    // 26-megapixel image takes seven), and tall pieces of them per thread:
+    // few synchronisation points, and each input row is read for many output
+    // rows while it is still in the cache.
+    const int budgetRows = int(std::min<std::size_t>(bandBytes / (std::size_t(n) * sizeof(float)), 1 << 30));
+    const int bandRows = std::max({64, 4 * r, budgetRows});
     LinearImage vertical = LinearImage::uninitialized(image.width(), std::min(bandRows, h));
     LinearImage carry = LinearImage::uninitialized(image.width(), std::max(r, 1));
     int carryStart = 0; // image row of carry row 0
@@ -290,7 +294,7 @@ void gaussianBlur(const LinearImage& src, LinearImage& dst, double radius, BandE
 }
 
 void blurRows(LinearImage& image, double radius, BandExecutor& executor,
-              const std::function<void(int, const float*)>& finish) {
+              const std::function<void(int, const float*)>& finish, std::size_t bandBytes) {
     if (image.isEmpty()) return;
     std::vector<float> w = gaussianKernel(radius);
     if (w.size() == 1) {
@@ -303,7 +307,7 @@ void blurRows(LinearImage& image, double radius, BandExecutor& executor,
         });
         return;
     }
-    blurInPlace(image, w, executor, finish);
+    blurInPlace(image, w, executor, finish, bandBytes);
 }
 
 void unsharpMask(LinearImage& image, double radius, double intensity, BandExecutor& executor) {

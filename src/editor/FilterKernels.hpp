@@ -269,8 +269,11 @@ std::vector<float> gaussianKernel(double sigma);
 // image row y (the blur of every row is taken from the original image). Lets
 // a filter combine the blur with its input in place, with band-sized
 // buffers only (no second full-size image).
+// `bandBytes` bounds the band buffer (the bands are never shorter than 64
+// rows or four blur radii).
+inline constexpr std::size_t kBlurBandBytes = std::size_t(64) << 20;
 void blurRows(LinearImage& image, double radius, BandExecutor& executor,
-              const std::function<void(int y, const float* blurred)>& finish);
+              const std::function<void(int y, const float* blurred)>& finish, std::size_t bandBytes = kBlurBandBytes);
 
 // --- "CIUnsharpMask" (linear light) -------------------------------------------
 // out = in + intensity * (in - gaussian(in, radius)), in place, with

@@ -225,11 +225,17 @@ TEST(FilterKernels, InPlaceBandedBlurEqualsTheTwoBufferBlur) {
         LinearImage expected;
         BandExecutor executor(3);
         filters::gaussianBlur(image, expected, radius, executor);
-        LinearImage inPlace = image;
-        filters::blurRows(inPlace, radius, executor, [&](int y, const float* blurred) {
-            std::memcpy(inPlace.row(y), blurred, inPlace.floatsPerRow() * sizeof(float));
-        });
-        EXPECT_TRUE(inPlace == expected) << radius;
+        // One band, and bands of at least 64 rows (about five of them).
+        for (std::size_t bandBytes : {filters::kBlurBandBytes, std::size_t(1)}) {
+            LinearImage inPlace = image;
+            filters::blurRows(
+                inPlace, radius, executor,
+                [&](int y, const float* blurred) {
+                    std::memcpy(inPlace.row(y), blurred, inPlace.floatsPerRow() * sizeof(float));
+                },
+                bandBytes);
+            EXPECT_TRUE(inPlace == expected) << radius << " " << bandBytes;
+        }
 
         LinearImage sharpened = image;
         filters::unsharpMask(sharpened, radius, 0.8, executor);
