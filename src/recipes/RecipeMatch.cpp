@@ -1,8 +1,10 @@
 #include "recipes/RecipeMatch.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "recipes/FieldSinks.hpp"
+#include "recipes/WorkerPool.hpp"
 #include "recipes/RicohRows.hpp"
 #include "recipes/ScoringRules.hpp"
 
@@ -109,35 +111,70 @@ void ricohRows(const RicohRecipeSettings& r, const RicohSettings& p, const Match
     ricohrows::forEachWhiteBalanceShift(w, plain);
 }
 
-// Fills a match's lists straight from the rows: the photo's text (left) is
-// the actual value, the recipe's (right) the expected one.
+// Gathers a match's lists while the rows are walked, so that each list is
+// allocated once at its final size: the photo's text (left) is the actual
+// value, the recipe's (right) the expected one. One buffer serves many
+// recipes in turn; its strings keep their capacity.
 struct MatchLists {
-    RecipeMatch& match;
-    void matched(const char* label) { match.matchedLabels.emplace_back(label); }
+    static constexpr std::size_t kMaxRows = 15;
+    struct Differing {
+        const char* label;
+        std::string photo, recipe;
+    };
+    std::array<const char*, kMaxRows> matchedRows{};
+    std::array<Differing, kMaxRows> differingRows{};
+    std::size_t matchedCount = 0, differingCount = 0;
+
+    void matched(const char* label) {
+        if (matchedCount < kMaxRows) matchedRows[matchedCount++] = label;
+    }
     void differ(const char* label, std::string_view photo, std::string_view recipe) {
-        match.mismatchedLabels.push_back({label, std::string(recipe), std::string(photo)});
+        if (differingCount == kMaxRows) return;
+        Differing& row = differingRows[differingCount++];
+        row.label = label;
+        row.photo.assign(photo);
+        row.recipe.assign(recipe);
+    }
+    void moveInto(RecipeMatch& match) {
+        match.matchedLabels.reserve(matchedCount);
+        for (std::size_t i = 0; i < matchedCount; ++i) match.matchedLabels.emplace_back(matchedRows[i]);
+        match.mismatchedLabels.reserve(differingCount);
+        for (std::size_t i = 0; i < differingCount; ++i) {
+            Differing& row = differingRows[i];
+            match.mismatchedLabels.push_back({row.label, std::move(row.recipe), std::move(row.photo)});
+        }
+        matchedCount = differingCount = 0;
     }
 };
 using MatchSink = sinks::Listing<MatchLists>;
 
 template <typename Rows>
-void fillMatch(RecipeMatch& match, Rows&& rows) {
-    match.matchedLabels.reserve(15);
-    MatchSink sink{{}, MatchLists{match}};
+void fillMatch(RecipeMatch& match, MatchSink& sink, Rows&& rows) {
+    sink.sum = {};
     rows(sink);
     match.percentage = sink.sum.percentage();
+    sink.collect.moveInto(match);
 }
 
 template <typename Rows>
 RecipeMatch scoreWith(const Recipe& recipe, Rows&& rows) {
     RecipeMatch match{recipe, 0.0, {}, {}};
-    fillMatch(match, rows);
+    MatchSink sink;
+    fillMatch(match, sink, rows);
     return match;
 }
 
+// Recipes scored per chunk, and kept matches built per chunk: a chunk is a
+// fraction of a millisecond of work, so that idle cores can share a long
+// list while the cost of handing out chunks stays small.
+constexpr std::size_t kRecipesPerChunk = 512;
+constexpr std::size_t kMatchesPerChunk = 64;
+
 // Scores every recipe of the brand with the sum sink first and orders the
 // kept ones by score (stable, so ties keep list order); only then are the
-// kept recipes scored again for their lists and copied, once each.
+// kept recipes scored again for their lists and copied, once each. Both
+// passes run in chunks shared with the worker pool; every chunk writes only
+// its own slots, so the result does not depend on the scheduling.
 template <typename Rows>
 std::vector<RecipeMatch> matchesOf(const std::vector<Recipe>& recipes, std::string_view brand, double threshold,
                                    Rows&& rows) {
@@ -146,27 +183,37 @@ std::vector<RecipeMatch> matchesOf(const std::vector<Recipe>& recipes, std::stri
         std::size_t index;
         bool scored;
     };
-    std::vector<Kept> kept;
-    for (std::size_t i = 0; i < recipes.size(); ++i) {
-        const Recipe& recipe = recipes[i];
-        if (recipe.cameraBrand != brand) continue;
-        sinks::Sum sum;
-        const bool scored = rows(recipe, sum);
-        const double percentage = scored ? sum.percentage() : 0.0;
-        if (percentage >= threshold) kept.push_back({percentage, i, scored});
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.percentage > b.percentage; });
-    std::vector<RecipeMatch> out;
-    out.reserve(kept.size());
-    for (const auto& k : kept) {
-        const Recipe& recipe = recipes[k.index];
-        if (!k.scored) {
-            out.emplace_back(recipe, 0.0);
-            continue;
+    WorkerPool& pool = WorkerPool::shared();
+    std::vector<std::vector<Kept>> keptPerChunk((recipes.size() + kRecipesPerChunk - 1) / kRecipesPerChunk);
+    pool.forEachChunk(recipes.size(), kRecipesPerChunk, [&](std::size_t begin, std::size_t end) {
+        auto& kept = keptPerChunk[begin / kRecipesPerChunk];
+        kept.reserve(end - begin);
+        for (std::size_t i = begin; i < end; ++i) {
+            const Recipe& recipe = recipes[i];
+            if (recipe.cameraBrand != brand) continue;
+            sinks::Sum sum;
+            const bool scored = rows(recipe, sum);
+            const double percentage = scored ? sum.percentage() : 0.0;
+            if (percentage >= threshold) kept.push_back({percentage, i, scored});
         }
-        RecipeMatch& match = out.emplace_back(recipe, 0.0);
-        fillMatch(match, [&](auto& sink) { rows(recipe, sink); });
-    }
+    });
+    std::vector<Kept> kept;
+    std::size_t total = 0;
+    for (const auto& part : keptPerChunk) total += part.size();
+    kept.reserve(total);
+    for (const auto& part : keptPerChunk) kept.insert(kept.end(), part.begin(), part.end());
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.percentage > b.percentage; });
+
+    std::vector<RecipeMatch> out(kept.size());
+    pool.forEachChunk(kept.size(), kMatchesPerChunk, [&](std::size_t begin, std::size_t end) {
+        MatchSink sink;
+        for (std::size_t j = begin; j < end; ++j) {
+            const Recipe& recipe = recipes[kept[j].index];
+            RecipeMatch& match = out[j];
+            match.recipe = recipe;
+            if (kept[j].scored) fillMatch(match, sink, [&](auto& s) { rows(recipe, s); });
+        }
+    });
     return out;
 }
 

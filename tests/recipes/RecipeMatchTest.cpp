@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "recipes/RecipeComparison.hpp"
 
 namespace zarid {
@@ -384,6 +386,94 @@ TEST(CombineScoredFieldsTest, ListsByTextsAndWeighsApplicableFields) {
     EXPECT_EQ(c.differences[0], (SettingDifference{"C", "p", "q"}));
     EXPECT_EQ(combineScoredFields({{"B", 0, 1.0, true, "1", "1"}}).percentage, 0);
     EXPECT_EQ(combineScoredFields({}).percentage, 0);
+}
+
+// A list long enough to be scored on several cores, with few distinct
+// values so that many recipes tie, compared with scoring the recipes one by
+// one, filtering and sorting stably.
+std::vector<Recipe> longMixedList(std::size_t count) {
+    std::mt19937 rng(7);
+    auto pick = [&](std::initializer_list<const char*> options) {
+        return std::string(options.begin()[std::uniform_int_distribution<std::size_t>(0, options.size() - 1)(rng)]);
+    };
+    auto pickInt = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+    std::vector<Recipe> recipes;
+    for (std::size_t i = 0; i < count; ++i) {
+        Recipe r = fujifilmRecipe(("R" + std::to_string(i)).c_str(),
+                                  {pick({"Provia", "Velvia", "Eterna", "Eterna Bleach Bypass", "Astia"}),
+                                   pick({"Off", "Weak", "Strong"}), pick({"Off", "Weak", "Strong"}),
+                                   pick({"Off", "Weak"}), pick({"Auto", "Daylight"}), "R0 B0",
+                                   pick({"DR100", "DR200"}), pick({"+1", "+1.5", "-2"}), pick({"-1", "0"}), "0",
+                                   pick({"0", "+2"}), pick({"0", "High"}), pick({"0", "+5"})});
+        const int kind = pickInt(0, 9);
+        if (kind == 0) {
+            r.cameraBrand = "ricoh";
+            r.settings = RecipeSettings::ricohPlaceholder();
+            if (pickInt(0, 4) != 0) {
+                RicohRecipeSettings s = ricohSettings();
+                s.imageControl = pick({"Positive Film", "Negative Film", "Standard"});
+                if (pickInt(0, 1)) s.saturation = pickInt(-2, 2);
+                s.contrast = pickInt(-1, 1);
+                s.whiteBalance = pick({"Daylight", "CT 5200K", "Kelvin"});
+                if (pickInt(0, 1)) s.filterEffect = pick({"Off", "Red"});
+                r.ricoh = s;
+            }
+        } else if (kind == 1) {
+            r.cameraBrand = "other";
+        }
+        recipes.push_back(std::move(r));
+    }
+    return recipes;
+}
+
+template <typename Score>
+std::vector<RecipeMatch> oneByOne(const std::vector<Recipe>& recipes, const char* brand, double threshold,
+                                  Score&& score) {
+    std::vector<RecipeMatch> out;
+    for (const auto& r : recipes) {
+        if (r.cameraBrand != brand) continue;
+        RecipeMatch m = score(r);
+        if (m.percentage >= threshold) out.push_back(std::move(m));
+    }
+    sortByScoreDescending(out);
+    return out;
+}
+
+void expectSameMatches(const std::vector<RecipeMatch>& actual, const std::vector<RecipeMatch>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        ASSERT_EQ(actual[i].recipe, expected[i].recipe) << i;
+        ASSERT_EQ(actual[i].percentage, expected[i].percentage) << i;
+        ASSERT_EQ(actual[i].matchedLabels, expected[i].matchedLabels) << i;
+        ASSERT_EQ(actual[i].mismatchedLabels, expected[i].mismatchedLabels) << i;
+    }
+}
+
+TEST(RecipeMatchTest, LongListsGiveTheOneByOneResult) {
+    const auto recipes = longMixedList(20000);
+    FujifilmSettings photo = photoOf(baseSettings());
+    photo.filmSimulation = "Bleach Bypass";
+    photo.highlightTone = "+1.5";
+    for (const double threshold : {0.0, 0.55, 0.8}) {
+        const auto expected = oneByOne(recipes, "fujifilm", threshold, [&](const Recipe& r) {
+            return RecipeMatch::scoreFujifilm(r, photo, tables());
+        });
+        ASSERT_GT(expected.size(), 100u) << threshold;
+        for (int run = 0; run < 3; ++run)
+            expectSameMatches(RecipeMatch::fujifilmMatches(recipes, photo, threshold, tables()), expected);
+    }
+
+    RicohSettings ricohPhoto = ricohPhotoOf(ricohSettings());
+    ricohPhoto.whiteBalance = "Kelvin";
+    ricohPhoto.whiteBalanceKelvin = 5200;
+    ricohPhoto.filterEffect = "Red";
+    for (const double threshold : {0.0, 0.5}) {
+        const auto expected = oneByOne(recipes, "ricoh", threshold, [&](const Recipe& r) {
+            return RecipeMatch::scoreRicoh(r, ricohPhoto, tables());
+        });
+        ASSERT_GT(expected.size(), 100u) << threshold;
+        expectSameMatches(RecipeMatch::ricohMatches(recipes, ricohPhoto, threshold, tables()), expected);
+    }
 }
 
 } // namespace
