@@ -124,6 +124,20 @@ void Vignette::factors(int y, int width, float* out) const {
     for (; x < width; ++x) out[x] = factor(x, y);
 }
 
+__attribute__((target_clones("avx2", "default"))) void greyNoiseRow(std::int64_t x0, std::int64_t y, int count,
+                                                                        float lr, float lg, float lb, float bias,
+                                                                        float* grey, float* alpha) {
+    const std::uint32_t rowKey = lowbias32(std::uint32_t(y) + 0x632BE5ABu);
+    constexpr float k = 1.0f / 65536.0f;
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t key = std::uint32_t(x0 + i) * 0x9E3779B1u ^ rowKey;
+        const std::uint32_t h1 = lowbias32(key), h2 = lowbias32(key ^ 0x85EBCA6Bu);
+        const float n0 = float(h1 & 0xFFFFu) * k, n1 = float(h1 >> 16) * k, n2 = float(h2 & 0xFFFFu) * k;
+        grey[i] = lr * n0 + lg * n1 + lb * n2 + bias;
+        alpha[i] = float(h2 >> 16) * k;
+    }
+}
+
 // --- Gaussian blur ----------------------------------------------------------------
 
 std::vector<float> gaussianKernel(double sigma) {

@@ -213,27 +213,37 @@ inline float overlay(float s, float b) {
 
 // --- "CIRandomGenerator" ------------------------------------------------------
 // Noise of unlimited extent: four independent values, uniform in [0, 1) in
-// steps of 1/65536, for each integer position: the four 16-bit quarters of a
-// 64-bit hash of the position (SplitMix64 finaliser). No state, so every band
-// and every run sees the same noise.
+// steps of 1/65536, for each integer position: the 16-bit halves of two
+// 32-bit hashes of the position (Wellons' lowbias32 finaliser on a key mixed
+// from x and y). No state, so every band and every run sees the same noise.
+inline std::uint32_t lowbias32(std::uint32_t v) {
+    v ^= v >> 16;
+    v *= 0x7FEB352Du;
+    v ^= v >> 15;
+    v *= 0x846CA68Bu;
+    v ^= v >> 16;
+    return v;
+}
 inline void randomValues(std::int64_t x, std::int64_t y, float* out) {
-    std::uint64_t h = std::uint64_t(x) * 0x9E3779B97F4A7C15ull ^ (std::uint64_t(y) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-    h ^= h >> 30;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 27;
-    h *= 0x94D049BB133111EBull;
-    h ^= h >> 31;
+    const std::uint32_t key = std::uint32_t(x) * 0x9E3779B1u ^ lowbias32(std::uint32_t(y) + 0x632BE5ABu);
+    const std::uint32_t h1 = lowbias32(key), h2 = lowbias32(key ^ 0x85EBCA6Bu);
     constexpr float k = 1.0f / 65536.0f;
-    out[0] = float(h & 0xFFFF) * k;
-    out[1] = float((h >> 16) & 0xFFFF) * k;
-    out[2] = float((h >> 32) & 0xFFFF) * k;
-    out[3] = float(h >> 48) * k;
+    out[0] = float(h1 & 0xFFFFu) * k;
+    out[1] = float(h1 >> 16) * k;
+    out[2] = float(h2 & 0xFFFFu) * k;
+    out[3] = float(h2 >> 16) * k;
 }
 inline float randomValue(std::int64_t x, std::int64_t y, int channel) {
     float v[4];
     randomValues(x, y, v);
     return v[channel & 3];
 }
+// The grain's grey matrix on the noise of row y, x = x0 ... x0 + count - 1:
+// grey = lr * n0 + lg * n1 + lb * n2 + bias and the noise's alpha n3 (same
+// arithmetic as randomValues and colorMatrix, in a loop the compiler can
+// vectorise).
+void greyNoiseRow(std::int64_t x0, std::int64_t y, int count, float lr, float lg, float lb, float bias, float* grey,
+                  float* alpha);
 
 // --- "CIVignette" (sRGB-encoded values) ---------------------------------------
 // Darkens towards the corners: with d the distance from the image centre

@@ -164,57 +164,50 @@ RenderImage::Ptr grain(const RenderImage::Ptr& in, const EffectsState& fx) {
     // matrices pass through). Interpolating after the affine matrix equals
     // interpolating the noise before it.
     const float lr = filters::kLumaR * k, lg = filters::kLumaG * k, lb = filters::kLumaB * k, bias = (1 - k) / 2;
-    auto lattice = [=](std::int64_t x, std::int64_t y, float* out) {
-        float n[4];
-        filters::randomValues(x, y, n);
-        out[0] = lr * n[0] + lg * n[1] + lb * n[2] + bias; // grey.r = grey.g = grey.b
-        out[1] = n[3];
-    };
     auto step = makePixelStep(PixelDomain::Encoded, [=](float* rgba, int width, int y) {
         // Work rows of this thread, kept from row to row.
-        thread_local std::vector<float> g, top, bottom;
-        g.resize(std::size_t(width) * 2);
+        thread_local std::vector<float> grey, alpha, topG, topA, bottomG, bottomA;
+        grey.resize(std::size_t(width));
+        alpha.resize(std::size_t(width));
         if (!scaled) {
-            for (int x = 0; x < width; ++x) lattice(x, y, &g[2 * std::size_t(x)]);
+            filters::greyNoiseRow(0, y, width, lr, lg, lb, bias, grey.data(), alpha.data());
         } else {
             // Noise scaled by t about the origin, read with bilinear
             // interpolation between lattice points.
             const double sy = (double(y) + 0.5) / t - 0.5;
             const auto y0 = std::int64_t(std::floor(sy));
             const float fy = float(sy - double(y0));
-            const double sxEnd = (double(width) - 0.5) / t - 0.5;
             const auto xFirst = std::int64_t(std::floor(0.5 / t - 0.5));
-            const auto xLast = std::int64_t(std::floor(sxEnd)) + 1;
-            const std::size_t n = std::size_t(xLast - xFirst + 1);
-            top.resize(2 * n);
-            bottom.resize(2 * n);
-            for (std::size_t i = 0; i < n; ++i) {
-                lattice(xFirst + std::int64_t(i), y0, &top[2 * i]);
-                lattice(xFirst + std::int64_t(i), y0 + 1, &bottom[2 * i]);
-            }
+            const auto xLast = std::int64_t(std::floor((double(width) - 0.5) / t - 0.5)) + 1;
+            const int n = int(xLast - xFirst + 1);
+            for (auto* v : {&topG, &topA, &bottomG, &bottomA}) v->resize(std::size_t(n));
+            filters::greyNoiseRow(xFirst, y0, n, lr, lg, lb, bias, topG.data(), topA.data());
+            filters::greyNoiseRow(xFirst, y0 + 1, n, lr, lg, lb, bias, bottomG.data(), bottomA.data());
+            auto lerp2 = [&](const std::vector<float>& upper, const std::vector<float>& lower, std::size_t i, float fx) {
+                float u = upper[i] + (upper[i + 1] - upper[i]) * fx;
+                float l = lower[i] + (lower[i + 1] - lower[i]) * fx;
+                return u + (l - u) * fy;
+            };
             for (int x = 0; x < width; ++x) {
                 const double sx = (double(x) + 0.5) / t - 0.5;
                 const auto x0 = std::int64_t(std::floor(sx));
                 const float fx = float(sx - double(x0));
                 const std::size_t i = std::size_t(x0 - xFirst);
-                for (int c = 0; c < 2; ++c) {
-                    float upper = top[2 * i + c] + (top[2 * i + 2 + c] - top[2 * i + c]) * fx;
-                    float lower = bottom[2 * i + c] + (bottom[2 * i + 2 + c] - bottom[2 * i + c]) * fx;
-                    g[2 * std::size_t(x) + c] = upper + (lower - upper) * fy;
-                }
+                grey[std::size_t(x)] = lerp2(topG, bottomG, i, fx);
+                alpha[std::size_t(x)] = lerp2(topA, bottomA, i, fx);
             }
         }
         const float pull = (1 - a) / 2;
         for (int x = 0; x < width; ++x) {
-            float v = g[2 * std::size_t(x)], alpha = g[2 * std::size_t(x) + 1];
+            float v = grey[std::size_t(x)], al = alpha[std::size_t(x)];
             if (clamp) { // CIColorClamp to 0 ... 1
                 v = std::min(std::max(v, 0.0f), 1.0f);
-                alpha = std::min(std::max(alpha, 0.0f), 1.0f);
+                al = std::min(std::max(al, 0.0f), 1.0f);
             }
             v = a * v + pull; // the strength matrix
             float* px = rgba + 4 * x;
             // CIOverlayBlendMode of the layer over the image, mixed by its alpha.
-            for (int c = 0; c < 3; ++c) px[c] += alpha * (filters::overlay(v, px[c]) - px[c]);
+            for (int c = 0; c < 3; ++c) px[c] += al * (filters::overlay(v, px[c]) - px[c]);
         }
     });
     return RenderImage::withStep(in, step, "grain", {p.amount, p.scale, p.contrast});
