@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -59,17 +60,8 @@ std::error_code atomicWrite(const fs::path& destination, std::string_view data) 
 }
 
 std::error_code atomicWrite(const fs::path& destination, const std::function<bool(int fd)>& writer) {
-    const fs::path dir = destination.parent_path();
-    std::string pattern = (dir / ("." + destination.filename().string() + ".tmp-XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return lastError();
-    const fs::path temp = pattern;
-
-    const auto abandon = [&](std::error_code ec) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return ec;
-    };
+    const fs::path dir = destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
+    const std::string prefix = "." + destination.filename().string() + ".tmp-";
 
     // Keep the destination's permission bits, else the usual 0666 & ~umask.
     struct stat st {};
@@ -81,9 +73,31 @@ std::error_code atomicWrite(const fs::path& destination, const std::function<boo
         ::umask(mask);
         mode = 0666 & ~mask;
     }
+
+    // Write into an unnamed file in the destination's folder where the file
+    // system allows it: a process killed while writing then leaves nothing
+    // behind. The file gets a name only once it is complete, just before the
+    // rename. Elsewhere a named temporary file is used from the start.
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = fd >= 0;
+    fs::path temp;
+    if (!unnamed) {
+        std::string pattern = (dir / (prefix + "XXXXXX")).string();
+        fd = ::mkstemp(pattern.data());
+        if (fd < 0) return lastError();
+        temp = pattern;
+    }
+
+    const auto abandon = [&](std::error_code ec) {
+        ::close(fd);
+        if (!temp.empty()) ::unlink(temp.c_str());
+        return ec;
+    };
+
     if (::fchmod(fd, mode) != 0) return abandon(lastError());
 
     bool ok = false;
+    errno = 0;
     try {
         ok = writer(fd);
     } catch (...) {
@@ -91,6 +105,21 @@ std::error_code atomicWrite(const fs::path& destination, const std::function<boo
     }
     if (!ok) return abandon(errno ? lastError() : std::make_error_code(std::errc::io_error));
     if (::fsync(fd) != 0) return abandon(lastError());
+
+    if (unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        std::random_device random;
+        for (int attempt = 0; attempt < 16 && temp.empty(); ++attempt) {
+            const fs::path candidate = dir / (prefix + std::to_string(random()));
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                temp = candidate;
+            } else if (errno != EEXIST) {
+                return abandon(lastError());
+            }
+        }
+        if (temp.empty()) return abandon(std::make_error_code(std::errc::file_exists));
+    }
+
     if (::close(fd) != 0) {
         const auto ec = lastError();
         ::unlink(temp.c_str());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +52,27 @@ TEST(AtomicWrite, FailureHalfwayLeavesTheOldContentAndNoTemporaryFile) {
 
     // A writer that throws is a failure too.
     EXPECT_TRUE(fileops::atomicWrite(file, [](int) -> bool { throw std::runtime_error("boom"); }));
+    EXPECT_EQ(readFile(file), "original");
+    EXPECT_EQ(entryCount(dir.path()), 1u);
+}
+
+TEST(AtomicWrite, AProcessKilledWhileWritingLeavesNoTemporaryFile) {
+    TempDir dir;
+    const auto file = dir / "data.json";
+    writeFile(file, "original");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        fileops::atomicWrite(file, [](int fd) {
+            fileops::writeAll(fd, "half of the new");
+            ::kill(::getpid(), SIGKILL);
+            return true;
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(readFile(file), "original");
     EXPECT_EQ(entryCount(dir.path()), 1u);
 }
