@@ -173,19 +173,6 @@ inline void colorMatrix(const ColorMatrix& m, float* px) {
     px[3] = dot(m.a) + m.bias[3];
 }
 
-// The same filter for a matrix without off-diagonal terms and bias (the
-// tints and scales of the effects): each channel times its own factor.
-inline void colorMatrixDiagonal(const std::array<float, 4>& d, float* px) {
-    px[0] *= d[0];
-    px[1] *= d[1];
-    px[2] *= d[2];
-    px[3] *= d[3];
-}
-inline bool isDiagonal(const ColorMatrix& m) {
-    return m.r[1] == 0 && m.r[2] == 0 && m.r[3] == 0 && m.g[0] == 0 && m.g[2] == 0 && m.g[3] == 0 && m.b[0] == 0 &&
-           m.b[1] == 0 && m.b[3] == 0 && m.a[0] == 0 && m.a[1] == 0 && m.a[2] == 0 && m.bias == std::array<float, 4>{};
-}
-
 // --- "CIColorClamp": each component clamped to [min, max] (published) -------
 inline void colorClamp(const std::array<float, 4>& lo, const std::array<float, 4>& hi, float* px) {
     for (int i = 0; i < 4; ++i) px[i] = std::min(std::max(px[i], lo[i]), hi[i]);

@@ -169,6 +169,19 @@ TEST(FilterKernels, PublishedBlendsAndMatrix) {
     filters::sourceOver(src, px);
     EXPECT_FLOAT_EQ(px[0], 0.1f + 0.2f * 0.75f);
     EXPECT_FLOAT_EQ(px[3], 1.0f);
+    // The vector forms of the glows compute what the scalar ones do.
+    const float pixel[4] = {0.2f, 0.7f, 0.4f, 1.0f}, glow[4] = {0.5f, 0.6f, 0.9f, 1.0f};
+    float scalar[4] = {pixel[0], pixel[1], pixel[2], pixel[3]};
+    filters::bloomPixel(glow, 0.6f, scalar);
+    const filters::Pixel4 intensity = {0.6f, 0.6f, 0.6f, 0.0f};
+    filters::Pixel4 vec = filters::bloomPixel4(filters::loadPixel(pixel), filters::loadPixel(glow), intensity);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(vec[c], scalar[c]);
+    float over[4] = {0.1f, 0.2f, 0.3f, 1.0f};
+    const float layer[4] = {0.05f, 0.04f, 0.03f, 0.3f};
+    filters::Pixel4 overVec = filters::sourceOver4(filters::loadPixel(layer), filters::loadPixel(over));
+    filters::sourceOver(layer, over);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(overVec[c], over[c]);
+
     filters::ColorMatrix m;
     m.r = {0, 1, 0, 0};
     m.bias = {0.5f, 0, 0, 0};
