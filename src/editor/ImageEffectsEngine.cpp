@@ -126,7 +126,7 @@ RenderImage::Ptr fade(const RenderImage::Ptr& in, const EffectsState& fx) {
     }
     auto points = fadeCurvePoints(fx);
     auto curve = filters::toneCurveTable(points);
-    auto step = makeChannelwiseStep(PixelDomain::Encoded, [curve](int, float v) { return curve(v); });
+    auto step = makeChannelwiseStep(PixelDomain::Encoded, [curve](int, float v) { return curve(v); }, true);
     std::vector<double> params;
     for (const Point& pt : points) {
         params.push_back(pt.x);

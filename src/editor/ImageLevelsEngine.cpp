@@ -41,15 +41,16 @@ RenderImage::Ptr pixelStep(const RenderImage::Ptr& input, PixelDomain domain, co
 // A filter that maps each colour channel on its own: fn(channel, value).
 template <typename ChannelFn>
 RenderImage::Ptr channelStep(const RenderImage::Ptr& input, PixelDomain domain, const char* name,
-                             std::vector<double> params, ChannelFn fn) {
+                             std::vector<double> params, ChannelFn fn, bool clampedCurve = false) {
     if (!FilterCatalog::isAvailable(name)) return input;
-    return RenderImage::withStep(input, makeChannelwiseStep(domain, std::move(fn)), name, std::move(params));
+    return RenderImage::withStep(input, makeChannelwiseStep(domain, std::move(fn), clampedCurve), name,
+                                 std::move(params));
 }
 
 RenderImage::Ptr toneCurveStep(const RenderImage::Ptr& input, const std::array<Point, 5>& points) {
     auto curve = filters::toneCurveTable(points);
-    return channelStep(input, PixelDomain::Encoded, "CIToneCurve", flatten(points),
-                       [curve](int, float v) { return curve(v); });
+    return channelStep(
+        input, PixelDomain::Encoded, "CIToneCurve", flatten(points), [curve](int, float v) { return curve(v); }, true);
 }
 
 } // namespace
@@ -149,8 +150,10 @@ RenderImage::Ptr apply(const RenderImage::Ptr& image, const LevelsState& levels)
         auto curves = filters::colorCurvesFromTable(table);
         std::vector<double> params(table.begin(), table.end());
         // filters::colorCurves, one channel at a time.
-        out = channelStep(out, PixelDomain::Encoded, "CIColorCurves", std::move(params),
-                          [curves](int c, float v) { return c == 0 ? curves.red(v) : c == 1 ? curves.green(v) : curves.blue(v); });
+        out = channelStep(
+            out, PixelDomain::Encoded, "CIColorCurves", std::move(params),
+            [curves](int c, float v) { return c == 0 ? curves.red(v) : c == 1 ? curves.green(v) : curves.blue(v); },
+            true);
     }
     // 6. Vibrance.
     if (active(levels.vibrance)) {

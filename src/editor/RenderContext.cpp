@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "editor/FilterKernels.hpp"
 #include "editor/SrgbTransfer.hpp"
 
 namespace zarid {
@@ -35,13 +36,51 @@ void convert(float* row, int width, PixelDomain& current, PixelDomain wanted) {
     current = wanted;
 }
 
-// Runs steps [first, last) of the per-pixel kind on one row.
-PixelDomain runPixelSteps(const StepList& steps, std::size_t first, std::size_t last, float* row, int width, int y,
+// The per-pixel steps [first, last) as they run: a clamped curve and the
+// channelwise steps of its domain right after it become one table per
+// channel (4097 samples over 0 ... 1, linear interpolation), so a run of
+// curves costs one lookup.
+std::vector<const PixelStep*> compileSteps(const StepList& steps, std::size_t first, std::size_t last,
+                                           std::vector<std::shared_ptr<const PixelStep>>& keep) {
+    std::vector<const PixelStep*> out;
+    for (std::size_t i = first; i < last;) {
+        const PixelStep& head = *steps[i]->pixelStep();
+        std::size_t j = i + 1;
+        if (head.isClampedCurve())
+            while (j < last && steps[j]->pixelStep()->isChannelwise() && steps[j]->pixelStep()->domain() == head.domain())
+                ++j;
+        if (j - i < 2) {
+            out.push_back(&head);
+            i = j;
+            continue;
+        }
+        constexpr int n = 4096;
+        std::array<std::vector<float>, 3> samples;
+        for (int c = 0; c < 3; ++c) {
+            samples[std::size_t(c)].resize(n + 1);
+            for (int k = 0; k <= n; ++k) {
+                float v = float(k) / float(n);
+                for (std::size_t s = i; s < j; ++s) v = steps[s]->pixelStep()->mapChannel(c, v);
+                samples[std::size_t(c)][std::size_t(k)] = v;
+            }
+        }
+        filters::ColorCurves merged{filters::CurveTable(std::move(samples[0])), filters::CurveTable(std::move(samples[1])),
+                                    filters::CurveTable(std::move(samples[2]))};
+        keep.push_back(makeChannelwiseStep(
+            head.domain(),
+            [merged](int c, float v) { return c == 0 ? merged.red(v) : c == 1 ? merged.green(v) : merged.blue(v); },
+            true));
+        out.push_back(keep.back().get());
+        i = j;
+    }
+    return out;
+}
+
+PixelDomain runPixelSteps(const std::vector<const PixelStep*>& steps, float* row, int width, int y,
                           PixelDomain domain) {
-    for (std::size_t i = first; i < last; ++i) {
-        const PixelStep& step = *steps[i]->pixelStep();
-        convert(row, width, domain, step.domain());
-        step.applyRow(row, width, y);
+    for (const PixelStep* step : steps) {
+        convert(row, width, domain, step->domain());
+        step->applyRow(row, width, y);
     }
     return domain;
 }
@@ -113,12 +152,13 @@ void fusedPass(const RenderImage& source, const LinearImage* buffer, const StepL
         const PixelDomain end = sink.rgba8.data && !sink.profile ? PixelDomain::Encoded : PixelDomain::Linear;
         folded = foldLeadingSteps(source, steps, last, end);
     }
+    std::vector<std::shared_ptr<const PixelStep>> keep;
+    const std::vector<const PixelStep*> compiled = compileSteps(steps, first + folded.steps, last, keep);
     executor.forBands(h, executor.grainFor(h, 4), [&](int b, int e) {
         std::vector<float> row(std::size_t(w) * 4);
         std::vector<std::uint8_t> bytes;
         for (int y = b; y < e; ++y) {
             PixelDomain d = PixelDomain::Linear;
-            std::size_t from = first;
             if (buffer) {
                 std::memcpy(row.data(), buffer->row(y), row.size() * sizeof(float));
             } else if (folded.used) {
@@ -131,11 +171,10 @@ void fusedPass(const RenderImage& source, const LinearImage* buffer, const StepL
                     out[3] = float(in[3]) * (1.0f / 255.0f);
                 }
                 d = folded.domain;
-                from = folded.steps;
             } else {
                 sourceRow(source, y, row.data());
             }
-            d = runPixelSteps(steps, from, last, row.data(), w, y, d);
+            d = runPixelSteps(compiled, row.data(), w, y, d);
             writeRow(row.data(), w, y, d, sink, bytes);
         }
     });

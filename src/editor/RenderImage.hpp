@@ -33,6 +33,9 @@ public:
     // 8-bit source values.
     virtual bool isChannelwise() const { return false; }
     virtual float mapChannel(int /*channel*/, float value) const { return value; }
+    // A channelwise curve that clamps its input to 0 ... 1 first: it and the
+    // channelwise steps right after it can be merged into one table.
+    virtual bool isClampedCurve() const { return false; }
 };
 
 // A step that needs its whole input (blurs, glows). It works on linear
@@ -120,10 +123,11 @@ std::shared_ptr<const PixelStep> makePixelStep(PixelDomain domain, Fn fn) {
 }
 
 // A step that maps each colour channel on its own: fn(int channel, float value).
+// `clampedCurve`: fn reads its input clamped to 0 ... 1 (a curve table).
 template <typename Fn>
-std::shared_ptr<const PixelStep> makeChannelwiseStep(PixelDomain domain, Fn fn) {
+std::shared_ptr<const PixelStep> makeChannelwiseStep(PixelDomain domain, Fn fn, bool clampedCurve = false) {
     struct Step final : PixelStep {
-        Step(PixelDomain d, Fn f) : d_(d), f_(std::move(f)) {}
+        Step(PixelDomain d, Fn f, bool c) : d_(d), f_(std::move(f)), curve_(c) {}
         PixelDomain domain() const override { return d_; }
         void applyRow(float* rgba, int width, int) const override {
             for (int x = 0; x < width; ++x, rgba += 4) {
@@ -134,10 +138,12 @@ std::shared_ptr<const PixelStep> makeChannelwiseStep(PixelDomain domain, Fn fn) 
         }
         bool isChannelwise() const override { return true; }
         float mapChannel(int channel, float value) const override { return f_(channel, value); }
+        bool isClampedCurve() const override { return curve_; }
         PixelDomain d_;
         Fn f_;
+        bool curve_;
     };
-    return std::make_shared<Step>(domain, std::move(fn));
+    return std::make_shared<Step>(domain, std::move(fn), clampedCurve);
 }
 
 // A whole-image step from a callable fn(LinearImage&, LinearImage& scratch, BandExecutor&).

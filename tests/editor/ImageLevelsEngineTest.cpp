@@ -222,3 +222,25 @@ TEST(ImageLevelsEngine, MissingFilterPassesItsInputThrough) {
 
 } // namespace
 } // namespace zarid
+
+namespace zarid {
+namespace {
+
+TEST(ImageLevelsEngine, ConsecutiveCurvesRenderAsTheirComposition) {
+    LevelsState l;
+    l.highlights = 60;
+    l.whites = -40;
+    l.manualCurve = {{0, 0.05}, {0.4, 0.5}, {1, 0.95}};
+    auto ramp = test::linearRamp(256, 1);
+    auto node = ImageLevelsEngine::apply(test::source(ramp), l);
+    ASSERT_EQ(node->stepNames(), (std::vector<std::string>{"CIToneCurve", "CIToneCurve", "CIColorCurves"}));
+    auto out = test::renderLinear(node);
+    for (int x = 0; x < 256; ++x) {
+        float v = srgb::encode(ramp->pixel(x, 0)[0]);
+        for (const RenderImage* step : node->steps()) v = step->pixelStep()->mapChannel(0, v);
+        EXPECT_NEAR(srgb::encode(out.pixel(x, 0)[0]), v, 1e-4) << x;
+    }
+}
+
+} // namespace
+} // namespace zarid
