@@ -90,31 +90,46 @@ RenderImage::Ptr halation(const RenderImage::Ptr& in, const EffectsState& fx) {
         log::error(kCategory, "CISourceOverCompositing unavailable for halation — returning bloomed");
         return hasBloom ? bloom(in, p.bloomRadius, p.bloomIntensity) : in;
     }
-    // B = bloom(F); S = tint matrix of B; out = S over F.
-    auto step = makeImageStep([p, hasBloom](LinearImage& image, LinearImage& scratch, BandExecutor& ex) {
-        std::optional<filters::BlurField> glow;
-        if (hasBloom) glow.emplace(image, p.bloomRadius, scratch, ex);
-        const float intensity = float(p.bloomIntensity);
-        const std::array<float, 4> tint{p.tint.r[0], p.tint.g[1], p.tint.b[2], p.tint.a[3]};
-        ex.forBands(image.height(), ex.grainFor(image.height(), 8), [&](int b0, int e0) {
-            std::vector<float> g(image.floatsPerRow());
-            for (int y = b0; y < e0; ++y) {
-                if (glow) glow->row(y, g.data());
-                float* px = image.row(y);
-                // bloomPixel, the diagonal tint matrix and sourceOver, one
-                // pixel per vector.
-                const filters::Pixel4 k = {intensity, intensity, intensity, 0.0f};
-                const filters::Pixel4 t = {tint[0], tint[1], tint[2], tint[3]};
-                for (int x = 0; x < image.width(); ++x) {
+    // B = bloom(F); S = tint matrix of B; out = S over F. The glow is made
+    // from the whole image first; the composite is per pixel and runs in the
+    // renderer's next pass.
+    struct HalationStep final : ImageStep {
+        HalationParams p;
+        bool hasBloom;
+        HalationStep(HalationParams params, bool bloom) : p(params), hasBloom(bloom) {}
+
+        std::shared_ptr<const PixelStep> applyDeferred(LinearImage& image, LinearImage& scratch,
+                                                       BandExecutor& ex) const override {
+            std::shared_ptr<filters::BlurField> glow;
+            if (hasBloom) glow = std::make_shared<filters::BlurField>(image, p.bloomRadius, scratch, ex);
+            const float i = float(p.bloomIntensity);
+            // bloomPixel, the tint matrix (only its diagonal is set) and
+            // sourceOver, one pixel per vector.
+            const filters::Pixel4 k = {i, i, i, 0.0f};
+            const filters::Pixel4 t = {p.tint.r[0], p.tint.g[1], p.tint.b[2], p.tint.a[3]};
+            return makePixelStep(PixelDomain::Linear, [glow, k, t](float* px, int width, int y) {
+                thread_local std::vector<float> g;
+                if (glow) {
+                    g.resize(std::size_t(width) * 4);
+                    glow->row(y, g.data());
+                }
+                for (int x = 0; x < width; ++x) {
                     float* f = px + 4 * x;
                     const filters::Pixel4 in = filters::loadPixel(f);
                     filters::Pixel4 s = glow ? filters::bloomPixel4(in, filters::loadPixel(&g[4 * std::size_t(x)]), k) : in;
                     s = s * t;
                     filters::storePixel(f, filters::sourceOver4(s, in));
                 }
-            }
-        });
-    });
+            });
+        }
+        void apply(LinearImage& image, LinearImage& scratch, BandExecutor& ex) const override {
+            auto rest = applyDeferred(image, scratch, ex);
+            ex.forBands(image.height(), ex.grainFor(image.height(), 8), [&](int b0, int e0) {
+                for (int y = b0; y < e0; ++y) rest->applyRow(image.row(y), image.width(), y);
+            });
+        }
+    };
+    auto step = std::make_shared<HalationStep>(p, hasBloom);
     return RenderImage::withStep(in, step, "halation",
                                  {p.bloomRadius, p.bloomIntensity, p.tint.r[0], p.tint.g[1], p.tint.b[2], p.tint.a[3]});
 }

@@ -145,7 +145,8 @@ FoldedSource foldLeadingSteps(const RenderImage& source, const StepList& steps, 
 // One fused pass: rows from `buffer` (or the source when it is null), the
 // per-pixel steps [first, last), then into `sink`.
 void fusedPass(const RenderImage& source, const LinearImage* buffer, const StepList& steps, std::size_t first,
-               std::size_t last, const RowSink& sink, BandExecutor& executor) {
+               std::size_t last, const RowSink& sink, BandExecutor& executor,
+               const std::shared_ptr<const PixelStep>& leading = nullptr) {
     const int w = source.width(), h = source.height();
     FoldedSource folded;
     if (!buffer && first == 0) {
@@ -153,7 +154,9 @@ void fusedPass(const RenderImage& source, const LinearImage* buffer, const StepL
         folded = foldLeadingSteps(source, steps, last, end);
     }
     std::vector<std::shared_ptr<const PixelStep>> keep;
-    const std::vector<const PixelStep*> compiled = compileSteps(steps, first + folded.steps, last, keep);
+    std::vector<const PixelStep*> compiled = compileSteps(steps, first + folded.steps, last, keep);
+    // The rest of a whole-image step that finishes per pixel runs first.
+    if (leading) compiled.insert(compiled.begin(), leading.get());
     executor.forBands(h, executor.grainFor(h, 4), [&](int b, int e) {
         std::vector<float> row(std::size_t(w) * 4);
         std::vector<std::uint8_t> bytes;
@@ -201,27 +204,33 @@ bool run(const RenderImage::Ptr& image, const RowSink& finalSink, const std::ato
     RowSink toBuffer;
     toBuffer.linear = &buffer;
     fusedPass(source, nullptr, steps, 0, firstImageStep, toBuffer, executor);
+    // A whole-image step may hand back a per-pixel rest, which then runs in
+    // the next pass instead of a pass of its own.
+    std::shared_ptr<const PixelStep> pending;
     std::size_t i = firstImageStep;
     while (i < steps.size()) {
         if (cancelled(cancel)) return false;
         if (steps[i]->imageStep()) {
-            steps[i]->imageStep()->apply(buffer, scratch, executor);
+            if (pending) {
+                fusedPass(source, &buffer, steps, i, i, toBuffer, executor, pending);
+                pending.reset();
+            }
+            pending = steps[i]->imageStep()->applyDeferred(buffer, scratch, executor);
             ++i;
             continue;
         }
         std::size_t j = i;
         while (j < steps.size() && !steps[j]->imageStep()) ++j;
         if (j == steps.size()) {
-            scratch.release();
-            fusedPass(source, &buffer, steps, i, j, finalSink, executor);
+            fusedPass(source, &buffer, steps, i, j, finalSink, executor, pending);
             return !cancelled(cancel);
         }
-        fusedPass(source, &buffer, steps, i, j, toBuffer, executor);
+        fusedPass(source, &buffer, steps, i, j, toBuffer, executor, pending);
+        pending.reset();
         i = j;
     }
-    scratch.release();
     if (cancelled(cancel)) return false;
-    fusedPass(source, &buffer, steps, 0, 0, finalSink, executor);
+    fusedPass(source, &buffer, steps, 0, 0, finalSink, executor, pending);
     return !cancelled(cancel);
 }
 

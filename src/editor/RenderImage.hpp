@@ -44,6 +44,16 @@ class ImageStep {
 public:
     virtual ~ImageStep() = default;
     virtual void apply(LinearImage& image, LinearImage& scratch, BandExecutor& executor) const = 0;
+    // Like apply, but a step whose last stage is per pixel may leave that
+    // stage undone and hand it back (linear light, in place on `image`'s
+    // rows; it may use `scratch`, which stays alive until it ran), so the
+    // renderer can fuse it into its next pass. Returns nothing when the
+    // whole step is done.
+    virtual std::shared_ptr<const PixelStep> applyDeferred(LinearImage& image, LinearImage& scratch,
+                                                           BandExecutor& executor) const {
+        apply(image, scratch, executor);
+        return nullptr;
+    }
 };
 
 class RenderImage {
