@@ -35,15 +35,25 @@ struct Sum {
     double percentage() const { return total > 0 ? weighted / total : 0.0; }
 };
 
-// Sums the applicable rows and sorts each into matched (equal texts) or
-// differing; `Collect` keeps the two lists in the caller's form.
-template <typename Collect>
+// Whether the rows must compute their scores for this sink. A sink that
+// declares `kIgnoresScores` only lists texts, so the scorers pass 0 instead.
+template <typename Sink>
+constexpr bool readsScores() {
+    if constexpr (requires { Sink::kIgnoresScores; }) return !Sink::kIgnoresScores;
+    else return true;
+}
+
+// Sums the applicable rows (unless `Scored` is false, when the percentage is
+// known already) and sorts each into matched (equal texts) or differing;
+// `Collect` keeps the two lists in the caller's form.
+template <typename Collect, bool Scored = true>
 struct Listing {
+    static constexpr bool kIgnoresScores = !Scored;
     Sum sum;
     Collect collect;
     void row(const char* label, double w, double s, bool applicable, std::string_view left, std::string_view right) {
         if (!applicable) return;
-        sum.add(true, w, s);
+        if constexpr (Scored) sum.add(true, w, s);
         if (left == right) collect.matched(label);
         else collect.differ(label, left, right);
     }

@@ -14,11 +14,48 @@ namespace {
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
+// The catalogue texts other than the photo's own that score above 0 against
+// it on a family or ordinal row, with their scores, found once per photo.
+// Few texts are related, so a recipe's text is scored by a short scan rather
+// than a table lookup; without a list (never prepared, or too many related
+// texts) the rule itself scores.
+struct RelatedTexts {
+    static constexpr std::size_t kMaxTexts = 16;
+    std::vector<std::pair<std::string_view, double>> scores;
+    bool prepared = false;
+
+    template <typename Keys, typename Rule>
+    void prepare(std::string_view own, const Keys& keys, Rule&& rule) {
+        for (const auto& entry : keys) {
+            const std::string_view key = entry.first;
+            if (key == own) continue;
+            const double score = rule(key);
+            if (score > 0) scores.emplace_back(key, score);
+            if (scores.size() > kMaxTexts) {
+                scores.clear();
+                return;
+            }
+        }
+        prepared = true;
+    }
+    // The rule's score of `text` against `own`: 1 for the same text, else
+    // the listed score or 0.
+    template <typename Rule>
+    double score(std::string_view own, std::string_view text, Rule&& rule) const {
+        if (!prepared) return rule(text);
+        if (text == own) return 1.0;
+        for (const auto& [related, value] : scores)
+            if (related == text) return value;
+        return 0.0;
+    }
+};
+
 // The photo's Fujifilm values, looked up once for a whole recipe list.
 struct PreparedFujifilmPhoto {
     std::optional<std::string> film; // "Bleach Bypass" read as "Eterna Bleach Bypass"
     std::optional<PreparedText> filmSimulation, dynamicRange, grainEffect, colorChromeEffect, colorChromeFXBlue,
         whiteBalance, highlight, shadow, sharpness, noiseReduction, clarity;
+    RelatedTexts filmRelated, dynamicRangeRelated, grainRelated, chromeRelated, fxBlueRelated;
 
     PreparedFujifilmPhoto(const FujifilmSettings& p, const MatchingTables& t) : film(p.filmSimulation) {
         if (film && *film == "Bleach Bypass") film = "Eterna Bleach Bypass";
@@ -38,6 +75,19 @@ struct PreparedFujifilmPhoto {
         sharpness = prep(p.sharpness, [](const std::string& v) { return prepareNumber(v); });
         noiseReduction = prep(p.noiseReduction, [](const std::string& v) { return prepareNumber(v); });
         clarity = prep(p.clarity, [](const std::string& v) { return prepareNumber(v); });
+        auto relate = [](RelatedTexts& related, const std::optional<PreparedText>& own, const auto& keys,
+                         auto&& rule) {
+            if (own) related.prepare(own->text, keys, [&](std::string_view key) { return rule(*own, key); });
+        };
+        relate(filmRelated, filmSimulation, t.fujifilmFamilies,
+               [&](const PreparedText& a, std::string_view b) { return family(a, b, t.fujifilmFamilies); });
+        auto onScale = [](const MatchingTables::Scale& scale) {
+            return [&scale](const PreparedText& a, std::string_view b) { return ordinal(a, b, scale); };
+        };
+        relate(dynamicRangeRelated, dynamicRange, t.dynamicRangeScale.ranks, onScale(t.dynamicRangeScale));
+        relate(grainRelated, grainEffect, t.grainScale.ranks, onScale(t.grainScale));
+        relate(chromeRelated, colorChromeEffect, t.chromeScale.ranks, onScale(t.chromeScale));
+        relate(fxBlueRelated, colorChromeFXBlue, t.chromeScale.ranks, onScale(t.chromeScale));
     }
     PreparedFujifilmPhoto(const PreparedFujifilmPhoto&) = delete; // the views point into `film`
     PreparedFujifilmPhoto& operator=(const PreparedFujifilmPhoto&) = delete;
@@ -51,21 +101,26 @@ void fujifilmRows(const RecipeSettings& r, const PreparedFujifilmPhoto& p, const
     auto row = [&](const char* label, double weight, const std::optional<PreparedText>& photo, const std::string& recipe,
                    auto&& rule) {
         if (!photo) sink.text(label, weight, 0.0, false, {}, {});
+        else if constexpr (!sinks::readsScores<Sink>()) sink.text(label, weight, 0.0, true, photo->text, recipe);
         else sink.text(label, weight, rule(*photo, recipe), true, photo->text, recipe);
     };
-    auto family = [&](const PreparedText& a, const std::string& b) { return scoring::family(a, b, t.fujifilmFamilies); };
-    auto ordinal = [](const MatchingTables::Scale& scale) {
-        return [&scale](const PreparedText& a, const std::string& b) { return scoring::ordinal(a, b, scale); };
+    auto family = [&](const PreparedText& a, const std::string& b) {
+        return p.filmRelated.score(a.text, b, [&](std::string_view x) { return scoring::family(a, x, t.fujifilmFamilies); });
+    };
+    auto ordinal = [](const MatchingTables::Scale& scale, const RelatedTexts& related) {
+        return [&scale, &related](const PreparedText& a, const std::string& b) {
+            return related.score(a.text, b, [&](std::string_view x) { return scoring::ordinal(a, x, scale); });
+        };
     };
     auto step = [](double n) {
         return [n](const PreparedText& a, const std::string& b) { return scoring::textStep(a, b, n); };
     };
     auto exact = [](const PreparedText& a, const std::string& b) { return scoring::exact(a.text, b); };
     row("Film Simulation", w.filmSimulation, p.filmSimulation, r.filmSimulation, family);
-    row("Dynamic Range", w.dynamicRange, p.dynamicRange, r.dynamicRange, ordinal(t.dynamicRangeScale));
-    row("Grain Effect", w.grainEffect, p.grainEffect, r.grainEffect, ordinal(t.grainScale));
-    row("Color Chrome", w.colorChromeEffect, p.colorChromeEffect, r.colorChromeEffect, ordinal(t.chromeScale));
-    row("CC FX Blue", w.ccFXBlue, p.colorChromeFXBlue, r.colorChromeFXBlue, ordinal(t.chromeScale));
+    row("Dynamic Range", w.dynamicRange, p.dynamicRange, r.dynamicRange, ordinal(t.dynamicRangeScale, p.dynamicRangeRelated));
+    row("Grain Effect", w.grainEffect, p.grainEffect, r.grainEffect, ordinal(t.grainScale, p.grainRelated));
+    row("Color Chrome", w.colorChromeEffect, p.colorChromeEffect, r.colorChromeEffect, ordinal(t.chromeScale, p.chromeRelated));
+    row("CC FX Blue", w.ccFXBlue, p.colorChromeFXBlue, r.colorChromeFXBlue, ordinal(t.chromeScale, p.fxBlueRelated));
     row("White Balance", w.whiteBalance, p.whiteBalance, r.whiteBalance, exact);
     row("Highlight", w.highlightTone, p.highlight, r.highlight, step(6));
     row("Shadow", w.shadowTone, p.shadow, r.shadow, step(6));
@@ -92,7 +147,8 @@ void ricohRows(const RicohRecipeSettings& r, const RicohSettings& p, const Match
     };
     if (!p.imageControl) sink.text("Image Control", w.imageControl, 0.0, false, {}, {});
     else
-        sink.text("Image Control", w.imageControl, scoring::family(*p.imageControl, r.imageControl, t.ricohFamilies),
+        sink.text("Image Control", w.imageControl,
+                  sinks::readsScores<Sink>() ? scoring::family(*p.imageControl, r.imageControl, t.ricohFamilies) : 0.0,
                   true, *p.imageControl, r.imageControl);
     integer("Saturation", w.saturation, p.saturation, r.saturation, 8);
     integer("Hue", w.hue, p.hue, r.hue, 8);
@@ -147,6 +203,8 @@ struct MatchLists {
     }
 };
 using MatchSink = sinks::Listing<MatchLists>;
+// For a match whose percentage is known: the lists only.
+using MatchLabelsSink = sinks::Listing<MatchLists, false>;
 
 template <typename Rows>
 void fillMatch(RecipeMatch& match, MatchSink& sink, Rows&& rows) {
@@ -172,7 +230,8 @@ constexpr std::size_t kMatchesPerChunk = 64;
 
 // Scores every recipe of the brand with the sum sink first and orders the
 // kept ones by score (stable, so ties keep list order); only then are the
-// kept recipes scored again for their lists and copied, once each. Both
+// kept recipes copied, once each, and their rows walked again for the lists
+// (texts only; the percentage is that of the first pass). Both
 // passes run in chunks shared with the worker pool; every chunk writes only
 // its own slots, so the result does not depend on the scheduling.
 template <typename Rows>
@@ -206,12 +265,15 @@ std::vector<RecipeMatch> matchesOf(const std::vector<Recipe>& recipes, std::stri
 
     std::vector<RecipeMatch> out(kept.size());
     pool.forEachChunk(kept.size(), kMatchesPerChunk, [&](std::size_t begin, std::size_t end) {
-        MatchSink sink;
+        MatchLabelsSink sink;
         for (std::size_t j = begin; j < end; ++j) {
             const Recipe& recipe = recipes[kept[j].index];
             RecipeMatch& match = out[j];
             match.recipe = recipe;
-            if (kept[j].scored) fillMatch(match, sink, [&](auto& s) { rows(recipe, s); });
+            match.percentage = kept[j].percentage;
+            if (!kept[j].scored) continue;
+            rows(recipe, sink);
+            sink.collect.moveInto(match);
         }
     });
     return out;

@@ -9,8 +9,11 @@ namespace {
 
 TEST(WorkerPoolTest, VisitsEveryIndexOnceInBoundedChunks) {
     WorkerPool pool(3);
-    for (const auto& [count, chunkSize] : std::vector<std::pair<std::size_t, std::size_t>>{
-             {0, 4}, {1, 4}, {4, 4}, {1001, 64}, {5000, 7}, {10, 0}}) {
+    struct Case {
+        std::size_t count, chunkSize;
+    };
+    for (const Case c : std::vector<Case>{{0, 4}, {1, 4}, {4, 4}, {1001, 64}, {5000, 7}, {10, 0}}) {
+        const std::size_t count = c.count, chunkSize = c.chunkSize;
         std::vector<int> visits(count, 0);
         pool.forEachChunk(count, chunkSize, [&](std::size_t begin, std::size_t end) {
             ASSERT_LT(begin, end);
