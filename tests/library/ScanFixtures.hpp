@@ -12,6 +12,7 @@ extern "C" {
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,14 @@ inline void writeBytes(const std::filesystem::path& file, const std::string& byt
     std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A clip of `frames` grey w × h frames at 25 fps; `rotation` degrees of
-// display rotation (0 writes no display matrix). False with a reason when
-// this FFmpeg build cannot write one.
-inline bool writeVideo(const std::filesystem::path& file, int w, int h, int rotation, int frames, std::string* why) {
+// Fills frame `index` of a YUV 4:2:0 clip.
+using FramePainter = std::function<void(AVFrame* frame, int index)>;
+
+// A clip of `frames` w × h frames at 25 fps, grey unless `paint` fills them;
+// `rotation` degrees of display rotation (0 writes no display matrix). False
+// with a reason when this FFmpeg build cannot write one.
+inline bool writeVideo(const std::filesystem::path& file, int w, int h, int rotation, int frames, std::string* why,
+                       const FramePainter& paint = {}) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
     if (!codec) return *why = "no MPEG-4 encoder", false;
     AVFormatContext* format = nullptr;
@@ -92,10 +97,15 @@ inline bool writeVideo(const std::filesystem::path& file, int w, int h, int rota
         };
         for (int i = 0; i < frames; ++i) {
             av_frame_make_writable(frame);
-            for (int p = 0; p < 3; ++p) {
-                const int rows = p == 0 ? h : h / 2;
-                for (int y = 0; y < rows; ++y)
-                    std::fill_n(frame->data[p] + y * frame->linesize[p], p == 0 ? w : w / 2, static_cast<std::uint8_t>(p == 0 ? 16 + i * 8 : 128));
+            if (paint) {
+                paint(frame, i);
+            } else {
+                for (int p = 0; p < 3; ++p) {
+                    const int rows = p == 0 ? h : h / 2;
+                    for (int y = 0; y < rows; ++y)
+                        std::fill_n(frame->data[p] + y * frame->linesize[p], p == 0 ? w : w / 2,
+                                    static_cast<std::uint8_t>(p == 0 ? 16 + i * 8 : 128));
+                }
             }
             frame->pts = i;
             avcodec_send_frame(enc, frame);

@@ -2,6 +2,7 @@
 
 #include "library/JpegHeader.hpp"
 
+#include "library/ScanFixtures.hpp"
 #include "library/ThumbnailTestImages.hpp"
 #include "library/ThumbnailTier.hpp"
 #include "support/TestSupport.hpp"
@@ -274,41 +275,7 @@ TEST(ThumbnailDecoding, DngHalfSizeDecodeWithItsOrientation)
 // shown turned a quarter clockwise.
 bool writeRotatedMp4(const fs::path& file, std::string* why)
 {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-    if (!codec) { *why = "no MPEG-4 encoder"; return false; }
-    AVFormatContext* format = nullptr;
-    if (avformat_alloc_output_context2(&format, nullptr, "mp4", file.c_str()) < 0 || !format) { *why = "no mp4 muxer"; return false; }
-    AVStream* stream = avformat_new_stream(format, nullptr);
-    AVCodecContext* enc = avcodec_alloc_context3(codec);
-    enc->width = 128;
-    enc->height = 64;
-    enc->pix_fmt = AV_PIX_FMT_YUV420P;
-    enc->time_base = AVRational{1, 25};
-    enc->framerate = AVRational{25, 1};
-    enc->gop_size = 1;
-    if (format->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(enc, codec, nullptr) < 0) { *why = "encoder would not open"; return false; }
-    avcodec_parameters_from_context(stream->codecpar, enc);
-    stream->time_base = enc->time_base;
-    auto* matrix = reinterpret_cast<int32_t*>(av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
-    av_display_rotation_set(matrix, 90); // a clockwise quarter turn
-    avio_open(&format->pb, file.c_str(), AVIO_FLAG_WRITE);
-    if (avformat_write_header(format, nullptr) < 0) { *why = "header"; return false; }
-    AVFrame* frame = av_frame_alloc();
-    frame->format = enc->pix_fmt;
-    frame->width = 128;
-    frame->height = 64;
-    av_frame_get_buffer(frame, 0);
-    AVPacket* packet = av_packet_alloc();
-    auto drain = [&] {
-        while (avcodec_receive_packet(enc, packet) == 0) {
-            av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            av_interleaved_write_frame(format, packet);
-        }
-    };
-    for (int i = 0; i < 10; ++i) {
-        av_frame_make_writable(frame);
+    return test::scan::writeVideo(file, 128, 64, 90, 10, why, [](AVFrame* frame, int) {
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 128; ++x) frame->data[0][y * frame->linesize[0] + x] = x < 64 ? 76 : 41; // luma of red / blue
         for (int y = 0; y < 32; ++y)
@@ -316,19 +283,7 @@ bool writeRotatedMp4(const fs::path& file, std::string* why)
                 frame->data[1][y * frame->linesize[1] + x] = x < 32 ? 85 : 240;  // Cb
                 frame->data[2][y * frame->linesize[2] + x] = x < 32 ? 255 : 110; // Cr
             }
-        frame->pts = i;
-        avcodec_send_frame(enc, frame);
-        drain();
-    }
-    avcodec_send_frame(enc, nullptr);
-    drain();
-    av_write_trailer(format);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&enc);
-    avio_closep(&format->pb);
-    avformat_free_context(format);
-    return true;
+    });
 }
 
 TEST(ThumbnailDecoding, RotatedVideoPosterFitsTheTier)
