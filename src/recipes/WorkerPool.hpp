@@ -25,7 +25,7 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // One worker fewer than the machine has cores.
+    // One worker fewer than the process has cores to run on.
     static WorkerPool& shared();
 
     std::size_t workerCount() const { return threads_.size(); }
