@@ -4,9 +4,9 @@
 #include <array>
 
 #include "recipes/FieldSinks.hpp"
-#include "recipes/WorkerPool.hpp"
 #include "recipes/RicohRows.hpp"
 #include "recipes/ScoringRules.hpp"
+#include "recipes/WorkerPool.hpp"
 
 namespace zarid {
 
@@ -105,7 +105,8 @@ void fujifilmRows(const RecipeSettings& r, const PreparedFujifilmPhoto& p, const
         else sink.text(label, weight, rule(*photo, recipe), true, photo->text, recipe);
     };
     auto family = [&](const PreparedText& a, const std::string& b) {
-        return p.filmRelated.score(a.text, b, [&](std::string_view x) { return scoring::family(a, x, t.fujifilmFamilies); });
+        return p.filmRelated.score(a.text, b,
+                                   [&](std::string_view x) { return scoring::family(a, x, t.fujifilmFamilies); });
     };
     auto ordinal = [](const MatchingTables::Scale& scale, const RelatedTexts& related) {
         return [&scale, &related](const PreparedText& a, const std::string& b) {
@@ -117,9 +118,11 @@ void fujifilmRows(const RecipeSettings& r, const PreparedFujifilmPhoto& p, const
     };
     auto exact = [](const PreparedText& a, const std::string& b) { return scoring::exact(a.text, b); };
     row("Film Simulation", w.filmSimulation, p.filmSimulation, r.filmSimulation, family);
-    row("Dynamic Range", w.dynamicRange, p.dynamicRange, r.dynamicRange, ordinal(t.dynamicRangeScale, p.dynamicRangeRelated));
+    row("Dynamic Range", w.dynamicRange, p.dynamicRange, r.dynamicRange,
+        ordinal(t.dynamicRangeScale, p.dynamicRangeRelated));
     row("Grain Effect", w.grainEffect, p.grainEffect, r.grainEffect, ordinal(t.grainScale, p.grainRelated));
-    row("Color Chrome", w.colorChromeEffect, p.colorChromeEffect, r.colorChromeEffect, ordinal(t.chromeScale, p.chromeRelated));
+    row("Color Chrome", w.colorChromeEffect, p.colorChromeEffect, r.colorChromeEffect,
+        ordinal(t.chromeScale, p.chromeRelated));
     row("CC FX Blue", w.ccFXBlue, p.colorChromeFXBlue, r.colorChromeFXBlue, ordinal(t.chromeScale, p.fxBlueRelated));
     row("White Balance", w.whiteBalance, p.whiteBalance, r.whiteBalance, exact);
     row("Highlight", w.highlightTone, p.highlight, r.highlight, step(6));
@@ -170,7 +173,7 @@ void ricohRows(const RicohRecipeSettings& r, const RicohSettings& p, const Match
 // Gathers a match's lists while the rows are walked, so that each list is
 // allocated once at its final size: the photo's text (left) is the actual
 // value, the recipe's (right) the expected one. One buffer serves many
-// recipes in turn; its strings keep their capacity.
+// recipes in turn.
 struct MatchLists {
     static constexpr std::size_t kMaxRows = 15;
     struct Differing {
