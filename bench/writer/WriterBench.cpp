@@ -81,7 +81,8 @@ void BM_LosslessCrop(benchmark::State& state) {
     }
     reportPeakMemory(state);
 }
-BENCHMARK(BM_LosslessCrop)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Single runs of either side vary by 15 % here; compare medians.
+BENCHMARK(BM_LosslessCrop)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
 
 // The same cut by jpegtran (the crop is aligned the same way).
 void BM_JpegtranCrop(benchmark::State& state) {
@@ -100,7 +101,7 @@ void BM_JpegtranCrop(benchmark::State& state) {
         ::waitpid(pid, &status, 0);
     }
 }
-BENCHMARK(BM_JpegtranCrop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JpegtranCrop)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
 
 PendingEdit everything() {
     PendingEdit e = cropOnly();
