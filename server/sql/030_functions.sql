@@ -182,6 +182,24 @@ language sql immutable as $$
   select nullif(btrim(regexp_replace(lower(coalesce(p_name, '')), '[^a-z0-9]+', '-', 'g'), '-'), '')
 $$;
 
+-- The recipes row of a save, shared by both brands' upserts. Runs as the
+-- caller, so row-level security decides what may be written.
+create or replace function app_private.save_recipe_row(
+  p_id uuid, p_name text, p_description text, p_brand text, p_visibility text, p_user_id uuid,
+  p_min_compat_level integer, p_tags text[])
+returns void
+language plpgsql security invoker set search_path = public, pg_temp as $$
+begin
+  insert into public.recipes (id, name, slug, description, camera_brand, visibility, user_id, min_compat_level, tags)
+  values (p_id, btrim(p_name), app_private.slug_of(p_name), p_description, p_brand, p_visibility, p_user_id,
+          coalesce(p_min_compat_level, 1), coalesce(p_tags, '{}'))
+  on conflict (id) do update set
+    name = excluded.name, slug = excluded.slug, description = excluded.description,
+    camera_brand = excluded.camera_brand, visibility = excluded.visibility,
+    min_compat_level = excluded.min_compat_level, tags = excluded.tags;
+end
+$$;
+
 create or replace function public.upsert_custom_recipe(
   p_id uuid, p_name text, p_camera_brand text, p_visibility text, p_user_id uuid,
   p_min_compat_level integer, p_film_simulation text, p_grain_effect text,
@@ -224,13 +242,8 @@ begin
       perform app_private.raise_duplicate(dup.user_id);
     end if;
   end if;
-  insert into public.recipes (id, name, slug, description, camera_brand, visibility, user_id, min_compat_level, tags)
-  values (p_id, btrim(p_name), app_private.slug_of(p_name), p_description, 'fujifilm', p_visibility, p_user_id,
-          coalesce(p_min_compat_level, 1), coalesce(p_tags, '{}'))
-  on conflict (id) do update set
-    name = excluded.name, slug = excluded.slug, description = excluded.description,
-    camera_brand = excluded.camera_brand, visibility = excluded.visibility,
-    min_compat_level = excluded.min_compat_level, tags = excluded.tags;
+  perform app_private.save_recipe_row(p_id, p_name, p_description, 'fujifilm', p_visibility, p_user_id,
+                                      p_min_compat_level, p_tags);
   insert into public.fujifilm_settings (recipe_id, film_simulation, grain_effect, grain_size,
     color_chrome_effect, color_chrome_fx_blue, white_balance, wb_shift_red, wb_shift_blue,
     dynamic_range, highlight, shadow, color, sharpness, noise_reduction, clarity)
@@ -297,13 +310,8 @@ begin
       perform app_private.raise_duplicate(dup.user_id);
     end if;
   end if;
-  insert into public.recipes (id, name, slug, description, camera_brand, visibility, user_id, min_compat_level, tags)
-  values (p_id, btrim(p_name), app_private.slug_of(p_name), p_description, 'ricoh', p_visibility, p_user_id,
-          coalesce(p_min_compat_level, 1), coalesce(p_tags, '{}'))
-  on conflict (id) do update set
-    name = excluded.name, slug = excluded.slug, description = excluded.description,
-    camera_brand = excluded.camera_brand, visibility = excluded.visibility,
-    min_compat_level = excluded.min_compat_level, tags = excluded.tags;
+  perform app_private.save_recipe_row(p_id, p_name, p_description, 'ricoh', p_visibility, p_user_id,
+                                      p_min_compat_level, p_tags);
   insert into public.ricoh_settings (recipe_id, image_control, saturation, hue, contrast,
     contrast_highlight, contrast_shadow, sharpness, shading, clarity, key, white_balance,
     white_balance_kelvin, wb_compensation_ab, wb_compensation_gm, filter_effect, toning,
