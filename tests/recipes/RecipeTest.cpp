@@ -181,7 +181,7 @@ TEST(RecipeTest, Enumerations) {
     EXPECT_EQ(recipeVisibilityFromJson("draft"), RecipeVisibility::draft);
     EXPECT_THROW(recipeVisibilityFromJson(1), zarid::json::DecodeError);
 
-    CameraModel body{"x-t5", 5};
+    CameraModel body{"fujifilm-x-t5", CameraBrand::fujifilm, "X-T5", "xtrans_v", 5, "fujifilm-x-t5"};
     EXPECT_TRUE(body.canTake(5));
     EXPECT_FALSE(body.canTake(6));
 }
