@@ -154,6 +154,13 @@ RgbImage resample(const Rgba8Image& src, const Affine& m, int ow, int oh) {
     return out;
 }
 
+// An XMP packet carried without its facts rewritten is worth a note.
+void noteXmpOutcome(std::optional<XmpPacket::Outcome> outcome, const std::string& name) {
+    if (outcome == XmpPacket::Outcome::unparsable || outcome == XmpPacket::Outcome::tooLarge)
+        log::warning(kCategory, std::string("save: XMP packet of ") + name + " " + XmpPacket::describe(*outcome) +
+                                    "; carried unchanged");
+}
+
 } // namespace
 
 bool qualifiesForLosslessCrop(const PendingEdit& edit) {
@@ -213,17 +220,20 @@ std::optional<std::vector<std::uint8_t>> attemptLosslessCrop(const std::vector<s
         log::error(kCategory, "attemptLosslessCrop: LosslessJPEGCrop.crop returned false for " + name);
         return std::nullopt;
     }
-    // The cut carries the source's segments; its EXIF pixel size is brought
-    // up to date (the orientation stays: the cut keeps the stored layout).
+    // The cut carries every segment of the source; the pixel size in its
+    // EXIF and XMP is brought up to date (the orientation stays: the cut
+    // keeps the stored layout).
     const auto outInfo = LosslessJPEGCrop::readInfo(*cut);
+    if (!outInfo) return cut;
     const auto exif = JpegSegments::findExifSegment(sourceBytes);
-    if (outInfo && exif && exif->segmentOffset + exif->segmentLength <= sourceBytes.size()) {
+    if (exif && exif->segmentOffset + exif->segmentLength <= sourceBytes.size()) {
         std::vector<std::uint8_t> payload(sourceBytes.begin() + std::ptrdiff_t(exif->payloadOffset),
                                           sourceBytes.begin() + std::ptrdiff_t(exif->segmentOffset + exif->segmentLength));
         if (JpegSegments::patchExifPayload(payload, outInfo->width, outInfo->height, std::nullopt)) {
-            if (auto patched = JpegSegments::replaceExifSegment(*cut, payload)) return patched;
+            if (auto patched = JpegSegments::replaceExifSegment(*cut, payload)) cut = std::move(patched);
         }
     }
+    noteXmpOutcome(JpegSegments::rewriteXmpFacts(*cut, {outInfo->width, outInfo->height, std::nullopt}), name);
     return cut;
 }
 
@@ -284,22 +294,12 @@ std::optional<std::vector<std::uint8_t>> encodeJPEG(const RgbImage& image, std::
 }
 
 std::optional<std::vector<std::uint8_t>> carryMetadata(const std::vector<std::uint8_t>& output,
-                                                       const std::vector<std::uint8_t>& source, int width,
-                                                       int height) {
-    const auto exif = JpegSegments::findExifSegment(source);
-    const bool hasIcc = !JpegSegments::iccProfileSegmentRanges(source).empty();
-    if (!exif && !hasIcc) return output;
-    if (!exif) return JpegSegments::spliceICCProfileBytes(output, source);
-    if (auto spliced = JpegSegments::spliceExifBytes(output, source, width, height, std::uint16_t(1))) return spliced;
-    // Second way: the patched payload in place of the output's segment, then
-    // the profile.
-    if (exif->segmentOffset + exif->segmentLength > source.size()) return std::nullopt;
-    std::vector<std::uint8_t> payload(source.begin() + std::ptrdiff_t(exif->payloadOffset),
-                                      source.begin() + std::ptrdiff_t(exif->segmentOffset + exif->segmentLength));
-    if (!JpegSegments::patchExifPayload(payload, width, height, std::uint16_t(1))) return std::nullopt;
-    auto replaced = JpegSegments::replaceExifSegment(output, payload);
-    if (!replaced || !hasIcc) return replaced;
-    return JpegSegments::spliceICCProfileBytes(*replaced, source);
+                                                       const std::vector<std::uint8_t>& source, int width, int height,
+                                                       const std::string& name) {
+    auto spliced = JpegSegments::spliceMetadataBytes(output, source, width, height, std::uint16_t(1));
+    if (!spliced) return std::nullopt;
+    noteXmpOutcome(spliced->xmp, name);
+    return std::move(spliced->jpeg);
 }
 
 bool renderToOutput(const std::filesystem::path& source, const std::filesystem::path& destination,
@@ -365,7 +365,7 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
         log::error(kCategory, "save: writeJPEG failed for " + name);
         return false;
     }
-    auto withMetadata = carryMetadata(*jpeg, *bytes, rendered->width, rendered->height);
+    auto withMetadata = carryMetadata(*jpeg, *bytes, rendered->width, rendered->height, name);
     if (!withMetadata) {
         log::error(kCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
         return false;

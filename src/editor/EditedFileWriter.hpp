@@ -3,8 +3,10 @@
 // nothing but the crop rectangle is cut losslessly on the block grid (tier
 // 1); every other edit is rendered in full from the upright decoded photo and
 // re-encoded at quality 98 with the source's chroma subsampling, with the
-// source's EXIF (orientation 1, the new pixel size, no thumbnail directory)
-// and ICC profile spliced in (tier 2).
+// source's metadata spliced in (tier 2): EXIF (orientation 1, the new pixel
+// size, no thumbnail directory), XMP (the same facts rewritten where the
+// packet holds them), the ICC profile, the APP13 (IPTC) segments and the
+// JFIF density. Both tiers keep the XMP pixel size in step with the file.
 //
 // A file is reported written only when it holds the edited photo with its
 // metadata: the finished bytes replace the destination atomically (a
@@ -86,9 +88,10 @@ std::optional<RgbImage> renderFinal(const RenderWriteParams& params);
 std::optional<std::vector<std::uint8_t>> encodeJPEG(const RgbImage& image, std::optional<int> subsampling);
 
 // The encoded output with the source's metadata carried over; nothing when
-// the source has EXIF or ICC segments that could not be carried.
+// the source has metadata segments that could not be carried. An XMP packet
+// that cannot be rewritten is carried as it is and logged under `name`.
 std::optional<std::vector<std::uint8_t>> carryMetadata(const std::vector<std::uint8_t>& output,
                                                        const std::vector<std::uint8_t>& sourceBytes, int width,
-                                                       int height);
+                                                       int height, const std::string& name = {});
 
 } // namespace zarid::EditedFileWriter

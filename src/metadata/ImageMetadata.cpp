@@ -8,12 +8,12 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <system_error>
 #include <vector>
 
 #include "core/Numbers.hpp"
+#include "metadata/Exiv2Setup.hpp"
 #include "metadata/FujifilmMakerNoteParser.hpp"
 #include "metadata/RicohMakerNoteParser.hpp"
 
@@ -136,15 +136,6 @@ PixelHeader jpegPixelHeader(const Bytes& bytes) {
     return h;
 }
 
-void quietExiv2() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize(); // once, before threads may parse XMP of non-JPEG files
-        Exiv2::enableBMFF(true);        // HEIF/AVIF/CR3 metadata and sizes
-    });
-}
-
 // The image's properties: pixel header plus the exiv2 image (for EXIF, GPS
 // and IPTC), whichever of them could be read.
 // Per-thread read buffers, kept between calls so that reading many files
@@ -163,7 +154,7 @@ struct Source {
 };
 
 std::optional<Source> openSource(const std::filesystem::path& file) {
-    quietExiv2();
+    prepareExiv2();
     Source s;
     Bytes* bytes = &buffers.headers;
     if (!readJpegHeaders(file, *bytes)) return std::nullopt;

@@ -17,6 +17,10 @@ using Bytes = JpegSegments::Bytes;
 using ByteView = JpegSegments::ByteView;
 
 constexpr std::uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+constexpr std::string_view kXmpSignature("http://ns.adobe.com/xap/1.0/\0", 29);
+constexpr std::string_view kExtendedXmpSignature("http://ns.adobe.com/xmp/extension/\0", 35);
+constexpr std::string_view kJfifSignature("JFIF\0", 5);
+constexpr std::size_t kJfifDensityEnd = 12; // "JFIF" 00, version, unit, X and Y density
 constexpr std::size_t kTiffStart = 6; // TIFF header offset inside an Exif payload
 constexpr std::size_t kMaxSegmentPayload = 65533;
 
@@ -41,6 +45,25 @@ void walkMarkers(ByteView d, Visit&& visit) {
         if (marker == 0xDA) return;
         m += length + 2;
     }
+}
+
+// Whether the payload of the segment at `m` (of length field `length`)
+// starts with `signature`, within both the segment and the data.
+bool payloadStartsWith(ByteView d, std::size_t m, std::size_t length, std::string_view signature) {
+    return length - 2 >= signature.size() && m + 4 + signature.size() <= d.size() &&
+           std::memcmp(d.data() + m + 4, signature.data(), signature.size()) == 0;
+}
+
+// Where carried segments go: behind SOI and the APP0 segments right after
+// it (a JFIF reader expects its APP0 first). The data starts with SOI.
+std::size_t afterLeadingApp0(ByteView d) {
+    std::size_t at = 2;
+    while (at + 4 <= d.size() && d[at] == 0xFF && d[at + 1] == 0xE0) {
+        const std::size_t length = bigEndian16(d, at + 2);
+        if (length < 2 || length + 2 > d.size() - at) break;
+        at += length + 2;
+    }
+    return at;
 }
 
 // Reads and writes of a TIFF structure in its own byte order; every access
@@ -175,6 +198,42 @@ std::optional<ExifSegmentLocation> JpegSegments::findExifSegment(ByteView jpeg) 
     return found;
 }
 
+std::string_view JpegSegments::xmpSignature() { return kXmpSignature; }
+std::string_view JpegSegments::extendedXmpSignature() { return kExtendedXmpSignature; }
+
+std::vector<SegmentRange> JpegSegments::xmpSegmentRanges(ByteView jpeg) {
+    std::vector<SegmentRange> ranges;
+    walkMarkers(jpeg, [&](std::uint8_t marker, std::size_t m, std::size_t length) {
+        if (marker == 0xE1 && (payloadStartsWith(jpeg, m, length, kXmpSignature) ||
+                               payloadStartsWith(jpeg, m, length, kExtendedXmpSignature))) {
+            ranges.push_back({m, length + 2});
+        }
+        return true;
+    });
+    return ranges;
+}
+
+std::vector<SegmentRange> JpegSegments::app13SegmentRanges(ByteView jpeg) {
+    std::vector<SegmentRange> ranges;
+    walkMarkers(jpeg, [&](std::uint8_t marker, std::size_t m, std::size_t length) {
+        if (marker == 0xED) ranges.push_back({m, length + 2});
+        return true;
+    });
+    return ranges;
+}
+
+std::optional<JfifDensity> JpegSegments::jfifDensity(ByteView jpeg) {
+    std::optional<JfifDensity> found;
+    walkMarkers(jpeg, [&](std::uint8_t marker, std::size_t m, std::size_t length) {
+        if (marker != 0xE0 || !payloadStartsWith(jpeg, m, length, kJfifSignature)) return true;
+        if (length - 2 < kJfifDensityEnd || m + 4 + kJfifDensityEnd > jpeg.size()) return true;
+        const std::size_t p = m + 4;
+        found = JfifDensity{jpeg[p + 7], bigEndian16(jpeg, p + 8), bigEndian16(jpeg, p + 10)};
+        return false;
+    });
+    return found;
+}
+
 std::vector<SegmentRange> JpegSegments::iccProfileSegmentRanges(ByteView jpeg) {
     std::vector<SegmentRange> ranges;
     const auto& signature = iccProfileSignature();
@@ -231,16 +290,21 @@ bool patchIFD0(Tiff& t, std::uint64_t dir, std::uint16_t count, std::optional<st
     return true;
 }
 
-Bytes frameExifSegment(ByteView payload) {
-    const std::size_t length = payload.size() + 2;
-    Bytes segment(payload.size() + 4);
+// FF <marker> <length> <prefix> <body>; the caller keeps it within 65533
+// payload bytes.
+Bytes frameSegment(std::uint8_t marker, std::string_view prefix, ByteView body) {
+    const std::size_t length = prefix.size() + body.size() + 2;
+    Bytes segment(length + 2);
     segment[0] = 0xFF;
-    segment[1] = 0xE1;
+    segment[1] = marker;
     segment[2] = static_cast<std::uint8_t>(length >> 8);
     segment[3] = static_cast<std::uint8_t>(length);
-    if (!payload.empty()) std::memcpy(segment.data() + 4, payload.data(), payload.size());
+    if (!prefix.empty()) std::memcpy(segment.data() + 4, prefix.data(), prefix.size());
+    if (!body.empty()) std::memcpy(segment.data() + 4 + prefix.size(), body.data(), body.size());
     return segment;
 }
+
+Bytes frameExifSegment(ByteView payload) { return frameSegment(0xE1, {}, payload); }
 
 void append(Bytes& out, ByteView bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
 
@@ -250,9 +314,9 @@ bool fitsWithin(const SegmentRange& r, std::size_t size) {
     return r.segmentOffset <= size && r.segmentLength <= size - r.segmentOffset;
 }
 
-// The source's ICC segments copied whole, in file order; nothing when one
-// runs past the end of the source.
-std::optional<Bytes> copiedICCSegments(ByteView source, const std::vector<SegmentRange>& ranges) {
+// Segments of the source copied whole, in file order; nothing when one runs
+// past the end of the source.
+std::optional<Bytes> copiedSegments(ByteView source, const std::vector<SegmentRange>& ranges) {
     Bytes out;
     std::size_t total = 0;
     for (const auto& r : ranges) {
@@ -261,6 +325,63 @@ std::optional<Bytes> copiedICCSegments(ByteView source, const std::vector<Segmen
     }
     out.reserve(total);
     for (const auto& r : ranges) append(out, source.subspan(r.segmentOffset, r.segmentLength));
+    return out;
+}
+
+// The source's Exif segment, patched and framed again: nothing when the
+// source has none; false when it cannot be carried.
+bool patchedExifSegment(ByteView source, std::int64_t width, std::int64_t height,
+                        std::optional<std::uint16_t> orientation, Bytes& segment) {
+    segment.clear();
+    const auto exif = JpegSegments::findExifSegment(source);
+    if (!exif) return true;
+    if (!fitsWithin({exif->segmentOffset, exif->segmentLength}, source.size())) return false;
+    Bytes payload(source.begin() + static_cast<std::ptrdiff_t>(exif->payloadOffset),
+                  source.begin() + static_cast<std::ptrdiff_t>(exif->segmentOffset + exif->segmentLength));
+    if (!JpegSegments::patchExifPayload(payload, width, height, orientation)) return false;
+    if (payload.size() > kMaxSegmentPayload) return false;
+    segment = frameExifSegment(payload);
+    return true;
+}
+
+// A main XMP segment (which `range` is, within `jpeg`) with its facts
+// rewritten; the segment as it is for any outcome but `rewritten`.
+Bytes xmpSegmentWithFacts(ByteView jpeg, const SegmentRange& range, const XmpPacket::ImageFacts& facts,
+                          XmpPacket::Outcome& outcome) {
+    const std::size_t packetAt = range.segmentOffset + 4 + kXmpSignature.size();
+    const std::string_view packet(reinterpret_cast<const char*>(jpeg.data()) + packetAt,
+                                  range.segmentOffset + range.segmentLength - packetAt);
+    const auto result = XmpPacket::rewrite(packet, facts, JpegSegments::kMaxXmpPacket);
+    outcome = result.outcome;
+    if (result.outcome != XmpPacket::Outcome::rewritten)
+        return Bytes(jpeg.begin() + static_cast<std::ptrdiff_t>(range.segmentOffset),
+                     jpeg.begin() + static_cast<std::ptrdiff_t>(range.segmentOffset + range.segmentLength));
+    return frameSegment(0xE1, kXmpSignature,
+                        ByteView(reinterpret_cast<const std::uint8_t*>(result.packet.data()), result.packet.size()));
+}
+
+bool isMainXmpSegment(ByteView jpeg, const SegmentRange& range) {
+    return payloadStartsWith(jpeg, range.segmentOffset, range.segmentLength - 2, kXmpSignature);
+}
+
+// The output with `carried` behind its SOI and leading APP0 segments, and
+// `density` (when given) written into a JFIF segment right after SOI.
+Bytes withCarriedSegments(ByteView output, ByteView carried, std::optional<JfifDensity> density) {
+    const std::size_t insertAt = afterLeadingApp0(output);
+    Bytes out;
+    out.reserve(output.size() + carried.size());
+    append(out, output.first(insertAt));
+    append(out, carried);
+    append(out, output.subspan(insertAt));
+    const std::size_t firstLength = insertAt > 2 ? bigEndian16(out, 4) : 0; // an APP0 that lies within
+    if (density && firstLength - 2 >= kJfifDensityEnd && payloadStartsWith(out, 2, firstLength, kJfifSignature)) {
+        const std::size_t p = 2 + 4;
+        out[p + 7] = density->unit;
+        out[p + 8] = static_cast<std::uint8_t>(density->x >> 8);
+        out[p + 9] = static_cast<std::uint8_t>(density->x);
+        out[p + 10] = static_cast<std::uint8_t>(density->y >> 8);
+        out[p + 11] = static_cast<std::uint8_t>(density->y);
+    }
     return out;
 }
 
@@ -321,9 +442,9 @@ bool JpegSegments::patchExifPayload(Bytes& payload, std::int64_t pixelWidth, std
 std::optional<JpegSegments::Bytes> JpegSegments::replaceExifSegment(ByteView jpeg, ByteView payload) {
     if (payload.size() > kMaxSegmentPayload) return std::nullopt;
     const Bytes segment = frameExifSegment(payload);
-    Bytes out;
     if (const auto old = findExifSegment(jpeg)) {
         if (!fitsWithin({old->segmentOffset, old->segmentLength}, jpeg.size())) return std::nullopt;
+        Bytes out;
         out.reserve(jpeg.size() - old->segmentLength + segment.size());
         append(out, jpeg.first(old->segmentOffset));
         append(out, segment);
@@ -331,39 +452,76 @@ std::optional<JpegSegments::Bytes> JpegSegments::replaceExifSegment(ByteView jpe
         return out;
     }
     if (!startsWithSOI(jpeg)) return std::nullopt;
-    out.reserve(jpeg.size() + segment.size());
-    append(out, jpeg.first(2));
-    append(out, segment);
-    append(out, jpeg.subspan(2));
-    return out;
+    return withCarriedSegments(jpeg, segment, std::nullopt);
+}
+
+std::optional<XmpPacket::Outcome> JpegSegments::rewriteXmpFacts(Bytes& jpeg, const XmpPacket::ImageFacts& facts) {
+    for (const auto& r : xmpSegmentRanges(jpeg)) {
+        if (!isMainXmpSegment(jpeg, r)) continue;
+        if (!fitsWithin(r, jpeg.size())) return std::nullopt;
+        XmpPacket::Outcome outcome;
+        Bytes segment = xmpSegmentWithFacts(jpeg, r, facts, outcome);
+        if (outcome == XmpPacket::Outcome::rewritten) {
+            const auto at = jpeg.begin() + static_cast<std::ptrdiff_t>(r.segmentOffset);
+            if (segment.size() >= r.segmentLength) {
+                std::copy(segment.begin(), segment.begin() + static_cast<std::ptrdiff_t>(r.segmentLength), at);
+                jpeg.insert(at + static_cast<std::ptrdiff_t>(r.segmentLength),
+                            segment.begin() + static_cast<std::ptrdiff_t>(r.segmentLength), segment.end());
+            } else {
+                std::copy(segment.begin(), segment.end(), at);
+                jpeg.erase(at + static_cast<std::ptrdiff_t>(segment.size()),
+                           at + static_cast<std::ptrdiff_t>(r.segmentLength));
+            }
+        }
+        return outcome;
+    }
+    return std::nullopt;
+}
+
+std::optional<JpegSegments::MetadataSplice> JpegSegments::spliceMetadataBytes(
+    ByteView output, ByteView source, std::int64_t pixelWidth, std::int64_t pixelHeight,
+    std::optional<std::uint16_t> orientation) {
+    if (!startsWithSOI(output)) return std::nullopt;
+    Bytes carried;
+    if (!patchedExifSegment(source, pixelWidth, pixelHeight, orientation, carried)) return std::nullopt;
+
+    MetadataSplice result;
+    const XmpPacket::ImageFacts facts{pixelWidth, pixelHeight, orientation};
+    for (const auto& r : xmpSegmentRanges(source)) {
+        if (!fitsWithin(r, source.size())) return std::nullopt;
+        if (!result.xmp && isMainXmpSegment(source, r)) {
+            XmpPacket::Outcome outcome;
+            append(carried, xmpSegmentWithFacts(source, r, facts, outcome));
+            result.xmp = outcome;
+        } else {
+            append(carried, source.subspan(r.segmentOffset, r.segmentLength));
+        }
+    }
+    const auto icc = copiedSegments(source, iccProfileSegmentRanges(source));
+    const auto app13 = copiedSegments(source, app13SegmentRanges(source));
+    if (!icc || !app13) return std::nullopt;
+    append(carried, *icc);
+    append(carried, *app13);
+    result.jpeg = withCarriedSegments(output, carried, jfifDensity(source));
+    return result;
 }
 
 std::optional<JpegSegments::Bytes> JpegSegments::spliceExifBytes(ByteView output, ByteView source,
                                                                  std::int64_t pixelWidth, std::int64_t pixelHeight,
                                                                  std::optional<std::uint16_t> orientation) {
-    const auto exif = findExifSegment(source);
-    if (!exif || !fitsWithin({exif->segmentOffset, exif->segmentLength}, source.size())) return std::nullopt;
-    Bytes payload(source.begin() + static_cast<std::ptrdiff_t>(exif->payloadOffset),
-                  source.begin() + static_cast<std::ptrdiff_t>(exif->segmentOffset + exif->segmentLength));
-    if (!patchExifPayload(payload, pixelWidth, pixelHeight, orientation)) return std::nullopt;
-    if (payload.size() > kMaxSegmentPayload) return std::nullopt;
-    const Bytes segment = frameExifSegment(payload);
-    const auto icc = copiedICCSegments(source, iccProfileSegmentRanges(source));
+    if (!findExifSegment(source)) return std::nullopt;
+    Bytes carried;
+    if (!patchedExifSegment(source, pixelWidth, pixelHeight, orientation, carried)) return std::nullopt;
+    const auto icc = copiedSegments(source, iccProfileSegmentRanges(source));
     if (!icc || !startsWithSOI(output)) return std::nullopt;
-
-    Bytes out;
-    out.reserve(output.size() + segment.size() + icc->size());
-    append(out, output.first(2));
-    append(out, segment);
-    append(out, *icc);
-    append(out, output.subspan(2));
-    return out;
+    append(carried, *icc);
+    return withCarriedSegments(output, carried, std::nullopt);
 }
 
 std::optional<JpegSegments::Bytes> JpegSegments::spliceICCProfileBytes(ByteView output, ByteView source) {
     const auto sourceRanges = iccProfileSegmentRanges(source);
     if (sourceRanges.empty()) return std::nullopt;
-    const auto icc = copiedICCSegments(source, sourceRanges);
+    const auto icc = copiedSegments(source, sourceRanges);
     if (!icc || !startsWithSOI(output)) return std::nullopt;
 
     const auto outputRanges = iccProfileSegmentRanges(output);
@@ -383,7 +541,7 @@ std::optional<JpegSegments::Bytes> JpegSegments::spliceICCProfileBytes(ByteView 
         return out;
     }
 
-    std::size_t insertAt = 2;
+    std::size_t insertAt = afterLeadingApp0(output);
     if (const auto exif = findExifSegment(output)) {
         if (!fitsWithin({exif->segmentOffset, exif->segmentLength}, output.size())) return std::nullopt;
         insertAt = exif->segmentOffset + exif->segmentLength;

@@ -331,7 +331,7 @@ TEST(JpegSegmentsTest, PatchRefusesMalformedPayloads) {
     }
 }
 
-TEST(JpegSegmentsTest, ReplaceExifSegmentReplacesInPlaceOrInsertsAfterSOI) {
+TEST(JpegSegmentsTest, ReplaceExifSegmentReplacesInPlaceOrInsertsBehindTheJfifSegment) {
     const Bytes app0 = segment(0xE0, bytesOf("JFIF"));
     const Bytes oldExif = segment(0xE1, bytesOf(std::string_view("Exif\0\0old-old-old", 17)));
     const Bytes newPayload = bytesOf(std::string_view("Exif\0\0new", 9));
@@ -340,15 +340,20 @@ TEST(JpegSegmentsTest, ReplaceExifSegmentReplacesInPlaceOrInsertsAfterSOI) {
     ASSERT_TRUE(replaced);
     EXPECT_EQ(*replaced, jpeg({app0, segment(0xE1, newPayload)}));
 
-    // SOS before any Exif: the segment goes right after SOI.
+    // SOS before any Exif: the segment goes behind SOI and the APP0 segment.
     Bytes late = jpeg({app0});
     append(late, oldExif);
     const auto inserted = JpegSegments::replaceExifSegment(late, newPayload);
     ASSERT_TRUE(inserted);
     Bytes expected{0xFF, 0xD8};
+    append(expected, app0);
     append(expected, segment(0xE1, newPayload));
-    expected.insert(expected.end(), late.begin() + 2, late.end());
+    expected.insert(expected.end(), late.begin() + 2 + std::ptrdiff_t(app0.size()), late.end());
     EXPECT_EQ(*inserted, expected);
+    // Without an APP0 segment: right after SOI.
+    const auto bare = JpegSegments::replaceExifSegment(jpeg({}), newPayload);
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(*bare, jpeg({segment(0xE1, newPayload)}));
 
     EXPECT_FALSE(JpegSegments::replaceExifSegment(bytesOf({0x00, 0x01, 0x02}), newPayload));
     // An Exif segment that runs past the end, and a payload too long to frame.
@@ -370,7 +375,7 @@ protected:
     Bytes read(const std::filesystem::path& path) { return bytesOf(test::readFile(path)); }
 };
 
-TEST_F(JpegSpliceFiles, SpliceExifPutsExifAndIccRightAfterSOI) {
+TEST_F(JpegSpliceFiles, SpliceExifPutsExifAndIccBehindTheJfifSegment) {
     auto p = simplePayload(true, true);
     const Bytes icc1 = segment(0xE2, iccPayload("\x01\x02" "aaaa"));
     const Bytes icc2 = segment(0xE2, iccPayload("\x02\x02" "bbbb"));
@@ -381,7 +386,7 @@ TEST_F(JpegSpliceFiles, SpliceExifPutsExifAndIccRightAfterSOI) {
     ASSERT_TRUE(JpegSegments::spliceExif(output, source, 640, 480, 1));
     Bytes patched = p.payload;
     ASSERT_TRUE(JpegSegments::patchExifPayload(patched, 640, 480, 1));
-    EXPECT_EQ(read(output), jpeg({segment(0xE1, patched), icc1, icc2, app0}));
+    EXPECT_EQ(read(output), jpeg({app0, segment(0xE1, patched), icc1, icc2}));
 }
 
 TEST_F(JpegSpliceFiles, SpliceExifFailuresLeaveTheOutputUntouched) {
@@ -418,14 +423,15 @@ TEST_F(JpegSpliceFiles, SpliceIccReplacesTheOutputsSegmentsWhereTheFirstWas) {
     ASSERT_TRUE(JpegSegments::spliceICCProfile(output, source));
     EXPECT_EQ(read(output), jpeg({exif, src1, src2, between}));
 
-    // Without ICC segments of its own: after the Exif segment, else after SOI.
+    // Without ICC segments of its own: after the Exif segment, else behind SOI
+    // and the APP0 segment.
     const auto withExif = put("exif.jpg", jpeg({exif}));
     ASSERT_TRUE(JpegSegments::spliceICCProfile(withExif, source));
     EXPECT_EQ(read(withExif), jpeg({exif, src1, src2}));
     const Bytes app0 = segment(0xE0, bytesOf("JFIF"));
     const auto plain = put("plain.jpg", jpeg({app0}));
     ASSERT_TRUE(JpegSegments::spliceICCProfile(plain, source));
-    EXPECT_EQ(read(plain), jpeg({src1, src2, app0}));
+    EXPECT_EQ(read(plain), jpeg({app0, src1, src2}));
 }
 
 TEST_F(JpegSpliceFiles, SpliceIccFailuresLeaveTheOutputUntouched) {
