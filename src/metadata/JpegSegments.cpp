@@ -487,16 +487,19 @@ std::optional<JpegSegments::MetadataSplice> JpegSegments::spliceMetadataBytes(
 
     MetadataSplice result;
     const XmpPacket::ImageFacts facts{pixelWidth, pixelHeight, orientation};
-    for (const auto& r : xmpSegmentRanges(source)) {
+    // The main packet first, then the other XMP segments (extended parts) in
+    // their order.
+    const auto xmp = xmpSegmentRanges(source);
+    for (const auto& r : xmp)
         if (!fitsWithin(r, source.size())) return std::nullopt;
-        if (!result.xmp && isMainXmpSegment(source, r)) {
-            XmpPacket::Outcome outcome;
-            append(carried, xmpSegmentWithFacts(source, r, facts, outcome));
-            result.xmp = outcome;
-        } else {
-            append(carried, source.subspan(r.segmentOffset, r.segmentLength));
-        }
+    const auto main = std::find_if(xmp.begin(), xmp.end(), [&](const auto& r) { return isMainXmpSegment(source, r); });
+    if (main != xmp.end()) {
+        XmpPacket::Outcome outcome;
+        append(carried, xmpSegmentWithFacts(source, *main, facts, outcome));
+        result.xmp = outcome;
     }
+    for (auto r = xmp.begin(); r != xmp.end(); ++r)
+        if (r != main) append(carried, source.subspan(r->segmentOffset, r->segmentLength));
     const auto icc = copiedSegments(source, iccProfileSegmentRanges(source));
     const auto app13 = copiedSegments(source, app13SegmentRanges(source));
     if (!icc || !app13) return std::nullopt;

@@ -92,9 +92,9 @@ struct JpegSegments {
 
     // Everything a full render carries from `source` into the encoder's fresh
     // `output`: behind SOI and the output's APP0 segments (their JFIF density
-    // set to the source's), the patched Exif segment, the XMP segments in
-    // their order (the main packet's facts rewritten, extended parts as they
-    // are), the ICC segments and the APP13 segments. Nothing when a segment
+    // set to the source's), the patched Exif segment, the main XMP segment
+    // (its facts rewritten) and then the other XMP segments (extended parts)
+    // as they are in their order, the ICC segments and the APP13 segments. Nothing when a segment
     // the source has cannot be carried (one runs past the source's end, the
     // Exif payload cannot be patched) or the output does not start with SOI.
     struct MetadataSplice {

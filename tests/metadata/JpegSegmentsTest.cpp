@@ -47,6 +47,45 @@ Bytes iccPayload(std::string_view body) {
     return p;
 }
 
+// The marker segments of a JPEG up to SOS, each as text of its marker and
+// bytes, for readable comparisons.
+std::vector<std::string> segmentsOf(const Bytes& jpeg) {
+    std::vector<std::string> out;
+    std::size_t m = 2;
+    while (m + 4 <= jpeg.size() && jpeg[m] == 0xFF && jpeg[m + 1] != 0xDA) {
+        const std::size_t length = (std::size_t(jpeg[m + 2]) << 8) | jpeg[m + 3];
+        out.push_back(std::to_string(jpeg[m + 1]) + ":" +
+                      std::string(jpeg.begin() + std::ptrdiff_t(m + 4),
+                                  jpeg.begin() + std::ptrdiff_t(std::min(jpeg.size(), m + 2 + length))));
+        m += length + 2;
+    }
+    return out;
+}
+
+Bytes xmpSegment(std::string_view packet) {
+    Bytes p = bytesOf(JpegSegments::xmpSignature());
+    append(p, bytesOf(packet));
+    return segment(0xE1, p);
+}
+// One part of an extended XMP packet: signature, GUID, full length, offset, data.
+Bytes extendedXmpSegment(std::string_view guid, std::uint32_t total, std::uint32_t offset, std::string_view data) {
+    Bytes p = bytesOf(JpegSegments::extendedXmpSignature());
+    append(p, bytesOf(guid));
+    for (std::uint32_t v : {total, offset})
+        append(p, bytesOf({int(v >> 24), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)}));
+    append(p, bytesOf(data));
+    return segment(0xE1, p);
+}
+Bytes jfifSegment(int unit, int x, int y) {
+    return segment(0xE0, bytesOf({'J', 'F', 'I', 'F', 0, 1, 1, unit, x >> 8, x & 0xFF, y >> 8, y & 0xFF, 0, 0}));
+}
+std::string sizedXmp(int width, int orientation) {
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" tiff:ImageWidth=\"" +
+           std::to_string(width) + "\" tiff:Orientation=\"" + std::to_string(orientation) +
+           "\"/></rdf:RDF></x:xmpmeta>";
+}
+
 // Builds the TIFF structure of an Exif payload in either byte order. Offsets
 // are TIFF offsets (from payload offset 6).
 class TiffBuilder {
@@ -176,6 +215,37 @@ TEST(JpegSegmentsTest, ListsOnlyWholeIccSignatures) {
     EXPECT_EQ(ranges[0], (SegmentRange{2, icc1.size()}));
     EXPECT_EQ(ranges[1], (SegmentRange{2 + icc1.size() + shortOne.size() + other.size(), icc2.size()}));
     EXPECT_TRUE(JpegSegments::iccProfileSegmentRanges(jpeg({})).empty());
+}
+
+TEST(JpegSegmentsTest, ListsXmpAndApp13SegmentsAndReadsTheJfifDensity) {
+    const Bytes main = xmpSegment("<x:xmpmeta/>");
+    const Bytes extended = extendedXmpSegment("0123456789ABCDEF0123456789ABCDEF", 3, 0, "abc");
+    const Bytes noNul = segment(0xE1, bytesOf("http://ns.adobe.com/xap/1.0/<x:xmpmeta/>"));
+    const Bytes exif = segment(0xE1, bytesOf(std::string_view("Exif\0\0MM\0*\0\0\0\x08", 14)));
+    const Bytes iptc = segment(0xED, bytesOf(std::string_view("Photoshop 3.0\08BIM\x04\x04\0\0\0\0\0\0", 26)));
+    const Bytes foreign = segment(0xED, bytesOf("Adobe_CM"));
+    const Bytes data = jpeg({jfifSegment(1, 300, 72), main, exif, noNul, iptc, extended, foreign});
+    std::vector<SegmentRange> expectedXmp, expectedApp13;
+    std::size_t at = 2 + jfifSegment(1, 300, 72).size();
+    expectedXmp.push_back({at, main.size()});
+    at += main.size() + exif.size() + noNul.size();
+    expectedApp13.push_back({at, iptc.size()});
+    at += iptc.size();
+    expectedXmp.push_back({at, extended.size()});
+    expectedApp13.push_back({at + extended.size(), foreign.size()});
+    EXPECT_EQ(JpegSegments::xmpSegmentRanges(data), expectedXmp);
+    EXPECT_EQ(JpegSegments::app13SegmentRanges(data), expectedApp13);
+
+    struct Case { const char* name; Bytes data; std::optional<JfifDensity> density; };
+    const std::vector<Case> cases = {
+        {"dots per inch", data, JfifDensity{1, 300, 72}},
+        {"after another APP0", jpeg({segment(0xE0, bytesOf("JFXX\0\x10")), jfifSegment(2, 118, 118)}),
+         JfifDensity{2, 118, 118}},
+        {"too short for a density", jpeg({segment(0xE0, bytesOf({'J', 'F', 'I', 'F', 0, 1, 1, 1, 1}))}), std::nullopt},
+        {"no JFIF", jpeg({main}), std::nullopt},
+        {"behind SOS", [] { Bytes b = jpeg({}); append(b, jfifSegment(1, 300, 300)); return b; }(), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JpegSegments::jfifDensity(c.data), c.density) << c.name;
 }
 
 TEST(JpegSegmentsTest, PatchWritesOrientationAndSizesInThePayloadsByteOrder) {
@@ -362,6 +432,101 @@ TEST(JpegSegmentsTest, ReplaceExifSegmentReplacesInPlaceOrInsertsBehindTheJfifSe
     EXPECT_FALSE(JpegSegments::replaceExifSegment(truncated, newPayload));
     EXPECT_FALSE(JpegSegments::replaceExifSegment(source, Bytes(65534, 0)));
     EXPECT_TRUE(JpegSegments::replaceExifSegment(source, Bytes(65533, 0)));
+}
+
+TEST(JpegSegmentsTest, SpliceMetadataPutsEveryCarriedSegmentInItsPlace) {
+    auto p = simplePayload(false, true);
+    const std::string packet = sizedXmp(6000, 6);
+    const Bytes main = xmpSegment(packet);
+    const Bytes ext1 = extendedXmpSegment("0123456789ABCDEF0123456789ABCDEF", 6, 0, "abc");
+    const Bytes ext2 = extendedXmpSegment("0123456789ABCDEF0123456789ABCDEF", 6, 3, "def");
+    const Bytes icc1 = segment(0xE2, iccPayload("\x01\x02" "aaaa"));
+    const Bytes icc2 = segment(0xE2, iccPayload("\x02\x02" "bbbb"));
+    const Bytes iptc = segment(0xED, bytesOf(std::string_view("Photoshop 3.0\08BIM\x04\x04\0\0\0\0\0\0", 26)));
+    const Bytes foreign = segment(0xED, bytesOf("Adobe_CM"));
+    const Bytes other = segment(0xEF, bytesOf("not carried"));
+    // The source's segments in a scrambled order.
+    const Bytes source =
+        jpeg({iptc, icc1, ext1, jfifSegment(1, 300, 300), main, segment(0xE1, p.payload), icc2, ext2, foreign, other});
+    const Bytes dqt = segment(0xDB, bytesOf("tables"));
+    const Bytes output = jpeg({jfifSegment(0, 1, 1), dqt});
+
+    const auto spliced = JpegSegments::spliceMetadataBytes(output, source, 640, 480, 1);
+    ASSERT_TRUE(spliced);
+    ASSERT_EQ(spliced->xmp, XmpPacket::Outcome::rewritten);
+    Bytes patched = p.payload;
+    ASSERT_TRUE(JpegSegments::patchExifPayload(patched, 640, 480, 1));
+    const auto rewritten = XmpPacket::rewrite(packet, {640, 480, 1}, JpegSegments::kMaxXmpPacket);
+    ASSERT_EQ(rewritten.outcome, XmpPacket::Outcome::rewritten);
+    EXPECT_EQ(segmentsOf(spliced->jpeg), segmentsOf(jpeg({jfifSegment(1, 300, 300), segment(0xE1, patched),
+                                                          xmpSegment(rewritten.packet), ext1, ext2, icc1, icc2, iptc,
+                                                          foreign, dqt})));
+    EXPECT_EQ(spliced->jpeg, jpeg({jfifSegment(1, 300, 300), segment(0xE1, patched), xmpSegment(rewritten.packet),
+                                   ext1, ext2, icc1, icc2, iptc, foreign, dqt}));
+
+    // Nothing to carry: the output as it was, but for the density.
+    const auto plain = JpegSegments::spliceMetadataBytes(output, jpeg({jfifSegment(1, 72, 72)}), 640, 480, 1);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->xmp);
+    EXPECT_EQ(plain->jpeg, jpeg({jfifSegment(1, 72, 72), dqt}));
+    // Without an APP0 segment the carried segments follow SOI.
+    const auto noJfif = JpegSegments::spliceMetadataBytes(jpeg({dqt}), source, 640, 480, 1);
+    ASSERT_TRUE(noJfif);
+    EXPECT_EQ(noJfif->jpeg, jpeg({segment(0xE1, patched), xmpSegment(rewritten.packet), ext1, ext2, icc1, icc2, iptc,
+                                  foreign, dqt}));
+}
+
+TEST(JpegSegmentsTest, SpliceMetadataRefusesWhatItCannotCarryWhole) {
+    const Bytes output = jpeg({jfifSegment(0, 1, 1)});
+    const auto truncatedSource = [](const Bytes& last) {
+        Bytes b = jpeg({segment(0xE1, simplePayload(true, false).payload), last}, false);
+        b.resize(b.size() - 2);
+        return b;
+    };
+    struct Case { const char* name; Bytes output, source; };
+    const std::vector<Case> cases = {
+        {"XMP runs past the end", output, truncatedSource(xmpSegment(sizedXmp(10, 1)))},
+        {"extended XMP runs past the end", output, truncatedSource(extendedXmpSegment("0123456789ABCDEF0123456789ABCDEF", 3, 0, "abc"))},
+        {"APP13 runs past the end", output, truncatedSource(segment(0xED, bytesOf("Photoshop 3.0")))},
+        {"ICC runs past the end", output, truncatedSource(segment(0xE2, iccPayload("abcdef")))},
+        {"Exif cannot be patched", output,
+         jpeg({segment(0xE1, bytesOf(std::string_view("Exif\0\0XX\0*\0\0\0\x08", 14)))})},
+        {"output without SOI", bytesOf("hello"), jpeg({xmpSegment(sizedXmp(10, 1))})},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(JpegSegments::spliceMetadataBytes(c.output, c.source, 8, 8, 1)) << c.name;
+}
+
+TEST(JpegSegmentsTest, RewriteXmpFactsChangesOnlyTheMainPacketsSegment) {
+    const Bytes before = jpeg({jfifSegment(1, 300, 300), segment(0xE1, simplePayload(true, false).payload)});
+    const Bytes ext = extendedXmpSegment("0123456789ABCDEF0123456789ABCDEF", 3, 0, "abc");
+    const Bytes after = jpeg({segment(0xE2, iccPayload("profile"))});
+    const auto build = [&](const Bytes& xmp) {
+        Bytes b(before.begin(), before.end() - 10); // without the scan
+        append(b, ext);
+        append(b, xmp);
+        b.insert(b.end(), after.begin() + 2, after.end());
+        return b;
+    };
+    const std::string packet = sizedXmp(6000, 6);
+    Bytes data = build(xmpSegment(packet));
+    const auto outcome = JpegSegments::rewriteXmpFacts(data, {123456, 0, std::nullopt});
+    ASSERT_EQ(outcome, XmpPacket::Outcome::rewritten);
+    const auto expected = XmpPacket::rewrite(packet, {123456, 0, std::nullopt}, JpegSegments::kMaxXmpPacket);
+    EXPECT_EQ(data, build(xmpSegment(expected.packet)));
+
+    // Nothing to do, nothing parsable, no main packet: the bytes stay.
+    Bytes same = build(xmpSegment(sizedXmp(123456, 6)));
+    const Bytes sameBefore = same;
+    EXPECT_EQ(JpegSegments::rewriteXmpFacts(same, {123456, 0, std::nullopt}), XmpPacket::Outcome::unchanged);
+    EXPECT_EQ(same, sameBefore);
+    Bytes broken = build(xmpSegment("<x:xmpmeta><rdf:RDF"));
+    const Bytes brokenBefore = broken;
+    EXPECT_EQ(JpegSegments::rewriteXmpFacts(broken, {1, 1, 1}), XmpPacket::Outcome::unparsable);
+    EXPECT_EQ(broken, brokenBefore);
+    Bytes none = build(segment(0xEB, bytesOf("other")));
+    const Bytes noneBefore = none;
+    EXPECT_FALSE(JpegSegments::rewriteXmpFacts(none, {1, 1, 1}));
+    EXPECT_EQ(none, noneBefore);
 }
 
 class JpegSpliceFiles : public ::testing::Test {
