@@ -1,8 +1,9 @@
 // Writing edited files: the lossless cut (MCU grid, orientations, pixels),
-// the full render (geometry, metadata carried over), the refusals, and the
-// atomic install.
+// the full render (geometry, metadata carried over), the refusals, the
+// atomic install, and the metadata both paths keep.
 #include <gtest/gtest.h>
 
+#include <exiv2/exiv2.hpp>
 #include <lcms2.h>
 #include <turbojpeg.h>
 #include <signal.h>
@@ -12,12 +13,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "editor/EditedFileWriter.hpp"
 #include "editor/LosslessJPEGCrop.hpp"
 #include "editor/PhotoDecoder.hpp"
 #include "editor/StripJpegEncoder.hpp"
 #include "metadata/FujifilmMakerNoteParser.hpp"
+#include "metadata/ImageMetadata.hpp"
 #include "metadata/JpegSegments.hpp"
 #include "support/TestSupport.hpp"
 
@@ -464,4 +467,274 @@ TEST(RenderedFile, StraightenTurnsClockwiseAboutTheCentreAndHealsApply) {
     };
     EXPECT_GT(blackPixels(*u->image), 40);
     EXPECT_EQ(blackPixels(*out->image), 0);
+}
+
+// ---- Metadata carried on both paths ----
+
+namespace {
+
+using MetaList = std::vector<std::pair<std::string, std::string>>;
+
+// What exiv2 reads from a file: IPTC datasets in order, XMP properties by
+// key, and the raw XMP packet.
+struct ReadBack {
+    MetaList iptc;
+    std::map<std::string, std::string> xmp;
+    std::string xmpPacket;
+};
+ReadBack readBack(const fs::path& file) {
+    auto image = Exiv2::ImageFactory::open(file.string());
+    image->readMetadata();
+    ReadBack r;
+    for (const auto& d : image->iptcData()) r.iptc.emplace_back(d.key(), d.toString());
+    for (const auto& d : image->xmpData()) r.xmp[d.key()] = d.toString();
+    r.xmpPacket = image->xmpPacket();
+    return r;
+}
+
+Bytes segmentBytes(const Bytes& jpeg, const std::vector<SegmentRange>& ranges) {
+    Bytes all;
+    for (const auto& r : ranges)
+        all.insert(all.end(), jpeg.begin() + std::ptrdiff_t(r.segmentOffset),
+                   jpeg.begin() + std::ptrdiff_t(r.segmentOffset + r.segmentLength));
+    return all;
+}
+
+Bytes exifPayloadOf(const Bytes& jpeg) {
+    const auto e = JpegSegments::findExifSegment(jpeg);
+    if (!e) return {};
+    return Bytes(jpeg.begin() + std::ptrdiff_t(e->payloadOffset),
+                 jpeg.begin() + std::ptrdiff_t(e->segmentOffset + e->segmentLength));
+}
+
+// A copy of a sample with its EXIF and XMP orientation set by exiv2.
+fs::path withOrientation(const fs::path& sample, const fs::path& copy, int orientation) {
+    fs::copy_file(sample, copy, fs::copy_options::overwrite_existing);
+    auto image = Exiv2::ImageFactory::open(copy.string());
+    image->readMetadata();
+    image->exifData()["Exif.Image.Orientation"] = std::uint16_t(orientation);
+    image->xmpData()["Xmp.tiff.Orientation"] = std::to_string(orientation);
+    image->writeMetadata();
+    return copy;
+}
+
+const char* const kRewrittenXmp[] = {"Xmp.tiff.Orientation", "Xmp.tiff.ImageWidth", "Xmp.tiff.ImageLength",
+                                     "Xmp.exif.PixelXDimension", "Xmp.exif.PixelYDimension"};
+
+} // namespace
+
+TEST(WrittenMetadata, RealPhotosKeepIptcXmpExifProfileAndDensityOnBothPaths) {
+    const fs::path fuji = samplesDir() / "fujifilm" / "X-T50-DR-400.JPG";
+    const fs::path reagan = samplesDir() / "other" / "exiv2-ReaganLargeJpg_ICC25seg.jpg";
+    ZARID_REQUIRE_SAMPLE(fuji);
+    ZARID_REQUIRE_SAMPLE(reagan);
+    TempDir dir;
+    const std::vector<fs::path> sources = {fuji, reagan, withOrientation(fuji, dir / "six.jpg", 6),
+                                           withOrientation(fuji, dir / "eight.jpg", 8)};
+    for (const fs::path& src : sources) {
+        const Bytes source = readBytes(src);
+        const auto srcInfo = LosslessJPEGCrop::readInfo(source);
+        ASSERT_TRUE(srcInfo);
+        const int orientation = PhotoDecoder::exifOrientation(source).value_or(1);
+        const double W0 = orientation >= 5 ? srcInfo->height : srcInfo->width;
+        const double H0 = orientation >= 5 ? srcInfo->width : srcInfo->height;
+        const ReadBack before = readBack(src);
+        const auto metadataBefore = ImageMetadata::read(src);
+        ASSERT_TRUE(metadataBefore);
+
+        for (const bool lossless : {false, true}) {
+            SCOPED_TRACE(src.filename().string() + (lossless ? " lossless" : " full render"));
+            const Rect crop{{5, 3}, {std::floor(W0 * 0.6), std::floor(H0 * 0.7)}};
+            PendingEdit edit = cropEdit(W0, H0, crop);
+            if (!lossless) {
+                edit.levels.exposure = 0.3;
+                edit.levels.saturation = 20;
+            }
+            const fs::path out = dir / (src.stem().string() + (lossless ? "-cut.jpg" : "-full.jpg"));
+            ASSERT_TRUE(W::renderToOutput(src, out, edit));
+            const Bytes written = readBytes(out);
+            const auto info = LosslessJPEGCrop::readInfo(written);
+            ASSERT_TRUE(info);
+            // The path taken: the cut starts on the block grid, so it is wider.
+            EXPECT_EQ(info->width > int(orientation >= 5 ? crop.size.height : crop.size.width), lossless);
+
+            // EXIF as ever: the source's payload, patched; the maker note.
+            Bytes expectedExif = exifPayloadOf(source);
+            ASSERT_TRUE(JpegSegments::patchExifPayload(expectedExif, info->width, info->height,
+                                                       lossless ? std::nullopt : std::optional<std::uint16_t>(1)));
+            EXPECT_EQ(exifPayloadOf(written), expectedExif);
+            if (const auto notes = FujifilmMakerNoteParser::parseBytes(source)) {
+                const auto carried = FujifilmMakerNoteParser::parseBytes(written);
+                ASSERT_TRUE(carried);
+                EXPECT_TRUE(*carried == *notes);
+            }
+            // The profile byte for byte, the density, every IPTC dataset.
+            EXPECT_EQ(segmentBytes(written, JpegSegments::iccProfileSegmentRanges(written)),
+                      segmentBytes(source, JpegSegments::iccProfileSegmentRanges(source)));
+            EXPECT_EQ(JpegSegments::jfifDensity(written), JpegSegments::jfifDensity(source));
+            const ReadBack after = readBack(out);
+            EXPECT_EQ(after.iptc, before.iptc);
+
+            // Every XMP property, the changed facts with their new values.
+            if (before.xmp.empty()) {
+                EXPECT_EQ(after.xmpPacket, before.xmpPacket); // not parsable: carried as it was
+            } else {
+                auto was = before.xmp, is = after.xmp;
+                const std::map<std::string, std::string> facts = {
+                    {"Xmp.tiff.Orientation", lossless ? was["Xmp.tiff.Orientation"] : "1"},
+                    {"Xmp.tiff.ImageWidth", std::to_string(info->width)},
+                    {"Xmp.tiff.ImageLength", std::to_string(info->height)},
+                    {"Xmp.exif.PixelXDimension", std::to_string(info->width)},
+                    {"Xmp.exif.PixelYDimension", std::to_string(info->height)}};
+                for (const char* key : kRewrittenXmp) {
+                    if (!was.count(key)) continue;
+                    EXPECT_EQ(is[key], facts.at(key)) << key;
+                    was.erase(key);
+                    is.erase(key);
+                }
+                EXPECT_EQ(is, was);
+            }
+            // The Info panel still finds the author and the rights.
+            const auto metadataAfter = ImageMetadata::read(out);
+            ASSERT_TRUE(metadataAfter);
+            EXPECT_EQ(metadataAfter->artist, metadataBefore->artist);
+            EXPECT_EQ(metadataAfter->copyright, metadataBefore->copyright);
+        }
+    }
+    // The samples hold what this test is about.
+    const ReadBack f = readBack(fuji);
+    EXPECT_GE(f.iptc.size(), 5u);
+    EXPECT_TRUE(f.xmp.count("Xmp.tiff.ImageWidth") && f.xmp.count("Xmp.dc.creator"));
+    EXPECT_EQ(JpegSegments::iccProfileSegmentRanges(readBytes(reagan)).size(), 25u);
+    EXPECT_EQ(JpegSegments::jfifDensity(readBytes(reagan)), (JfifDensity{1, 300, 300}));
+    EXPECT_TRUE(ImageMetadata::read(fuji)->artist);
+}
+
+TEST(WrittenMetadata, FullRenderOrdersTheCarriedSegments) {
+    const fs::path fuji = samplesDir() / "fujifilm" / "X-T50-DR-400.JPG";
+    ZARID_REQUIRE_SAMPLE(fuji);
+    TempDir dir;
+    PendingEdit edit;
+    edit.levels.exposure = 0.3;
+    ASSERT_TRUE(W::renderToOutput(fuji, dir / "out.jpg", edit));
+    const Bytes written = readBytes(dir / "out.jpg");
+    // SOI, APP0, APP1 Exif, APP1 XMP, APP2 ICC, APP13, then the picture's
+    // own segments (runs of one kind counted once).
+    std::vector<std::string> kinds;
+    const auto kindAt = [&](std::size_t m) -> std::string {
+        const std::string payload(written.begin() + std::ptrdiff_t(m + 4), written.begin() + std::ptrdiff_t(m + 8));
+        switch (written[m + 1]) {
+        case 0xE0: return "APP0";
+        case 0xE1: return payload == std::string("Exif", 4) ? "Exif" : payload == "http" ? "XMP" : "APP1";
+        case 0xE2: return payload == "ICC_" ? "ICC" : "APP2";
+        case 0xED: return "APP13";
+        default: return "picture";
+        }
+    };
+    for (std::size_t m = 2; m + 8 <= written.size() && written[m] == 0xFF;
+         m += 2 + ((std::size_t(written[m + 2]) << 8) | written[m + 3])) {
+        const std::string kind = kindAt(m);
+        if (kinds.empty() || kinds.back() != kind) kinds.push_back(kind);
+        if (kind == "picture") break;
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"APP0", "Exif", "XMP", "ICC", "APP13", "picture"}));
+    EXPECT_FALSE(JpegSegments::iccProfileSegmentRanges(readBytes(fuji)).empty());
+}
+
+TEST(WrittenMetadata, OddXmpAndApp13SegmentsAreCarriedAsFound) {
+    const std::string xmpHead =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\""
+        " xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+        " tiff:ImageWidth=\"64\" tiff:ImageLength=\"48\"";
+    const std::string xmpTail = "/></rdf:RDF></x:xmpmeta>";
+    const auto main = [](const std::string& packet) {
+        Bytes p(JpegSegments::xmpSignature().begin(), JpegSegments::xmpSignature().end());
+        p.insert(p.end(), packet.begin(), packet.end());
+        return p;
+    };
+    const auto extended = [](std::string_view guid, std::uint32_t offset, std::string_view data) {
+        Bytes p(JpegSegments::extendedXmpSignature().begin(), JpegSegments::extendedXmpSignature().end());
+        p.insert(p.end(), guid.begin(), guid.end());
+        for (std::uint32_t v : {std::uint32_t(200), offset})
+            for (int s = 24; s >= 0; s -= 8) p.push_back(std::uint8_t(v >> s));
+        p.insert(p.end(), data.begin(), data.end());
+        return p;
+    };
+    const std::string guidA = "A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1", guidB = "B2B2B2B2B2B2B2B2B2B2B2B2B2B2B2B2";
+    const std::string hasA = " xmpNote:HasExtendedXMP=\"" + guidA + "\"";
+    std::string huge = xmpHead + " dc:format=\"";
+    huge += std::string(JpegSegments::kMaxXmpPacket - huge.size() - 2 - xmpTail.size(), 'x') + "\"" + xmpTail;
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, Bytes>> segments; // marker and payload, after the Exif segment
+        bool mainRewritten;
+    };
+    const std::vector<Case> cases = {
+        {"extended XMP of the main packet",
+         {{0xE1, main(xmpHead + hasA + xmpTail)}, {0xE1, extended(guidA, 0, "<part one>")},
+          {0xE1, extended(guidA, 10, "<part two>")}},
+         true},
+        {"extended XMP whose GUID is another",
+         {{0xE1, main(xmpHead + hasA + xmpTail)}, {0xE1, extended(guidB, 0, "<part one>")},
+          {0xE1, extended(guidB, 10, "<part two>")}},
+         true},
+        {"extended XMP without a main packet", {{0xE1, extended(guidA, 0, "<only part>")}}, false},
+        {"a broken XMP packet", {{0xE1, main(xmpHead + " tiff:ImageWidth=\"64\"" + xmpTail)}}, false},
+        {"an XMP packet that would outgrow its segment", {{0xE1, main(huge)}}, false},
+        {"a foreign APP13 beside Photoshop's",
+         {{0xED, Bytes{'A', 'd', 'o', 'b', 'e', '_', 'C', 'M', 0, 1, 2}},
+          {0xED, [] {
+               std::string s("Photoshop 3.0\0" "8BIM\x04\x04\0\0\0\0\0\x09\x1C\x02\x50\0\x05" "Maker", 35);
+               return Bytes(s.begin(), s.end());
+           }()}},
+         false},
+    };
+
+    TempDir dir;
+    for (const Case& c : cases) {
+        Bytes source = jpegFile(pattern(64, 48), 2, 1);
+        const auto exif = JpegSegments::findExifSegment(source);
+        Bytes inserted;
+        for (const auto& [marker, payload] : c.segments) {
+            const std::size_t length = payload.size() + 2;
+            inserted.insert(inserted.end(), {0xFF, std::uint8_t(marker), std::uint8_t(length >> 8), std::uint8_t(length)});
+            inserted.insert(inserted.end(), payload.begin(), payload.end());
+        }
+        source.insert(source.begin() + std::ptrdiff_t(exif->segmentOffset + exif->segmentLength), inserted.begin(),
+                      inserted.end());
+        const fs::path src = dir / "odd.jpg";
+        writeBytes(src, source);
+        const auto sourceXmp = JpegSegments::xmpSegmentRanges(source);
+
+        for (const bool lossless : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (lossless ? ", lossless" : ", full render"));
+            PendingEdit edit = cropEdit(64, 48, {{0, 0}, {32, 32}});
+            if (!lossless) edit.levels.exposure = 0.2;
+            const fs::path out = dir / "odd-out.jpg";
+            ASSERT_TRUE(W::renderToOutput(src, out, edit));
+            const Bytes written = readBytes(out);
+            EXPECT_EQ(segmentBytes(written, JpegSegments::app13SegmentRanges(written)),
+                      segmentBytes(source, JpegSegments::app13SegmentRanges(source)));
+            const auto writtenXmp = JpegSegments::xmpSegmentRanges(written);
+            ASSERT_EQ(writtenXmp.size(), sourceXmp.size());
+            for (std::size_t i = 0; i < sourceXmp.size(); ++i) {
+                const Bytes was = segmentBytes(source, {sourceXmp[i]}), is = segmentBytes(written, {writtenXmp[i]});
+                if (i == 0 && c.mainRewritten) {
+                    EXPECT_NE(is, was);
+                    const ReadBack r = readBack(out);
+                    EXPECT_EQ(r.xmp.at("Xmp.tiff.ImageWidth"), "32");
+                    EXPECT_EQ(r.xmp.at("Xmp.xmpNote.HasExtendedXMP"), guidA);
+                } else {
+                    EXPECT_EQ(is, was) << "XMP segment " << i;
+                }
+                // The extended parts follow the main packet directly.
+                if (i > 0) {
+                    EXPECT_EQ(writtenXmp[i].segmentOffset,
+                              writtenXmp[i - 1].segmentOffset + writtenXmp[i - 1].segmentLength);
+                }
+            }
+        }
+    }
 }
