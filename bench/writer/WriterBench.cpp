@@ -1,6 +1,8 @@
 // Writing edited files of a 26-megapixel JPEG: the lossless crop next to
-// `jpegtran -crop` on the same file and crop, and the full render with every
-// light value, every effect and ten heal spots. The peak resident memory of
+// `jpegtran -crop` on the same file and crop, the full render with every
+// light value, every effect and ten heal spots, and the metadata carry-over
+// of a full write with and without the XMP, IPTC and JFIF segments a photo
+// from a library manager has. The peak resident memory of
 // the process is reported as a counter (run one benchmark per process, with
 // --benchmark_filter, for a figure of that benchmark alone).
 #include <benchmark/benchmark.h>
@@ -13,7 +15,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 
 #include "editor/EditedFileWriter.hpp"
 #include "metadata/JpegSegments.hpp"
@@ -142,6 +146,106 @@ void BM_FullWrite(benchmark::State& state) {
     reportPeakMemory(state);
 }
 BENCHMARK(BM_FullWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+std::vector<std::uint8_t> segment(std::uint8_t marker, const std::string& payload) {
+    const std::size_t length = payload.size() + 2;
+    std::vector<std::uint8_t> b(length + 2);
+    b[0] = 0xFF;
+    b[1] = marker;
+    b[2] = std::uint8_t(length >> 8);
+    b[3] = std::uint8_t(length);
+    std::copy(payload.begin(), payload.end(), b.begin() + 4);
+    return b;
+}
+
+// An XMP packet like a library manager's: some thirty properties, an edit
+// history, and the usual 2 KB of padding; about 4.6 KB.
+std::string libraryXmpPacket() {
+    std::string history;
+    for (int i = 0; i < 8; ++i)
+        history += "&lt;filter name=&quot;transform:resize&quot; version=&quot;" + std::to_string(i) +
+                   "&quot;&gt;&lt;param width=&quot;480&quot; height=&quot;320&quot;/&gt;&lt;/filter&gt;&#xA;";
+    std::string p = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+                    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                    "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\""
+                    " xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\""
+                    " xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\""
+                    " xmlns:xmpRights=\"http://ns.adobe.com/xap/1.0/rights/\" xmlns:lib=\"http://example.org/library/1.0/\""
+                    " xmp:Rating=\"4\" xmp:CreatorTool=\"Library 8.4\" xmp:ModifyDate=\"2024-09-07T08:36:47Z\""
+                    " photoshop:Country=\"Aruba\" photoshop:City=\"Oranjestad\" tiff:Orientation=\"1\""
+                    " tiff:ImageWidth=\"6240\" tiff:ImageLength=\"4160\" tiff:Make=\"FUJIFILM\" tiff:Model=\"X-T50\""
+                    " exif:PixelXDimension=\"6240\" exif:PixelYDimension=\"4160\" exif:ExposureTime=\"1/250\""
+                    " exif:FNumber=\"56/10\" exif:ISOSpeedRatings=\"125\" lib:History=\"" + history + "\">"
+                    "<dc:creator><rdf:Seq><rdf:li>A. Photographer</rdf:li></rdf:Seq></dc:creator>"
+                    "<dc:subject><rdf:Bag><rdf:li>harbour</rdf:li><rdf:li>boats</rdf:li><rdf:li>evening</rdf:li>"
+                    "</rdf:Bag></dc:subject>"
+                    "<xmpRights:UsageTerms><rdf:Alt><rdf:li xml:lang=\"x-default\">CC BY-NC-SA 4.0</rdf:li></rdf:Alt>"
+                    "</xmpRights:UsageTerms></rdf:Description></rdf:RDF></x:xmpmeta>";
+    p += std::string(2048, ' ') + "<?xpacket end=\"w\"?>";
+    return p;
+}
+
+// The encoder's fresh 26 MP output and two sources with its picture: one
+// with the Exif and ICC segments that were always carried, one that adds an
+// XMP packet, an IPTC block and a JFIF density.
+struct CarryInputs {
+    std::vector<std::uint8_t> output, plainSource, richSource;
+};
+const CarryInputs& carryInputs() {
+    static const CarryInputs inputs = [] {
+        std::ifstream in(sourceFile(), std::ios::binary);
+        std::vector<std::uint8_t> encoded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto exif = JpegSegments::findExifSegment(encoded);
+        CarryInputs c;
+        c.output = encoded;
+        c.output.erase(c.output.begin() + std::ptrdiff_t(exif->segmentOffset),
+                       c.output.begin() + std::ptrdiff_t(exif->segmentOffset + exif->segmentLength));
+        std::string profile("ICC_PROFILE\0\1\1", 14);
+        profile += std::string(3144, 'p');
+        const auto icc = segment(0xE2, profile);
+        const std::size_t at = exif->segmentOffset + exif->segmentLength;
+        c.plainSource = encoded;
+        c.plainSource.insert(c.plainSource.begin() + std::ptrdiff_t(at), icc.begin(), icc.end());
+        std::vector<std::uint8_t> extra = segment(0xE1, std::string(JpegSegments::xmpSignature()) + libraryXmpPacket());
+        const auto iptc = segment(0xED, std::string("Photoshop 3.0\0" "8BIM\x04\x04\0\0\0\0\0\x3C", 26) +
+                                            std::string("\x1C\x01\x5A\0\x03\x1B\x25\x47\x1C\x02\x50\0\x0F"
+                                                        "A. Photographer\x1C\x02\x65\0\x05" "Aruba\x1C\x02\x74\0\x0F"
+                                                        "CC BY-NC-SA 4.0", 60));
+        extra.insert(extra.end(), icc.begin(), icc.end());
+        extra.insert(extra.end(), iptc.begin(), iptc.end());
+        c.richSource = encoded;
+        c.richSource.insert(c.richSource.begin() + std::ptrdiff_t(at), extra.begin(), extra.end());
+        // 300 dots per inch in the source's JFIF segment (unit, X, Y).
+        const std::size_t jfif = 2 + 4;
+        c.richSource[jfif + 7] = 1;
+        for (std::size_t at : {jfif + 8, jfif + 10}) {
+            c.richSource[at] = 300 >> 8;
+            c.richSource[at + 1] = 300 & 0xFF;
+        }
+        return c;
+    }();
+    return inputs;
+}
+
+// Arg 0: Exif and ICC only; arg 1: with XMP, IPTC and the JFIF density too.
+// The difference is what the added segments cost a full write.
+void BM_CarryMetadata(benchmark::State& state) {
+    const CarryInputs& c = carryInputs();
+    const auto& source = state.range(0) ? c.richSource : c.plainSource;
+    const auto splice = JpegSegments::spliceMetadataBytes(c.output, source, 4000, 3000, 1);
+    if (!splice || (state.range(0) && splice->xmp != XmpPacket::Outcome::rewritten)) {
+        state.SkipWithError("the XMP packet is not rewritten");
+        return;
+    }
+    for (auto _ : state) {
+        // The size of the cropped full write: the XMP packet's facts change.
+        auto out = EditedFileWriter::carryMetadata(c.output, source, 4000, 3000, "bench");
+        if (!out) state.SkipWithError("carry failed");
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_CarryMetadata)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
