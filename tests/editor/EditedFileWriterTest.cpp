@@ -518,6 +518,26 @@ fs::path withOrientation(const fs::path& sample, const fs::path& copy, int orien
     return copy;
 }
 
+// The kinds of a JPEG's segments up to the picture's own, runs of one kind
+// counted once.
+std::vector<std::string> segmentKinds(const Bytes& jpeg) {
+    std::vector<std::string> kinds;
+    for (std::size_t m = 2; m + 8 <= jpeg.size() && jpeg[m] == 0xFF;
+         m += 2 + ((std::size_t(jpeg[m + 2]) << 8) | jpeg[m + 3])) {
+        const std::string head(jpeg.begin() + std::ptrdiff_t(m + 4), jpeg.begin() + std::ptrdiff_t(m + 8));
+        std::string kind = "picture";
+        switch (jpeg[m + 1]) {
+        case 0xE0: kind = "APP0"; break;
+        case 0xE1: kind = head == std::string("Exif", 4) ? "Exif" : head == "http" ? "XMP" : "APP1"; break;
+        case 0xE2: kind = head == "ICC_" ? "ICC" : "APP2"; break;
+        case 0xED: kind = "APP13"; break;
+        }
+        if (kinds.empty() || kinds.back() != kind) kinds.push_back(kind);
+        if (kind == "picture") break;
+    }
+    return kinds;
+}
+
 const char* const kRewrittenXmp[] = {"Xmp.tiff.Orientation", "Xmp.tiff.ImageWidth", "Xmp.tiff.ImageLength",
                                      "Xmp.exif.PixelXDimension", "Xmp.exif.PixelYDimension"};
 
@@ -594,6 +614,15 @@ TEST(WrittenMetadata, RealPhotosKeepIptcXmpExifProfileAndDensityOnBothPaths) {
                 }
                 EXPECT_EQ(is, was);
             }
+            // A full render's order: SOI, APP0, Exif, XMP, ICC, APP13, picture.
+            if (!lossless) {
+                std::vector<std::string> order = {"APP0", "Exif"};
+                if (!JpegSegments::xmpSegmentRanges(source).empty()) order.push_back("XMP");
+                if (!JpegSegments::iccProfileSegmentRanges(source).empty()) order.push_back("ICC");
+                if (!JpegSegments::app13SegmentRanges(source).empty()) order.push_back("APP13");
+                order.push_back("picture");
+                EXPECT_EQ(segmentKinds(written), order);
+            }
             // The Info panel still finds the author and the rights.
             const auto metadataAfter = ImageMetadata::read(out);
             ASSERT_TRUE(metadataAfter);
@@ -608,36 +637,6 @@ TEST(WrittenMetadata, RealPhotosKeepIptcXmpExifProfileAndDensityOnBothPaths) {
     EXPECT_EQ(JpegSegments::iccProfileSegmentRanges(readBytes(reagan)).size(), 25u);
     EXPECT_EQ(JpegSegments::jfifDensity(readBytes(reagan)), (JfifDensity{1, 300, 300}));
     EXPECT_TRUE(ImageMetadata::read(fuji)->artist);
-}
-
-TEST(WrittenMetadata, FullRenderOrdersTheCarriedSegments) {
-    const fs::path fuji = samplesDir() / "fujifilm" / "X-T50-DR-400.JPG";
-    ZARID_REQUIRE_SAMPLE(fuji);
-    TempDir dir;
-    PendingEdit edit;
-    edit.levels.exposure = 0.3;
-    ASSERT_TRUE(W::renderToOutput(fuji, dir / "out.jpg", edit));
-    const Bytes written = readBytes(dir / "out.jpg");
-    // SOI, APP0, APP1 Exif, APP1 XMP, APP2 ICC, APP13, then the picture's
-    // own segments (runs of one kind counted once).
-    std::vector<std::string> kinds;
-    const auto kindAt = [&](std::size_t m) -> std::string {
-        const std::string payload(written.begin() + std::ptrdiff_t(m + 4), written.begin() + std::ptrdiff_t(m + 8));
-        switch (written[m + 1]) {
-        case 0xE0: return "APP0";
-        case 0xE1: return payload == std::string("Exif", 4) ? "Exif" : payload == "http" ? "XMP" : "APP1";
-        case 0xE2: return payload == "ICC_" ? "ICC" : "APP2";
-        case 0xED: return "APP13";
-        default: return "picture";
-        }
-    };
-    for (std::size_t m = 2; m + 8 <= written.size() && written[m] == 0xFF;
-         m += 2 + ((std::size_t(written[m + 2]) << 8) | written[m + 3])) {
-        const std::string kind = kindAt(m);
-        if (kinds.empty() || kinds.back() != kind) kinds.push_back(kind);
-        if (kind == "picture") break;
-    }
-    EXPECT_EQ(kinds, (std::vector<std::string>{"APP0", "Exif", "XMP", "ICC", "APP13", "picture"}));
     EXPECT_FALSE(JpegSegments::iccProfileSegmentRanges(readBytes(fuji)).empty());
 }
 
