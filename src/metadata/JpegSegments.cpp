@@ -50,7 +50,7 @@ void walkMarkers(ByteView d, Visit&& visit) {
 // Whether the payload of the segment at `m` (of length field `length`)
 // starts with `signature`, within both the segment and the data.
 bool payloadStartsWith(ByteView d, std::size_t m, std::size_t length, std::string_view signature) {
-    return length - 2 >= signature.size() && m + 4 + signature.size() <= d.size() &&
+    return length >= 2 + signature.size() && m + 4 + signature.size() <= d.size() &&
            std::memcmp(d.data() + m + 4, signature.data(), signature.size()) == 0;
 }
 
@@ -226,7 +226,7 @@ std::optional<JfifDensity> JpegSegments::jfifDensity(ByteView jpeg) {
     std::optional<JfifDensity> found;
     walkMarkers(jpeg, [&](std::uint8_t marker, std::size_t m, std::size_t length) {
         if (marker != 0xE0 || !payloadStartsWith(jpeg, m, length, kJfifSignature)) return true;
-        if (length - 2 < kJfifDensityEnd || m + 4 + kJfifDensityEnd > jpeg.size()) return true;
+        if (length < 2 + kJfifDensityEnd || m + 4 + kJfifDensityEnd > jpeg.size()) return true;
         const std::size_t p = m + 4;
         found = JfifDensity{jpeg[p + 7], bigEndian16(jpeg, p + 8), bigEndian16(jpeg, p + 10)};
         return false;
@@ -373,8 +373,10 @@ Bytes withCarriedSegments(ByteView output, ByteView carried, std::optional<JfifD
     append(out, output.first(insertAt));
     append(out, carried);
     append(out, output.subspan(insertAt));
-    const std::size_t firstLength = insertAt > 2 ? bigEndian16(out, 4) : 0; // an APP0 that lies within
-    if (density && firstLength - 2 >= kJfifDensityEnd && payloadStartsWith(out, 2, firstLength, kJfifSignature)) {
+    if (!density || insertAt == 2) return out; // no APP0 segment of the output's own
+    // The first APP0 lies within the output (`afterLeadingApp0` checked it).
+    const std::size_t length = bigEndian16(out, 4);
+    if (length >= 2 + kJfifDensityEnd && payloadStartsWith(out, 2, length, kJfifSignature)) {
         const std::size_t p = 2 + 4;
         out[p + 7] = density->unit;
         out[p + 8] = static_cast<std::uint8_t>(density->x >> 8);

@@ -111,6 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto spliced = JpegSegments::spliceMetadataBytes(bytes, metadataSource(), 64, 48, 1)) {
         if (spliced->jpeg.size() <= size || spliced->xmp != zarid::XmpPacket::Outcome::rewritten) __builtin_trap();
     }
+    // And as both: whatever the output's head, only its JFIF density changes.
+    if (const auto spliced = JpegSegments::spliceMetadataBytes(bytes, bytes, 64, 48, std::nullopt)) {
+        if (spliced->jpeg.size() < size) __builtin_trap();
+    }
 
     // The facts of the input's own main XMP packet, in place.
     Bytes copy(data, data + size);

@@ -474,6 +474,12 @@ TEST(JpegSegmentsTest, SpliceMetadataPutsEveryCarriedSegmentInItsPlace) {
     ASSERT_TRUE(noJfif);
     EXPECT_EQ(noJfif->jpeg, jpeg({segment(0xE1, patched), xmpSegment(rewritten.packet), ext1, ext2, icc1, icc2, iptc,
                                   foreign, dqt}));
+    // There the density goes nowhere, even when a carried segment reads "JFIF".
+    const Bytes lookalike = segment(0xED, bytesOf(std::string_view("JFIF\0\1\1\0\0\1\0\1\0\0", 14)));
+    const auto untouched = JpegSegments::spliceMetadataBytes(bytesOf({0xFF, 0xD8}),
+                                                             jpeg({jfifSegment(1, 300, 300), lookalike}), 8, 8, 1);
+    ASSERT_TRUE(untouched);
+    EXPECT_EQ(untouched->jpeg, jpeg({lookalike}, false));
 }
 
 TEST(JpegSegmentsTest, SpliceMetadataRefusesWhatItCannotCarryWhole) {
