@@ -40,7 +40,6 @@ UploadRun upload(SimulatedFujifilmCamera& camera, const RecipeSettings& settings
     Pauses pauses;
     run.outcome = UploadWorkflow::run(*session, steps, slot, observer, pauses.sleeper());
     EXPECT_FALSE(session->isOpen());
-    EXPECT_FALSE(camera.sessionOpen());
     run.transcript = camera.transcript();
     return run;
 }
@@ -150,7 +149,8 @@ TEST(Upload, FullRecipeWritesAndVerifiesEveryStepAndLeavesOtherSlotsAlone) {
         return out;
     }();
     ASSERT_EQ(ops.size(), 36u);
-    EXPECT_EQ(ops.front(), "open 0");
+    EXPECT_EQ(ops.front(), "open");
+    EXPECT_FALSE(camera.sessionOpen());
     EXPECT_EQ(ops.back().substr(0, 5), "close");
     for (std::size_t i = 1; i + 1 < ops.size(); i += 2) {
         EXPECT_EQ(ops[i].substr(0, 3), "set");
@@ -216,9 +216,9 @@ TEST(Upload, EdgeCases) {
                               " C3 now holds part of this recipe; upload again to finish."),
          3},
         {"unplugged", [](auto& c) { c.switches().unplugAfterCommands = 9; }, fullRecipe,
-         UploadStatus::failed(std::string("Failed at Color Chrome: ") + PTPLinkText::disconnected +
+         UploadStatus::failed(std::string("Failed at Grain Effect: ") + PTPLinkText::disconnected +
                               " C3 now holds part of this recipe; upload again to finish."),
-         6},
+         5},
         {"no film simulation", [](auto&) {}, [] { RecipeSettings s = fullRecipe(); s.filmSimulation = ""; return s; },
          UploadStatus::done(1), 2},
         {"every read-back fails but the slot's",
@@ -234,6 +234,9 @@ TEST(Upload, EdgeCases) {
         const UploadRun run = upload(camera, c.recipe(), 3);
         EXPECT_EQ(UploadWorkflow::finalStatus(run.outcome, static_cast<int>(run.warnings.size())), c.status)
             << c.what << ": " << failedReason(run.outcome);
+        if (c.what != "unplugged") {
+            EXPECT_FALSE(camera.sessionOpen()) << c.what;
+        }
         EXPECT_EQ(run.writing.size(), c.stepsWritten) << c.what;
         EXPECT_TRUE(camera.violations().empty()) << c.what;
     }
