@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "camera/views/CameraViewsSetup.hpp"
 #include "platform/QtLogSink.hpp"
 
 namespace {
@@ -34,6 +35,7 @@ int main(int argc, char* argv[]) {
     zarid::platform::installQtLogSink();
 
     QQmlApplicationEngine engine;
+    zarid::camera::startCameraLink(engine);
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Zarid/App/Main.qml")));
