@@ -124,14 +124,14 @@ TEST(SlotReader, AFailedFirstReadOrRestoreFailsTheRead) {
 TEST(Upload, FullRecipeWritesAndVerifiesEveryStepAndLeavesOtherSlotsAlone) {
     SimulatedFujifilmCamera camera(spec());
     camera.setCurrentSlot(2);
-    const auto before = camera.slots();
+    const auto before = camera.slotContents();
     const UploadRun run = upload(camera, fullRecipe(), 3);
     EXPECT_TRUE(std::holds_alternative<UploadWorkflow::Succeeded>(run.outcome));
     EXPECT_TRUE(run.warnings.empty());
     EXPECT_EQ(run.writing.size(), 17u);
     EXPECT_EQ(run.writing.front(), "Slot");
     EXPECT_EQ(run.writing.back(), "Clarity");
-    const auto after = camera.slots();
+    const auto after = camera.slotContents();
     for (std::size_t i = 0; i < 7; ++i) {
         if (i != 2) {
             EXPECT_EQ(after[i], before[i]) << "slot " << i + 1;

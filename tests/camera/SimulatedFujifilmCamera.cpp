@@ -79,7 +79,7 @@ UsbPtpLinkFactory SimulatedFujifilmCamera::linkFactory() {
     return [this](const UsbDeviceInfo&) { return makeLink(); };
 }
 
-std::array<SimulatedFujifilmCamera::Slot, 7> SimulatedFujifilmCamera::slots() const {
+std::array<SimulatedFujifilmCamera::Slot, 7> SimulatedFujifilmCamera::slotContents() const {
     std::lock_guard lock(mutex_);
     return slots_;
 }

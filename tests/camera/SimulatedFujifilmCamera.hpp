@@ -74,7 +74,7 @@ public:
     // A typical body: tone ranges of the menu catalogue, all codes known.
     static Profile typicalProfile(const FujifilmPTPSpec& spec);
 
-    std::array<Slot, 7> slots() const;
+    std::array<Slot, 7> slotContents() const;
     void setSlotName(int slot, std::string name);
     int currentSlot() const;
     void setCurrentSlot(int slot);

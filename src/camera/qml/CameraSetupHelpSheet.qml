@@ -57,7 +57,8 @@ Item {
                 }
                 Text {
                     text: "One-time setup per camera"
-                    font: Theme.jetBrainsMono10
+                    font.family: Theme.jetBrainsMono10.family
+                    font.pixelSize: Theme.jetBrainsMono10.pixelSize
                     font.capitalization: Font.AllUppercase
                     color: Theme.gray888888
                 }

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Zarid.Ui
@@ -70,7 +69,8 @@ Item {
                             text: root.viewModel.subtitle
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            font: Theme.jetBrainsMono10
+                            font.family: Theme.jetBrainsMono10.family
+                            font.pixelSize: Theme.jetBrainsMono10.pixelSize
                             font.capitalization: Font.AllUppercase
                             color: Theme.gray888888
                         }
@@ -99,7 +99,7 @@ Item {
 
                 Loader {
                     objectName: "setupCardLoader"
-                    active: root.viewModel.statusKind === UploadToCameraDialogViewModel.NeedsSetup
+                    active: root.viewModel.needsSetup
                     visible: active
                     width: body.width
                     sourceComponent: UploadToCameraSetupCard {
@@ -115,7 +115,7 @@ Item {
 
                 Loader {
                     objectName: "formLoader"
-                    active: root.viewModel.statusKind !== UploadToCameraDialogViewModel.NeedsSetup
+                    active: !root.viewModel.needsSetup
                     visible: active
                     width: body.width
                     sourceComponent: UploadToCameraDialogForm {

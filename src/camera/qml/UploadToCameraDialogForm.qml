@@ -26,7 +26,8 @@ Column {
         spacing: 7
         Text {
             text: root.viewModel.slotNameCaption
-            font: Theme.jetBrainsMono10
+            font.family: Theme.jetBrainsMono10.family
+            font.pixelSize: Theme.jetBrainsMono10.pixelSize
             font.capitalization: Font.AllUppercase
             color: Theme.whiteAlpha50
         }
@@ -62,7 +63,7 @@ Column {
     // Status.
     Row {
         objectName: "writingStatus"
-        visible: root.viewModel.statusKind === UploadToCameraDialogViewModel.Writing
+        visible: root.viewModel.isWriting
         spacing: 7
         BusyIndicator {
             running: parent.visible
@@ -74,7 +75,8 @@ Column {
         Text {
             text: "Writing " + root.viewModel.statusText + "\u2026"
             textFormat: Text.PlainText
-            font: Theme.jetBrainsMono10
+            font.family: Theme.jetBrainsMono10.family
+            font.pixelSize: Theme.jetBrainsMono10.pixelSize
             font.capitalization: Font.AllUppercase
             color: Theme.gray888888
             anchors.verticalCenter: parent.verticalCenter
@@ -82,7 +84,7 @@ Column {
     }
     Column {
         objectName: "doneStatus"
-        visible: root.viewModel.statusKind === UploadToCameraDialogViewModel.Done
+        visible: root.viewModel.isDone
         width: root.width
         spacing: 7
         Row {
@@ -95,7 +97,8 @@ Column {
             }
             Text {
                 text: "Done"
-                font: Theme.jetBrainsMono10
+                font.family: Theme.jetBrainsMono10.family
+                font.pixelSize: Theme.jetBrainsMono10.pixelSize
                 font.capitalization: Font.AllUppercase
                 color: Theme.white
                 anchors.verticalCenter: parent.verticalCenter
@@ -136,12 +139,13 @@ Column {
     }
     Column {
         objectName: "failedStatus"
-        visible: root.viewModel.statusKind === UploadToCameraDialogViewModel.Failed
+        visible: root.viewModel.isFailed
         width: root.width
         spacing: 3
         Text {
             text: "Upload failed"
-            font: Theme.jetBrainsMono10
+            font.family: Theme.jetBrainsMono10.family
+            font.pixelSize: Theme.jetBrainsMono10.pixelSize
             font.capitalization: Font.AllUppercase
             color: Theme.white
         }

@@ -31,7 +31,8 @@ Column {
             }
             Text {
                 text: "Camera setup needed"
-                font: Theme.jetBrainsMono10
+                font.family: Theme.jetBrainsMono10.family
+                font.pixelSize: Theme.jetBrainsMono10.pixelSize
                 font.capitalization: Font.AllUppercase
                 color: Theme.white
                 anchors.verticalCenter: parent.verticalCenter

@@ -21,7 +21,8 @@ Column {
         height: 14
         Text {
             text: "Custom slot"
-            font: Theme.jetBrainsMono10
+            font.family: Theme.jetBrainsMono10.family
+            font.pixelSize: Theme.jetBrainsMono10.pixelSize
             font.capitalization: Font.AllUppercase
             color: Theme.whiteAlpha50
             anchors.verticalCenter: parent.verticalCenter
@@ -105,7 +106,8 @@ Column {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        font: Theme.jetBrainsMono10
+                        font.family: Theme.jetBrainsMono10.family
+                        font.pixelSize: Theme.jetBrainsMono10.pixelSize
                         font.capitalization: Font.AllUppercase
                         color: Theme.gray888888
                         anchors.verticalCenter: parent.verticalCenter

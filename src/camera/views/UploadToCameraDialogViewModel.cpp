@@ -159,7 +159,12 @@ void UploadToCameraDialogViewModel::probeSlots() {
     auto relay = UploadToCameraRelay::make(this);
     connection_.workerFor(*device).post([relay, factory = connection_.linkFactory(), device = *device,
                                          sleeper = options_.sleeper, timeout = options_.timeout] {
-        PTPSession session(factory(device), device.key, timeout);
+        auto link = factory ? factory(device) : nullptr;
+        if (!link) {
+            emit relay->probeFinished(false, {}, false, QString::fromUtf8(PTPLinkText::failed));
+            return;
+        }
+        PTPSession session(std::move(link), device.key, timeout);
         QStringList names;
         try {
             session.open();
@@ -209,7 +214,12 @@ void UploadToCameraDialogViewModel::upload() {
     connection_.workerFor(*device).post([relay, factory = connection_.linkFactory(), device = *device,
                                          steps = std::move(steps), slot, sleeper = options_.sleeper,
                                          timeout = options_.timeout] {
-        PTPSession session(factory(device), device.key, timeout);
+        auto link = factory ? factory(device) : nullptr;
+        if (!link) {
+            emit relay->uploadFinished(UploadWorkflow::Failed{PTPLinkText::failed});
+            return;
+        }
+        PTPSession session(std::move(link), device.key, timeout);
         UploadWorkflow::Observer observer{
             [&relay](const std::string& label) { emit relay->writing(QString::fromStdString(label)); },
             [&relay](const FujifilmRecipeWriter::Warning& w) {

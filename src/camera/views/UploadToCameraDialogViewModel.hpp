@@ -35,6 +35,11 @@ class UploadToCameraDialogViewModel : public QObject {
     Q_PROPERTY(QStringList slotLabels READ slotLabels NOTIFY changed)
     Q_PROPERTY(bool isProbingSlots READ isProbingSlots NOTIFY changed)
     Q_PROPERTY(StatusKind statusKind READ statusKind NOTIFY changed)
+    // The status kinds as flags, for QML.
+    Q_PROPERTY(bool isWriting READ isWriting NOTIFY changed)
+    Q_PROPERTY(bool isDone READ isDone NOTIFY changed)
+    Q_PROPERTY(bool isFailed READ isFailed NOTIFY changed)
+    Q_PROPERTY(bool needsSetup READ needsSetup NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(QString setupNote READ setupNote NOTIFY changed)
     Q_PROPERTY(int warningCount READ warningCount NOTIFY changed)
@@ -74,6 +79,10 @@ public:
     bool isProbingSlots() const { return isProbingSlots_; }
     const UploadStatus& status() const { return status_; }
     StatusKind statusKind() const { return static_cast<StatusKind>(status_.kind); }
+    bool isWriting() const { return status_.kind == UploadStatus::Kind::writing; }
+    bool isDone() const { return status_.kind == UploadStatus::Kind::done; }
+    bool isFailed() const { return status_.kind == UploadStatus::Kind::failed; }
+    bool needsSetup() const { return status_.kind == UploadStatus::Kind::needsSetup; }
     QString statusText() const { return QString::fromStdString(status_.text); }
     QString setupNote() const { return QString::fromStdString(status_.setupNote); }
     int warningCount() const { return status_.warningCount; }
