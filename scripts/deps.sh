@@ -21,7 +21,7 @@ packages=(
   nlohmann-json3-dev libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs libexiv2-dev
   libopencv-dev opencv-data python-matplotlib-data liblcms2-dev libheif-dev libraw-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  libusb-1.0-0-dev
+  libusb-1.0-0-dev libicu-dev
   # backend server
   postgresql libpq-dev
   # tests, benchmarks, view checks
