@@ -5,7 +5,7 @@
 
 #include "camera/FujifilmRecipeWriter.hpp"
 #include "camera/FujifilmSlotReader.hpp"
-#include "camera/SimulatedFujifilmCamera.hpp"
+#include "camera/CameraTestSupport.hpp"
 #include "camera/UploadWorkflow.hpp"
 #include "core/Log.hpp"
 #include "metadata/SpecData.hpp"
@@ -13,24 +13,6 @@
 namespace {
 
 using namespace zarid;
-
-RecipeSettings everySetting() {
-    RecipeSettings s;
-    s.filmSimulation = "Classic Chrome";
-    s.dynamicRange = "DR400";
-    s.grainEffect = "Weak/Small";
-    s.colorChromeEffect = "Strong";
-    s.colorChromeFXBlue = "Weak";
-    s.whiteBalance = "5200K";
-    s.whiteBalanceShift = "R+2 B-4";
-    s.highlight = "-1.5";
-    s.shadow = "+1";
-    s.color = "2";
-    s.sharpness = "-1";
-    s.noiseReduction = "-4";
-    s.clarity = "-2";
-    return s;
-}
 
 const Sleeper kNoPause = [](std::chrono::milliseconds) {};
 
@@ -43,7 +25,7 @@ void quiet(test::SimulatedFujifilmCamera& camera) {
 void BM_Upload17Steps(benchmark::State& state) {
     SpecData::setCatalogueDirectoryForTesting(std::filesystem::path(ZARID_RESOURCES_DIR) / "catalogues");
     test::SimulatedFujifilmCamera camera(SpecData::fujifilmPTP());
-    const auto parsed = FujifilmRecipeWriter::parseRecipe(everySetting());
+    const auto parsed = FujifilmRecipeWriter::parseRecipe(test::fullRecipe());
     const auto steps = FujifilmRecipeWriter::makeWriteSteps(parsed, 3, "Classic Chrome Daily");
     if (steps.size() != 17) state.SkipWithError("not 17 steps");
     std::size_t transfers = 0, zlps = 0;
