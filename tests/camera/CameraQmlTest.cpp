@@ -121,6 +121,10 @@ TEST(CameraQml, PickerRingFollowsClicksAndKeysDriveTheDialog) {
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(findItem(root.get(), "slotRow5")));
     EXPECT_EQ(vm.selectedSlot(), 5);
     EXPECT_TRUE(waitUntil([&] { return dotOpacity(root.get(), 5) == 1 && dotOpacity(root.get(), 3) == 0; }, 1000));
+    // Return is Upload: without a link to the camera it fails, and Upload is offered again.
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return vm.statusKind() == SK::failed; }));
+    EXPECT_TRUE(findItem(root.get(), "uploadButton")->isEnabled());
     // Clicking the card does not close; Escape does.
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(findItem(root.get(), "subtitle")));
     EXPECT_EQ(dismissed, 0);

@@ -1,5 +1,8 @@
 // The connection store over a device browser driven by the test.
 #include "camera/CameraQtTestSupport.hpp"
+#include "platform/LibusbPtpLink.hpp"
+
+#include <libusb.h>
 #include "support/QmlTestSupport.hpp"
 
 #include <QSignalSpy>
@@ -69,4 +72,17 @@ TEST(CameraConnectionStore, RemovingTheDeviceThatLeftItConnectingRestoresTheCame
     f.browser->add(canon);
     f.browser->remove(canon);
     EXPECT_EQ(f.store->state(), State::disconnected());
+}
+
+TEST(UsbPlatform, LibusbErrorsAndDeviceKeys) {
+    const std::pair<int, UsbStatus> cases[] = {
+        {LIBUSB_SUCCESS, UsbStatus::ok},         {LIBUSB_ERROR_TIMEOUT, UsbStatus::timedOut},
+        {LIBUSB_ERROR_PIPE, UsbStatus::stalled}, {LIBUSB_ERROR_NO_DEVICE, UsbStatus::noDevice},
+        {LIBUSB_ERROR_ACCESS, UsbStatus::access}, {LIBUSB_ERROR_BUSY, UsbStatus::busy},
+        {LIBUSB_ERROR_IO, UsbStatus::failed},
+    };
+    for (const auto& [code, status] : cases) EXPECT_EQ(LibusbPtpLink::statusOf(code), status) << code;
+    // Keys read like sysfs device names.
+    EXPECT_EQ(UsbDeviceInfo::makeKey(1, {4}), "1-4");
+    EXPECT_EQ(UsbDeviceInfo::makeKey(3, {1, 4, 2}), "3-1.4.2");
 }
