@@ -51,10 +51,10 @@ UsbCameraBrowser::~UsbCameraBrowser() {
     if (context_) libusb_exit(context_);
 }
 
-std::optional<UsbDeviceInfo> UsbCameraBrowser::describe(libusb_device* device) {
+std::optional<UsbDeviceInfo> UsbCameraBrowser::describe(libusb_device* device, bool anyDevice) {
     libusb_device_descriptor d{};
     if (libusb_get_device_descriptor(device, &d) != LIBUSB_SUCCESS) return std::nullopt;
-    if (d.idVendor != kFujifilmVendor && !hasStillImageInterface(device)) return std::nullopt;
+    if (!anyDevice && d.idVendor != kFujifilmVendor && !hasStillImageInterface(device)) return std::nullopt;
     UsbDeviceInfo info;
     info.bus = libusb_get_bus_number(device);
     std::uint8_t ports[8];
@@ -106,9 +106,11 @@ UsbPtpLinkFactory UsbCameraBrowser::linkFactory() {
 
 int UsbCameraBrowser::hotplugCallback(libusb_context*, libusb_device* device, libusb_hotplug_event event, void* self) {
     auto* browser = static_cast<UsbCameraBrowser*>(self);
-    const auto info = describe(device);
-    if (!info) return 0;
     const bool arrived = event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED;
+    // A device that left may no longer give its interfaces; every removal is
+    // reported and the store ignores keys it does not hold.
+    const auto info = describe(device, !arrived);
+    if (!info) return 0;
     // To the GUI thread, in the order the events came.
     QMetaObject::invokeMethod(
         browser,

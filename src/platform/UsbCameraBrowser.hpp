@@ -27,8 +27,8 @@ public:
     void start() override;
     UsbPtpLinkFactory linkFactory() override;
 
-    // The description of a device (nothing when it is no camera).
-    static std::optional<UsbDeviceInfo> describe(libusb_device* device);
+    // The description of a device; nothing when it is no camera, unless `anyDevice`.
+    static std::optional<UsbDeviceInfo> describe(libusb_device* device, bool anyDevice = false);
 
 private:
     static int hotplugCallback(libusb_context* ctx, libusb_device* device, libusb_hotplug_event event, void* self);
