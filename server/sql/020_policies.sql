@@ -54,7 +54,8 @@ create policy recipe_photos_write_own on public.recipe_photos for all to authent
   using (exists (select 1 from public.recipes r where r.id = recipe_id and r.user_id = auth.uid()))
   with check (exists (select 1 from public.recipes r where r.id = recipe_id and r.user_id = auth.uid()));
 
--- Favourites are private to their owner. The recipe must be readable.
+-- Favourites are private to their owner. The recipe must be readable, also
+-- when an update (the upsert of a favourite) points a row at another recipe.
 drop policy if exists favorites_read_own on public.favorites;
 create policy favorites_read_own on public.favorites for select to authenticated using (user_id = auth.uid());
 drop policy if exists favorites_insert_own on public.favorites;
@@ -62,6 +63,7 @@ create policy favorites_insert_own on public.favorites for insert to authenticat
   with check (user_id = auth.uid() and exists (select 1 from public.recipes r where r.id = recipe_id));
 drop policy if exists favorites_update_own on public.favorites;
 create policy favorites_update_own on public.favorites for update to authenticated
-  using (user_id = auth.uid()) with check (user_id = auth.uid());
+  using (user_id = auth.uid())
+  with check (user_id = auth.uid() and exists (select 1 from public.recipes r where r.id = recipe_id));
 drop policy if exists favorites_delete_own on public.favorites;
 create policy favorites_delete_own on public.favorites for delete to authenticated using (user_id = auth.uid());

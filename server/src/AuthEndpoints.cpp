@@ -3,6 +3,8 @@
 #include "Jwt.hpp"
 #include "core/FileOps.hpp"
 
+#include <QUrl>
+
 #include <filesystem>
 
 namespace zarid {
@@ -33,6 +35,12 @@ std::string urlEncode(const std::string& text) {
     return out;
 }
 
+HttpResponse tooManyRequests(long long retryAfter, const std::string& message) {
+    HttpResponse response = authError(429, "over_request_rate_limit", message);
+    response.setHeader("Retry-After", std::to_string(retryAfter));
+    return response;
+}
+
 HttpResponse redirect(int status, const std::string& location) {
     HttpResponse response = HttpResponse::empty(status);
     response.setHeader("Location", location);
@@ -48,7 +56,7 @@ bool plausibleEmail(const std::string& email) {
 } // namespace
 
 std::optional<std::string> AuthEndpoints::userJson(const std::string& userId) {
-    PgResult r = ctx_.db.exec(
+    PgResult r = ctx_.db().exec(
         "SELECT json_build_object('id', u.id, 'aud', 'authenticated', 'role', 'authenticated', 'email', u.email, "
         "'phone', '', 'email_confirmed_at', u.email_confirmed_at, 'confirmed_at', u.email_confirmed_at, "
         "'last_sign_in_at', u.last_sign_in_at, 'app_metadata', u.raw_app_meta_data, 'user_metadata', "
@@ -62,20 +70,21 @@ std::optional<std::string> AuthEndpoints::userJson(const std::string& userId) {
 HttpResponse AuthEndpoints::issueSession(const std::string& userId, const std::string& existingSession) {
     std::string sessionId = existingSession;
     if (sessionId.empty()) {
-        PgResult s = ctx_.db.exec("INSERT INTO auth.sessions (user_id) VALUES ($1::uuid) RETURNING id", {userId});
+        PgResult s = ctx_.db().exec("INSERT INTO auth.sessions (user_id) VALUES ($1::uuid) RETURNING id", {userId});
         if (!s.ok) return authError(500, "unexpected_failure", s.error.message);
         sessionId = s.text();
     }
     std::string refresh = jwt::randomToken(32);
-    PgResult t = ctx_.db.exec("INSERT INTO auth.refresh_tokens (token_hash, session_id) VALUES ($1, $2::uuid)",
+    PgResult t = ctx_.db().exec("INSERT INTO auth.refresh_tokens (token_hash, session_id) VALUES ($1, $2::uuid)",
                               {jwt::sha256Hex(refresh), sessionId});
     if (!t.ok) return authError(500, "unexpected_failure", t.error.message);
-    ctx_.db.exec("UPDATE auth.users SET last_sign_in_at = now() WHERE id = $1::uuid", {userId});
+    ctx_.db().exec("UPDATE auth.users SET last_sign_in_at = now() WHERE id = $1::uuid", {userId});
     auto user = userJson(userId);
     if (!user) return authError(404, "user_not_found", "User not found");
     json userObject = json::parse(*user);
     long long now = ctx_.now();
-    long long expiresAt = now + ctx_.tokenLifetime;
+    long long lifetime = ctx_.tokenLifetime.load();
+    long long expiresAt = now + lifetime;
     json claims{{"aud", "authenticated"},
                 {"exp", expiresAt},
                 {"iat", now},
@@ -91,7 +100,7 @@ HttpResponse AuthEndpoints::issueSession(const std::string& userId, const std::s
                 {"is_anonymous", false}};
     json body{{"access_token", jwt::sign(claims, ctx_.settings.jwtSecret)},
               {"token_type", "bearer"},
-              {"expires_in", ctx_.tokenLifetime},
+              {"expires_in", lifetime},
               {"expires_at", expiresAt},
               {"refresh_token", refresh},
               {"user", userObject}};
@@ -101,32 +110,56 @@ HttpResponse AuthEndpoints::issueSession(const std::string& userId, const std::s
 std::optional<Caller> AuthEndpoints::callerForToken(const std::string& token) {
     auto claims = jwt::verify(token, ctx_.settings.jwtSecret, ctx_.now());
     if (!claims) return std::nullopt;
-    std::string role = claims->value("role", "");
-    Caller caller;
-    caller.expiresAt = static_cast<long long>((*claims)["exp"].get<double>());
-    if (role == "anon") {
-        caller.pg.role = "anon";
+    try {
+        JsonFields fields(*claims, "token");
+        std::string role = fields.text("role");
+        Caller caller;
+        caller.expiresAt = static_cast<long long>((*claims)["exp"].get<double>());
+        if (role == "anon") {
+            caller.pg.role = "anon";
+            caller.pg.claimsJson = claims->dump();
+            return caller;
+        }
+        if (role != "authenticated") return std::nullopt;
+        std::string sub = fields.text("sub");
+        std::string session = fields.text("session_id");
+        if (!isUuid(sub) || !isUuid(session)) return std::nullopt;
+        PgResult s = ctx_.db().exec("SELECT 1 FROM auth.sessions WHERE id = $1::uuid AND user_id = $2::uuid", {session, sub});
+        if (!s.ok || s.empty()) return std::nullopt;
+        caller.pg.role = "authenticated";
+        caller.pg.userId = sub;
         caller.pg.claimsJson = claims->dump();
+        caller.sessionId = session;
+        caller.email = fields.text("email");
         return caller;
+    } catch (const BadField&) {
+        return std::nullopt; // claims of the wrong types: not a token of ours
     }
-    if (role != "authenticated") return std::nullopt;
-    std::string sub = claims->value("sub", "");
-    std::string session = claims->value("session_id", "");
-    if (!isUuid(sub) || !isUuid(session)) return std::nullopt;
-    PgResult s = ctx_.db.exec("SELECT 1 FROM auth.sessions WHERE id = $1::uuid AND user_id = $2::uuid", {session, sub});
-    if (!s.ok || s.empty()) return std::nullopt;
-    caller.pg.role = "authenticated";
-    caller.pg.userId = sub;
-    caller.pg.claimsJson = claims->dump();
-    caller.sessionId = session;
-    caller.email = claims->value("email", "");
-    return caller;
 }
 
+// A redirect is followed only to an address of the allow list: the same
+// scheme, host and port, and a path under the allowed one. It is parsed as
+// an address and written out again encoded, so that nothing in it can end
+// the Location header line.
 std::string AuthEndpoints::allowedRedirect(const std::string& requested) const {
     if (requested.empty()) return ctx_.settings.siteUrl;
-    for (const auto& prefix : ctx_.settings.redirectAllowList)
-        if (!prefix.empty() && requested.rfind(prefix, 0) == 0) return requested;
+    for (unsigned char c : requested)
+        if (c <= 0x20 || c == 0x7F) return ctx_.settings.siteUrl;
+    QUrl url(QString::fromStdString(requested), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || !url.userInfo().isEmpty()) return ctx_.settings.siteUrl;
+    for (const auto& entry : ctx_.settings.redirectAllowList) {
+        QUrl allowed(QString::fromStdString(entry), QUrl::StrictMode);
+        if (entry.empty() || !allowed.isValid() || allowed.scheme().compare(url.scheme(), Qt::CaseInsensitive) != 0) continue;
+        if (!allowed.host().isEmpty() &&
+            (allowed.host().compare(url.host(), Qt::CaseInsensitive) != 0 || allowed.port() != url.port()))
+            continue;
+        QString prefix = allowed.path();
+        QString path = url.path();
+        bool under = prefix.isEmpty() || path == prefix ||
+                     (path.startsWith(prefix) && (prefix.endsWith('/') || path.at(prefix.size()) == '/'));
+        if (!under) continue;
+        return url.toEncoded(QUrl::FullyEncoded).toStdString();
+    }
     return ctx_.settings.siteUrl;
 }
 
@@ -139,7 +172,7 @@ void AuthEndpoints::sendMail(const std::string& to, const std::string& subject, 
         std::string text = "To: " + to + "\nSubject: " + subject + "\n\n" + mail.body;
         fileops::atomicWrite(dir / (std::to_string(mail.sentAt) + "-" + jwt::randomToken(6) + ".eml"), text);
     }
-    ctx_.outbox.push_back(std::move(mail));
+    ctx_.addMail(std::move(mail));
 }
 
 HttpResponse AuthEndpoints::handle(const std::string& path, const HttpRequest& request, const Caller& caller) {
@@ -161,14 +194,22 @@ HttpResponse AuthEndpoints::handle(const std::string& path, const HttpRequest& r
 }
 
 HttpResponse AuthEndpoints::signUp(const HttpRequest& request) {
-    auto body = parseJsonBody(request.body);
-    if (!body || !body->is_object()) return authError(400, "bad_json", "Could not parse request body as JSON");
-    std::string email = lowerAscii(body->value("email", ""));
-    std::string password = body->value("password", "");
-    json data = body->contains("data") && (*body)["data"].is_object() ? (*body)["data"] : json::object();
+    auto parsed = parseJsonBody(request.body);
+    if (!parsed || !parsed->is_object()) return authError(400, "bad_json", "Could not parse request body as JSON");
+    JsonFields body(*parsed);
+    std::string email = lowerAscii(body.text("email"));
+    std::string password = body.text("password");
+    const json* dataField = body.rawObject("data");
+    json data = dataField ? *dataField : json::object();
     if (!plausibleEmail(email)) return authError(400, "validation_failed", "Unable to validate email address: invalid format");
     if (password.size() < 6) return authError(422, "weak_password", "Password should be at least 6 characters.");
-    PgResult r = ctx_.db.exec(
+    std::string addressKey = "address:" + request.peerAddress;
+    long long now = ctx_.now();
+    int limit = ctx_.limits.signUpsPerHour;
+    if (long long wait = ctx_.signUps.retryAfter(addressKey, limit, 3600, now))
+        return tooManyRequests(wait, "Too many sign-ups from this address, please try again later");
+    if (limit > 0) ctx_.signUps.record(addressKey, 3600, now);
+    PgResult r = ctx_.db().exec(
         "INSERT INTO auth.users (email, encrypted_password, raw_user_meta_data, raw_app_meta_data, email_confirmed_at) "
         "VALUES ($1, crypt($2, gen_salt('bf', $3::int)), $4::jsonb, "
         "'{\"provider\":\"email\",\"providers\":[\"email\"]}'::jsonb, now()) "
@@ -181,25 +222,41 @@ HttpResponse AuthEndpoints::signUp(const HttpRequest& request) {
 
 HttpResponse AuthEndpoints::token(const HttpRequest& request) {
     std::string grant = request.queryValue("grant_type");
-    auto body = parseJsonBody(request.body);
-    if (!body || !body->is_object()) return authError(400, "bad_json", "Could not parse request body as JSON");
+    auto parsed = parseJsonBody(request.body);
+    if (!parsed || !parsed->is_object()) return authError(400, "bad_json", "Could not parse request body as JSON");
+    JsonFields body(*parsed);
     if (grant == "password") {
-        std::string email = lowerAscii(body->value("email", ""));
-        std::string password = body->value("password", "");
-        PgResult r = ctx_.db.exec(
-            "SELECT id FROM auth.users WHERE email = $1 AND encrypted_password IS NOT NULL "
-            "AND encrypted_password = crypt($2, encrypted_password)",
-            {email, password});
+        std::string email = lowerAscii(body.text("email"));
+        std::string password = body.text("password");
+        std::string addressKey = "address:" + request.peerAddress;
+        std::string accountKey = "account:" + email;
+        long long now = ctx_.now();
+        const long long window = BackendContext::kSignInFailureWindowSeconds;
+        long long wait = std::max(ctx_.signInFailures.retryAfter(addressKey, ctx_.limits.failedSignInsPerAddress, window, now),
+                                  ctx_.signInFailures.retryAfter(accountKey, ctx_.limits.failedSignInsPerAccount, window, now));
+        if (wait > 0) return tooManyRequests(wait, "Too many failed sign-in attempts, please try again later");
+        // The same hashing work whether or not the address has an account
+        // with a password: the answer's timing tells nothing.
+        PgResult r = ctx_.db().exec(
+            "SELECT u.id FROM (SELECT $3::text AS dummy) AS d LEFT JOIN auth.users AS u ON u.email = $1 "
+            "WHERE crypt($2, coalesce(u.encrypted_password, d.dummy)) = coalesce(u.encrypted_password, d.dummy) "
+            "AND u.encrypted_password IS NOT NULL",
+            {email, password, ctx_.dummyPasswordHash});
         if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
-        if (r.empty()) return authError(400, "invalid_credentials", "Invalid login credentials");
+        if (r.empty()) {
+            ctx_.signInFailures.record(addressKey, window, now);
+            ctx_.signInFailures.record(accountKey, window, now);
+            return authError(400, "invalid_credentials", "Invalid login credentials");
+        }
+        ctx_.signInFailures.clear(accountKey);
         return issueSession(r.text());
     }
     if (grant == "refresh_token") {
-        std::string refresh = body->value("refresh_token", "");
+        std::string refresh = body.text("refresh_token");
         std::string hash = jwt::sha256Hex(refresh);
         // A used token stays good for a short while, so that two refreshes
         // racing each other do not sign the user out.
-        PgResult r = ctx_.db.exec(
+        PgResult r = ctx_.db().exec(
             "UPDATE auth.refresh_tokens t SET revoked = true, revoked_at = coalesce(t.revoked_at, now()) "
             "FROM auth.sessions s WHERE t.token_hash = $1 AND s.id = t.session_id "
             "AND (NOT t.revoked OR t.revoked_at > now() - make_interval(secs => $2::int)) RETURNING s.id, s.user_id",
@@ -207,7 +264,7 @@ HttpResponse AuthEndpoints::token(const HttpRequest& request) {
         if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
         if (r.empty()) {
             // A revoked token presented again later ends its whole session.
-            ctx_.db.exec("DELETE FROM auth.sessions WHERE id IN (SELECT session_id FROM auth.refresh_tokens "
+            ctx_.db().exec("DELETE FROM auth.sessions WHERE id IN (SELECT session_id FROM auth.refresh_tokens "
                          "WHERE token_hash = $1 AND revoked)",
                          {hash});
             return authError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
@@ -215,36 +272,41 @@ HttpResponse AuthEndpoints::token(const HttpRequest& request) {
         return issueSession(r.text(0, 1), r.text(0, 0));
     }
     if (grant == "pkce") {
-        std::string code = body->value("auth_code", "");
-        std::string verifier = body->value("code_verifier", "");
-        PgResult r = ctx_.db.exec(
+        std::string code = body.text("auth_code");
+        std::string verifier = body.text("code_verifier");
+        if (code.empty()) return authError(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
+        // The code is used up only by the right verifier: a stranger who saw
+        // the code cannot spoil it by guessing.
+        PgResult r = ctx_.db().exec(
             "DELETE FROM auth.flow_state WHERE auth_code_hash = $1 AND created_at > now() - interval '10 minutes' "
-            "RETURNING user_id, code_challenge, code_challenge_method",
-            {jwt::sha256Hex(code)});
+            "AND $2 <> '' AND code_challenge <> '' AND CASE lower(coalesce(code_challenge_method, 's256')) "
+            "WHEN 'plain' THEN code_challenge = $2 ELSE code_challenge = $3 END RETURNING user_id",
+            {jwt::sha256Hex(code), verifier, jwt::sha256Base64Url(verifier)});
         if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
-        if (r.empty() || code.empty()) return authError(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
-        std::string challenge = r.text(0, 1);
-        std::string method = lowerAscii(r.text(0, 2));
-        bool matches = method == "plain" ? (!verifier.empty() && verifier == challenge)
-                                         : (!verifier.empty() && jwt::sha256Base64Url(verifier) == challenge);
-        if (challenge.empty() || !matches) return authError(403, "bad_code_verifier", "code challenge does not match previously saved code verifier");
-        return issueSession(r.text(0, 0));
+        if (!r.empty()) return issueSession(r.text(0, 0));
+        PgResult live = ctx_.db().exec(
+            "SELECT 1 FROM auth.flow_state WHERE auth_code_hash = $1 AND created_at > now() - interval '10 minutes'",
+            {jwt::sha256Hex(code)});
+        if (!live.ok) return authError(500, "unexpected_failure", live.error.message);
+        if (live.empty()) return authError(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
+        return authError(403, "bad_code_verifier", "code challenge does not match previously saved code verifier");
     }
     return authError(400, "unsupported_grant_type", "unsupported_grant_type");
 }
 
 HttpResponse AuthEndpoints::recover(const HttpRequest& request) {
-    auto body = parseJsonBody(request.body);
-    if (!body || !body->is_object()) return authError(400, "bad_json", "Could not parse request body as JSON");
-    std::string email = lowerAscii(body->value("email", ""));
+    auto parsed = parseJsonBody(request.body);
+    if (!parsed || !parsed->is_object()) return authError(400, "bad_json", "Could not parse request body as JSON");
+    JsonFields body(*parsed);
+    std::string email = lowerAscii(body.text("email"));
     if (!plausibleEmail(email)) return authError(400, "validation_failed", "Unable to validate email address: invalid format");
     std::string redirectTo = request.queryValue("redirect_to");
-    if (redirectTo.empty()) redirectTo = body->value("redirect_to", "");
+    if (redirectTo.empty()) redirectTo = body.text("redirect_to");
     redirectTo = allowedRedirect(redirectTo);
-    std::string challenge = body->value("code_challenge", "");
-    std::string method = body->value("code_challenge_method", "");
+    std::string challenge = body.text("code_challenge");
+    std::string method = body.text("code_challenge_method");
     std::string token = jwt::randomToken(24);
-    PgResult r = ctx_.db.exec(
+    PgResult r = ctx_.db().exec(
         "INSERT INTO auth.flow_state (user_id, kind, code_challenge, code_challenge_method, verify_token_hash, redirect_to) "
         "SELECT id, 'recovery', nullif($2, ''), nullif($3, ''), $4, $5 FROM auth.users WHERE email = $1 RETURNING id",
         {email, challenge, method, jwt::sha256Hex(token), redirectTo});
@@ -261,7 +323,7 @@ HttpResponse AuthEndpoints::recover(const HttpRequest& request) {
 HttpResponse AuthEndpoints::verify(const HttpRequest& request) {
     std::string token = request.queryValue("token");
     std::string type = request.queryValue("type");
-    PgResult r = ctx_.db.exec(
+    PgResult r = ctx_.db().exec(
         "SELECT id, user_id, coalesce(code_challenge, ''), redirect_to FROM auth.flow_state "
         "WHERE verify_token_hash = $1 AND kind = 'recovery' AND created_at > now() - interval '1 hour'",
         {jwt::sha256Hex(token)});
@@ -271,21 +333,21 @@ HttpResponse AuthEndpoints::verify(const HttpRequest& request) {
                                  urlEncode("Email link is invalid or has expired"));
     std::string flowId = r.text(0, 0);
     std::string userId = r.text(0, 1);
-    std::string target = r.text(0, 3).empty() ? fallback : r.text(0, 3);
+    std::string target = r.text(0, 3).empty() ? fallback : allowedRedirect(r.text(0, 3));
     if (r.text(0, 2).empty()) {
         // No proof key: the implicit flow carries the session in the fragment.
-        ctx_.db.exec("DELETE FROM auth.flow_state WHERE id = $1::uuid", {flowId});
+        ctx_.db().exec("DELETE FROM auth.flow_state WHERE id = $1::uuid", {flowId});
         HttpResponse session = issueSession(userId);
         if (session.status != 200) return session;
         json s = json::parse(session.body);
         return redirect(303, target + "#access_token=" + s["access_token"].get<std::string>() +
                                  "&expires_at=" + std::to_string(s["expires_at"].get<long long>()) +
-                                 "&expires_in=" + std::to_string(ctx_.tokenLifetime) +
+                                 "&expires_in=" + std::to_string(ctx_.tokenLifetime.load()) +
                                  "&refresh_token=" + s["refresh_token"].get<std::string>() +
                                  "&token_type=bearer&type=recovery");
     }
     std::string code = jwt::randomUuid();
-    ctx_.db.exec("UPDATE auth.flow_state SET verify_token_hash = NULL, auth_code_hash = $2, created_at = now() "
+    ctx_.db().exec("UPDATE auth.flow_state SET verify_token_hash = NULL, auth_code_hash = $2, created_at = now() "
                  "WHERE id = $1::uuid",
                  {flowId, jwt::sha256Hex(code)});
     return redirect(303, appendQuery(target, "code=" + code + "&type=recovery"));
@@ -306,7 +368,7 @@ HttpResponse AuthEndpoints::authorize(const HttpRequest& request) {
     std::string hint = lowerAscii(request.queryValue("login_hint"));
     std::string email = plausibleEmail(hint) ? hint : provider + ".user@zarid.invalid";
     json appMeta{{"provider", provider}, {"providers", json::array({provider})}};
-    PgResult user = ctx_.db.exec(
+    PgResult user = ctx_.db().exec(
         "WITH ins AS (INSERT INTO auth.users (email, raw_app_meta_data, raw_user_meta_data, email_confirmed_at) "
         "VALUES ($1, $2::jsonb, '{}'::jsonb, now()) ON CONFLICT (email) DO NOTHING RETURNING id, raw_app_meta_data) "
         "SELECT id, raw_app_meta_data ->> 'provider' FROM ins UNION ALL "
@@ -317,7 +379,7 @@ HttpResponse AuthEndpoints::authorize(const HttpRequest& request) {
         return redirect(302, appendQuery(redirectTo, "error=access_denied&error_description=" +
                                                          urlEncode("This e-mail address signs in another way")));
     std::string code = jwt::randomUuid();
-    PgResult flow = ctx_.db.exec(
+    PgResult flow = ctx_.db().exec(
         "INSERT INTO auth.flow_state (user_id, kind, code_challenge, code_challenge_method, auth_code_hash, redirect_to) "
         "VALUES ($1::uuid, 'oauth', $2, $3, $4, $5)",
         {user.text(0, 0), challenge, method.empty() ? std::string("s256") : method, jwt::sha256Hex(code), redirectTo});
@@ -334,24 +396,24 @@ HttpResponse AuthEndpoints::getUser(const Caller& caller) {
 
 HttpResponse AuthEndpoints::updateUser(const HttpRequest& request, const Caller& caller) {
     if (!caller.authenticated()) return authError(401, "no_authorization", "This endpoint requires a valid Bearer token");
-    auto body = parseJsonBody(request.body);
-    if (!body || !body->is_object()) return authError(400, "bad_json", "Could not parse request body as JSON");
-    if (body->contains("email") && (*body)["email"].is_string() &&
-        lowerAscii((*body)["email"].get<std::string>()) != lowerAscii(caller.email))
+    auto parsed = parseJsonBody(request.body);
+    if (!parsed || !parsed->is_object()) return authError(400, "bad_json", "Could not parse request body as JSON");
+    JsonFields body(*parsed);
+    auto email = body.optionalText("email");
+    if (email && lowerAscii(*email) != lowerAscii(caller.email))
         return authError(422, "email_change_unsupported", "Changing the e-mail address is not supported");
-    if (body->contains("password")) {
-        if (!(*body)["password"].is_string() || (*body)["password"].get<std::string>().size() < 6)
-            return authError(422, "weak_password", "Password should be at least 6 characters.");
-        PgResult r = ctx_.db.exec("UPDATE auth.users SET encrypted_password = crypt($2, gen_salt('bf', $3::int)), "
+    if (body.has("password")) {
+        std::string password = body.text("password");
+        if (password.size() < 6) return authError(422, "weak_password", "Password should be at least 6 characters.");
+        PgResult r = ctx_.db().exec("UPDATE auth.users SET encrypted_password = crypt($2, gen_salt('bf', $3::int)), "
                                   "updated_at = now() WHERE id = $1::uuid",
-                                  {caller.pg.userId, (*body)["password"].get<std::string>(),
-                                   std::to_string(ctx_.settings.bcryptCost)});
+                                  {caller.pg.userId, password, std::to_string(ctx_.settings.bcryptCost)});
         if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
     }
-    if (body->contains("data") && (*body)["data"].is_object()) {
-        PgResult r = ctx_.db.exec("UPDATE auth.users SET raw_user_meta_data = raw_user_meta_data || $2::jsonb, "
+    if (const json* data = body.rawObject("data")) {
+        PgResult r = ctx_.db().exec("UPDATE auth.users SET raw_user_meta_data = raw_user_meta_data || $2::jsonb, "
                                   "updated_at = now() WHERE id = $1::uuid",
-                                  {caller.pg.userId, (*body)["data"].dump()});
+                                  {caller.pg.userId, data->dump()});
         if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
     }
     return getUser(caller);
@@ -362,11 +424,11 @@ HttpResponse AuthEndpoints::logout(const HttpRequest& request, const Caller& cal
     std::string scope = request.queryValue("scope");
     PgResult r;
     if (scope.empty() || scope == "global")
-        r = ctx_.db.exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid", {caller.pg.userId});
+        r = ctx_.db().exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid", {caller.pg.userId});
     else if (scope == "local")
-        r = ctx_.db.exec("DELETE FROM auth.sessions WHERE id = $1::uuid", {caller.sessionId});
+        r = ctx_.db().exec("DELETE FROM auth.sessions WHERE id = $1::uuid", {caller.sessionId});
     else if (scope == "others")
-        r = ctx_.db.exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid",
+        r = ctx_.db().exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid",
                          {caller.pg.userId, caller.sessionId});
     else
         return authError(400, "validation_failed", "Unsupported logout scope");

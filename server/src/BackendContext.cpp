@@ -4,6 +4,33 @@
 
 namespace zarid {
 
+namespace {
+thread_local PgConnection* threadConnection = nullptr;
+} // namespace
+
+BackendContext::BackendContext(BackendSettings s) : settings(std::move(s)), mainDb(settings.database), translator(catalog) {
+    tokenLifetime = settings.tokenLifetimeSeconds;
+    limits.statementTimeoutMs = settings.statementTimeoutMs;
+    limits.maxResponseBytes = settings.maxResponseBytes;
+    limits.signUpsPerHour = settings.signUpsPerHour;
+    limits.failedSignInsPerAccount = settings.failedSignInsPerAccount;
+    limits.failedSignInsPerAddress = settings.failedSignInsPerAddress;
+}
+
+PgConnection& BackendContext::db() { return threadConnection ? *threadConnection : mainDb; }
+
+void BackendContext::useConnectionOnThisThread(PgConnection* connection) { threadConnection = connection; }
+
+void BackendContext::addMail(OutboxMail mail) {
+    std::lock_guard lock(outboxMutex_);
+    outbox_.push_back(std::move(mail));
+}
+
+std::vector<OutboxMail> BackendContext::mails() const {
+    std::lock_guard lock(outboxMutex_);
+    return outbox_;
+}
+
 long long BackendContext::now() const {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -17,6 +44,7 @@ int statusForSqlState(const std::string& state, bool authenticated) {
     if (state == "42883" || state == "42P01") return 404;
     if (state == "42703") return 400;
     if (state == "40001") return 500;
+    if (state == "57014") return 503; // statement timeout
     if (state.rfind("22", 0) == 0 || state.rfind("23", 0) == 0) return 400;
     if (state.rfind("08", 0) == 0 || state.empty()) return 503;
     if (state.rfind("53", 0) == 0) return 503;
@@ -40,21 +68,17 @@ HttpResponse restError(const RestError& error) { return HttpResponse::json(error
 HttpResponse authError(int status, const std::string& code, const std::string& message) {
     nlohmann::json body{{"code", status}, {"error_code", code}, {"msg", message}, {"error", code},
                         {"error_description", message}};
-    return HttpResponse::json(status, body.dump());
+    return HttpResponse::json(status, dumpJson(body));
 }
 
 HttpResponse storageError(int status, const std::string& error, const std::string& message) {
     nlohmann::json body{{"statusCode", std::to_string(status)}, {"error", error}, {"message", message}};
-    return HttpResponse::json(status, body.dump());
+    return HttpResponse::json(status, dumpJson(body));
 }
 
 std::optional<nlohmann::json> parseJsonBody(const std::string& body) {
     if (body.find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::json::object();
-    try {
-        return nlohmann::json::parse(body);
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
+    return parseJsonText(body);
 }
 
 bool isUuid(const std::string& text) {

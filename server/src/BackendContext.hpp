@@ -1,14 +1,20 @@
 #pragma once
-// State shared by the endpoint groups of zarid-backend.
+// State shared by the endpoint groups of zarid-backend. Requests run on the
+// worker threads: what lives here is either fixed after start-up, atomic, or
+// guarded by its own lock.
+#include "AttemptLimiter.hpp"
 #include "BackendSettings.hpp"
 #include "HttpServer.hpp"
+#include "JsonFields.hpp"
 #include "PgConnection.hpp"
 #include "PostgrestTranslator.hpp"
 #include "SchemaCatalog.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,17 +38,43 @@ struct OutboxMail {
     long long sentAt = 0;
 };
 
+// Limits that the test hooks may change while the server runs.
+struct RuntimeLimits {
+    std::atomic<int> statementTimeoutMs{5000};
+    std::atomic<long long> maxResponseBytes{16LL * 1024 * 1024};
+    std::atomic<int> signUpsPerHour{30};          // per client address
+    std::atomic<int> failedSignInsPerAccount{10}; // per failure window
+    std::atomic<int> failedSignInsPerAddress{30};
+};
+
 struct BackendContext {
-    explicit BackendContext(BackendSettings s) : settings(std::move(s)), db(settings.database), translator(catalog) {}
+    explicit BackendContext(BackendSettings s);
 
     BackendSettings settings;
-    PgConnection db;
+    // The event loop's own connection (realtime, start-up); workers have theirs.
+    PgConnection mainDb;
     SchemaCatalog catalog;
     PostgrestTranslator translator;
-    long long tokenLifetime = 3600;
-    std::vector<OutboxMail> outbox;
+    std::atomic<long long> tokenLifetime{3600};
+    RuntimeLimits limits;
+    AttemptLimiter signInFailures; // "address:…" and "account:…" keys
+    AttemptLimiter signUps;        // per address
+    std::string dummyPasswordHash; // compared against when an account has no password
+    static constexpr long long kSignInFailureWindowSeconds = 15 * 60;
+
+    // The database connection of the calling thread.
+    PgConnection& db();
+    // Makes `connection` the one db() gives on this thread.
+    static void useConnectionOnThisThread(PgConnection* connection);
+
+    void addMail(OutboxMail mail);
+    std::vector<OutboxMail> mails() const;
 
     long long now() const;
+
+private:
+    mutable std::mutex outboxMutex_;
+    std::vector<OutboxMail> outbox_;
 };
 
 // PostgreSQL errors in PostgREST's form and status codes.

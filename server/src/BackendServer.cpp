@@ -1,6 +1,7 @@
 #include "BackendServer.hpp"
 
 #include "HttpServer.hpp"
+#include "Jwt.hpp"
 
 #include <QTimer>
 
@@ -19,28 +20,94 @@ const std::vector<std::string> kFunctions{"upsert_custom_recipe", "upsert_custom
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
+// An error in the form of the endpoint group the path belongs to.
+HttpResponse errorFor(const std::string& path, int status, const std::string& message) {
+    bool client = status < 500;
+    if (startsWith(path, "/auth/v1/")) return authError(status, client ? "validation_failed" : "unexpected_failure", message);
+    if (startsWith(path, "/rest/v1/")) return restError({status, client ? "PGRST102" : "PGRST000", message, {}, {}});
+    if (startsWith(path, "/storage/v1/")) return storageError(status, client ? "Invalid body" : "internal", message);
+    if (startsWith(path, "/functions/v1/")) return HttpResponse::json(status, dumpJson(json{{"error", message}}));
+    return HttpResponse::json(status, dumpJson(json{{"message", message}}));
+}
+
+HttpResponse invalidToken(const std::string& path) {
+    if (startsWith(path, "/auth/v1/"))
+        return authError(401, "bad_jwt", "invalid JWT: unable to parse or verify signature, token is expired or its session ended");
+    if (startsWith(path, "/storage/v1/")) return storageError(401, "Unauthorized", "invalid or expired JWT");
+    if (startsWith(path, "/functions/v1/")) return HttpResponse::json(401, "{\"error\":\"Invalid JWT\"}");
+    return restError({401, "PGRST301", "JWT expired or invalid", {}, {}});
+}
+
+std::string bearerToken(const HttpRequest& request) {
+    std::string authorization = request.header("authorization");
+    return startsWith(lowerAscii(authorization), "bearer ") ? authorization.substr(7) : std::string();
+}
+
+std::string apiKeyOf(const HttpRequest& request) {
+    std::string apikey = request.header("apikey");
+    return apikey.empty() ? request.queryValue("apikey") : apikey;
+}
+
+bool isUpload(const HttpRequest& request) {
+    return (request.method == "POST" || request.method == "PUT") && startsWith(request.path, "/storage/v1/object/") &&
+           !startsWith(request.path, "/storage/v1/object/list/") && !startsWith(request.path, "/storage/v1/object/public/");
+}
+
+// Work that keeps a thread busy for long: password hashing and image rendering.
+bool isHeavy(const HttpRequest& request) {
+    const std::string& path = request.path;
+    return (request.method == "POST" && path == "/auth/v1/signup") ||
+           (request.method == "POST" && path == "/auth/v1/token" && request.queryValue("grant_type") == "password") ||
+           (request.method == "PUT" && path == "/auth/v1/user") || startsWith(path, "/storage/v1/render/image/");
+}
+
 } // namespace
 
 BackendServer::BackendServer(BackendSettings settings, QObject* parent)
     : QObject(parent), ctx_(std::move(settings)), auth_(ctx_), rest_(ctx_), storage_(ctx_), functions_(ctx_, storage_) {
-    ctx_.tokenLifetime = ctx_.settings.tokenLifetimeSeconds;
-    http_ = std::make_unique<HttpServer>([this](const HttpRequest& r, HttpResponder respond) { handle(r, std::move(respond)); });
+    http_ = std::make_unique<HttpServer>([this](HttpRequest r, HttpResponder respond) { handle(std::move(r), std::move(respond)); });
+    http_->setHeadCheck([this](const HttpRequest& head) { return checkHead(head); });
+    HttpLimits limits;
+    limits.idleTimeoutMs = ctx_.settings.idleTimeoutSeconds * 1000;
+    limits.requestTimeoutMs = ctx_.settings.requestTimeoutSeconds * 1000;
+    limits.connectionsPerAddress = ctx_.settings.connectionsPerAddress;
+    http_->setLimits(limits);
     realtime_ = std::make_unique<RealtimeServer>(ctx_, auth_);
     http_->setWebSocketServer("/realtime/v1/websocket", realtime_->webSocketServer());
 }
 
-BackendServer::~BackendServer() = default;
+BackendServer::~BackendServer() { pool_.reset(); }
 
 bool BackendServer::start(std::string* error) {
     std::string message;
-    if (!ctx_.db.connect(&message)) {
+    if (!ctx_.mainDb.connect(&message)) {
         if (error) *error = "cannot connect to the database: " + message;
         return false;
     }
-    if (!ctx_.catalog.load(ctx_.db, kTables, kFunctions, &message)) {
+    ctx_.mainDb.setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs));
+    if (!ctx_.catalog.load(ctx_.mainDb, kTables, kFunctions, &message)) {
         if (error) *error = "the database schema is not usable: " + message;
         return false;
     }
+    // Sign-ins for addresses without an account (or without a password)
+    // compare against this, so that they take as long as real ones.
+    PgResult dummy = ctx_.mainDb.exec("SELECT crypt($1, gen_salt('bf', $2::int))",
+                                      {jwt::randomToken(24), std::to_string(ctx_.settings.bcryptCost)});
+    if (!dummy.ok) {
+        if (error) *error = "cannot hash passwords: " + dummy.error.message;
+        return false;
+    }
+    ctx_.dummyPasswordHash = dummy.text();
+    for (int i = 0; i < ctx_.settings.workers; ++i) {
+        auto db = std::make_unique<PgConnection>(ctx_.settings.database);
+        if (!db->connect(&message)) {
+            if (error) *error = "cannot connect to the database: " + message;
+            return false;
+        }
+        workerDbs_.push_back(std::move(db));
+    }
+    pool_ = std::make_unique<WorkerPool>(ctx_.settings.workers, std::max(1, ctx_.settings.workers / 2),
+                                         [this](int index) { BackendContext::useConnectionOnThisThread(workerDbs_[static_cast<std::size_t>(index)].get()); });
     if (!realtime_->start(&message)) {
         if (error) *error = message;
         return false;
@@ -55,31 +122,98 @@ bool BackendServer::start(std::string* error) {
 
 quint16 BackendServer::port() const { return http_->port(); }
 
-void BackendServer::handle(const HttpRequest& request, HttpResponder respond) {
-    auto finish = [this, request, respond](HttpResponse response) {
-        std::fprintf(stderr, "%s %s -> %d\n", request.method.c_str(), request.path.c_str(), response.status);
-        if (ctx_.settings.testMode && !startsWith(request.path, "/__test/")) {
-            std::string query;
-            for (const auto& [k, v] : request.query) query += (query.empty() ? "" : "&") + k + "=" + v;
-            requestLog_.push_back({request.method, request.path, query, response.status});
+std::optional<HttpResponse> BackendServer::keyRefusal(const HttpRequest& request) const {
+    const std::string& path = request.path;
+    // Public storage reads and the links opened in a browser carry no key.
+    bool browserRoute = startsWith(path, "/storage/v1/object/public/") || startsWith(path, "/storage/v1/render/image/public/") ||
+                        path == "/auth/v1/verify" || path == "/auth/v1/authorize";
+    if (browserRoute || ctx_.settings.publishableKey.empty() || apiKeyOf(request) == ctx_.settings.publishableKey)
+        return std::nullopt;
+    return HttpResponse::json(401, json{{"message", "Invalid API key"}, {"hint", "Double check the apikey"}}.dump());
+}
+
+// Runs on the event loop as soon as a head is in: what can be decided
+// without the body and without the database is decided here, so that a
+// stranger cannot make the server hold a large body.
+HttpHeadDecision BackendServer::checkHead(const HttpRequest& head) {
+    HttpHeadDecision decision;
+    bool upload = isUpload(head);
+    decision.maxBodyBytes = upload ? kUploadBodyBytes : kJsonBodyBytes;
+    if (head.path == "/health" || startsWith(head.path, "/__test/")) return decision;
+    if (auto refusal = keyRefusal(head)) {
+        decision.refusal = std::move(*refusal);
+        return decision;
+    }
+    std::string token = bearerToken(head);
+    std::string apikey = apiKeyOf(head);
+    bool isKey = token.empty() || token == apikey || (!ctx_.settings.publishableKey.empty() && token == ctx_.settings.publishableKey);
+    std::optional<json> claims;
+    if (!isKey) {
+        claims = jwt::verify(token, ctx_.settings.jwtSecret, ctx_.now());
+        if (!claims) {
+            decision.refusal = invalidToken(head.path);
+            return decision;
         }
-        respond(std::move(response));
-    };
-    if (ctx_.settings.testMode && !startsWith(request.path, "/__test/")) {
+    }
+    if (upload && (!claims || !(*claims)["role"].is_string() || (*claims)["role"].get<std::string>() != "authenticated"))
+        decision.refusal = storageError(401, "Unauthorized", "You must be signed in to upload");
+    return decision;
+}
+
+void BackendServer::handle(HttpRequest request, HttpResponder respond) {
+    auto shared = std::make_shared<const HttpRequest>(std::move(request));
+    const HttpRequest& r = *shared;
+    if (ctx_.settings.testMode && !startsWith(r.path, "/__test/")) {
+        std::lock_guard lock(testMutex_);
         for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-            if (!startsWith(request.path, it->pathPrefix) || (!it->method.empty() && it->method != request.method)) continue;
+            if (!startsWith(r.path, it->pathPrefix) || (!it->method.empty() && it->method != r.method)) continue;
             Fault fault = *it;
             if (it->remaining > 0 && --it->remaining == 0) faults_.erase(it);
-            auto act = [this, request, finish, fault] {
-                finish(fault.status ? HttpResponse::json(fault.status, fault.body.empty() ? "{\"message\":\"forced failure\"}" : fault.body)
-                                    : route(request));
-            };
-            if (fault.delayMs > 0) QTimer::singleShot(fault.delayMs, this, act);
-            else act();
+            std::optional<HttpResponse> forced;
+            if (fault.status)
+                forced = HttpResponse::json(fault.status, fault.body.empty() ? "{\"message\":\"forced failure\"}" : fault.body);
+            if (fault.delayMs > 0)
+                QTimer::singleShot(fault.delayMs, this, [this, shared, respond, forced] { submit(shared, respond, forced); });
+            else
+                submit(shared, std::move(respond), std::move(forced));
             return;
         }
     }
-    finish(route(request));
+    submit(std::move(shared), std::move(respond), std::nullopt);
+}
+
+void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpResponder respond, std::optional<HttpResponse> forced) {
+    bool heavy = isHeavy(*request);
+    pool_->submit(
+        [this, request, respond = std::move(respond), forced = std::move(forced)] {
+            const HttpRequest& r = *request;
+            PgConnection& db = ctx_.db();
+            db.setSessionSetting("statement_timeout", std::to_string(ctx_.limits.statementTimeoutMs.load()));
+            db.setSessionSetting("zarid.max_response_bytes", std::to_string(ctx_.limits.maxResponseBytes.load()));
+            HttpResponse response = forced ? *forced : safeRoute(r);
+            std::fprintf(stderr, "%s %s -> %d\n", r.method.c_str(), r.rawPath.c_str(), response.status);
+            if (ctx_.settings.testMode && !startsWith(r.path, "/__test/")) {
+                std::string query;
+                for (const auto& [k, v] : r.query) query += (query.empty() ? "" : "&") + k + "=" + v;
+                std::lock_guard lock(testMutex_);
+                requestLog_.push_back({r.method, r.path, query, response.status});
+            }
+            respond(std::move(response));
+        },
+        heavy);
+}
+
+HttpResponse BackendServer::safeRoute(const HttpRequest& request) {
+    try {
+        return route(request);
+    } catch (const BadField& bad) {
+        return errorFor(request.path, 400, bad.what());
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "internal error in %s %s: %s\n", request.method.c_str(), request.rawPath.c_str(), failure.what());
+    } catch (...) {
+        std::fprintf(stderr, "internal error in %s %s\n", request.method.c_str(), request.rawPath.c_str());
+    }
+    return errorFor(request.path, 500, "Internal Server Error");
 }
 
 HttpResponse BackendServer::route(const HttpRequest& request) {
@@ -89,30 +223,16 @@ HttpResponse BackendServer::route(const HttpRequest& request) {
         if (!ctx_.settings.testMode) return HttpResponse::json(404, "{\"message\":\"Not found\"}");
         return testHook(request);
     }
-    // Public storage reads and the links opened in a browser carry no key.
-    bool browserRoute = startsWith(path, "/storage/v1/object/public/") || startsWith(path, "/storage/v1/render/image/public/") ||
-                        path == "/auth/v1/verify" || path == "/auth/v1/authorize";
-    std::string apikey = request.header("apikey");
-    if (apikey.empty()) apikey = request.queryValue("apikey");
-    if (!browserRoute && !ctx_.settings.publishableKey.empty() && apikey != ctx_.settings.publishableKey)
-        return HttpResponse::json(401, json{{"message", "Invalid API key"}, {"hint", "Double check the apikey"}}.dump());
+    if (auto refusal = keyRefusal(request)) return *refusal;
+    std::string apikey = apiKeyOf(request);
 
     Caller caller;
-    std::string authorization = request.header("authorization");
-    if (startsWith(lowerAscii(authorization), "bearer ")) {
-        std::string token = authorization.substr(7);
-        bool isKey = token == apikey || (!ctx_.settings.publishableKey.empty() && token == ctx_.settings.publishableKey);
-        if (!isKey) {
-            auto verified = auth_.callerForToken(token);
-            if (!verified) {
-                if (startsWith(path, "/auth/v1/"))
-                    return authError(401, "bad_jwt", "invalid JWT: unable to parse or verify signature, token is expired or its session ended");
-                if (startsWith(path, "/storage/v1/")) return storageError(401, "Unauthorized", "invalid or expired JWT");
-                if (startsWith(path, "/functions/v1/")) return HttpResponse::json(401, "{\"error\":\"Invalid JWT\"}");
-                return restError({401, "PGRST301", "JWT expired or invalid", {}, {}});
-            }
-            caller = *verified;
-        }
+    std::string token = bearerToken(request);
+    bool isKey = token.empty() || token == apikey || (!ctx_.settings.publishableKey.empty() && token == ctx_.settings.publishableKey);
+    if (!isKey) {
+        auto verified = auth_.callerForToken(token);
+        if (!verified) return invalidToken(path);
+        caller = *verified;
     }
     if (startsWith(path, "/auth/v1/")) return auth_.handle(path.substr(8), request, caller);
     if (startsWith(path, "/rest/v1/")) return rest_.handle(path.substr(8), request, caller);
@@ -123,52 +243,85 @@ HttpResponse BackendServer::route(const HttpRequest& request) {
 
 HttpResponse BackendServer::testHook(const HttpRequest& request) {
     const std::string& path = request.path;
-    auto body = parseJsonBody(request.body);
-    if (!body) return HttpResponse::json(400, "{\"message\":\"bad json\"}");
+    auto parsed = parseJsonBody(request.body);
+    if (!parsed) return HttpResponse::json(400, "{\"message\":\"bad json\"}");
+    JsonFields body(*parsed);
     if (path == "/__test/outbox" && request.method == "GET") {
         json out = json::array();
-        for (const auto& m : ctx_.outbox)
+        for (const auto& m : ctx_.mails())
             out.push_back({{"to", m.to}, {"subject", m.subject}, {"body", m.body}, {"link", m.link}, {"sent_at", m.sentAt}});
         return HttpResponse::json(200, out.dump());
     }
     if (path == "/__test/requests" && request.method == "GET") {
         json out = json::array();
+        std::lock_guard lock(testMutex_);
         for (const auto& r : requestLog_)
             out.push_back({{"method", r.method}, {"path", r.path}, {"query", r.query}, {"status", r.status}});
         return HttpResponse::json(200, out.dump());
     }
     if (path == "/__test/requests" && request.method == "DELETE") {
+        std::lock_guard lock(testMutex_);
         requestLog_.clear();
         return HttpResponse::empty(204);
     }
     if (path == "/__test/token-lifetime" && request.method == "POST") {
-        long long seconds = body->value("seconds", 0LL);
+        long long seconds = body.integer("seconds", 0);
         if (seconds < 1) return HttpResponse::json(400, "{\"message\":\"seconds must be positive\"}");
         ctx_.tokenLifetime = seconds;
         return HttpResponse::empty(204);
     }
     if (path == "/__test/faults" && request.method == "POST") {
         Fault fault;
-        fault.method = body->value("method", "");
-        fault.pathPrefix = body->value("path", "");
-        fault.status = body->value("status", 0);
-        fault.body = body->contains("body") ? (*body)["body"].dump() : std::string();
-        fault.delayMs = body->value("delay_ms", 0);
-        fault.remaining = body->value("times", -1);
+        fault.method = body.text("method");
+        fault.pathPrefix = body.text("path");
+        fault.status = static_cast<int>(body.integer("status", 0));
+        fault.body = body.has("body") ? body.raw()["body"].dump() : std::string();
+        fault.delayMs = static_cast<int>(body.integer("delay_ms", 0));
+        fault.remaining = static_cast<int>(body.integer("times", -1));
         if (fault.pathPrefix.empty() || fault.remaining == 0) return HttpResponse::json(400, "{\"message\":\"path required\"}");
+        std::lock_guard lock(testMutex_);
         faults_.push_back(fault);
         return HttpResponse::empty(204);
     }
+    // The realtime server lives on the event loop: queued there, ahead of this answer.
     if (path == "/__test/realtime/drop" && request.method == "POST") {
-        realtime_->dropAllSockets();
+        QMetaObject::invokeMethod(realtime_.get(), [this] { realtime_->dropAllSockets(); }, Qt::QueuedConnection);
         return HttpResponse::empty(204);
     }
     if (path == "/__test/realtime/heartbeats" && request.method == "POST") {
-        realtime_->setAnswerHeartbeats(body->value("answer", true));
+        bool answer = body.boolean("answer", true);
+        QMetaObject::invokeMethod(realtime_.get(), [this, answer] { realtime_->setAnswerHeartbeats(answer); }, Qt::QueuedConnection);
         return HttpResponse::empty(204);
     }
     if (path == "/__test/faults" && request.method == "DELETE") {
+        std::lock_guard lock(testMutex_);
         faults_.clear();
+        return HttpResponse::empty(204);
+    }
+    if (path == "/__test/limits" && request.method == "POST") {
+        RuntimeLimits& l = ctx_.limits;
+        l.statementTimeoutMs = static_cast<int>(body.integer("statement_timeout_ms", l.statementTimeoutMs));
+        l.maxResponseBytes = body.integer("response_limit", l.maxResponseBytes);
+        l.signUpsPerHour = static_cast<int>(body.integer("signup_limit", l.signUpsPerHour));
+        l.failedSignInsPerAccount = static_cast<int>(body.integer("account_failure_limit", l.failedSignInsPerAccount));
+        l.failedSignInsPerAddress = static_cast<int>(body.integer("address_failure_limit", l.failedSignInsPerAddress));
+        if (body.boolean("reset_counters", false)) {
+            ctx_.signInFailures.clearAll();
+            ctx_.signUps.clearAll();
+        }
+        long long idle = body.integer("idle_timeout_ms", 0), slow = body.integer("request_timeout_ms", 0);
+        long long perAddress = body.integer("connections_per_address", 0);
+        HttpServer* http = http_.get();
+        QMetaObject::invokeMethod(
+            http,
+            [http, idle, slow, perAddress] {
+                HttpLimits limits = http->limits();
+                if (idle > 0) limits.idleTimeoutMs = static_cast<int>(idle);
+                if (slow > 0) limits.requestTimeoutMs = static_cast<int>(slow);
+                if (perAddress > 0) limits.connectionsPerAddress = static_cast<int>(perAddress);
+                http->setLimits(limits);
+            },
+            Qt::QueuedConnection);
         return HttpResponse::empty(204);
     }
     return HttpResponse::json(404, "{\"message\":\"Not found\"}");

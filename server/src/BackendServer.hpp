@@ -1,17 +1,21 @@
 #pragma once
-// zarid-backend's request router: checks the API key, verifies the caller's
-// token and hands the request to auth, REST, storage or function endpoints.
-// With the test flag it also serves the /__test hooks.
+// zarid-backend's request router: checks the API key and the caller's token
+// (first from the head alone, before a body is read), then runs the request
+// on a worker thread with that thread's own database connection, handing it
+// to auth, REST, storage or function endpoints. With the test flag it also
+// serves the /__test hooks.
 #include "AuthEndpoints.hpp"
 #include "BackendContext.hpp"
 #include "FunctionEndpoints.hpp"
 #include "RealtimeServer.hpp"
 #include "RestEndpoints.hpp"
 #include "StorageEndpoints.hpp"
+#include "WorkerPool.hpp"
 
 #include <QObject>
 
 #include <memory>
+#include <mutex>
 
 namespace zarid {
 
@@ -30,6 +34,9 @@ public:
     HttpServer* http() { return http_.get(); }
     AuthEndpoints& auth() { return auth_; }
 
+    static constexpr qint64 kJsonBodyBytes = 1024 * 1024;
+    static constexpr qint64 kUploadBodyBytes = StorageEndpoints::kMaxObjectBytes + 64 * 1024; // room for multipart framing
+
 private:
     struct Fault {
         std::string method;     // empty: any
@@ -44,9 +51,14 @@ private:
         int status = 0;
     };
 
-    void handle(const HttpRequest& request, HttpResponder respond);
+    HttpHeadDecision checkHead(const HttpRequest& head);
+    void handle(HttpRequest request, HttpResponder respond);
+    void submit(std::shared_ptr<const HttpRequest> request, HttpResponder respond, std::optional<HttpResponse> forced);
+    // route() behind a last catch: no request can end the process.
+    HttpResponse safeRoute(const HttpRequest& request);
     HttpResponse route(const HttpRequest& request);
     HttpResponse testHook(const HttpRequest& request);
+    std::optional<HttpResponse> keyRefusal(const HttpRequest& request) const;
 
     BackendContext ctx_;
     AuthEndpoints auth_;
@@ -55,8 +67,11 @@ private:
     FunctionEndpoints functions_;
     std::unique_ptr<HttpServer> http_;
     std::unique_ptr<RealtimeServer> realtime_;
+    std::mutex testMutex_; // faults_ and requestLog_
     std::vector<Fault> faults_;
     std::vector<LoggedRequest> requestLog_;
+    std::vector<std::unique_ptr<PgConnection>> workerDbs_;
+    std::unique_ptr<WorkerPool> pool_; // last: its threads stop before anything they use goes
 };
 
 } // namespace zarid

@@ -37,6 +37,15 @@ std::string BackendSettings::usage() {
            "  --refresh-reuse-seconds N   a used refresh token still works this long (10)\n"
            "  --stand-in-providers        local stand-in for the apple and google providers\n"
            "  --test-mode                 enable the /__test hooks\n"
+           "  --workers N                 request threads, each with a database connection (8)\n"
+           "  --statement-timeout MS      longest SQL statement of a request (5000)\n"
+           "  --response-limit BYTES      largest answer of a table read (16777216)\n"
+           "  --signup-limit N            sign-ups per client address and hour (30; 0: none)\n"
+           "  --account-failure-limit N   failed sign-ins per account in 15 minutes (10; 0: none)\n"
+           "  --address-failure-limit N   failed sign-ins per client address in 15 minutes (30; 0: none)\n"
+           "  --idle-timeout SECONDS      close kept-alive connections idle this long (60)\n"
+           "  --request-timeout SECONDS   time to send a request head; longest stall of a body (10)\n"
+           "  --connections-per-address N open connections of one client address (64)\n"
            "  --apply-schema DIR          apply DIR/*.sql in order (and --seed FILE) and exit\n";
 }
 
@@ -78,6 +87,15 @@ bool BackendSettings::parse(const std::vector<std::string>& args, std::string* e
         else if (a == "--token-lifetime") tokenLifetimeSeconds = std::atoll(value.c_str());
         else if (a == "--refresh-reuse-seconds") refreshReuseSeconds = std::atoi(value.c_str());
         else if (a == "--apply-schema") sqlDir = value;
+        else if (a == "--workers") workers = std::atoi(value.c_str());
+        else if (a == "--statement-timeout") statementTimeoutMs = std::atoi(value.c_str());
+        else if (a == "--response-limit") maxResponseBytes = std::atoll(value.c_str());
+        else if (a == "--signup-limit") signUpsPerHour = std::atoi(value.c_str());
+        else if (a == "--account-failure-limit") failedSignInsPerAccount = std::atoi(value.c_str());
+        else if (a == "--address-failure-limit") failedSignInsPerAddress = std::atoi(value.c_str());
+        else if (a == "--idle-timeout") idleTimeoutSeconds = std::atoi(value.c_str());
+        else if (a == "--request-timeout") requestTimeoutSeconds = std::atoi(value.c_str());
+        else if (a == "--connections-per-address") connectionsPerAddress = std::atoi(value.c_str());
         else if (a == "--seed") seedFiles.push_back(value);
         else return fail("unknown option " + a);
     }
@@ -89,6 +107,13 @@ bool BackendSettings::parse(const std::vector<std::string>& args, std::string* e
     if (bcryptCost < 4 || bcryptCost > 15) return fail("--bcrypt-cost must lie between 4 and 15");
     if (tokenLifetimeSeconds < 1) return fail("--token-lifetime must be positive");
     if (refreshReuseSeconds < 0) return fail("--refresh-reuse-seconds must not be negative");
+    if (workers < 1 || workers > 64) return fail("--workers must lie between 1 and 64");
+    if (statementTimeoutMs < 1) return fail("--statement-timeout must be positive");
+    if (maxResponseBytes < 1024) return fail("--response-limit must be at least 1024");
+    if (signUpsPerHour < 0 || failedSignInsPerAccount < 0 || failedSignInsPerAddress < 0)
+        return fail("the sign-up and sign-in limits must not be negative");
+    if (idleTimeoutSeconds < 1 || requestTimeoutSeconds < 1) return fail("the time-outs must be positive");
+    if (connectionsPerAddress < 1) return fail("--connections-per-address must be positive");
     if (publicUrl.empty()) publicUrl = "http://" + listenAddress + ":" + std::to_string(port);
     return true;
 }

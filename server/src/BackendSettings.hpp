@@ -23,6 +23,15 @@ struct BackendSettings {
     int refreshReuseSeconds = 10;    // a used refresh token still works this long
     bool standInProviders = false;   // "apple" and "google" sign in through a local stand-in
     bool testMode = false;           // enables the /__test hooks
+    int workers = 8;                 // request threads, each with its own database connection
+    int statementTimeoutMs = 5000;   // per SQL statement of a request
+    long long maxResponseBytes = 16LL * 1024 * 1024; // of a table read's answer
+    int signUpsPerHour = 30;         // per client address; 0: no limit
+    int failedSignInsPerAccount = 10; // within 15 minutes; 0: no limit
+    int failedSignInsPerAddress = 30;
+    int idleTimeoutSeconds = 60;     // a kept-alive connection without a request
+    int requestTimeoutSeconds = 10;  // to send a request head; a body may not stall longer
+    int connectionsPerAddress = 64;
     std::string sqlDir;              // --apply-schema: applied in file-name order, then exit
     std::vector<std::string> seedFiles;
 

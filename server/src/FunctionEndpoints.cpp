@@ -7,7 +7,7 @@ using json = nlohmann::json;
 namespace {
 
 HttpResponse functionError(int status, const std::string& message) {
-    return HttpResponse::json(status, json{{"error", message}}.dump());
+    return HttpResponse::json(status, dumpJson(json{{"error", message}}));
 }
 
 } // namespace
@@ -22,9 +22,9 @@ HttpResponse FunctionEndpoints::handle(const std::string& path, const HttpReques
 
 HttpResponse FunctionEndpoints::deleteAccount(const Caller& caller) {
     const std::string& uid = caller.pg.userId;
-    PgResult recipes = ctx_.db.exec("SELECT id FROM public.recipes WHERE user_id = $1::uuid", {uid});
+    PgResult recipes = ctx_.db().exec("SELECT id FROM public.recipes WHERE user_id = $1::uuid", {uid});
     if (!recipes.ok) return functionError(500, recipes.error.message);
-    PgResult gone = ctx_.db.exec("DELETE FROM auth.users WHERE id = $1::uuid RETURNING id", {uid});
+    PgResult gone = ctx_.db().exec("DELETE FROM auth.users WHERE id = $1::uuid RETURNING id", {uid});
     if (!gone.ok) return functionError(500, gone.error.message);
     if (gone.empty()) return functionError(404, "User not found");
     for (std::size_t i = 0; i < recipes.rows.size(); ++i)
@@ -36,17 +36,14 @@ HttpResponse FunctionEndpoints::deleteAccount(const Caller& caller) {
 }
 
 HttpResponse FunctionEndpoints::recipeCleanup(const HttpRequest& request, const Caller& caller) {
-    auto body = parseJsonBody(request.body);
-    if (!body || !body->is_object()) return functionError(400, "Invalid JSON body");
-    if (body->value("action", "") != "delete-recipe") return functionError(400, "Unknown action");
-    std::string id = body->contains("recipe_id") && (*body)["recipe_id"].is_string() ? (*body)["recipe_id"].get<std::string>() : "";
+    auto parsed = parseJsonBody(request.body);
+    if (!parsed || !parsed->is_object()) return functionError(400, "Invalid JSON body");
+    JsonFields body(*parsed);
+    if (body.text("action") != "delete-recipe") return functionError(400, "Unknown action");
+    std::string id = body.text("recipe_id");
     if (!isUuid(id)) return functionError(400, "recipe_id must be a UUID");
-    std::optional<std::string> required;
-    if (body->contains("required_visibility") && !(*body)["required_visibility"].is_null()) {
-        if (!(*body)["required_visibility"].is_string()) return functionError(400, "required_visibility must be a text");
-        required = (*body)["required_visibility"].get<std::string>();
-    }
-    PgTransaction tx(ctx_.db, &caller.pg);
+    std::optional<std::string> required = body.optionalText("required_visibility");
+    PgTransaction tx(ctx_.db(), &caller.pg);
     PgResult row = tx.exec("SELECT user_id = auth.uid(), visibility FROM public.recipes WHERE id = $1::uuid", {id});
     if (!row.ok) return functionError(500, tx.error().message);
     if (row.empty()) return functionError(404, "Recipe not found");

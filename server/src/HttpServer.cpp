@@ -1,228 +1,291 @@
 #include "HttpServer.hpp"
 
-#include <QPointer>
+#include "HttpParser.hpp"
+
+#include <QDeadlineTimer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocketServer>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <memory>
+#include <cstdio>
 
 namespace zarid {
 
 namespace {
 
 constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+// Unparsed input held per connection: one request head fits; the rest of a
+// pipelined burst waits in the kernel, and the client is slowed down.
+constexpr qint64 kReadBufferBytes = 2 * kMaxHeaderBytes;
+constexpr qint64 kBodyPiece = 256 * 1024;
+// A body may take this long beyond the request time-out per KiB: 32 KiB/s.
+constexpr qint64 kBodyMsPerKiB = 1000 / 32;
+constexpr int kLingerMs = 2000;
 
 std::string lower(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
-std::string trim(const std::string& text) {
-    auto begin = text.find_first_not_of(" \t");
-    if (begin == std::string::npos) return {};
-    auto end = text.find_last_not_of(" \t");
-    return text.substr(begin, end - begin + 1);
+bool hasToken(const std::string& list, const std::string& token) {
+    std::string text = lower(list);
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        auto comma = text.find(',', pos);
+        std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        item.erase(0, item.find_first_not_of(" \t"));
+        item.erase(item.find_last_not_of(" \t") + 1);
+        if (item == token) return true;
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    return false;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+HttpResponse errorResponse(int status, const std::string& message) {
+    std::string text;
+    for (char c : message) text += c == '"' || c == '\\' ? ' ' : c; // our own texts, kept plain
+    HttpResponse response = HttpResponse::json(status, "{\"message\":\"" + text + "\"}");
+    if (status == 503) response.setHeader("Retry-After", "1");
+    return response;
+}
+
+QString addressText(const QHostAddress& address) {
+    bool mapped = false;
+    quint32 v4 = address.toIPv4Address(&mapped);
+    return mapped ? QHostAddress(v4).toString() : address.toString();
+}
+
+int connectionCeiling() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1000;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? 65536 : std::min<rlim_t>(limit.rlim_max, 65536);
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    rlim_t files = limit.rlim_cur == RLIM_INFINITY ? 65536 : limit.rlim_cur;
+    // Leave room for the database connections, stored files and the log.
+    return static_cast<int>(std::max<rlim_t>(16, files > 256 ? files - 128 : files / 2));
 }
 
 } // namespace
 
-std::string percentDecode(const std::string& text, bool plusAsSpace) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%' && i + 2 < text.size()) {
-            int hi = hexValue(text[i + 1]);
-            int lo = hexValue(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        if (c == '+' && plusAsSpace) {
-            out.push_back(' ');
-            continue;
-        }
-        out.push_back(c);
-    }
-    return out;
-}
-
-std::string HttpRequest::header(const std::string& lowerName) const {
-    auto it = headers.find(lowerName);
-    return it == headers.end() ? std::string() : it->second;
-}
-
-std::string HttpRequest::queryValue(const std::string& name) const {
-    for (const auto& [key, value] : query)
-        if (key == name) return value;
-    return {};
-}
-
-bool HttpRequest::hasQuery(const std::string& name) const {
-    return std::any_of(query.begin(), query.end(), [&](const auto& p) { return p.first == name; });
-}
-
-HttpResponse HttpResponse::json(int status, std::string body) {
-    HttpResponse response;
-    response.status = status;
-    response.body = std::move(body);
-    response.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
-    return response;
-}
-
-HttpResponse HttpResponse::empty(int status) {
-    HttpResponse response;
-    response.status = status;
-    return response;
-}
-
-void HttpResponse::setHeader(const std::string& name, const std::string& value) {
-    auto key = lower(name);
-    for (auto& [n, v] : headers) {
-        if (lower(n) == key) {
-            v = value;
-            return;
-        }
-    }
-    headers.emplace_back(name, value);
-}
-
-const char* httpReasonPhrase(int status) {
-    switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 300: return "Multiple Choices";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 409: return "Conflict";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 415: return "Unsupported Media Type";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    default: return "Status";
-    }
-}
-
-// One client connection: reads a request head (peeked, so that an upgrade
-// request can be handed over untouched), then its body, answers, repeats.
+// One client connection. Reads a request head (peeked, so that an upgrade
+// request can be handed over untouched), lets the server check it, reads the
+// body, hands the request on and waits for the answer; the next request is
+// taken up from the event loop once the answer is written.
 class HttpConnection : public QObject {
 public:
-    HttpConnection(HttpServer* server, QTcpSocket* socket) : QObject(socket), server_(server), socket_(socket) {
-        connect(socket_, &QTcpSocket::readyRead, this, [this] { onReadable(); });
+    HttpConnection(HttpServer* server, QTcpSocket* socket, quint64 id, QString address)
+        : QObject(socket), server_(server), socket_(socket), id_(id), address_(std::move(address)) {
+        socket_->setReadBufferSize(kReadBufferBytes);
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] { onTimeout(); });
+        connect(socket_, &QTcpSocket::readyRead, this, [this] { pump(); });
+        connect(socket_, &QTcpSocket::bytesWritten, this, [this] { onBytesWritten(); });
         connect(socket_, &QTcpSocket::disconnected, socket_, &QObject::deleteLater);
+        server_->connections_[id_] = this;
+        armIdle();
+    }
+
+    ~HttpConnection() override {
+        server_->connections_.erase(id_);
+        server_->releaseBody(reserved_);
+    }
+
+    void send(HttpResponse response) {
+        if (state_ != State::Waiting && state_ != State::Head && state_ != State::Body) return;
+        for (const auto& [name, value] : response.headers) {
+            if (!isHttpToken(name) || !isSafeHeaderValue(value)) {
+                // Never let a value split into header lines of its own.
+                std::fprintf(stderr, "refusing to send a header that is not one line: %s\n", name.c_str());
+                bool keep = keepAlive_;
+                response = errorResponse(500, "Internal Server Error");
+                keepAlive_ = keep;
+                break;
+            }
+        }
+        std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + httpReasonPhrase(response.status) + "\r\n";
+        bool hasLength = false;
+        for (const auto& [name, value] : response.headers) {
+            if (lower(name) == "content-length" || lower(name) == "connection") {
+                hasLength = hasLength || lower(name) == "content-length";
+                if (lower(name) == "connection") continue;
+            }
+            head += name + ": " + value + "\r\n";
+        }
+        if (!hasLength) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+        head += keepAlive_ ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+        socket_->write(head.data(), static_cast<qint64>(head.size()));
+        if (!response.body.empty() && !headRequest_)
+            socket_->write(response.body.data(), static_cast<qint64>(response.body.size()));
+        server_->releaseBody(reserved_);
+        reserved_ = 0;
+        request_ = HttpRequest{};
+        headRequest_ = false;
+        decoder_.reset();
+        if (!keepAlive_) {
+            closeAfterWrite();
+            return;
+        }
+        state_ = State::Idle;
+        armIdle();
+        schedulePump();
     }
 
 private:
-    void onReadable() {
-        if (busy_) return;
-        if (!haveHead_) {
-            QByteArray peeked = socket_->peek(std::min<qint64>(socket_->bytesAvailable(), kMaxHeaderBytes + 4));
-            int end = peeked.indexOf("\r\n\r\n");
-            if (end < 0) {
-                if (peeked.size() > kMaxHeaderBytes) fail(431);
-                return;
-            }
-            if (!parseHead(peeked.left(end))) {
-                fail(400);
-                return;
-            }
-            if (isUpgrade()) {
-                handOver();
-                return;
-            }
-            socket_->read(end + 4);
-            haveHead_ = true;
-            if (remaining_ > server_->maxBodyBytes_) {
-                fail(413);
-                return;
-            }
+    enum class State { Idle, Head, Body, Waiting, Closing };
+
+    // Drops bytes of the read buffer. Through read(): only reading lets the
+    // socket take more from the kernel once its buffer was full.
+    void discard(qint64 bytes) {
+        while (bytes > 0) {
+            QByteArray dropped = socket_->read(std::min<qint64>(bytes, kBodyPiece));
+            if (dropped.isEmpty()) break;
+            bytes -= dropped.size();
         }
-        if (remaining_ > 0) {
-            QByteArray chunk = socket_->read(remaining_);
-            request_.body.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
-            remaining_ -= chunk.size();
-            if (remaining_ > 0) return;
+    }
+
+    void schedulePump() {
+        if (pumpScheduled_) return;
+        pumpScheduled_ = true;
+        QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
+    }
+
+    void pump() {
+        pumpScheduled_ = false;
+        step();
+        if (state_ != State::Waiting) resumeReading();
+    }
+
+    // A socket whose read buffer was full stops taking data from the kernel
+    // and does not notice by itself when the buffer has room again: setting
+    // the buffer size makes it look.
+    void resumeReading() {
+        if (socket_->bytesAvailable() >= kReadBufferBytes || socket_->state() != QAbstractSocket::ConnectedState) return;
+        socket_->setReadBufferSize(0);
+        socket_->setReadBufferSize(kReadBufferBytes);
+    }
+
+    void step() {
+        if (state_ == State::Closing) {
+            discard(socket_->bytesAvailable());
+            return;
         }
+        if (state_ == State::Waiting) return;
+        const HttpLimits& limits = server_->limits_;
+        if (state_ == State::Idle) {
+            // Answers the client does not read: take no further request until they drain.
+            if (socket_->bytesToWrite() > limits.pendingOutputBytes) return;
+            while (socket_->bytesAvailable() >= 2 && socket_->peek(2) == "\r\n") discard(2);
+            if (socket_->bytesAvailable() == 0) return;
+            if (socket_->bytesAvailable() == 1 && socket_->peek(1) == "\r") return;
+            state_ = State::Head;
+            timer_.start(limits.requestTimeoutMs);
+        }
+        if (state_ == State::Head && !readHead()) return;
+        if (state_ == State::Body) readBody();
+    }
+
+    // True when the head was read and a body follows.
+    bool readHead() {
+        QByteArray peeked = socket_->peek(std::min<qint64>(socket_->bytesAvailable(), kMaxHeaderBytes + 4));
+        int end = peeked.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (peeked.size() > kMaxHeaderBytes) refuse(431, "Request Header Fields Too Large");
+            return false;
+        }
+        auto parsed = parseRequestHead(std::string_view(peeked.constData(), static_cast<std::size_t>(end)));
+        if (auto* error = std::get_if<HeadError>(&parsed)) {
+            refuse(error->status, error->message);
+            return false;
+        }
+        ParsedHead& head = std::get<ParsedHead>(parsed);
+        request_ = std::move(head.request);
+        request_.peerAddress = address_.toStdString();
+        headRequest_ = request_.method == "HEAD";
+        keepAlive_ = request_.http10 ? hasToken(request_.header("connection"), "keep-alive")
+                                     : !hasToken(request_.header("connection"), "close");
+        if (isUpgrade()) {
+            handOver();
+            return false;
+        }
+        discard(end + 4);
+        HttpHeadDecision decision;
+        decision.maxBodyBytes = server_->maxBodyBytes_;
+        if (server_->headCheck_) decision = server_->headCheck_(request_);
+        if (head.framing == BodyFraming::Length && head.contentLength > decision.maxBodyBytes) {
+            refuse(413, "Payload Too Large");
+            return false;
+        }
+        if (decision.refusal) {
+            keepAlive_ = keepAlive_ && head.framing == BodyFraming::None;
+            sendRefusal(std::move(*decision.refusal));
+            return false;
+        }
+        qint64 expected = head.framing == BodyFraming::Length ? head.contentLength : 0;
+        if (!server_->reserveBody(expected)) {
+            refuse(503, "Service Unavailable");
+            return false;
+        }
+        reserved_ = expected;
+        decoder_.emplace(head.framing, head.contentLength, static_cast<std::size_t>(std::max<qint64>(0, decision.maxBodyBytes)));
+        state_ = State::Body;
+        qint64 budget = std::max<qint64>(expected, decision.maxBodyBytes / 8) / 1024 * kBodyMsPerKiB;
+        bodyDeadline_.setRemainingTime(limits().requestTimeoutMs + budget);
+        timer_.start(limits().requestTimeoutMs);
+        return true;
+    }
+
+    void readBody() {
+        bool progressed = false;
+        while (decoder_->state() == BodyDecoder::State::NeedMore && socket_->bytesAvailable() > 0) {
+            QByteArray piece = socket_->peek(std::min<qint64>(socket_->bytesAvailable(), kBodyPiece));
+            std::size_t before = decoder_->body().size();
+            std::size_t used = decoder_->feed(std::string_view(piece.constData(), static_cast<std::size_t>(piece.size())));
+            discard(static_cast<qint64>(used));
+            progressed = progressed || used > 0;
+            qint64 grown = static_cast<qint64>(decoder_->body().size() - before);
+            if (grown > 0 && static_cast<qint64>(decoder_->body().size()) > reserved_) {
+                qint64 more = static_cast<qint64>(decoder_->body().size()) - reserved_;
+                if (!server_->reserveBody(more)) {
+                    refuse(503, "Service Unavailable");
+                    return;
+                }
+                reserved_ += more;
+            }
+            if (used == 0) break;
+        }
+        if (decoder_->state() == BodyDecoder::State::Failed) {
+            int status = decoder_->errorStatus();
+            refuse(status, httpReasonPhrase(status));
+            return;
+        }
+        if (decoder_->state() == BodyDecoder::State::NeedMore) {
+            if (progressed) timer_.start(std::clamp<qint64>(bodyDeadline_.remainingTime(), 0, limits().requestTimeoutMs));
+            return;
+        }
+        request_.body = std::move(decoder_->body());
+        decoder_.reset();
         dispatch();
     }
 
-    bool parseHead(const QByteArray& head) {
-        request_ = HttpRequest{};
-        remaining_ = 0;
-        std::string text(head.constData(), static_cast<std::size_t>(head.size()));
-        std::size_t lineEnd = text.find("\r\n");
-        std::string requestLine = text.substr(0, lineEnd);
-        auto sp1 = requestLine.find(' ');
-        auto sp2 = requestLine.rfind(' ');
-        if (sp1 == std::string::npos || sp2 == sp1) return false;
-        request_.method = requestLine.substr(0, sp1);
-        std::string target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
-        if (requestLine.compare(sp2 + 1, 7, "HTTP/1.") != 0) return false;
-        auto qmark = target.find('?');
-        request_.rawPath = target.substr(0, qmark);
-        request_.path = percentDecode(request_.rawPath);
-        if (qmark != std::string::npos) {
-            std::string query = target.substr(qmark + 1);
-            std::size_t pos = 0;
-            while (pos <= query.size()) {
-                auto amp = query.find('&', pos);
-                std::string pair = query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
-                if (!pair.empty()) {
-                    auto eq = pair.find('=');
-                    std::string key = percentDecode(pair.substr(0, eq), true);
-                    std::string value = eq == std::string::npos ? std::string() : percentDecode(pair.substr(eq + 1), false);
-                    request_.query.emplace_back(std::move(key), std::move(value));
-                }
-                if (amp == std::string::npos) break;
-                pos = amp + 1;
-            }
-        }
-        std::size_t pos = lineEnd == std::string::npos ? text.size() : lineEnd + 2;
-        while (pos < text.size()) {
-            auto next = text.find("\r\n", pos);
-            std::string line = text.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
-            pos = next == std::string::npos ? text.size() : next + 2;
-            auto colon = line.find(':');
-            if (colon == std::string::npos) return false;
-            std::string name = lower(trim(line.substr(0, colon)));
-            std::string value = trim(line.substr(colon + 1));
-            auto [it, inserted] = request_.headers.emplace(name, value);
-            if (!inserted) it->second += ", " + value;
-        }
-        if (!request_.header("transfer-encoding").empty()) return false;
-        std::string length = request_.header("content-length");
-        if (!length.empty()) {
-            long long value = -1;
-            auto [ptr, ec] = std::from_chars(length.data(), length.data() + length.size(), value);
-            if (ec != std::errc() || ptr != length.data() + length.size() || value < 0) return false;
-            remaining_ = value;
-        }
-        return true;
+    void dispatch() {
+        state_ = State::Waiting;
+        timer_.stop();
+        HttpServer* server = server_;
+        quint64 id = id_;
+        server_->handler_(std::move(request_), [server, id](HttpResponse response) {
+            QMetaObject::invokeMethod(
+                server, [server, id, response = std::move(response)]() mutable { server->deliver(id, std::move(response)); },
+                Qt::QueuedConnection);
+        });
     }
 
     bool isUpgrade() const {
@@ -231,58 +294,114 @@ private:
     }
 
     void handOver() {
+        timer_.stop();
         disconnect(socket_, nullptr, this, nullptr);
+        socket_->setReadBufferSize(0);
+        socket_->setParent(nullptr);
         server_->webSocketServer_->handleConnection(socket_);
+        state_ = State::Closing;
+        setParent(nullptr);
         deleteLater();
     }
 
-    void dispatch() {
-        busy_ = true;
-        haveHead_ = false;
-        bool keepAlive = lower(request_.header("connection")) != "close";
-        QPointer<HttpConnection> self(this);
-        server_->handler_(request_, [self, keepAlive](HttpResponse response) {
-            if (!self) return;
-            self->send(response, keepAlive);
-        });
+    void refuse(int status, const std::string& message) {
+        keepAlive_ = false;
+        sendRefusal(errorResponse(status, message));
     }
 
-    void send(const HttpResponse& response, bool keepAlive) {
-        std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + httpReasonPhrase(response.status) + "\r\n";
-        bool hasLength = false;
-        for (const auto& [name, value] : response.headers) {
-            if (lower(name) == "content-length") hasLength = true;
-            head += name + ": " + value + "\r\n";
-        }
-        if (!hasLength) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-        head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-        socket_->write(head.data(), static_cast<qint64>(head.size()));
-        if (!response.body.empty()) socket_->write(response.body.data(), static_cast<qint64>(response.body.size()));
-        busy_ = false;
-        request_ = HttpRequest{};
-        if (!keepAlive) {
-            socket_->disconnectFromHost();
+    void sendRefusal(HttpResponse response) {
+        if (state_ == State::Idle) state_ = State::Head;
+        send(std::move(response));
+    }
+
+    // Closes after the answer is out, reading (and dropping) what the client
+    // still sends for a moment, so that its unread request does not reset
+    // the connection before the answer arrives.
+    void closeAfterWrite() {
+        state_ = State::Closing;
+        timer_.start(kLingerMs);
+        if (socket_->bytesToWrite() == 0) shutdownWrite();
+        discard(socket_->bytesAvailable());
+    }
+
+    void shutdownWrite() {
+        if (shutDown_) return;
+        shutDown_ = true;
+        socket_->flush();
+        if (socket_->bytesToWrite() == 0 && socket_->socketDescriptor() >= 0)
+            ::shutdown(static_cast<int>(socket_->socketDescriptor()), SHUT_WR);
+        else
+            shutDown_ = false;
+    }
+
+    void onBytesWritten() {
+        if (state_ == State::Closing) {
+            if (socket_->bytesToWrite() == 0) shutdownWrite();
             return;
         }
-        if (socket_->bytesAvailable() > 0) onReadable();
+        if (state_ == State::Idle) {
+            armIdle(); // the client reads: it is not idle
+            if (socket_->bytesToWrite() <= limits().pendingOutputBytes) schedulePump();
+        }
     }
 
-    void fail(int status) {
-        HttpResponse response = HttpResponse::json(status, R"({"message":")" + std::string(httpReasonPhrase(status)) + "\"}");
-        busy_ = true;
-        send(response, false);
+    void armIdle() { timer_.start(limits().idleTimeoutMs); }
+
+    void onTimeout() {
+        switch (state_) {
+        case State::Idle:
+            if (socket_->bytesToWrite() > 0) {
+                // Answers nobody reads: drop them, also those in the kernel.
+                linger hard{1, 0};
+                ::setsockopt(static_cast<int>(socket_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                socket_->abort();
+            } else {
+                socket_->disconnectFromHost();
+            }
+            break;
+        case State::Head:
+            refuse(408, "Request Timeout");
+            break;
+        case State::Body:
+            refuse(408, "Request Timeout");
+            break;
+        case State::Waiting:
+            break;
+        case State::Closing:
+            socket_->abort();
+            break;
+        }
     }
+
+    const HttpLimits& limits() const { return server_->limits_; }
 
     HttpServer* server_;
     QTcpSocket* socket_;
+    quint64 id_;
+    QString address_;
+    State state_ = State::Idle;
     HttpRequest request_;
-    qint64 remaining_ = 0;
-    bool haveHead_ = false;
-    bool busy_ = false;
+    std::optional<BodyDecoder> decoder_;
+    qint64 reserved_ = 0;
+    QDeadlineTimer bodyDeadline_;
+    QTimer timer_;
+    bool keepAlive_ = true;
+    bool headRequest_ = false;
+    bool pumpScheduled_ = false;
+    bool shutDown_ = false;
 };
 
 HttpServer::HttpServer(HttpHandler handler, QObject* parent) : QObject(parent), handler_(std::move(handler)) {
+    maxConnections_ = connectionCeiling();
     connect(&tcp_, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
+}
+
+HttpServer::~HttpServer() {
+    tcp_.close();
+    // Connections belong to their sockets, and the sockets to the listening
+    // server: end them while the books they keep here still exist.
+    const auto sockets = tcp_.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
+    for (QTcpSocket* socket : sockets) delete socket;
 }
 
 bool HttpServer::listen(const QHostAddress& address, quint16 port) { return tcp_.listen(address, port); }
@@ -296,8 +415,46 @@ void HttpServer::setWebSocketServer(const std::string& path, QWebSocketServer* s
     webSocketServer_ = server;
 }
 
+void HttpServer::setLimits(const HttpLimits& limits) {
+    limits_ = limits;
+    if (limits.connections > 0) maxConnections_ = limits.connections;
+}
+
+bool HttpServer::reserveBody(qint64 bytes) {
+    if (bytes > 0 && bufferedBody_ + bytes > limits_.bufferedBodyBytes) return false;
+    bufferedBody_ += bytes;
+    return true;
+}
+
+void HttpServer::deliver(quint64 connectionId, HttpResponse response) {
+    auto it = connections_.find(connectionId);
+    if (it != connections_.end()) it->second->send(std::move(response));
+}
+
 void HttpServer::onNewConnection() {
-    while (QTcpSocket* socket = tcp_.nextPendingConnection()) new HttpConnection(this, socket);
+    while (QTcpSocket* socket = tcp_.nextPendingConnection()) {
+        QString address = addressText(socket->peerAddress());
+        int& fromAddress = perAddress_[address];
+        if (open_ >= maxConnections_ || fromAddress >= limits_.connectionsPerAddress) {
+            if (fromAddress == 0) perAddress_.erase(address);
+            static const char busy[] = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\n"
+                                       "Connection: close\r\n\r\n";
+            socket->write(busy, sizeof(busy) - 1);
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            socket->disconnectFromHost();
+            if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
+            continue;
+        }
+        ++open_;
+        ++fromAddress;
+        // Counted while the socket lives, also after an upgrade to a WebSocket.
+        connect(socket, &QObject::destroyed, this, [this, address] {
+            --open_;
+            auto it = perAddress_.find(address);
+            if (it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
+        });
+        new HttpConnection(this, socket, nextId_++, address);
+    }
 }
 
 } // namespace zarid

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include <opencv2/imgproc.hpp>
 #include <turbojpeg.h>
@@ -46,20 +47,41 @@ Geometry plan(int sourceWidth, int sourceHeight, int width, int height, ResizeMo
     return g;
 }
 
-std::optional<ResizedImage> resizeJpeg(const std::string& bytes, int width, int height, int quality, ResizeMode mode) {
+std::optional<ResizedImage> resizeJpeg(const std::string& bytes, int width, int height, int quality, ResizeMode mode,
+                                       ResizeFailure& failure) {
     std::unique_ptr<void, int (*)(tjhandle)> decoder(tjInitDecompress(), tjDestroy);
     if (!decoder) return std::nullopt;
     int w = 0, h = 0, subsampling = 0, colorspace = 0;
     auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
     if (tjDecompressHeader3(decoder.get(), src, static_cast<unsigned long>(bytes.size()), &w, &h, &subsampling, &colorspace) != 0)
         return std::nullopt;
-    if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > 200'000'000LL) return std::nullopt;
-    cv::Mat rgb(h, w, CV_8UC3);
-    if (tjDecompress2(decoder.get(), src, static_cast<unsigned long>(bytes.size()), rgb.data, w, 0, h, TJPF_RGB, 0) != 0)
+    if (w <= 0 || h <= 0) return std::nullopt;
+    if (static_cast<long long>(w) * h > kMaxSourcePixels) {
+        failure = ResizeFailure::TooLarge;
         return std::nullopt;
+    }
     Geometry g = plan(w, h, width, height, mode);
+    // Decode at the smallest of TurboJPEG's scales that still covers the
+    // output, so that a large picture never lands in memory at full size.
+    int scalingCount = 0;
+    tjscalingfactor* factors = tjGetScalingFactors(&scalingCount);
+    int decodedWidth = w, decodedHeight = h;
+    for (int i = 0; factors && i < scalingCount; ++i) {
+        int sw = TJSCALED(w, factors[i]), sh = TJSCALED(h, factors[i]);
+        if (sw >= g.scaledWidth && sh >= g.scaledHeight && static_cast<long long>(sw) * sh < static_cast<long long>(decodedWidth) * decodedHeight) {
+            decodedWidth = sw;
+            decodedHeight = sh;
+        }
+    }
+    cv::Mat rgb(decodedHeight, decodedWidth, CV_8UC3);
+    if (tjDecompress2(decoder.get(), src, static_cast<unsigned long>(bytes.size()), rgb.data, decodedWidth, 0, decodedHeight,
+                      TJPF_RGB, 0) != 0)
+        return std::nullopt;
     cv::Mat scaled;
-    cv::resize(rgb, scaled, cv::Size(g.scaledWidth, g.scaledHeight), 0, 0, cv::INTER_AREA);
+    if (decodedWidth == g.scaledWidth && decodedHeight == g.scaledHeight)
+        scaled = rgb;
+    else
+        cv::resize(rgb, scaled, cv::Size(g.scaledWidth, g.scaledHeight), 0, 0, cv::INTER_AREA);
     cv::Mat out = scaled(cv::Rect(g.cropX, g.cropY, g.outWidth, g.outHeight)).clone();
     std::unique_ptr<void, int (*)(tjhandle)> encoder(tjInitCompress(), tjDestroy);
     if (!encoder) return std::nullopt;
@@ -75,10 +97,19 @@ std::optional<ResizedImage> resizeJpeg(const std::string& bytes, int width, int 
     return result;
 }
 
-std::optional<ResizedImage> resizeOther(const std::string& bytes, int width, int height, ResizeMode mode) {
-    QImage image;
-    if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())) || image.isNull())
+std::optional<ResizedImage> resizeOther(const std::string& bytes, int width, int height, ResizeMode mode, ResizeFailure& failure) {
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer source(&data);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) return std::nullopt;
+    if (static_cast<long long>(size.width()) * size.height() > kMaxSourcePixels) {
+        failure = ResizeFailure::TooLarge;
         return std::nullopt;
+    }
+    QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
     Geometry g = plan(image.width(), image.height(), width, height, mode);
     QImage scaled = image.scaled(g.scaledWidth, g.scaledHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                         .copy(g.cropX, g.cropY, g.outWidth, g.outHeight);
@@ -92,10 +123,16 @@ std::optional<ResizedImage> resizeOther(const std::string& bytes, int width, int
 
 } // namespace
 
-std::optional<ResizedImage> resizeImage(const std::string& bytes, int width, int height, int quality, ResizeMode mode) {
-    if (width <= 0 && height <= 0) return std::nullopt;
-    bool jpeg = bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8;
-    return jpeg ? resizeJpeg(bytes, width, height, quality, mode) : resizeOther(bytes, width, height, mode);
+std::optional<ResizedImage> resizeImage(const std::string& bytes, int width, int height, int quality, ResizeMode mode,
+                                        ResizeFailure* failure) {
+    ResizeFailure reason = ResizeFailure::NotAnImage;
+    std::optional<ResizedImage> result;
+    if ((width > 0 || height > 0) && width <= kMaxRenderSide && height <= kMaxRenderSide) {
+        bool jpeg = bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8;
+        result = jpeg ? resizeJpeg(bytes, width, height, quality, mode, reason) : resizeOther(bytes, width, height, mode, reason);
+    }
+    if (failure) *failure = result ? ResizeFailure::None : reason;
+    return result;
 }
 
 } // namespace zarid

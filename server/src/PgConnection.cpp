@@ -28,7 +28,25 @@ bool PgConnection::connect(std::string* error) {
     }
     PQclear(PQexec(conn_, "SET TIME ZONE 'UTC'"));
     PQclear(PQexec(conn_, "SET client_min_messages TO warning"));
+    applied_.clear();
+    applySettings();
     return true;
+}
+
+void PgConnection::setSessionSetting(const std::string& name, const std::string& value) {
+    settings_[name] = value;
+    if (connected()) applySettings();
+}
+
+void PgConnection::applySettings() {
+    for (const auto& [name, value] : settings_) {
+        auto it = applied_.find(name);
+        if (it != applied_.end() && it->second == value) continue;
+        const char* values[] = {name.c_str(), value.c_str()};
+        PGresult* res = PQexecParams(conn_, "SELECT set_config($1, $2, false)", 2, nullptr, values, nullptr, nullptr, 0);
+        if (res && PQresultStatus(res) == PGRES_TUPLES_OK) applied_[name] = value;
+        if (res) PQclear(res);
+    }
 }
 
 bool PgConnection::connected() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }

@@ -1,6 +1,7 @@
 #pragma once
 // A libpq connection with parameterised statements only: request values are
 // always bound as parameters, never spliced into SQL text.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,9 +48,17 @@ public:
     // connection was lost between statements.
     PgResult exec(const std::string& sql, const PgParams& params = {});
 
+    // A setting of the session ("statement_timeout", custom "x.y" settings),
+    // applied when it changes and again after every reconnection.
+    void setSessionSetting(const std::string& name, const std::string& value);
+
 private:
+    void applySettings();
+
     std::string conninfo_;
     pg_conn* conn_ = nullptr;
+    std::map<std::string, std::string> settings_;
+    std::map<std::string, std::string> applied_;
 };
 
 // Who a statement runs as: the role and the caller's claims, so that row

@@ -25,6 +25,11 @@ bool isReserved(const std::string& key) {
     return reserved.count(key) > 0;
 }
 
+// How far a select may reach: embeds nest at most this deep, and all levels
+// together name at most this many columns ("*" counts each of its columns).
+constexpr int kMaxEmbedDepth = 4;
+constexpr int kMaxSelectedColumns = 200;
+
 struct SelectItem {
     enum class Kind { Star, Column, Embed };
     Kind kind = Kind::Column;
@@ -47,6 +52,7 @@ public:
         if (!items || pos_ != text_.size()) return std::nullopt;
         return items;
     }
+    bool tooDeep() const { return tooDeep_; }
 
 private:
     std::optional<std::vector<SelectItem>> list() {
@@ -70,7 +76,10 @@ private:
     }
 
     std::optional<SelectItem> item() {
-        if (++depth_ > 8) return std::nullopt;
+        if (++depth_ > kMaxEmbedDepth + 1) {
+            tooDeep_ = true;
+            return std::nullopt;
+        }
         SelectItem result;
         if (pos_ < text_.size() && text_[pos_] == '*') {
             ++pos_;
@@ -113,12 +122,20 @@ private:
     std::string text_;
     std::size_t pos_ = 0;
     int depth_ = 0;
+    bool tooDeep_ = false;
 };
 
 struct Builder {
     const SchemaCatalog& catalog;
     PgParams params;
     int aliasCounter = 0;
+    int selectedColumns = 0;
+
+    std::optional<RestError> count(std::size_t columns) {
+        selectedColumns += static_cast<int>(columns);
+        if (selectedColumns <= kMaxSelectedColumns) return std::nullopt;
+        return badRequest("PGRST100", "the select names more than " + std::to_string(kMaxSelectedColumns) + " columns");
+    }
 
     std::string param(std::string value) {
         params.emplace_back(std::move(value));
@@ -172,9 +189,11 @@ struct Builder {
         for (const auto& item : items) {
             switch (item.kind) {
             case SelectItem::Kind::Star:
+                if (auto error = count(table.columns.size())) return *error;
                 for (const auto& c : table.columns) pairs.emplace_back(quoteLiteral(c.name), alias + "." + quoteIdentifier(c.name));
                 break;
             case SelectItem::Kind::Column: {
+                if (auto error = count(1)) return *error;
                 if (!table.column(item.name))
                     return RestError{400, "42703", "column " + table.name + "." + item.name + " does not exist",
                                      std::nullopt, std::nullopt};
@@ -183,6 +202,7 @@ struct Builder {
                 break;
             }
             case SelectItem::Kind::Embed: {
+                if (auto error = count(1)) return *error;
                 auto embedded = embed(table, alias, item);
                 if (auto* error = std::get_if<RestError>(&embedded)) return *error;
                 pairs.emplace_back(item.alias.empty() ? quoteLiteral(item.name) : param(item.alias) + "::text",
@@ -389,7 +409,10 @@ struct Builder {
         std::string text = "*";
         for (const auto& [key, value] : query)
             if (key == "select" && !value.empty()) text = value;
-        auto items = SelectParser(text).parse();
+        SelectParser parser(text);
+        auto items = parser.parse();
+        if (parser.tooDeep())
+            return badRequest("PGRST100", "the select nests embeds deeper than " + std::to_string(kMaxEmbedDepth) + " levels");
         if (!items) return badRequest("PGRST100", "failed to parse select parameter (" + text + ")");
         return *items;
     }
@@ -399,16 +422,25 @@ RestError unknownTable(const std::string& table) {
     return RestError{404, "42P01", "relation \"public." + table + "\" does not exist", std::nullopt, std::nullopt};
 }
 
-// The shared tail of every statement: the rows of `source` (aliased t0) as
-// one JSON array and their count.
+// The rows of `source` (aliased t0) as a select of one JSON column _j;
+// the caller appends filters, order and limit.
 std::variant<std::string, RestError> rowsOf(Builder& b, const CatalogTable& table, const std::string& source,
                                             const QueryPairs& query) {
     auto items = b.selectItems(query);
     if (auto* error = std::get_if<RestError>(&items)) return *error;
     auto obj = b.object(table, "t0", std::get<std::vector<SelectItem>>(items));
     if (auto* error = std::get_if<RestError>(&obj)) return *error;
-    return "SELECT coalesce(json_agg(_r._j), '[]'::json)::text, count(*) FROM (SELECT " + std::get<std::string>(obj) +
-           " AS _j FROM " + source;
+    return "SELECT " + std::get<std::string>(obj) + " AS _j FROM " + source;
+}
+
+// The shared tail of every statement: the rows of `inner` as one JSON array
+// and their count. An array longer than the session's setting
+// zarid.max_response_bytes comes back as NULL: it never leaves the database.
+std::string aggregate(const std::string& inner) {
+    return "SELECT CASE WHEN octet_length(_a.j) > coalesce(nullif(current_setting('zarid.max_response_bytes', true), '')::bigint, "
+           "9223372036854775807) THEN NULL ELSE _a.j END, _a.n FROM (SELECT coalesce(json_agg(_r._j), '[]'::json)::text AS j, "
+           "count(*) AS n FROM (" +
+           inner + ") AS _r) AS _a";
 }
 
 } // namespace
@@ -417,7 +449,7 @@ std::string RestError::toJson() const {
     json body{{"code", code}, {"message", message}, {"details", nullptr}, {"hint", nullptr}};
     if (details) body["details"] = *details;
     if (hint) body["hint"] = *hint;
-    return body.dump();
+    return body.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string quoteLiteral(const std::string& text) {
@@ -439,7 +471,7 @@ Translation PostgrestTranslator::select(const std::string& tableName, const Quer
     if (auto* error = std::get_if<RestError>(&where)) return *error;
     auto tail = b.orderAndLimit(*table, "t0", query);
     if (auto* error = std::get_if<RestError>(&tail)) return *error;
-    return SqlStatement{std::get<std::string>(head) + std::get<std::string>(where) + std::get<std::string>(tail) + ") AS _r",
+    return SqlStatement{aggregate(std::get<std::string>(head) + std::get<std::string>(where) + std::get<std::string>(tail)),
                         std::move(b.params)};
 }
 
@@ -508,7 +540,7 @@ Translation PostgrestTranslator::insert(const std::string& tableName, const Quer
     sql += " RETURNING t0.*";
     auto head = rowsOf(b, *table, "_w AS t0", query);
     if (auto* error = std::get_if<RestError>(&head)) return *error;
-    return SqlStatement{"WITH _w AS (" + sql + ") " + std::get<std::string>(head) + ") AS _r", std::move(b.params)};
+    return SqlStatement{"WITH _w AS (" + sql + ") " + aggregate(std::get<std::string>(head)), std::move(b.params)};
 }
 
 Translation PostgrestTranslator::update(const std::string& tableName, const QueryPairs& query, const json& body) const {
@@ -530,7 +562,7 @@ Translation PostgrestTranslator::update(const std::string& tableName, const Quer
                       "::json) AS _b" + std::get<std::string>(where) + " RETURNING t0.*";
     auto head = rowsOf(b, *table, "_w AS t0", query);
     if (auto* error = std::get_if<RestError>(&head)) return *error;
-    return SqlStatement{"WITH _w AS (" + sql + ") " + std::get<std::string>(head) + ") AS _r", std::move(b.params)};
+    return SqlStatement{"WITH _w AS (" + sql + ") " + aggregate(std::get<std::string>(head)), std::move(b.params)};
 }
 
 Translation PostgrestTranslator::remove(const std::string& tableName, const QueryPairs& query) const {
@@ -543,7 +575,7 @@ Translation PostgrestTranslator::remove(const std::string& tableName, const Quer
                       " RETURNING t0.*";
     auto head = rowsOf(b, *table, "_w AS t0", query);
     if (auto* error = std::get_if<RestError>(&head)) return *error;
-    return SqlStatement{"WITH _w AS (" + sql + ") " + std::get<std::string>(head) + ") AS _r", std::move(b.params)};
+    return SqlStatement{"WITH _w AS (" + sql + ") " + aggregate(std::get<std::string>(head)), std::move(b.params)};
 }
 
 Translation PostgrestTranslator::call(const std::string& name, const json& arguments, RpcResultKind* kind) const {

@@ -7,6 +7,7 @@
 
 #include <libpq-fe.h>
 
+#include <cstdio>
 #include <set>
 
 namespace zarid {
@@ -41,7 +42,8 @@ RealtimeServer::RealtimeServer(BackendContext& context, AuthEndpoints& auth, QOb
     connect(server_.get(), &QWebSocketServer::newConnection, this, &RealtimeServer::onNewConnection);
     connect(&housekeeping_, &QTimer::timeout, this, [this] {
         expireChannels();
-        ctx_.db.exec("DELETE FROM realtime.changes WHERE commit_timestamp < now() - interval '5 minutes'");
+        closeSilentSockets();
+        ctx_.db().exec("DELETE FROM realtime.changes WHERE commit_timestamp < now() - interval '5 minutes'");
         if (!listener_ || !listener_->connected()) connectListener();
     });
 }
@@ -102,7 +104,11 @@ void RealtimeServer::onNewConnection() {
             socket->deleteLater();
             continue;
         }
-        clients_[socket].socket = socket;
+        socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+        socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+        Client& client = clients_[socket];
+        client.socket = socket;
+        client.lastMessage.start();
         connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) { onMessage(socket, text); });
         // Queued, so that a socket failing while changes are sent is not
         // forgotten in the middle of that loop.
@@ -138,14 +144,23 @@ std::optional<Caller> RealtimeServer::callerFor(const std::string& token) {
 void RealtimeServer::onMessage(QWebSocket* socket, const QString& text) {
     auto found = clients_.find(socket);
     if (found == clients_.end()) return;
-    Client& client = found->second;
-    json frame;
+    found->second.lastMessage.start();
+    auto frame = parseJsonText(text.toStdString());
+    if (!frame || !frame->is_array() || frame->size() != 5 || !(*frame)[2].is_string() || !(*frame)[3].is_string()) return;
+    std::string topic = (*frame)[2].get<std::string>();
+    // One message can never end the server: a fault answers this message only.
     try {
-        frame = json::parse(text.toStdString());
-    } catch (const json::exception&) {
-        return;
+        handleFrame(found->second, *frame);
+    } catch (const BadField& bad) {
+        reply(socket, (*frame)[0], (*frame)[1], topic, "error", {{"reason", bad.what()}});
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "realtime: internal error on %s: %s\n", topic.c_str(), failure.what());
+        send(socket, (*frame)[0], (*frame)[1], topic, "phx_error", {{"reason", "internal error"}});
     }
-    if (!frame.is_array() || frame.size() != 5 || !frame[2].is_string() || !frame[3].is_string()) return;
+}
+
+void RealtimeServer::handleFrame(Client& client, const json& frame) {
+    QWebSocket* socket = client.socket;
     const json& joinRef = frame[0];
     const json& ref = frame[1];
     std::string topic = frame[2].get<std::string>();
@@ -172,9 +187,7 @@ void RealtimeServer::onMessage(QWebSocket* socket, const QString& text) {
         return;
     }
     if (event == "access_token") {
-        std::string token = payload.is_object() && payload.contains("access_token") && payload["access_token"].is_string()
-                                ? payload["access_token"].get<std::string>()
-                                : std::string();
+        std::string token = payload.is_object() ? JsonFields(payload, "payload").text("access_token") : std::string();
         auto caller = callerFor(token);
         if (!caller) {
             json channelJoinRef = channel->second.joinRef;
@@ -196,9 +209,9 @@ void RealtimeServer::join(Client& client, const json& joinRef, const json& ref, 
     QWebSocket* socket = client.socket;
     auto refuse = [&](const std::string& reason) { reply(socket, joinRef, ref, topic, "error", {{"reason", reason}}); };
     if (topic.rfind("realtime:", 0) != 0 || !payload.is_object()) return refuse("topic must start with realtime:");
-    std::string token = payload.contains("access_token") && payload["access_token"].is_string()
-                            ? payload["access_token"].get<std::string>()
-                            : std::string();
+    if (client.channels.size() >= kMaxChannelsPerSocket && !client.channels.count(topic)) return refuse("too many channels");
+    JsonFields fields(payload, "payload");
+    std::string token = fields.text("access_token");
     auto caller = callerFor(token);
     if (!caller) return refuse("Invalid token");
     Channel channel;
@@ -207,22 +220,25 @@ void RealtimeServer::join(Client& client, const json& joinRef, const json& ref, 
     channel.caller = *caller;
     // Changes committed before the join whose notices are still on their
     // way are not delivered.
-    PgResult last = ctx_.db.exec("SELECT coalesce(max(id), 0) FROM realtime.changes");
+    PgResult last = ctx_.db().exec("SELECT coalesce(max(id), 0) FROM realtime.changes");
     channel.afterChange = last.ok ? std::atoll(last.text().c_str()) : 0;
-    json config = payload.contains("config") && payload["config"].is_object() ? payload["config"] : json::object();
-    json changes = config.contains("postgres_changes") && config["postgres_changes"].is_array() ? config["postgres_changes"] : json::array();
+    auto config = fields.object("config");
+    const json* changesField = config ? config->array("postgres_changes") : nullptr;
+    json changes = changesField ? *changesField : json::array();
     json accepted = json::array();
-    for (const auto& wanted : changes) {
-        if (!wanted.is_object()) return refuse("invalid postgres_changes configuration");
+    for (const auto& item : changes) {
+        if (!item.is_object()) return refuse("invalid postgres_changes configuration");
+        JsonFields wanted(item, "postgres_changes");
         Binding binding;
-        std::string schema = wanted.value("schema", "public");
-        binding.table = wanted.value("table", "");
-        binding.event = upper(wanted.value("event", "*"));
+        std::string schema = wanted.text("schema", "public");
+        binding.table = wanted.text("table");
+        std::string event = wanted.text("event", "*");
+        binding.event = upper(event);
         if (schema != "public" || !followedTables().count(binding.table))
             return refuse("Unable to subscribe to changes of " + schema + "." + binding.table);
         if (binding.event != "*" && binding.event != "INSERT" && binding.event != "UPDATE" && binding.event != "DELETE")
             return refuse("Unknown event " + binding.event);
-        std::string filter = wanted.value("filter", "");
+        std::string filter = wanted.text("filter");
         if (!filter.empty()) {
             auto eq = filter.find("=eq.");
             const CatalogTable* table = ctx_.catalog.table(binding.table);
@@ -233,7 +249,7 @@ void RealtimeServer::join(Client& client, const json& joinRef, const json& ref, 
             binding.filterType = column->type;
         }
         binding.id = nextBindingId_++;
-        binding.echo = {{"id", binding.id}, {"event", wanted.value("event", "*")}, {"schema", schema}, {"table", binding.table}};
+        binding.echo = {{"id", binding.id}, {"event", event}, {"schema", schema}, {"table", binding.table}};
         if (!filter.empty()) binding.echo["filter"] = filter;
         accepted.push_back(binding.echo);
         channel.bindings.push_back(std::move(binding));
@@ -247,7 +263,7 @@ void RealtimeServer::join(Client& client, const json& joinRef, const json& ref, 
 }
 
 bool RealtimeServer::visibleTo(const Caller& caller, const std::string& table, const std::string& type, const json& row) {
-    PgTransaction tx(ctx_.db, &caller.pg);
+    PgTransaction tx(ctx_.db(), &caller.pg);
     if (type == "DELETE") {
         PgResult r = tx.exec("SELECT realtime.deleted_row_visible($1, $2::jsonb)", {table, row.dump()});
         return r.ok && r.text() == "t";
@@ -267,7 +283,7 @@ bool RealtimeServer::visibleTo(const Caller& caller, const std::string& table, c
 }
 
 void RealtimeServer::deliver(long long changeId) {
-    PgResult change = ctx_.db.exec(
+    PgResult change = ctx_.db().exec(
         "SELECT table_name, type, coalesce(record::text, 'null'), coalesce(old_record::text, 'null'), "
         "to_json(commit_timestamp)::text FROM realtime.changes WHERE id = $1::bigint",
         {std::to_string(changeId)});
@@ -312,6 +328,15 @@ void RealtimeServer::deliver(long long changeId) {
             send(socket, channel.joinRef, nullptr, topic, "postgres_changes", {{"ids", ids}, {"data", data}});
         }
     }
+}
+
+// Clients send a heartbeat every 25 s or so: a socket silent for a minute is
+// gone or not a client, and is closed.
+void RealtimeServer::closeSilentSockets() {
+    std::vector<QWebSocket*> silent;
+    for (auto& [socket, client] : clients_)
+        if (client.lastMessage.hasExpired(kSilenceMs)) silent.push_back(socket);
+    for (QWebSocket* socket : silent) socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("no heartbeat"));
 }
 
 void RealtimeServer::expireChannels() {

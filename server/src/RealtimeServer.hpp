@@ -7,6 +7,7 @@
 #include "AuthEndpoints.hpp"
 #include "BackendContext.hpp"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -55,10 +56,16 @@ private:
     struct Client {
         QWebSocket* socket = nullptr;
         std::map<std::string, Channel> channels; // by topic
+        QElapsedTimer lastMessage;
     };
+    static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
+    static constexpr std::size_t kMaxChannelsPerSocket = 100;
+    static constexpr qint64 kSilenceMs = 60'000;
 
     void onNewConnection();
     void onMessage(QWebSocket* socket, const QString& text);
+    void handleFrame(Client& client, const nlohmann::json& frame);
+    void closeSilentSockets();
     void join(Client& client, const nlohmann::json& joinRef, const nlohmann::json& ref, const std::string& topic,
               const nlohmann::json& payload);
     void send(QWebSocket* socket, const nlohmann::json& joinRef, const nlohmann::json& ref, const std::string& topic,

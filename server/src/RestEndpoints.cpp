@@ -66,11 +66,17 @@ HttpResponse RestEndpoints::run(const Translation& translation, const HttpReques
                                 int okStatus, bool representation) {
     if (const auto* error = std::get_if<RestError>(&translation)) return restError(*error);
     const auto& statement = std::get<SqlStatement>(translation);
-    PgTransaction tx(ctx_.db, &caller.pg);
+    PgTransaction tx(ctx_.db(), &caller.pg);
     PgResult result = tx.exec(statement.sql, statement.params);
     if (!result.ok) return restErrorResponse(tx.error(), caller.authenticated());
+    if (result.isNull(0, 0)) {
+        tx.rollback();
+        long long limit = ctx_.limits.maxResponseBytes;
+        return restError({400, "54000", "The response would be larger than " + std::to_string(limit) + " bytes",
+                          std::nullopt, std::string("Select fewer columns or embeds, or fewer rows with limit")});
+    }
     std::string rows = result.text(0, 0);
-    long long count = std::stoll(result.text(0, 1).empty() ? "0" : result.text(0, 1));
+    long long count = std::atoll(result.text(0, 1).c_str());
     if (wantsObject(request) && count != 1) {
         // Nothing may change when a single object was asked for and not found.
         tx.rollback();
@@ -99,7 +105,7 @@ HttpResponse RestEndpoints::rpc(const std::string& name, const HttpRequest& requ
     Translation translation = ctx_.translator.call(name, *body, &kind);
     if (const auto* error = std::get_if<RestError>(&translation)) return restError(*error);
     const auto& statement = std::get<SqlStatement>(translation);
-    PgTransaction tx(ctx_.db, &caller.pg);
+    PgTransaction tx(ctx_.db(), &caller.pg);
     PgResult result = tx.exec(statement.sql, statement.params);
     if (!result.ok || !tx.commit()) return restErrorResponse(tx.error(), caller.authenticated());
     if (kind == RpcResultKind::Void) return HttpResponse::empty(204);

@@ -1,5 +1,6 @@
 #include "StorageEndpoints.hpp"
 
+#include "HttpParser.hpp"
 #include "ImageResizer.hpp"
 #include "core/FileOps.hpp"
 
@@ -42,47 +43,17 @@ std::string cacheHeader(std::string value) {
     return value;
 }
 
-// A multipart/form-data body: the file part and the "cacheControl" field.
-std::optional<Upload> parseMultipart(const std::string& body, const std::string& contentType) {
-    auto at = contentType.find("boundary=");
-    if (at == std::string::npos) return std::nullopt;
-    std::string boundary = contentType.substr(at + 9);
-    boundary = boundary.substr(0, boundary.find(';'));
-    if (boundary.size() >= 2 && boundary.front() == '"' && boundary.back() == '"') boundary = boundary.substr(1, boundary.size() - 2);
-    if (boundary.empty()) return std::nullopt;
-    std::string delimiter = "--" + boundary;
-    Upload upload;
-    bool haveFile = false;
-    std::size_t pos = body.find(delimiter);
-    while (pos != std::string::npos) {
-        pos += delimiter.size();
-        if (body.compare(pos, 2, "--") == 0) break;
-        if (body.compare(pos, 2, "\r\n") == 0) pos += 2;
-        auto headEnd = body.find("\r\n\r\n", pos);
-        if (headEnd == std::string::npos) return std::nullopt;
-        std::string head = body.substr(pos, headEnd - pos);
-        auto next = body.find("\r\n" + delimiter, headEnd + 4);
-        if (next == std::string::npos) return std::nullopt;
-        std::string content = body.substr(headEnd + 4, next - headEnd - 4);
-        std::string lowerHead = lowerAscii(head);
-        std::string partType;
-        auto ct = lowerHead.find("content-type:");
-        if (ct != std::string::npos) {
-            auto end = head.find("\r\n", ct);
-            partType = head.substr(ct + 13, end == std::string::npos ? std::string::npos : end - ct - 13);
-            partType.erase(0, partType.find_first_not_of(' '));
-        }
-        if (lowerHead.find("filename=") != std::string::npos || lowerHead.find("name=\"\"") != std::string::npos) {
-            upload.bytes = content;
-            upload.contentType = partType;
-            haveFile = true;
-        } else if (lowerHead.find("name=\"cachecontrol\"") != std::string::npos) {
-            upload.cacheControl = cacheHeader(content);
-        }
-        pos = next + 2;
-    }
-    if (!haveFile) return std::nullopt;
-    return upload;
+bool isJpeg(const std::string& bytes) {
+    return bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8 &&
+           static_cast<unsigned char>(bytes[2]) == 0xFF;
+}
+
+// Types a browser shows as a picture and never runs: anything else is
+// served as a download.
+bool isInertImageType(const std::string& type) {
+    static const std::set<std::string> types{"image/jpeg", "image/png", "image/gif", "image/webp", "image/avif",
+                                             "image/heic", "image/heif", "image/bmp"};
+    return types.count(mediaTypeEssence(type)) > 0;
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
@@ -118,7 +89,7 @@ bool StorageEndpoints::mayWrite(const std::string& bucket, const std::string& na
     }
     if (bucket == "recipe-photos") {
         if (segments.size() != 2 || !isUuid(segments[0]) || segments[0] != lowerAscii(segments[0])) return false;
-        PgTransaction tx(ctx_.db, &caller.pg);
+        PgTransaction tx(ctx_.db(), &caller.pg);
         PgResult r = tx.exec("SELECT 1 FROM public.recipes WHERE id = $1::uuid AND user_id = auth.uid()", {segments[0]});
         return r.ok && !r.empty();
     }
@@ -137,7 +108,7 @@ HttpResponse StorageEndpoints::handle(const std::string& path, const HttpRequest
     if (path.rfind("/object/list/", 0) == 0 && m == "POST") {
         if (!bucketAndName(path.substr(13), bucket, name) || !name.empty())
             return storageError(404, "Bucket not found", "Bucket not found");
-        return list(bucket, request);
+        return list(bucket, request, caller);
     }
     if (path.rfind("/object/public/", 0) == 0 && (m == "GET" || m == "HEAD")) {
         if (!bucketAndName(path.substr(15), bucket, name)) return storageError(404, "Bucket not found", "Bucket not found");
@@ -170,19 +141,32 @@ HttpResponse StorageEndpoints::upload(const std::string& bucket, const std::stri
     if (lowerAscii(contentType).rfind("multipart/form-data", 0) == 0) {
         auto parsed = parseMultipart(request.body, contentType);
         if (!parsed) return storageError(400, "Invalid body", "Could not read the multipart body");
-        upload = *parsed;
+        upload.bytes = std::move(parsed->bytes);
+        upload.contentType = parsed->contentType;
+        upload.cacheControl = cacheHeader(parsed->cacheControl.value_or(""));
     } else {
         upload.bytes = request.body;
         upload.contentType = contentType;
         upload.cacheControl = cacheHeader(request.header("cache-control"));
     }
-    if (upload.contentType.empty()) upload.contentType = "application/octet-stream";
+    // Both are sent back as header fields to every reader.
+    if (!upload.contentType.empty() && !isValidMediaType(upload.contentType))
+        return storageError(400, "Invalid content type", "The content type is not a media type");
+    if (!upload.cacheControl.empty() && !isValidCacheControl(upload.cacheControl))
+        return storageError(400, "Invalid cache control", "The cache control is not a list of directives");
+    if (static_cast<long long>(upload.bytes.size()) > kMaxObjectBytes)
+        return storageError(413, "Payload too large", "The object exceeded the maximum allowed size of 10 MiB");
+    // Avatars and recipe photos are JPEG pictures, checked by their first bytes.
+    std::string claimed = mediaTypeEssence(upload.contentType);
+    if (!isJpeg(upload.bytes) || (!claimed.empty() && claimed != "image/jpeg" && claimed != "application/octet-stream"))
+        return storageError(415, "invalid_mime_type", "Only JPEG pictures are accepted in " + bucket);
+    upload.contentType = "image/jpeg";
     if (upload.cacheControl.empty()) upload.cacheControl = "max-age=3600";
     std::string conflict = upsert ? "ON CONFLICT (bucket_id, name) DO UPDATE SET owner = EXCLUDED.owner, "
                                     "content_type = EXCLUDED.content_type, cache_control = EXCLUDED.cache_control, "
                                     "size = EXCLUDED.size, updated_at = now()"
                                   : "ON CONFLICT (bucket_id, name) DO NOTHING";
-    PgResult row = ctx_.db.exec("INSERT INTO storage.objects (bucket_id, name, owner, content_type, cache_control, size) "
+    PgResult row = ctx_.db().exec("INSERT INTO storage.objects (bucket_id, name, owner, content_type, cache_control, size) "
                                 "VALUES ($1, $2, $3::uuid, $4, $5, $6::bigint) " + conflict + " RETURNING id",
                                 {bucket, name, caller.pg.userId, upload.contentType, upload.cacheControl,
                                  std::to_string(upload.bytes.size())});
@@ -192,26 +176,26 @@ HttpResponse StorageEndpoints::upload(const std::string& bucket, const std::stri
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec || fileops::atomicWrite(file, upload.bytes)) {
-        ctx_.db.exec("DELETE FROM storage.objects WHERE bucket_id = $1 AND name = $2", {bucket, name});
+        ctx_.db().exec("DELETE FROM storage.objects WHERE bucket_id = $1 AND name = $2", {bucket, name});
         return storageError(500, "internal", "The object could not be stored");
     }
     return HttpResponse::json(200, json{{"Key", bucket + "/" + name}, {"Id", row.text()}}.dump());
 }
 
-HttpResponse StorageEndpoints::list(const std::string& bucket, const HttpRequest& request) {
-    auto body = parseJsonBody(request.body);
-    if (!body || !body->is_object()) return storageError(400, "Invalid body", "Could not read the request body");
-    std::string prefix = body->value("prefix", "");
-    std::string search = body->value("search", "");
-    long long limit = body->contains("limit") && (*body)["limit"].is_number_integer() ? (*body)["limit"].get<long long>() : 100;
-    long long offset = body->contains("offset") && (*body)["offset"].is_number_integer() ? (*body)["offset"].get<long long>() : 0;
+HttpResponse StorageEndpoints::list(const std::string& bucket, const HttpRequest& request, const Caller& caller) {
+    auto parsed = parseJsonBody(request.body);
+    if (!parsed || !parsed->is_object()) return storageError(400, "Invalid body", "Could not read the request body");
+    JsonFields body(*parsed);
+    std::string prefix = body.text("prefix");
+    std::string search = body.text("search");
+    long long limit = body.integer("limit", 100);
+    long long offset = body.integer("offset", 0);
     bool descending = false;
-    if (body->contains("sortBy") && (*body)["sortBy"].is_object())
-        descending = lowerAscii((*body)["sortBy"].value("order", "asc")) == "desc";
+    if (auto sortBy = body.object("sortBy")) descending = lowerAscii(sortBy->text("order", "asc")) == "desc";
     limit = std::clamp(limit, 0LL, 1000LL);
     offset = std::max(0LL, offset);
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
-    PgResult rows = ctx_.db.exec(
+    PgResult rows = ctx_.db().exec(
         "SELECT name, json_build_object('name', name, 'id', id, 'updated_at', updated_at, 'created_at', created_at, "
         "'last_accessed_at', updated_at, 'metadata', json_build_object('eTag', '\"' || md5(id::text || updated_at::text) || '\"', "
         "'size', size, 'mimetype', content_type, 'cacheControl', cache_control, 'lastModified', updated_at, "
@@ -219,8 +203,28 @@ HttpResponse StorageEndpoints::list(const std::string& bucket, const HttpRequest
         "FROM storage.objects WHERE bucket_id = $1 AND starts_with(name, $2)",
         {bucket, prefix});
     if (!rows.ok) return storageError(500, "internal", rows.error.message);
+    // Recipe folders are named by recipe id: list only those of recipes the
+    // caller can read, asked once, under the recipes' own read policy.
+    std::set<std::string> readable;
+    if (bucket == "recipe-photos") {
+        json folders = json::array();
+        std::set<std::string> seen;
+        for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+            std::string folder = rows.text(r, 0).substr(0, rows.text(r, 0).find('/'));
+            if (isUuid(folder) && seen.insert(folder).second) folders.push_back(folder);
+        }
+        if (!folders.empty()) {
+            PgTransaction tx(ctx_.db(), &caller.pg);
+            PgResult visible = tx.exec("SELECT lower(r.id::text) FROM public.recipes AS r "
+                                       "WHERE r.id IN (SELECT json_array_elements_text($1::json)::uuid)",
+                                       {folders.dump()});
+            if (!visible.ok) return storageError(500, "internal", tx.error().message);
+            for (std::size_t r = 0; r < visible.rows.size(); ++r) readable.insert(visible.text(r, 0));
+        }
+    }
     std::map<std::string, json> entries; // by name: files and folders one level below the prefix
     for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        if (bucket == "recipe-photos" && !readable.count(rows.text(r, 0).substr(0, rows.text(r, 0).find('/')))) continue;
         std::string rest = rows.text(r, 0).substr(prefix.size());
         auto slash = rest.find('/');
         std::string entryName = rest.substr(0, slash);
@@ -243,16 +247,17 @@ HttpResponse StorageEndpoints::list(const std::string& bucket, const HttpRequest
 
 HttpResponse StorageEndpoints::remove(const std::string& bucket, const HttpRequest& request, const Caller& caller) {
     if (!caller.authenticated()) return storageError(401, "Unauthorized", "You must be signed in to remove objects");
-    auto body = parseJsonBody(request.body);
-    if (!body || !body->is_object() || !body->contains("prefixes") || !(*body)["prefixes"].is_array())
+    auto parsed = parseJsonBody(request.body);
+    if (!parsed || !parsed->is_object() || !(*parsed).contains("prefixes") || !(*parsed)["prefixes"].is_array())
         return storageError(400, "Invalid body", "prefixes must be an array of object paths");
+    const json& body = *parsed;
     json removed = json::array();
-    for (const auto& item : (*body)["prefixes"]) {
+    for (const auto& item : body["prefixes"]) {
         if (!item.is_string()) continue;
         std::string name = item.get<std::string>();
         // Paths the caller may not write are skipped, as row-level security would.
         if (!validObjectPath(name) || !mayWrite(bucket, name, caller)) continue;
-        PgResult r = ctx_.db.exec(
+        PgResult r = ctx_.db().exec(
             "DELETE FROM storage.objects WHERE bucket_id = $1 AND name = $2 RETURNING json_build_object('name', name, "
             "'bucket_id', bucket_id, 'id', id, 'owner', owner, 'updated_at', updated_at, 'created_at', created_at, "
             "'metadata', json_build_object('size', size, 'mimetype', content_type, 'cacheControl', cache_control))::text",
@@ -266,7 +271,7 @@ HttpResponse StorageEndpoints::remove(const std::string& bucket, const HttpReque
 }
 
 void StorageEndpoints::removeByPrefix(const std::string& bucket, const std::string& prefix) {
-    PgResult r = ctx_.db.exec("DELETE FROM storage.objects WHERE bucket_id = $1 AND starts_with(name, $2) RETURNING name",
+    PgResult r = ctx_.db().exec("DELETE FROM storage.objects WHERE bucket_id = $1 AND starts_with(name, $2) RETURNING name",
                               {bucket, prefix});
     if (!r.ok) return;
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
@@ -278,7 +283,7 @@ void StorageEndpoints::removeByPrefix(const std::string& bucket, const std::stri
 HttpResponse StorageEndpoints::download(const std::string& bucket, const std::string& name) {
     auto bytes = readFile(fileOf(bucket, name));
     if (!bytes) return storageError(404, "not_found", "Object not found");
-    PgResult meta = ctx_.db.exec("SELECT content_type, cache_control FROM storage.objects WHERE bucket_id = $1 AND name = $2",
+    PgResult meta = ctx_.db().exec("SELECT content_type, cache_control FROM storage.objects WHERE bucket_id = $1 AND name = $2",
                                  {bucket, name});
     HttpResponse response;
     response.status = 200;
@@ -289,7 +294,14 @@ HttpResponse StorageEndpoints::download(const std::string& bucket, const std::st
         auto ends = [&](const char* s) { std::string e(s); return lower.size() >= e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0; };
         type = ends(".png") ? "image/png" : (ends(".jpg") || ends(".jpeg")) ? "image/jpeg" : "application/octet-stream";
     }
-    response.setHeader("Content-Type", type);
+    // What was uploaded is never run by a browser on this origin.
+    if (isInertImageType(type)) {
+        response.setHeader("Content-Type", type);
+    } else {
+        response.setHeader("Content-Type", "application/octet-stream");
+        response.setHeader("Content-Disposition", "attachment");
+    }
+    response.setHeader("X-Content-Type-Options", "nosniff");
     std::string cache = meta.ok && !meta.empty() ? meta.text(0, 1) : std::string();
     response.setHeader("Cache-Control", cache.empty() ? "no-cache" : cache);
     return response;
@@ -305,8 +317,8 @@ HttpResponse StorageEndpoints::render(const std::string& bucket, const std::stri
         if (value < low || value > high) return std::nullopt;
         return value;
     };
-    auto width = number("width", 0, 1, 2500);
-    auto height = number("height", 0, 1, 2500);
+    auto width = number("width", 0, 1, kMaxRenderSide);
+    auto height = number("height", 0, 1, kMaxRenderSide);
     auto quality = number("quality", 80, 20, 100);
     std::string resize = request.queryValue("resize");
     if (resize.empty()) resize = "cover";
@@ -316,11 +328,15 @@ HttpResponse StorageEndpoints::render(const std::string& bucket, const std::stri
     if (original.status != 200) return original;
     if (*width == 0 && *height == 0) return original;
     ResizeMode mode = resize == "contain" ? ResizeMode::Contain : resize == "fill" ? ResizeMode::Fill : ResizeMode::Cover;
-    auto resized = resizeImage(original.body, *width, *height, *quality, mode);
+    ResizeFailure failure = ResizeFailure::None;
+    auto resized = resizeImage(original.body, *width, *height, *quality, mode, &failure);
+    if (failure == ResizeFailure::TooLarge)
+        return storageError(422, "Image too large", "The picture has more pixels than can be resized");
     if (!resized) return storageError(415, "Unsupported image", "The object is not an image that can be resized");
     HttpResponse response;
     response.body = std::move(resized->bytes);
     response.setHeader("Content-Type", resized->contentType);
+    response.setHeader("X-Content-Type-Options", "nosniff");
     for (const auto& [key, value] : original.headers)
         if (lowerAscii(key) == "cache-control") response.setHeader("Cache-Control", value);
     return response;

@@ -19,10 +19,13 @@ public:
     void removeByPrefix(const std::string& bucket, const std::string& prefix);
     static bool validObjectPath(const std::string& path);
 
+    // Uploads to "avatars" and "recipe-photos" are JPEG files of at most this size.
+    static constexpr long long kMaxObjectBytes = 10LL * 1024 * 1024;
+
 private:
     HttpResponse upload(const std::string& bucket, const std::string& name, const HttpRequest& request,
                         const Caller& caller, bool upsert);
-    HttpResponse list(const std::string& bucket, const HttpRequest& request);
+    HttpResponse list(const std::string& bucket, const HttpRequest& request, const Caller& caller);
     HttpResponse remove(const std::string& bucket, const HttpRequest& request, const Caller& caller);
     HttpResponse download(const std::string& bucket, const std::string& name);
     HttpResponse render(const std::string& bucket, const std::string& name, const HttpRequest& request);

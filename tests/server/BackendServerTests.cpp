@@ -543,7 +543,7 @@ TEST(BackendHttp, KeepAliveAndMalformedRequests) {
     QByteArray two = exchange("GET /health HTTP/1.1\r\nHost: x\r\n\r\nGET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(two.count("HTTP/1.1 200 OK"), 2);
     EXPECT_TRUE(exchange("NONSENSE\r\n\r\n").startsWith("HTTP/1.1 400"));
-    EXPECT_TRUE(exchange("POST /health HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n").startsWith("HTTP/1.1 400"));
+    EXPECT_TRUE(exchange("POST /health HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n").startsWith("HTTP/1.1 400"));
     EXPECT_TRUE(exchange("POST /rest/v1/favorites HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n").startsWith("HTTP/1.1 413"));
     EXPECT_TRUE(exchange("GET /x HTTP/1.1\r\nX: " + QByteArray(70000, 'a') + "\r\n\r\n").startsWith("HTTP/1.1 431"));
     EXPECT_EQ(server().get("/health").status, 200);

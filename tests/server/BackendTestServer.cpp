@@ -138,9 +138,10 @@ bool BackendTestServer::start() {
         env.insert("ZARID_BACKEND_PUBLISHABLE_KEY", "local-test-key");
         backend_->setProcessEnvironment(env);
         backend_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        backend_->start(exe, {"--port", QString::number(port_), "--storage", QString::fromStdString(dir_ + "/storage"),
+        QStringList arguments{"--port", QString::number(port_), "--storage", QString::fromStdString(dir_ + "/storage"),
                               "--test-mode", "--bcrypt-cost", "4", "--stand-in-providers", "--redirect-allow",
-                              "zarid-test://", "--public-url", QString::fromStdString(baseUrl())});
+                              "zarid-test://", "--public-url", QString::fromStdString(baseUrl()), "--signup-limit", "0"};
+        backend_->start(exe, arguments + extraArguments_);
         if (!backend_->waitForStarted(10000)) continue;
         for (int i = 0; i < 100; ++i) {
             if (backend_->state() != QProcess::Running) break;

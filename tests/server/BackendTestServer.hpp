@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -37,6 +38,9 @@ class BackendTestServer {
 public:
     static BackendTestServer& instance();
 
+    // Options added to the backend's command line (set before start(); later
+    // options win over the defaults of the test server).
+    void setExtraArguments(const QStringList& arguments) { extraArguments_ = arguments; }
     // Starts everything; false with a message in error() when a step fails.
     bool start();
     void stop();
@@ -69,6 +73,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> network_;
     bool pgStarted_ = false;
     int userCounter_ = 0;
+    QStringList extraArguments_;
 };
 
 } // namespace zarid::test

@@ -1,0 +1,54 @@
+#pragma once
+// HTTP/1.1 requests and responses as the server's endpoints see them, and
+// the small text helpers of the protocol. Free of Qt, so that the parsers
+// can be fuzzed on their own.
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zarid {
+
+struct HttpRequest {
+    std::string method;
+    std::string path;                 // percent-decoded
+    std::string rawPath;              // as sent
+    std::vector<std::pair<std::string, std::string>> query; // decoded, in order
+    std::map<std::string, std::string> headers;              // lower-case names
+    std::string body;
+    std::string peerAddress;          // the client's address, for per-address limits
+    bool http10 = false;              // an HTTP/1.0 request line
+
+    std::string header(const std::string& lowerName) const;
+    // The first query value of a name, or "" when absent.
+    std::string queryValue(const std::string& name) const;
+    bool hasQuery(const std::string& name) const;
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    static HttpResponse json(int status, std::string body);
+    static HttpResponse empty(int status);
+    void setHeader(const std::string& name, const std::string& value);
+    std::string header(const std::string& name) const;
+};
+
+const char* httpReasonPhrase(int status);
+std::string percentDecode(const std::string& text, bool plusAsSpace = false);
+bool isValidUtf8(std::string_view text);
+// An RFC 9110 token (header names, media type parts, cache directives).
+bool isHttpToken(std::string_view text);
+// A header value that can be written on one line: no CR, LF or NUL.
+bool isSafeHeaderValue(std::string_view text);
+// "type/subtype" with optional ";name=value" parameters.
+bool isValidMediaType(std::string_view text);
+// Cache-Control directives: token ["=" (token | quoted-string)], comma-separated.
+bool isValidCacheControl(std::string_view text);
+// The lower-case "type/subtype" of a media type, without parameters.
+std::string mediaTypeEssence(std::string_view text);
+
+} // namespace zarid
