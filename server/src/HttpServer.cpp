@@ -235,6 +235,9 @@ private:
             return false;
         }
         reserved_ = expected;
+        // A client that waits before sending its body learns now that it may.
+        if (head.framing != BodyFraming::None && !request_.http10 && hasToken(request_.header("expect"), "100-continue"))
+            socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
         decoder_.emplace(head.framing, head.contentLength, static_cast<std::size_t>(std::max<qint64>(0, decision.maxBodyBytes)));
         state_ = State::Body;
         qint64 budget = std::max<qint64>(expected, decision.maxBodyBytes / 8) / 1024 * kBodyMsPerKiB;

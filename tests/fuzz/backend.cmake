@@ -1,4 +1,5 @@
-# The backend's PostgREST translation over arbitrary request text.
+# The backend's PostgREST translation over arbitrary request text, and its
+# reading of requests (head, body framing, multipart uploads).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBPQ IMPORTED_TARGET libpq)
 if(LIBPQ_FOUND)
@@ -11,3 +12,10 @@ if(LIBPQ_FOUND)
     SECONDS 10)
   target_include_directories(fuzz_postgrest_translator PRIVATE ${CMAKE_SOURCE_DIR}/server/src)
 endif()
+zarid_fuzz(fuzz_http_request
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/HttpRequestFuzz.cpp
+          ${CMAKE_SOURCE_DIR}/server/src/HttpParser.cpp
+          ${CMAKE_SOURCE_DIR}/server/src/HttpMessage.cpp
+  CORPUS ${CMAKE_SOURCE_DIR}/tests/fixtures/http-requests
+  SECONDS 10)
+target_include_directories(fuzz_http_request PRIVATE ${CMAKE_SOURCE_DIR}/server/src)
