@@ -183,24 +183,32 @@ void BackendServer::handle(HttpRequest request, HttpResponder respond) {
 }
 
 void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpResponder respond, std::optional<HttpResponse> forced) {
+    // The liveness probe needs neither the database nor a worker: it tells
+    // that the event loop answers, whatever the workers are busy with.
+    if (!forced && request->path == "/health") {
+        finish(*request, HttpResponse::json(200, "{\"status\":\"ok\"}"), respond);
+        return;
+    }
     bool heavy = isHeavy(*request);
     pool_->submit(
         [this, request, respond = std::move(respond), forced = std::move(forced)] {
-            const HttpRequest& r = *request;
             PgConnection& db = ctx_.db();
             db.setSessionSetting("statement_timeout", std::to_string(ctx_.limits.statementTimeoutMs.load()));
             db.setSessionSetting("zarid.max_response_bytes", std::to_string(ctx_.limits.maxResponseBytes.load()));
-            HttpResponse response = forced ? *forced : safeRoute(r);
-            std::fprintf(stderr, "%s %s -> %d\n", r.method.c_str(), r.rawPath.c_str(), response.status);
-            if (ctx_.settings.testMode && !startsWith(r.path, "/__test/")) {
-                std::string query;
-                for (const auto& [k, v] : r.query) query += (query.empty() ? "" : "&") + k + "=" + v;
-                std::lock_guard lock(testMutex_);
-                requestLog_.push_back({r.method, r.path, query, response.status});
-            }
-            respond(std::move(response));
+            finish(*request, forced ? *forced : safeRoute(*request), respond);
         },
         heavy);
+}
+
+void BackendServer::finish(const HttpRequest& r, HttpResponse response, const HttpResponder& respond) {
+    std::fprintf(stderr, "%s %s -> %d\n", r.method.c_str(), r.rawPath.c_str(), response.status);
+    if (ctx_.settings.testMode && !startsWith(r.path, "/__test/")) {
+        std::string query;
+        for (const auto& [k, v] : r.query) query += (query.empty() ? "" : "&") + k + "=" + v;
+        std::lock_guard lock(testMutex_);
+        requestLog_.push_back({r.method, r.path, query, response.status});
+    }
+    respond(std::move(response));
 }
 
 HttpResponse BackendServer::safeRoute(const HttpRequest& request) {

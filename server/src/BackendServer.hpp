@@ -54,6 +54,8 @@ private:
     HttpHeadDecision checkHead(const HttpRequest& head);
     void handle(HttpRequest request, HttpResponder respond);
     void submit(std::shared_ptr<const HttpRequest> request, HttpResponder respond, std::optional<HttpResponse> forced);
+    // Logs the answer (and keeps it for the test hooks), then sends it.
+    void finish(const HttpRequest& request, HttpResponse response, const HttpResponder& respond);
     // route() behind a last catch: no request can end the process.
     HttpResponse safeRoute(const HttpRequest& request);
     HttpResponse route(const HttpRequest& request);

@@ -122,9 +122,8 @@ public:
         }
         if (!hasLength) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
         head += keepAlive_ ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+        if (!response.body.empty() && !headRequest_) head += response.body;
         socket_->write(head.data(), static_cast<qint64>(head.size()));
-        if (!response.body.empty() && !headRequest_)
-            socket_->write(response.body.data(), static_cast<qint64>(response.body.size()));
         server_->releaseBody(reserved_);
         reserved_ = 0;
         request_ = HttpRequest{};
@@ -456,6 +455,9 @@ void HttpServer::onNewConnection() {
             auto it = perAddress_.find(address);
             if (it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
         });
+        // Answers go out whole at once: no waiting for the client's
+        // delayed acknowledgement of a previous segment.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         new HttpConnection(this, socket, nextId_++, address);
     }
 }
