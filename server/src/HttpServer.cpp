@@ -218,7 +218,13 @@ private:
         discard(end + 4);
         HttpHeadDecision decision;
         decision.maxBodyBytes = server_->maxBodyBytes_;
-        if (server_->headCheck_) decision = server_->headCheck_(request_);
+        try {
+            if (server_->headCheck_) decision = server_->headCheck_(request_);
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "internal error checking %s %s: %s\n", request_.method.c_str(), request_.rawPath.c_str(), failure.what());
+            refuse(500, "Internal Server Error");
+            return false;
+        }
         if (head.framing == BodyFraming::Length && head.contentLength > decision.maxBodyBytes) {
             refuse(413, "Payload Too Large");
             return false;
@@ -283,11 +289,18 @@ private:
         timer_.stop();
         HttpServer* server = server_;
         quint64 id = id_;
-        server_->handler_(std::move(request_), [server, id](HttpResponse response) {
-            QMetaObject::invokeMethod(
-                server, [server, id, response = std::move(response)]() mutable { server->deliver(id, std::move(response)); },
-                Qt::QueuedConnection);
-        });
+        std::string what = request_.method + " " + request_.rawPath;
+        try {
+            server_->handler_(std::move(request_), [server, id](HttpResponse response) {
+                QMetaObject::invokeMethod(
+                    server, [server, id, response = std::move(response)]() mutable { server->deliver(id, std::move(response)); },
+                    Qt::QueuedConnection);
+            });
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "internal error handing on %s: %s\n", what.c_str(), failure.what());
+            keepAlive_ = false;
+            send(errorResponse(500, "Internal Server Error"));
+        }
     }
 
     bool isUpgrade() const {

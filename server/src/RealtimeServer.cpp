@@ -85,7 +85,13 @@ void RealtimeServer::readNotifications() {
         ids.push_back(std::atoll(note->extra));
         PQfreemem(note);
     }
-    for (long long id : ids) deliver(id);
+    for (long long id : ids) {
+        try {
+            deliver(id);
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "realtime: change %lld not delivered: %s\n", id, failure.what());
+        }
+    }
 }
 
 void RealtimeServer::dropAllSockets() {
