@@ -165,6 +165,19 @@ bool isValidCacheControl(std::string_view text) {
     return std::all_of(parts.begin(), parts.end(), [](std::string_view part) { return isParameter(part, false); });
 }
 
+std::vector<std::string> headerListItems(std::string_view value) {
+    std::vector<std::string> items;
+    std::size_t pos = 0;
+    while (pos <= value.size()) {
+        auto comma = value.find(',', pos);
+        std::string_view item = trimmed(value.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
+        if (!item.empty()) items.emplace_back(item);
+        if (comma == std::string_view::npos) break;
+        pos = comma + 1;
+    }
+    return items;
+}
+
 std::string mediaTypeEssence(std::string_view text) {
     std::string_view essence = trimmed(text.substr(0, text.find(';')));
     return lower(std::string(essence));

@@ -33,17 +33,8 @@ std::string lower(std::string text) {
 }
 
 bool hasToken(const std::string& list, const std::string& token) {
-    std::string text = lower(list);
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        auto comma = text.find(',', pos);
-        std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-        item.erase(0, item.find_first_not_of(" \t"));
-        item.erase(item.find_last_not_of(" \t") + 1);
+    for (const auto& item : headerListItems(lower(list)))
         if (item == token) return true;
-        if (comma == std::string::npos) break;
-        pos = comma + 1;
-    }
     return false;
 }
 

@@ -15,18 +15,11 @@ struct Prefer {
 
 Prefer parsePrefer(const std::string& header) {
     Prefer p;
-    std::size_t pos = 0;
-    while (pos <= header.size()) {
-        auto comma = header.find(',', pos);
-        std::string token = header.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-        token.erase(0, token.find_first_not_of(' '));
-        token.erase(token.find_last_not_of(' ') + 1);
+    for (const auto& token : headerListItems(header)) {
         if (token == "return=representation") p.representation = true;
         if (token == "resolution=merge-duplicates") p.mergeDuplicates = true;
         if (token == "resolution=ignore-duplicates") p.ignoreDuplicates = true;
         if (token == "count=exact") p.countExact = true;
-        if (comma == std::string::npos) break;
-        pos = comma + 1;
     }
     return p;
 }

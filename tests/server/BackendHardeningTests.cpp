@@ -2,6 +2,7 @@
 // wrongly typed input answers 400 and the server keeps serving; one user
 // cannot reach another's rows or folders; uploads and redirects cannot
 // write header lines; one client cannot stall or exhaust the others.
+#include "BackendTestData.hpp"
 #include "BackendTestServer.hpp"
 #include "RealtimeTestClient.hpp"
 
@@ -32,7 +33,11 @@
 
 using nlohmann::json;
 using zarid::test::BackendTestServer;
+using zarid::test::encode;
+using zarid::test::fujifilmParams;
 using zarid::test::HttpReply;
+using zarid::test::jpeg;
+using zarid::test::newId;
 using zarid::test::RealtimeTestClient;
 using zarid::test::Session;
 
@@ -41,12 +46,6 @@ namespace {
 BackendTestServer& server() { return BackendTestServer::instance(); }
 
 quint16 backendPort() { return static_cast<quint16>(QUrl(QString::fromStdString(server().baseUrl())).port()); }
-
-std::string newId() { return zarid::jwt::randomUuid(); }
-
-std::string encode(const std::string& text) {
-    return QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(text))).toStdString();
-}
 
 // A client connection of its own, optionally from another loopback address
 // (127.0.0.0/8 all reaches the server), read without an event loop.
@@ -122,16 +121,6 @@ QByteArray exchange(const QByteArray& request, const QString& source = {}) {
     return connection.read();
 }
 
-QByteArray jpeg(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(90, 140, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes;
-}
-
 // A small JPEG whose frame header claims `width` x `height` pixels.
 QByteArray jpegClaiming(int width, int height) {
     QByteArray bytes = jpeg(16, 16);
@@ -148,20 +137,15 @@ QByteArray jpegClaiming(int width, int height) {
     return bytes;
 }
 
-json fujifilmParams(const Session& s, const std::string& id, const std::string& name, const std::string& visibility) {
-    return {{"p_id", id}, {"p_name", name}, {"p_camera_brand", "fujifilm"}, {"p_visibility", visibility},
-            {"p_user_id", s.userId}, {"p_min_compat_level", 4}, {"p_tags", json::array()},
-            {"p_film_simulation", "Classic Chrome"}, {"p_grain_effect", "Weak"}, {"p_grain_size", "Small"},
-            {"p_color_chrome_effect", "Strong"}, {"p_color_chrome_fx_blue", "Weak"}, {"p_white_balance", "Auto"},
-            {"p_wb_shift_red", 1}, {"p_wb_shift_blue", -1}, {"p_dynamic_range", "DR400"}, {"p_highlight", 0.5},
-            {"p_shadow", 1.0}, {"p_color", 1}, {"p_sharpness", static_cast<int>(newId()[0] % 4) - 2},
-            {"p_noise_reduction", -2}, {"p_clarity", static_cast<int>(newId()[1] % 5)}};
-}
-
+// A recipe with settings no other recipe of the tests has.
 std::string saveRecipe(const Session& s, const std::string& visibility) {
+    static int saved = 0;
+    int n = saved++;
     std::string id = newId();
     auto reply = server().postJson("/rest/v1/rpc/upsert_custom_recipe",
-                                   fujifilmParams(s, id, "Hardening " + id.substr(0, 8), visibility), s.accessToken);
+                                   fujifilmParams(s, id, "Hardening " + id.substr(0, 8), visibility,
+                                                  n % 2 ? "Nostalgic Neg." : "Reala Ace", n / 2 % 9 - 4),
+                                   s.accessToken);
     EXPECT_EQ(reply.status, 204) << reply.body.toStdString();
     return id;
 }

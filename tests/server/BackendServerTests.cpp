@@ -1,6 +1,7 @@
 // HTTP tests of zarid-backend over a real PostgreSQL: the auth flows, the
 // REST subset with row-level security, the procedures, storage and the
 // server functions, each as the client uses them.
+#include "BackendTestData.hpp"
 #include "BackendTestServer.hpp"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,11 @@
 
 using nlohmann::json;
 using zarid::test::BackendTestServer;
+using zarid::test::encode;
+using zarid::test::fujifilmParams;
 using zarid::test::HttpReply;
+using zarid::test::jpeg;
+using zarid::test::newId;
 using zarid::test::Session;
 
 namespace {
@@ -32,37 +37,11 @@ const char* kRecipeSelect = "*, profiles!recipes_user_id_profiles_fkey(*), fujif
 const QList<QPair<QByteArray, QByteArray>> kObject{{"Accept", "application/vnd.pgrst.object+json"}};
 const QList<QPair<QByteArray, QByteArray>> kRepresentation{{"Prefer", "return=representation"}};
 
-std::string encode(const std::string& text) {
-    return QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(text))).toStdString();
-}
-
-std::string newId() { return zarid::jwt::randomUuid(); }
-
-json fujifilmParams(const Session& s, const std::string& id, const std::string& name, const std::string& visibility,
-                    const std::string& film = "Classic Chrome", int sharpness = 0) {
-    return {{"p_id", id}, {"p_name", name}, {"p_camera_brand", "fujifilm"}, {"p_visibility", visibility},
-            {"p_user_id", s.userId}, {"p_min_compat_level", 4}, {"p_tags", json::array()},
-            {"p_film_simulation", film}, {"p_grain_effect", "Weak"}, {"p_grain_size", "Small"},
-            {"p_color_chrome_effect", "Strong"}, {"p_color_chrome_fx_blue", "Weak"}, {"p_white_balance", "Auto"},
-            {"p_wb_shift_red", 2}, {"p_wb_shift_blue", -3}, {"p_dynamic_range", "DR200"}, {"p_highlight", 1.5},
-            {"p_shadow", -0.5}, {"p_color", 2}, {"p_sharpness", sharpness}, {"p_noise_reduction", -4}, {"p_clarity", 0}};
-}
-
 HttpReply saveRecipe(const Session& s, const json& params) {
     return server().postJson("/rest/v1/rpc/upsert_custom_recipe", params, s.accessToken);
 }
 
 std::string uniqueName(const std::string& stem) { return stem + " " + newId().substr(0, 8); }
-
-QByteArray jpeg(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(200, 120, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
 
 std::string locationQuery(const HttpReply& reply, const std::string& key) {
     QUrl url(QString::fromUtf8(reply.header("Location")));

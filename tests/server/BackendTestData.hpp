@@ -1,0 +1,45 @@
+#pragma once
+// Small pieces of test data shared by the server tests: ids, encoded query
+// values, JPEG pictures and the parameters of a Fujifilm recipe save.
+#include "BackendTestServer.hpp"
+#include "Jwt.hpp"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace zarid::test {
+
+inline std::string newId() { return zarid::jwt::randomUuid(); }
+
+inline std::string encode(const std::string& text) {
+    return QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(text))).toStdString();
+}
+
+inline QByteArray jpeg(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 120, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+inline nlohmann::json fujifilmParams(const Session& s, const std::string& id, const std::string& name,
+                                     const std::string& visibility, const std::string& film = "Classic Chrome",
+                                     int sharpness = 0) {
+    return {{"p_id", id}, {"p_name", name}, {"p_camera_brand", "fujifilm"}, {"p_visibility", visibility},
+            {"p_user_id", s.userId}, {"p_min_compat_level", 4}, {"p_tags", nlohmann::json::array()},
+            {"p_film_simulation", film}, {"p_grain_effect", "Weak"}, {"p_grain_size", "Small"},
+            {"p_color_chrome_effect", "Strong"}, {"p_color_chrome_fx_blue", "Weak"}, {"p_white_balance", "Auto"},
+            {"p_wb_shift_red", 2}, {"p_wb_shift_blue", -3}, {"p_dynamic_range", "DR200"}, {"p_highlight", 1.5},
+            {"p_shadow", -0.5}, {"p_color", 2}, {"p_sharpness", sharpness}, {"p_noise_reduction", -4}, {"p_clarity", 0}};
+}
+
+} // namespace zarid::test
