@@ -229,7 +229,7 @@ HttpResponse AuthEndpoints::token(const HttpRequest& request) {
         std::string email = lowerAscii(body.text("email"));
         std::string password = body.text("password");
         std::string addressKey = "address:" + request.peerAddress;
-        std::string accountKey = "account:" + email;
+        std::string accountKey = "account:" + jwt::sha256Hex(email); // any length in, a short key out
         long long now = ctx_.now();
         const long long window = BackendContext::kSignInFailureWindowSeconds;
         long long wait = std::max(ctx_.signInFailures.retryAfter(addressKey, ctx_.limits.failedSignInsPerAddress, window, now),

@@ -185,8 +185,13 @@ private:
 
     // True when the head was read and a body follows.
     bool readHead() {
-        QByteArray peeked = socket_->peek(std::min<qint64>(socket_->bytesAvailable(), kMaxHeaderBytes + 4));
+        // Most heads are short: look at a little first.
+        QByteArray peeked = socket_->peek(std::min<qint64>(socket_->bytesAvailable(), 8 * 1024));
         int end = peeked.indexOf("\r\n\r\n");
+        if (end < 0 && socket_->bytesAvailable() > peeked.size()) {
+            peeked = socket_->peek(std::min<qint64>(socket_->bytesAvailable(), kMaxHeaderBytes + 4));
+            end = peeked.indexOf("\r\n\r\n");
+        }
         if (end < 0) {
             if (peeked.size() > kMaxHeaderBytes) refuse(431, "Request Header Fields Too Large");
             return false;
