@@ -30,7 +30,7 @@ std::string BackendSettings::usage() {
            "  --publishable-key KEY       required apikey (or ZARID_BACKEND_PUBLISHABLE_KEY); any when unset\n"
            "  --public-url URL            address clients reach the server at\n"
            "  --site-url URL              redirect used when a requested one is not allowed\n"
-           "  --redirect-allow PREFIX     allowed redirect prefix (repeatable)\n"
+           "  --redirect-allow ADDRESS    allowed redirect: its scheme, host, port and paths below (repeatable)\n"
            "  --mail-dir DIR              folder for outgoing mails\n"
            "  --bcrypt-cost N             password hashing cost (10)\n"
            "  --token-lifetime SECONDS    access token lifetime (3600)\n"
