@@ -268,6 +268,22 @@ std::optional<RgbImage> renderFinal(const RenderWriteParams& p) {
     return resample(*rendered, geometry->first, int(geometry->second.width), int(geometry->second.height));
 }
 
+RenderWriteParams renderParams(std::shared_ptr<const Rgba8Image> source,
+                               std::shared_ptr<const IccColorTransform> colorSpace, const PendingEdit& edit) {
+    RenderWriteParams params;
+    if (source) params.pixelCropRect = outputCropRect(edit.crop, source->width(), source->height());
+    params.source = std::move(source);
+    params.colorSpace = std::move(colorSpace);
+    params.healSpots = edit.heal.spots;
+    params.angle = edit.crop.angle;
+    params.levels = edit.levels;
+    params.rotation90 = edit.crop.rotation90;
+    params.flipH = edit.crop.flipH;
+    params.flipV = edit.crop.flipV;
+    params.effects = edit.effects;
+    return params;
+}
+
 std::optional<std::vector<std::uint8_t>> encodeJPEG(const RgbImage& image, std::optional<int> subsampling) {
     if (image.width < 1 || image.height < 1) return std::nullopt;
     // Big pictures are encoded in strips on every core.
@@ -334,20 +350,8 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
                                   " could not be applied for " + name + "; refusing to write it sideways");
         return false;
     }
-    const Rect crop = outputCropRect(edit.crop, photo->image->width(), photo->image->height());
-
-    RenderWriteParams params;
-    params.source = std::move(photo->image);
+    RenderWriteParams params = renderParams(std::move(photo->image), photo->colorSpace, edit);
     params.mayHealInPlace = true;
-    params.colorSpace = photo->colorSpace;
-    params.healSpots = edit.heal.spots;
-    params.angle = edit.crop.angle;
-    params.pixelCropRect = crop;
-    params.levels = edit.levels;
-    params.rotation90 = edit.crop.rotation90;
-    params.flipH = edit.crop.flipH;
-    params.flipV = edit.crop.flipV;
-    params.effects = edit.effects;
     std::optional<RgbImage> rendered;
     try {
         rendered = renderFinal(params);

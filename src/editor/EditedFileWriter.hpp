@@ -83,6 +83,11 @@ struct RgbImage {
 };
 std::optional<RgbImage> renderFinal(const RenderWriteParams& params);
 
+// The render job of `edit` over the upright decoded `source`: the geometry
+// every write and every export of an edited photo share.
+RenderWriteParams renderParams(std::shared_ptr<const Rgba8Image> source,
+                               std::shared_ptr<const IccColorTransform> colorSpace, const PendingEdit& edit);
+
 // JPEG bytes of packed RGB at quality 98 with `subsampling` (TurboJPEG's
 // value; 4:2:2 when absent).
 std::optional<std::vector<std::uint8_t>> encodeJPEG(const RgbImage& image, std::optional<int> subsampling);

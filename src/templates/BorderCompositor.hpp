@@ -1,0 +1,25 @@
+#pragma once
+// Puts the photo frame around a rendered picture: a canvas of the frame
+// colour (W + 2·side) × (H + side + bottom) with the picture at (side, side)
+// from the top-left. side and bottom are whole pixels (halves away from
+// zero), so the picture's pixels are copied, never resampled.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "editor/EditedFileWriter.hpp"
+#include "editor/IccColorTransform.hpp"
+#include "templates/BorderState.hpp"
+
+namespace zarid {
+
+using RgbImage = EditedFileWriter::RgbImage;
+
+// The frame colour's bytes in the picture's colour space: the sRGB hex
+// (white when it cannot be parsed) converted through `space` when given.
+std::array<std::uint8_t, 3> borderColorBytes(const BorderState& state, const IccColorTransform* space);
+
+// Style none gives back `image` itself (same pixel buffer).
+RgbImage composeBorder(RgbImage image, const BorderState& state, const IccColorTransform* space = nullptr);
+
+} // namespace zarid

@@ -1,0 +1,35 @@
+#pragma once
+// One entry of the template picker: a template and, on camera-collage cards
+// only, the camera-body colour it shows.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend/CameraModel.hpp"
+#include "templates/TemplateID.hpp"
+#include "templates/TemplateRecipeMatch.hpp"
+#include "templates/TemplateSize.hpp"
+
+namespace zarid {
+
+struct TemplateCard {
+    TemplateID templateID = TemplateID::layout1;
+    std::optional<std::string> cameraColor;
+
+    // "layout3", or "layout12#silver" with a colour.
+    std::string id() const;
+    bool operator==(const TemplateCard&) const = default;
+
+    // The size's own layouts (post 1 … 10, story 1 … 4), then layout11 with a
+    // match, then one layout12 card per colour of a body that has a slug.
+    static std::vector<TemplateCard> cards(TemplateSize size, const std::optional<TemplateRecipeMatch>& match,
+                                           const CameraModel* camera);
+};
+
+} // namespace zarid
+
+template <>
+struct std::hash<zarid::TemplateCard> {
+    std::size_t operator()(const zarid::TemplateCard& card) const noexcept;
+};
