@@ -1,0 +1,30 @@
+#pragma once
+// The colours a post card takes from its theme, and those of the details
+// column.
+#include <QColor>
+
+#include "templates/TemplateTheme.hpp"
+
+namespace zarid {
+
+struct CardPalette {
+    QColor background;
+    QColor logoTint;
+    QColor text;
+
+    static CardPalette of(TemplateTheme theme);
+};
+
+struct DetailsColumnPalette {
+    QColor heading;
+    QColor value;
+    QColor outline;
+    QColor label;
+    QColor icon;
+
+    // The column sits on a box of the opposite brightness: dark texts for the
+    // dark theme, light ones otherwise.
+    static DetailsColumnPalette of(TemplateTheme theme);
+};
+
+} // namespace zarid

@@ -1,0 +1,100 @@
+#include "templates/engine/CardPhotoCache.hpp"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "editor/SrgbTransfer.hpp"
+
+namespace zarid {
+
+CardPhotoCache::CardPhotoCache(std::int64_t budgetBytes) : budget_(budgetBytes) {}
+
+CardPhotoCache& CardPhotoCache::shared() {
+    static CardPhotoCache cache;
+    return cache;
+}
+
+QRect CardPhotoCache::fillCrop(int w, int h, double frameAspect) {
+    if (w <= 0 || h <= 0 || !(frameAspect > 0) || !std::isfinite(frameAspect)) return {0, 0, std::max(w, 0), std::max(h, 0)};
+    const double imageAspect = double(w) / double(h);
+    if (imageAspect > frameAspect) {
+        // Wider: the full height, equal strips off the left and right.
+        const int cw = std::clamp(int(std::lround(h * frameAspect)), 1, w);
+        return {(w - cw) / 2, 0, cw, h};
+    }
+    const int ch = std::clamp(int(std::lround(w / frameAspect)), 1, h);
+    return {0, (h - ch) / 2, w, ch};
+}
+
+QImage CardPhotoCache::photo(const CardImage& image, double frameAspect, QSize pixels) {
+    if (image.isNull() || pixels.isEmpty()) return {};
+    const QRect crop = fillCrop(image.width(), image.height(), frameAspect);
+    const std::string key = std::to_string(image.id()) + ":" + std::to_string(crop.x()) + "," +
+                            std::to_string(crop.y()) + "," + std::to_string(crop.width()) + "," +
+                            std::to_string(crop.height()) + ":" + std::to_string(pixels.width()) + "x" +
+                            std::to_string(pixels.height());
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = index_.find(key); it != index_.end()) {
+            lru_.splice(lru_.begin(), lru_, it->second);
+            return it->second->image;
+        }
+    }
+    const Rgba8Image& src = *image.pixels();
+    const cv::Mat whole(src.height(), src.width(), CV_8UC4, const_cast<std::uint8_t*>(src.row(0)), size_t(src.stride()));
+    const cv::Mat part = whole(cv::Rect(crop.x(), crop.y(), crop.width(), crop.height()));
+    cv::Mat scaled;
+    const bool down = pixels.width() <= crop.width() && pixels.height() <= crop.height();
+    cv::resize(part, scaled, cv::Size(pixels.width(), pixels.height()), 0, 0, down ? cv::INTER_AREA : cv::INTER_LINEAR);
+    QImage out(pixels, QImage::Format_RGBA8888);
+    std::vector<float> row(std::size_t(pixels.width()) * 4);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const std::uint8_t* in = scaled.ptr<std::uint8_t>(y);
+        std::uint8_t* o = out.scanLine(y);
+        if (image.colorSpace()) {
+            image.colorSpace()->toLinear(in, row.data(), pixels.width());
+            srgb::encodeRow(row.data(), pixels.width());
+            srgb::quantizeRow8(row.data(), o, pixels.width());
+        } else {
+            std::copy(in, in + std::size_t(pixels.width()) * 4, o);
+        }
+        for (int x = 0; x < pixels.width(); ++x) o[4 * x + 3] = 255; // photos are opaque
+    }
+    out = std::move(out).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const std::int64_t cost = out.sizeInBytes();
+    std::lock_guard lock(mutex_);
+    if (auto it = index_.find(key); it != index_.end()) return it->second->image;
+    if (cost <= budget_) {
+        lru_.push_front({key, out, cost});
+        index_[key] = lru_.begin();
+        cost_ += cost;
+        while (cost_ > budget_ && !lru_.empty()) {
+            cost_ -= lru_.back().cost;
+            index_.erase(lru_.back().key);
+            lru_.pop_back();
+        }
+    }
+    return out;
+}
+
+std::int64_t CardPhotoCache::costBytes() const {
+    std::lock_guard lock(mutex_);
+    return cost_;
+}
+
+std::size_t CardPhotoCache::count() const {
+    std::lock_guard lock(mutex_);
+    return lru_.size();
+}
+
+void CardPhotoCache::clear() {
+    std::lock_guard lock(mutex_);
+    lru_.clear();
+    index_.clear();
+    cost_ = 0;
+}
+
+} // namespace zarid

@@ -1,0 +1,56 @@
+#pragma once
+// The shared pieces of cards, as scene nodes: the card fonts, the photo
+// element, the wordmark, the post scaffold, the film-roll strip and the
+// details column. Placement is in design points of the card's canvas.
+#include <QFont>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <vector>
+
+#include "templates/TemplateDetailsSection.hpp"
+#include "templates/TemplateRecipeMatch.hpp"
+#include "templates/TemplateTheme.hpp"
+#include "templates/engine/CardScene.hpp"
+#include "templates/engine/TemplateRenderContext.hpp"
+
+namespace zarid::TemplateBlocks {
+
+// The card fonts ("Inter-Regular", "Inter-SemiBold", "JetBrainsMono-Regular").
+QFont interSemiBold38();
+QFont interSemiBold28();
+QFont interRegular20();
+QFont jetBrainsMono17();
+
+// A frame of `size` whose centre sits at `centre`.
+QRectF centredAt(QPointF centre, QSizeF size);
+
+// One text element: `text` laid out in `frame` with `style`, as a node.
+CardNode textNode(const QString& text, const QRectF& frame, const CardTextStyle& style, const QString& role = {});
+// The same turned −90° about its frame's centre (reads bottom to top).
+CardNode turnedTextNode(const QString& text, const QRectF& frame, const CardTextStyle& style,
+                        const QString& role = {});
+// A single-line style: `font`, `color`, cut with "…" at the frame.
+CardTextStyle lineStyle(const QFont& font, const QColor& color, CardTextAlign align = CardTextAlign::leading);
+
+// The wordmark "zlogo-wordmark" fitted into `frame` in `color`.
+CardNode logo(const QRectF& frame, const QColor& color);
+
+// The post scaffold: theme background, the photo in 792 × 1185 at (144, 50)
+// and the turned wordmark (also the whole of Layout 10).
+CardScene scaffold(const CardInputs& inputs);
+
+// The film-roll strip of the caption, a 342.973 × 270 box whose top-left
+// sits at `topLeft`, scaled by `scale` about that corner.
+CardNode filmRoll(const TemplateRecipeMatch& match, QPointF topLeft, double scale = 1);
+inline constexpr double kFilmRollWidth = 342.973;
+inline constexpr double kFilmRollHeight = 270;
+
+// A details column (385 wide, height following its content) with its
+// top-left at `topLeft`; `height` receives the laid-out height.
+CardNode detailsColumn(const std::vector<TemplateDetailsSection>& sections, TemplateTheme theme, QPointF topLeft,
+                       double* height = nullptr);
+inline constexpr double kDetailsColumnWidth = 385;
+
+} // namespace zarid::TemplateBlocks

@@ -1,0 +1,104 @@
+#include "templates/engine/TemplateDispatch.hpp"
+
+#include "templates/engine/CardPalette.hpp"
+#include "templates/engine/Layout1.hpp"
+#include "templates/engine/Layout2.hpp"
+#include "templates/engine/TemplateBlocks.hpp"
+
+namespace zarid {
+
+CardKind cardKind(TemplateID id, TemplateSize size) {
+    if (id == TemplateID::layout11) return CardKind::filmRollCollage;
+    if (id == TemplateID::layout12) return CardKind::cameraCollage;
+    if (size == TemplateSize::post) return CardKind(int(id));
+    switch (id) {
+    case TemplateID::layout1: return CardKind::story1;
+    case TemplateID::layout2: return CardKind::story2;
+    case TemplateID::layout3: return CardKind::story3;
+    case TemplateID::layout4: return CardKind::story4;
+    default: return CardKind::storyScaffold;
+    }
+}
+
+CardInputs routedInputs(CardKind kind, const CardInputs& in) {
+    CardInputs out;
+    out.photo = in.photo;
+    out.theme = in.theme;
+    const auto& c = in.context;
+    auto& o = out.context;
+    const auto fourInputs = [&] {
+        o.metadata = c.metadata;
+        o.recipeMatch = c.recipeMatch;
+    };
+    switch (kind) {
+    case CardKind::layout1:
+    case CardKind::layout5:
+    case CardKind::layout6:
+    case CardKind::layout7:
+    case CardKind::layout10:
+    case CardKind::story1:
+    case CardKind::story2:
+    case CardKind::story3:
+    case CardKind::story4: fourInputs(); break;
+    case CardKind::layout2:
+    case CardKind::layout3:
+    case CardKind::layout8:
+        fourInputs();
+        o.slot2Image = c.slot2Image;
+        o.slot2Metadata = c.slot2Metadata;
+        break;
+    case CardKind::layout4:
+        fourInputs();
+        o.slot2Image = c.slot2Image;
+        o.slot3Image = c.slot3Image;
+        o.slot4Image = c.slot4Image;
+        break;
+    case CardKind::layout9:
+        fourInputs();
+        o.slot2Image = c.slot2Image;
+        o.slot3Image = c.slot3Image;
+        break;
+    case CardKind::storyScaffold: break;
+    case CardKind::filmRollCollage:
+    case CardKind::cameraCollage:
+        out.theme = TemplateTheme::white; // the collages take no theme
+        o.slot2Image = c.slot2Image;
+        o.slot3Image = c.slot3Image;
+        o.slot4Image = c.slot4Image;
+        if (kind == CardKind::filmRollCollage) o.recipeMatch = c.recipeMatch;
+        else o.cameraBodyImage = c.cameraBodyImage;
+        break;
+    }
+    return out;
+}
+
+CardScene storyStandIn(const CardInputs& in) {
+    using namespace TemplateBlocks;
+    const CardPalette palette = CardPalette::of(in.theme);
+    CardScene scene;
+    scene.canvas = {1080, 1920};
+    scene.nodes.push_back(std::move(CardNode::fill({0, 0, 1080, 1920}, palette.background)).named("background"));
+    scene.nodes.push_back(std::move(CardNode::photo({144, 50, 792, 1660}, in.photo)).named("photo"));
+    const QRectF logoFrame = centredAt({33.5, 292.5}, {485, 67});
+    scene.nodes.push_back(std::move(CardNode::turned(logoFrame, -90, {logo(logoFrame, palette.logoTint)})).named("wordmark"));
+    return scene;
+}
+
+CardScene buildCard(TemplateID id, TemplateSize size, const CardInputs& inputs) {
+    const CardKind kind = cardKind(id, size);
+    const CardInputs routed = routedInputs(kind, inputs);
+    switch (kind) {
+    case CardKind::layout1: return Layout1::build(routed);
+    case CardKind::layout2: return Layout2::build(routed);
+    case CardKind::layout10: return TemplateBlocks::scaffold(routed);
+    default: break;
+    }
+    // Not built yet: a stand-in of the right size.
+    const TemplateSize canvas = (kind == CardKind::filmRollCollage || kind == CardKind::cameraCollage)
+                                    ? size
+                                    : (kind >= CardKind::story1 && kind <= CardKind::storyScaffold ? TemplateSize::story
+                                                                                                    : TemplateSize::post);
+    return canvas == TemplateSize::post ? TemplateBlocks::scaffold(routed) : storyStandIn(routed);
+}
+
+} // namespace zarid

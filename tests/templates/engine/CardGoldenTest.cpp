@@ -1,0 +1,104 @@
+// Golden images of Layouts 1 and 2 and the post scaffold, per theme, with
+// and without caption and metadata, painted at quarter scale from generated
+// photos. References live in tests/fixtures/templates/ and are rewritten only
+// when ZARID_UPDATE_GOLDENS=1; a mismatch leaves the actual image and a diff
+// beside the test binary (golden-failures/).
+#include "templates/engine/CardTestSupport.hpp"
+
+#include <QDir>
+#include <QImage>
+
+#include "templates/engine/CardPainter.hpp"
+#include "templates/engine/TemplateDispatch.hpp"
+
+namespace zarid {
+namespace {
+
+struct Golden {
+    const char* name;
+    TemplateID id;
+    TemplateTheme theme;
+    bool withCaptionAndMetadata;
+};
+
+QString referencePath(const char* name) {
+    return QString::fromLocal8Bit(qgetenv("ZARID_SOURCE_DIR")) + "/tests/fixtures/templates/" + name + ".png";
+}
+
+// Whether two images agree within the tolerance of text rasterisation:
+// at most 0.5 % of the pixels differ by more than 48 in a channel, and the
+// mean difference stays under 1.5.
+bool agree(const QImage& a, const QImage& b, QImage* diff) {
+    if (a.size() != b.size()) return false;
+    *diff = QImage(a.size(), QImage::Format_RGB32);
+    qint64 far = 0;
+    double total = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            total += d;
+            if (d > 48) ++far;
+            diff->setPixel(x, y, qRgb(std::min(255, d * 4), 0, 0));
+        }
+    const double n = double(a.width()) * a.height();
+    return far <= n * 0.005 && total / n < 1.5;
+}
+
+class CardGoldenTest : public test::CardTest, public ::testing::WithParamInterface<Golden> {};
+
+TEST_P(CardGoldenTest, MatchesReference) {
+    const Golden g = GetParam();
+    CardInputs in;
+    in.photo = test::quadrantPhoto(900, 600);
+    in.theme = g.theme;
+    if (g.withCaptionAndMetadata) {
+        in.context.metadata = test::fujifilmMetadata();
+        in.context.recipeMatch = test::caption();
+        in.context.slot2Image = test::quadrantPhoto(400, 600);
+        in.context.slot2Metadata = test::fujifilmMetadata();
+    }
+    const QImage actual = CardPainter::render(buildCard(g.id, TemplateSize::post, in), 0.25)
+                              .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(actual.size(), QSize(270, 338));
+    const QString path = referencePath(g.name);
+    if (qgetenv("ZARID_UPDATE_GOLDENS") == "1") {
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(actual.save(path));
+        return;
+    }
+    const QImage reference = QImage(path).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(reference.isNull()) << "missing reference " << path.toStdString()
+                                     << " (run with ZARID_UPDATE_GOLDENS=1 to write it)";
+    QImage diff;
+    if (!agree(actual, reference, &diff)) {
+        QDir().mkpath("golden-failures");
+        actual.save(QString("golden-failures/%1.actual.png").arg(g.name));
+        diff.save(QString("golden-failures/%1.diff.png").arg(g.name));
+        ADD_FAILURE() << g.name << " differs from its reference; see golden-failures/";
+    }
+}
+
+using T = TemplateID;
+using Th = TemplateTheme;
+INSTANTIATE_TEST_SUITE_P(Cards, CardGoldenTest,
+                         ::testing::Values(Golden{"layout1-white", T::layout1, Th::white, true},
+                                           Golden{"layout1-dark", T::layout1, Th::dark, true},
+                                           Golden{"layout1-yellow", T::layout1, Th::yellow, true},
+                                           Golden{"layout1-white-bare", T::layout1, Th::white, false},
+                                           Golden{"layout2-white", T::layout2, Th::white, true},
+                                           Golden{"layout2-dark", T::layout2, Th::dark, true},
+                                           Golden{"layout2-yellow", T::layout2, Th::yellow, true},
+                                           Golden{"layout2-dark-bare", T::layout2, Th::dark, false},
+                                           Golden{"scaffold-white", T::layout10, Th::white, false},
+                                           Golden{"scaffold-dark", T::layout10, Th::dark, false},
+                                           Golden{"scaffold-yellow", T::layout10, Th::yellow, false}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+} // namespace
+} // namespace zarid

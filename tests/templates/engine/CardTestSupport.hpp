@@ -1,0 +1,57 @@
+#pragma once
+// Generated photos, metadata and captions for card tests, and a fixture that
+// makes the card fonts available.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "metadata/ImageMetadata.hpp"
+#include "support/QmlTestSupport.hpp"
+#include "templates/TemplateRecipeMatch.hpp"
+#include "templates/engine/CardImage.hpp"
+#include "ui/UiSetup.hpp"
+
+namespace zarid::test {
+
+// Four coloured quadrants (red, green / blue, yellow) of w × h.
+inline CardImage quadrantPhoto(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool right = x >= w / 2, bottom = y >= h / 2;
+            QColor c = !right && !bottom ? QColor(220, 40, 40)
+                       : right && !bottom ? QColor(40, 200, 60)
+                       : !right && bottom ? QColor(40, 60, 210)
+                                          : QColor(230, 210, 40);
+            img.setPixelColor(x, y, c);
+        }
+    return CardImage::fromQImage(img);
+}
+
+inline ImageMetadata fujifilmMetadata() {
+    ImageMetadata m;
+    m.cameraMake = "FUJIFILM";
+    m.cameraModel = "X-T5";
+    m.focalLength = "23 mm";
+    m.aperture = "f/2.0";
+    m.iso = "ISO 400";
+    m.shutterSpeed = "1/250";
+    m.exposureBias = "+0.3 EV";
+    m.fujifilm = FujifilmSettings{};
+    m.fujifilm->filmSimulation = "Classic Chrome";
+    return m;
+}
+
+inline TemplateRecipeMatch caption(std::string name = "Kodachrome 64") {
+    return {std::move(name), "Ana Silva", "FUJIFILM", std::string("Warm, punchy slide film.")};
+}
+
+class CardTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ensureGuiApplication();
+        ui::registerFonts();
+    }
+};
+
+} // namespace zarid::test
