@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Dialogs
+import Zarid.Ui
+import Zarid.Templates
+
+// The export's dialogs over the window, driven by an ExportController: the
+// save dialog (JPEG only, the controller's folder and name; the dialog's own
+// overwrite question is off because the controller asks itself), the
+// replace confirmation and the "Couldn't save export" alert.
+Item {
+    id: root
+
+    required property ExportController controller
+    anchors.fill: parent
+
+    FileDialog {
+        id: saveDialog
+        objectName: "saveDialog"
+        fileMode: FileDialog.SaveFile
+        title: qsTr("Export")
+        nameFilters: [qsTr("JPEG image (*.jpg *.jpeg)")]
+        defaultSuffix: "jpg"
+        options: FileDialog.DontConfirmOverwrite
+        currentFolder: root.controller.dialogFolder
+        selectedFile: root.controller.dialogSelectedFile
+        onAccepted: root.controller.fileChosen(selectedFile)
+        onRejected: root.controller.dialogCancelled()
+    }
+    Connections {
+        target: root.controller
+        function onDialogChanged() {
+            if (root.controller.dialogOpen) saveDialog.open()
+        }
+    }
+
+    ZaridAlert {
+        objectName: "replaceAlert"
+        visible: root.controller.replaceConfirmationOpen
+        title: root.controller.replaceTitle
+        message: qsTr("A file with the same name already exists in this folder. Replacing it will overwrite its contents.")
+        buttons: [
+            { label: qsTr("Replace"), style: "danger", keyboardShortcut: "return", action: function () { root.controller.confirmReplace() } },
+            { label: qsTr("Cancel"), style: "secondary", keyboardShortcut: "escape", action: function () { root.controller.cancelReplace() } }
+        ]
+    }
+
+    ZaridAlert {
+        objectName: "errorAlert"
+        visible: root.controller.alertOpen
+        title: root.controller.alertTitle
+        message: root.controller.alertMessage
+        buttons: [
+            { label: qsTr("OK"), style: "primary", keyboardShortcut: "return", action: function () { root.controller.dismissAlert() } }
+        ]
+    }
+}

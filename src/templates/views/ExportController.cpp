@@ -1,0 +1,311 @@
+#include "ExportController.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstring>
+#include <new>
+
+#include "TemplateState.hpp"
+#include "core/Log.hpp"
+#include "editor/EditedFileWriter.hpp"
+#include "editor/PendingEdit.hpp"
+#include "editor/services/ImageDocument.hpp"
+#include "library/services/LibrarySources.hpp"
+#include "library/services/PhotoLibrary.hpp"
+#include "templates/BorderCompositor.hpp"
+#include "templates/ExportFileWriter.hpp"
+#include "templates/ExportJpeg.hpp"
+#include "templates/ExportNaming.hpp"
+#include "templates/engine/CardPainter.hpp"
+#include "templates/engine/TemplateDispatch.hpp"
+
+namespace zarid {
+
+namespace {
+
+constexpr const char* kCategory = "Export";
+
+std::optional<std::filesystem::path> documentFile(const ImageDocument* document) {
+    if (!document || document->fileURL().isEmpty() || !document->fileURL().isLocalFile()) return std::nullopt;
+    return std::filesystem::path(document->fileURL().toLocalFile().toStdString());
+}
+
+// The open photo as the export starts from it.
+struct PhotoInput {
+    std::shared_ptr<const Rgba8Image> image;
+    std::shared_ptr<const IccColorTransform> colorSpace;
+    PendingEdit edit;
+    bool hasEdits = false;
+    bool orientationApplied = true;
+};
+
+// The photo with its edit at full resolution (the decoded pixels unchanged
+// when nothing is edited), packed RGB in the photo's colour space.
+std::optional<RgbImage> renderedPhoto(const PhotoInput& in) {
+    if (!in.image || in.image->isEmpty() || !in.orientationApplied) return std::nullopt;
+    try {
+        if (in.hasEdits) return EditedFileWriter::renderFinal(EditedFileWriter::renderParams(in.image, in.colorSpace, in.edit));
+        RgbImage out;
+        out.width = in.image->width();
+        out.height = in.image->height();
+        out.pixels.resize(std::size_t(out.width) * std::size_t(out.height) * 3);
+        for (int y = 0; y < out.height; ++y) {
+            const std::uint8_t* s = in.image->row(y);
+            std::uint8_t* d = out.pixels.data() + std::size_t(y) * std::size_t(out.width) * 3;
+            for (int x = 0; x < out.width; ++x, s += 4, d += 3) std::memcpy(d, s, 3);
+        }
+        return out;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+CardImage cardImageOf(RgbImage&& rgb, std::shared_ptr<const IccColorTransform> space) {
+    auto pixels = std::make_shared<Rgba8Image>(rgb.width, rgb.height);
+    for (int y = 0; y < rgb.height; ++y) {
+        const std::uint8_t* s = rgb.pixels.data() + std::size_t(y) * std::size_t(rgb.width) * 3;
+        std::uint8_t* d = pixels->row(y);
+        for (int x = 0; x < rgb.width; ++x, s += 3, d += 4) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            d[3] = 255;
+        }
+    }
+    rgb.pixels = {};
+    return CardImage::fromRgba8(std::move(pixels), std::move(space));
+}
+
+QString writeFailure(const std::error_code& ec) {
+    if (ec == std::errc::file_exists) return QString::fromUtf8(ExportController::kExists);
+    return QString::fromStdString(ec.message());
+}
+
+} // namespace
+
+ExportController::ExportController(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+    pool_.setMaxThreadCount(1);
+    if (!options_.clock) options_.clock = [] { return std::time(nullptr); };
+    if (!options_.picturesFolder)
+        options_.picturesFolder = []() -> std::optional<std::filesystem::path> {
+            const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+            if (pictures.isEmpty()) return std::nullopt;
+            return std::filesystem::path(pictures.toStdString());
+        };
+    if (!options_.editState) options_.editState = [] { return EditState{}; };
+}
+
+ExportController::~ExportController() { pool_.waitForDone(); }
+
+void ExportController::waitForIdle() {
+    pool_.waitForDone();
+    QCoreApplication::sendPostedEvents(this);
+}
+
+void ExportController::exportTemplate() { begin(Kind::templateCard); }
+void ExportController::exportBorderedPhoto() { begin(Kind::borderedPhoto); }
+
+void ExportController::begin(Kind kind) {
+    if (exporting_ || dialogOpen_ || pendingReplace_) return;
+    const bool hasImage = options_.document && options_.document->hasImage();
+    const bool hasOverride = options_.state && !options_.state->slot1Override().isNull();
+    if (!hasImage && !(kind == Kind::templateCard && hasOverride)) {
+        showAlert(QString::fromUtf8(kNoImage));
+        return;
+    }
+    kind_ = kind;
+    const auto file = documentFile(options_.document);
+    const auto folder = ExportNaming::startFolder(file, options_.picturesFolder());
+    dialogFolder_ = folder ? QUrl::fromLocalFile(QString::fromStdString(folder->string())) : QUrl();
+    if (kind == Kind::templateCard && options_.state) {
+        const TemplateState& s = *options_.state;
+        dialogFileName_ = QString::fromStdString(
+            ExportNaming::templateFileName(file, s.templateSize(), s.selectedTemplate(), s.selectedCameraColor()));
+    } else {
+        dialogFileName_ = QString::fromStdString(ExportNaming::borderFileName(file));
+    }
+    dialogOpen_ = true;
+    emit dialogChanged();
+}
+
+QUrl ExportController::dialogSelectedFile() const {
+    if (dialogFolder_.isEmpty()) return {};
+    return QUrl::fromLocalFile(QDir(dialogFolder_.toLocalFile()).filePath(dialogFileName_));
+}
+
+void ExportController::dialogCancelled() {
+    if (!dialogOpen_) return;
+    dialogOpen_ = false;
+    emit dialogChanged();
+}
+
+void ExportController::fileChosen(const QUrl& file) {
+    if (!dialogOpen_) return;
+    dialogOpen_ = false;
+    emit dialogChanged();
+    if (file.isEmpty() || !file.isLocalFile()) return;
+    const auto destination = ExportNaming::withJpegExtension(file.toLocalFile().toStdString());
+    std::error_code ec;
+    if (std::filesystem::exists(destination, ec)) {
+        pendingReplace_ = destination;
+        emit replaceConfirmationChanged();
+        return;
+    }
+    start(destination, false);
+}
+
+QString ExportController::replaceTitle() const {
+    if (!pendingReplace_) return {};
+    return QStringLiteral("“%1” already exists. Do you want to replace it?")
+        .arg(QString::fromStdString(pendingReplace_->filename().string()));
+}
+
+void ExportController::confirmReplace() {
+    if (!pendingReplace_) return;
+    const auto destination = *pendingReplace_;
+    pendingReplace_.reset();
+    emit replaceConfirmationChanged();
+    start(destination, true);
+}
+
+void ExportController::cancelReplace() {
+    if (!pendingReplace_) return;
+    pendingReplace_.reset();
+    emit replaceConfirmationChanged();
+}
+
+void ExportController::dismissAlert() {
+    if (alertMessage_.isEmpty()) return;
+    alertMessage_.clear();
+    emit alertChanged();
+}
+
+void ExportController::showAlert(const QString& message) {
+    alertMessage_ = message;
+    emit alertChanged();
+}
+
+void ExportController::setExporting(bool exporting) {
+    if (exporting == exporting_) return;
+    exporting_ = exporting;
+    emit isExportingChanged();
+}
+
+void ExportController::start(const std::filesystem::path& destination, bool replace) {
+    // Everything the export reads is captured now; the worker sees no later change.
+    PhotoInput photo;
+    if (const ImageDocument* doc = options_.document; doc && doc->hasImage()) {
+        photo.image = doc->image();
+        photo.colorSpace = doc->colorSpace();
+        photo.orientationApplied = !doc->metadata() || doc->metadata()->orientationApplied;
+        const EditState edit = options_.editState();
+        photo.hasEdits = edit.hasEdits();
+        photo.edit = PendingEdit::from(edit, Date::now());
+    }
+    const std::string stamp = ExportJpeg::timestamp(options_.clock());
+    const Kind kind = kind_;
+    std::optional<CardInputs> inputs;
+    TemplateCard card;
+    TemplateSize size = TemplateSize::post;
+    CardImage override;
+    BorderState border;
+    if (options_.state) {
+        inputs = options_.state->cardInputs();
+        card = options_.state->selectedCard();
+        size = options_.state->templateSize();
+        override = options_.state->slot1Override();
+        border = options_.state->borderState();
+    }
+    setExporting(true);
+    pool_.start([=, this] {
+        QString failure;
+        std::optional<std::vector<std::uint8_t>> bytes;
+        if (kind == Kind::templateCard) {
+            CardInputs in = inputs.value_or(CardInputs{});
+            if (!override.isNull()) {
+                in.photo = override;
+            } else if (auto rendered = renderedPhoto(photo)) {
+                in.photo = cardImageOf(std::move(*rendered), photo.colorSpace);
+            } else {
+                failure = QString::fromUtf8(kNoPhoto);
+            }
+            if (failure.isEmpty()) {
+                const QImage image = CardPainter::render(buildCard(card.templateID, size, in), 2.0);
+                if (image.isNull()) {
+                    failure = QString::fromUtf8(kRenderFailed);
+                } else {
+                    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+                    std::vector<std::uint8_t> packed(std::size_t(rgb.width()) * std::size_t(rgb.height()) * 3);
+                    for (int y = 0; y < rgb.height(); ++y)
+                        std::memcpy(packed.data() + std::size_t(y) * std::size_t(rgb.width()) * 3, rgb.constScanLine(y),
+                                    std::size_t(rgb.width()) * 3);
+                    ExportJpeg::Input enc;
+                    enc.rgb = packed.data();
+                    enc.width = rgb.width();
+                    enc.height = rgb.height();
+                    enc.timestamp = stamp;
+                    bytes = ExportJpeg::encode(enc);
+                    if (!bytes) failure = QString::fromUtf8(kEncodeFailed);
+                }
+            }
+        } else {
+            auto rendered = renderedPhoto(photo);
+            if (!rendered) {
+                failure = QString::fromUtf8(kNoPhoto);
+            } else {
+                std::optional<RgbImage> framed;
+                try {
+                    framed = composeBorder(std::move(*rendered), border, photo.colorSpace.get());
+                } catch (const std::bad_alloc&) {
+                }
+                if (!framed || framed->width < 1 || framed->height < 1 || framed->width > 65535 || framed->height > 65535) {
+                    failure = QString::fromUtf8(kBorderFailed);
+                } else {
+                    ExportJpeg::Input enc;
+                    enc.rgb = framed->pixels.data();
+                    enc.width = framed->width;
+                    enc.height = framed->height;
+                    enc.timestamp = stamp;
+                    if (photo.colorSpace) enc.iccProfile = photo.colorSpace->iccProfile();
+                    bytes = ExportJpeg::encode(enc);
+                    if (!bytes) failure = QString::fromUtf8(kEncodeFailed);
+                }
+            }
+        }
+        if (failure.isEmpty() && bytes) {
+            if (const auto ec = ExportFileWriter::write(destination, *bytes, replace)) {
+                failure = writeFailure(ec);
+                log::error(kCategory, "export: write failed for " + log::priv(destination.filename().string()) + ": " +
+                                          ec.message());
+            }
+        }
+        QMetaObject::invokeMethod(this, [this, destination, failure] { finish(destination, failure); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void ExportController::finish(const std::filesystem::path& destination, const QString& failure) {
+    setExporting(false);
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(destination.string()));
+    if (!failure.isEmpty()) {
+        showAlert(failure);
+        emit exportFinished(false, url);
+        return;
+    }
+    // The folder the library shows lists the new file; the selection stays.
+    if (options_.library && options_.sources) {
+        const auto& current = options_.library->currentFolderURL();
+        if (current && current->lexically_normal() == destination.parent_path().lexically_normal())
+            options_.sources->scanFolder(*current, options_.library->selectedImageURL());
+    }
+    if (options_.state) {
+        // A newer export replaces the toast and restarts its wait.
+        options_.state->setLastSavedExportURL({});
+        options_.state->setLastSavedExportURL(url);
+    }
+    emit exportFinished(true, url);
+}
+
+} // namespace zarid
