@@ -8,8 +8,9 @@ namespace zarid {
 
 std::optional<TemplateRecipeMatch> TemplateRecipeMatch::make(const std::optional<ImageMetadata>& metadata,
                                                              const std::vector<Recipe>& recipes,
-                                                             const MatchingTables& tables) {
-    if (!metadata) return std::nullopt;
+                                                             const MatchingTables* given) {
+    if (!metadata || recipes.empty()) return std::nullopt;
+    const MatchingTables& tables = given ? *given : MatchingTables::shared();
     std::vector<RecipeMatch> candidates;
     if (metadata->fujifilm) candidates = RecipeMatch::fujifilmMatches(recipes, *metadata->fujifilm, kMinimumScore, tables);
     else if (metadata->ricoh) candidates = RecipeMatch::ricohMatches(recipes, *metadata->ricoh, kMinimumScore, tables);

@@ -21,10 +21,11 @@ struct TemplateRecipeMatch {
 
     // The caption of the photo: its Fujifilm settings (else its Ricoh
     // settings) matched against `recipes` with the minimum score 0.55; only a
-    // best match of exactly 1.0 with a camera make captions the photo.
+    // best match of exactly 1.0 with a camera make captions the photo. The
+    // shared matching tables serve when none are given.
     static std::optional<TemplateRecipeMatch> make(const std::optional<ImageMetadata>& metadata,
                                                    const std::vector<Recipe>& recipes,
-                                                   const MatchingTables& tables = MatchingTables::shared());
+                                                   const MatchingTables* tables = nullptr);
     // The caption step alone, over the matcher's candidate list (best first).
     static std::optional<TemplateRecipeMatch> fromCandidates(const ImageMetadata& metadata,
                                                              const std::vector<RecipeMatch>& candidates);

@@ -106,17 +106,17 @@ TEST(TemplateRecipeMatchTest, FujifilmSettingsWinOverRicoh) {
     m.fujifilm->filmSimulation = "Provia";
     m.ricoh = RicohSettings{};
     m.ricoh->imageControl = "Positive Film";
-    EXPECT_FALSE(TemplateRecipeMatch::make(m, {fuji, ricoh}, tables));
+    EXPECT_FALSE(TemplateRecipeMatch::make(m, {fuji, ricoh}, &tables));
     m.fujifilm->filmSimulation = "Velvia";
-    const auto caption = TemplateRecipeMatch::make(m, {fuji, ricoh}, tables);
+    const auto caption = TemplateRecipeMatch::make(m, {fuji, ricoh}, &tables);
     ASSERT_TRUE(caption);
     EXPECT_EQ(caption->name, "Fuji");
     EXPECT_EQ(caption->brandPrefix, "RICOH");
     m.fujifilm.reset();
-    const auto ricohCaption = TemplateRecipeMatch::make(m, {fuji, ricoh}, tables);
+    const auto ricohCaption = TemplateRecipeMatch::make(m, {fuji, ricoh}, &tables);
     ASSERT_TRUE(ricohCaption);
     EXPECT_EQ(ricohCaption->name, "Ricoh");
-    EXPECT_FALSE(TemplateRecipeMatch::make(std::nullopt, {fuji}, tables));
+    EXPECT_FALSE(TemplateRecipeMatch::make(std::nullopt, {fuji}, &tables));
 }
 
 TEST(TemplateTextsTest, BrandWordCameraNameAndExifLine) {

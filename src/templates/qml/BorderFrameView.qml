@@ -15,7 +15,7 @@ Item {
 
     readonly property bool framed: borderStyle === "solidEven" || borderStyle === "polaroid"
     readonly property real side: framed ? Math.min(width, height) * widthPercent / 100 : 0
-    readonly property real bottom: side * (borderStyle === "polaroid" ? 5 : 1)
+    readonly property real bottomDepth: side * (borderStyle === "polaroid" ? 5 : 1)
 
     Rectangle {
         anchors.fill: parent
@@ -28,6 +28,6 @@ Item {
         x: root.side
         y: root.side
         width: root.width - 2 * root.side
-        height: root.height - root.side - root.bottom
+        height: root.height - root.side - root.bottomDepth
     }
 }

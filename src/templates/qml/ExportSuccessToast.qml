@@ -12,6 +12,8 @@ Item {
     property string fileName
     property int dismissInterval: 5000
     readonly property bool isHovered: hover.hovered
+    // Set once "Show in Library" was pressed: the toast then asks nothing more.
+    property bool handedOver: false
     signal showInLibrary()
     signal autoDismiss()
 
@@ -25,14 +27,14 @@ Item {
     Accessible.name: qsTr("Saved ") + fileName
 
     HoverHandler { id: hover }
-    onIsHoveredChanged: if (isHovered) timer.stop(); else timer.restart()
+    onIsHoveredChanged: if (isHovered || handedOver) timer.stop(); else timer.restart()
     Component.onCompleted: timer.start()
 
     Timer {
         id: timer
         objectName: "dismissTimer"
         interval: root.dismissInterval
-        onTriggered: if (!root.isHovered) root.autoDismiss()
+        onTriggered: if (!root.isHovered && !root.handedOver) root.autoDismiss()
     }
 
     SurfaceContainer {
@@ -72,11 +74,11 @@ Item {
             color: Theme.accent
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Show ") + root.fileName + qsTr(" in Library")
-            Accessible.onPressAction: root.showInLibrary()
+            Accessible.onPressAction: { root.handedOver = true; timer.stop(); root.showInLibrary() }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: { timer.stop(); root.showInLibrary() }
+                onClicked: { root.handedOver = true; timer.stop(); root.showInLibrary() }
             }
         }
     }

@@ -218,6 +218,7 @@ void ExportController::start(const std::filesystem::path& destination, bool repl
         override = options_.state->slot1Override();
         border = options_.state->borderState();
     }
+    const auto beforeWrite = options_.beforeWrite;
     setExporting(true);
     pool_.start([=, this] {
         QString failure;
@@ -275,6 +276,7 @@ void ExportController::start(const std::filesystem::path& destination, bool repl
             }
         }
         if (failure.isEmpty() && bytes) {
+            if (beforeWrite) beforeWrite(destination);
             if (const auto ec = ExportFileWriter::write(destination, *bytes, replace)) {
                 failure = writeFailure(ec);
                 log::error(kCategory, "export: write failed for " + log::priv(destination.filename().string()) + ": " +

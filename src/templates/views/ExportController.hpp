@@ -63,6 +63,8 @@ public:
         std::function<std::optional<std::filesystem::path>()> picturesFolder;
         // The export's time stamp (now when empty).
         std::function<std::time_t()> clock;
+        // Called on the worker just before the file is written (tests).
+        std::function<void(const std::filesystem::path&)> beforeWrite;
     };
 
     // The failure texts.

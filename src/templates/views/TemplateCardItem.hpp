@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "TemplateState.hpp"
+#include "templates/views/TemplateState.hpp"
 
 namespace zarid {
 

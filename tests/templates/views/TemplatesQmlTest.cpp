@@ -1,0 +1,305 @@
+// The Zarid.Templates views in the QML harness (any warning fails), driven
+// with real mouse events: the Border section, the Templates section, the
+// source panel, the toast, the export dialogs, and the card item grabbed at
+// export size against the export's image.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ViewsTestSupport.hpp"
+#include "templates/engine/CardImage.hpp"
+#include "templates/engine/CardPainter.hpp"
+#include "templates/views/ExportController.hpp"
+#include "templates/views/TemplateCardItem.hpp"
+#include "templates/views/TemplateState.hpp"
+#include "templates/views/TemplatesViewsSetup.hpp"
+#include "ui/UiTestSupport.hpp"
+
+namespace zarid {
+namespace {
+
+using test::centreOf;
+using test::findItem;
+
+class TemplatesHarness : public test::QmlHarness {
+public:
+    TemplatesHarness() { templates::setUpEngine(engine()); }
+    std::unique_ptr<QQuickItem> item(const QByteArray& body, const QVariantMap& properties = {}) {
+        auto object = createFromText("import QtQuick\nimport Zarid.Ui\nimport Zarid.Templates\n" + body, properties);
+        return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(object.release()));
+    }
+};
+
+CardImage photo(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(90, 140, 200));
+    for (int y = 0; y < h / 2; ++y)
+        for (int x = 0; x < w / 2; ++x) img.setPixelColor(x, y, QColor(220, 40, 40));
+    return CardImage::fromQImage(img);
+}
+
+class TemplatesQml : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        test::ensureGuiApplication();
+        ui::registerFonts();
+    }
+    TemplateState state;
+    QVariantMap props() { return {{"templateState", QVariant::fromValue(&state)}}; }
+    void click(QQuickItem* item) { QTest::mouseClick(item->window(), Qt::LeftButton, {}, centreOf(item)); }
+};
+
+TEST_F(TemplatesQml, BorderSectionTilesDimmingSwatchesAndWidth) {
+    TemplatesHarness h;
+    auto root = h.item("BorderSection { }", props());
+    ASSERT_NE(root, nullptr);
+    h.render(root.get(), QSize(280, 400));
+    auto* widthBlock = findItem(root.get(), "widthBlock");
+    auto* colorBlock = findItem(root.get(), "colorBlock");
+    ASSERT_TRUE(widthBlock && colorBlock);
+    // Style none: width and colour at 30 %, and clicks on them do nothing.
+    EXPECT_DOUBLE_EQ(widthBlock->opacity(), 0.3);
+    EXPECT_DOUBLE_EQ(colorBlock->opacity(), 0.3);
+    click(findItem(root.get(), "swatch-F5E9D5"));
+    EXPECT_EQ(state.borderHex(), QStringLiteral("FFFFFF"));
+    // The tiles stay active.
+    click(findItem(root.get(), "tile-solidEven"));
+    EXPECT_EQ(state.borderStyleText(), QStringLiteral("solidEven"));
+    EXPECT_DOUBLE_EQ(widthBlock->opacity(), 1.0);
+    EXPECT_TRUE(findItem(findItem(root.get(), "tile-solidEven"), "selectionRing")->isVisible());
+    EXPECT_FALSE(findItem(findItem(root.get(), "tile-none"), "selectionRing")->isVisible());
+    // Swatch and custom rings.
+    click(findItem(root.get(), "swatch-F5E9D5"));
+    EXPECT_EQ(state.borderHex(), QStringLiteral("F5E9D5"));
+    EXPECT_DOUBLE_EQ(findItem(findItem(root.get(), "swatch-F5E9D5"), "swatchRing")->opacity(), 1.0);
+    EXPECT_DOUBLE_EQ(findItem(findItem(root.get(), "swatch-FFFFFF"), "swatchRing")->opacity(), 0.0);
+    EXPECT_EQ(findItem(root.get(), "customFill")->property("color").value<QColor>().alpha(), 0);
+    state.setCustomBorderColor(QColor(10, 20, 30));
+    EXPECT_EQ(findItem(root.get(), "customFill")->property("color").value<QColor>(), QColor(10, 20, 30));
+    EXPECT_DOUBLE_EQ(findItem(findItem(root.get(), "swatch-F5E9D5"), "swatchRing")->opacity(), 0.0);
+    state.setCustomBorderColor(QColor(255, 255, 255)); // White from the picker selects the White swatch
+    EXPECT_DOUBLE_EQ(findItem(findItem(root.get(), "swatch-FFFFFF"), "swatchRing")->opacity(), 1.0);
+    // Width label.
+    state.setBorderWidth(1);
+    EXPECT_EQ(findItem(root.get(), "widthValue")->property("text").toString(), QStringLiteral("1.0%"));
+    state.setBorderWidth(15);
+    EXPECT_EQ(findItem(root.get(), "widthValue")->property("text").toString(), QStringLiteral("15.0%"));
+    // Back to none and to solid: colour and width are still there.
+    click(findItem(root.get(), "tile-none"));
+    click(findItem(root.get(), "tile-solidEven"));
+    EXPECT_EQ(state.borderWidthPercent(), 15);
+    EXPECT_EQ(state.borderHex(), QStringLiteral("FFFFFF"));
+}
+
+TEST_F(TemplatesQml, BorderFrameViewInsets) {
+    TemplatesHarness h;
+    auto root = h.item(R"(
+Item {
+    width: 200; height: 100
+    property alias frame: frame
+    BorderFrameView { id: frame; width: 200; height: 100; borderStyle: "polaroid"; widthPercent: 10; borderColor: "red" }
+})");
+    auto* frame = root->property("frame").value<QQuickItem*>();
+    auto* content = findItem(frame, "frameContent");
+    EXPECT_DOUBLE_EQ(content->x(), 10);
+    EXPECT_DOUBLE_EQ(content->y(), 10);
+    EXPECT_DOUBLE_EQ(content->width(), 180);
+    EXPECT_DOUBLE_EQ(content->height(), 40);
+    frame->setProperty("borderStyle", "none");
+    EXPECT_DOUBLE_EQ(content->width(), 200);
+}
+
+TEST_F(TemplatesQml, TemplatesSectionTilesAndPickers) {
+    TemplatesHarness h;
+    auto root = h.item("TemplatesSection { }", props());
+    ASSERT_NE(root, nullptr);
+    h.render(root.get(), QSize(280, 1400));
+    EXPECT_TRUE(findItem(root.get(), "placeholder")->isVisible());
+    EXPECT_EQ(findItem(root.get(), "placeholder")->property("text").toString(),
+              QStringLiteral("Open a photo to preview a card"));
+    EXPECT_FALSE(findItem(root.get(), "tileGrid")->isVisible());
+    state.setEditedSlot1(photo(300, 200));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return findItem(root.get(), "tile-layout10") != nullptr; }));
+    EXPECT_FALSE(findItem(root.get(), "placeholder")->isVisible());
+    // Let the grid place its new tiles.
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return findItem(root.get(), "tile-layout3")->y() > 0; }));
+    const auto accentOutlines = [&] {
+        int n = 0;
+        for (const auto& card : state.cards()) {
+            auto* tile = findItem(root.get(), ("tile-" + card.id()).c_str());
+            if (tile && findItem(tile, "outline")->property("border").value<QObject*>()->property("width").toInt() == 2) ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(accentOutlines(), 1);
+    auto* third = findItem(root.get(), "tile-layout3");
+    click(third);
+    EXPECT_EQ(state.selectedTemplate(), TemplateID::layout3);
+    EXPECT_EQ(accentOutlines(), 1);
+    // The theme picker: "Black" stores dark.
+    auto* themePicker = findItem(root.get(), "themePicker");
+    QTest::mouseClick(root->window(), Qt::LeftButton, {},
+                      themePicker->mapToScene(QPointF(themePicker->width() / 2, themePicker->height() / 2)).toPoint());
+    EXPECT_EQ(state.templateTheme(), TemplateTheme::dark);
+    // Story offers four tiles; layout3 stays selected.
+    auto* sizePicker = findItem(root.get(), "sizePicker");
+    QTest::mouseClick(root->window(), Qt::LeftButton, {},
+                      sizePicker->mapToScene(QPointF(sizePicker->width() * 0.75, sizePicker->height() / 2)).toPoint());
+    EXPECT_EQ(state.templateSize(), TemplateSize::story);
+    EXPECT_EQ(state.selectedTemplate(), TemplateID::layout3);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return findItem(root.get(), "tile-layout5") == nullptr; }));
+    EXPECT_EQ(accentOutlines(), 1);
+    EXPECT_EQ(state.cardsList()[2].toMap()["accessibleName"].toString(), QStringLiteral("Template 3 of 4"));
+}
+
+TEST_F(TemplatesQml, SourcePanelSlotsHoverAndPress) {
+    TemplatesHarness h;
+    state.selectCard(8); // layout9: three slots
+    state.setEditedSlot1(photo(300, 200));
+    auto root = h.item("TemplateSourcePanel { }", props());
+    ASSERT_NE(root, nullptr);
+    h.render(root.get(), QSize(280, 700));
+    ASSERT_TRUE(findItem(root.get(), "slot-2"));
+    EXPECT_FALSE(findItem(root.get(), "slot-3"));
+    EXPECT_FALSE(findItem(findItem(root.get(), "slot-0"), "placeholder")->isVisible());
+    EXPECT_TRUE(findItem(findItem(root.get(), "slot-1"), "placeholder")->isVisible());
+    auto* second = findItem(root.get(), "slot-1");
+    QTest::mouseMove(root->window(), centreOf(second));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return root->property("hoveredSlot").toInt() == 1; }));
+    click(second);
+    EXPECT_EQ(state.editingSlotIndex(), 1);
+    state.setTemplateSize(TemplateSize::story); // layout9 is not offered in story: layout1, one slot
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return findItem(root.get(), "slot-1") == nullptr; }));
+}
+
+TEST_F(TemplatesQml, ToastDismissesAfterItsIntervalNotWhileHovered) {
+    TemplatesHarness h;
+    auto root = h.item(R"(
+Item {
+    width: 600; height: 200
+    property int dismissed: 0
+    property int shown: 0
+    property alias toast: toast
+    ExportSuccessToast {
+        id: toast
+        x: 100; y: 80
+        fileName: "DSCF0001_post_layout1.jpg"
+        dismissInterval: 400
+        onAutoDismiss: parent.dismissed++
+        onShowInLibrary: parent.shown++
+    }
+})");
+    ASSERT_NE(root, nullptr);
+    h.render(root.get(), QSize(600, 200));
+    QQuickWindow* window = root->window();
+    QTest::mouseMove(window, QPoint(5, 5));
+    QTest::qWait(250);
+    EXPECT_EQ(root->property("dismissed").toInt(), 0);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return root->property("dismissed").toInt() == 1; }, 2000));
+    QTest::qWait(500);
+    EXPECT_EQ(root->property("dismissed").toInt(), 1); // once
+
+    // Hovered before the interval ends and for longer than it: dismissed one
+    // interval after the pointer leaves.
+    auto second = h.item(R"(
+Item {
+    width: 600; height: 200
+    property int dismissed: 0
+    property alias toast: toast
+    ExportSuccessToast { id: toast; x: 100; y: 80; fileName: "a.jpg"; dismissInterval: 400; onAutoDismiss: parent.dismissed++ }
+})");
+    h.render(second.get(), QSize(600, 200));
+    window = second->window();
+    auto* toast = second->property("toast").value<QQuickItem*>();
+    QTest::qWait(300);
+    QTest::mouseMove(window, centreOf(toast));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return toast->property("isHovered").toBool(); }));
+    QTest::qWait(900);
+    EXPECT_EQ(second->property("dismissed").toInt(), 0);
+    QTest::mouseMove(window, QPoint(5, 5));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !toast->property("isHovered").toBool(); }));
+    QTest::qWait(250);
+    EXPECT_EQ(second->property("dismissed").toInt(), 0);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return second->property("dismissed").toInt() == 1; }, 2000));
+}
+
+TEST_F(TemplatesQml, ToastShowInLibraryAndLongNames) {
+    TemplatesHarness h;
+    auto root = h.item(R"(
+Item {
+    width: 800; height: 200
+    property int dismissed: 0
+    property int shown: 0
+    property alias toast: toast
+    ExportSuccessToast {
+        id: toast
+        x: 20; y: 80
+        fileName: "a-very-long-export-name-that-goes-on-and-on-and-on-and-on-and-on-and-on_post_layout12_charcoal-silver.jpg"
+        dismissInterval: 300
+        onAutoDismiss: parent.dismissed++
+        onShowInLibrary: parent.shown++
+    }
+})");
+    h.render(root.get(), QSize(800, 200));
+    auto* toast = root->property("toast").value<QQuickItem*>();
+    auto* link = findItem(toast, "showInLibrary");
+    auto* saved = findItem(toast, "savedText");
+    EXPECT_TRUE(saved->property("truncated").toBool());
+    EXPECT_LE(link->mapToItem(toast, QPointF(link->width(), 0)).x(), toast->width());
+    EXPECT_EQ(saved->property("lineCount").toInt(), 1);
+    click(link);
+    EXPECT_EQ(root->property("shown").toInt(), 1);
+    QTest::mouseMove(root->window(), QPoint(790, 5));
+    QTest::qWait(700);
+    EXPECT_EQ(root->property("dismissed").toInt(), 0);
+}
+
+TEST_F(TemplatesQml, ExportDialogsLoadAndShowTheAlert) {
+    TemplatesHarness h;
+    ExportController::Options o;
+    o.state = &state;
+    ExportController controller(o);
+    auto root = h.item("Item { width: 600; height: 400; property alias dialogs: dialogs\n"
+                       "ExportDialogs { id: dialogs; controller: root.ctl }\n property var ctl; id: root }",
+                       {{"ctl", QVariant::fromValue(&controller)}});
+    ASSERT_NE(root, nullptr);
+    h.render(root.get(), QSize(600, 400));
+    EXPECT_FALSE(findItem(root.get(), "errorAlert")->isVisible());
+    controller.exportTemplate(); // no photo
+    ASSERT_TRUE(controller.alertOpen());
+    EXPECT_TRUE(findItem(root.get(), "errorAlert")->isVisible());
+    click(findItem(findItem(root.get(), "errorAlert"), "alertButton0"));
+    EXPECT_FALSE(controller.alertOpen());
+}
+
+TEST_F(TemplatesQml, CardItemAtExportSizeEqualsTheExportImage) {
+    TemplatesHarness h;
+    state.setEditedSlot1(photo(900, 600));
+    ImageMetadata m;
+    m.cameraMake = "FUJIFILM";
+    m.cameraModel = "X-T5";
+    m.iso = "ISO 200";
+    state.setMetadata(m);
+    state.selectCard(0);
+    auto root = h.item("TemplateCardItem { }", props());
+    ASSERT_NE(root, nullptr);
+    h.render(root.get(), QSize(100, 100));
+    // 2160 × 2700 device pixels, whatever the window's pixel ratio.
+    const double dpr = root->window()->effectiveDevicePixelRatio();
+    root->setSize(QSizeF(2160 / dpr, 2700 / dpr));
+    h.render(root.get(), QSize(int(2160 / dpr), int(2700 / dpr)));
+    const QImage grabbed = root->window()->grabWindow().convertToFormat(QImage::Format_RGB32);
+    const QImage exported = CardPainter::render(state.cardScene(), 2.0).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(grabbed.size(), exported.size());
+    qint64 differing = 0;
+    for (int y = 0; y < exported.height(); y += 3)
+        for (int x = 0; x < exported.width(); x += 3)
+            if (grabbed.pixel(x, y) != exported.pixel(x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+}
+
+} // namespace
+} // namespace zarid
