@@ -2,7 +2,6 @@
 // JPEG's tags and profile, on small generated pictures of four coloured
 // quadrants.
 #include <gtest/gtest.h>
-#include <lcms2.h>
 #include <turbojpeg.h>
 
 #include <exiv2/exiv2.hpp>
@@ -13,6 +12,7 @@
 #include "editor/EditState.hpp"
 #include "editor/PendingEdit.hpp"
 #include "metadata/JpegSegments.hpp"
+#include "WideGamutProfile.hpp"
 #include "templates/BorderCompositor.hpp"
 #include "templates/ExportJpeg.hpp"
 #include "editor/PhotoDecoder.hpp"
@@ -38,21 +38,7 @@ std::shared_ptr<const Rgba8Image> quadrants(int w, int h) {
     return img;
 }
 
-std::vector<std::uint8_t> wideGamutProfile() {
-    cmsCIExyY white;
-    cmsWhitePointFromTemp(&white, 6504);
-    cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(gamma);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<std::uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
+using test::wideGamutProfile;
 
 PendingEdit untouched(int w, int h) { return PendingEdit::from(EditState::forPhoto(w, h), Date{}); }
 

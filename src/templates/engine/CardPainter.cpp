@@ -169,7 +169,11 @@ QImage render(const CardScene& scene, double scale, CardPhotoCache& cache) {
     QImage image(size, QImage::Format_RGB32);
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
-    image.fill(Qt::white);
+    // Cards paint their own background; white shows where a scene has none.
+    const bool covered = !scene.nodes.empty() && scene.nodes.front().kind == CardNode::Kind::fill &&
+                         scene.nodes.front().opacity >= 1 && scene.nodes.front().color.alpha() == 255 &&
+                         scene.nodes.front().rect.contains(QRectF(QPointF(0, 0), scene.canvas));
+    if (!covered) image.fill(Qt::white);
     QPainter painter(&image);
     paint(painter, scene, scale, cache);
     painter.end();

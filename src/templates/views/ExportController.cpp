@@ -4,22 +4,17 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include <cstring>
-#include <new>
 
 #include "TemplateState.hpp"
 #include "core/Log.hpp"
-#include "editor/EditedFileWriter.hpp"
 #include "editor/PendingEdit.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "library/services/LibrarySources.hpp"
 #include "library/services/PhotoLibrary.hpp"
-#include "templates/BorderCompositor.hpp"
 #include "templates/ExportFileWriter.hpp"
 #include "templates/ExportJpeg.hpp"
 #include "templates/ExportNaming.hpp"
-#include "templates/engine/CardPainter.hpp"
-#include "templates/engine/TemplateDispatch.hpp"
+#include "templates/engine/TemplateExporter.hpp"
 
 namespace zarid {
 
@@ -30,52 +25,6 @@ constexpr const char* kCategory = "Export";
 std::optional<std::filesystem::path> documentFile(const ImageDocument* document) {
     if (!document || document->fileURL().isEmpty() || !document->fileURL().isLocalFile()) return std::nullopt;
     return std::filesystem::path(document->fileURL().toLocalFile().toStdString());
-}
-
-// The open photo as the export starts from it.
-struct PhotoInput {
-    std::shared_ptr<const Rgba8Image> image;
-    std::shared_ptr<const IccColorTransform> colorSpace;
-    PendingEdit edit;
-    bool hasEdits = false;
-    bool orientationApplied = true;
-};
-
-// The photo with its edit at full resolution (the decoded pixels unchanged
-// when nothing is edited), packed RGB in the photo's colour space.
-std::optional<RgbImage> renderedPhoto(const PhotoInput& in) {
-    if (!in.image || in.image->isEmpty() || !in.orientationApplied) return std::nullopt;
-    try {
-        if (in.hasEdits) return EditedFileWriter::renderFinal(EditedFileWriter::renderParams(in.image, in.colorSpace, in.edit));
-        RgbImage out;
-        out.width = in.image->width();
-        out.height = in.image->height();
-        out.pixels.resize(std::size_t(out.width) * std::size_t(out.height) * 3);
-        for (int y = 0; y < out.height; ++y) {
-            const std::uint8_t* s = in.image->row(y);
-            std::uint8_t* d = out.pixels.data() + std::size_t(y) * std::size_t(out.width) * 3;
-            for (int x = 0; x < out.width; ++x, s += 4, d += 3) std::memcpy(d, s, 3);
-        }
-        return out;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-}
-
-CardImage cardImageOf(RgbImage&& rgb, std::shared_ptr<const IccColorTransform> space) {
-    auto pixels = std::make_shared<Rgba8Image>(rgb.width, rgb.height);
-    for (int y = 0; y < rgb.height; ++y) {
-        const std::uint8_t* s = rgb.pixels.data() + std::size_t(y) * std::size_t(rgb.width) * 3;
-        std::uint8_t* d = pixels->row(y);
-        for (int x = 0; x < rgb.width; ++x, s += 3, d += 4) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            d[3] = 255;
-        }
-    }
-    rgb.pixels = {};
-    return CardImage::fromRgba8(std::move(pixels), std::move(space));
 }
 
 QString writeFailure(const std::error_code& ec) {
@@ -195,11 +144,12 @@ void ExportController::setExporting(bool exporting) {
 
 void ExportController::start(const std::filesystem::path& destination, bool replace) {
     // Everything the export reads is captured now; the worker sees no later change.
-    PhotoInput photo;
+    TemplateExporter::PhotoInput photo;
     if (const ImageDocument* doc = options_.document; doc && doc->hasImage()) {
         photo.image = doc->image();
         photo.colorSpace = doc->colorSpace();
         photo.orientationApplied = !doc->metadata() || doc->metadata()->orientationApplied;
+        if (doc->metadata()) photo.subsampling = doc->metadata()->subsampling;
         const EditState edit = options_.editState();
         photo.hasEdits = edit.hasEdits();
         photo.edit = PendingEdit::from(edit, Date::now());
@@ -221,60 +171,14 @@ void ExportController::start(const std::filesystem::path& destination, bool repl
     const auto beforeWrite = options_.beforeWrite;
     setExporting(true);
     pool_.start([=, this] {
+        const TemplateExporter::Result result =
+            kind == Kind::templateCard
+                ? TemplateExporter::card(card, size, inputs.value_or(CardInputs{}), override, photo, stamp)
+                : TemplateExporter::framedPhoto(photo, border, stamp);
         QString failure;
-        std::optional<std::vector<std::uint8_t>> bytes;
-        if (kind == Kind::templateCard) {
-            CardInputs in = inputs.value_or(CardInputs{});
-            if (!override.isNull()) {
-                in.photo = override;
-            } else if (auto rendered = renderedPhoto(photo)) {
-                in.photo = cardImageOf(std::move(*rendered), photo.colorSpace);
-            } else {
-                failure = QString::fromUtf8(kNoPhoto);
-            }
-            if (failure.isEmpty()) {
-                const QImage image = CardPainter::render(buildCard(card.templateID, size, in), 2.0);
-                if (image.isNull()) {
-                    failure = QString::fromUtf8(kRenderFailed);
-                } else {
-                    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-                    std::vector<std::uint8_t> packed(std::size_t(rgb.width()) * std::size_t(rgb.height()) * 3);
-                    for (int y = 0; y < rgb.height(); ++y)
-                        std::memcpy(packed.data() + std::size_t(y) * std::size_t(rgb.width()) * 3, rgb.constScanLine(y),
-                                    std::size_t(rgb.width()) * 3);
-                    ExportJpeg::Input enc;
-                    enc.rgb = packed.data();
-                    enc.width = rgb.width();
-                    enc.height = rgb.height();
-                    enc.timestamp = stamp;
-                    bytes = ExportJpeg::encode(enc);
-                    if (!bytes) failure = QString::fromUtf8(kEncodeFailed);
-                }
-            }
-        } else {
-            auto rendered = renderedPhoto(photo);
-            if (!rendered) {
-                failure = QString::fromUtf8(kNoPhoto);
-            } else {
-                std::optional<RgbImage> framed;
-                try {
-                    framed = composeBorder(std::move(*rendered), border, photo.colorSpace.get());
-                } catch (const std::bad_alloc&) {
-                }
-                if (!framed || framed->width < 1 || framed->height < 1 || framed->width > 65535 || framed->height > 65535) {
-                    failure = QString::fromUtf8(kBorderFailed);
-                } else {
-                    ExportJpeg::Input enc;
-                    enc.rgb = framed->pixels.data();
-                    enc.width = framed->width;
-                    enc.height = framed->height;
-                    enc.timestamp = stamp;
-                    if (photo.colorSpace) enc.iccProfile = photo.colorSpace->iccProfile();
-                    bytes = ExportJpeg::encode(enc);
-                    if (!bytes) failure = QString::fromUtf8(kEncodeFailed);
-                }
-            }
-        }
+        const std::vector<std::uint8_t>* bytes = std::get_if<std::vector<std::uint8_t>>(&result);
+        if (const auto* error = std::get_if<TemplateExporter::ExportError>(&result))
+            failure = QString::fromUtf8(TemplateExporter::description(*error));
         if (failure.isEmpty() && bytes) {
             if (beforeWrite) beforeWrite(destination);
             if (const auto ec = ExportFileWriter::write(destination, *bytes, replace)) {

@@ -71,9 +71,6 @@ public:
     static constexpr const char* kAlertTitle = "Couldn't save export";
     static constexpr const char* kNoImage = "There's no image loaded to export.";
     static constexpr const char* kNoPhoto = "Couldn't prepare the photo for export.";
-    static constexpr const char* kRenderFailed = "The template couldn't be rendered.";
-    static constexpr const char* kBorderFailed = "The bordered image couldn't be rendered.";
-    static constexpr const char* kEncodeFailed = "The JPEG file couldn't be encoded.";
     static constexpr const char* kExists = "An item with that name already exists.";
 
     explicit ExportController(Options options, QObject* parent = nullptr);

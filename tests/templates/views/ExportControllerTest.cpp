@@ -2,7 +2,6 @@
 // photo's profile, the failure table, cancel, replace, the rescan of the
 // shown folder, and a file that appears after the dialog answered.
 #include <gtest/gtest.h>
-#include <lcms2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "ViewsTestSupport.hpp"
+#include "templates/WideGamutProfile.hpp"
 #include "editor/EditState.hpp"
 #include "editor/PhotoDecoder.hpp"
 #include "library/LibraryFileOps.hpp"
@@ -32,21 +32,7 @@ QSize jpegSize(const fs::path& file) {
     return img.size();
 }
 
-std::vector<std::uint8_t> wideGamutProfile() {
-    cmsCIExyY white;
-    cmsWhitePointFromTemp(&white, 6504);
-    cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(gamma);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<std::uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
+using test::wideGamutProfile;
 
 class ExportControllerTest : public ::testing::Test {
 protected:

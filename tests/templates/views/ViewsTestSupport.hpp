@@ -2,9 +2,7 @@
 // Shared pieces of the template view tests: photos written as JPEG files, a
 // document that loads one, and waiting on the event loop.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QThread>
 #include <QUrl>
 
 #include <filesystem>
@@ -33,14 +31,7 @@ inline std::filesystem::path writeQuadrantJpeg(const std::filesystem::path& path
 }
 
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    return QmlHarness::waitFor(condition, timeoutMs);
 }
 
 inline bool loadDocument(ImageDocument& document, const std::filesystem::path& file) {
