@@ -9,6 +9,7 @@
 
 #include "editor/EditedFileWriter.hpp"
 #include "editor/IccColorTransform.hpp"
+#include "editor/Rgba8Image.hpp"
 #include "templates/BorderState.hpp"
 
 namespace zarid {
@@ -21,5 +22,9 @@ std::array<std::uint8_t, 3> borderColorBytes(const BorderState& state, const Icc
 
 // Style none gives back `image` itself (same pixel buffer).
 RgbImage composeBorder(RgbImage image, const BorderState& state, const IccColorTransform* space = nullptr);
+
+// The same straight from RGBA pixels (alpha dropped) in one pass, for a photo
+// exported without an edit; style none gives the plain RGB copy.
+RgbImage composeBorder(Rgba8View image, const BorderState& state, const IccColorTransform* space = nullptr);
 
 } // namespace zarid

@@ -143,6 +143,23 @@ TEST(BorderCompositorTest, SizesColoursAndNone) {
     EXPECT_GT(wide[0], 150);
 }
 
+TEST(BorderCompositorTest, FromRgbaEqualsFromRgb) {
+    const auto src = quadrants(37, 23);
+    RgbImage rgb{37, 23, {}};
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+            const auto p = at(*src, x, y);
+            rgb.pixels.insert(rgb.pixels.end(), p.begin(), p.end());
+        }
+    for (auto style : kAllBorderStyles) {
+        const BorderState state{style, "9FB0C2", 7.5};
+        const RgbImage a = composeBorder(RgbImage(rgb), state), b = composeBorder(src->view(), state);
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.height, b.height);
+        EXPECT_EQ(a.pixels, b.pixels) << rawValue(style);
+    }
+}
+
 std::map<std::string, std::string> exifTags(const std::vector<std::uint8_t>& jpeg) {
     auto image = Exiv2::ImageFactory::open(jpeg.data(), long(jpeg.size()));
     image->readMetadata();

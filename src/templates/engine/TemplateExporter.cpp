@@ -65,13 +65,22 @@ const char* description(ExportError error) {
 }
 
 Result framedPhoto(const PhotoInput& photo, const BorderState& border, const std::string& timestamp) {
-    auto rendered = renderedPhoto(photo);
-    if (!rendered) return ExportError::noPhoto;
     std::optional<RgbImage> framed;
-    try {
-        framed = composeBorder(std::move(*rendered), border, photo.colorSpace.get());
-    } catch (const std::bad_alloc&) {
-        return ExportError::borderFailed;
+    if (!photo.hasEdits && photo.image && !photo.image->isEmpty() && photo.orientationApplied) {
+        // Unedited: framed straight from the decoded pixels in one pass.
+        try {
+            framed = composeBorder(photo.image->view(), border, photo.colorSpace.get());
+        } catch (const std::bad_alloc&) {
+            return ExportError::borderFailed;
+        }
+    } else {
+        auto rendered = renderedPhoto(photo);
+        if (!rendered) return ExportError::noPhoto;
+        try {
+            framed = composeBorder(std::move(*rendered), border, photo.colorSpace.get());
+        } catch (const std::bad_alloc&) {
+            return ExportError::borderFailed;
+        }
     }
     if (framed->width < 1 || framed->height < 1 || framed->width > 65535 || framed->height > 65535)
         return ExportError::borderFailed;
