@@ -47,7 +47,7 @@ void TemplateState::setChoice(TemplateSize size, const TemplateCard& card) {
     selected_ = card;
     if (sizeChanged) recomputeCards();
     emit templateChoiceChanged();
-    emit cardsChanged();
+    emit selectedCardIndexChanged();
     emit slotCountChanged();
     bumpContent();
 }
@@ -89,13 +89,16 @@ int TemplateState::selectedCardIndex() const {
 }
 
 void TemplateState::recomputeCards() {
-    cards_ = TemplateCard::cards(size_, recipeMatch_, camera_);
+    auto offered = TemplateCard::cards(size_, recipeMatch_, camera_);
+    const bool listChanged = offered != cards_;
+    cards_ = std::move(offered);
     if (!cards_.empty() && std::find(cards_.begin(), cards_.end(), selected_) == cards_.end()) {
         selected_ = cards_.front();
         emit templateChoiceChanged();
         emit slotCountChanged();
     }
-    emit cardsChanged();
+    if (listChanged) emit cardsChanged();
+    emit selectedCardIndexChanged();
 }
 
 // ---- Frame ----
@@ -259,6 +262,7 @@ void TemplateState::reloadSlots() {
     if (selected_.cameraColor) {
         selected_.cameraColor.reset();
         emit templateChoiceChanged();
+        emit selectedCardIndexChanged();
     }
     recomputeCaption();
     const QUrl url = options_.document ? options_.document->fileURL() : QUrl();

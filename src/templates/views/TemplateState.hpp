@@ -48,7 +48,7 @@ class TemplateState : public QObject {
     Q_PROPERTY(QString selectedTemplate READ selectedTemplateText NOTIFY templateChoiceChanged)
     Q_PROPERTY(QString selectedCameraColor READ selectedCameraColorText NOTIFY templateChoiceChanged)
     Q_PROPERTY(QVariantList cards READ cardsList NOTIFY cardsChanged)
-    Q_PROPERTY(int selectedCardIndex READ selectedCardIndex NOTIFY cardsChanged)
+    Q_PROPERTY(int selectedCardIndex READ selectedCardIndex NOTIFY selectedCardIndexChanged)
     Q_PROPERTY(QString borderStyle READ borderStyleText NOTIFY borderChanged)
     Q_PROPERTY(QString borderHex READ borderHex NOTIFY borderChanged)
     Q_PROPERTY(double borderWidthPercent READ borderWidthPercent WRITE setBorderWidth NOTIFY borderChanged)
@@ -158,7 +158,9 @@ public:
 
 signals:
     void templateChoiceChanged();
+    // Only when the offered list itself changes (tiles are rebuilt then).
     void cardsChanged();
+    void selectedCardIndexChanged();
     void borderChanged();
     void contentChanged();
     void slotCountChanged();

@@ -26,8 +26,10 @@ TEST_F(TemplateStateTest, SizeSwitchKeepsOrFallsBack) {
     TemplateState state;
     EXPECT_EQ(state.templateSize(), TemplateSize::post);
     EXPECT_EQ(state.cards().size(), 10u);
+    QSignalSpy listChanges(&state, &TemplateState::cardsChanged);
     state.selectCard(6); // layout7, post only
     EXPECT_EQ(state.selectedTemplate(), TemplateID::layout7);
+    EXPECT_EQ(listChanges.count(), 0); // a selection keeps the tiles
     state.setTemplateSize(QStringLiteral("story"));
     EXPECT_EQ(state.selectedTemplate(), TemplateID::layout1);
     EXPECT_FALSE(state.selectedCameraColor());
