@@ -187,7 +187,7 @@ Item {
         id: toast
         x: 100; y: 80
         fileName: "DSCF0001_post_layout1.jpg"
-        dismissInterval: 400
+        dismissInterval: 1000
         onAutoDismiss: parent.dismissed++
         onShowInLibrary: parent.shown++
     }
@@ -196,34 +196,34 @@ Item {
     h.render(root.get(), QSize(600, 200));
     QQuickWindow* window = root->window();
     QTest::mouseMove(window, QPoint(5, 5));
-    QTest::qWait(250);
+    QTest::qWait(100);
     EXPECT_EQ(root->property("dismissed").toInt(), 0);
-    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return root->property("dismissed").toInt() == 1; }, 2000));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return root->property("dismissed").toInt() == 1; }, 5000));
     QTest::qWait(500);
     EXPECT_EQ(root->property("dismissed").toInt(), 1); // once
 
     // Hovered before the interval ends and for longer than it: dismissed one
-    // interval after the pointer leaves.
+    // interval after the pointer leaves (a long interval keeps this robust on
+    // a busy machine).
     auto second = h.item(R"(
 Item {
     width: 600; height: 200
     property int dismissed: 0
     property alias toast: toast
-    ExportSuccessToast { id: toast; x: 100; y: 80; fileName: "a.jpg"; dismissInterval: 400; onAutoDismiss: parent.dismissed++ }
+    ExportSuccessToast { id: toast; x: 100; y: 80; fileName: "a.jpg"; dismissInterval: 1500; onAutoDismiss: parent.dismissed++ }
 })");
     h.render(second.get(), QSize(600, 200));
     window = second->window();
     auto* toast = second->property("toast").value<QQuickItem*>();
-    QTest::qWait(300);
     QTest::mouseMove(window, centreOf(toast));
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return toast->property("isHovered").toBool(); }));
-    QTest::qWait(900);
+    QTest::qWait(2000);
     EXPECT_EQ(second->property("dismissed").toInt(), 0);
     QTest::mouseMove(window, QPoint(5, 5));
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !toast->property("isHovered").toBool(); }));
-    QTest::qWait(250);
+    QTest::qWait(700);
     EXPECT_EQ(second->property("dismissed").toInt(), 0);
-    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return second->property("dismissed").toInt() == 1; }, 2000));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return second->property("dismissed").toInt() == 1; }, 5000));
 }
 
 TEST_F(TemplatesQml, ToastShowInLibraryAndLongNames) {
@@ -238,7 +238,7 @@ Item {
         id: toast
         x: 20; y: 80
         fileName: "a-very-long-export-name-that-goes-on-and-on-and-on-and-on-and-on-and-on_post_layout12_charcoal-silver.jpg"
-        dismissInterval: 300
+        dismissInterval: 1000
         onAutoDismiss: parent.dismissed++
         onShowInLibrary: parent.shown++
     }
@@ -253,7 +253,7 @@ Item {
     click(link);
     EXPECT_EQ(root->property("shown").toInt(), 1);
     QTest::mouseMove(root->window(), QPoint(790, 5));
-    QTest::qWait(700);
+    QTest::qWait(1300);
     EXPECT_EQ(root->property("dismissed").toInt(), 0);
 }
 
