@@ -75,4 +75,14 @@ bool put(const fs::path& folder, const std::map<std::string, SidecarEntry>& entr
     return store(folder, std::move(metadata));
 }
 
+bool rewrite(const fs::path& folder, const std::function<void(DirectoryMetadata&)>& change) {
+    auto read = SidecarFile::read(folder);
+    if (read.status == SidecarFile::ReadResult::Status::unreadable) {
+        log::error(kLog, "Kept an unreadable sidecar in " + log::priv(folder.string()) + ": " + read.error);
+        return false;
+    }
+    change(read.metadata);
+    return store(folder, std::move(read.metadata));
+}
+
 } // namespace zarid::SidecarEntries

@@ -3,12 +3,14 @@
 // of the sidecar of a folder that is not open. A sidecar that cannot be read
 // is never written over: nothing is taken from it or put into it.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/PendingEdit.hpp"
+#include "library/DirectoryMetadata.hpp"
 #include "library/ImageRating.hpp"
 
 namespace zarid {
@@ -28,6 +30,10 @@ std::map<std::string, SidecarEntry> take(const std::filesystem::path& folder, co
 // Stores the entries under their names, replacing what was there. False when
 // the sidecar is unreadable or cannot be written.
 bool put(const std::filesystem::path& folder, const std::map<std::string, SidecarEntry>& entries);
+// Reads the folder's sidecar (an absent one as empty), lets `change` edit it
+// and stores the result, or removes the file when nothing remains. False when
+// the sidecar is unreadable (it is left as it is) or cannot be written.
+bool rewrite(const std::filesystem::path& folder, const std::function<void(DirectoryMetadata&)>& change);
 
 } // namespace SidecarEntries
 

@@ -1,0 +1,20 @@
+#pragma once
+// How many files a batch apply renders at once: a base from installed memory,
+// lowered under memory pressure.
+#include <cstdint>
+#include <string_view>
+
+namespace zarid::BatchConcurrency {
+
+enum class PressureLevel { normal, warning, critical };
+
+// Installed memory rounded up to whole GiB (a 24 GiB machine reports about
+// 23.5): under 12 GiB 2, under 24 GiB 3, else 4.
+int baseCap(std::uint64_t installedBytes);
+
+// normal: the base; warning: one less, at least 1; critical: 1.
+int capFor(PressureLevel level, int baseCap);
+
+std::string_view levelName(PressureLevel level);
+
+} // namespace zarid::BatchConcurrency

@@ -1,0 +1,122 @@
+#include "editor/batch/BatchStaging.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/Log.hpp"
+#include "editor/batch/BatchPlan.hpp"
+#include "library/SidecarFile.hpp"
+
+namespace zarid::BatchStaging {
+
+namespace {
+
+constexpr const char* kLog = "BatchApplyRunner";
+constexpr std::size_t kMaxComponentBytes = 255;
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool isRegularFile(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+fs::path stagedPath(const fs::path& folder, const std::string& name) {
+    std::string staged(kPrefix);
+    if (staged.size() + name.size() <= kMaxComponentBytes) {
+        staged += name;
+    } else {
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx",
+                      static_cast<unsigned long long>(SidecarFile::hashBytes(name)));
+        staged += hex;
+    }
+    return folder / staged;
+}
+
+bool isStagedName(std::string_view fileName) {
+    return fileName.size() > kPrefix.size() && fileName.substr(0, kPrefix.size()) == kPrefix;
+}
+
+std::error_code seal(const fs::path& staged, const fs::path& photo) {
+    struct stat st {};
+    if (::stat(photo.c_str(), &st) != 0) return lastError();
+    const int fd = ::open(staged.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return lastError();
+    std::error_code ec;
+    if (::fchmod(fd, st.st_mode & 07777) != 0 || ::fsync(fd) != 0) ec = lastError();
+    ::close(fd);
+    return ec;
+}
+
+std::error_code install(const fs::path& folder, const std::string& name) {
+    if (!isBatchFileName(name)) return std::make_error_code(std::errc::invalid_argument);
+    const fs::path staged = stagedPath(folder, name);
+    if (!isRegularFile(staged)) return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (::rename(staged.c_str(), (folder / name).c_str()) != 0) return lastError();
+    syncFolder(folder);
+    return {};
+}
+
+std::vector<std::string> stagedFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (isStagedName(name)) names.push_back(name);
+    }
+    return names;
+}
+
+Recovery recover(const fs::path& folder, const std::set<std::string>& successes) {
+    Recovery result;
+    for (const auto& name : successes) {
+        // Names come from the log, a file anyone may edit: only plain names become paths.
+        if (!isBatchFileName(name) || !isRegularFile(stagedPath(folder, name))) continue;
+        if (const auto ec = install(folder, name)) {
+            log::error(kLog, "could not install the staged file of " + log::priv(name) + ": " + ec.message());
+            result.failed.push_back(name);
+        } else {
+            log::info(kLog, "installed the staged file of " + log::priv(name) + " left by an interrupted apply");
+            result.installed.push_back(name);
+        }
+    }
+    std::set<std::string> keep;
+    for (const auto& name : result.failed) keep.insert(stagedPath(folder, name).filename().string());
+    for (const auto& staged : stagedFiles(folder)) {
+        if (keep.count(staged)) continue;
+        std::error_code ec;
+        if (fs::remove(folder / staged, ec)) {
+            ++result.removed;
+        } else if (ec) {
+            log::error(kLog, "could not remove a staged file: " + ec.message());
+        }
+    }
+    if (result.removed > 0) syncFolder(folder);
+    return result;
+}
+
+std::size_t removeAll(const fs::path& folder) {
+    std::size_t removed = 0;
+    for (const auto& staged : stagedFiles(folder)) {
+        std::error_code ec;
+        if (fs::remove(folder / staged, ec)) ++removed;
+    }
+    if (removed > 0) syncFolder(folder);
+    return removed;
+}
+
+} // namespace zarid::BatchStaging

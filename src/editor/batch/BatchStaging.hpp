@@ -1,0 +1,49 @@
+#pragma once
+// Staged files of a batch apply over the originals. A photo is rendered into
+// a hidden file beside it (".zarid-staged." + its name), which takes the
+// photo's permission bits and is synced to disk; only after the progress log
+// holds the photo's success is the staged file renamed over the photo. A
+// crash therefore leaves every photo either untouched or edited once, and a
+// staged file whose success is logged can still be installed later.
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace zarid::BatchStaging {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::string_view kPrefix = ".zarid-staged.";
+
+// The staged file of the photo `name` in `folder`. A name too long to carry
+// the prefix within one path component is replaced by its hash.
+fs::path stagedPath(const fs::path& folder, const std::string& name);
+bool isStagedName(std::string_view fileName);
+
+// Gives the staged file the photo's permission bits and syncs it to disk.
+std::error_code seal(const fs::path& staged, const fs::path& photo);
+
+// Renames the photo's staged file over the photo and syncs the folder.
+std::error_code install(const fs::path& folder, const std::string& name);
+
+// The staged files in `folder` (file names).
+std::vector<std::string> stagedFiles(const fs::path& folder);
+
+struct Recovery {
+    std::vector<std::string> installed; // photos whose staged file was installed
+    std::vector<std::string> failed;    // photos whose staged file could not be installed
+    std::size_t removed = 0;            // staged files removed
+};
+
+// Installs the staged file of every photo in `successes` that still has one,
+// then removes every other staged file. A staged file that could not be
+// installed stays: its success is in the log, and a later attempt may install it.
+Recovery recover(const fs::path& folder, const std::set<std::string>& successes);
+
+// Removes every staged file in the folder; answers how many went.
+std::size_t removeAll(const fs::path& folder);
+
+} // namespace zarid::BatchStaging

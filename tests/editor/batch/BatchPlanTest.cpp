@@ -1,0 +1,159 @@
+// The decisions a batch apply makes before writing: names, order, space,
+// export targets, concurrency caps, and which edits a finish clears.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "editor/batch/BatchConcurrency.hpp"
+#include "editor/batch/BatchPlan.hpp"
+#include "editor/batch/BatchStaging.hpp"
+#include "support/TestSupport.hpp"
+
+using namespace zarid;
+using zarid::test::readFile;
+using zarid::test::TempDir;
+using zarid::test::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+PendingEdit editAt(double seconds) {
+    PendingEdit e;
+    e.lastModified = Date{seconds};
+    return e;
+}
+mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+} // namespace
+
+TEST(BatchPlan, NamesThatMayBecomePaths) {
+    for (const char* ok : {"a.jpg", "IMG 0001.JPG", "caf\xC3\xA9.jpg", "a..b.jpg"}) EXPECT_TRUE(isBatchFileName(ok)) << ok;
+    for (const char* bad : {"", ".", "..", ".hidden.jpg", ".zarid-metadata.json", "a/b.jpg", "../a.jpg", "/etc/passwd"})
+        EXPECT_FALSE(isBatchFileName(bad)) << bad;
+    EXPECT_FALSE(isBatchFileName(std::string("a\0b.jpg", 7)));
+}
+
+TEST(BatchPlan, WorkIsInCodePointOrderWithoutLoggedNames) {
+    const PendingEditMap edits{{"b.jpg", {}}, {"A.jpg", {}}, {"a.jpg", {}}, {"B.jpg", {}}, {"_x.jpg", {}}};
+    const auto sorted = BatchPlan::sortedNames(edits);
+    EXPECT_EQ(sorted, (std::vector<std::string>{"A.jpg", "B.jpg", "_x.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_EQ(BatchPlan::workList(sorted, {"B.jpg", "a.jpg", "gone.jpg"}),
+              (std::vector<std::string>{"A.jpg", "_x.jpg", "b.jpg"}));
+}
+
+TEST(BatchPlan, RequiredBytesAreTheSizesPlusAFifth) {
+    TempDir dir;
+    writeFile(dir / "a.jpg", std::string(1000, 'a'));
+    writeFile(dir / "b.jpg", std::string(234, 'b'));
+    writeFile(dir / ".hidden.jpg", std::string(5000, 'h'));
+    // 1234 × 1.2 = 1480.8, truncated; missing and unacceptable names count 0.
+    EXPECT_EQ(BatchPlan::requiredBytes(dir.path(), {"a.jpg", "b.jpg", "missing.jpg", ".hidden.jpg"}), 1480);
+    EXPECT_EQ(BatchPlan::requiredBytes(dir.path(), {}), 0);
+}
+
+TEST(BatchPlan, ExportTargetsMustBeRealFoldersDirectlyInside) {
+    TempDir dir;
+    const fs::path source = dir / "photos";
+    fs::create_directories(source / "edited");
+    fs::create_directories(dir / "elsewhere");
+    fs::create_symlink(dir / "elsewhere", source / "linked");
+    writeFile(source / "file", "x");
+    struct Case {
+        fs::path target;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {source / "edited", true},          // exists
+        {source / "edited-2", true},        // created later
+        {source / "edited" / "", true},     // trailing separator
+        {source / "edited" / "deeper", false},
+        {source, false},
+        {dir / "elsewhere", false},
+        {source / ".." / "elsewhere", false},
+        {source / "edited" / ".." / "edited", false},
+        {source / ".edited", false},
+        {source / "linked", false},         // a link out of the folder
+        {source / "file", false},           // not a folder
+        {fs::path("edited"), false},        // relative
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BatchPlan::isExportTargetAllowed(source, c.target), c.allowed) << c.target;
+    EXPECT_TRUE(BatchPlan::isExportTargetAllowed(source / "", source / "edited"));
+}
+
+TEST(BatchPlan, OnlyTheRenderedEditIsCleared) {
+    const PendingEditMap rendered{{"a.jpg", editAt(10)}, {"b.jpg", editAt(20)}, {"c.jpg", editAt(30)}};
+    // b was edited again during the run; c's edit was removed; d appeared.
+    const PendingEditMap current{{"a.jpg", editAt(10)}, {"b.jpg", editAt(21)}, {"d.jpg", editAt(40)}};
+    EXPECT_EQ(BatchPlan::editsToClear({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, current, rendered),
+              (std::vector<std::string>{"a.jpg"}));
+}
+
+TEST(BatchConcurrency, CapsFollowInstalledMemoryAndPressure) {
+    constexpr double kGiB = 1024.0 * 1024 * 1024;
+    struct Case {
+        double gib;
+        int cap;
+    };
+    // Rounded up to whole GiB first: 11.6 counts as 12, 23.5 as 24.
+    for (const Case c : {Case{8, 2}, Case{11.6, 3}, Case{12, 3}, Case{16, 3}, Case{23.5, 4}, Case{24, 4}, Case{64, 4},
+                         Case{11, 2}, Case{0, 2}})
+        EXPECT_EQ(BatchConcurrency::baseCap(static_cast<std::uint64_t>(c.gib * kGiB)), c.cap) << c.gib;
+
+    using L = BatchConcurrency::PressureLevel;
+    for (int base : {2, 3, 4}) {
+        EXPECT_EQ(BatchConcurrency::capFor(L::normal, base), base);
+        EXPECT_EQ(BatchConcurrency::capFor(L::warning, base), base - 1);
+        EXPECT_EQ(BatchConcurrency::capFor(L::critical, base), 1);
+    }
+    EXPECT_EQ(BatchConcurrency::capFor(L::warning, 1), 1);
+}
+
+TEST(BatchStaging, StagedFilesAreHiddenAndInstallOverThePhoto) {
+    TempDir dir;
+    const auto staged = BatchStaging::stagedPath(dir.path(), "a.jpg");
+    EXPECT_EQ(staged.filename(), ".zarid-staged.a.jpg");
+    EXPECT_TRUE(BatchStaging::isStagedName(staged.filename().string()));
+    // A name too long for the prefix still gives one component.
+    const std::string longName(250, 'n');
+    const auto longStaged = BatchStaging::stagedPath(dir.path(), longName);
+    EXPECT_LE(longStaged.filename().string().size(), 255u);
+    EXPECT_TRUE(BatchStaging::isStagedName(longStaged.filename().string()));
+    EXPECT_NE(longStaged, BatchStaging::stagedPath(dir.path(), std::string(250, 'm')));
+
+    writeFile(dir / "a.jpg", "original");
+    ::chmod((dir / "a.jpg").c_str(), 0640);
+    writeFile(staged, "edited");
+    ASSERT_FALSE(BatchStaging::seal(staged, dir / "a.jpg"));
+    EXPECT_EQ(modeOf(staged), 0640u);
+    ASSERT_FALSE(BatchStaging::install(dir.path(), "a.jpg"));
+    EXPECT_EQ(readFile(dir / "a.jpg"), "edited");
+    EXPECT_EQ(modeOf(dir / "a.jpg"), 0640u);
+    EXPECT_FALSE(fs::exists(staged));
+    // Nothing staged: nothing to install.
+    EXPECT_TRUE(BatchStaging::install(dir.path(), "a.jpg"));
+    EXPECT_TRUE(BatchStaging::install(dir.path(), "../a.jpg"));
+}
+
+TEST(BatchStaging, RecoveryInstallsLoggedSuccessesAndRemovesTheRest) {
+    TempDir dir;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) writeFile(dir / name, "original");
+    writeFile(BatchStaging::stagedPath(dir.path(), "a.jpg"), "edited a"); // success logged
+    writeFile(BatchStaging::stagedPath(dir.path(), "b.jpg"), "half");     // no success: a crash before the log
+    fs::create_directory(dir / "sub");
+    writeFile(dir / "sub" / ".zarid-staged.x.jpg", "other folder");
+    // A name from an edited log that would climb out of the folder.
+    writeFile(dir / ".zarid-staged..." , "odd");
+
+    const auto recovery = BatchStaging::recover(dir.path(), {"a.jpg", "c.jpg", "../c.jpg"});
+    EXPECT_EQ(recovery.installed, (std::vector<std::string>{"a.jpg"}));
+    EXPECT_TRUE(recovery.failed.empty());
+    EXPECT_EQ(recovery.removed, 2u);
+    EXPECT_EQ(readFile(dir / "a.jpg"), "edited a");
+    EXPECT_EQ(readFile(dir / "b.jpg"), "original");
+    EXPECT_EQ(readFile(dir / "c.jpg"), "original");
+    EXPECT_TRUE(BatchStaging::stagedFiles(dir.path()).empty());
+    EXPECT_TRUE(fs::exists(dir / "sub" / ".zarid-staged.x.jpg"));
+}
