@@ -19,12 +19,18 @@ std::optional<std::string> readAll(const fs::path& file, std::string& error) {
         error = std::error_code(errno, std::generic_category()).message();
         return std::nullopt;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "read error";
+    try {
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            error = "read error";
+            return std::nullopt;
+        }
+        return bytes;
+    } catch (const std::exception& e) {
+        // The stream throws on a read error (a folder in the file's place).
+        error = e.what();
         return std::nullopt;
     }
-    return bytes;
 }
 
 constexpr int kLastAsideNumber = 9999;

@@ -1,0 +1,577 @@
+#include "editor/batch/BatchApplyRunner.hpp"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <system_error>
+
+#include "core/DiskSpace.hpp"
+#include "core/Log.hpp"
+#include "editor/MemoryScaledBudget.hpp"
+#include "editor/batch/BatchPlan.hpp"
+#include "editor/batch/BatchStaging.hpp"
+#include "editor/batch/MemoryPressureObserver.hpp"
+#include "editor/batch/ResponsivenessProbe.hpp"
+#include "editor/services/ImageDocument.hpp"
+#include "library/SidecarEntries.hpp"
+#include "library/SidecarFile.hpp"
+#include "library/services/RatingStore.hpp"
+#include "library/services/ThumbnailCache.hpp"
+
+namespace zarid {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLog = "BatchApplyRunner";
+constexpr int kMaxRenderThreads = 4;
+constexpr const char* kRenderFailed = "render failed";
+
+std::string describe(const ApplyMode& mode) {
+    return mode.isOverwrite() ? "overwrite" : "export(" + log::priv(mode.targetFolder.string()) + ")";
+}
+
+std::string threadLabel() {
+    const QString name = QThread::currentThread()->objectName();
+    return name.isEmpty() ? std::string("thread") : name.toStdString();
+}
+
+std::int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What a progress log says about each name: its last record wins (a success
+// whose staged file could not be installed may be followed by a failure).
+std::vector<std::string> loggedSuccesses(const std::vector<BatchProgressLog::Entry>& entries) {
+    std::map<std::string, bool> last;
+    std::vector<std::string> order;
+    for (const auto& entry : entries) {
+        if (!last.count(entry.filename)) order.push_back(entry.filename);
+        last[entry.filename] = entry.success;
+    }
+    std::vector<std::string> successes;
+    for (const auto& name : order)
+        if (last[name]) successes.push_back(name);
+    return successes;
+}
+
+bool servesFolder(const RatingStore* store, const fs::path& folder) {
+    return store && store->currentDirectory() && BatchPlan::samePath(*store->currentDirectory(), folder);
+}
+
+} // namespace
+
+// ---- Errors ----
+
+BatchApplyRunner::BatchError BatchApplyRunner::BatchError::insufficientDiskSpace(std::int64_t needed,
+                                                                                 std::int64_t available) {
+    return {Kind::insufficientDiskSpace, "Not enough disk space. Need ~" + formatByteCount(needed) + ", only " +
+                                             formatByteCount(available) + " available."};
+}
+
+BatchApplyRunner::BatchError BatchApplyRunner::BatchError::folderCreateFailed(const fs::path& folder,
+                                                                              const std::string& underlying) {
+    return {Kind::folderCreateFailed, "Failed to create " + folder.filename().string() + ": " + underlying};
+}
+
+BatchApplyRunner::BatchError BatchApplyRunner::BatchError::exportTargetRefused(const fs::path& folder) {
+    return {Kind::exportTargetRefused,
+            "Can't write to " + folder.filename().string() + ": edited photos go into a folder inside the photos' folder."};
+}
+
+BatchApplyRunner::BatchError BatchApplyRunner::BatchError::progressLogUnusable(const std::string& underlying) {
+    return {Kind::progressLogUnusable,
+            "The progress record of an earlier apply in this folder can't be used: " + underlying};
+}
+
+BatchApplyRunner::BatchError BatchApplyRunner::BatchError::batchNotRecorded() {
+    return {Kind::batchNotRecorded,
+            "Couldn't record the apply in the folder's sidecar file, so nothing was written."};
+}
+
+// ---- One run ----
+
+struct BatchApplyRunner::Run {
+    fs::path source;
+    fs::path destination;
+    ApplyMode mode;
+    PendingEditMap edits; // as given: the edits this run renders
+    std::vector<std::string> work;
+    BatchProgressLog log;
+    QPointer<RatingStore> store;
+    std::chrono::steady_clock::time_point started;
+
+    Run(fs::path src, fs::path dst, ApplyMode m, PendingEditMap e, std::vector<std::string> w, RatingStore* s)
+        : source(std::move(src)), destination(std::move(dst)), mode(std::move(m)), edits(std::move(e)),
+          work(std::move(w)), log(source), store(s), started(std::chrono::steady_clock::now()) {}
+};
+
+BatchApplyRunner::BatchApplyRunner(QObject* parent) : BatchApplyRunner(Options{}, parent) {}
+
+BatchApplyRunner::BatchApplyRunner(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+    if (!options_.renderer) options_.renderer = &ImageDocument::renderToOutputInPool;
+    if (!options_.availableBytes) options_.availableBytes = [](const fs::path& p) { return availableBytes(p); };
+    if (!options_.invalidateThumbnail) {
+        options_.invalidateThumbnail = [](const fs::path& p) {
+            ThumbnailCache::shared().invalidate(QString::fromStdString(p.string()));
+        };
+    }
+    pool_.setMaxThreadCount(kMaxRenderThreads);
+    pool_.setThreadPriority(QThread::LowPriority);
+    pool_.setObjectName(QStringLiteral("com.zarid.BatchApplyRunner"));
+}
+
+BatchApplyRunner::~BatchApplyRunner() {
+    isCancelRequested_ = true;
+    pool_.waitForDone();
+    if (probe_) probe_->stop();
+}
+
+QString BatchApplyRunner::lastSourceFolder() const {
+    return lastSourceFolder_ ? QString::fromStdString(lastSourceFolder_->string()) : QString();
+}
+
+void BatchApplyRunner::checkpoint(Checkpoint point, const std::string& name) const {
+    if (options_.checkpoint) options_.checkpoint(point, name);
+}
+
+void BatchApplyRunner::clearLeftovers(const fs::path& folder, RatingStore& store) {
+    // Only a folder that records no batch: a recorded one waits for its resume.
+    bool recorded = false;
+    if (servesFolder(&store, folder)) {
+        recorded = store.batchInProgress().has_value();
+    } else {
+        const auto read = SidecarFile::read(folder);
+        recorded = read.status == SidecarFile::ReadResult::Status::unreadable ||
+                   (read.status == SidecarFile::ReadResult::Status::loaded && read.metadata.batchInProgress);
+    }
+    if (recorded) return;
+    const BatchProgressLog log(folder);
+    try {
+        if (log.exists()) {
+            log.remove();
+            log::info(kLog, "removed the progress log of a finished apply");
+        }
+    } catch (const std::exception& e) {
+        log::error(kLog, std::string("could not remove a stale progress log: ") + e.what());
+    }
+    BatchStaging::removeAll(folder);
+}
+
+void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, const PendingEditMap& pendingEdits,
+                           RatingStore& store) {
+    log::info(kLog, "run() called: " + std::to_string(pendingEdits.size()) + " edits, mode=" + describe(mode));
+    if (phase_ == Phase::running || phase_ == Phase::cancelling) return;
+    if (pendingEdits.empty()) {
+        clearLeftovers(sourceFolder, store);
+        return;
+    }
+
+    // Where the files go. An export must land in a real folder directly
+    // inside the source folder.
+    fs::path destination = sourceFolder;
+    if (mode.isExport()) {
+        const fs::path& target = mode.targetFolder;
+        if (!BatchPlan::isExportTargetAllowed(sourceFolder, target)) throw BatchError::exportTargetRefused(target);
+        std::error_code ec;
+        fs::create_directories(target, ec);
+        if (ec) throw BatchError::folderCreateFailed(target, ec.message());
+        if (!BatchPlan::isExportTargetAllowed(sourceFolder, target)) throw BatchError::exportTargetRefused(target);
+        destination = target;
+    }
+
+    const std::vector<std::string> names = BatchPlan::sortedNames(pendingEdits);
+    const std::int64_t needed = BatchPlan::requiredBytes(sourceFolder, names);
+    if (const auto available = options_.availableBytes(destination); available && *available < needed)
+        throw BatchError::insufficientDiskSpace(needed, *available);
+
+    const int base = BatchConcurrency::baseCap(options_.installedMemory.value_or(installedPhysicalMemory()));
+
+    // The progress log counts only while the sidecar records a batch: a log
+    // without a record is what a finished run left, and starts afresh.
+    const bool storeServes = servesFolder(&store, sourceFolder);
+    bool recorded = false;
+    if (storeServes) {
+        recorded = store.batchInProgress().has_value();
+    } else {
+        const auto read = SidecarFile::read(sourceFolder);
+        recorded = read.status == SidecarFile::ReadResult::Status::loaded && read.metadata.batchInProgress;
+    }
+    BatchProgressLog progressLog(sourceFolder);
+    std::vector<BatchProgressLog::Entry> earlier;
+    if (progressLog.exists()) {
+        try {
+            earlier = progressLog.readDecodable().entries;
+        } catch (const std::exception& e) {
+            throw BatchError::progressLogUnusable(e.what());
+        }
+        if (!recorded && !earlier.empty()) {
+            log::info(kLog, "progress log without a batch record: starting afresh");
+            earlier.clear();
+        }
+    }
+    std::set<std::string> logged;
+    for (const auto& entry : earlier) logged.insert(entry.filename);
+    if (logged.empty()) {
+        try {
+            progressLog.reset();
+        } catch (const std::exception& e) {
+            // A stale log that stays would be taken for this run's progress.
+            if (progressLog.exists() && fs::file_size(progressLog.path()) > 0)
+                throw BatchError::progressLogUnusable(e.what());
+            log::error(kLog, std::string("could not reset the progress log: ") + e.what());
+        }
+    }
+
+    // Record the run before anything is rendered, and make sure it is on disk.
+    const BatchState state{Date::now(), mode, static_cast<std::int64_t>(pendingEdits.size()), sourceFolder};
+    const std::optional<BatchState> previous = storeServes ? store.batchInProgress() : std::nullopt;
+    bool stored = false;
+    if (storeServes) {
+        stored = store.setBatchInProgress(state);
+        store.flush();
+    } else {
+        stored = SidecarEntries::rewrite(sourceFolder, [&](DirectoryMetadata& metadata) { metadata.batchInProgress = state; });
+    }
+    const auto check = SidecarFile::read(sourceFolder);
+    if (!stored || check.status != SidecarFile::ReadResult::Status::loaded || !check.metadata.batchInProgress ||
+        check.metadata.batchInProgress->startedAt != state.startedAt) {
+        if (storeServes) store.setBatchInProgress(previous);
+        log::error(kLog, "the batch record could not be saved; nothing was written");
+        throw BatchError::batchNotRecorded();
+    }
+    checkpoint(Checkpoint::recorded, {});
+
+    // Staged files of an interrupted run: a logged success is installed now,
+    // anything else goes.
+    const auto successes = loggedSuccesses(earlier);
+    const auto recovery = BatchStaging::recover(sourceFolder, std::set<std::string>(successes.begin(), successes.end()));
+
+    installFailures_ = std::set<std::string>(recovery.failed.begin(), recovery.failed.end());
+    succeeded_.clear();
+    std::size_t alreadyDone = 0;
+    for (const auto& name : names) alreadyDone += logged.count(name);
+
+    run_ = std::make_shared<const Run>(sourceFolder, destination, mode, pendingEdits,
+                                       BatchPlan::workList(names, logged), &store);
+    cursor_ = 0;
+    inFlight_ = 0;
+    setBaseCap(base);
+    setCurrentCap(base);
+    setPhase(Phase::running);
+    setTotal(static_cast<int>(names.size()));
+    setCompleted(static_cast<int>(std::min(alreadyDone, names.size())));
+    setCurrentFile({});
+    if (!errors_.isEmpty()) {
+        errors_.clear();
+        emit errorsChanged();
+    }
+    if (!successFilenames_.isEmpty()) {
+        successFilenames_.clear();
+        emit successFilenamesChanged();
+    }
+    lastMode_.reset();
+    if (lastSourceFolder_) {
+        lastSourceFolder_.reset();
+        emit lastSourceFolderChanged();
+    }
+    setCancelRequested(false);
+
+    pressureObserver_ = std::make_unique<MemoryPressureObserver>(options_.monitor);
+    auto stream = pressureObserver_->levels();
+    auto* raw = stream.get();
+    connect(raw, &MemoryPressureStream::ready, this, [this, raw] {
+        MemoryPressureObserver::Level level;
+        while (raw->next(level)) applyPressureLevel(level);
+    });
+    pressureStream_ = std::move(stream);
+
+    log::debug(kLog, "signpost begin batch count=" + std::to_string(run_->work.size()));
+    longestLagMs_ = 0;
+    if (options_.probeResponsiveness) {
+        probe_ = std::make_unique<ResponsivenessProbe>(this);
+        probe_->start();
+    }
+    log::info(kLog, "runLoop start: count=" + std::to_string(run_->work.size()) + " queue=main cap=" +
+                        std::to_string(currentCap_));
+    QMetaObject::invokeMethod(this, [this] { fill(); }, Qt::QueuedConnection);
+}
+
+void BatchApplyRunner::cancel() {
+    if (phase_ != Phase::running) return;
+    setCancelRequested(true);
+    setPhase(Phase::cancelling);
+}
+
+void BatchApplyRunner::applyPressureLevel(BatchConcurrency::PressureLevel level) {
+    setCurrentCap(BatchConcurrency::capFor(level, baseCap_));
+    log::info(kLog, "memory pressure " + std::string(BatchConcurrency::levelName(level)) + " \xE2\x86\x92 cap=" +
+                        std::to_string(currentCap_));
+}
+
+void BatchApplyRunner::fill() {
+    if (!run_) return;
+    while (!isCancelRequested_ && inFlight_ < currentCap_ && cursor_ < run_->work.size()) {
+        const std::string& name = run_->work[cursor_++];
+        if (!run_->edits.count(name)) continue;
+        if (!isBatchFileName(name)) {
+            // Not a plain file name: it fails here and is touched nowhere.
+            log::error(kLog, "refused a pending edit under a name that is no plain file name");
+            setCompleted(std::min(completed_ + 1, total_));
+            errors_.append(QString::fromStdString(name));
+            emit errorsChanged();
+            continue;
+        }
+        startFile(name);
+    }
+    if (inFlight_ == 0 && (isCancelRequested_ || cursor_ >= run_->work.size())) finish();
+}
+
+void BatchApplyRunner::startFile(const std::string& name) {
+    ++inFlight_;
+    setCurrentFile(QString::fromStdString(name));
+    auto run = run_;
+    const PendingEdit edit = run->edits.at(name);
+    pool_.start([this, run, name, edit] {
+        const Result result = processFile(options_, *run, name, edit);
+        QMetaObject::invokeMethod(this, [this, result] { takeResult(result); }, Qt::QueuedConnection);
+    });
+}
+
+BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, const Run& run, const std::string& name,
+                                                      const PendingEdit& edit) {
+    Result result{name, false, false};
+    const bool overwrite = run.mode.isOverwrite();
+    const fs::path source = run.source / name;
+    // Over the originals the render goes to a staged file beside the photo.
+    const fs::path target = overwrite ? BatchStaging::stagedPath(run.source, name) : run.destination / name;
+    log::debug(kLog, "signpost begin render.image " + log::priv(name));
+    log::info(kLog, "detached render start: " + log::priv(name) + " queue=" + threadLabel());
+    const auto started = std::chrono::steady_clock::now();
+    bool ok = false;
+    try {
+        ok = options.renderer(source, target, edit);
+    } catch (const std::exception& e) {
+        log::error(kLog, std::string("render threw: ") + e.what());
+    }
+    if (ok && overwrite) {
+        if (const auto ec = BatchStaging::seal(target, source)) {
+            log::error(kLog, "could not seal the staged file of " + log::priv(name) + ": " + ec.message());
+            ok = false;
+        }
+    }
+    if (!ok && overwrite) {
+        std::error_code ec;
+        fs::remove(target, ec);
+    }
+    const auto renderMs = millisecondsSince(started);
+    log::info(kLog, "detached render end: " + log::priv(name) + " ok=" + (ok ? "1" : "0"));
+    log::debug(kLog, std::string("signpost end render.image ok=") + (ok ? "1" : "0") +
+                         " ms=" + std::to_string(renderMs));
+    log::info(kLog, "addTask body resume after render: " + log::priv(name) + " queue=" + threadLabel() +
+                        " renderMs=" + std::to_string(renderMs));
+    if (options.checkpoint) options.checkpoint(Checkpoint::rendered, name);
+
+    BatchProgressLog::Entry entry{name, ok, Date::now(), ok ? std::nullopt : std::optional<std::string>(kRenderFailed)};
+    try {
+        run.log.append(entry);
+    } catch (const std::exception& e) {
+        log::error(kLog, "BatchProgressLog.append failed for " + log::priv(name) + ": " + e.what());
+        // Without its success on disk a photo is not replaced: it fails and keeps its edit.
+        if (ok && overwrite) {
+            std::error_code ec;
+            fs::remove(target, ec);
+        }
+        result.success = false;
+        return result;
+    }
+    if (options.checkpoint) options.checkpoint(Checkpoint::logged, name);
+
+    if (ok && overwrite) {
+        if (const auto ec = BatchStaging::install(run.source, name)) {
+            // The success is logged; the staged file stays for another attempt.
+            log::error(kLog, "could not replace " + log::priv(name) + " with its render: " + ec.message());
+            result.installFailed = true;
+            ok = false;
+        } else if (options.checkpoint) {
+            options.checkpoint(Checkpoint::installed, name);
+        }
+    }
+    result.success = ok;
+    return result;
+}
+
+void BatchApplyRunner::takeResult(const Result& result) {
+    log::info(kLog, "for-await result: " + log::priv(result.filename) + " ok=" + (result.success ? "1" : "0") +
+                        " inFlight=" + std::to_string(inFlight_));
+    --inFlight_;
+    setCompleted(std::min(completed_ + 1, total_));
+    if (result.success) {
+        succeeded_.insert(result.filename);
+    } else {
+        errors_.append(QString::fromStdString(result.filename));
+        emit errorsChanged();
+    }
+    if (result.installFailed) installFailures_.insert(result.filename);
+    fill();
+}
+
+void BatchApplyRunner::finish() {
+    const auto run = run_;
+    if (!run) return;
+    setCurrentFile({});
+
+    // The successes: the log's (earlier attempts included) and this run's.
+    bool logReadable = true;
+    std::vector<BatchProgressLog::Entry> entries;
+    try {
+        entries = run->log.readDecodable().entries;
+    } catch (const std::exception& e) {
+        logReadable = false;
+        log::error(kLog, std::string("the progress log cannot be read at the finish: ") + e.what());
+    }
+    std::vector<std::string> successes = loggedSuccesses(entries);
+    std::set<std::string> successSet(successes.begin(), successes.end());
+    for (const auto& name : run->work) {
+        if (succeeded_.count(name) && !successSet.count(name)) {
+            successes.push_back(name);
+            successSet.insert(name);
+        }
+    }
+    // A logged success whose staged file is still there is installed now;
+    // when that fails the photo counts as failed.
+    const auto recovery = BatchStaging::recover(run->source, successSet);
+    for (const auto& name : recovery.failed) installFailures_.insert(name);
+    for (const auto& name : recovery.installed) {
+        installFailures_.erase(name);
+        if (errors_.removeAll(QString::fromStdString(name)) > 0) emit errorsChanged();
+    }
+    std::erase_if(successes, [&](const std::string& name) { return installFailures_.count(name) > 0; });
+    for (const auto& name : installFailures_) {
+        const QString qname = QString::fromStdString(name);
+        if (!errors_.contains(qname)) {
+            errors_.append(qname);
+            emit errorsChanged();
+        }
+    }
+
+    // The sidecar: the successes lose the edit they were rendered with, the
+    // record goes (kept while the log cannot be read: the log still counts).
+    std::vector<std::string> cleared;
+    bool saved = false;
+    RatingStore* store = run->store.data();
+    if (servesFolder(store, run->source)) {
+        cleared = BatchPlan::editsToClear(successes, store->pendingEdits(), run->edits);
+        {
+            RatingStore::ChangeBatch batch(*store);
+            for (const auto& name : cleared) store->setPendingEdit(std::nullopt, name, false);
+        }
+        if (logReadable) store->setBatchInProgress(std::nullopt);
+        store->flush();
+        const auto check = SidecarFile::read(run->source);
+        saved = check.status == SidecarFile::ReadResult::Status::absent;
+        if (check.status == SidecarFile::ReadResult::Status::loaded) {
+            saved = !(logReadable && check.metadata.batchInProgress);
+            for (const auto& name : cleared) {
+                const auto it = check.metadata.pendingEdits.find(name);
+                if (it != check.metadata.pendingEdits.end() &&
+                    it->second.lastModified == run->edits.at(name).lastModified)
+                    saved = false;
+            }
+        }
+    } else {
+        // Another folder is open (or the store is gone): write the source
+        // folder's sidecar itself; an unreadable one is left alone.
+        saved = SidecarEntries::rewrite(run->source, [&](DirectoryMetadata& metadata) {
+            cleared = BatchPlan::editsToClear(successes, metadata.pendingEdits, run->edits);
+            for (const auto& name : cleared) metadata.pendingEdits.erase(name);
+            if (logReadable) metadata.batchInProgress.reset();
+        });
+    }
+    if (!saved) log::error(kLog, "the sidecar could not be saved at the finish; the progress log stays");
+    checkpoint(Checkpoint::finishSaved, {});
+
+    if (run->mode.isOverwrite())
+        for (const auto& name : successes) options_.invalidateThumbnail(run->source / name);
+
+    if (saved && logReadable) {
+        try {
+            run->log.remove();
+        } catch (const std::exception& e) {
+            log::error(kLog, std::string("could not delete the progress log: ") + e.what());
+        }
+        BatchStaging::removeAll(run->source);
+        checkpoint(Checkpoint::logDeleted, {});
+    }
+
+    pressureStream_.reset();
+    pressureObserver_.reset();
+    if (probe_) {
+        probe_->stop();
+        longestLagMs_ = probe_->longestLagMs();
+        probe_.reset();
+    }
+    log::debug(kLog, "signpost end batch ms=" + std::to_string(millisecondsSince(run->started)));
+
+    QStringList published;
+    for (const auto& name : successes) published.append(QString::fromStdString(name));
+    successFilenames_ = published;
+    emit successFilenamesChanged();
+    lastMode_ = run->mode;
+    lastSourceFolder_ = run->source;
+    emit lastSourceFolderChanged();
+    run_.reset();
+    setCancelRequested(false);
+    setPhase(Phase::finished);
+}
+
+// ---- Setters ----
+
+void BatchApplyRunner::setPhase(Phase phase) {
+    if (phase_ == phase) return;
+    phase_ = phase;
+    emit phaseChanged();
+}
+
+void BatchApplyRunner::setCompleted(int completed) {
+    if (completed_ == completed) return;
+    completed_ = completed;
+    emit completedChanged();
+}
+
+void BatchApplyRunner::setTotal(int total) {
+    if (total_ == total) return;
+    total_ = total;
+    emit totalChanged();
+}
+
+void BatchApplyRunner::setCurrentFile(const QString& file) {
+    if (currentFile_ == file) return;
+    currentFile_ = file;
+    emit currentFileChanged();
+}
+
+void BatchApplyRunner::setCurrentCap(int cap) {
+    if (currentCap_ == cap) return;
+    currentCap_ = cap;
+    emit currentCapChanged();
+}
+
+void BatchApplyRunner::setBaseCap(int cap) {
+    if (baseCap_ == cap) return;
+    baseCap_ = cap;
+    emit baseCapChanged();
+}
+
+void BatchApplyRunner::setCancelRequested(bool requested) {
+    if (isCancelRequested_ == requested) return;
+    isCancelRequested_ = requested;
+    emit isCancelRequestedChanged();
+}
+
+} // namespace zarid
