@@ -5,7 +5,9 @@
 // Counters: files per second, the child's peak resident memory after the
 // first ten files and at the end, and the longest lag of the GUI-thread probe.
 //
-// ZARID_BATCH_BENCH_FILES sets the number of photos (100 by default).
+// ZARID_BATCH_BENCH_FILES sets the number of photos (100 by default);
+// ZARID_BATCH_BENCH_DIR the folder to work in (the temporary folder by
+// default; a tmpfs such as /dev/shm takes the disk's sync time out).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -48,7 +50,9 @@ int fileCount() {
 
 const fs::path& workDir() {
     static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("zarid-batch-bench-" + std::to_string(::getpid()));
+        const char* given = std::getenv("ZARID_BATCH_BENCH_DIR");
+        const fs::path base = given && *given ? fs::path(given) : fs::temp_directory_path();
+        fs::path d = base / ("zarid-batch-bench-" + std::to_string(::getpid()));
         fs::create_directories(d);
         return d;
     }();
