@@ -19,10 +19,8 @@ Item {
     implicitHeight: row.implicitHeight + 20
     implicitWidth: row.implicitWidth + 20
 
-    Accessible.role: Accessible.RadioButton
+    Accessible.role: Accessible.Button
     Accessible.name: accessibleName
-    Accessible.checkable: true
-    Accessible.checked: selected
     Accessible.selected: selected
     Accessible.onPressAction: root.chosen()
 

@@ -110,11 +110,18 @@ Outcome runHelper(const QStringList& args, int killAfterMs = -1) {
     process.start(QString::fromStdString(helperPath().string()), args);
     EXPECT_TRUE(process.waitForStarted(10'000));
     Outcome outcome;
-    if (killAfterMs >= 0 && !process.waitForFinished(killAfterMs)) {
-        process.kill();
-        outcome.killed = true;
+    // waitForFinished answers false for a process that has already finished.
+    bool finished = false;
+    if (killAfterMs >= 0) {
+        finished = process.waitForFinished(killAfterMs);
+        if (!finished) {
+            process.kill();
+            outcome.killed = true;
+        }
     }
-    EXPECT_TRUE(process.waitForFinished(kProcessTimeoutMs)) << "the helper hung";
+    if (!finished) {
+        EXPECT_TRUE(process.waitForFinished(kProcessTimeoutMs)) << "the helper hung";
+    }
     outcome.output = QString::fromUtf8(process.readAll());
     if (process.exitStatus() == QProcess::CrashExit) {
         outcome.killed = true;

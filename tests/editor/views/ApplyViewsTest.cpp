@@ -239,7 +239,15 @@ TEST_F(ApplyBarTest, EveryStateIn201By38) {
 
     renderer->releaseAll();
     ASSERT_TRUE(waitForFinish(*runner));
+    // Finished, with five edits left: Apply again.
+    model.setPendingCount(5);
     EXPECT_EQ(textOf(bar.get(), "applyBarTitle"), "Apply");
+    EXPECT_EQ(textOf(bar.get(), "statusTitle"), "PENDING");
+    EXPECT_EQ(textOf(bar.get(), "statusCount"), "5");
+    EXPECT_DOUBLE_EQ(pill->opacity(), 1.0);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(button));
+    EXPECT_EQ(applies, 2);
+    EXPECT_EQ(stops, 2);
     checkSize();
 }
 
