@@ -92,10 +92,11 @@ TEST(ResponsivenessProbe, MeasuresABlockedGuiThread) {
     ResponsivenessProbe probe(&context);
     probe.start();
     ASSERT_TRUE(QmlHarness::waitFor([&] { return probe.sampleCount() >= 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the GUI thread does not answer
+    // The GUI thread does not answer for a second; the probe asks within 250 ms of it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ASSERT_TRUE(QmlHarness::waitFor([&] { return probe.sampleCount() >= 2; }));
     probe.stop();
-    EXPECT_GE(probe.longestLagMs(), 100);
+    EXPECT_GE(probe.longestLagMs(), 300);
     probe.stop(); // twice is fine
 }
 
