@@ -1,0 +1,54 @@
+#include "backend/StoragePaths.hpp"
+
+#include "backend/UrlParts.hpp"
+
+namespace zarid {
+
+namespace {
+
+std::string publicPrefix(std::string_view baseURL, std::string_view bucket) {
+    std::string base(baseURL);
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/storage/v1/object/public/" + std::string(bucket) + "/";
+}
+
+std::optional<std::string> parsed(std::string text) {
+    if (!parseUrl(text)) return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+namespace CameraBodyPath {
+
+std::string_view rawValue(Size size) { return size == Size::sm ? "sm" : "lg"; }
+
+std::optional<Size> sizeFromRaw(std::string_view raw) {
+    if (raw == "sm") return Size::sm;
+    if (raw == "lg") return Size::lg;
+    return std::nullopt;
+}
+
+std::optional<std::string> url(std::string_view baseURL, const std::optional<std::string>& bodySlug,
+                               std::string_view colorID, Size size) {
+    if (!bodySlug || bodySlug->empty()) return std::nullopt;
+    const std::string path = *bodySlug + "/" + std::string(colorID) + "/" + std::string(rawValue(size)) + ".png";
+    return parsed(publicPrefix(baseURL, "camera-bodies") + percentEncodePath(path));
+}
+
+} // namespace CameraBodyPath
+
+std::optional<std::string> avatarPublicURL(std::string_view baseURL, std::string_view objectName) {
+    return parsed(publicPrefix(baseURL, "avatars") + percentEncodePath(objectName));
+}
+
+bool isAvatarPublicURL(std::string_view baseURL, std::string_view url) {
+    const std::string prefix = publicPrefix(baseURL, "avatars");
+    if (url.size() <= prefix.size() || url.substr(0, prefix.size()) != prefix) return false;
+    const std::string_view name = url.substr(prefix.size());
+    // One object name: no further path, query, fragment or dot segments.
+    return name.find_first_of("/?#\\") == std::string_view::npos && name != "." && name != ".." &&
+           parseUrl(url).has_value();
+}
+
+} // namespace zarid

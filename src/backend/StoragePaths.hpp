@@ -1,0 +1,32 @@
+#pragma once
+// Public storage addresses, composed as text from the backend's base address:
+// camera-body illustrations and avatars.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zarid {
+
+namespace CameraBodyPath {
+
+enum class Size { sm, lg };
+
+std::string_view rawValue(Size size);
+// Exact comparison: "sm" and "lg" only.
+std::optional<Size> sizeFromRaw(std::string_view raw);
+
+// <base>/storage/v1/object/public/camera-bodies/<slug>/<colour>/<size>.png,
+// the path percent-encoded; nothing without a slug.
+std::optional<std::string> url(std::string_view baseURL, const std::optional<std::string>& bodySlug,
+                               std::string_view colorID, Size size);
+
+} // namespace CameraBodyPath
+
+// <base>/storage/v1/object/public/avatars/<percent-encoded object name>.
+std::optional<std::string> avatarPublicURL(std::string_view baseURL, std::string_view objectName);
+
+// Whether an avatar address read from a profile lies under the backend's
+// public "avatars" path (the only avatar addresses Zarid fetches).
+bool isAvatarPublicURL(std::string_view baseURL, std::string_view url);
+
+} // namespace zarid
