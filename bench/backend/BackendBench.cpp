@@ -6,7 +6,7 @@
 // as in the server tests (a throw-away cluster), with bcrypt cost 10.
 #include <benchmark/benchmark.h>
 
-#include "server/BackendTestServer.hpp"
+#include "support/BackendTestServer.hpp"
 
 #include <QCoreApplication>
 #include <QUrl>

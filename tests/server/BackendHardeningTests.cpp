@@ -3,7 +3,7 @@
 // cannot reach another's rows or folders; uploads and redirects cannot
 // write header lines; one client cannot stall or exhaust the others.
 #include "BackendTestData.hpp"
-#include "BackendTestServer.hpp"
+#include "support/BackendTestServer.hpp"
 #include "RealtimeTestClient.hpp"
 
 #include <gtest/gtest.h>

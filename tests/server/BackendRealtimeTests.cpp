@@ -1,6 +1,6 @@
 // The realtime feed of zarid-backend, as the recipe store and the profile
 // service follow it: Phoenix v2 frames over a WebSocket.
-#include "BackendTestServer.hpp"
+#include "support/BackendTestServer.hpp"
 #include "RealtimeTestClient.hpp"
 
 #include <gtest/gtest.h>

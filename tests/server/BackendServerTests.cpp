@@ -2,7 +2,7 @@
 // REST subset with row-level security, the procedures, storage and the
 // server functions, each as the client uses them.
 #include "BackendTestData.hpp"
-#include "BackendTestServer.hpp"
+#include "support/BackendTestServer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -531,15 +531,4 @@ TEST(BackendHttp, KeepAliveAndMalformedRequests) {
     EXPECT_EQ(server().get("/rest/v1/recipes?select=id&limit=1", "local-test-key").json().size(), 1u);
 }
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!server().start()) {
-        std::fprintf(stderr, "backend test server: %s\n", server().error().c_str());
-        server().stop();
-        return 1;
-    }
-    int result = RUN_ALL_TESTS();
-    server().stop();
-    return result;
-}
+int main(int argc, char** argv) { return zarid::test::runTestsAgainstBackend(argc, argv); }

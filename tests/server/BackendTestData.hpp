@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces of test data shared by the server tests: ids, encoded query
 // values, JPEG pictures and the parameters of a Fujifilm recipe save.
-#include "BackendTestServer.hpp"
+#include "support/BackendTestServer.hpp"
 #include "Jwt.hpp"
 
 #include <QBuffer>

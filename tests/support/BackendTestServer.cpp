@@ -1,8 +1,12 @@
-#include "BackendTestServer.hpp"
+#include "support/BackendTestServer.hpp"
 
 #include "PgConnection.hpp"
 
 #include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <QDir>
 #include <QEventLoop>
 #include <QNetworkReply>
@@ -225,6 +229,20 @@ Session BackendTestServer::signUp(const std::string& displayName, const std::str
     session.accessToken = body["access_token"].get<std::string>();
     session.refreshToken = body["refresh_token"].get<std::string>();
     return session;
+}
+
+int runTestsAgainstBackend(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    BackendTestServer& server = BackendTestServer::instance();
+    if (!server.start()) {
+        std::fprintf(stderr, "backend test server: %s\n", server.error().c_str());
+        server.stop();
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    server.stop();
+    return result;
 }
 
 } // namespace zarid::test

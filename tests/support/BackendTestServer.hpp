@@ -76,4 +76,8 @@ private:
     QStringList extraArguments_;
 };
 
+// The main of a test program that runs against one throw-away backend:
+// starts it, runs every test (with a QCoreApplication), stops it.
+int runTestsAgainstBackend(int argc, char** argv);
+
 } // namespace zarid::test
