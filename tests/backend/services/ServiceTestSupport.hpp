@@ -1,0 +1,75 @@
+#pragma once
+// Helpers of the backend service tests: a client over the test backend with
+// an in-memory session store and an injected clock, and waiting for futures
+// while the event loop runs.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+#include "backend/services/BackendClient.hpp"
+#include "backend/services/SessionStore.hpp"
+#include "support/BackendTestServer.hpp"
+
+namespace zarid::test {
+
+inline void spinUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+}
+
+inline void spinFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+template <typename T>
+T await(QFuture<T> future) {
+    spinUntil([&] { return future.isFinished(); });
+    if constexpr (std::is_void_v<T>) {
+        future.waitForFinished();
+    } else {
+        return future.result();
+    }
+}
+
+struct TestClient {
+    std::shared_ptr<InMemorySessionStore> store = std::make_shared<InMemorySessionStore>();
+    double offset = 0; // seconds added to the real clock
+    QUrl opened;       // the last address the client asked the browser to open
+    std::unique_ptr<BackendClient> client;
+
+    explicit TestClient(std::shared_ptr<InMemorySessionStore> sharedStore = nullptr, bool startNow = true) {
+        if (sharedStore) store = sharedStore;
+        QString error;
+        auto config = BackendConfig::make(QString::fromStdString(BackendTestServer::instance().baseUrl()), "local-test-key", &error);
+        BackendClient::Options options;
+        options.sessionStore = store;
+        options.clock = [this] { return QDateTime::currentMSecsSinceEpoch() / 1000.0 + offset; };
+        options.openUrl = [this](const QUrl& url) {
+            opened = url;
+            return true;
+        };
+        client = std::make_unique<BackendClient>(*config, options);
+        if (startNow) client->auth().start();
+    }
+};
+
+// The request log of the test backend (method and path), emptied by clearRequests.
+inline void clearRequests() { BackendTestServer::instance().request("DELETE", "/__test/requests"); }
+inline int countRequests(const std::string& pathPrefix) {
+    int n = 0;
+    for (const auto& r : BackendTestServer::instance().get("/__test/requests").json())
+        if (r["path"].get<std::string>().rfind(pathPrefix, 0) == 0) ++n;
+    return n;
+}
+
+} // namespace zarid::test
