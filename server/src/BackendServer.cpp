@@ -242,11 +242,32 @@ HttpResponse BackendServer::route(const HttpRequest& request) {
         if (!verified) return invalidToken(path);
         caller = *verified;
     }
+    if (path == "/analytics/v1/batch") return analyticsBatch(request);
     if (startsWith(path, "/auth/v1/")) return auth_.handle(path.substr(8), request, caller);
     if (startsWith(path, "/rest/v1/")) return rest_.handle(path.substr(8), request, caller);
     if (startsWith(path, "/storage/v1/")) return storage_.handle(path.substr(11), request, caller);
     if (startsWith(path, "/functions/v1/")) return functions_.handle(path.substr(13), request, caller);
     return HttpResponse::json(404, "{\"message\":\"Not found\"}");
+}
+
+HttpResponse BackendServer::analyticsBatch(const HttpRequest& request) {
+    if (request.method != "POST") return HttpResponse::json(405, "{\"message\":\"Method not allowed\"}");
+    // The body is capped at kJsonBodyBytes by checkHead before it is read.
+    auto parsed = parseJsonBody(request.body);
+    if (!parsed) return HttpResponse::json(400, "{\"message\":\"bad json\"}");
+    JsonFields body(*parsed);
+    const json* batch = body.array("batch");
+    if (!batch) throw BadField("batch", "an array of events");
+    for (std::size_t i = 0; i < batch->size(); ++i) {
+        JsonFields event((*batch)[i], "batch[" + std::to_string(i) + "]");
+        if (!event.optionalText("event")) throw BadField("batch[" + std::to_string(i) + "].event", "a string");
+    }
+    std::lock_guard lock(analyticsMutex_);
+    for (const auto& event : *batch) {
+        if (analyticsEvents_.size() >= kMaxAnalyticsEvents) analyticsEvents_.pop_front();
+        analyticsEvents_.push_back(event);
+    }
+    return HttpResponse::json(200, "{\"status\":1}");
 }
 
 HttpResponse BackendServer::testHook(const HttpRequest& request) {
@@ -266,6 +287,15 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         for (const auto& r : requestLog_)
             out.push_back({{"method", r.method}, {"path", r.path}, {"query", r.query}, {"status", r.status}});
         return HttpResponse::json(200, out.dump());
+    }
+    if (path == "/__test/analytics" && request.method == "GET") {
+        std::lock_guard lock(analyticsMutex_);
+        return HttpResponse::json(200, dumpJson(json(analyticsEvents_)));
+    }
+    if (path == "/__test/analytics" && request.method == "DELETE") {
+        std::lock_guard lock(analyticsMutex_);
+        analyticsEvents_.clear();
+        return HttpResponse::empty(204);
     }
     if (path == "/__test/requests" && request.method == "DELETE") {
         std::lock_guard lock(testMutex_);

@@ -14,6 +14,7 @@
 
 #include <QObject>
 
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -35,6 +36,7 @@ public:
     AuthEndpoints& auth() { return auth_; }
 
     static constexpr qint64 kJsonBodyBytes = 1024 * 1024;
+    static constexpr std::size_t kMaxAnalyticsEvents = 10000;
     static constexpr qint64 kUploadBodyBytes = StorageEndpoints::kMaxObjectBytes + 64 * 1024; // room for multipart framing
 
 private:
@@ -61,6 +63,9 @@ private:
     HttpResponse route(const HttpRequest& request);
     HttpResponse testHook(const HttpRequest& request);
     std::optional<HttpResponse> keyRefusal(const HttpRequest& request) const;
+    // POST /analytics/v1/batch: {"batch": [{"event": …}, …]}, the key checked like every route,
+    // the body capped like every JSON body.
+    HttpResponse analyticsBatch(const HttpRequest& request);
 
     BackendContext ctx_;
     AuthEndpoints auth_;
@@ -72,6 +77,8 @@ private:
     std::mutex testMutex_; // faults_ and requestLog_
     std::vector<Fault> faults_;
     std::vector<LoggedRequest> requestLog_;
+    std::mutex analyticsMutex_;                  // analyticsEvents_: batches arrive on worker threads
+    std::deque<nlohmann::json> analyticsEvents_; // kept in memory, newest last, at most kMaxAnalyticsEvents
     std::vector<std::unique_ptr<PgConnection>> workerDbs_;
     std::unique_ptr<WorkerPool> pool_; // last: its threads stop before anything they use goes
 };
