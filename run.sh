@@ -15,4 +15,9 @@ if cmake --build "$build" -j"$(nproc)" --target zarid-backend >/dev/null; then
 else
   echo "run: zarid-backend did not build; continuing without the local backend" >&2
 fi
+# dev.pruvo.zarid:// links (web sign-in, password reset) open this build.
+apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+mkdir -p "$apps"
+sed "s|^Exec=zarid |Exec=$PWD/$build/bin/zarid |" resources/zarid.desktop > "$apps/zarid.desktop"
+xdg-mime default zarid.desktop x-scheme-handler/dev.pruvo.zarid 2>/dev/null || echo "run: xdg-mime could not register the zarid link handler" >&2
 exec "$build/bin/zarid" "$@"

@@ -16,7 +16,7 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-shapes
   qml6-module-qtquick-dialogs qml6-module-qt-labs-platform qml6-module-qt5compat-graphicaleffects
   qml6-module-qtmultimedia qml6-module-qttest
-  qtkeychain-qt6-dev
+  qtkeychain-qt6-dev xdg-utils
   # domain libraries
   nlohmann-json3-dev libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs libexiv2-dev
   libopencv-dev opencv-data python-matplotlib-data liblcms2-dev libheif-dev libraw-dev

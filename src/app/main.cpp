@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BackendServices.hpp"
 #include "camera/views/CameraViewsSetup.hpp"
 #include "platform/QtLogSink.hpp"
 
@@ -33,6 +34,11 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setOrganizationName("zarid");
     QGuiApplication::setOrganizationDomain("app.zarid");
     zarid::platform::installQtLogSink();
+    switch (zarid::app::startBackendServices(app, QCoreApplication::arguments())) {
+    case zarid::app::BackendStart::handedOver: return 0;
+    case zarid::app::BackendStart::failed: return 2;
+    case zarid::app::BackendStart::ready: break;
+    }
 
     QQmlApplicationEngine engine;
     zarid::camera::startCameraLink(engine);

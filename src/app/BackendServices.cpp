@@ -1,0 +1,51 @@
+#include "BackendServices.hpp"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QSettings>
+
+#include <cstdio>
+
+#include "backend/services/AnalyticsClient.hpp"
+#include "backend/services/AuthService.hpp"
+#include "backend/services/BackendClient.hpp"
+#include "backend/services/ProfileService.hpp"
+#include "core/Log.hpp"
+#include "platform/SingleInstance.hpp"
+
+namespace zarid::app {
+
+BackendStart startBackendServices(QGuiApplication& app, const QStringList& arguments) {
+    const QList<QUrl> links = platform::SingleInstance::linksIn(arguments);
+    auto* instance = new platform::SingleInstance(platform::SingleInstance::defaultSocketPath(), &app);
+    if (instance->forward(links)) return BackendStart::handedOver;
+
+    QSettings settings;
+    QString error;
+    if (!BackendConfig::load(settings, &error)) {
+        std::fprintf(stderr, "zarid: %s\n", qPrintable(error));
+        return BackendStart::failed;
+    }
+    BackendClient& client = BackendClient::shared();
+    auto* auth = new AuthService(client, &app);
+    auto* profile = new ProfileService(client, true, &app);
+    configureAnalytics();
+    qmlRegisterSingletonInstance("Zarid.Backend", 1, 0, "AuthService", auth);
+    qmlRegisterSingletonInstance("Zarid.Backend", 1, 0, "ProfileService", profile);
+
+    auto route = [auth](const QUrl& link) {
+        if (link.host() == "auth") auth->handleIncomingURL(link);
+    };
+    QObject::connect(instance, &platform::SingleInstance::linkReceived, auth, route);
+    instance->listen();
+    for (const QUrl& link : links) route(link);
+
+    client.send("GET", "/health").then(&app, [&client](const HttpResult& r) {
+        if (r.status != 200)
+            log::warning("BackendClient", "The backend at " + client.config().baseText().toStdString() +
+                                              " is not reachable; signing in waits until it is.");
+    });
+    return BackendStart::ready;
+}
+
+} // namespace zarid::app
