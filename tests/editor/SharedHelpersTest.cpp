@@ -100,7 +100,12 @@ TEST(SafeIntegers, RangeChecked) {
 }
 
 TEST(AccountDisplayName, FirstMatchWins) {
-    const auto profile = [](std::optional<std::string> name) { return Profile{Uuid::random(), std::move(name), {}}; };
+    const auto profile = [](std::optional<std::string> name) {
+        Profile p;
+        p.id = Uuid::random();
+        p.displayName = std::move(name);
+        return p;
+    };
     const auto user = [](nlohmann::json metadata, std::optional<std::string> email) {
         return AuthUser{Uuid::random(), std::move(metadata), std::move(email)};
     };

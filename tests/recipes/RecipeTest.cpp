@@ -216,7 +216,9 @@ TEST(RecipeTest, AuthorAvatar) {
     Recipe r = fujifilmRecipe();
     r.authorAvatarURL = "https://cdn.example/old.png";
     const Uuid me = uuid("11111111-2222-3333-4444-555555555555");
-    Profile mine{me, "Me", std::nullopt};
+    Profile mine;
+    mine.id = me;
+    mine.displayName = "Me";
     // No author id: the stored URL, whatever the profile.
     EXPECT_EQ(r.resolvedAuthorAvatarURL(&mine), "https://cdn.example/old.png");
     EXPECT_EQ(r.resolvedAuthorAvatarURL(nullptr), "https://cdn.example/old.png");
@@ -226,7 +228,9 @@ TEST(RecipeTest, AuthorAvatar) {
     mine.avatarURL = "https://cdn.example/new.png";
     EXPECT_EQ(r.resolvedAuthorAvatarURL(&mine), "https://cdn.example/new.png");
     // Someone else's profile: the stored URL; an invalid one gives none.
-    Profile other{uuid("99999999-2222-3333-4444-555555555555"), std::nullopt, "https://x/y.png"};
+    Profile other;
+    other.id = uuid("99999999-2222-3333-4444-555555555555");
+    other.avatarURL = "https://x/y.png";
     EXPECT_EQ(r.resolvedAuthorAvatarURL(&other), "https://cdn.example/old.png");
     r.authorAvatarURL = "not a url";
     EXPECT_FALSE(r.resolvedAuthorAvatarURL(&other));
