@@ -11,12 +11,12 @@ using namespace zarid::test;
 namespace {
 
 // A stored session of a real account whose expiry is moved to `secondsLeft`.
-std::shared_ptr<InMemorySessionStore> storedSession(double secondsLeft, bool validRefresh = true) {
+std::shared_ptr<InMemorySessionStore> storedSession(double secondsLeft, bool validRefresh = true, double now = 0) {
     const Session account = BackendTestServer::instance().signUp("Stored");
     AuthSession s;
     s.accessToken = QString::fromStdString(account.accessToken);
     s.refreshToken = validRefresh ? QString::fromStdString(account.refreshToken) : QString("not-a-refresh-token");
-    s.expiresAt = QDateTime::currentMSecsSinceEpoch() / 1000.0 + secondsLeft;
+    s.expiresAt = (now > 0 ? now : QDateTime::currentMSecsSinceEpoch() / 1000.0) + secondsLeft;
     s.userJson = {{"id", account.userId}, {"email", account.email}};
     s.user.id = *Uuid::parse(account.userId);
     auto store = std::make_shared<InMemorySessionStore>();
@@ -35,9 +35,13 @@ TEST(AccountSession, StoredSessionAtLaunch) {
     };
     for (const Case c : {Case{3600, true, true, false}, Case{30, true, true, false}, Case{29, true, true, true},
                          Case{29, false, false, true}}) {
-        auto store = storedSession(c.secondsLeft, c.validRefresh);
+        // The client's clock stands still at the moment the session was
+        // stored, so 30 s means exactly 30 s at launch.
+        const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+        auto store = storedSession(c.secondsLeft, c.validRefresh, now);
         clearRequests();
         TestClient t(store, false);
+        t.frozenAt = now;
         AuthService auth(*t.client);
         t.client->auth().start();
         spinUntil([&] { return !auth.isLoading(); });

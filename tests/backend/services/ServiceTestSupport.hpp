@@ -43,7 +43,8 @@ T await(QFuture<T> future) {
 
 struct TestClient {
     std::shared_ptr<InMemorySessionStore> store = std::make_shared<InMemorySessionStore>();
-    double offset = 0; // seconds added to the real clock
+    double offset = 0;   // seconds added to the clock
+    double frozenAt = 0; // when set, the clock stands still at this time (plus offset)
     QUrl opened;       // the last address the client asked the browser to open
     std::unique_ptr<BackendClient> client;
 
@@ -53,7 +54,7 @@ struct TestClient {
         auto config = BackendConfig::make(QString::fromStdString(BackendTestServer::instance().baseUrl()), "local-test-key", &error);
         BackendClient::Options options;
         options.sessionStore = store;
-        options.clock = [this] { return QDateTime::currentMSecsSinceEpoch() / 1000.0 + offset; };
+        options.clock = [this] { return (frozenAt > 0 ? frozenAt : QDateTime::currentMSecsSinceEpoch() / 1000.0) + offset; };
         options.openUrl = [this](const QUrl& url) {
             opened = url;
             return true;
