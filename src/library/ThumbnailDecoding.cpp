@@ -103,9 +103,8 @@ private:
     std::map<std::string, Transform> cache_;
 };
 
-std::optional<ThumbnailImage> decodeCmykJpeg(std::string_view bytes, const JpegInfo& info, int factor)
+std::optional<ThumbnailImage> decodeCmykJpeg(std::string_view bytes, const JpegInfo& info, tjscalingfactor scale)
 {
-    tjscalingfactor scale{1, factor};
     const int w = TJSCALED(info.width, scale);
     const int h = TJSCALED(info.height, scale);
     std::vector<unsigned char> cmyk(static_cast<std::size_t>(w) * h * 4);
@@ -171,22 +170,22 @@ std::optional<JpegInfo> readJpegInfo(std::string_view bytes)
     return info;
 }
 
-std::optional<ThumbnailImage> decodeJpegThumbnail(std::string_view bytes, int pixelSize, bool applyOrientation)
-{
-    const auto info = readJpegInfo(bytes);
-    if (!info || info->width <= 0 || info->height <= 0) return std::nullopt;
-    const int factor = thumbnailSubsampleFactor(info->width, info->height, pixelSize);
+namespace {
 
+// Decodes at the DCT scale, fits the longest side into `pixelSize` (area
+// filter), converts to sRGB from the embedded profile and orients.
+std::optional<ThumbnailImage> decodeJpegScaled(std::string_view bytes, const JpegInfo& info, tjscalingfactor scale, int pixelSize,
+                                               bool applyOrientation)
+{
     int subsamp = 0, colorspace = 0, w0 = 0, h0 = 0;
     tjDecompressHeader3(decompressor(), reinterpret_cast<const unsigned char*>(bytes.data()),
                         static_cast<unsigned long>(bytes.size()), &w0, &h0, &subsamp, &colorspace);
     std::optional<ThumbnailImage> decoded;
     if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
-        decoded = decodeCmykJpeg(bytes, *info, factor);
+        decoded = decodeCmykJpeg(bytes, info, scale);
     } else {
-        tjscalingfactor scale{1, factor};
-        const int w = TJSCALED(info->width, scale);
-        const int h = TJSCALED(info->height, scale);
+        const int w = TJSCALED(info.width, scale);
+        const int h = TJSCALED(info.height, scale);
         ThumbnailImage image = ThumbnailImage::allocate(w, h);
         const int rc = tjDecompress2(decompressor(), reinterpret_cast<const unsigned char*>(bytes.data()),
                                      static_cast<unsigned long>(bytes.size()), image.pixels.data(), w, 0, h, TJPF_RGBX,
@@ -198,10 +197,37 @@ std::optional<ThumbnailImage> decodeJpegThumbnail(std::string_view bytes, int pi
     }
     if (!decoded) return std::nullopt;
     ThumbnailImage image = fitLongestSide(std::move(*decoded), pixelSize);
-    if (!info->iccProfile.empty() && colorspace != TJCS_CMYK && colorspace != TJCS_YCCK)
-        convertToSrgb(image, info->iccProfile);
-    if (applyOrientation) image = applyExifOrientation(std::move(image), info->orientation);
+    if (!info.iccProfile.empty() && colorspace != TJCS_CMYK && colorspace != TJCS_YCCK)
+        convertToSrgb(image, info.iccProfile);
+    if (applyOrientation) image = applyExifOrientation(std::move(image), info.orientation);
     return image;
+}
+
+} // namespace
+
+std::optional<ThumbnailImage> decodeJpegThumbnail(std::string_view bytes, int pixelSize, bool applyOrientation)
+{
+    const auto info = readJpegInfo(bytes);
+    if (!info || info->width <= 0 || info->height <= 0) return std::nullopt;
+    const int factor = thumbnailSubsampleFactor(info->width, info->height, pixelSize);
+    return decodeJpegScaled(bytes, *info, tjscalingfactor{1, factor}, pixelSize, applyOrientation);
+}
+
+std::optional<ThumbnailImage> decodeJpegFittedLongSide(std::string_view bytes, int longSide)
+{
+    const auto info = readJpegInfo(bytes);
+    if (!info || info->width <= 0 || info->height <= 0 || longSide <= 0) return std::nullopt;
+    // The smallest of the eighths scales whose long side still reaches
+    // `longSide`; the full size when the photo is not larger.
+    const int longest = std::max(info->width, info->height);
+    tjscalingfactor scale{8, 8};
+    for (int num = 1; num < 8; ++num) {
+        if (TJSCALED(longest, (tjscalingfactor{num, 8})) >= longSide) {
+            scale = {num, 8};
+            break;
+        }
+    }
+    return decodeJpegScaled(bytes, *info, scale, longSide, true);
 }
 
 ThumbnailImage fitLongestSide(ThumbnailImage image, int pixelSize)

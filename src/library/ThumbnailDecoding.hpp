@@ -36,6 +36,10 @@ std::optional<JpegInfo> readJpegInfo(std::string_view bytes);
 // scaled to `pixelSize` on the longest side (never enlarged), oriented and
 // converted to sRGB. `applyOrientation` false leaves the pixels as stored.
 std::optional<ThumbnailImage> decodeJpegThumbnail(std::string_view bytes, int pixelSize, bool applyOrientation = true);
+// A JPEG at most `longSide` pixels on its long side (never enlarged), for
+// upload: decoded at the smallest DCT scale (an eighth step) whose long side
+// still reaches `longSide`, then area-resized, converted to sRGB and oriented.
+std::optional<ThumbnailImage> decodeJpegFittedLongSide(std::string_view bytes, int longSide);
 std::optional<ThumbnailImage> decodeHeifThumbnail(const std::filesystem::path& file, int pixelSize);
 std::optional<ThumbnailImage> decodeRawThumbnail(const std::filesystem::path& file, int pixelSize);
 
