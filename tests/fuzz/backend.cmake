@@ -19,3 +19,11 @@ zarid_fuzz(fuzz_http_request
   CORPUS ${CMAKE_SOURCE_DIR}/tests/fixtures/http-requests
   SECONDS 10)
 target_include_directories(fuzz_http_request PRIVATE ${CMAKE_SOURCE_DIR}/server/src)
+
+# The client's decoders of backend rows, the row-to-recipe mapping and the
+# realtime frames, over arbitrary answer bodies.
+zarid_fuzz(fuzz_backend_rows
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/BackendRowsFuzz.cpp
+  LIBS zarid_backend_model
+  SECONDS 10
+  CORPUS ${CMAKE_SOURCE_DIR}/tests/fixtures/backend-rows)
