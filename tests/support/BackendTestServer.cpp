@@ -3,6 +3,7 @@
 #include "PgConnection.hpp"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,7 @@ Session BackendTestServer::signUp(const std::string& displayName, const std::str
 
 int runTestsAgainstBackend(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true); // settings never reach the user's own
     ::testing::InitGoogleTest(&argc, argv);
     BackendTestServer& server = BackendTestServer::instance();
     if (!server.start()) {
