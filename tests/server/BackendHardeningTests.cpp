@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -188,6 +189,11 @@ TEST(BackendHardening, WrongTypesAndBadBytesAnswer400AndTheServerKeepsServing) {
         {"GET", "/rest/v1/%ff", "", false},
         {"POST", "/rest/v1/rpc/%ff", "{}", false},
         {"GET", "/storage/v1/object/public/avatars/%ed%a0%80.jpg", "", false},
+        {"POST", "/analytics/v1/batch", "{}", false},
+        {"POST", "/analytics/v1/batch", R"({"batch":{"event":"a"}})", false},
+        {"POST", "/analytics/v1/batch", R"({"batch":[1]})", false},
+        {"POST", "/analytics/v1/batch", R"({"batch":[{"event":1}]})", false},
+        {"POST", "/analytics/v1/batch", R"({"batch":[{"event":"ok"},{"distinct_id":"x"}]})", false},
         // Nesting deeper than any request needs would exhaust the stack when written out again.
         {"POST", "/rest/v1/rpc/check_username_available", "{\"p_username\":" + std::string(5000, '[') + std::string(5000, ']') + "}", false},
     };
@@ -226,6 +232,61 @@ TEST(BackendHardening, WrongTypesAndBadBytesAnswer400AndTheServerKeepsServing) {
     std::string beat = client.nextRef();
     client.send(json::array({nullptr, beat, "phoenix", "heartbeat", json::object()}));
     EXPECT_TRUE(client.waitFor([&](const json& f) { return f[1] == beat; }));
+}
+
+TEST(BackendHardening, AnalyticsBatchesAreCheckedCappedAndKeptWholeUnderConcurrentSenders) {
+    ASSERT_EQ(server().request("DELETE", "/__test/analytics").status, 204);
+    auto received = [] { return server().get("/__test/analytics").json(); };
+    auto batchOf = [](const std::string& prefix, int count) {
+        json batch = json::array();
+        for (int i = 0; i < count; ++i) batch.push_back({{"event", prefix + std::to_string(i)}, {"distinct_id", "d"}});
+        return json{{"batch", batch}}.dump();
+    };
+
+    // A refused batch keeps none of its events, not even the valid ones before the fault.
+    EXPECT_EQ(statusOf(exchange(requestText("POST", "/analytics/v1/batch", R"({"batch":[{"event":"ok"},{"event":2}]})"))), 400);
+    EXPECT_EQ(statusOf(exchange(requestText("GET", "/analytics/v1/batch"))), 405);
+    QByteArray wrongKey = requestText("POST", "/analytics/v1/batch", batchOf("k", 1));
+    wrongKey.replace("apikey: local-test-key", "apikey: wrong");
+    EXPECT_EQ(statusOf(exchange(wrongKey)), 401);
+    // Over the JSON body cap: refused from the head, before the body is read.
+    RawConnection greedy;
+    greedy.write("POST /analytics/v1/batch HTTP/1.1\r\nHost: test\r\napikey: local-test-key\r\n"
+                 "Content-Type: application/json\r\nContent-Length: 1048577\r\n\r\n");
+    EXPECT_EQ(statusOf(greedy.read()), 413);
+    EXPECT_TRUE(received().empty());
+
+    // Eight senders at once, each on its own connection, so that the batches
+    // are taken in on several worker threads together.
+    constexpr int kSenders = 8, kBatches = 6, kEvents = 40;
+    std::vector<std::unique_ptr<RawConnection>> senders;
+    for (int s = 0; s < kSenders; ++s) {
+        senders.push_back(std::make_unique<RawConnection>());
+        QByteArray pipelined;
+        for (int b = 0; b < kBatches; ++b)
+            pipelined += requestText("POST", "/analytics/v1/batch", batchOf("s" + std::to_string(s) + "b" + std::to_string(b) + "e", kEvents),
+                                     {}, {}, b + 1 < kBatches);
+        senders.back()->write(pipelined);
+    }
+    for (auto& sender : senders) EXPECT_EQ(sender->read().count("HTTP/1.1 200"), kBatches);
+    json events = received();
+    ASSERT_EQ(events.size(), std::size_t(kSenders * kBatches * kEvents));
+    // Each batch stays whole and in its order.
+    std::map<std::string, int> next;
+    for (const json& event : events) {
+        std::string name = event["event"];
+        std::string batch = name.substr(0, name.rfind('e'));
+        EXPECT_EQ(std::stoi(name.substr(name.rfind('e') + 1)), next[batch]++) << name;
+    }
+
+    // Only the newest 10,000 are kept.
+    ASSERT_EQ(statusOf(exchange(requestText("POST", "/analytics/v1/batch", batchOf("n", 10050)))), 200);
+    events = received();
+    ASSERT_EQ(events.size(), 10000u);
+    EXPECT_EQ(events.front()["event"], "n50");
+    EXPECT_EQ(events.back()["event"], "n10049");
+    ASSERT_EQ(server().request("DELETE", "/__test/analytics").status, 204);
+    EXPECT_TRUE(received().empty());
 }
 
 TEST(BackendHardening, RequestFramingAndHeadSyntax) {
