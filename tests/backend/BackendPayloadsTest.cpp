@@ -2,6 +2,9 @@
 // chips, storage addresses, table queries and realtime frames.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "backend/BackendPayloads.hpp"
 #include "backend/RealtimeMessage.hpp"
 #include "backend/RecipeRepositoryError.hpp"
@@ -217,6 +220,72 @@ TEST(LinkChips, PlatformsLabelsAndIds) {
     EXPECT_EQ(chips[4].accessibilityLabel, "Open blog.example");
     EXPECT_EQ(chips[5].id, "6-https://instagram.com/mika");
     EXPECT_TRUE(SocialLinkChip::chips({}).empty());
+}
+
+// One link at a time: the chip it gives (label, symbol, address opened), or none.
+TEST(LinkChips, OneLinkTable) {
+    struct Case {
+        std::string link;
+        std::optional<std::string> label; // none: no chip
+        std::string icon;
+        std::string url;
+    };
+    const std::vector<Case> cases{
+        {"instagram.com/mika", "Instagram", "camera", "https://instagram.com/mika"},
+        {"https://www.tiktok.com/@mika", "TikTok", "music.note", "https://www.tiktok.com/@mika"},
+        {"twitter.com/mika", "Twitter", "bird", "https://twitter.com/mika"},
+        {"https://x.com/mika", "Twitter", "bird", "https://x.com/mika"},
+        {"https://WWW.YouTube.com/@mika", "YouTube", "play.rectangle", "https://WWW.YouTube.com/@mika"},
+        {"youtu.be/abc", "YouTube", "play.rectangle", "https://youtu.be/abc"},
+        {"threads.net/@mika", "Threads", "at", "https://threads.net/@mika"},
+        {"bsky.app/profile/mika", "Bluesky", "cloud", "https://bsky.app/profile/mika"},
+        {"https://github.com/mika", "GitHub", "chevron.left.forwardslash.chevron.right", "https://github.com/mika"},
+        {"https://github.com:443/mika?tab=repos", "GitHub", "chevron.left.forwardslash.chevron.right",
+         "https://github.com:443/mika?tab=repos"},
+        // Only "www." is dropped before comparing: other subdomains are not the platform.
+        {"https://m.youtube.com/watch", "m.youtube.com", "globe", "https://m.youtube.com/watch"},
+        {"https://mobile.twitter.com/@mika", "Mastodon", "ellipsis.bubble", "https://mobile.twitter.com/@mika"},
+        {"https://instagram.com.evil.example/mika", "instagram.com.evil.example", "globe", "https://instagram.com.evil.example/mika"},
+        {"mastodon.social/@mika", "Mastodon", "ellipsis.bubble", "https://mastodon.social/@mika"},
+        {"https://social.example/users/@mika", "social.example", "globe", "https://social.example/users/@mika"},
+        // Other hosts are labelled as written, without an exact leading "www.".
+        {"https://www.Blog.Example/a", "Blog.Example", "globe", "https://www.Blog.Example/a"},
+        {"https://WWW.blog.example/", "WWW.blog.example", "globe", "https://WWW.blog.example/"},
+        // A scheme in capitals is kept; a link without one becomes https.
+        {"HTTPS://social.example/@mika", "Mastodon", "ellipsis.bubble", "HTTPS://social.example/@mika"},
+        {"Http://example.org", "example.org", "globe", "Http://example.org"},
+        {"  \n https://example.org/x \t", "example.org", "globe", "https://example.org/x"},
+        {"", std::nullopt, "", ""},
+        {" \t\n", std::nullopt, "", ""},
+        {"http://", std::nullopt, "", ""},
+        {"https:///path-only", std::nullopt, "", ""},
+        {"exa mple.org", std::nullopt, "", ""},
+    };
+    for (const Case& c : cases) {
+        const auto chips = SocialLinkChip::chips({c.link});
+        if (!c.label) {
+            EXPECT_TRUE(chips.empty()) << "'" << c.link << "' gave " << (chips.empty() ? "" : chips[0].label);
+            continue;
+        }
+        ASSERT_EQ(chips.size(), 1u) << c.link;
+        EXPECT_EQ(chips[0].label, *c.label) << c.link;
+        EXPECT_EQ(chips[0].icon, c.icon) << c.link;
+        EXPECT_EQ(chips[0].url, c.url) << c.link;
+        EXPECT_EQ(chips[0].id, "0-" + c.url) << c.link;
+        EXPECT_EQ(chips[0].accessibilityLabel, "Open " + *c.label) << c.link;
+    }
+    // A URL without a host is no platform at all.
+    EXPECT_EQ(SocialLinkChip::platform(*parseUrl("mailto:@mika")), SocialLinkChip::Platform::other);
+}
+
+// Equal links give chips of their own; links without a chip still count for the positions.
+TEST(LinkChips, IdsKeepEachLinksPosition) {
+    const auto chips = SocialLinkChip::chips({"github.com/a", "", "http://", "github.com/a", " github.com/a "});
+    ASSERT_EQ(chips.size(), 3u);
+    EXPECT_EQ(chips[0].id, "0-https://github.com/a");
+    EXPECT_EQ(chips[1].id, "3-https://github.com/a");
+    EXPECT_EQ(chips[2].id, "4-https://github.com/a");
+    EXPECT_NE(chips[0], chips[1]);
 }
 
 TEST(StorageAddresses, BodiesAndAvatars) {
