@@ -18,6 +18,7 @@ public:
     }
 
     bool contains(const std::filesystem::path& p) const { return index_.count(p.native()) > 0; }
+    bool contains(const std::string& native) const { return index_.count(native) > 0; }
     // True when it was not a member yet.
     bool insert(const std::filesystem::path& p) {
         if (!index_.insert(p.native()).second) return false;

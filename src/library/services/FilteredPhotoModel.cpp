@@ -36,6 +36,7 @@ QVariant FilteredPhotoModel::data(const QModelIndex& index, int role) const {
     case KindRole: return item.kind ? QString(mediaKindName(*item.kind)) : QString();
     case HasPendingEditRole: return item.hasPendingEdit;
     case IsEditableRole: return isEditable(item.kind);
+    case IsSelectedRole: return selected_[static_cast<std::size_t>(index.row())] != 0;
     default: return {};
     }
 }
@@ -52,6 +53,7 @@ QHash<int, QByteArray> FilteredPhotoModel::roleNames() const {
         {KindRole, "kind"},
         {HasPendingEditRole, "hasPendingEdit"},
         {IsEditableRole, "isEditable"},
+        {IsSelectedRole, "isSelected"},
     };
 }
 
@@ -71,6 +73,7 @@ void FilteredPhotoModel::apply(const std::vector<PhotoItem>& next) {
         for (std::size_t i = 0; i < next.size(); ++i) {
             if (items_[i] == next[i]) continue;
             items_[i] = next[i];
+            selected_[i] = selectedNow(next[i]);
             const int r = static_cast<int>(i);
             if (last == r - 1 && last >= first) {
                 last = r;
@@ -123,6 +126,8 @@ void FilteredPhotoModel::apply(const std::vector<PhotoItem>& next) {
     if (reset || runs > kMaxRuns) {
         beginResetModel();
         items_ = next;
+        selected_.assign(items_.size(), 0);
+        for (std::size_t i = 0; i < items_.size(); ++i) selected_[i] = selectedNow(items_[i]);
         endResetModel();
         if (count() != before) emit countChanged();
         return;
@@ -144,6 +149,7 @@ void FilteredPhotoModel::apply(const std::vector<PhotoItem>& next) {
         while (firstRow > 0 && !newPosition.count(oldKeys[static_cast<std::size_t>(firstRow - 1)])) --firstRow;
         beginRemoveRows({}, firstRow, row);
         items_.erase(items_.begin() + firstRow, items_.begin() + row + 1);
+        selected_.erase(selected_.begin() + firstRow, selected_.begin() + row + 1);
         oldKeys.erase(oldKeys.begin() + firstRow, oldKeys.begin() + row + 1);
         endRemoveRows();
         row = firstRow - 1;
@@ -156,6 +162,7 @@ void FilteredPhotoModel::apply(const std::vector<PhotoItem>& next) {
         if (j < oldKeys.size() && oldKeys[j] == newKeys[i]) {
             if (!(items_[j] == next[i])) {
                 items_[j] = next[i];
+                selected_[j] = selectedNow(next[i]);
                 const int r = static_cast<int>(j);
                 if (changedLast == r - 1 && changedLast >= changedFirst) {
                     changedLast = r;
@@ -174,6 +181,10 @@ void FilteredPhotoModel::apply(const std::vector<PhotoItem>& next) {
         const int n = static_cast<int>(runEnd - i);
         beginInsertRows({}, at, at + n - 1);
         items_.insert(items_.begin() + at, next.begin() + static_cast<long>(i), next.begin() + static_cast<long>(runEnd));
+        std::vector<char> flags;
+        flags.reserve(static_cast<std::size_t>(n));
+        for (std::size_t k = i; k < runEnd; ++k) flags.push_back(selectedNow(next[k]));
+        selected_.insert(selected_.begin() + at, flags.begin(), flags.end());
         oldKeys.insert(oldKeys.begin() + at, newKeys.begin() + static_cast<long>(i), newKeys.begin() + static_cast<long>(runEnd));
         endInsertRows();
         j += static_cast<std::size_t>(n);
@@ -181,6 +192,36 @@ void FilteredPhotoModel::apply(const std::vector<PhotoItem>& next) {
     }
     emitChanged(changedFirst, changedLast);
     if (count() != before) emit countChanged();
+}
+
+void FilteredPhotoModel::refreshSelection(const std::vector<int>& rows) {
+    for (int row : rows) {
+        if (row < 0 || row >= count()) continue;
+        const char now = selectedNow(items_[static_cast<std::size_t>(row)]);
+        if (now == selected_[static_cast<std::size_t>(row)]) continue;
+        selected_[static_cast<std::size_t>(row)] = now;
+        const QModelIndex at = index(row);
+        emit dataChanged(at, at, {IsSelectedRole});
+    }
+}
+
+void FilteredPhotoModel::refreshAllSelection() {
+    int first = 0, last = -1;
+    auto flush = [&] {
+        if (last >= first) emit dataChanged(index(first), index(last), {IsSelectedRole});
+    };
+    for (int row = 0; row < count(); ++row) {
+        const char now = selectedNow(items_[static_cast<std::size_t>(row)]);
+        if (now == selected_[static_cast<std::size_t>(row)]) continue;
+        selected_[static_cast<std::size_t>(row)] = now;
+        if (last == row - 1 && last >= first) {
+            last = row;
+        } else {
+            flush();
+            first = last = row;
+        }
+    }
+    flush();
 }
 
 } // namespace zarid

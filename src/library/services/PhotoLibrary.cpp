@@ -38,6 +38,28 @@ PhotoLibrary::PhotoLibrary(Options options, QObject* parent) : QObject(parent), 
     // The store is a child: it never outlives the library, so the callback
     // cannot reach a destroyed library.
     ratingStore_->setOnChange([this] { rebuildFilteredItems(); });
+    model_->setSelectionTest([this](const std::string& id) { return isSelectedId(id); });
+}
+
+bool PhotoLibrary::isSelectedId(const std::string& id) const {
+    if (selectedURLs_.contains(id)) return true;
+    if (!selectedIndex_) return false;
+    const auto i = *selectedIndex_;
+    const auto& urls = imageURLs();
+    return i >= 0 && i < static_cast<std::int64_t>(urls.size()) && urls[static_cast<std::size_t>(i)].native() == id;
+}
+
+std::optional<std::string> PhotoLibrary::selectedImageId() const {
+    if (auto url = selectedImageURL()) return url->native();
+    return std::nullopt;
+}
+
+void PhotoLibrary::refreshSelectionRows(const std::vector<std::string>& ids) {
+    std::vector<int> rows;
+    rows.reserve(ids.size());
+    for (const auto& id : ids)
+        if (auto q = listing_.filteredIndex(id)) rows.push_back(static_cast<int>(*q));
+    model_->refreshSelection(rows);
 }
 
 PhotoLibrary::~PhotoLibrary() { ratingStore_->setOnChange(nullptr); }
@@ -59,7 +81,11 @@ void PhotoLibrary::setImageURLs(std::vector<Path> urls) {
 
 void PhotoLibrary::setSelectedIndex(std::optional<std::int64_t> index) {
     if (index == selectedIndex_) return;
+    std::vector<std::string> touched;
+    if (auto id = selectedImageId()) touched.push_back(*id);
     selectedIndex_ = index;
+    if (auto id = selectedImageId()) touched.push_back(*id);
+    refreshSelectionRows(touched);
     emit selectedIndexChanged();
     emit selectedImageChanged();
 }
@@ -117,7 +143,11 @@ void PhotoLibrary::setLoadingFolders(PathSet folders) {
 
 void PhotoLibrary::setSelectedURLs(PathSet urls) {
     if (urls == selectedURLs_) return;
+    std::vector<std::string> touched;
+    for (const auto& p : selectedURLs_.members()) touched.push_back(p.native());
+    for (const auto& p : urls.members()) touched.push_back(p.native());
     selectedURLs_ = std::move(urls);
+    refreshSelectionRows(touched);
     emit selectedURLsChanged();
 }
 
@@ -178,10 +208,15 @@ void PhotoLibrary::rebuildFilteredItems() {
     std::vector<PhotoItem> items =
         listing_.build(ratingStore_->ratings(), ratingStore_->pendingEdits(), arCache_, filter_);
     listing_.indexFiltered(items);
-    if (items == filteredItems_) return;
+    if (items == filteredItems_) {
+        // The listing under the selected index may have moved.
+        model_->refreshAllSelection();
+        return;
+    }
     bool sameFiles = items.size() == filteredItems_.size();
     for (std::size_t i = 0; sameFiles && i < items.size(); ++i) sameFiles = items[i].id == filteredItems_[i].id;
     model_->apply(items);
+    model_->refreshAllSelection();
     filteredItems_ = std::move(items);
     emit filteredItemsChanged();
     if (sameFiles) return;
@@ -328,8 +363,7 @@ void PhotoLibrary::toggleSelection(const Path& file) {
             if (auto selected = selectedImageURL()) next.insert(*selected);
         }
     }
-    selectedURLs_ = std::move(next);
-    emit selectedURLsChanged();
+    setSelectedURLs(std::move(next));
 }
 
 void PhotoLibrary::selectRange(const Path& file) {
@@ -343,8 +377,7 @@ void PhotoLibrary::selectRange(const Path& file) {
     }
     PathSet next = selectedURLs_;
     for (auto i = std::min(*a, *b); i <= std::max(*a, *b); ++i) next.insert(filteredItems_[static_cast<std::size_t>(i)].url());
-    selectedURLs_ = std::move(next);
-    emit selectedURLsChanged();
+    setSelectedURLs(std::move(next));
 }
 
 bool PhotoLibrary::isSelected(const Path& file) const {

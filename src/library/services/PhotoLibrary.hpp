@@ -183,6 +183,10 @@ signals:
 
 private:
     void assignImageURLs(std::vector<Path> urls); // without rebuilding
+    bool isSelectedId(const std::string& id) const;
+    // Tells the filtered model which rows may have flipped their selection.
+    void refreshSelectionRows(const std::vector<std::string>& ids);
+    std::optional<std::string> selectedImageId() const;
     void setFilter(const FilterSettings& next, bool rebuild);
 
     Options options_;

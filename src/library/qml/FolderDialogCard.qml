@@ -1,0 +1,90 @@
+import QtQuick
+import Zarid.Ui
+
+// The card of the folder dialogs: title and subtitle, the dialog's middle
+// block, and Cancel (Escape) with the confirm button (Return) at the right.
+FocusScope {
+    id: root
+
+    property string title
+    property string subtitle
+    property string confirmTitle
+    property bool confirmDisabled: false
+    default property alias middle: middleHolder.data
+
+    signal cancel()
+    signal confirm()
+
+    width: 320
+    height: column.implicitHeight + 40
+    focus: true
+    Accessible.role: Accessible.Dialog
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 14
+        color: Theme.gray232323
+        opacity: 0.85
+    }
+    Rectangle {
+        x: -0.5; y: -0.5
+        width: parent.width + 1; height: parent.height + 1
+        radius: 14.5
+        color: "transparent"
+        border.width: 1
+        border.color: Theme.gray484848
+    }
+    Column {
+        id: column
+        x: 20; y: 20
+        width: 280
+        spacing: 20
+        Column {
+            spacing: 3
+            width: parent.width
+            Text {
+                width: parent.width
+                text: root.title
+                textFormat: Text.PlainText
+                font: Theme.interRegular15
+                color: "#ffffff"
+                Accessible.role: Accessible.Heading
+            }
+            Text {
+                objectName: "dialogSubtitle"
+                width: parent.width
+                text: root.subtitle
+                textFormat: Text.PlainText
+                font: Theme.jetBrainsMono10
+                color: Theme.gray888888
+                elide: Text.ElideMiddle
+            }
+        }
+        Column {
+            id: middleHolder
+            width: parent.width
+        }
+        Row {
+            width: parent.width
+            layoutDirection: Qt.RightToLeft
+            spacing: 7
+            ZaridButton {
+                objectName: "confirmButton"
+                title: root.confirmTitle
+                style: "primary"
+                size: "md"
+                isDisabled: root.confirmDisabled
+                keyboardShortcut: "return"
+                onClicked: root.confirm()
+            }
+            ZaridButton {
+                objectName: "cancelButton"
+                title: qsTr("Cancel")
+                style: "secondary"
+                size: "md"
+                keyboardShortcut: "escape"
+                onClicked: root.cancel()
+            }
+        }
+    }
+}

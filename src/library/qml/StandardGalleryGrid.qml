@@ -1,0 +1,90 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Zarid.Ui
+import Zarid.Library
+
+// The square-cell grid: as many columns of 120·zoom … 180·zoom points as fit,
+// 11 points apart, each photo fitted into a 3:2 box. Keeps the selected photo
+// in view and asks the thumbnail cache for the cells around each cell that
+// comes into view.
+Item {
+    id: root
+
+    required property GalleryViewModel viewModel
+    readonly property real gap: 11
+    readonly property alias view: grid
+
+    signal menuRequested(point scenePosition)
+
+    onWidthChanged: viewModel.setStandardWidth(width)
+    Component.onCompleted: {
+        viewModel.setStandardWidth(width)
+        viewModel.layoutShown()
+    }
+
+    Connections {
+        target: root.viewModel
+        function onScrollToPosition(position) { grid.positionViewAtIndex(position, GridView.Contain) }
+    }
+
+    GridView {
+        id: grid
+        objectName: "standardGrid"
+        // One gap wider than the gallery: each column owns the gap on its right.
+        width: root.width + root.gap
+        height: root.height
+        topMargin: 3
+        bottomMargin: 63
+        cellWidth: root.viewModel.standardCellWidth + root.gap
+        cellHeight: root.viewModel.standardCellWidth / 1.5 + root.gap
+        model: root.viewModel.photos
+        reuseItems: true
+        cacheBuffer: 0
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: OverlayScrollBar { parent: root; x: root.width - width; height: root.height }
+
+        delegate: Item {
+            id: cellItem
+            required property int index
+            required property string path
+            required property int actualIndex
+            required property string kind
+            required property int rating
+            required property string flag
+            required property bool hasPendingEdit
+            required property bool isSelected
+
+            width: grid.cellWidth
+            height: grid.cellHeight
+            GridView.onPooled: cell.active = false
+            GridView.onReused: { cell.active = true; root.viewModel.cellShown(index) }
+            Component.onCompleted: root.viewModel.cellShown(index)
+
+            ThumbnailCell {
+                id: cell
+                objectName: "cell" + cellItem.index
+                width: root.viewModel.standardCellWidth
+                height: width / 1.5
+                path: cellItem.path
+                kind: cellItem.kind
+                rating: cellItem.rating
+                flag: cellItem.flag
+                hasPendingEdit: cellItem.hasPendingEdit
+                isSelected: cellItem.isSelected
+                version: root.viewModel.thumbnailVersion
+                fillMode: false
+                displaySize: 180 * root.viewModel.settings.thumbnailScale
+                hovered: mouse.containsMouse
+                GalleryCellMouseArea {
+                    id: mouse
+                    anchors.fill: parent
+                    actions: root.viewModel.actions
+                    path: cellItem.path
+                    actualIndex: cellItem.actualIndex
+                    onMenuRequested: (p) => root.menuRequested(p)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,134 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Zarid.Ui
+import Zarid.Library
+
+// One photo of the gallery: its thumbnail (by path, version and the tier of
+// `displaySize`), a placeholder while loading or while the file is only in
+// the cloud, and over it the selection ring, hover feedback, dimming, the
+// kind label, the pending-edit mark and the rating badge. `fillMode` fills
+// the frame (justified rows); otherwise the photo is fitted into a 3:2 box.
+// Clicks belong to the gallery.
+Item {
+    id: root
+
+    property string path
+    property string kind
+    property int rating: 0
+    property string flag
+    property bool hasPendingEdit: false
+    property bool isSelected: false
+    property int version: 0
+    property bool fillMode: false
+    property real displaySize: 180
+    property bool hovered: false
+    // False while the cell is pooled or scrolled away: no picture is held.
+    property bool active: true
+
+    readonly property alias thumbnail: picture
+    readonly property real dimOpacity: (kind.length > 0 && kind !== "jpeg") || flag === "reject" ? 0.4 : 1
+    readonly property string kindLabel: kind === "heic" ? "HEIC" : kind === "raw" ? "RAW" : kind === "png" ? "PNG"
+                                      : kind === "tiff" ? "TIFF" : kind === "video" ? "VIDEO" : ""
+    readonly property bool hoverEffects: hovered && !isSelected
+
+    // The picture area: the whole cell, or a 3:2 box fitted into it.
+    Item {
+        id: frame
+        anchors.centerIn: parent
+        width: root.fillMode ? root.width : Math.min(root.width, root.height * 1.5)
+        height: root.fillMode ? root.height : width / 1.5
+        scale: !root.fillMode && root.hoverEffects ? 1.015 : 1
+        opacity: root.dimOpacity
+        Behavior on scale { NumberAnimation { duration: Theme.quickEaseOut.duration; easing: Theme.quickEaseOut.easing } }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 2
+            color: Theme.gray191919
+        }
+        ThumbnailItem {
+            id: picture
+            objectName: "thumbnail"
+            anchors.fill: parent
+            path: root.path
+            version: root.version
+            displaySize: root.displaySize
+            active: root.active
+            fillMode: root.fillMode ? ThumbnailItem.Fill : ThumbnailItem.Fit
+        }
+        ZaridIcon {
+            objectName: "cloudIcon"
+            anchors.centerIn: parent
+            width: 20; height: 20
+            visible: !picture.hasPicture && picture.isCloudOnly
+            name: "zicon-cloud"
+            color: Theme.gray888888
+        }
+        BusyIndicator {
+            anchors.centerIn: parent
+            visible: !picture.hasPicture && !picture.isCloudOnly
+            running: visible
+            scale: 0.5
+        }
+        // Brightness raised by 0.06 while hovered (box mode).
+        Rectangle {
+            anchors.fill: parent
+            color: "white"
+            opacity: !root.fillMode && root.hoverEffects ? 0.06 : 0
+            Behavior on opacity { NumberAnimation { duration: Theme.quickEaseOut.duration; easing: Theme.quickEaseOut.easing } }
+        }
+        // The white veil of the fill mode.
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.whiteAlpha06
+            opacity: root.fillMode && root.hoverEffects ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: Theme.quickEaseOut.duration; easing: Theme.quickEaseOut.easing } }
+        }
+        // Selection ring, 2.5 wide, centred on the edge.
+        Rectangle {
+            objectName: "selectionRing"
+            x: -1.25; y: -1.25
+            width: parent.width + 2.5; height: parent.height + 2.5
+            radius: 3.25
+            color: "transparent"
+            border.width: 2.5
+            border.color: root.isSelected ? Theme.accent : "transparent"
+        }
+    }
+
+    // Corner items: neither dimmed nor scaled.
+    Item {
+        anchors.fill: frame
+        Rectangle {
+            objectName: "kindLabel"
+            visible: root.kindLabel.length > 0
+            x: 4; y: 4
+            width: kindText.implicitWidth + 10
+            height: kindText.implicitHeight + 6
+            radius: 2
+            color: Theme.whiteAlpha15
+            Text {
+                id: kindText
+                anchors.centerIn: parent
+                text: root.kindLabel
+                textFormat: Text.PlainText
+                font: Theme.jetBrainsMono9
+                color: Theme.whiteAlpha85
+            }
+        }
+        PendingEditSparkle {
+            objectName: "pendingMark"
+            visible: root.hasPendingEdit
+            size: 12
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 6
+        }
+        RatingBadgeOverlay {
+            objectName: "ratingBadge"
+            rating: root.rating
+            flag: root.flag
+        }
+    }
+}

@@ -1,0 +1,145 @@
+#include "library/views/GalleryViewModel.hpp"
+
+#include "library/services/ThumbnailCache.hpp"
+#include "library/views/GalleryLayout.hpp"
+#include "library/views/GalleryRules.hpp"
+
+namespace zarid {
+
+GalleryViewModel::GalleryViewModel(PhotoLibrary& library, LibraryLayoutSettings& settings, GalleryItemActions& actions,
+                                   QObject* parent)
+    : GalleryViewModel(library, settings, actions, Options{}, parent) {}
+
+GalleryViewModel::GalleryViewModel(PhotoLibrary& library, LibraryLayoutSettings& settings, GalleryItemActions& actions,
+                                   Options options, QObject* parent)
+    : QObject(parent), library_(library), settings_(settings), actions_(actions), options_(options),
+      rows_(new JustifiedRowsModel(*library.filteredModel(), this)) {
+    boostTimer_.setSingleShot(true);
+    boostTimer_.setInterval(options_.boostDelayMs);
+    connect(&boostTimer_, &QTimer::timeout, this, [this] {
+        lastBoost_ = pendingBoost_;
+        cache().boost(pendingBoost_);
+    });
+
+    auto stateInputs = {&PhotoLibrary::isScanningChanged, &PhotoLibrary::currentFolderURLChanged,
+                        &PhotoLibrary::imageURLsChanged, &PhotoLibrary::filterActiveChanged,
+                        &PhotoLibrary::filteredImageURLsChanged};
+    for (auto signal : stateInputs) connect(&library_, signal, this, &GalleryViewModel::stateChanged);
+    auto countInputs = {&PhotoLibrary::selectedImageChanged, &PhotoLibrary::selectedURLsChanged,
+                        &PhotoLibrary::imageURLsChanged, &PhotoLibrary::filterActiveChanged,
+                        &PhotoLibrary::filteredImageURLsChanged};
+    for (auto signal : countInputs) connect(&library_, signal, this, &GalleryViewModel::countTextChanged);
+
+    connect(&library_, &PhotoLibrary::selectedIndexChanged, this, &GalleryViewModel::followSelection);
+    // A listing that starts with another photo (another folder or filter)
+    // follows the selection again in the justified layout.
+    connect(rows_, &JustifiedRowsModel::firstRowChanged, this, [this] {
+        if (justified()) followSelection();
+    });
+    connect(&settings_, &LibraryLayoutSettings::gridModeChanged, this, &GalleryViewModel::layoutChanged);
+    connect(&settings_, &LibraryLayoutSettings::thumbnailScaleChanged, this, [this] {
+        setStandardWidth(standardWidth_);
+        rows_->setGeometry(-1, settings_.thumbnailScale());
+    });
+}
+
+ThumbnailCache& GalleryViewModel::cache() const { return options_.cache ? *options_.cache : ThumbnailCache::shared(); }
+
+QString GalleryViewModel::state() const {
+    using gallery::GalleryState;
+    switch (gallery::chooseState(library_.isScanning(), library_.currentFolderURL().has_value(),
+                                 library_.imageURLs().size(), library_.isFilterActive(),
+                                 library_.filteredItems().size())) {
+    case GalleryState::loading: return QStringLiteral("loading");
+    case GalleryState::emptyFolder: return QStringLiteral("emptyFolder");
+    case GalleryState::noFolder: return QStringLiteral("noFolder");
+    case GalleryState::noMatch: return QStringLiteral("noMatch");
+    case GalleryState::photos: return QStringLiteral("photos");
+    }
+    return QStringLiteral("photos");
+}
+
+QString GalleryViewModel::countText() const {
+    gallery::CountInputs in;
+    const auto selected = library_.selectedImageURL();
+    in.hasSelectedImage = selected.has_value();
+    if (selected)
+        if (auto q = library_.filteredIndex(*selected)) in.selectedFilteredPosition = static_cast<std::size_t>(*q);
+    in.multiSelectionCount = library_.selectedURLs().size();
+    in.filterActive = library_.isFilterActive();
+    in.filteredCount = library_.filteredItems().size();
+    in.imageCount = library_.imageURLs().size();
+    return QString::fromStdString(gallery::selectionCountText(in));
+}
+
+void GalleryViewModel::setThumbnailVersion(int version) {
+    if (version == thumbnailVersion_) return;
+    thumbnailVersion_ = version;
+    emit thumbnailVersionChanged();
+}
+
+void GalleryViewModel::setColumnCount(int count) {
+    if (count == columnCount_) return;
+    columnCount_ = count;
+    emit columnCountChanged();
+}
+
+void GalleryViewModel::setStandardWidth(double width) {
+    standardWidth_ = width;
+    const int columns = gallery::standardColumnCount(width, settings_.thumbnailScale(), gallery::kStandardGap);
+    const double cell = gallery::standardCellWidth(width, columns, gallery::kStandardGap);
+    if (!justified()) setColumnCount(columns);
+    if (cell != standardCellWidth_) {
+        standardCellWidth_ = cell;
+        emit standardGeometryChanged();
+    }
+}
+
+void GalleryViewModel::setJustifiedWidth(double width) { rows_->setGeometry(width, settings_.thumbnailScale()); }
+
+void GalleryViewModel::cellShown(int position) {
+    const auto& items = library_.filteredItems();
+    if (position < 0 || position >= static_cast<int>(items.size())) return;
+    const auto window = gallery::standardBoostWindow(static_cast<std::size_t>(position), items.size());
+    QStringList paths;
+    for (std::size_t i = window.begin; i < window.end; ++i) paths << QString::fromStdString(items[i].id);
+    scheduleBoost(std::move(paths));
+}
+
+void GalleryViewModel::rowShown(int row) {
+    const auto& rows = rows_->rows();
+    const auto& items = library_.filteredItems();
+    if (row < 0 || row >= static_cast<int>(rows.size())) return;
+    const auto window = gallery::justifiedBoostWindow(static_cast<std::size_t>(row), rows.size());
+    QStringList paths;
+    for (std::size_t r = window.begin; r < window.end; ++r)
+        for (std::size_t i = rows[r].first; i < rows[r].first + rows[r].count && i < items.size(); ++i)
+            paths << QString::fromStdString(items[i].id);
+    scheduleBoost(std::move(paths));
+}
+
+void GalleryViewModel::scheduleBoost(QStringList paths) {
+    if (paths.isEmpty()) return;
+    // The cells of one frame each ask; the last request stands for them all.
+    pendingBoost_ = std::move(paths);
+    boostTimer_.start();
+}
+
+void GalleryViewModel::layoutShown() { followSelection(); }
+
+void GalleryViewModel::followSelection() {
+    const auto selected = library_.selectedImageURL();
+    if (!selected) return;
+    const auto q = library_.filteredIndex(*selected);
+    if (!justified()) {
+        if (q) emit scrollToPosition(static_cast<int>(*q));
+        return;
+    }
+    if (!q) return;
+    const int row = rows_->rowOf(static_cast<int>(*q));
+    if (row < 0 || row >= rows_->count()) return;
+    setColumnCount(static_cast<int>(rows_->rows()[static_cast<std::size_t>(row)].count));
+    emit scrollToRow(row);
+}
+
+} // namespace zarid

@@ -1,0 +1,114 @@
+#pragma once
+// The library gallery: which state fills it, the count on its toolbar, the
+// two layouts' geometry (standard column count, justified rows), the
+// thumbnail priority windows of cells coming into view, and where the view
+// should scroll to keep the selected photo in sight. The layout settings
+// are the host's (LibraryLayoutSettings); the gallery writes them from its
+// toolbar.
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include "library/services/FilteredPhotoModel.hpp"
+#include "library/services/PhotoLibrary.hpp"
+#include "library/views/GalleryItemActions.hpp"
+#include "library/views/JustifiedRowsModel.hpp"
+#include "library/views/LibraryLayoutSettings.hpp"
+
+namespace zarid {
+
+class ThumbnailCache;
+
+class GalleryViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
+    Q_PROPERTY(zarid::PhotoLibrary* library READ library CONSTANT)
+    Q_PROPERTY(zarid::LibraryLayoutSettings* settings READ settings CONSTANT)
+    Q_PROPERTY(zarid::FilteredPhotoModel* photos READ photos CONSTANT)
+    Q_PROPERTY(zarid::JustifiedRowsModel* rows READ rows CONSTANT)
+    Q_PROPERTY(zarid::GalleryItemActions* actions READ actions CONSTANT)
+    // "loading", "emptyFolder", "noFolder", "noMatch" or "photos".
+    Q_PROPERTY(QString state READ state NOTIFY stateChanged)
+    Q_PROPERTY(QString countText READ countText NOTIFY countTextChanged)
+    // The current row length: the standard grid's columns, or the number of
+    // photos in the selected photo's justified row. The arrow keys step by it.
+    Q_PROPERTY(int columnCount READ columnCount NOTIFY columnCountChanged)
+    // Raised by the host after files were rewritten: every cell loads again.
+    Q_PROPERTY(int thumbnailVersion READ thumbnailVersion WRITE setThumbnailVersion NOTIFY thumbnailVersionChanged)
+    Q_PROPERTY(bool justified READ justified NOTIFY layoutChanged)
+    // The standard cell's width (columns share the width with 11-point gaps).
+    Q_PROPERTY(double standardCellWidth READ standardCellWidth NOTIFY standardGeometryChanged)
+
+public:
+    struct Options {
+        ThumbnailCache* cache = nullptr; // the shared cache when null
+        int boostDelayMs = 0;            // one event-loop turn: a frame's requests coalesce
+    };
+
+    GalleryViewModel(PhotoLibrary& library, LibraryLayoutSettings& settings, GalleryItemActions& actions,
+                     QObject* parent = nullptr);
+    GalleryViewModel(PhotoLibrary& library, LibraryLayoutSettings& settings, GalleryItemActions& actions,
+                     Options options, QObject* parent = nullptr);
+
+    PhotoLibrary* library() const { return &library_; }
+    LibraryLayoutSettings* settings() const { return &settings_; }
+    FilteredPhotoModel* photos() const { return library_.filteredModel(); }
+    JustifiedRowsModel* rows() const { return rows_; }
+    GalleryItemActions* actions() const { return &actions_; }
+
+    QString state() const;
+    QString countText() const;
+    int columnCount() const { return columnCount_; }
+    int thumbnailVersion() const { return thumbnailVersion_; }
+    void setThumbnailVersion(int version);
+    bool justified() const { return settings_.gridMode() == QLatin1String("justified"); }
+    double standardCellWidth() const { return standardCellWidth_; }
+
+    // The layouts report their width.
+    Q_INVOKABLE void setStandardWidth(double width);
+    Q_INVOKABLE void setJustifiedWidth(double width);
+    // A standard cell at filtered position `position` came into view.
+    Q_INVOKABLE void cellShown(int position);
+    // A justified row came into view.
+    Q_INVOKABLE void rowShown(int row);
+    // The view (re)appeared: scroll to the selection once.
+    Q_INVOKABLE void layoutShown();
+
+    // The files last handed to the cache's boost (for tests).
+    const QStringList& lastBoost() const { return lastBoost_; }
+
+signals:
+    void stateChanged();
+    void countTextChanged();
+    void columnCountChanged();
+    void thumbnailVersionChanged();
+    void layoutChanged();
+    void standardGeometryChanged();
+    // Keep this filtered position (standard) or row (justified) in view.
+    void scrollToPosition(int position);
+    void scrollToRow(int row);
+
+private:
+    void setColumnCount(int count);
+    void followSelection();
+    void scheduleBoost(QStringList paths);
+    ThumbnailCache& cache() const;
+
+    PhotoLibrary& library_;
+    LibraryLayoutSettings& settings_;
+    GalleryItemActions& actions_;
+    Options options_;
+    JustifiedRowsModel* rows_;
+    int columnCount_ = 1;
+    int thumbnailVersion_ = 0;
+    double standardWidth_ = 0;
+    double standardCellWidth_ = 0;
+    QStringList pendingBoost_;
+    QStringList lastBoost_;
+    QTimer boostTimer_;
+};
+
+} // namespace zarid

@@ -1,0 +1,134 @@
+#include "library/views/JustifiedRowsModel.hpp"
+
+#include <QVariantMap>
+
+#include "library/services/FilteredPhotoModel.hpp"
+
+namespace zarid {
+
+JustifiedRowsModel::JustifiedRowsModel(FilteredPhotoModel& photos, QObject* parent)
+    : QAbstractListModel(parent), photos_(photos) {
+    auto listingChanged = [this] { repack(); };
+    connect(&photos_, &QAbstractItemModel::rowsInserted, this, listingChanged);
+    connect(&photos_, &QAbstractItemModel::rowsRemoved, this, listingChanged);
+    connect(&photos_, &QAbstractItemModel::modelReset, this, listingChanged);
+    connect(&photos_, &QAbstractItemModel::dataChanged, this, &JustifiedRowsModel::photosChanged);
+}
+
+int JustifiedRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant JustifiedRowsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= count()) return {};
+    const auto& row = rows_[static_cast<std::size_t>(index.row())];
+    const double target = gallery::kJustifiedTargetHeight * zoom_;
+    switch (role) {
+    case RowIdRole: return QString::fromStdString(row.id);
+    case RowHeightRole: return gallery::safeRowHeight(row.height, target);
+    case FirstPositionRole: return static_cast<int>(row.first);
+    case ItemsRole: {
+        const double h = gallery::safeRowHeight(row.height, target);
+        QVariantList items;
+        items.reserve(static_cast<qsizetype>(row.count));
+        const auto roles = photos_.roleNames();
+        for (std::size_t i = row.first; i < row.first + row.count; ++i) {
+            const QModelIndex at = photos_.index(static_cast<int>(i));
+            QVariantMap item;
+            for (auto it = roles.begin(); it != roles.end(); ++it)
+                item.insert(QString::fromLatin1(it.value()), photos_.data(at, it.key()));
+            item.insert(QStringLiteral("position"), static_cast<int>(i));
+            const double aspect = photos_.items()[i].aspectRatio;
+            item.insert(QStringLiteral("cellWidth"), h * (aspect > 0 ? aspect : 0));
+            items.push_back(item);
+        }
+        return items;
+    }
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> JustifiedRowsModel::roleNames() const {
+    return {{RowIdRole, "rowId"}, {RowHeightRole, "rowHeight"}, {ItemsRole, "items"}, {FirstPositionRole, "firstPosition"}};
+}
+
+void JustifiedRowsModel::setGeometry(double width, double zoom) {
+    zoom = gallery::clampZoom(zoom);
+    if (!(width > 0)) return;
+    if (width == width_ && zoom == zoom_) return;
+    width_ = width;
+    zoom_ = zoom;
+    repack();
+}
+
+void JustifiedRowsModel::repack() {
+    if (!(width_ > 0)) return;
+    apply(gallery::packRows(photos_.items(), width_, gallery::kJustifiedTargetHeight * zoom_, gallery::kJustifiedGap));
+}
+
+int JustifiedRowsModel::rowOf(int position) const {
+    if (position < 0 || position >= static_cast<int>(rowOf_.size())) return -1;
+    return static_cast<int>(rowOf_[static_cast<std::size_t>(position)]);
+}
+
+void JustifiedRowsModel::apply(std::vector<gallery::JustifiedRow> next) {
+    const std::string oldFirst = rows_.empty() ? std::string() : rows_.front().id;
+    const int before = count();
+    // Keep the rows that stay at both ends; replace the middle.
+    std::size_t prefix = 0;
+    while (prefix < rows_.size() && prefix < next.size() && rows_[prefix].id == next[prefix].id) ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < rows_.size() - prefix && suffix < next.size() - prefix &&
+           rows_[rows_.size() - 1 - suffix].id == next[next.size() - 1 - suffix].id)
+        ++suffix;
+    const int oldMiddle = static_cast<int>(rows_.size() - prefix - suffix);
+    const int newMiddle = static_cast<int>(next.size() - prefix - suffix);
+    const int shared = std::min(oldMiddle, newMiddle);
+    // Rows matched by position in the middle change in place.
+    std::vector<gallery::JustifiedRow> old = std::move(rows_);
+    rows_ = old;
+    auto changedRange = [&](std::size_t from, std::size_t to) { // [from, to) of rows_ compared with next
+        int first = -1;
+        for (std::size_t r = from; r < to; ++r) {
+            const bool differs = !(rows_[r] == next[r]);
+            rows_[r] = next[r];
+            if (differs && first < 0) first = static_cast<int>(r);
+            if (!differs && first >= 0) {
+                emit dataChanged(index(first), index(static_cast<int>(r) - 1));
+                first = -1;
+            }
+        }
+        if (first >= 0) emit dataChanged(index(first), index(static_cast<int>(to) - 1));
+    };
+    rowOf_ = gallery::rowOfPositions(next);
+    changedRange(0, prefix + static_cast<std::size_t>(shared));
+    if (oldMiddle > shared) {
+        const int at = static_cast<int>(prefix) + shared;
+        beginRemoveRows({}, at, at + (oldMiddle - shared) - 1);
+        rows_.erase(rows_.begin() + at, rows_.begin() + at + (oldMiddle - shared));
+        endRemoveRows();
+    } else if (newMiddle > shared) {
+        const int at = static_cast<int>(prefix) + shared;
+        beginInsertRows({}, at, at + (newMiddle - shared) - 1);
+        rows_.insert(rows_.begin() + at, next.begin() + at, next.begin() + at + (newMiddle - shared));
+        endInsertRows();
+    }
+    // The suffix rows keep their ids but may have moved positions or heights.
+    changedRange(next.size() - suffix, next.size());
+    if (count() != before) emit countChanged();
+    const std::string newFirst = rows_.empty() ? std::string() : rows_.front().id;
+    if (newFirst != oldFirst) emit firstRowChanged();
+}
+
+void JustifiedRowsModel::photosChanged(const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+    if (!from.isValid() || !to.isValid()) return;
+    // A selection flip never moves a row boundary; anything else may have
+    // changed an aspect ratio, so pack again (only rows that differ signal).
+    const bool selectionOnly = roles.size() == 1 && roles.front() == FilteredPhotoModel::IsSelectedRole;
+    if (!selectionOnly) repack();
+    const int firstRow = rowOf(from.row());
+    const int lastRow = rowOf(to.row());
+    if (firstRow >= 0 && lastRow >= firstRow) emit dataChanged(index(firstRow), index(lastRow), {ItemsRole});
+}
+
+} // namespace zarid

@@ -1,0 +1,136 @@
+#include "library/views/PreviewPanelViewModel.hpp"
+
+#include <filesystem>
+
+#include "core/Log.hpp"
+#include "library/MediaKind.hpp"
+#include "library/services/PhotoLibrary.hpp"
+#include "library/services/PhotoOperations.hpp"
+#include "library/services/ThumbnailCache.hpp"
+
+namespace zarid {
+
+namespace {
+constexpr const char* kLog = "PreviewPanel";
+std::filesystem::path fp(const QString& s) { return std::filesystem::path(s.toStdString()); }
+} // namespace
+
+PreviewPanelViewModel::PreviewPanelViewModel(PhotoLibrary& library, PhotoOperations& operations,
+                                             PreviewLoader::Decoder decoder, QObject* parent)
+    : QObject(parent), library_(library), operations_(operations), loader_(std::move(decoder)) {
+    connect(&library_, &PhotoLibrary::selectedImageChanged, this, &PreviewPanelViewModel::selectionMoved);
+    connect(library_.ratingStore(), &RatingStore::ratingsChanged, this, &PreviewPanelViewModel::ratingChanged);
+    connect(&loader_, &PreviewLoader::finished, this, &PreviewPanelViewModel::loaded);
+    selectionMoved();
+}
+
+QString PreviewPanelViewModel::fileName() const { return QString::fromStdString(fp(selectedPath_).filename().string()); }
+
+int PreviewPanelViewModel::currentRating() const {
+    if (selectedPath_.isEmpty()) return 0;
+    const auto& ratings = library_.ratingStore()->ratings();
+    auto it = ratings.find(fp(selectedPath_).filename().string());
+    return it == ratings.end() ? 0 : static_cast<int>(it->second.rating);
+}
+
+QString PreviewPanelViewModel::currentFlag() const {
+    if (selectedPath_.isEmpty()) return {};
+    const auto& ratings = library_.ratingStore()->ratings();
+    auto it = ratings.find(fp(selectedPath_).filename().string());
+    if (it == ratings.end() || !it->second.flag) return {};
+    return QString::fromLatin1(imageFlagText(*it->second.flag));
+}
+
+void PreviewPanelViewModel::setRenamingFile(const QString& path) {
+    if (path == renamingFile_) return;
+    renamingFile_ = path;
+    emit renamingFileChanged();
+}
+
+bool PreviewPanelViewModel::isRenamingSelected() const {
+    return !renamingFile_.isEmpty() && renamingFile_ == selectedPath_;
+}
+
+void PreviewPanelViewModel::setActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    emit activeChanged();
+    startPreview();
+}
+
+void PreviewPanelViewModel::selectionMoved() {
+    const QString path = library_.selectedImagePath();
+    if (path == selectedPath_) return;
+    selectedPath_ = path;
+    emit selectionChanged();
+    emit renamingFileChanged(); // isRenamingSelected follows the selection
+    emit ratingChanged();
+    startPreview();
+}
+
+void PreviewPanelViewModel::startPreview() {
+    const std::string id = selectedPath_.isEmpty() ? std::string("nil") : log::priv(fp(selectedPath_).filename().string());
+    log::debug(kLog, "preview task: id=" + id);
+    // Nothing of the previous file is kept for the next.
+    previewImage_ = QImage();
+    previewLoadFailed_ = false;
+    isVideo_ = false;
+    loader_.cancelWaiting();
+    if (active_ && !selectedPath_.isEmpty()) {
+        const auto kind = mediaKindOf(fp(selectedPath_));
+        if (kind == MediaKind::video) {
+            isVideo_ = true;
+        } else {
+            const auto d = ThumbnailCache::shared().diagnostics();
+            log::debug(kLog, "preview decode start: " + id + " inFlight=" + std::to_string(d.inFlight) +
+                                 " actS=" + std::to_string(d.activeCountSmall) + " actL=" +
+                                 std::to_string(d.activeCountLarge) + " waitS=" + std::to_string(d.waitersSmall) +
+                                 " waitL=" + std::to_string(d.waitersLarge));
+            loader_.request(selectedPath_);
+        }
+    }
+    emit previewChanged();
+}
+
+void PreviewPanelViewModel::loaded(const QString& path, const QImage& image) {
+    const std::string id = log::priv(fp(path).filename().string());
+    if (!active_ || path != selectedPath_) {
+        log::debug(kLog, "preview task: stale or cancelled " + id);
+        return;
+    }
+    if (image.isNull()) {
+        previewLoadFailed_ = true;
+        log::info(kLog, "preview task: load failed " + id);
+    } else {
+        previewImage_ = image;
+        log::debug(kLog, "preview task: image set " + id);
+    }
+    emit previewChanged();
+}
+
+void PreviewPanelViewModel::tapStar(int n) {
+    if (selectedPath_.isEmpty()) return;
+    const std::string name = fp(selectedPath_).filename().string();
+    library_.ratingStore()->setRating(currentRating() == n ? 0 : n, name);
+}
+
+void PreviewPanelViewModel::tapFlag(const QString& flag) {
+    if (selectedPath_.isEmpty()) return;
+    const auto f = imageFlagFromText(flag.toStdString());
+    if (!f) return;
+    library_.ratingStore()->toggleFlag(*f, fp(selectedPath_).filename().string());
+}
+
+void PreviewPanelViewModel::commitRename(const QString& originalPath, const QString& stem) {
+    setRenamingFile({});
+    if (originalPath.isEmpty()) return;
+    try {
+        operations_.renamePhoto(fp(originalPath), stem.toStdString());
+    } catch (const std::exception& e) {
+        log::error(kLog, std::string("renamePhoto failed: ") + e.what());
+    }
+}
+
+void PreviewPanelViewModel::cancelRename() { setRenamingFile({}); }
+
+} // namespace zarid

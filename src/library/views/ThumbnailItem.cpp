@@ -1,0 +1,182 @@
+#include "library/views/ThumbnailItem.hpp"
+
+#include <QFutureWatcher>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
+
+#include <cmath>
+
+#include "library/CloudFileStatus.hpp"
+#include "library/services/ThumbnailCache.hpp"
+#include "library/views/GalleryLayout.hpp"
+
+namespace zarid {
+
+namespace {
+ThumbnailCache* gCache = nullptr;
+} // namespace
+
+ThumbnailItem::ThumbnailItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
+
+ThumbnailItem::~ThumbnailItem() = default;
+
+void ThumbnailItem::setCache(ThumbnailCache* cache) { gCache = cache; }
+
+ThumbnailCache& ThumbnailItem::cache() { return gCache ? *gCache : ThumbnailCache::shared(); }
+
+void ThumbnailItem::setPath(const QString& path) {
+    if (path == path_) return;
+    path_ = path;
+    emit pathChanged();
+    reload(false);
+}
+
+void ThumbnailItem::setVersion(int version) {
+    if (version == version_) return;
+    version_ = version;
+    emit versionChanged();
+    reload(true);
+}
+
+void ThumbnailItem::setDisplaySize(qreal size) {
+    if (size == displaySize_) return;
+    displaySize_ = size;
+    emit displaySizeChanged();
+    updateTier();
+}
+
+void ThumbnailItem::updateTier() {
+    const qreal scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const int tier = pixelSize(gallery::tierFor(scale, displaySize_));
+    if (tier == tier_) return;
+    tier_ = tier;
+    emit tierChanged();
+    reload(true);
+}
+
+void ThumbnailItem::setFillMode(FillMode mode) {
+    if (mode == fillMode_) return;
+    fillMode_ = mode;
+    emit fillModeChanged();
+    update();
+}
+
+void ThumbnailItem::setActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    emit activeChanged();
+    reload(false);
+}
+
+void ThumbnailItem::setImage(const QImage& image) {
+    if (!path_.isEmpty()) return; // a keyed item takes its pictures from the cache
+    ++generation_;
+    show(image);
+    emit imageChanged();
+}
+
+void ThumbnailItem::setCloudOnly(bool cloudOnly) {
+    if (cloudOnly == cloudOnly_) return;
+    cloudOnly_ = cloudOnly;
+    emit cloudOnlyChanged();
+}
+
+void ThumbnailItem::show(const QImage& image) {
+    const bool had = !picture_.isNull();
+    if (image.isNull() && !had) return;
+    picture_ = image;
+    textureDirty_ = true;
+    update();
+    emit pictureChanged();
+}
+
+void ThumbnailItem::componentComplete() {
+    QQuickItem::componentComplete();
+    const qreal scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    tier_ = pixelSize(gallery::tierFor(scale, displaySize_));
+    reload(true);
+}
+
+void ThumbnailItem::reload(bool keepPicture) {
+    if (!isComponentComplete()) return; // loads once every property is set
+    const std::uint64_t generation = ++generation_;
+    if (!keepPicture) show(QImage());
+    if (path_.isEmpty() || !active_) {
+        if (!active_) show(QImage());
+        return;
+    }
+    const std::filesystem::path file(path_.toStdString());
+    if (!isAvailableLocally(file)) {
+        setCloudOnly(true);
+        show(QImage());
+        return;
+    }
+    setCloudOnly(false);
+    ThumbnailCache& c = cache();
+    const QImage cached = c.cachedThumbnail(path_);
+    if (!cached.isNull()) show(cached);
+    // The cached picture may already be of this tier or larger: the request
+    // then answers from memory at once.
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != generation_) return; // an older key's picture
+        const QImage image = watcher->result();
+        if (!image.isNull()) show(image);
+    });
+    const auto tier = static_cast<ThumbnailTier>(tier_);
+    watcher->setFuture(c.thumbnail(path_, tier));
+}
+
+void ThumbnailItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    if (change == ItemSceneChange) {
+        if (value.window) {
+            updateTier();
+            textureDirty_ = true;
+        }
+    }
+    QQuickItem::itemChange(change, value);
+}
+
+void ThumbnailItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) update();
+}
+
+QSGNode* ThumbnailItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<QSGImageNode*>(old);
+    if (picture_.isNull() || width() <= 0 || height() <= 0 || !window()) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+        textureDirty_ = true;
+    }
+    if (textureDirty_) {
+        node->setTexture(window()->createTextureFromImage(picture_));
+        textureDirty_ = false;
+    }
+    const QSizeF src = picture_.size();
+    const QRectF bounds(0, 0, width(), height());
+    if (fillMode_ == Fill) {
+        // Crop the picture to the item's aspect, centred.
+        const double scale = std::max(bounds.width() / src.width(), bounds.height() / src.height());
+        const QSizeF shown(bounds.width() / scale, bounds.height() / scale);
+        node->setSourceRect(QRectF((src.width() - shown.width()) / 2, (src.height() - shown.height()) / 2,
+                                   shown.width(), shown.height()));
+        node->setRect(bounds);
+    } else {
+        const double scale = std::min(bounds.width() / src.width(), bounds.height() / src.height());
+        const QSizeF shown(src.width() * scale, src.height() * scale);
+        node->setSourceRect(QRectF(QPointF(0, 0), src));
+        node->setRect(QRectF((bounds.width() - shown.width()) / 2, (bounds.height() - shown.height()) / 2,
+                             shown.width(), shown.height()));
+    }
+    return node;
+}
+
+} // namespace zarid

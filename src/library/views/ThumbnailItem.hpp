@@ -1,0 +1,102 @@
+#pragma once
+// A picture of a library file, loaded by its key (path, version, tier)
+// through the thumbnail cache: the best picture already in memory at once,
+// then the one of its own tier. A result that arrives for an older key is
+// dropped, so a delegate reused for another photo never shows the old one;
+// a new version or tier keeps the current picture until the new one comes.
+// With no path the item shows `image` as given (the preview panel's decode).
+// The gallery cells, the preview panel and the editor's filmstrip draw with it.
+#include <QImage>
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+#include <cstdint>
+
+namespace zarid {
+
+class ThumbnailCache;
+
+class ThumbnailItem : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+    Q_PROPERTY(int version READ version WRITE setVersion NOTIFY versionChanged)
+    // The cell's nominal size in points; with the display's pixel ratio it
+    // picks the tier (150 / 300 / 600 px).
+    Q_PROPERTY(qreal displaySize READ displaySize WRITE setDisplaySize NOTIFY displaySizeChanged)
+    Q_PROPERTY(int tier READ tier NOTIFY tierChanged)
+    // Fill crops the picture to the item; Fit fits it inside, centred.
+    Q_PROPERTY(FillMode fillMode READ fillMode WRITE setFillMode NOTIFY fillModeChanged)
+    // False drops the picture and any load (a delegate scrolled away or pooled).
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
+    Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY pictureChanged)
+    Q_PROPERTY(bool isCloudOnly READ isCloudOnly NOTIFY cloudOnlyChanged)
+    // The picture's own size in pixels (0 × 0 without one).
+    Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY pictureChanged)
+
+public:
+    enum FillMode { Fill, Fit };
+    Q_ENUM(FillMode)
+
+    explicit ThumbnailItem(QQuickItem* parent = nullptr);
+    ~ThumbnailItem() override;
+
+    // The cache every item uses (the shared one unless replaced, for tests).
+    static void setCache(ThumbnailCache* cache);
+    static ThumbnailCache& cache();
+
+    QString path() const { return path_; }
+    void setPath(const QString& path);
+    int version() const { return version_; }
+    void setVersion(int version);
+    qreal displaySize() const { return displaySize_; }
+    void setDisplaySize(qreal size);
+    int tier() const { return tier_; }
+    FillMode fillMode() const { return fillMode_; }
+    void setFillMode(FillMode mode);
+    bool active() const { return active_; }
+    void setActive(bool active);
+    QImage image() const { return picture_; }
+    void setImage(const QImage& image);
+    bool hasPicture() const { return !picture_.isNull(); }
+    bool isCloudOnly() const { return cloudOnly_; }
+    QSize pictureSize() const { return picture_.size(); }
+
+signals:
+    void pathChanged();
+    void versionChanged();
+    void displaySizeChanged();
+    void tierChanged();
+    void fillModeChanged();
+    void activeChanged();
+    void imageChanged();
+    void pictureChanged();
+    void cloudOnlyChanged();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    void updateTier();
+    void reload(bool keepPicture);
+    void show(const QImage& image);
+    void setCloudOnly(bool cloudOnly);
+
+    QString path_;
+    int version_ = 0;
+    qreal displaySize_ = 0;
+    int tier_ = 150;
+    FillMode fillMode_ = Fit;
+    bool active_ = true;
+    bool cloudOnly_ = false;
+    QImage picture_;
+    bool textureDirty_ = false;
+    std::uint64_t generation_ = 0; // the current key's; older results are dropped
+};
+
+} // namespace zarid
