@@ -26,6 +26,8 @@ packages=(
   postgresql libpq-dev
   # tests, benchmarks, view checks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # end-to-end tests: real input and screenshots under Xvfb
+  xdotool x11-apps
   libvips-tools
   # a second locale, to prove numbers never follow the process locale
   locales

@@ -1,12 +1,17 @@
 // The zarid executable.
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QUrl>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
-#include "BackendServices.hpp"
+#include "app/AppViewModel.hpp"
+#include "app/BackendServices.hpp"
+#include "app/E2eProbe.hpp"
 #include "camera/views/CameraViewsSetup.hpp"
+#include "library/views/LibraryViewsSetup.hpp"
 #include "platform/QtLogSink.hpp"
 
 namespace {
@@ -21,6 +26,11 @@ bool displayAvailable() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
+bool envFlag(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v && std::string(v) != "0";
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -29,6 +39,10 @@ int main(int argc, char* argv[]) {
                              "(DISPLAY or WAYLAND_DISPLAY must be set).\n");
         return 2;
     }
+    // Debian's Qt Multimedia defaults to GStreamer, which crashes creating a
+    // player when its plugins are missing; FFmpeg is always there.
+    if (!std::getenv("QT_MEDIA_BACKEND")) setenv("QT_MEDIA_BACKEND", "ffmpeg", 1);
+
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName("zarid");
     QGuiApplication::setOrganizationName("zarid");
@@ -40,11 +54,27 @@ int main(int argc, char* argv[]) {
     case zarid::app::BackendStart::ready: break;
     }
 
+    // ---- Services and the interim shell's state ----
+    zarid::AppViewModel::Options shellOptions;
+    shellOptions.audioEnabled = !envFlag("ZARID_NO_AUDIO");
+    zarid::AppViewModel shell(shellOptions);
+
+    // ---- The window ----
     QQmlApplicationEngine engine;
     zarid::camera::startCameraLink(engine);
+    zarid::library::setUpEngine(engine);
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&shell)}});
     engine.load(QUrl(QStringLiteral("qrc:/Zarid/App/Main.qml")));
     if (engine.rootObjects().isEmpty()) return 1;
+
+    std::unique_ptr<zarid::E2eProbe> probe;
+    if (const char* file = std::getenv("ZARID_E2E_PROBE"); file && *file)
+        if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first()))
+            probe = std::make_unique<zarid::E2eProbe>(QString::fromLocal8Bit(file), *window, shell);
+
+    // ---- Launch argument: a folder, or a photo in its folder ----
+    shell.start(QCoreApplication::arguments());
     return app.exec();
 }

@@ -1,12 +1,116 @@
 import QtQuick
+import QtQuick.Dialogs
+import Zarid.Ui
+import Zarid.Library
+import Zarid.App
 
+// The interim window: the library's sidebar, gallery and preview side by
+// side, Ctrl+O for the folder chooser, the folder dialogs and an alert on
+// failure. The main window replaces it.
 Window {
     id: root
+
+    required property AppViewModel app
+
     title: "zarid"
     width: 1200
     height: 800
     minimumWidth: 900
     minimumHeight: 700
     visible: true
-    color: "#191919"
+    color: Theme.background
+
+    Shortcut {
+        sequence: "Ctrl+O"
+        onActivated: root.app.chooseFolder()
+    }
+
+    Item {
+        id: content
+        anchors.fill: parent
+
+        NavigatorView {
+            id: navigator
+            objectName: "navigatorView"
+            navigator: root.app.navigator
+            visible: root.app.layoutSettings.showNavigator
+            width: visible ? 260 : 0
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.topMargin: 20
+        }
+        GalleryView {
+            id: gallery
+            objectName: "galleryView"
+            viewModel: root.app.gallery
+            anchors.left: navigator.right
+            anchors.right: previewLoader.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+        }
+        Loader {
+            id: previewLoader
+            objectName: "previewLoader"
+            active: root.app.layoutSettings.showLibraryPreview
+            width: active ? 340 : 0
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.topMargin: 10
+            sourceComponent: LibraryPreviewPanel {
+                viewModel: root.app.preview
+                audioEnabled: root.app.audioEnabled
+            }
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: root.app.showDeleteFolder
+        sourceComponent: DeleteFolderConfirmDialog {
+            objectName: "deleteFolderDialog"
+            folderName: root.app.deleteFolderName
+            photoCount: root.app.deleteFolderPhotoCount
+            onCancel: root.app.cancelDeleteFolder()
+            onConfirm: root.app.confirmDeleteFolder()
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.app.showNewSubfolder
+        sourceComponent: NewSubfolderDialog {
+            objectName: "newSubfolderDialog"
+            parentPath: root.app.newSubfolderParent
+            onCancel: root.app.cancelNewSubfolder()
+            onCreate: (name) => root.app.createSubfolder(name)
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.app.alertTitle.length > 0
+        sourceComponent: ZaridAlert {
+            objectName: "failureAlert"
+            title: root.app.alertTitle
+            message: root.app.alertMessage
+            blurSource: content
+            buttons: [{ label: qsTr("OK"), style: "primary", keyboardShortcut: "return", action: () => root.app.dismissAlert() }]
+        }
+    }
+
+    FolderDialog {
+        id: folderDialog
+        property string purpose
+        onAccepted: root.app.folderChosen(purpose, decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
+        onRejected: root.app.folderChosen(purpose, "")
+    }
+    Connections {
+        target: root.app
+        function onFolderChoiceRequested(message, prompt, startFolder, purpose) {
+            folderDialog.purpose = purpose
+            folderDialog.title = message
+            folderDialog.acceptLabel = prompt
+            if (startFolder.length > 0) folderDialog.currentFolder = "file://" + startFolder
+            folderDialog.open()
+        }
+    }
 }

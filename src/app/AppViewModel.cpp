@@ -1,0 +1,198 @@
+#include "app/AppViewModel.hpp"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include "core/Log.hpp"
+#include "library/LibraryFileOps.hpp"
+#include "library/MediaKind.hpp"
+#include "library/services/TerminationFlush.hpp"
+#include "library/services/ThumbnailCache.hpp"
+
+namespace zarid {
+
+namespace {
+constexpr const char* kLog = "MainView";
+std::filesystem::path fp(const QString& s) { return std::filesystem::path(s.toStdString()); }
+QString qs(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+} // namespace
+
+AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), options_(options) {
+    QSettings* settings = options_.settings;
+    if (!settings) {
+        ownSettings_ = std::make_unique<QSettings>();
+        settings = ownSettings_.get();
+    }
+    library_ = std::make_unique<PhotoLibrary>();
+    LibrarySources::Options sourceOptions;
+    sourceOptions.settings = settings;
+    sourceOptions.prefetch = [](const std::vector<std::filesystem::path>& files) {
+        QStringList paths;
+        paths.reserve(static_cast<qsizetype>(files.size()));
+        for (const auto& f : files) paths << qs(f);
+        ThumbnailCache::shared().prefetch(paths);
+    };
+    sources_ = new LibrarySources(*library_, sourceOptions);
+    sources_->setParent(this);
+    folders_ = std::make_unique<FolderOperations>(*sources_);
+    photos_ = std::make_unique<PhotoOperations>(*sources_);
+    layoutSettings_ = new LibraryLayoutSettings(settings, this);
+
+    GalleryItemActions::Options actionOptions;
+    actionOptions.clipboard = &clipboard_;
+    actionOptions.revealer = &revealer_;
+    actions_ = new GalleryItemActions(*library_, *sources_, *photos_, actionOptions, this);
+    gallery_ = new GalleryViewModel(*library_, *layoutSettings_, *actions_, this);
+    navigator_ = new NavigatorViewModel(*library_, *sources_, *folders_, revealer_, this);
+    preview_ = new PreviewPanelViewModel(*library_, *photos_, {}, this);
+    flush_ = new TerminationFlush(library_->ratingStore(), options_.handleTerminationSignals, this);
+
+    // The library's folder chooser and a cell's "Other Folder…" both ask the view.
+    connect(sources_, &LibrarySources::folderChooserRequested, this, [this](const QString& message) {
+        const auto& current = library_->currentFolderURL();
+        emit folderChoiceRequested(message, QStringLiteral("Open"), current ? qs(*current) : QDir::homePath(),
+                                   QStringLiteral("source"));
+    });
+    connect(actions_, &GalleryItemActions::folderChoiceRequested, this, &AppViewModel::folderChoiceRequested);
+
+    // The gallery's requests.
+    connect(actions_, &GalleryItemActions::selectRequested, this, [this](qint64 index) {
+        // Opens the editor once it exists; until then the photo is selected.
+        library_->selectImage(index);
+    });
+    connect(actions_, &GalleryItemActions::deleteRequested, this, [this] { library_->deleteSelectedPhotos(); });
+    connect(preview_, &PreviewPanelViewModel::deleteRequested, this, [this] { library_->deleteSelectedPhotos(); });
+    connect(actions_, &GalleryItemActions::renameFileRequested, this,
+            [this](const QString& path) { preview_->setRenamingFile(path); });
+    connect(actions_, &GalleryItemActions::newSubfolderRequested, this,
+            [this](const QString& parentFolder, const QStringList& files, const QString& followUp) {
+                newSubfolderFiles_ = files;
+                newSubfolderFollowUp_ = followUp;
+                newSubfolderParent_ = parentFolder;
+                emit dialogsChanged();
+            });
+    connect(actions_, &GalleryItemActions::downloadRequested, this, [](const QStringList& files) {
+        log::info(kLog, "download requested for " + std::to_string(files.size()) + " file(s)");
+    });
+    connect(actions_, &GalleryItemActions::addToRecipeRequested, this, [](const QStringList& files, const QString&) {
+        log::info(kLog, "add to recipe requested for " + std::to_string(files.size()) + " photo(s)");
+    });
+    connect(navigator_, &NavigatorViewModel::requestsChanged, this, &AppViewModel::navigatorRequests);
+}
+
+AppViewModel::~AppViewModel() {
+    // The views go before the services they hold references to.
+    delete preview_;
+    delete navigator_;
+    delete gallery_;
+    delete actions_;
+    delete flush_;
+    delete sources_;
+}
+
+void AppViewModel::navigatorRequests() {
+    if (!navigator_->newSubfolderParent().isEmpty() && newSubfolderParent_.isEmpty()) {
+        newSubfolderFiles_.clear();
+        newSubfolderFollowUp_.clear();
+        newSubfolderParent_ = navigator_->newSubfolderParent();
+    }
+    if (!navigator_->splitByDateTarget().isEmpty()) {
+        log::info(kLog, "split by date requested: " + log::priv(navigator_->splitByDateTarget().toStdString()));
+        navigator_->setSplitByDateTarget({});
+    }
+    if (!navigator_->downloadFromiCloudTarget().isEmpty()) {
+        log::info(kLog, "download requested: " + log::priv(navigator_->downloadFromiCloudTarget().toStdString()));
+        navigator_->setDownloadFromiCloudTarget({});
+    }
+    emit dialogsChanged();
+}
+
+QString AppViewModel::deleteFolderName() const {
+    return QString::fromStdString(fp(navigator_->folderPendingDelete()).filename().string());
+}
+
+int AppViewModel::deleteFolderPhotoCount() const {
+    const auto& counts = library_->mediaCounts();
+    auto it = counts.find(navigator_->folderPendingDelete().toStdString());
+    return it == counts.end() ? 0 : static_cast<int>(it->second.total);
+}
+
+void AppViewModel::start(const QStringList& arguments) {
+    sources_->restoreBookmarks();
+    if (arguments.size() >= 2) openLaunchArgument(arguments.at(1));
+}
+
+void AppViewModel::openLaunchArgument(const QString& argument) {
+    const QFileInfo info(argument);
+    const auto path = fp(QDir::cleanPath(info.absoluteFilePath()));
+    if (info.isDir()) {
+        sources_->addSource(path, true);
+        sources_->openFolder(path);
+        return;
+    }
+    if (!mediaKindOf(path)) {
+        log::info(kLog, "launch argument ignored: " + log::priv(path.string()));
+        return;
+    }
+    sources_->addSource(path.parent_path(), true);
+    sources_->openFolder(path.parent_path(), path);
+}
+
+void AppViewModel::chooseFolder() { sources_->chooseFolder(); }
+
+void AppViewModel::folderChosen(const QString& purpose, const QString& path) {
+    if (purpose == QLatin1String("source")) sources_->folderChosen(path);
+    else actions_->folderChosen(purpose, path);
+}
+
+void AppViewModel::confirmDeleteFolder() {
+    const auto folder = fp(navigator_->folderPendingDelete());
+    navigator_->setFolderPendingDelete({});
+    try {
+        folders_->deleteFolder(folder);
+    } catch (const std::exception& e) {
+        showAlert(QStringLiteral("Couldn\u2019t move the folder to the Trash"), QString::fromStdString(e.what()));
+    }
+}
+
+void AppViewModel::cancelDeleteFolder() { navigator_->setFolderPendingDelete({}); }
+
+void AppViewModel::createSubfolder(const QString& name) {
+    const auto parentFolder = fp(newSubfolderParent_);
+    const QStringList files = newSubfolderFiles_;
+    const QString followUp = newSubfolderFollowUp_;
+    cancelNewSubfolder();
+    std::filesystem::path created;
+    try {
+        // A subfolder asked for from the sidebar opens; one for a cell's
+        // photos stays closed while the photos go into it.
+        created = folders_->createSubfolder(name.toStdString(), parentFolder, followUp.isEmpty());
+    } catch (const std::exception& e) {
+        showAlert(QStringLiteral("Couldn\u2019t create the folder"), QString::fromStdString(e.what()));
+        return;
+    }
+    if (followUp.isEmpty()) return;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& f : files) paths.push_back(fp(f));
+    if (followUp == QLatin1String("move")) photos_->movePhotos(paths, created);
+    else photos_->duplicatePhotos(paths, created);
+}
+
+void AppViewModel::cancelNewSubfolder() {
+    newSubfolderParent_.clear();
+    newSubfolderFiles_.clear();
+    newSubfolderFollowUp_.clear();
+    navigator_->setNewSubfolderParent({});
+    emit dialogsChanged();
+}
+
+void AppViewModel::showAlert(const QString& title, const QString& message) {
+    alertTitle_ = title;
+    alertMessage_ = message;
+    emit alertChanged();
+}
+
+void AppViewModel::dismissAlert() { showAlert({}, {}); }
+
+} // namespace zarid

@@ -1,0 +1,132 @@
+#pragma once
+// The interim shell's state: the library's services and the three library
+// views (sidebar, gallery, preview) with what their requests open: the folder
+// dialogs, the folder choosers and an alert on failure. The launch argument
+// (a folder, or a media file in its folder) opens here. The main window
+// replaces this host; the services and views it builds stay.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+#include "library/services/FolderOperations.hpp"
+#include "library/services/LibrarySources.hpp"
+#include "library/services/PhotoLibrary.hpp"
+#include "library/services/PhotoOperations.hpp"
+#include "library/views/GalleryItemActions.hpp"
+#include "library/views/GalleryViewModel.hpp"
+#include "library/views/LibraryLayoutSettings.hpp"
+#include "library/views/NavigatorViewModel.hpp"
+#include "library/views/PreviewPanelViewModel.hpp"
+#include "platform/FileClipboard.hpp"
+#include "platform/FileRevealer.hpp"
+
+class QSettings;
+
+namespace zarid {
+
+class TerminationFlush;
+
+class AppViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by main()")
+    Q_PROPERTY(zarid::PhotoLibrary* library READ library CONSTANT)
+    Q_PROPERTY(zarid::LibraryLayoutSettings* layoutSettings READ layoutSettings CONSTANT)
+    Q_PROPERTY(zarid::GalleryViewModel* gallery READ gallery CONSTANT)
+    Q_PROPERTY(zarid::NavigatorViewModel* navigator READ navigator CONSTANT)
+    Q_PROPERTY(zarid::PreviewPanelViewModel* preview READ preview CONSTANT)
+    // The folder dialogs: each shows while its request is pending.
+    Q_PROPERTY(bool showDeleteFolder READ showDeleteFolder NOTIFY dialogsChanged)
+    Q_PROPERTY(QString deleteFolderName READ deleteFolderName NOTIFY dialogsChanged)
+    Q_PROPERTY(int deleteFolderPhotoCount READ deleteFolderPhotoCount NOTIFY dialogsChanged)
+    Q_PROPERTY(bool showNewSubfolder READ showNewSubfolder NOTIFY dialogsChanged)
+    Q_PROPERTY(QString newSubfolderParent READ newSubfolderParent NOTIFY dialogsChanged)
+    // A failure to tell the user; empty when none shows.
+    Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertChanged)
+    Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertChanged)
+    // Sound for the video player (off with ZARID_NO_AUDIO=1, where no sound server runs).
+    Q_PROPERTY(bool audioEnabled READ audioEnabled CONSTANT)
+
+public:
+    struct Options {
+        QSettings* settings = nullptr;          // the application's when null
+        bool handleTerminationSignals = true;
+        bool audioEnabled = true;
+    };
+
+    explicit AppViewModel(Options options, QObject* parent = nullptr);
+    ~AppViewModel() override;
+
+    PhotoLibrary* library() const { return library_.get(); }
+    LibrarySources& sources() const { return *sources_; }
+    LibraryLayoutSettings* layoutSettings() const { return layoutSettings_; }
+    GalleryViewModel* gallery() const { return gallery_; }
+    GalleryItemActions* actions() const { return actions_; }
+    NavigatorViewModel* navigator() const { return navigator_; }
+    PreviewPanelViewModel* preview() const { return preview_; }
+    bool audioEnabled() const { return options_.audioEnabled; }
+
+    bool showDeleteFolder() const { return !navigator_->folderPendingDelete().isEmpty(); }
+    QString deleteFolderName() const;
+    int deleteFolderPhotoCount() const;
+    bool showNewSubfolder() const { return !newSubfolderParent_.isEmpty(); }
+    QString newSubfolderParent() const { return newSubfolderParent_; }
+    QString alertTitle() const { return alertTitle_; }
+    QString alertMessage() const { return alertMessage_; }
+
+    // Restores the stored sources, then opens the launch argument (the first
+    // argument after the program): a folder becomes a source and opens; a
+    // media file opens its folder with the file selected; anything else is
+    // ignored.
+    void start(const QStringList& arguments);
+    void openLaunchArgument(const QString& argument);
+
+    Q_INVOKABLE void chooseFolder(); // Ctrl+O
+    Q_INVOKABLE void confirmDeleteFolder();
+    Q_INVOKABLE void cancelDeleteFolder();
+    Q_INVOKABLE void createSubfolder(const QString& name);
+    Q_INVOKABLE void cancelNewSubfolder();
+    Q_INVOKABLE void dismissAlert();
+
+signals:
+    void dialogsChanged();
+    void alertChanged();
+    // Ask the user for a folder; answer through `folderChosen(purpose, path)`
+    // ("source" for the library's chooser, "duplicate" or "move" for a cell's).
+    void folderChoiceRequested(const QString& message, const QString& prompt, const QString& startFolder,
+                               const QString& purpose);
+
+public slots:
+    void folderChosen(const QString& purpose, const QString& path);
+
+private:
+    void showAlert(const QString& title, const QString& message);
+    void navigatorRequests();
+
+    Options options_;
+    std::unique_ptr<QSettings> ownSettings_;
+    std::unique_ptr<PhotoLibrary> library_;
+    LibrarySources* sources_ = nullptr;
+    std::unique_ptr<FolderOperations> folders_;
+    std::unique_ptr<PhotoOperations> photos_;
+    platform::SystemFileClipboard clipboard_;
+    platform::DesktopFileRevealer revealer_;
+    LibraryLayoutSettings* layoutSettings_ = nullptr;
+    GalleryItemActions* actions_ = nullptr;
+    GalleryViewModel* gallery_ = nullptr;
+    NavigatorViewModel* navigator_ = nullptr;
+    PreviewPanelViewModel* preview_ = nullptr;
+    TerminationFlush* flush_ = nullptr;
+    QString newSubfolderParent_;
+    // What a gallery cell's "New Subfolder…" does with its photos once the
+    // folder exists: "duplicate", "move", or nothing for the sidebar's.
+    QString newSubfolderFollowUp_;
+    QStringList newSubfolderFiles_;
+    QString alertTitle_;
+    QString alertMessage_;
+};
+
+} // namespace zarid

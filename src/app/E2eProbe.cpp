@@ -1,0 +1,59 @@
+#include "app/E2eProbe.hpp"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSaveFile>
+
+#include "app/AppViewModel.hpp"
+
+namespace zarid {
+
+namespace {
+
+void collect(QQuickItem* item, QJsonObject& out) {
+    if (!item || !item->isVisible()) return;
+    const QString name = item->objectName();
+    if (!name.isEmpty() && item->width() > 0 && item->height() > 0) {
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (!out.contains(name)) out.insert(name, QJsonArray{r.x(), r.y(), r.width(), r.height()});
+    }
+    for (QQuickItem* child : item->childItems()) collect(child, out);
+}
+
+} // namespace
+
+E2eProbe::E2eProbe(QString file, QQuickWindow& window, AppViewModel& app, QObject* parent)
+    : QObject(parent), file_(std::move(file)), window_(&window), app_(app) {
+    connect(&timer_, &QTimer::timeout, this, &E2eProbe::write);
+    timer_.start(150);
+}
+
+void E2eProbe::write() {
+    if (!window_) return;
+    QJsonObject items;
+    collect(window_->contentItem(), items);
+    QJsonObject state;
+    PhotoLibrary* library = app_.library();
+    state.insert(QStringLiteral("currentFolder"), library->currentFolderPath());
+    state.insert(QStringLiteral("imageCount"), library->imageCount());
+    state.insert(QStringLiteral("selectedPath"), library->selectedImagePath());
+    state.insert(QStringLiteral("selectionCount"), library->selectionCount());
+    state.insert(QStringLiteral("isScanning"), library->isScanning());
+    state.insert(QStringLiteral("galleryState"), app_.gallery()->state());
+    state.insert(QStringLiteral("countText"), app_.gallery()->countText());
+    state.insert(QStringLiteral("gridMode"), app_.layoutSettings()->gridMode());
+    state.insert(QStringLiteral("sources"), static_cast<int>(library->sources().size()));
+    state.insert(QStringLiteral("listSelection"), app_.navigator()->listSelection());
+    state.insert(QStringLiteral("renamingFolder"), app_.navigator()->renamingFolder());
+    state.insert(QStringLiteral("previewHasImage"), app_.preview()->hasPreviewImage());
+    QJsonObject root{{QStringLiteral("items"), items}, {QStringLiteral("state"), state}};
+    QSaveFile out(file_);
+    if (!out.open(QIODevice::WriteOnly)) return;
+    out.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+    out.commit();
+}
+
+} // namespace zarid
