@@ -1,0 +1,285 @@
+// The preview panel's loader and view model, the layout settings, the
+// justified rows model, the gallery view model and the selected role.
+#include <QSignalSpy>
+#include <QAbstractItemModelTester>
+#include <QColorSpace>
+
+#include <atomic>
+#include <mutex>
+
+#include "library/views/GalleryViewModel.hpp"
+#include "library/views/LibraryLayoutSettings.hpp"
+#include "library/views/PreviewPanelViewModel.hpp"
+#include "library/services/ThumbnailCache.hpp"
+#include "ViewsFixture.hpp"
+
+namespace zarid {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Preview loader ----
+
+TEST(PreviewLoader, OneDecodeAtATimeOnlyTheNewestWaits) {
+    test::ensureGuiApplication();
+    std::mutex m;
+    std::vector<std::string> decoded;
+    std::atomic<bool> release{false};
+    PreviewLoader loader([&](const fs::path& f) {
+        while (!release) QThread::msleep(1);
+        std::lock_guard lock(m);
+        decoded.push_back(f.filename().string());
+        return QImage(4, 4, QImage::Format_RGB32);
+    });
+    QSignalSpy finished(&loader, &PreviewLoader::finished);
+    QSignalSpy dropped(&loader, &PreviewLoader::dropped);
+    loader.request("/x/a.jpg");
+    loader.request("/x/b.jpg");
+    loader.request("/x/c.jpg");
+    loader.request("/x/d.jpg");
+    EXPECT_TRUE(loader.isRunning());
+    EXPECT_EQ(loader.waiting(), QString("/x/d.jpg"));
+    EXPECT_EQ(dropped.size(), 2); // b and c never started
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }, 5000));
+    EXPECT_EQ(finished.at(0).at(0).toString(), "/x/a.jpg");
+    EXPECT_EQ(finished.at(1).at(0).toString(), "/x/d.jpg");
+    std::lock_guard lock(m);
+    EXPECT_EQ(decoded, (std::vector<std::string>{"a.jpg", "d.jpg"}));
+}
+
+TEST(PreviewLoader, DecodesAtMost1600PixelsOrientedInSrgb) {
+    test::ensureGuiApplication();
+    test::TempDir dir;
+    // 2400 × 1200 stored, EXIF orientation 6 (turned a quarter clockwise).
+    test::scan::writeBytes(dir / "big.jpg", test::scan::jpegBytes(2400, 1200, 6));
+    const QImage image = PreviewLoader::decodePreviewImage(dir / "big.jpg");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.height(), 1600);
+    EXPECT_EQ(image.width(), 800);
+    EXPECT_TRUE(!image.colorSpace().isValid() || image.colorSpace() == QColorSpace(QColorSpace::SRgb));
+    test::writeFile(dir / "broken.jpg", "not a jpeg");
+    EXPECT_TRUE(PreviewLoader::decodePreviewImage(dir / "broken.jpg").isNull());
+}
+
+class PreviewPanelTest : public test::ViewsFixture {};
+
+TEST_F(PreviewPanelTest, PublishesOnlyForTheStillSelectedFileAndMarksFailures) {
+    const fs::path folder = openPhotos("f", 3);
+    test::writeFile(folder / "zz.jpg", "broken");
+    sources->scanFolder(folder);
+    settle();
+    PreviewPanelViewModel vm(*library, *operations);
+    EXPECT_FALSE(vm.hasSelection());
+    library->selectImage(0);
+    library->selectImage(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm.hasPreviewImage(); }, 5000));
+    EXPECT_EQ(vm.fileName(), "IMG_0001.jpg");
+    library->selectImage(3); // the broken file
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm.previewLoadFailed(); }, 5000));
+    EXPECT_FALSE(vm.hasPreviewImage());
+}
+
+TEST_F(PreviewPanelTest, StarsAndFlagsToggle) {
+    openPhotos("f", 2);
+    PreviewPanelViewModel vm(*library, *operations);
+    vm.tapStar(3); // nothing selected: nothing happens
+    EXPECT_TRUE(library->ratingStore()->ratings().empty());
+    library->selectImage(0);
+    struct Step { int star; int expected; };
+    for (const Step& s : std::vector<Step>{{3, 3}, {3, 0}, {5, 5}, {3, 3}}) {
+        vm.tapStar(s.star);
+        EXPECT_EQ(vm.currentRating(), s.expected);
+    }
+    vm.tapFlag("reject");
+    EXPECT_EQ(vm.currentFlag(), "reject");
+    vm.tapFlag("reject");
+    EXPECT_EQ(vm.currentFlag(), "");
+    vm.tapFlag("reject");
+    vm.tapFlag("pick");
+    EXPECT_EQ(vm.currentFlag(), "pick");
+}
+
+TEST_F(PreviewPanelTest, RenameGoesToTheFileTheFieldWasOpenedOn) {
+    const fs::path folder = openPhotos("f", 3);
+    PreviewPanelViewModel vm(*library, *operations);
+    library->selectImage(0);
+    const QString first = QString::fromStdString(photo(0).string());
+    vm.setRenamingFile(first);
+    EXPECT_TRUE(vm.isRenamingSelected());
+    library->selectImage(2); // the selection moves while the field is open
+    EXPECT_FALSE(vm.isRenamingSelected());
+    vm.commitRename(first, "Holiday");
+    settle();
+    EXPECT_TRUE(vm.renamingFile().isEmpty());
+    EXPECT_TRUE(fs::exists(folder / "Holiday.jpg"));
+    EXPECT_TRUE(fs::exists(folder / "IMG_0002.jpg")) << "the photo selected meanwhile keeps its name";
+    // A refused rename only logs.
+    logged.clear();
+    vm.commitRename(QString::fromStdString((folder / "IMG_0002.jpg").string()), "Holiday");
+    bool failed = false;
+    for (const auto& l : logged) failed = failed || l.rfind("renamePhoto failed: ", 0) == 0;
+    EXPECT_TRUE(failed);
+}
+
+// ---- Settings ----
+
+TEST(LayoutSettings, JunkReadsAsDefaultsAndWritesPersist) {
+    test::ensureGuiApplication();
+    test::TempDir dir;
+    const QString file = QString::fromStdString((dir / "s.ini").string());
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue("thumbnailScale", "lots");
+        s.setValue("gridMode", "mosaic");
+        s.setValue("showNavigator", "perhaps");
+        s.setValue("showLibraryPreview", false);
+    }
+    {
+        QSettings s(file, QSettings::IniFormat);
+        LibraryLayoutSettings settings(&s);
+        EXPECT_EQ(settings.thumbnailScale(), 1.0);
+        EXPECT_EQ(settings.gridMode(), "grid");
+        EXPECT_TRUE(settings.showNavigator());
+        EXPECT_FALSE(settings.showLibraryPreview());
+        settings.setThumbnailScale(9);
+        EXPECT_EQ(settings.thumbnailScale(), 2.0);
+        settings.setGridMode("justified");
+        settings.setGridMode("mosaic");
+        EXPECT_EQ(settings.gridMode(), "justified");
+    }
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue("thumbnailScale", 0.1);
+        LibraryLayoutSettings settings(&s);
+        EXPECT_EQ(settings.thumbnailScale(), 0.5) << "a stored zoom is clamped";
+        EXPECT_EQ(settings.gridMode(), "justified");
+    }
+}
+
+// ---- Gallery view model, rows and the selected role ----
+
+class GalleryModelTest : public test::ViewsFixture {
+protected:
+    void SetUp() override {
+        ViewsFixture::SetUp();
+        ThumbnailCache::Options o;
+        o.decoder = [this](const fs::path&, ThumbnailTier, const std::atomic<bool>&) {
+            ++decodes;
+            return QImage(8, 8, QImage::Format_RGB32);
+        };
+        o.followMemoryPressure = false;
+        cache = std::make_unique<ThumbnailCache>(o);
+        layout = std::make_unique<LibraryLayoutSettings>(settings.get());
+    }
+    GalleryViewModel& gallery() {
+        if (!vm) {
+            GalleryViewModel::Options o;
+            o.cache = cache.get();
+            vm = std::make_unique<GalleryViewModel>(*library, *layout, actions(), o);
+        }
+        return *vm;
+    }
+    void TearDown() override {
+        vm.reset();
+        if (cache) cache->waitUntilIdle();
+        ViewsFixture::TearDown();
+    }
+    std::atomic<int> decodes{0};
+    std::unique_ptr<ThumbnailCache> cache;
+    std::unique_ptr<LibraryLayoutSettings> layout;
+    std::unique_ptr<GalleryViewModel> vm;
+};
+
+TEST_F(GalleryModelTest, StateAndCountFollowTheLibrary) {
+    auto& g = gallery();
+    EXPECT_EQ(g.state(), "noFolder");
+    const fs::path folder = openPhotos("f", 5);
+    EXPECT_EQ(g.state(), "photos");
+    EXPECT_EQ(g.countText(), "5");
+    library->selectImage(2);
+    EXPECT_EQ(g.countText(), "3 / 5");
+    library->setFilterMinRating(3);
+    EXPECT_EQ(g.state(), "noMatch");
+    EXPECT_EQ(g.countText(), "0 / 5");
+    library->setFilterMinRating(0);
+    mkdir("empty");
+    sources->openFolder(dir.path() / "empty");
+    settle();
+    EXPECT_EQ(g.state(), "emptyFolder");
+    (void)folder;
+}
+
+TEST_F(GalleryModelTest, CellsBoostTheirWindowAndOneTurnsRequestsCoalesce) {
+    openPhotos("f", 60);
+    auto& g = gallery();
+    g.cellShown(3);
+    g.cellShown(20);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(g.lastBoost().size(), 50); // 10 … 59
+    EXPECT_EQ(g.lastBoost().front().toStdString(), library->filteredItems()[10].id);
+    EXPECT_EQ(g.lastBoost().back().toStdString(), library->filteredItems()[59].id);
+}
+
+TEST_F(GalleryModelTest, StandardColumnsAndSelectionFollow) {
+    openPhotos("f", 30);
+    auto& g = gallery();
+    g.setStandardWidth(700);
+    EXPECT_EQ(g.columnCount(), 5);
+    layout->setThumbnailScale(2.0);
+    EXPECT_EQ(g.columnCount(), 2);
+    QSignalSpy scroll(&g, &GalleryViewModel::scrollToPosition);
+    library->selectImage(25);
+    ASSERT_EQ(scroll.size(), 1);
+    EXPECT_EQ(scroll.at(0).at(0).toInt(), 25);
+}
+
+TEST_F(GalleryModelTest, JustifiedRowsRepackWithoutResetAndWriteTheSelectedRowLength) {
+    openPhotos("f", 40); // the fixture reads every aspect as 1
+    layout->setGridMode("justified");
+    auto& g = gallery();
+    QAbstractItemModelTester tester(g.rows(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy reset(g.rows(), &QAbstractItemModel::modelReset);
+    g.setJustifiedWidth(1000);
+    const int rowsAt1000 = g.rows()->count();
+    EXPECT_EQ(rowsAt1000, 8); // five square photos a row
+    g.setJustifiedWidth(700);
+    EXPECT_GT(g.rows()->count(), rowsAt1000);
+    EXPECT_EQ(reset.size(), 0) << "a repack never resets the view to the top";
+    QSignalSpy scroll(&g, &GalleryViewModel::scrollToRow);
+    library->selectImage(35);
+    ASSERT_EQ(scroll.size(), 1);
+    const int row = scroll.at(0).at(0).toInt();
+    EXPECT_EQ(g.rows()->rowOf(35), row);
+    EXPECT_EQ(g.columnCount(), static_cast<int>(g.rows()->rows()[static_cast<std::size_t>(row)].count));
+    // A selection flip signals the rows that hold the photo, nothing else.
+    QSignalSpy changed(g.rows(), &QAbstractItemModel::dataChanged);
+    library->selectImage(36);
+    ASSERT_FALSE(changed.isEmpty());
+    for (const auto& args : changed) {
+        const int r = args.at(0).value<QModelIndex>().row();
+        EXPECT_TRUE(r == g.rows()->rowOf(35) || r == g.rows()->rowOf(36));
+    }
+}
+
+TEST_F(GalleryModelTest, SelectedRoleChangesOnlyOnRowsThatFlip) {
+    openPhotos("f", 20);
+    auto* model = library->filteredModel();
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    library->selectImage(4);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 4);
+    EXPECT_TRUE(model->data(model->index(4), FilteredPhotoModel::IsSelectedRole).toBool());
+    changed.clear();
+    library->toggleSelection(photo(9)); // adds 9 and keeps 4
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 9);
+    changed.clear();
+    library->selectImage(9); // 4 drops out, 9 stays selected
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 4);
+    EXPECT_FALSE(model->data(model->index(4), FilteredPhotoModel::IsSelectedRole).toBool());
+}
+
+} // namespace
+} // namespace zarid
