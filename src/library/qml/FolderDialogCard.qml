@@ -8,7 +8,7 @@ FocusScope {
 
     property string title
     property string subtitle
-    property string confirmTitle
+    property string confirmTitle: qsTr("OK")
     property bool confirmDisabled: false
     default property alias middle: middleHolder.data
 

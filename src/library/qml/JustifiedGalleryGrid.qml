@@ -35,6 +35,7 @@ Item {
         spacing: 3
         model: root.viewModel.rows
         reuseItems: true
+        currentIndex: -1 // a current item would be kept alive off screen
         cacheBuffer: 0
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: OverlayScrollBar {}

@@ -40,6 +40,7 @@ Item {
         cellHeight: root.viewModel.standardCellWidth / 1.5 + root.gap
         model: root.viewModel.photos
         reuseItems: true
+        currentIndex: -1 // a current item would be kept alive off screen
         cacheBuffer: 0
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: OverlayScrollBar { parent: root; x: root.width - width; height: root.height }

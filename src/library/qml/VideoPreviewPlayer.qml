@@ -27,10 +27,14 @@ Item {
         id: player
         source: root.source
         videoOutput: output
-        audioOutput: root.audioEnabled ? audio : null
         onDurationChanged: scrub.duration = duration / 1000
     }
-    AudioOutput { id: audio }
+    // Created only with sound: without a sound server Qt warns as it is made.
+    Component {
+        id: audioComponent
+        AudioOutput {}
+    }
+    Component.onCompleted: if (root.audioEnabled) player.audioOutput = audioComponent.createObject(player)
     VideoScrubController {
         id: scrub
         onSeekRequested: (seconds) => player.position = Math.round(seconds * 1000)

@@ -1,0 +1,232 @@
+// The gallery, its toolbar, filter popover, cells and cell menu, driven with
+// real mouse and key events in the harness that fails on any QML warning.
+#include <QDir>
+#include <QSignalSpy>
+#include <QStyleHints>
+
+#include "LibraryQmlFixture.hpp"
+
+namespace zarid {
+namespace {
+
+namespace fs = std::filesystem;
+using test::centreOf;
+using test::findItem;
+
+const QByteArray kRoot = R"(
+Item {
+    property var gallery
+    property var navigator
+    property var preview
+    anchors.fill: parent
+    GalleryView { objectName: "gallery"; anchors.fill: parent; viewModel: parent.gallery }
+})";
+
+class GalleryQmlTest : public test::LibraryQmlFixture {};
+
+TEST_F(GalleryQmlTest, EveryComponentLoadsWithoutWarnings) {
+    openPhotos("f", 3);
+    library->selectImage(0);
+    const GalleryMenuFacts facts = actionsPtr->menuFacts(photo(0), 0);
+    GalleryItemMenu menu(*actionsPtr, facts);
+    const QString path = QString::fromStdString(photo(0).string());
+    const QMap<QString, QVariantMap> required = {
+        {"GalleryView.qml", {{"viewModel", QVariant::fromValue(gallery.get())}}},
+        {"GalleryToolbar.qml", {{"viewModel", QVariant::fromValue(gallery.get())}}},
+        {"StandardGalleryGrid.qml", {{"viewModel", QVariant::fromValue(gallery.get())}}},
+        {"JustifiedGalleryGrid.qml", {{"viewModel", QVariant::fromValue(gallery.get())}}},
+        {"GalleryContextMenu.qml", {{"menu", QVariant::fromValue(&menu)}}},
+        {"GalleryFolderSubmenu.qml", {{"menu", QVariant::fromValue(&menu)}}},
+        {"GalleryCellMouseArea.qml",
+         {{"actions", QVariant::fromValue(actionsPtr.get())}, {"path", path}, {"actualIndex", 0}}},
+        {"FilterPopoverContent.qml", {{"library", QVariant::fromValue(library.get())}}},
+        {"NavigatorView.qml", {{"navigator", QVariant::fromValue(navigator.get())}}},
+        {"FolderContextMenu.qml", {{"navigator", QVariant::fromValue(navigator.get())}, {"path", path}}},
+        {"FolderRow.qml",
+         {{"navigator", QVariant::fromValue(navigator.get())}, {"path", path}, {"name", "f"}, {"depth", 0},
+          {"hasChildren", false}, {"isExpanded", false}, {"isLoading", false}, {"mediaCount", 3}, {"isSource", true},
+          {"isSelected", true}, {"isRenaming", false}, {"canSplit", true}, {"canDownload", false}, {"listed", true}}},
+        {"LibraryPreviewPanel.qml", {{"viewModel", QVariant::fromValue(preview.get())}}},
+        {"VideoPreviewPlayer.qml", {{"source", QUrl()}, {"audioEnabled", false}}},
+    };
+    const QDir dir(QStringLiteral(":/Zarid/Library"));
+    const QStringList files = dir.entryList({QStringLiteral("*.qml")}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 20);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        test::LibraryHarness h;
+        auto object = h.create(QUrl(QStringLiteral("qrc:/Zarid/Library/") + file), required.value(file));
+        EXPECT_NE(object, nullptr);
+        if (auto* item = qobject_cast<QQuickItem*>(object.get())) h.render(item, QSize(600, 400));
+    }
+}
+
+TEST_F(GalleryQmlTest, StatesKeepTheToolbar) {
+    ASSERT_NE(show(kRoot), nullptr);
+    EXPECT_TRUE(find("noFolderState")->isVisible());
+    EXPECT_TRUE(find("galleryToolbar")->isVisible());
+    mkdir("empty");
+    sources->openFolder(dir.path() / "empty");
+    settle();
+    EXPECT_TRUE(find("emptyFolderState")->isVisible());
+    EXPECT_FALSE(find("noFolderState")->isVisible());
+    openPhotos("f", 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("standardGrid") != nullptr; }));
+    library->setFilterFlags(FlagFilter(4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("noMatchState")->isVisible(); }));
+    EXPECT_TRUE(find("galleryToolbar")->isVisible());
+    EXPECT_EQ(find("selectionCount")->property("text").toString(), "0 / 4");
+}
+
+TEST_F(GalleryQmlTest, ToolbarSliderAndPopoverClicks) {
+    openPhotos("f", 4);
+    ASSERT_NE(show(kRoot), nullptr);
+    click(find("justifiedButton"));
+    EXPECT_EQ(layout->gridMode(), "justified");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("justifiedList") != nullptr; }));
+    click(find("gridButton"));
+    EXPECT_EQ(layout->gridMode(), "grid");
+    click(find("navigatorToggle"));
+    EXPECT_FALSE(layout->showNavigator());
+    click(find("previewToggle"));
+    EXPECT_FALSE(layout->showLibraryPreview());
+    // The slider: a drag to its right end is the largest zoom.
+    QQuickItem* slider = find("zoomSlider");
+    const QPoint from = centreOf(findItem(slider, "thumb"));
+    QTest::mousePress(window(), Qt::LeftButton, {}, from);
+    for (int dx = 4; dx <= 120; dx += 4) QTest::mouseMove(window(), from + QPoint(dx, 0));
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, from + QPoint(120, 0));
+    EXPECT_EQ(layout->thumbnailScale(), 2.0);
+    // The popover: the filter button opens it and is active while it shows.
+    QQuickItem* filter = find("filterButton");
+    EXPECT_FALSE(filter->property("isActive").toBool());
+    click(filter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("filterStar3") != nullptr && find("filterStar3")->isVisible(); }));
+    EXPECT_TRUE(filter->property("isActive").toBool());
+    click(find("filterStar3"));
+    EXPECT_EQ(library->filterMinRating(), 3);
+    click(find("filterStar3"));
+    EXPECT_EQ(library->filterMinRating(), 0);
+    click(find("filterComparison"));
+    EXPECT_EQ(library->filterRatingComparison(), RatingComparison::equal);
+    EXPECT_FALSE(library->isFilterActive());
+    click(find("filterRejects"));
+    click(find("filterPicks"));
+    EXPECT_EQ(library->filterFlags().rawValue, 5);
+    EXPECT_TRUE(find("filterStar3")->isVisible()) << "the popover stays open";
+}
+
+TEST_F(GalleryQmlTest, ClicksDoubleClickAndTheCopyOfTheMenu) {
+    openPhotos("f", 6);
+    ASSERT_NE(show(kRoot), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("cell1") != nullptr; }));
+    click(find("cell1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->selectedIndex() == 1; }));
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50); // no double click
+    click(find("cell3"), Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->selectedURLs().size() == 2; }));
+    EXPECT_EQ(find("selectionCount")->property("text").toString(), "2 selected");
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    // Right-click on a selected cell: its menu acts on both.
+    click(find("cell3"), Qt::NoModifier, Qt::RightButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("copy") && find("copy")->isVisible(); }));
+    EXPECT_EQ(find("copy")->property("text").toString(), "Copy 2 Items");
+    click(find("copy"));
+    EXPECT_EQ(clipboard.readFiles().size(), 2u);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QSignalSpy opened(actionsPtr.get(), &GalleryItemActions::selectRequested);
+    QTest::mouseDClick(window(), Qt::LeftButton, {}, centreOf(find("cell4")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }));
+    EXPECT_EQ(opened.at(0).at(0).toLongLong(), 4);
+    EXPECT_TRUE(library->selectedURLs().empty());
+}
+
+TEST_F(GalleryQmlTest, SelectionRingAndDimmingInPixels) {
+    const fs::path folder = mkdir("f");
+    writePhoto(folder / "a.jpg");
+    writePhoto(folder / "b.png");
+    sources->addSource(folder, true);
+    sources->openFolder(folder);
+    settle();
+    library->selectImage(0);
+    ASSERT_NE(show(kRoot, {700, 500}), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* c0 = find("cell0");
+        auto* c1 = find("cell1");
+        return c0 && c1 && c0->property("thumbnail").value<QQuickItem*>()->property("hasPicture").toBool() &&
+               c1->property("thumbnail").value<QQuickItem*>()->property("hasPicture").toBool();
+    }, 4000));
+    const QImage image = grab();
+    QQuickItem* ring = findItem(find("cell0"), "selectionRing");
+    const QPointF edge = ring->mapToScene(QPointF(ring->width() / 2, 0.6));
+    EXPECT_TRUE(test::near(test::pixelAt(image, window(), edge), QColor("#FF9F00"), 12))
+        << test::describe(test::pixelAt(image, window(), edge));
+    // The PNG is dimmed to 0.4 over the #191919 background: 0.4·(30,160,90) + 0.6·(25,25,25).
+    QQuickItem* png = find("cell1");
+    const QColor dimmed = test::pixelAt(image, window(), png->mapToScene(QPointF(png->width() / 2, png->height() / 2)));
+    EXPECT_TRUE(test::near(dimmed, QColor(27, 79, 51), 8)) << test::describe(dimmed);
+    EXPECT_EQ(find("cell1")->property("kindLabel").toString(), "PNG");
+}
+
+TEST_F(GalleryQmlTest, Selecting5000ScrollsItIntoViewInBothLayouts) {
+    listFakePhotos(10000);
+    ASSERT_NE(show(kRoot), nullptr);
+    for (const char* mode : {"grid", "justified"}) {
+        SCOPED_TRACE(mode);
+        layout->setGridMode(mode);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return find(std::string(mode) == "grid" ? "standardGrid" : "justifiedList") != nullptr;
+        }));
+        library->selectImage(mode == std::string("grid") ? 5000 : 5001);
+        const char* name = mode == std::string("grid") ? "cell5000" : "cell5001";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(name) != nullptr; }, 3000));
+        QQuickItem* cell = find(name);
+        const QRectF r = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
+        EXPECT_GE(r.top(), -1);
+        EXPECT_LE(r.bottom(), window()->height() + 1);
+        EXPECT_TRUE(cell->property("isSelected").toBool());
+    }
+}
+
+TEST_F(GalleryQmlTest, WheelScrollingDecodesOnlyWhatIsNearAndReleasesWhatLeft) {
+    listFakePhotos(10000);
+    ASSERT_NE(show(kRoot), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("cell0") != nullptr; }));
+    auto* grid = find("standardGrid");
+    QPoint at = centreOf(grid);
+    at.setX(300);
+    // A touchpad-like scroll: pixel deltas move the view by that much.
+    auto wheel = [&](Qt::ScrollPhase phase, int dy) {
+        QWheelEvent e(at, window()->mapToGlobal(at), QPoint(0, dy), QPoint(0, dy), Qt::NoButton, Qt::NoModifier, phase,
+                      false);
+        QCoreApplication::sendEvent(window(), &e);
+    };
+    wheel(Qt::ScrollBegin, 0);
+    for (int i = 0; i < 40; ++i) {
+        wheel(Qt::ScrollUpdate, -100);
+        QTest::qWait(5);
+    }
+    wheel(Qt::ScrollEnd, 0);
+    (void)QTest::qWaitFor([&] { return grid->property("contentY").toDouble() > 2000; });
+    ASSERT_GT(grid->property("contentY").toDouble(), 1000);
+    cache->waitUntilIdle();
+    QCoreApplication::processEvents();
+    const int columns = gallery->columnCount();
+    const double rowHeight = grid->property("cellHeight").toDouble();
+    const int lastVisibleRow = static_cast<int>((grid->property("contentY").toDouble() + grid->height()) / rowHeight) + 1;
+    const int bound = (lastVisibleRow + 1) * columns + 40;
+    std::lock_guard lock(decodedMutex);
+    EXPECT_LT(static_cast<int>(decoded.size()), bound);
+    EXPECT_LT(decoded.size(), 1000u) << "far fewer than the 10,000 photos";
+    // The first cells went out of view: they hold no picture now.
+    auto* first = find("cell0");
+    if (first) {
+        auto* picture = first->property("thumbnail").value<QQuickItem*>();
+        EXPECT_FALSE(first->isVisible() && picture->property("hasPicture").toBool())
+            << first->mapToScene(QPointF(0, 0)).y() << " active " << first->property("active").toBool() << " parent visible "
+            << first->parentItem()->isVisible();
+    }
+}
+
+} // namespace
+} // namespace zarid
