@@ -27,7 +27,7 @@ Item {
         id: player
         source: root.source
         videoOutput: output
-        onDurationChanged: scrub.duration = duration / 1000
+        onDurationChanged: (ms) => { scrub.duration = ms / 1000 }
     }
     // Created only with sound: without a sound server Qt warns as it is made.
     Component {

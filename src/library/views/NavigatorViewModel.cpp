@@ -74,7 +74,8 @@ const FolderNode* NavigatorViewModel::findNode(const QString& path) const {
 }
 
 void NavigatorViewModel::rowClicked(const QString& path) {
-    setListSelection(path);
+    // The expansion toggles first; opening the folder then reveals it (an
+    // opened folder shows expanded), as the selection change acts after the click.
     const auto folder = fp(path);
     PathSet expanded = library_.expandedFolders();
     if (expanded.contains(folder)) {
@@ -85,6 +86,7 @@ void NavigatorViewModel::rowClicked(const QString& path) {
         library_.setExpandedFolders(std::move(expanded));
         sources_.loadChildrenIfNeeded(folder);
     }
+    setListSelection(path);
 }
 
 void NavigatorViewModel::rowShown(const QString& path) {

@@ -85,12 +85,19 @@ protected:
         root = harness.view(body, props);
         if (!root) return nullptr;
         harness.render(root.get(), size);
+        // Keys go to the active window only.
+        root->window()->requestActivate();
+        (void)QTest::qWaitForWindowActive(root->window());
         return root.get();
     }
     QQuickWindow* window() const { return root->window(); }
     QQuickItem* find(const char* name) const { return findItem(window()->contentItem(), name); }
     void click(QQuickItem* item, Qt::KeyboardModifiers mods = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(window(), button, mods, centreOf(item));
+    }
+    // Types the text into the window, one key at a time.
+    void type(const char* text) {
+        for (const char* c = text; *c; ++c) QTest::keyClick(window(), *c);
     }
     QImage grab() {
         window()->update();
