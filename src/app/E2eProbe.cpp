@@ -49,7 +49,10 @@ void E2eProbe::write() {
     state.insert(QStringLiteral("listSelection"), app_.navigator()->listSelection());
     state.insert(QStringLiteral("renamingFolder"), app_.navigator()->renamingFolder());
     state.insert(QStringLiteral("previewHasImage"), app_.preview()->hasPreviewImage());
-    QJsonObject root{{QStringLiteral("items"), items}, {QStringLiteral("state"), state}};
+    const QPoint origin = window_->mapToGlobal(QPoint(0, 0));
+    QJsonObject root{{QStringLiteral("items"), items},
+                     {QStringLiteral("state"), state},
+                     {QStringLiteral("window"), QJsonArray{origin.x(), origin.y(), window_->width(), window_->height()}}};
     QSaveFile out(file_);
     if (!out.open(QIODevice::WriteOnly)) return;
     out.write(QJsonDocument(root).toJson(QJsonDocument::Compact));

@@ -105,6 +105,7 @@ Item {
     }
 
     MouseArea {
+        objectName: "folderRow:" + root.name
         anchors.fill: parent
         enabled: !root.isRenaming
         acceptedButtons: Qt.LeftButton | Qt.RightButton

@@ -146,6 +146,11 @@ void LibrarySources::addSource(const Path& given, bool persist) {
                                          auto sources = library_.sources();
                                          sources.push_back(std::move(build.node));
                                          library_.setSources(std::move(sources));
+                                         // A folder opened while its source was being added
+                                         // is revealed now that the tree holds it.
+                                         if (const auto& current = library_.currentFolderURL();
+                                             current && isCoveredBy(*current, folder))
+                                             revealFolder(*current);
                                      });
 }
 

@@ -55,6 +55,17 @@ TEST_F(NavigatorTest, AClickOpensTheFolderAndFollowsItsExpansion) {
     EXPECT_EQ(selected, 1);
 }
 
+TEST_F(NavigatorTest, AFolderChosenAsANewSourceOpensRevealedInTheTree) {
+    mkdir("new/Sub");
+    const fs::path folder = dir.path() / "new";
+    auto& n = navigator();
+    sources->folderChosen(q(folder)); // added in the background, opened at once
+    settle();
+    EXPECT_EQ(library->currentFolderURL(), folder);
+    EXPECT_TRUE(library->expandedFolders().contains(folder));
+    EXPECT_GE(n.tree()->indexOf((folder / "Sub").string()), 0) << "its subfolders show";
+}
+
 TEST_F(NavigatorTest, KeysTable) {
     const fs::path root = tree();
     auto& n = navigator();

@@ -1,0 +1,226 @@
+// The real zarid executable: a smoke test offscreen, and a journey through
+// the library under Xvfb driven by real pointer and key input (xdotool).
+// Where to click and what happened come from the window probe
+// (ZARID_E2E_PROBE). A failed journey saves a screenshot beside the test.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <functional>
+
+#include "library/ScanFixtures.hpp"
+#include "support/QmlTestSupport.hpp"
+#include "support/TestSupport.hpp"
+
+namespace zarid {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private home, a folder of photos with a subfolder, and a running zarid.
+class ZaridProcess {
+public:
+    explicit ZaridProcess(const QProcessEnvironment& base) {
+        home_ = dir_.path() / "home";
+        photos_ = dir_.path() / "photos";
+        fs::create_directories(photos_ / "Trips");
+        for (int i = 0; i < 8; ++i)
+            test::scan::writeBytes(photos_ / ("IMG_000" + std::to_string(i) + ".jpg"), test::scan::jpegBytes(60 + i, 40));
+        test::scan::writeBytes(photos_ / "Trips" / "Rome.jpg", test::scan::jpegBytes(40, 60));
+        env_ = base;
+        const QString home = QString::fromStdString(home_.string());
+        env_.insert("HOME", home);
+        env_.insert("XDG_CONFIG_HOME", home + "/.config");
+        env_.insert("XDG_CACHE_HOME", home + "/.cache");
+        env_.insert("XDG_DATA_HOME", home + "/.local/share");
+        env_.insert("XDG_RUNTIME_DIR", home + "/run");
+        fs::create_directories(home_ / "run");
+        fs::permissions(home_ / "run", fs::perms::owner_all);
+        env_.insert("ZARID_NO_AUDIO", "1");
+        env_.insert("ZARID_E2E_PROBE", QString::fromStdString((dir_.path() / "probe.json").string()));
+    }
+    ~ZaridProcess() {
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(2000);
+    }
+    void start() {
+        process_.setProcessEnvironment(env_);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QStringLiteral(ZARID_BINARY), {QString::fromStdString(photos_.string())});
+        ASSERT_TRUE(process_.waitForStarted(5000));
+    }
+    QJsonObject probe() const {
+        QFile f(QString::fromStdString((dir_.path() / "probe.json").string()));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    QJsonObject state() const { return probe().value("state").toObject(); }
+    // Waits until the probe satisfies `test`.
+    bool waitFor(const std::function<bool(const QJsonObject&)>& test, int ms = 8000) const {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (test(probe())) return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    // An item's centre on the screen.
+    std::optional<QPoint> centre(const QString& name) const {
+        const QJsonObject p = probe();
+        const QJsonArray r = p.value("items").toObject().value(name).toArray();
+        const QJsonArray w = p.value("window").toArray();
+        if (r.size() != 4 || w.size() != 4) return std::nullopt;
+        return QPoint(w[0].toInt() + int(r[0].toDouble() + r[2].toDouble() / 2),
+                      w[1].toInt() + int(r[1].toDouble() + r[3].toDouble() / 2));
+    }
+    QString output() { return QString::fromLocal8Bit(process_.readAll()); }
+    const fs::path& photos() const { return photos_; }
+    const fs::path& dir() const { return dir_.path(); }
+
+private:
+    test::TempDir dir_;
+    fs::path home_;
+    fs::path photos_;
+    QProcessEnvironment env_;
+    QProcess process_;
+};
+
+TEST(ZaridSmoke, OffscreenOnAFolderFindsItsPhotos) {
+    test::ensureGuiApplication();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    ZaridProcess zarid(env);
+    zarid.start();
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        const auto s = p.value("state").toObject();
+        return s.value("imageCount").toInt() == 8 && s.value("galleryState").toString() == "photos";
+    })) << zarid.output().toStdString();
+    EXPECT_EQ(zarid.state().value("sources").toInt(), 1);
+}
+
+// An X server of our own on a free display, for the journey.
+class Xvfb {
+public:
+    bool start() {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+            return false;
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1440x900x24", "-nolisten", "tcp"});
+        if (!process_.waitForStarted(5000)) return false;
+        QElapsedTimer t;
+        t.start();
+        QByteArray out;
+        while (t.elapsed() < 10000 && !out.contains('\n')) {
+            process_.waitForReadyRead(200);
+            out += process_.readAllStandardOutput();
+        }
+        bool ok = false;
+        const int n = out.trimmed().toInt(&ok);
+        if (!ok) return false;
+        display_ = QStringLiteral(":%1").arg(n);
+        return true;
+    }
+    ~Xvfb() {
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(2000);
+    }
+    const QString& display() const { return display_; }
+
+private:
+    QProcess process_;
+    QString display_;
+};
+
+class LibraryJourney : public ::testing::Test {
+protected:
+    void xdotool(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", xvfb.display());
+        p.setProcessEnvironment(env);
+        p.start("xdotool", args);
+        p.waitForFinished(5000);
+    }
+    void clickAt(const std::optional<QPoint>& at, const QString& modifier = {}) {
+        ASSERT_TRUE(at.has_value());
+        xdotool({"mousemove", QString::number(at->x()), QString::number(at->y())});
+        if (!modifier.isEmpty()) xdotool({"keydown", modifier});
+        xdotool({"click", "1"});
+        if (!modifier.isEmpty()) xdotool({"keyup", modifier});
+        QThread::msleep(450); // past the double-click interval: the single click acts
+    }
+    void screenshotOnFailure(const ZaridProcess& zarid) {
+        if (!HasFailure()) return;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", xvfb.display());
+        p.setProcessEnvironment(env);
+        const QString out = QString::fromStdString((fs::current_path() / "library-journey-failure.xwd").string());
+        p.start("xwd", {"-root", "-silent", "-out", out});
+        p.waitForFinished(5000);
+        ADD_FAILURE() << "screenshot: " << out.toStdString() << "\n" << QJsonDocument(zarid.probe()).toJson().toStdString();
+    }
+    Xvfb xvfb;
+};
+
+TEST_F(LibraryJourney, BrowseSelectFilterSwitchLayoutAndOpenASubfolder) {
+    test::ensureGuiApplication();
+    if (!xvfb.start()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("DISPLAY", xvfb.display());
+    ZaridProcess zarid(env);
+    zarid.start();
+    auto state = [&](const char* key) { return zarid.state().value(key); };
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        return p.value("state").toObject().value("imageCount").toInt() == 8 && p.value("items").toObject().contains("cell1");
+    })) << zarid.output().toStdString();
+
+    // A click selects; a Ctrl-click adds to the selection.
+    clickAt(zarid.centre("cell1"));
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        return p.value("state").toObject().value("selectedPath").toString().endsWith("IMG_0001.jpg");
+    }));
+    clickAt(zarid.centre("cell3"), "ctrl");
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return p.value("state").toObject().value("selectionCount").toInt() == 2; }));
+    EXPECT_EQ(state("countText").toString(), "2 selected");
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return p.value("state").toObject().value("previewHasImage").toBool(); }));
+
+    // The filter popover: one star hides every photo, a second click brings them back.
+    clickAt(zarid.centre("filterButton"));
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) { return p.value("items").toObject().contains("filterStar1"); }));
+    clickAt(zarid.centre("filterStar1"));
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return p.value("state").toObject().value("galleryState") == "noMatch"; }));
+    clickAt(zarid.centre("filterStar1"));
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return p.value("state").toObject().value("galleryState") == "photos"; }));
+    xdotool({"key", "Escape"});
+
+    // The justified layout.
+    clickAt(zarid.centre("justifiedButton"));
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        return p.value("state").toObject().value("gridMode") == "justified" && p.value("items").toObject().contains("justifiedList");
+    }));
+
+    // A subfolder from the sidebar: the opened source shows its subfolders.
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) { return p.value("items").toObject().contains("folderRow:Trips"); }));
+    clickAt(zarid.centre("folderRow:Trips"));
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        const auto s = p.value("state").toObject();
+        return s.value("currentFolder").toString().endsWith("/Trips") && s.value("imageCount").toInt() == 1 &&
+               s.value("listSelection").toString().endsWith("/Trips");
+    }));
+    screenshotOnFailure(zarid);
+}
+
+} // namespace
+} // namespace zarid
