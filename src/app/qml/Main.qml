@@ -45,6 +45,7 @@ Window {
             viewModel: root.app.gallery
             anchors.left: navigator.right
             anchors.right: previewLoader.left
+            anchors.rightMargin: previewLoader.active ? 16 : 0
             anchors.top: parent.top
             anchors.bottom: parent.bottom
         }

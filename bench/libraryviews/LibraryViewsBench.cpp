@@ -1,0 +1,514 @@
+// The library views: row packing and a repack shown after a width change;
+// the first screen of a folder of 24-megapixel JPEGs, cold and warm, against
+// the same requests to the thumbnail cache alone; scrolling 10,000 photos at
+// 3,000 points a second in both layouts against a bare GridView of images;
+// and the memory held after scrolling through all of them.
+//
+// Photos are generated once into $ZARID_BENCH_VIEWS_DIR (default
+// /tmp/zarid-bench-libraryviews): 200 distinct 24 MP JPEGs, and folders of
+// hard links to them (a link is a file of its own to the cache: its own path
+// and key; cold runs drop the pages of every file first).
+//
+// Frame times need a real scene graph: run the scrolling benchmarks under
+// Xvfb (OpenGL on llvmpipe), e.g. `xvfb-run -a -s "-screen 0 1440x900x24"
+// bench_libraryviews --benchmark_filter=Scroll`; with QT_QUICK_BACKEND=software
+// they measure the software renderer.
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "library/DiskThumbnailStore.hpp"
+#include "library/services/FilteredPhotoModel.hpp"
+#include "library/services/LibrarySources.hpp"
+#include "library/services/PhotoLibrary.hpp"
+#include "library/services/PhotoOperations.hpp"
+#include "library/services/ThumbnailCache.hpp"
+#include "library/views/GalleryItemActions.hpp"
+#include "library/views/GalleryLayout.hpp"
+#include "library/views/GalleryViewModel.hpp"
+#include "library/views/JustifiedRowsModel.hpp"
+#include "library/views/LibraryLayoutSettings.hpp"
+#include "library/views/LibraryViewsSetup.hpp"
+#include "library/views/ThumbnailItem.hpp"
+#include "platform/FileClipboard.hpp"
+#include "platform/FileRevealer.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zarid;
+
+constexpr int kDistinct = 200;
+constexpr int kWidth = 6000, kHeight = 4000;
+
+fs::path benchDir() {
+    const char* env = std::getenv("ZARID_BENCH_VIEWS_DIR");
+    return env && *env ? fs::path(env) : fs::path("/tmp/zarid-bench-libraryviews");
+}
+
+// Smooth gradients with fine noise: the entropy of a camera file.
+void writePhoto(const fs::path& file, unsigned seed) {
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(kWidth) * kHeight * 3);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> noise(-18, 18);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            unsigned char* p = &rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3];
+            const int base = 40 + ((x * 255 / kWidth + y * 255 / kHeight) / 2 + static_cast<int>(seed) * 17) % 160;
+            p[0] = static_cast<unsigned char>(std::clamp(base + noise(rng), 0, 255));
+            p[1] = static_cast<unsigned char>(std::clamp((base * 3) / 4 + noise(rng), 0, 255));
+            p[2] = static_cast<unsigned char>(std::clamp(255 - base + noise(rng), 0, 255));
+        }
+    tjhandle handle = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    tjCompress2(handle, rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &out, &size, TJSAMP_420, 92, 0);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(out), static_cast<std::streamsize>(size));
+    tjFree(out);
+    tjDestroy(handle);
+}
+
+// A folder of `count` files, hard links to the distinct photos in turn.
+fs::path folderOf(int count) {
+    const fs::path originals = benchDir() / "originals";
+    static const bool generated = [&] {
+        fs::create_directories(originals);
+        std::vector<std::thread> workers;
+        for (int w = 0; w < 4; ++w)
+            workers.emplace_back([&, w] {
+                for (int i = w; i < kDistinct; i += 4) {
+                    const fs::path f = originals / ("photo" + std::to_string(1000 + i) + ".jpg");
+                    if (!fs::exists(f) || fs::file_size(f) == 0) writePhoto(f, static_cast<unsigned>(i));
+                }
+            });
+        for (auto& t : workers) t.join();
+        return true;
+    }();
+    (void)generated;
+    const fs::path folder = benchDir() / ("links" + std::to_string(count));
+    if (!fs::exists(folder / ("IMG_" + std::to_string(100000 + count - 1) + ".jpg"))) {
+        fs::create_directories(folder);
+        for (int i = 0; i < count; ++i) {
+            const fs::path link = folder / ("IMG_" + std::to_string(100000 + i) + ".jpg");
+            if (!fs::exists(link))
+                fs::create_hard_link(originals / ("photo" + std::to_string(1000 + i % kDistinct) + ".jpg"), link);
+        }
+    }
+    return folder;
+}
+
+std::vector<fs::path> listing(const fs::path& folder, int count) {
+    std::vector<fs::path> out;
+    for (int i = 0; i < count; ++i) out.push_back(folder / ("IMG_" + std::to_string(100000 + i) + ".jpg"));
+    return out;
+}
+
+void dropPages(const fs::path& folder) {
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const int fd = ::open(e.path().c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+QGuiApplication& app() {
+    static int argc = 1;
+    static char name[] = "bench_libraryviews";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* instance = [] {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+bool waitFor(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// ---- Packing ----
+
+std::vector<PhotoItem> items(int n) {
+    std::vector<PhotoItem> out;
+    out.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        PhotoItem p;
+        p.id = "/photos/IMG_" + std::to_string(100000 + i) + ".jpg";
+        p.actualIndex = i;
+        p.aspectRatio = (i % 5 == 0) ? 0.6667 : (i % 7 == 0 ? 1.0 : 1.5);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+void BM_PackRows10k(benchmark::State& state) {
+    const auto photos = items(10000);
+    for (auto _ : state) {
+        auto rows = gallery::packRows(photos, 1200, 200, 3);
+        auto table = gallery::rowOfPositions(rows);
+        benchmark::DoNotOptimize(table.data());
+    }
+}
+BENCHMARK(BM_PackRows10k)->Unit(benchmark::kMicrosecond);
+
+// The rows model applying a new packing after a width change (10,000 photos).
+void BM_RepackModel10k(benchmark::State& state) {
+    app();
+    FilteredPhotoModel photos;
+    photos.apply(items(10000));
+    JustifiedRowsModel rows(photos);
+    rows.setGeometry(1200, 1);
+    double width = 1200;
+    for (auto _ : state) {
+        width = width == 1200 ? 1183 : 1200;
+        rows.setGeometry(width, 1);
+    }
+}
+BENCHMARK(BM_RepackModel10k)->Unit(benchmark::kMicrosecond);
+
+// ---- A gallery in a window ----
+
+struct GalleryWindow {
+    QTemporaryDir settingsDir;
+    QSettings settings{settingsDir.filePath("s.ini"), QSettings::IniFormat};
+    PhotoLibrary library;
+    LibrarySources* sources = nullptr;
+    std::unique_ptr<PhotoOperations> operations;
+    platform::MemoryFileClipboard clipboard;
+    platform::DesktopFileRevealer revealer;
+    std::unique_ptr<LibraryLayoutSettings> layout;
+    std::unique_ptr<GalleryItemActions> actions;
+    std::unique_ptr<GalleryViewModel> gallery;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem* view = nullptr;
+
+    GalleryWindow(ThumbnailCache& cache, const std::vector<fs::path>& files, const QString& mode, QSize size) {
+        app();
+        LibrarySources::Options o;
+        o.settings = &settings;
+        sources = new LibrarySources(library, o);
+        operations = std::make_unique<PhotoOperations>(*sources);
+        layout = std::make_unique<LibraryLayoutSettings>(&settings);
+        layout->setGridMode(mode);
+        GalleryItemActions::Options a;
+        a.clipboard = &clipboard;
+        a.revealer = &revealer;
+        actions = std::make_unique<GalleryItemActions>(library, *sources, *operations, a);
+        GalleryViewModel::Options g;
+        g.cache = &cache;
+        gallery = std::make_unique<GalleryViewModel>(library, *layout, *actions, g);
+        ThumbnailItem::setCache(&cache);
+        library.setCurrentFolderURL(files.empty() ? fs::path("/") : files.front().parent_path());
+        library.setImageURLs(files);
+        library::setUpEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Zarid.Library\nGalleryView { }", QUrl());
+        window = std::make_unique<QQuickWindow>();
+        window->resize(size);
+        auto* item = qobject_cast<QQuickItem*>(
+            component.createWithInitialProperties({{"viewModel", QVariant::fromValue(gallery.get())}}));
+        if (!item) {
+            qWarning() << component.errors();
+            std::abort();
+        }
+        item->setParentItem(window->contentItem());
+        item->setSize(size);
+        view = item;
+        window->show();
+    }
+    ~GalleryWindow() {
+        delete view;
+        window.reset();
+        ThumbnailItem::setCache(nullptr);
+        gallery.reset();
+        actions.reset();
+        delete sources;
+    }
+    // The cells whose thumbnails show in the window.
+    std::vector<ThumbnailItem*> visibleCells() const {
+        std::vector<ThumbnailItem*> out;
+        const QRectF shown(0, 0, window->width(), window->height());
+        for (auto* item : window->contentItem()->findChildren<ThumbnailItem*>()) {
+            if (!item->isVisible() || item->path().isEmpty()) continue;
+            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            if (r.intersects(shown) && r.height() > 0) out.push_back(item);
+        }
+        return out;
+    }
+    // Every visible cell shows a picture of its own tier (or larger).
+    bool screenComplete() const {
+        const auto cells = visibleCells();
+        if (cells.empty()) return false;
+        for (auto* c : cells) {
+            const QSize s = c->pictureSize();
+            if (std::max(s.width(), s.height()) < c->tier()) return false;
+        }
+        return true;
+    }
+};
+
+ThumbnailCache::Options cacheOptions(DiskThumbnailStore& store) {
+    ThumbnailCache::Options o;
+    o.diskStore = &store;
+    o.followMemoryPressure = false;
+    return o;
+}
+
+// The first screen of 1,000 photos at zoom 1 in 1200 × 800: from showing the
+// view until every visible cell shows its tier. Cold: an empty store, the
+// files' pages dropped. Warm: the store filled by an earlier run, a new cache
+// (as in a new process).
+void firstScreen(benchmark::State& state, bool warm, bool viaGallery) {
+    const fs::path folder = folderOf(1000);
+    const auto files = listing(folder, 1000);
+    const fs::path store = benchDir() / (warm ? "store-warm" : "store-cold");
+    std::size_t cells = 0;
+    for (auto _ : state) {
+        if (!warm) fs::remove_all(store);
+        dropPages(folder);
+        {
+            DiskThumbnailStore disk(store);
+            ThumbnailCache cache(cacheOptions(disk));
+            QElapsedTimer t;
+            if (viaGallery) {
+                GalleryWindow w(cache, files, "grid", QSize(1200, 800));
+                t.start();
+                if (!waitFor([&] { return w.screenComplete(); }, 60000)) state.SkipWithError("screen never completed");
+                state.SetIterationTime(t.nsecsElapsed() / 1e9);
+                cells = w.visibleCells().size();
+            } else {
+                // The same requests: the cells of that screen at their tier.
+                const int columns = gallery::standardColumnCount(1200, 1, gallery::kStandardGap);
+                const double cell = gallery::standardCellWidth(1200, columns, gallery::kStandardGap);
+                const int rows = static_cast<int>(std::ceil(800 / (cell / 1.5 + gallery::kStandardGap)));
+                const auto tier = gallery::tierFor(1, 180);
+                t.start();
+                std::vector<QFuture<QImage>> futures;
+                for (int i = 0; i < std::min(1000, rows * columns); ++i)
+                    futures.push_back(cache.thumbnail(QString::fromStdString(files[static_cast<std::size_t>(i)].string()), tier));
+                for (auto& f : futures) f.waitForFinished();
+                state.SetIterationTime(t.nsecsElapsed() / 1e9);
+                cells = futures.size();
+            }
+            cache.waitUntilIdle();
+            disk.waitForPendingWork();
+        }
+    }
+    state.counters["cells"] = static_cast<double>(cells);
+}
+
+void BM_FirstScreenCold(benchmark::State& s) { firstScreen(s, false, true); }
+void BM_FirstScreenColdCacheAlone(benchmark::State& s) { firstScreen(s, false, false); }
+void BM_FirstScreenWarm(benchmark::State& s) { firstScreen(s, true, true); }
+void BM_FirstScreenWarmCacheAlone(benchmark::State& s) { firstScreen(s, true, false); }
+BENCHMARK(BM_FirstScreenCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_FirstScreenColdCacheAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_FirstScreenWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_FirstScreenWarmCacheAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// ---- Scrolling ----
+
+struct FrameTimes {
+    std::vector<double> intervals; // ms
+    double median() const { return at(0.5); }
+    double p95() const { return at(0.95); }
+    double at(double q) const {
+        if (intervals.empty()) return 0;
+        auto v = intervals;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+    }
+};
+
+// Scrolls `flickable` at 3,000 points a second for `seconds`, recording the
+// time between frames.
+FrameTimes scroll(QQuickWindow& window, QQuickItem* flickable, double seconds) {
+    FrameTimes times;
+    QElapsedTimer clock;
+    qint64 last = -1;
+    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (last >= 0) times.intervals.push_back((now - last) / 1e6);
+        last = now;
+    });
+    QTimer driver;
+    driver.setInterval(0);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        const double y = clock.nsecsElapsed() / 1e9 * 3000.0;
+        const double maxY = flickable->property("contentHeight").toDouble() - flickable->height();
+        flickable->setProperty("contentY", std::min(y, std::max(0.0, maxY)));
+        window.update();
+    });
+    clock.start();
+    driver.start();
+    waitFor([&] { return clock.elapsed() > seconds * 1000; }, static_cast<int>(seconds * 1000) + 1000);
+    driver.stop();
+    QObject::disconnect(connection);
+    return times;
+}
+
+void scrollGallery(benchmark::State& state, const QString& mode, bool warm) {
+    const fs::path folder = folderOf(10000);
+    const auto files = listing(folder, 10000);
+    const fs::path store = benchDir() / (warm ? "store-scroll-warm" : "store-scroll-cold");
+    FrameTimes all;
+    for (auto _ : state) {
+        if (!warm) fs::remove_all(store);
+        DiskThumbnailStore disk(store);
+        ThumbnailCache cache(cacheOptions(disk));
+        GalleryWindow w(cache, files, mode, QSize(1200, 800));
+        waitFor([&] { return w.screenComplete(); }, 20000);
+        QQuickItem* flickable = w.window->contentItem()->findChild<QQuickItem*>(mode == "grid" ? "standardGrid" : "justifiedList");
+        if (!flickable) {
+            state.SkipWithError("no flickable");
+            break;
+        }
+        const FrameTimes t = scroll(*w.window, flickable, 3.0);
+        all.intervals.insert(all.intervals.end(), t.intervals.begin(), t.intervals.end());
+        state.SetIterationTime(3.0);
+        cache.waitUntilIdle();
+        disk.waitForPendingWork();
+    }
+    state.counters["median_ms"] = all.median();
+    state.counters["p95_ms"] = all.p95();
+    state.counters["frames"] = static_cast<double>(all.intervals.size());
+}
+
+// A bare GridView of images of the same size, from memory.
+class FlatProvider : public QQuickImageProvider {
+public:
+    FlatProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString&, QSize* size, const QSize&) override {
+        static const QImage image = [] {
+            QImage i(300, 200, QImage::Format_RGB32);
+            i.fill(QColor(90, 120, 150));
+            return i;
+        }();
+        if (size) *size = image.size();
+        return image;
+    }
+};
+
+void BM_ScrollBareGridView(benchmark::State& state) {
+    app();
+    FrameTimes all;
+    for (auto _ : state) {
+        QQmlEngine engine;
+        engine.addImageProvider("flat", new FlatProvider);
+        QQmlComponent component(&engine);
+        component.setData(R"(import QtQuick
+GridView {
+    objectName: "bare"
+    width: 1200; height: 800
+    cellWidth: 150; cellHeight: 100
+    model: 10000
+    delegate: Image { width: 139; height: 92; source: "image://flat/" + index; asynchronous: true }
+})", QUrl());
+        QQuickWindow window;
+        window.resize(1200, 800);
+        auto* item = qobject_cast<QQuickItem*>(component.create());
+        item->setParentItem(window.contentItem());
+        window.show();
+        waitFor([] { return false; }, 500);
+        const FrameTimes t = scroll(window, item, 3.0);
+        all.intervals.insert(all.intervals.end(), t.intervals.begin(), t.intervals.end());
+        state.SetIterationTime(3.0);
+        delete item;
+    }
+    state.counters["median_ms"] = all.median();
+    state.counters["p95_ms"] = all.p95();
+    state.counters["frames"] = static_cast<double>(all.intervals.size());
+}
+
+void BM_ScrollGridWarm(benchmark::State& s) { scrollGallery(s, "grid", true); }
+void BM_ScrollGridCold(benchmark::State& s) { scrollGallery(s, "grid", false); }
+void BM_ScrollJustifiedWarm(benchmark::State& s) { scrollGallery(s, "justified", true); }
+void BM_ScrollJustifiedCold(benchmark::State& s) { scrollGallery(s, "justified", false); }
+BENCHMARK(BM_ScrollBareGridView)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ScrollGridCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ScrollGridWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ScrollJustifiedCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ScrollJustifiedWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// ---- Memory ----
+
+double rssMegabytes() {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            double kb = 0;
+            in >> kb;
+            return kb / 1024;
+        }
+        std::string rest;
+        std::getline(in, rest);
+    }
+    return 0;
+}
+
+// After scrolling through all 10,000 photos (both layouts), the process holds
+// at most the cache's budget plus 100 MB.
+void BM_MemoryAfterScrollingAll(benchmark::State& state) {
+    const fs::path folder = folderOf(10000);
+    const auto files = listing(folder, 10000);
+    const fs::path store = benchDir() / "store-scroll-warm";
+    double rss = 0, budget = 0, before = 0;
+    for (auto _ : state) {
+        DiskThumbnailStore disk(store);
+        ThumbnailCache cache(cacheOptions(disk));
+        before = rssMegabytes();
+        for (const char* mode : {"grid", "justified"}) {
+            GalleryWindow w(cache, files, mode, QSize(1200, 800));
+            waitFor([&] { return w.screenComplete(); }, 20000);
+            QQuickItem* flickable =
+                w.window->contentItem()->findChild<QQuickItem*>(QString(mode) == "grid" ? "standardGrid" : "justifiedList");
+            const double height = flickable->property("contentHeight").toDouble();
+            for (double y = 0; y < height; y += 400) {
+                flickable->setProperty("contentY", y);
+                QCoreApplication::processEvents();
+            }
+            cache.waitUntilIdle();
+        }
+        rss = rssMegabytes();
+        budget = cache.diagnostics().costLimit / (1024.0 * 1024.0);
+        state.SetIterationTime(1);
+    }
+    state.counters["rss_MB"] = rss;
+    state.counters["rss_before_MB"] = before;
+    state.counters["cache_budget_MB"] = budget;
+    state.counters["limit_MB"] = budget + 100;
+}
+BENCHMARK(BM_MemoryAfterScrollingAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
