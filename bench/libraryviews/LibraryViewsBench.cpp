@@ -14,7 +14,7 @@
 // bench_libraryviews --benchmark_filter=Scroll`; with QT_QUICK_BACKEND=software
 // they measure the software renderer.
 #include <benchmark/benchmark.h>
-#include <turbojpeg.h>
+#include "BenchPhotos.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -58,34 +58,12 @@ namespace fs = std::filesystem;
 using namespace zarid;
 
 constexpr int kDistinct = 200;
-constexpr int kWidth = 6000, kHeight = 4000;
 
 fs::path benchDir() {
     const char* env = std::getenv("ZARID_BENCH_VIEWS_DIR");
     return env && *env ? fs::path(env) : fs::path("/tmp/zarid-bench-libraryviews");
 }
 
-// Smooth gradients with fine noise: the entropy of a camera file.
-void writePhoto(const fs::path& file, unsigned seed) {
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(kWidth) * kHeight * 3);
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> noise(-18, 18);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            unsigned char* p = &rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3];
-            const int base = 40 + ((x * 255 / kWidth + y * 255 / kHeight) / 2 + static_cast<int>(seed) * 17) % 160;
-            p[0] = static_cast<unsigned char>(std::clamp(base + noise(rng), 0, 255));
-            p[1] = static_cast<unsigned char>(std::clamp((base * 3) / 4 + noise(rng), 0, 255));
-            p[2] = static_cast<unsigned char>(std::clamp(255 - base + noise(rng), 0, 255));
-        }
-    tjhandle handle = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    tjCompress2(handle, rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &out, &size, TJSAMP_420, 92, 0);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(out), static_cast<std::streamsize>(size));
-    tjFree(out);
-    tjDestroy(handle);
-}
 
 // A folder of `count` files, hard links to the distinct photos in turn.
 fs::path folderOf(int count) {
@@ -97,7 +75,7 @@ fs::path folderOf(int count) {
             workers.emplace_back([&, w] {
                 for (int i = w; i < kDistinct; i += 4) {
                     const fs::path f = originals / ("photo" + std::to_string(1000 + i) + ".jpg");
-                    if (!fs::exists(f) || fs::file_size(f) == 0) writePhoto(f, static_cast<unsigned>(i));
+                    if (!fs::exists(f) || fs::file_size(f) == 0) zarid::bench::writePhoto(f, static_cast<unsigned>(i));
                 }
             });
         for (auto& t : workers) t.join();

@@ -11,7 +11,7 @@
 #include "library/services/ThumbnailCache.hpp"
 
 #include <benchmark/benchmark.h>
-#include <turbojpeg.h>
+#include "BenchPhotos.hpp"
 
 #include <QStringList>
 
@@ -30,37 +30,11 @@ using zarid::ThumbnailCache;
 using zarid::ThumbnailTier;
 
 constexpr int kPhotos = 200;
-constexpr int kWidth = 6000, kHeight = 4000;
 
 fs::path photoDir()
 {
     const char* env = std::getenv("ZARID_BENCH_THUMBS_DIR");
     return env && *env ? fs::path(env) : fs::path("/tmp/zarid-bench-thumbnails");
-}
-
-// A photo-like picture: smooth gradients with fine noise, so the JPEG has
-// the entropy of a camera file (about 9 MB at quality 92).
-void writePhoto(const fs::path& file, unsigned seed)
-{
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(kWidth) * kHeight * 3);
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> noise(-18, 18);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            unsigned char* p = &rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3];
-            // Mid-tones only, so the noise is never clipped away.
-            const int base = 40 + ((x * 255 / kWidth + y * 255 / kHeight) / 2 + static_cast<int>(seed) * 17) % 160;
-            p[0] = static_cast<unsigned char>(std::clamp(base + noise(rng), 0, 255));
-            p[1] = static_cast<unsigned char>(std::clamp((base * 3) / 4 + noise(rng), 0, 255));
-            p[2] = static_cast<unsigned char>(std::clamp(255 - base + noise(rng), 0, 255));
-        }
-    tjhandle handle = tjInitCompress();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    tjCompress2(handle, rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &out, &size, TJSAMP_420, 92, 0);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(out), static_cast<std::streamsize>(size));
-    tjFree(out);
-    tjDestroy(handle);
 }
 
 const std::vector<fs::path>& photos()
@@ -74,7 +48,7 @@ const std::vector<fs::path>& photos()
         for (int w = 0; w < 3; ++w)
             workers.emplace_back([&, w] {
                 for (int i = w; i < kPhotos; i += 3)
-                    if (!fs::exists(list[i]) || fs::file_size(list[i]) == 0) writePhoto(list[i], static_cast<unsigned>(i));
+                    if (!fs::exists(list[i]) || fs::file_size(list[i]) == 0) zarid::bench::writePhoto(list[i], static_cast<unsigned>(i));
             });
         for (auto& t : workers) t.join();
         // Read every file once so both contenders start from the page cache.

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "library/services/PhotoLibrary.hpp"
+#include "library/views/ListDiff.hpp"
 
 namespace zarid {
 
@@ -107,12 +108,8 @@ void FolderTreeModel::rebuild() {
 
     // Keep the rows that stay at both ends; the middle is removed and inserted.
     const int before = count();
-    std::size_t prefix = 0;
-    while (prefix < rows_.size() && prefix < next.size() && rows_[prefix].path == next[prefix].path) ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < rows_.size() - prefix && suffix < next.size() - prefix &&
-           rows_[rows_.size() - 1 - suffix].path == next[next.size() - 1 - suffix].path)
-        ++suffix;
+    const auto [prefix, suffix] =
+        commonEnds(rows_, next, [](const FolderRow& a, const FolderRow& b) { return a.path == b.path; });
     auto changed = [&](std::size_t oldAt, std::size_t newAt) {
         if (rows_[oldAt] == next[newAt]) return;
         rows_[oldAt] = next[newAt];

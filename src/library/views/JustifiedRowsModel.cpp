@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include "library/services/FilteredPhotoModel.hpp"
+#include "library/views/ListDiff.hpp"
 
 namespace zarid {
 
@@ -75,12 +76,8 @@ void JustifiedRowsModel::apply(std::vector<gallery::JustifiedRow> next) {
     const std::string oldFirst = rows_.empty() ? std::string() : rows_.front().id;
     const int before = count();
     // Keep the rows that stay at both ends; replace the middle.
-    std::size_t prefix = 0;
-    while (prefix < rows_.size() && prefix < next.size() && rows_[prefix].id == next[prefix].id) ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < rows_.size() - prefix && suffix < next.size() - prefix &&
-           rows_[rows_.size() - 1 - suffix].id == next[next.size() - 1 - suffix].id)
-        ++suffix;
+    const auto [prefix, suffix] = commonEnds(
+        rows_, next, [](const gallery::JustifiedRow& a, const gallery::JustifiedRow& b) { return a.id == b.id; });
     const int oldMiddle = static_cast<int>(rows_.size() - prefix - suffix);
     const int newMiddle = static_cast<int>(next.size() - prefix - suffix);
     const int shared = std::min(oldMiddle, newMiddle);
