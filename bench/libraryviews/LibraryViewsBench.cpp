@@ -174,6 +174,7 @@ BENCHMARK(BM_RepackModel10k)->Unit(benchmark::kMicrosecond);
 // ---- A gallery in a window ----
 
 struct GalleryWindow {
+    bool appReady = (app(), true); // before any Qt member
     QTemporaryDir settingsDir;
     QSettings settings{settingsDir.filePath("s.ini"), QSettings::IniFormat};
     PhotoLibrary library;
@@ -311,6 +312,34 @@ BENCHMARK(BM_FirstScreenCold)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 BENCHMARK(BM_FirstScreenColdCacheAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_FirstScreenWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_FirstScreenWarmCacheAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// A width change of the justified gallery over 10,000 photos, until the
+// window has drawn the new rows.
+void BM_RepackShown10k(benchmark::State& state) {
+    app();
+    std::vector<fs::path> files;
+    for (int i = 0; i < 10000; ++i) files.push_back("/nonexistent/IMG_" + std::to_string(100000 + i) + ".jpg");
+    ThumbnailCache::Options o;
+    o.decoder = [](const fs::path&, ThumbnailTier, const std::atomic<bool>&) { return QImage(); };
+    o.followMemoryPressure = false;
+    ThumbnailCache cache(o);
+    GalleryWindow w(cache, files, "justified", QSize(1200, 800));
+    waitFor([] { return false; }, 300);
+    bool drawn = false;
+    QObject::connect(w.window.get(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
+    int width = 1200;
+    for (auto _ : state) {
+        width = width == 1200 ? 1183 : 1200;
+        drawn = false;
+        QElapsedTimer t;
+        t.start();
+        w.view->setWidth(width);
+        w.window->update();
+        waitFor([&] { return drawn; }, 2000);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_RepackShown10k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 // ---- Scrolling ----
 

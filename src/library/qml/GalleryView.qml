@@ -16,6 +16,17 @@ Rectangle {
 
     color: Theme.gray191919
 
+    // The popover is placed when it opens, where the filter button is then.
+    onShowFilterPopoverChanged: {
+        if (showFilterPopover) {
+            filterPopover.anchorItem = null
+            filterPopover.anchorItem = toolbar.filterButton
+            filterPopover.open()
+        } else {
+            filterPopover.close()
+        }
+    }
+
     Item {
         id: content
         anchors.fill: parent
@@ -101,9 +112,8 @@ Rectangle {
         id: filterPopover
         objectName: "filterPopover"
         parent: root
-        anchorItem: toolbar.filterButton
+        anchorItem: null
         arrowEdge: "bottom"
-        visible: root.showFilterPopover
         onClosed: root.showFilterPopover = false
         contentItem: FilterPopoverContent { library: root.viewModel.library }
     }
