@@ -205,8 +205,10 @@ struct GalleryWindow {
         g.cache = &cache;
         gallery = std::make_unique<GalleryViewModel>(library, *layout, *actions, g);
         ThumbnailItem::setCache(&cache);
-        library.setCurrentFolderURL(files.empty() ? fs::path("/") : files.front().parent_path());
-        library.setImageURLs(files);
+        if (!files.empty()) {
+            library.setCurrentFolderURL(files.front().parent_path());
+            library.setImageURLs(files);
+        }
         library::setUpEngine(engine);
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Zarid.Library\nGalleryView { }", QUrl());
@@ -235,11 +237,18 @@ struct GalleryWindow {
     std::vector<ThumbnailItem*> visibleCells() const {
         std::vector<ThumbnailItem*> out;
         const QRectF shown(0, 0, window->width(), window->height());
-        for (auto* item : window->contentItem()->findChildren<ThumbnailItem*>()) {
-            if (!item->isVisible() || item->path().isEmpty()) continue;
-            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            if (r.intersects(shown) && r.height() > 0) out.push_back(item);
-        }
+        // Delegates are children in the visual tree, not in the object tree.
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* parent) {
+            for (QQuickItem* child : parent->childItems()) {
+                if (!child->isVisible()) continue;
+                if (auto* item = qobject_cast<ThumbnailItem*>(child); item && !item->path().isEmpty()) {
+                    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                    if (r.intersects(shown) && r.height() > 0) out.push_back(item);
+                }
+                walk(child);
+            }
+        };
+        walk(window->contentItem());
         return out;
     }
     // Every visible cell shows a picture of its own tier (or larger).
@@ -270,6 +279,17 @@ void firstScreen(benchmark::State& state, bool warm, bool viaGallery) {
     const auto files = listing(folder, 1000);
     const fs::path store = benchDir() / (warm ? "store-warm" : "store-cold");
     std::size_t cells = 0;
+    if (warm) { // fill the store once, untimed
+        DiskThumbnailStore disk(store);
+        ThumbnailCache cache(cacheOptions(disk));
+        std::vector<QFuture<QImage>> futures;
+        for (int i = 0; i < 200; ++i)
+            futures.push_back(cache.thumbnail(QString::fromStdString(files[static_cast<std::size_t>(i)].string()),
+                                              gallery::tierFor(1, 180)));
+        for (auto& f : futures) f.waitForFinished();
+        cache.waitUntilIdle();
+        disk.waitForPendingWork();
+    }
     for (auto _ : state) {
         if (!warm) fs::remove_all(store);
         dropPages(folder);
@@ -278,11 +298,29 @@ void firstScreen(benchmark::State& state, bool warm, bool viaGallery) {
             ThumbnailCache cache(cacheOptions(disk));
             QElapsedTimer t;
             if (viaGallery) {
-                GalleryWindow w(cache, files, "grid", QSize(1200, 800));
+                // The window is up with no folder; the timer starts as the folder's listing arrives.
+                GalleryWindow w(cache, {}, "grid", QSize(1200, 800));
+                waitFor([] { return false; }, 200);
                 t.start();
-                if (!waitFor([&] { return w.screenComplete(); }, 60000)) state.SkipWithError("screen never completed");
+                w.library.setCurrentFolderURL(folder);
+                w.library.setImageURLs(files);
+                qint64 firstFrame = -1;
+                QObject::connect(w.window.get(), &QQuickWindow::frameSwapped, [&] {
+                    if (firstFrame < 0) firstFrame = t.nsecsElapsed();
+                });
+                if (!waitFor([&] { return w.screenComplete(); }, 60000)) {
+                    int shown = 0;
+                    const auto visible = w.visibleCells();
+                    for (auto* c : visible) shown += std::max(c->pictureSize().width(), c->pictureSize().height()) >= c->tier();
+                    fprintf(stderr, "screen: %d of %zu cells complete\n", shown, visible.size());
+                    if (!visible.empty())
+                        fprintf(stderr, "first: tier %d picture %dx%d\n", visible.front()->tier(),
+                                visible.front()->pictureSize().width(), visible.front()->pictureSize().height());
+                    state.SkipWithError("screen never completed");
+                }
                 state.SetIterationTime(t.nsecsElapsed() / 1e9);
                 cells = w.visibleCells().size();
+                state.counters["first_frame_ms"] = firstFrame / 1e6;
             } else {
                 // The same requests: the cells of that screen at their tier.
                 const int columns = gallery::standardColumnCount(1200, 1, gallery::kStandardGap);

@@ -57,19 +57,23 @@ Item {
             active: root.active
             fillMode: root.fillMode ? ThumbnailItem.Fill : ThumbnailItem.Fit
         }
-        ZaridIcon {
-            objectName: "cloudIcon"
+        // Placeholders are made only when needed: a screen of cells is built
+        // at once, and most cells show a picture from memory straight away.
+        Loader {
             anchors.centerIn: parent
-            width: 20; height: 20
-            visible: !picture.hasPicture && picture.isCloudOnly
-            name: "zicon-cloud"
-            color: Theme.gray888888
+            active: !picture.hasPicture && picture.isCloudOnly
+            sourceComponent: ZaridIcon {
+                objectName: "cloudIcon"
+                width: 20; height: 20
+                name: "zicon-cloud"
+                color: Theme.gray888888
+            }
         }
-        BusyIndicator {
+        Loader {
             anchors.centerIn: parent
-            visible: !picture.hasPicture && !picture.isCloudOnly
-            running: visible
-            scale: 0.5
+            active: !picture.hasPicture && !picture.isCloudOnly
+            asynchronous: true
+            sourceComponent: BusyIndicator { running: true; scale: 0.5 }
         }
         // Brightness raised by 0.06 while hovered (box mode).
         Rectangle {
@@ -97,38 +101,45 @@ Item {
         }
     }
 
-    // Corner items: neither dimmed nor scaled.
+    // Corner items: neither dimmed nor scaled; made only for photos that show them.
     Item {
         anchors.fill: frame
-        Rectangle {
-            objectName: "kindLabel"
-            visible: root.kindLabel.length > 0
+        Loader {
             x: 4; y: 4
-            width: kindText.implicitWidth + 10
-            height: kindText.implicitHeight + 6
-            radius: 2
-            color: Theme.whiteAlpha15
-            Text {
-                id: kindText
-                anchors.centerIn: parent
-                text: root.kindLabel
-                textFormat: Text.PlainText
-                font: Theme.jetBrainsMono9
-                color: Theme.whiteAlpha85
+            active: root.kindLabel.length > 0
+            sourceComponent: Rectangle {
+                objectName: "kindLabel"
+                width: kindText.implicitWidth + 10
+                height: kindText.implicitHeight + 6
+                radius: 2
+                color: Theme.whiteAlpha15
+                Text {
+                    id: kindText
+                    anchors.centerIn: parent
+                    text: root.kindLabel
+                    textFormat: Text.PlainText
+                    font: Theme.jetBrainsMono9
+                    color: Theme.whiteAlpha85
+                }
             }
         }
-        PendingEditSparkle {
-            objectName: "pendingMark"
-            visible: root.hasPendingEdit
-            size: 12
+        Loader {
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.margins: 6
+            active: root.hasPendingEdit
+            sourceComponent: PendingEditSparkle { objectName: "pendingMark"; size: 12 }
         }
-        RatingBadgeOverlay {
-            objectName: "ratingBadge"
-            rating: root.rating
-            flag: root.flag
+        Loader {
+            anchors.fill: parent
+            active: root.rating > 0 || root.flag.length > 0
+            sourceComponent: Item {
+                RatingBadgeOverlay {
+                    objectName: "ratingBadge"
+                    rating: root.rating
+                    flag: root.flag
+                }
+            }
         }
     }
 }
