@@ -423,7 +423,9 @@ FrameTimes scroll(QQuickWindow& window, QQuickItem* flickable, double seconds) {
 void scrollGallery(benchmark::State& state, const QString& mode, bool warm) {
     const fs::path folder = folderOf(10000);
     const auto files = listing(folder, 10000);
-    const fs::path store = benchDir() / (warm ? "store-scroll-warm" : "store-scroll-cold");
+    // The cold run starts from an empty store and leaves what it decoded;
+    // the warm run that follows scrolls over the same cells.
+    const fs::path store = benchDir() / ("store-scroll-" + mode.toStdString());
     FrameTimes all;
     for (auto _ : state) {
         if (!warm) fs::remove_all(store);
@@ -525,7 +527,7 @@ double rssMegabytes() {
 void BM_MemoryAfterScrollingAll(benchmark::State& state) {
     const fs::path folder = folderOf(10000);
     const auto files = listing(folder, 10000);
-    const fs::path store = benchDir() / "store-scroll-warm";
+    const fs::path store = benchDir() / "store-scroll-grid";
     double rss = 0, budget = 0, before = 0;
     for (auto _ : state) {
         DiskThumbnailStore disk(store);

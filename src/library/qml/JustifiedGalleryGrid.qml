@@ -58,10 +58,13 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 3
                 Repeater {
-                    model: rowItem.items
+                    // By count: a repack that keeps a row's length rebinds its
+                    // cells instead of building them again.
+                    model: rowItem.items.length
                     delegate: ThumbnailCell {
                         id: cell
-                        required property var modelData
+                        required property int index
+                        readonly property var modelData: rowItem.items[index]
                         objectName: "cell" + modelData.position
                         width: modelData.cellWidth
                         height: rowItem.rowHeight
