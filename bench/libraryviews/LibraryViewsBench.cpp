@@ -263,6 +263,15 @@ struct GalleryWindow {
     }
 };
 
+// An item of the visual tree by its objectName.
+QQuickItem* findVisual(QQuickItem* root, const QString& name) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name) return child;
+        if (QQuickItem* found = findVisual(child, name)) return found;
+    }
+    return nullptr;
+}
+
 ThumbnailCache::Options cacheOptions(DiskThumbnailStore& store) {
     ThumbnailCache::Options o;
     o.diskStore = &store;
@@ -433,7 +442,7 @@ void scrollGallery(benchmark::State& state, const QString& mode, bool warm) {
         ThumbnailCache cache(cacheOptions(disk));
         GalleryWindow w(cache, files, mode, QSize(1200, 800));
         waitFor([&] { return w.screenComplete(); }, 20000);
-        QQuickItem* flickable = w.window->contentItem()->findChild<QQuickItem*>(mode == "grid" ? "standardGrid" : "justifiedList");
+        QQuickItem* flickable = findVisual(w.window->contentItem(), mode == "grid" ? "standardGrid" : "justifiedList");
         if (!flickable) {
             state.SkipWithError("no flickable");
             break;
@@ -537,7 +546,11 @@ void BM_MemoryAfterScrollingAll(benchmark::State& state) {
             GalleryWindow w(cache, files, mode, QSize(1200, 800));
             waitFor([&] { return w.screenComplete(); }, 20000);
             QQuickItem* flickable =
-                w.window->contentItem()->findChild<QQuickItem*>(QString(mode) == "grid" ? "standardGrid" : "justifiedList");
+                findVisual(w.window->contentItem(), QString(mode) == "grid" ? "standardGrid" : "justifiedList");
+            if (!flickable) {
+                state.SkipWithError("no flickable");
+                return;
+            }
             const double height = flickable->property("contentHeight").toDouble();
             for (double y = 0; y < height; y += 400) {
                 flickable->setProperty("contentY", y);

@@ -68,9 +68,16 @@ Item {
                 color: Theme.gray888888
             }
         }
+        // The spinner shows for a load that takes a moment, so cells passing
+        // by in a fast scroll and pictures coming from memory build none.
+        Timer {
+            id: spinnerDelay
+            interval: 150
+            running: !picture.hasPicture && !picture.isCloudOnly && root.active
+        }
         Loader {
             anchors.centerIn: parent
-            active: !picture.hasPicture && !picture.isCloudOnly
+            active: !picture.hasPicture && !picture.isCloudOnly && !spinnerDelay.running && root.active
             asynchronous: true
             sourceComponent: BusyIndicator { running: true; scale: 0.5 }
         }
