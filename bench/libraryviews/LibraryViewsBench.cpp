@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -556,10 +557,18 @@ void BM_MemoryAfterScrollingAll(benchmark::State& state) {
                 flickable->setProperty("contentY", y);
                 QCoreApplication::processEvents();
             }
-            cache.waitUntilIdle();
+            waitFor([] { return false; }, 2000);
         }
         rss = rssMegabytes();
         budget = cache.diagnostics().costLimit / (1024.0 * 1024.0);
+        state.counters["cache_MB"] = cache.diagnostics().memoryCost / (1024.0 * 1024.0);
+        state.counters["in_flight"] = static_cast<double>(cache.diagnostics().inFlight);
+        // What of it is the loads still queued, and what the allocator keeps.
+        cache.waitUntilIdle();
+        disk.waitForPendingWork();
+        state.counters["rss_idle_MB"] = rssMegabytes();
+        malloc_trim(0);
+        state.counters["rss_trimmed_MB"] = rssMegabytes();
         state.SetIterationTime(1);
     }
     state.counters["rss_MB"] = rss;
