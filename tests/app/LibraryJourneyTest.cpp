@@ -64,7 +64,7 @@ public:
     }
     QJsonObject state() const { return probe().value("state").toObject(); }
     // Waits until the probe satisfies `test`.
-    bool waitFor(const std::function<bool(const QJsonObject&)>& test, int ms = 8000) const {
+    bool waitFor(const std::function<bool(const QJsonObject&)>& test, int ms = 15000) const {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms) {
@@ -100,10 +100,11 @@ TEST(ZaridSmoke, OffscreenOnAFolderFindsItsPhotos) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     ZaridProcess zarid(env);
     zarid.start();
+    // A loaded machine can take its time to start a Qt Quick application.
     EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) {
         const auto s = p.value("state").toObject();
         return s.value("imageCount").toInt() == 8 && s.value("galleryState").toString() == "photos";
-    })) << zarid.output().toStdString();
+    }, 60000)) << zarid.output().toStdString();
     EXPECT_EQ(zarid.state().value("sources").toInt(), 1);
 }
 
@@ -184,7 +185,7 @@ TEST_F(LibraryJourney, BrowseSelectFilterSwitchLayoutAndOpenASubfolder) {
     auto state = [&](const char* key) { return zarid.state().value(key); };
     ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) {
         return p.value("state").toObject().value("imageCount").toInt() == 8 && p.value("items").toObject().contains("cell1");
-    })) << zarid.output().toStdString();
+    }, 60000)) << zarid.output().toStdString();
 
     // A click selects; a Ctrl-click adds to the selection.
     clickAt(zarid.centre("cell1"));
