@@ -1,0 +1,179 @@
+#pragma once
+// The recipe catalogue for the whole run: the community catalogue, the
+// signed-in user's favourite ids and own recipes. Starts from the three
+// cache files, loads from the backend, applies favourite changes and
+// deletions at once and undoes them when the backend refuses, and keeps the
+// files in step in the background. Lives on the GUI thread.
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "backend/services/RecipeRepository.hpp"
+#include "core/Date.hpp"
+#include "recipes/RecipeListing.hpp"
+
+namespace zarid {
+
+class SerialFileWriter;
+
+class RecipeStore : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application's recipe store")
+    Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY loadStateChanged)
+    Q_PROPERTY(qint64 photoListVersion READ photoListVersion NOTIFY photoListVersionChanged)
+
+public:
+    enum class LoadState { idle, loading, loaded, failed };
+    Q_ENUM(LoadState)
+
+    using Clock = std::function<Date()>;
+
+    struct Options {
+        // Folder of the cache files; empty: $XDG_DATA_HOME/zarid (created).
+        std::filesystem::path folder;
+        Clock clock; // empty: the system clock
+    };
+
+    RecipeStore(std::shared_ptr<RecipeRepository> repository, Options options, QObject* parent = nullptr);
+    ~RecipeStore() override; // waits for the queued file writes
+
+    // The default folder of the cache files.
+    static std::filesystem::path defaultFolder();
+
+    const std::vector<Recipe>& publishedRecipes() const { return *published_; }
+    const std::set<Uuid>& favouriteIDs() const { return favourites_; }
+    const std::vector<Recipe>& customRecipes() const { return *custom_; }
+    LoadState loadState() const { return loadState_; }
+    QString loadError() const { return loadError_; }
+    qint64 photoListVersion() const { return photoListVersion_; }
+    std::optional<Date> lastLoadAt() const { return lastLoadAt_; }
+    const std::filesystem::path& folder() const { return folder_; }
+    RecipeRepository& repository() { return *repository_; }
+
+    // ---- Loading ----
+    // Replaces the three lists from the backend; never fails.
+    QFuture<void> load();
+    // Loads when nothing was loaded yet or the last load is `maxAge` seconds
+    // old or older; does nothing while a load runs.
+    QFuture<void> refreshIfStale(double maxAge);
+
+    // ---- Favourites and own recipes ----
+    Q_INVOKABLE bool isFavourite(const QString& recipeID) const;
+    Q_INVOKABLE void toggleFavourite(const QString& recipeID);
+    void toggleFavourite(Uuid id);
+    void deleteCustom(const Recipe& recipe);
+    // Ask the backend first; the store changes only after it accepted.
+    QFuture<void> saveCustom(Recipe recipe);
+    QFuture<void> saveCustomInPlace(Recipe recipe);
+
+    // ---- Lists for the views ----
+    std::vector<Recipe> communityRecipes() const { return *published_; }
+    std::vector<Recipe> favouriteRecipes() const;
+    std::vector<Recipe> browserRecipes(RecipeTab tab, std::string_view searchText, bool bwOnly, RecipeSort sort) const;
+    static std::vector<Recipe> sortRecipes(std::vector<Recipe> recipes, RecipeSort sort);
+
+    // ---- Single recipes ----
+    // Fetches one recipe again and merges it; never fails, logs.
+    QFuture<void> refetchRecipe(Uuid id);
+    // Removes one recipe id from all three lists (a deletion seen elsewhere).
+    void removeRecipeLocally(Uuid id);
+    // A favourite added or removed on another device.
+    void applyRemoteFavourite(Uuid id, bool added);
+
+    // ---- Photo lists ----
+    // Drops the recipe's photo list and raises photoListVersion.
+    void invalidatePhotos(Uuid id);
+
+    // ---- Account ----
+    // A user signed in: work begun for another user is no longer applied.
+    void signedIn(Uuid user);
+    // The user signed out: the favourites and own recipes and their files
+    // are emptied (the catalogue stays); work begun before is not applied.
+    void signedOut();
+
+    // Blocks until every queued file write has ended (quit, tests).
+    void waitForWrites();
+
+signals:
+    void publishedRecipesChanged();
+    void favouriteIDsChanged();
+    void customRecipesChanged();
+    void loadStateChanged();
+    void photoListVersionChanged();
+
+private:
+    struct FavouriteSync {
+        std::uint64_t serial;
+        Uuid id;
+        bool inserted;
+        std::uint64_t account;
+        std::uint64_t remoteStamp; // remote changes of this favourite seen when it was made
+    };
+    struct PendingDeletion {
+        Recipe recipe;
+        bool wasPublished;
+        std::uint64_t account;
+    };
+
+    Date now() const;
+    void readFiles();
+    void setLoadState(LoadState state, QString error = {});
+    void setPublished(std::vector<Recipe> list);
+    void setFavourites(std::set<Uuid> ids);
+    void setCustom(std::vector<Recipe> list);
+    std::vector<Recipe>& mutablePublished();
+    std::vector<Recipe>& mutableCustom();
+    void persistPublished();
+    void persistFavourites();
+    void persistCustom();
+    void dropPhotoLists();
+    void sendNextFavourite(Uuid id);
+    void finishFavourite(const FavouriteSync& sync, const std::exception* failure);
+    void applyInFlight(std::set<Uuid>* favourites, std::vector<Recipe>* published, std::vector<Recipe>* custom) const;
+    void upsert(const Recipe& recipe);
+
+    std::shared_ptr<RecipeRepository> repository_;
+    Clock clock_;
+    std::filesystem::path folder_;
+    std::shared_ptr<std::vector<Recipe>> published_;
+    std::set<Uuid> favourites_;
+    std::shared_ptr<std::vector<Recipe>> custom_;
+    LoadState loadState_ = LoadState::idle;
+    QString loadError_;
+    qint64 photoListVersion_ = 0;
+    std::optional<Date> lastLoadAt_;
+
+    std::unique_ptr<SerialFileWriter> publishedWriter_;
+    std::unique_ptr<SerialFileWriter> favouritesWriter_;
+    std::unique_ptr<SerialFileWriter> customWriter_;
+
+    // The account the lists belong to; a change ends what was begun before.
+    std::optional<Uuid> account_;
+    std::uint64_t accountGeneration_ = 0;
+
+    // Favourite changes not yet answered, per recipe in the order made; only
+    // the first of each recipe is at the backend.
+    std::map<Uuid, std::deque<FavouriteSync>> favouriteSyncs_;
+    std::uint64_t nextSerial_ = 1;
+    std::map<Uuid, std::uint64_t> remoteFavouriteStamps_;
+    // Deletions not yet answered, by recipe id.
+    std::map<Uuid, PendingDeletion> pendingDeletions_;
+    // Refetches: the serial of the last applied result per recipe.
+    std::map<Uuid, std::uint64_t> appliedRefetch_;
+};
+
+} // namespace zarid
