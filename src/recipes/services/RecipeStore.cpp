@@ -13,75 +13,15 @@
 #include "core/Log.hpp"
 #include "recipes/RecipeStoreFiles.hpp"
 #include "recipes/services/SerialFileWriter.hpp"
+#include "recipes/services/StoreOutcome.hpp"
 
 namespace zarid {
+using store::Outcome;
+using store::whenDone;
 namespace {
 
 constexpr const char* kCategory = "RecipeStore";
 constexpr const char* kSingleCategory = "RecipeStore.single";
-
-// The value of a finished future, or the error that ended it.
-template <typename T>
-struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr exception;
-    std::string error;
-};
-template <>
-struct Outcome<void> {
-    bool ok = false;
-    std::exception_ptr exception;
-    std::string error;
-};
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-// Calls `handler` with the outcome on the context's thread (the GUI
-// thread), also when the future failed or was cancelled; never once the
-// context is gone.
-template <typename T, typename F>
-void whenDone(QFuture<T> future, QObject* context, F handler) {
-    QPointer<QObject> guard(context);
-    auto deliver = [guard, handler](Outcome<T> outcome) mutable {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, handler, outcome = std::move(outcome)]() mutable {
-                if (guard) handler(std::move(outcome));
-            },
-            Qt::QueuedConnection);
-    };
-    future
-        .then([deliver](QFuture<T> done) mutable {
-            Outcome<T> outcome;
-            try {
-                if constexpr (std::is_void_v<T>) {
-                    done.waitForFinished();
-                    outcome.ok = true;
-                } else {
-                    // result(), not takeResult(): taking resets the shared state while
-                    // the promise may still be alive.
-                    outcome.value.emplace(done.result());
-                }
-            } catch (...) {
-                outcome.exception = std::current_exception();
-                outcome.error = describe(outcome.exception);
-            }
-            deliver(std::move(outcome));
-        })
-        .onCanceled([deliver]() mutable {
-            Outcome<T> outcome;
-            outcome.error = "cancelled";
-            deliver(std::move(outcome));
-        });
-}
 
 std::optional<std::string> readWhole(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -136,7 +76,10 @@ RecipeStore::RecipeStore(std::shared_ptr<RecipeRepository> repository, Options o
         connect(app, &QCoreApplication::aboutToQuit, this, &RecipeStore::waitForWrites);
 }
 
-RecipeStore::~RecipeStore() { waitForWrites(); }
+RecipeStore::~RecipeStore() {
+    stopRealtime();
+    waitForWrites();
+}
 
 void RecipeStore::waitForWrites() {
     publishedWriter_->waitForIdle();

@@ -6,6 +6,7 @@
 // files in step in the background. Lives on the GUI thread.
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -20,12 +21,18 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "backend/RealtimeMessage.hpp"
+#include "backend/services/AuthClient.hpp"
 #include "backend/services/RecipeRepository.hpp"
 #include "core/Date.hpp"
 #include "recipes/RecipeListing.hpp"
 
 namespace zarid {
 
+class BackendClient;
+class RealtimeChannel;
 class SerialFileWriter;
 
 class RecipeStore : public QObject {
@@ -105,6 +112,26 @@ public:
     // are emptied (the catalogue stays); work begun before is not applied.
     void signedOut();
 
+    // ---- Realtime ----
+    // Follows the client's authentication events from now on: the lists
+    // follow the account, and while someone is signed in the changes of
+    // their own recipes and favourites made elsewhere are applied. Calling it
+    // again does nothing.
+    void startRealtimeListener(BackendClient& client);
+    // Opens the channels "recipes:<id>" and "favorites:<id>"; channels open
+    // for another user are closed first.
+    QFuture<void> startRealtime(Uuid userID);
+    // Ends consumption and removes both channels; the lists stay.
+    QFuture<void> stopRealtime();
+    // One change of the user's recipes / favourites; resolve when applied
+    // (a refetch included).
+    QFuture<void> handleRecipeChange(const PostgresChange& change);
+    QFuture<void> handleFavoriteChange(const PostgresChange& change);
+    // The UUID held as text in one column of a change row, or nothing.
+    static std::optional<Uuid> uuidFromRecord(std::string_view key, const nlohmann::json& row);
+    std::optional<Uuid> realtimeUser() const { return realtimeUser_; }
+    bool hasRealtimeChannels() const { return recipesChannel_.channel || favoritesChannel_.channel; }
+
     // Blocks until every queued file write has ended (quit, tests).
     void waitForWrites();
 
@@ -114,6 +141,8 @@ signals:
     void customRecipesChanged();
     void loadStateChanged();
     void photoListVersionChanged();
+    // The channels joined again after a drop and a load was started.
+    void realtimeRejoinLoadStarted();
 
 private:
     struct FavouriteSync {
@@ -129,7 +158,21 @@ private:
         std::uint64_t account;
     };
 
+    // One channel and the changes waiting for its handler, applied one at a time.
+    struct ChangeConsumer {
+        RealtimeChannel* channel = nullptr;
+        std::deque<PostgresChange> waiting;
+        bool busy = false;
+    };
+
     Date now() const;
+    void enqueueAuthEvent(AuthChangeEvent event, std::optional<AuthSession> session);
+    void processNextAuthEvent();
+    QFuture<void> handleAuthEvent(AuthChangeEvent event, const std::optional<AuthSession>& session);
+    RealtimeChannel* openChannel(ChangeConsumer& consumer, const QString& table, Uuid userID, std::uint64_t generation);
+    void consumeNext(ChangeConsumer& consumer, bool recipes, std::uint64_t generation);
+    bool namesAnotherUser(const nlohmann::json& row) const;
+    void onRealtimeRejoined();
     void readFiles();
     void setLoadState(LoadState state, QString error = {});
     void setPublished(std::vector<Recipe> list);
@@ -174,6 +217,18 @@ private:
     std::map<Uuid, PendingDeletion> pendingDeletions_;
     // Refetches: the serial of the last applied result per recipe.
     std::map<Uuid, std::uint64_t> appliedRefetch_;
+
+    // Realtime: the client followed, the authentication events in order,
+    // the two channels and the user they were opened for. The generation
+    // ends the consumption of channels that were closed.
+    QPointer<BackendClient> realtimeClient_;
+    std::deque<std::pair<AuthChangeEvent, std::optional<AuthSession>>> authEvents_;
+    bool authBusy_ = false;
+    std::optional<Uuid> realtimeUser_;
+    std::uint64_t realtimeGeneration_ = 0;
+    ChangeConsumer recipesChannel_;
+    ChangeConsumer favoritesChannel_;
+    bool reloadOnRejoin_ = false;
 };
 
 } // namespace zarid

@@ -480,5 +480,130 @@ TEST_F(RecipeStoreTest, AFolderThatCannotBeWrittenKeepsTheOldFile) {
     EXPECT_TRUE(store->favouriteIDs().contains(idOf(1)));
 }
 
+
+// ---- Realtime changes (the channels themselves are tested against the backend) ----
+
+PostgresChange favouriteChange(PostgresChange::Type type, nlohmann::json value) {
+    PostgresChange change;
+    change.type = type;
+    change.table = "favorites";
+    (type == PostgresChange::Type::del ? change.oldRecord : change.record) = {{"recipe_id", std::move(value)}};
+    return change;
+}
+
+TEST_F(RecipeStoreTest, UuidFromRecordReadsOnlyUuidText) {
+    const std::string id = "e621e1f8-c36c-495a-93fc-0c247a3e6e5f";
+    struct Case {
+        nlohmann::json row;
+        bool found;
+        int logged;
+    } cases[] = {
+        {{{"id", id}}, true, 0},
+        {{{"id", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}}, true, 0},
+        {{{"id", "abc"}}, false, 1},
+        {{{"id", 42}}, false, 0},
+        {{{"id", nullptr}}, false, 0},
+        {{{"id", {{"nested", id}}}}, false, 0},
+        {{{"recipe_id", id}}, false, 0},
+        {nlohmann::json::array({id}), false, 0},
+    };
+    for (const auto& c : cases) {
+        const int before = logs.count("Realtime payload id is not a UUID: ");
+        const auto parsed = RecipeStore::uuidFromRecord("id", c.row);
+        EXPECT_EQ(parsed.has_value(), c.found) << c.row.dump();
+        if (parsed) {
+            EXPECT_EQ(parsed->toLowerString(), id);
+        }
+        EXPECT_EQ(logs.count("Realtime payload id is not a UUID: ") - before, c.logged) << c.row.dump();
+    }
+}
+
+TEST_F(RecipeStoreTest, RemoteFavouriteChangesWriteOnlyWhenTheyShouldAndRefetch) {
+    repo->byID[idOf(5)] = recipe(5);
+    auto store = makeStore();
+    const auto marker = [&] {
+        store->waitForWrites();
+        writeFile(RecipeStoreFiles::kFavourites, "untouched");
+    };
+    const nlohmann::json five = idOf(5).toString();
+    using T = PostgresChange::Type;
+
+    marker(); // added elsewhere
+    await(store->handleFavoriteChange(favouriteChange(T::insert, five)));
+    EXPECT_TRUE(store->favouriteIDs().contains(idOf(5)));
+    EXPECT_EQ(favouritesOnDisk(*store), std::set<Uuid>{idOf(5)});
+
+    marker(); // added again while already there: written again, fetched again
+    await(store->handleFavoriteChange(favouriteChange(T::insert, five)));
+    EXPECT_EQ(favouritesOnDisk(*store), std::set<Uuid>{idOf(5)});
+
+    marker(); // an update changes nothing and fetches nothing
+    repo->sent.clear();
+    await(store->handleFavoriteChange(favouriteChange(T::update, five)));
+    EXPECT_TRUE(repo->sent.empty());
+
+    await(store->handleFavoriteChange(favouriteChange(T::del, five)));
+    EXPECT_TRUE(favouritesOnDisk(*store).empty());
+    marker(); // removed elsewhere while not a favourite: no write, still fetched
+    repo->sent.clear();
+    await(store->handleFavoriteChange(favouriteChange(T::del, five)));
+    store->waitForWrites();
+    EXPECT_EQ(file(RecipeStoreFiles::kFavourites), "untouched");
+    EXPECT_EQ(repo->sent, (std::vector<std::string>{"fetch:5"}));
+
+    // Ids that are not UUID text are skipped.
+    repo->sent.clear();
+    await(store->handleFavoriteChange(favouriteChange(T::insert, 17)));
+    await(store->handleFavoriteChange(favouriteChange(T::insert, "abc")));
+    EXPECT_TRUE(repo->sent.empty());
+    EXPECT_TRUE(store->favouriteIDs().empty());
+}
+
+TEST_F(RecipeStoreTest, ARefusedFavouriteIsNotUndoneAfterARemoteChangeOfIt) {
+    repo->holdSyncs = true;
+    repo->byID[idOf(6)] = recipe(6);
+    auto store = makeStore();
+    store->toggleFavourite(idOf(6));
+    // The same favourite arrives from another device before the refusal.
+    await(store->handleFavoriteChange(favouriteChange(PostgresChange::Type::insert, idOf(6).toString())));
+    repo->release(false);
+    spinUntil([&] { return logs.count("toggleFavourite sync for ") == 1; });
+    EXPECT_TRUE(store->favouriteIDs().contains(idOf(6)));
+    EXPECT_EQ(favouritesOnDisk(*store), std::set<Uuid>{idOf(6)});
+}
+
+TEST_F(RecipeStoreTest, RemoteRecipeChanges) {
+    auto own = recipe(7);
+    repo->published = {recipe(8), own};
+    repo->mine = {own};
+    repo->favourites = {idOf(7)};
+    auto store = makeStore();
+    await(store->load());
+    PostgresChange deletion;
+    deletion.type = PostgresChange::Type::del;
+    deletion.oldRecord = {{"id", idOf(7).toString()}};
+    repo->sent.clear();
+    await(store->handleRecipeChange(deletion));
+    EXPECT_TRUE(repo->sent.empty()); // no refetch for a deletion
+    EXPECT_EQ(ids(store->publishedRecipes()), std::vector<int>{8});
+    EXPECT_TRUE(store->customRecipes().empty());
+    EXPECT_TRUE(store->favouriteIDs().empty());
+    EXPECT_EQ(recipesOnDisk(*store, RecipeStoreFiles::kPublished), std::vector<int>{8});
+    EXPECT_TRUE(recipesOnDisk(*store, RecipeStoreFiles::kCustom).empty());
+    EXPECT_TRUE(favouritesOnDisk(*store).empty());
+
+    // Inserted elsewhere and published: at the front of the catalogue, not
+    // among the own recipes; an unpublished one changes nothing.
+    repo->byID[idOf(9)] = recipe(9);
+    repo->byID[idOf(10)] = recipe(10, "private");
+    for (int n : {9, 10}) {
+        PostgresChange insert;
+        insert.record = {{"id", idOf(n).toString()}};
+        await(store->handleRecipeChange(insert));
+    }
+    EXPECT_EQ(ids(store->publishedRecipes()), (std::vector<int>{9, 8}));
+    EXPECT_TRUE(store->customRecipes().empty());
+}
+
 } // namespace
 } // namespace zarid
