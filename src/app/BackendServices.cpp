@@ -10,8 +10,11 @@
 #include "backend/services/AuthService.hpp"
 #include "backend/services/BackendClient.hpp"
 #include "backend/services/ProfileService.hpp"
+#include "backend/services/SupabaseRecipeRepository.hpp"
 #include "core/Log.hpp"
+#include "platform/NetworkReachability.hpp"
 #include "platform/SingleInstance.hpp"
+#include "recipes/services/RecipeStore.hpp"
 
 namespace zarid::app {
 
@@ -32,6 +35,24 @@ BackendStart startBackendServices(QGuiApplication& app, const QStringList& argum
     configureAnalytics();
     qmlRegisterSingletonInstance("Zarid.Backend", 1, 0, "AuthService", auth);
     qmlRegisterSingletonInstance("Zarid.Backend", 1, 0, "ProfileService", profile);
+
+    // The recipe catalogue: from its files at once, loaded when someone signs
+    // in, refreshed when the application comes back while signed in.
+    auto* recipes = new RecipeStore(std::make_shared<SupabaseRecipeRepository>(client), RecipeStore::Options{}, &app);
+    recipes->startRealtimeListener(client);
+    client.auth().addListener(recipes, [recipes, &client](AuthChangeEvent event, const std::optional<AuthSession>& session) {
+        const bool valid = session && session->expiresAt - client.now() >= AuthClient::kExpiryMargin;
+        if ((event == AuthChangeEvent::initialSession && valid) || (event == AuthChangeEvent::signedIn && session))
+            recipes->load();
+    });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, recipes, [recipes, &client](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && client.auth().currentSession()) recipes->refreshIfStale(5);
+    });
+    qmlRegisterSingletonInstance("Zarid.Recipes", 1, 0, "RecipeStore", recipes);
+
+    // Whether the network is there, for the views' offline states.
+    auto* reachability = new NetworkReachability(std::make_unique<SystemNetworkPathSource>(), &app);
+    qmlRegisterSingletonInstance("Zarid.Platform", 1, 0, "NetworkReachability", reachability);
 
     auto route = [auth](const QUrl& link) {
         if (link.host() == "auth") auth->handleIncomingURL(link);
