@@ -12,6 +12,7 @@
 #include "backend/services/FutureSupport.hpp"
 #include "core/Log.hpp"
 #include "recipes/RecipeStoreFiles.hpp"
+#include "recipes/services/RecipePhotoService.hpp"
 #include "recipes/services/SerialFileWriter.hpp"
 #include "recipes/services/StoreOutcome.hpp"
 
@@ -53,9 +54,13 @@ RecipeStore::RecipeStore(std::shared_ptr<RecipeRepository> repository, Options o
     : QObject(parent),
       repository_(std::move(repository)),
       clock_(std::move(options.clock)),
+
       folder_(std::move(options.folder)),
       published_(std::make_shared<std::vector<Recipe>>()),
       custom_(std::make_shared<std::vector<Recipe>>()) {
+    photoService_ = std::move(options.photoService);
+    forgetCachedPhoto_ = std::move(options.forgetCachedPhoto);
+    if (!photoService_) photoService_ = std::make_shared<SupabaseRecipePhotoService>(repository_);
     if (folder_.empty()) {
         folder_ = defaultFolder();
         std::error_code ignored;
@@ -189,6 +194,8 @@ void RecipeStore::applyInFlight(std::set<Uuid>* favourites, std::vector<Recipe>*
 }
 
 void RecipeStore::dropPhotoLists() {
+    photoCache_.clear();
+    photoFetchTasks_.clear();
     ++photoListVersion_;
     emit photoListVersionChanged();
 }
@@ -326,7 +333,12 @@ void RecipeStore::deleteCustom(const Recipe& recipe) {
     }
     pendingDeletions_[id] = PendingDeletion{recipe, wasPublished, accountGeneration_};
     const auto account = accountGeneration_;
+    // The recipe's photos leave the photo cache before the delete is sent.
+    const auto cached = photoCache_.find(id);
+    const std::vector<RecipePhoto> photos = cached == photoCache_.end() ? std::vector<RecipePhoto>{} : cached->second;
     invalidatePhotos(id);
+    if (forgetCachedPhoto_)
+        for (const auto& photo : photos) forgetCachedPhoto_(photo);
     whenDone(repository_->deleteRecipe(id, std::nullopt), this, [this, recipe, wasPublished, account](Outcome<void> outcome) {
         pendingDeletions_.erase(recipe.id);
         if (outcome.ok) return;
@@ -466,9 +478,6 @@ void RecipeStore::removeRecipeLocally(Uuid id) {
     }
 }
 
-// ---- Photo lists ----
-
-void RecipeStore::invalidatePhotos(Uuid) { dropPhotoLists(); }
 
 // ---- Account ----
 

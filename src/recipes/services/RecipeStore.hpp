@@ -23,7 +23,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QUrl>
+
 #include "backend/RealtimeMessage.hpp"
+#include "backend/RecipePhoto.hpp"
+#include "backend/RecipePhotoValidator.hpp"
 #include "backend/services/AuthClient.hpp"
 #include "backend/services/RecipeRepository.hpp"
 #include "core/Date.hpp"
@@ -34,6 +38,7 @@ namespace zarid {
 class BackendClient;
 class RealtimeChannel;
 class SerialFileWriter;
+class RecipePhotoService;
 
 class RecipeStore : public QObject {
     Q_OBJECT
@@ -53,6 +58,22 @@ public:
         // Folder of the cache files; empty: $XDG_DATA_HOME/zarid (created).
         std::filesystem::path folder;
         Clock clock; // empty: the system clock
+        // Photo lists; empty: one over the store's repository.
+        std::shared_ptr<RecipePhotoService> photoService;
+        // Drops one photo's images from the photo cache (uploads, deletions).
+        std::function<void(const RecipePhoto&)> forgetCachedPhoto;
+    };
+
+    // A photo that could not be stored, with the error that stopped it.
+    struct PhotoFailure {
+        std::string url;
+        std::string error;
+        std::exception_ptr exception;
+    };
+    struct PhotoUploadResult {
+        std::vector<std::string> storedNames;                   // in upload order
+        std::vector<RecipePhotoValidator::Rejection> refusals; // in input order
+        std::vector<PhotoFailure> failures;                     // in upload order
     };
 
     RecipeStore(std::shared_ptr<RecipeRepository> repository, Options options, QObject* parent = nullptr);
@@ -102,8 +123,21 @@ public:
     void applyRemoteFavourite(Uuid id, bool added);
 
     // ---- Photo lists ----
-    // Drops the recipe's photo list and raises photoListVersion.
+    // The recipe's photos; one fetch per recipe at a time, shared by every
+    // caller; non-empty lists are kept until invalidated. Never fails.
+    QFuture<std::vector<RecipePhoto>> photos(const Recipe& recipe);
+    // Drops the recipe's photo list (a running fetch is no longer stored) and
+    // raises photoListVersion.
     void invalidatePhotos(Uuid id);
+    bool hasCachedPhotos(Uuid id) const { return photoCache_.contains(id); }
+    // Validates, encodes and stores photo files for a recipe, one at a time.
+    // Only the encoder's output is uploaded, never the file itself. Never fails.
+    QFuture<PhotoUploadResult> uploadPhotos(std::vector<QUrl> files, Recipe recipe);
+    // Deletes a photo's row (a failure is logged) and its file (a failure is
+    // the result).
+    QFuture<void> deletePhoto(Uuid id, std::string fileName);
+    // The rows' file names in display order, then stored files without a row.
+    QFuture<std::vector<std::string>> unlinkedPhotoFiles(Uuid id);
 
     // ---- Account ----
     // A user signed in: work begun for another user is no longer applied.
@@ -165,7 +199,21 @@ private:
         bool busy = false;
     };
 
+    struct PhotoFetch {
+        Uuid fetchID;
+        QFuture<std::vector<RecipePhoto>> task;
+    };
+    struct AcceptedPhoto {
+        std::string url;
+        std::filesystem::path file;
+        RecipePhotoGear gear;
+    };
+    struct UploadRun;
+
     Date now() const;
+    void uploadNext(std::shared_ptr<UploadRun> run);
+    void attachPhoto(std::shared_ptr<UploadRun> run, const AcceptedPhoto& photo, QByteArray jpeg);
+    void forgetStoredPhoto(Uuid id, const std::string& fileName);
     void enqueueAuthEvent(AuthChangeEvent event, std::optional<AuthSession> session);
     void processNextAuthEvent();
     QFuture<void> handleAuthEvent(AuthChangeEvent event, const std::optional<AuthSession>& session);
@@ -217,6 +265,11 @@ private:
     std::map<Uuid, PendingDeletion> pendingDeletions_;
     // Refetches: the serial of the last applied result per recipe.
     std::map<Uuid, std::uint64_t> appliedRefetch_;
+
+    std::shared_ptr<RecipePhotoService> photoService_;
+    std::function<void(const RecipePhoto&)> forgetCachedPhoto_;
+    std::map<Uuid, std::vector<RecipePhoto>> photoCache_;
+    std::map<Uuid, PhotoFetch> photoFetchTasks_;
 
     // Realtime: the client followed, the authentication events in order,
     // the two channels and the user they were opened for. The generation

@@ -37,22 +37,12 @@ inline std::string describe(const std::exception_ptr& error) {
     }
 }
 
-// Calls `handler` with the outcome on the context's thread (the GUI
-// thread), also when the future failed or was cancelled; never once the
-// context is gone.
+// Calls `handler` with the outcome on the thread that ended the future,
+// also when it failed or was cancelled.
 template <typename T, typename F>
-void whenDone(QFuture<T> future, QObject* context, F handler) {
-    QPointer<QObject> guard(context);
-    auto deliver = [guard, handler](Outcome<T> outcome) mutable {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, handler, outcome = std::move(outcome)]() mutable {
-                if (guard) handler(std::move(outcome));
-            },
-            Qt::QueuedConnection);
-    };
+void onSettled(QFuture<T> future, F handler) {
     future
-        .then([deliver](QFuture<T> done) mutable {
+        .then([handler](QFuture<T> done) mutable {
             Outcome<T> outcome;
             try {
                 if constexpr (std::is_void_v<T>) {
@@ -67,13 +57,28 @@ void whenDone(QFuture<T> future, QObject* context, F handler) {
                 outcome.exception = std::current_exception();
                 outcome.error = describe(outcome.exception);
             }
-            deliver(std::move(outcome));
+            handler(std::move(outcome));
         })
-        .onCanceled([deliver]() mutable {
+        .onCanceled([handler]() mutable {
             Outcome<T> outcome;
             outcome.error = "cancelled";
-            deliver(std::move(outcome));
+            handler(std::move(outcome));
         });
+}
+
+// Calls `handler` with the outcome on the GUI thread, also when the future
+// failed or was cancelled; never once the context is gone.
+template <typename T, typename F>
+void whenDone(QFuture<T> future, QObject* context, F handler) {
+    QPointer<QObject> guard(context);
+    onSettled(std::move(future), [guard, handler](Outcome<T> outcome) mutable {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, handler, outcome = std::move(outcome)]() mutable {
+                if (guard) handler(std::move(outcome));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace zarid::store

@@ -26,7 +26,8 @@ struct Device {
 };
 
 // A published Fujifilm recipe the backend accepts; each has settings of its
-// own (the backend refuses a second recipe of the same configuration).
+// own and a name of its own (the backend refuses a second recipe of the
+// same configuration or published name).
 inline Recipe publishedRecipe(const std::string& name) {
     static int made = 0;
     const int n = made++;
@@ -34,7 +35,7 @@ inline Recipe publishedRecipe(const std::string& name) {
     const std::string shift = "R" + signedText(n % 19 - 9) + " B" + signedText((n / 19) % 19 - 9);
     Recipe r;
     r.id = Uuid::random();
-    r.name = name;
+    r.name = name + " " + std::to_string(n);
     r.cameraBrand = "fujifilm";
     r.visibility = "published";
     r.settings = {"Classic Chrome", "Weak/Small", "Strong", "Off", "Auto", shift, "DR200", "+1", "-1", "+2", "0", "-4", "0"};
