@@ -14,6 +14,7 @@
 #include "core/Log.hpp"
 #include "platform/NetworkReachability.hpp"
 #include "platform/SingleInstance.hpp"
+#include "recipes/services/RecipePhotoCache.hpp"
 #include "recipes/services/RecipeStore.hpp"
 
 namespace zarid::app {
@@ -38,7 +39,10 @@ BackendStart startBackendServices(QGuiApplication& app, const QStringList& argum
 
     // The recipe catalogue: from its files at once, loaded when someone signs
     // in, refreshed when the application comes back while signed in.
-    auto* recipes = new RecipeStore(std::make_shared<SupabaseRecipeRepository>(client), RecipeStore::Options{}, &app);
+    RecipeStore::Options recipeOptions;
+    // Photos the store deletes or replaces leave the photo cache.
+    recipeOptions.forgetCachedPhoto = [](const RecipePhoto& photo) { RecipePhotoCache::shared().invalidatePhoto(photo); };
+    auto* recipes = new RecipeStore(std::make_shared<SupabaseRecipeRepository>(client), recipeOptions, &app);
     recipes->startRealtimeListener(client);
     client.auth().addListener(recipes, [recipes, &client](AuthChangeEvent event, const std::optional<AuthSession>& session) {
         const bool valid = session && session->expiresAt - client.now() >= AuthClient::kExpiryMargin;

@@ -51,4 +51,36 @@ bool isAvatarPublicURL(std::string_view baseURL, std::string_view url) {
            parseUrl(url).has_value();
 }
 
+bool isPublicStorageURL(std::string_view baseURL, std::string_view url) {
+    std::string base(baseURL);
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    std::string_view rest;
+    for (const char* root : {"/storage/v1/object/public/", "/storage/v1/render/image/public/"}) {
+        const std::string prefix = base + root;
+        if (url.size() > prefix.size() && url.substr(0, prefix.size()) == prefix) {
+            rest = url.substr(prefix.size());
+            break;
+        }
+    }
+    if (rest.empty() || rest.find_first_of("#\\") != std::string_view::npos) return false;
+    const std::string_view path = rest.substr(0, rest.find('?'));
+    // No segment may be empty or climb, also when its dots are percent-encoded.
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        std::string segment;
+        for (std::size_t i = start; i < end; ++i) {
+            if (path[i] == '%' && i + 2 < end && path[i + 1] == '2' && (path[i + 2] == 'e' || path[i + 2] == 'E')) {
+                segment += '.';
+                i += 2;
+            } else {
+                segment += path[i];
+            }
+        }
+        if (segment.empty() || segment == "." || segment == "..") return false;
+        start = end + 1;
+    }
+    return parseUrl(url).has_value();
+}
+
 } // namespace zarid

@@ -29,4 +29,10 @@ std::optional<std::string> avatarPublicURL(std::string_view baseURL, std::string
 // public "avatars" path (the only avatar addresses Zarid fetches).
 bool isAvatarPublicURL(std::string_view baseURL, std::string_view url);
 
+// Whether an address lies under the backend's public storage paths (objects
+// "/storage/v1/object/public/" or renditions "/storage/v1/render/image/public/")
+// with an object path free of dot segments, backslashes and fragments: the
+// only addresses the recipe photo cache downloads.
+bool isPublicStorageURL(std::string_view baseURL, std::string_view url);
+
 } // namespace zarid

@@ -305,6 +305,32 @@ TEST(StorageAddresses, BodiesAndAvatars) {
     EXPECT_FALSE(isAvatarPublicURL(base, base + "/storage/v1/object/public/avatars/"));
 }
 
+TEST(StorageAddresses, PublicStoragePathsOnlyWithoutDotSegments) {
+    const std::string base = "http://127.0.0.1:54321";
+    const struct {
+        std::string url;
+        bool allowed;
+    } cases[] = {
+        {base + "/storage/v1/object/public/recipe-photos/0b5a/a.jpg", true},
+        {base + "/storage/v1/render/image/public/recipe-photos/0b5a/a%20b.jpg?width=640&height=960&quality=72&resize=cover", true},
+        {base + "/storage/v1/object/public/avatars/x.jpg", true},
+        {base + "/storage/v1/object/recipe-photos/0b5a/a.jpg", false}, // not public
+        {base + "/rest/v1/recipes", false},
+        {base + "/storage/v1/object/public/", false},
+        {base + "/storage/v1/object/public/recipe-photos/../../../auth/v1/user", false},
+        {base + "/storage/v1/object/public/recipe-photos/%2E%2e/x.jpg", false},
+        {base + "/storage/v1/object/public/recipe-photos/./x.jpg", false},
+        {base + "/storage/v1/object/public/recipe-photos//x.jpg", false},
+        {base + "/storage/v1/object/public/recipe-photos/a\\..\\x.jpg", false},
+        {base + "/storage/v1/object/public/recipe-photos/a.jpg#frag", false},
+        {"http://127.0.0.1:54322/storage/v1/object/public/recipe-photos/a.jpg", false}, // another port
+        {"http://127.0.0.1:54321.evil.test/storage/v1/object/public/recipe-photos/a.jpg", false},
+        {"https://elsewhere.test/storage/v1/object/public/recipe-photos/a.jpg", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isPublicStorageURL(base, c.url), c.allowed) << c.url;
+    EXPECT_TRUE(isPublicStorageURL(base + "/", base + "/storage/v1/object/public/recipe-photos/a.jpg"));
+}
+
 TEST(TableQueries, ValuesAreEncodedAndListItemsQuoted) {
     RestQuery q("recipes");
     q.select("*, profiles(*)").eq("user_id", "a&b=c").in("visibility", {"personal", "pub\"lished,x"}).order("updated_at", false).limit(1);
