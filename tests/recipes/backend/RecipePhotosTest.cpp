@@ -20,23 +20,6 @@ namespace {
 
 using Case = RecipePhotoValidator::Failure::Case;
 
-struct LogCapture {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    LogCapture() {
-        log::setSink([this](log::Level, std::string_view category, std::string_view message) {
-            std::lock_guard lock(mutex);
-            lines.push_back(std::string(category) + ": " + std::string(message));
-        });
-    }
-    ~LogCapture() { log::setSink(nullptr); }
-    int count(std::string_view part) {
-        std::lock_guard lock(mutex);
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                              [&](const std::string& l) { return l.find(part) != std::string::npos; }));
-    }
-};
-
 void fault(const std::string& method, const std::string& path, int status) {
     BackendTestServer::instance().postJson("/__test/faults",
                                            {{"method", method}, {"path", path}, {"status", status}, {"times", 1}});
