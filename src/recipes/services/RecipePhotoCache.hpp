@@ -130,6 +130,8 @@ public:
     bool holdsBytes(const QUrl& url) const;
     std::filesystem::path diskFile(const QUrl& url) const;
     const std::filesystem::path& cacheDir() const { return cacheDir_; }
+    // The backend base address the photo addresses are built on.
+    const QString& baseURL() const { return baseURL_; }
     // Blocks until every trim started so far has ended.
     void waitForTrims();
 

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include "recipes/services/RecipePhotoCache.hpp"
+#include "recipes/services/RecipePhotoPrefetch.hpp"
 #include "StoreBackendSupport.hpp"
 #include "support/TestSupport.hpp"
 
@@ -170,4 +171,57 @@ TEST_F(CacheFixture, AddressesOutsideThePublicStorageSendNothing) {
         EXPECT_TRUE(await(cache->image(QUrl(QString::fromStdString(text)), 128)).isNull()) << text;
     EXPECT_EQ(BackendTestServer::instance().get("/__test/requests").json().size(), 0u);
     EXPECT_EQ(cache->diagnostics().downloadsStarted, 0);
+}
+
+namespace {
+
+struct PrefetchFixture : CacheFixture {
+    Recipe other = publishedRecipe("Also with photos");
+    Recipe bare = publishedRecipe("Without photos");
+    std::unique_ptr<StoreOnDisk> s;
+
+    void SetUp() override {
+        CacheFixture::SetUp();
+        await(device.repo->upsertCustomRecipe(other));
+        await(device.repo->upsertCustomRecipe(bare));
+        upload("a.jpg", jpeg(600, 400));
+        upload("b.jpg", jpeg(400, 600));
+        await(device.repo->uploadPhoto(other.id, "c.jpg", jpeg(500, 500)));
+        s = std::make_unique<StoreOnDisk>(device);
+    }
+    // The address prefetching warms for a recipe: its first photo's 640 × 960 rendition.
+    QUrl firstRendition(const Recipe& r) {
+        const auto photos = await(s->store->photos(r));
+        return QUrl(QString::fromStdString(*photos.at(0).url(BackendTestServer::instance().baseUrl(), 640, 960, false, false)));
+    }
+};
+
+} // namespace
+
+TEST_F(PrefetchFixture, LoadsTheFirstPhotoOfEachRecipeInTheWindowOnce) {
+    const QUrl first = firstRendition(recipe), third = firstRendition(other);
+    await(prefetchRecipePhotos({recipe, bare, other, recipe}, 10, *s->store, cache.get()));
+    EXPECT_EQ(cache->decodedVariants(first), std::set<int>{kPrefetchMaxPixel});
+    EXPECT_EQ(cache->decodedVariants(third), std::set<int>{kPrefetchMaxPixel});
+    EXPECT_FALSE(cache->cachedImage(first, kPrefetchMaxPixel).isNull());
+    EXPECT_EQ(cache->diagnostics().downloadsStarted, 2); // the repeated recipe shares its download
+
+    // All decoded already: the lists are asked again, the cache starts nothing.
+    clearRequests();
+    await(prefetchRecipePhotos({recipe, other, recipe}, 3, *s->store, cache.get()));
+    EXPECT_EQ(cache->diagnostics().downloadsStarted, 2);
+    EXPECT_EQ(countRequests("/storage/v1/render/"), 0);
+}
+
+TEST_F(PrefetchFixture, WindowBoundsTheRecipesAndRecipesWithoutPhotosAddNothing) {
+    clearRequests();
+    EXPECT_TRUE(prefetchRecipePhotos({}, 5, *s->store, cache.get()).isFinished());
+    EXPECT_TRUE(prefetchRecipePhotos({recipe, other}, 0, *s->store, cache.get()).isFinished());
+    EXPECT_EQ(BackendTestServer::instance().get("/__test/requests").json().size(), 0u);
+
+    // Only the first recipe is in the window, and it has no photos: the cache gets an empty list.
+    await(prefetchRecipePhotos({bare, recipe, other}, 1, *s->store, cache.get()));
+    EXPECT_EQ(countRequests("/storage/v1/object/list/"), 1);
+    EXPECT_EQ(cache->diagnostics().downloadsStarted, 0);
+    EXPECT_EQ(cache->diagnostics().decodedCount, 0u);
 }
