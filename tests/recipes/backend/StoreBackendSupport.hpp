@@ -17,26 +17,9 @@
 #include "core/Log.hpp"
 #include "recipes/RecipeStoreFiles.hpp"
 #include "recipes/services/RecipeStore.hpp"
+#include "recipes/RecipeLogCapture.hpp"
 
 namespace zarid::test {
-
-// Every log line while it lives, as "<category>: <message>".
-struct LogCapture {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    LogCapture() {
-        log::setSink([this](log::Level, std::string_view category, std::string_view message) {
-            std::lock_guard lock(mutex);
-            lines.push_back(std::string(category) + ": " + std::string(message));
-        });
-    }
-    ~LogCapture() { log::setSink(nullptr); }
-    int count(std::string_view part) {
-        std::lock_guard lock(mutex);
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                              [&](const std::string& l) { return l.find(part) != std::string::npos; }));
-    }
-};
 
 struct Device {
     TestClient t;

@@ -19,6 +19,7 @@
 
 #include "core/Log.hpp"
 #include "platform/MemoryPressureMonitor.hpp"
+#include "recipes/RecipeLogCapture.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
@@ -65,22 +66,6 @@ QImage awaitImage(QFuture<QImage> future) {
     spinUntil([&] { return future.isFinished(); });
     return future.isFinished() ? future.result() : QImage();
 }
-
-struct LogLines {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    LogLines() {
-        log::setSink([this](log::Level, std::string_view category, std::string_view message) {
-            std::lock_guard lock(mutex);
-            if (category == "RecipePhotoCache") lines.emplace_back(message);
-        });
-    }
-    ~LogLines() { log::setSink(nullptr); }
-    std::vector<std::string> all() {
-        std::lock_guard lock(mutex);
-        return lines;
-    }
-};
 
 struct CacheFixture : ::testing::Test {
     test::TempDir dir;
@@ -203,7 +188,7 @@ TEST_F(CacheFixture, MemoryPressureEmptiesBothLayersAndKeepsTheDisk) {
     onDisk(url, encoded(gradient(300, 200), "JPG"));
     ASSERT_FALSE(awaitImage(cache->image(url, 128)).isNull());
     ASSERT_TRUE(cache->holdsBytes(url));
-    LogLines logs;
+    test::LogCapture logs;
     test::writeFile(pressureDir / "pressure", "some avg10=15.00 avg60=0.00 avg300=0.00 total=1\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=1\n");
     test::writeFile(pressureDir / "meminfo", "MemTotal: 1000 kB\nMemAvailable: 900 kB\n");
     ASSERT_EQ(monitor.poll(), MemoryPressureLevel::Warning);
@@ -211,7 +196,7 @@ TEST_F(CacheFixture, MemoryPressureEmptiesBothLayersAndKeepsTheDisk) {
     EXPECT_FALSE(cache->holdsBytes(url));
     EXPECT_TRUE(cache->decodedVariants(url).empty());
     EXPECT_TRUE(std::filesystem::exists(cache->diskFile(url)));
-    EXPECT_EQ(logs.all(), std::vector<std::string>{"RecipePhotoCache: cleared memory + decoded + decodedVariants on memory pressure"});
+    EXPECT_EQ(logs.count("RecipePhotoCache: RecipePhotoCache: cleared memory + decoded + decodedVariants on memory pressure"), 1);
     // The disk still serves it.
     EXPECT_FALSE(awaitImage(cache->image(url, 128)).isNull());
 }
@@ -249,11 +234,11 @@ TEST(RecipePhotoCacheEviction, TrimsTheLeastRecentlyAccessedBinFilesToTheBudget)
     test::writeFile(dir / "kept.JPG", "x");
     test::writeFile(dir / "notes.txt", std::string(MiB, 'x'));
     test::writeFile(dir / ".hidden.jpg", "x");
-    LogLines logs;
+    test::LogCapture logs;
     const auto result = RecipePhotoCache::evict(dir.path(), RecipePhotoCache::kDiskCapBytes);
     EXPECT_EQ(result.removed, 50);
     EXPECT_EQ(result.freedBytes, 50 * MiB);
-    EXPECT_EQ(logs.all(), std::vector<std::string>{"Evicted 50 recipe photo(s), freed 50 MB"});
+    EXPECT_EQ(logs.all(), std::vector<std::string>{"RecipePhotoCache: Evicted 50 recipe photo(s), freed 50 MB"});
     EXPECT_FALSE(std::filesystem::exists(dir / "old.jpg"));
     EXPECT_FALSE(std::filesystem::exists(dir / ".hidden.jpg"));
     EXPECT_TRUE(std::filesystem::exists(dir / "kept.JPG"));
@@ -267,7 +252,7 @@ TEST(RecipePhotoCacheEviction, TrimsTheLeastRecentlyAccessedBinFilesToTheBudget)
     test::TempDir small;
     test::writeFile(small / "a.bin", std::string(1000, 'x'));
     EXPECT_EQ(RecipePhotoCache::evict(small.path(), 10).removed, 1);
-    EXPECT_EQ(logs.all().back(), "Evicted 1 recipe photo(s), freed 0 MB");
+    EXPECT_EQ(logs.all().back(), "RecipePhotoCache: Evicted 1 recipe photo(s), freed 0 MB");
     // A folder that cannot be listed: nothing.
     EXPECT_EQ(RecipePhotoCache::evict(dir / "missing", 0).removed, 0);
 }

@@ -16,6 +16,7 @@
 #include "backend/BackendError.hpp"
 #include "backend/services/FutureSupport.hpp"
 #include "core/Log.hpp"
+#include "recipes/RecipeLogCapture.hpp"
 #include "recipes/RecipeStoreFiles.hpp"
 #include "support/QmlTestSupport.hpp"
 
@@ -138,24 +139,6 @@ struct ScriptedRepository : RecipeRepository {
     QFuture<void> setPhotoOrder(Uuid, std::vector<std::string>) override { return readyFuture(); }
 };
 
-struct LogCapture {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    LogCapture() {
-        log::setSink([this](log::Level, std::string_view category, std::string_view message) {
-            std::lock_guard lock(mutex);
-            lines.push_back(std::string(category) + ": " + std::string(message));
-        });
-    }
-    ~LogCapture() { log::setSink(nullptr); }
-    int count(std::string_view part) {
-        std::lock_guard lock(mutex);
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-            return l.find(part) != std::string::npos;
-        }));
-    }
-};
-
 class RecipeStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { test::ensureGuiApplication(); }
@@ -185,7 +168,7 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<ScriptedRepository> repo = std::make_shared<ScriptedRepository>();
     Date clock{1000};
-    LogCapture logs;
+    test::LogCapture logs;
 };
 
 TEST_F(RecipeStoreTest, StartsFromTheFilesAndLogsOnlyUndecodableOwnLists) {
