@@ -38,8 +38,6 @@ QByteArray claimingSize(int width, int height) {
     return bytes;
 }
 
-void fault(const nlohmann::json& body) { BackendTestServer::instance().postJson("/__test/faults", body); }
-
 struct CacheFixture : ::testing::Test {
     Session account = BackendTestServer::instance().signUp("Cache");
     Device device;
@@ -49,7 +47,7 @@ struct CacheFixture : ::testing::Test {
     LogCapture logs;
 
     void SetUp() override {
-        BackendTestServer::instance().request("DELETE", "/__test/faults");
+        clearFaults();
         device.signIn(account);
         await(device.repo->upsertCustomRecipe(recipe));
         RecipePhotoCache::Options options;
@@ -59,7 +57,7 @@ struct CacheFixture : ::testing::Test {
         options.trimAtStart = false;
         cache = std::make_unique<RecipePhotoCache>(options);
     }
-    void TearDown() override { BackendTestServer::instance().request("DELETE", "/__test/faults"); }
+    void TearDown() override { clearFaults(); }
 
     void upload(const std::string& name, const QByteArray& bytes) { await(device.repo->uploadPhoto(recipe.id, name, bytes)); }
     std::string objectPath(const std::string& name) const { return recipe.id.toLowerString() + "/" + name; }

@@ -47,6 +47,10 @@ inline Recipe publishedRecipe(const std::string& name) {
     return r;
 }
 
+// A fault of the test backend (method, path prefix, status, delay_ms, times).
+inline void fault(const nlohmann::json& body) { BackendTestServer::instance().postJson("/__test/faults", body); }
+inline void clearFaults() { BackendTestServer::instance().request("DELETE", "/__test/faults"); }
+
 inline bool holds(const std::vector<Recipe>& list, const Uuid& id) {
     return std::any_of(list.begin(), list.end(), [&](const Recipe& r) { return r.id == id; });
 }
@@ -55,9 +59,10 @@ struct StoreOnDisk {
     QTemporaryDir dir;
     std::unique_ptr<RecipeStore> store;
 
-    explicit StoreOnDisk(Device& device) {
+    explicit StoreOnDisk(Device& device, RecipeStore::Clock clock = {}) {
         RecipeStore::Options options;
         options.folder = dir.path().toStdString();
+        options.clock = std::move(clock);
         store = std::make_unique<RecipeStore>(device.repo, options);
     }
     std::string file(const char* name) {
