@@ -4,6 +4,8 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "metadata/SpecData.hpp"
 #include "recipes/LocalizedText.hpp"
@@ -23,18 +25,63 @@ const std::vector<Recipe>& sourceList(const RecipeLists& lists, RecipeTab tab, s
 
 double dateKey(const std::optional<Date>& date, double absent) { return date ? date->secondsSince2001 : absent; }
 
+// The positions of `recipes` in the order of their keys; recipes with equal
+// keys keep their input order.
 template <typename Key, typename Before>
-std::vector<Recipe> sortByKey(std::vector<Recipe> recipes, Key key, Before before) {
-    using K = decltype(key(recipes.front()));
+std::vector<std::size_t> orderByKey(const std::vector<const Recipe*>& recipes, Key key, Before before) {
+    using K = decltype(key(*recipes.front()));
     std::vector<std::pair<K, std::size_t>> keyed;
     keyed.reserve(recipes.size());
-    for (std::size_t i = 0; i < recipes.size(); ++i) keyed.emplace_back(key(recipes[i]), i);
+    for (std::size_t i = 0; i < recipes.size(); ++i) keyed.emplace_back(key(*recipes[i]), i);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [&](const auto& a, const auto& b) { return before(a.first, b.first); });
-    std::vector<Recipe> sorted;
-    sorted.reserve(recipes.size());
-    for (auto& [k, i] : keyed) sorted.push_back(std::move(recipes[i]));
-    return sorted;
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
+    for (const auto& entry : keyed) order.push_back(entry.second);
+    return order;
+}
+
+// Collation keys of recipe names, kept per thread: the browser sorts the same
+// catalogue by name again and again (each search keystroke). Emptied before a
+// sort once it holds more names than several catalogues.
+std::unordered_map<std::string, std::string>& nameKeys() {
+    thread_local std::unordered_map<std::string, std::string> keys;
+    return keys;
+}
+constexpr std::size_t kMaxCachedNameKeys = 50'000;
+
+std::string_view nameKey(const std::string& name) {
+    auto& keys = nameKeys();
+    auto it = keys.find(name);
+    if (it == keys.end()) it = keys.emplace(name, localizedCaseInsensitiveSortKey(name)).first;
+    return it->second;
+}
+
+std::vector<std::size_t> sortedOrder(const std::vector<const Recipe*>& recipes, RecipeSort sort) {
+    if (recipes.size() < 2) {
+        std::vector<std::size_t> order(recipes.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        return order;
+    }
+    constexpr double past = -std::numeric_limits<double>::infinity();
+    constexpr double future = std::numeric_limits<double>::infinity();
+    switch (sort) {
+    case RecipeSort::mostPopular:
+        return orderByKey(recipes, [](const Recipe& r) { return r.favoriteCount; }, std::greater<>());
+    case RecipeSort::newest:
+        return orderByKey(recipes, [&](const Recipe& r) { return dateKey(r.createdAt, past); }, std::greater<>());
+    case RecipeSort::oldest:
+        return orderByKey(recipes, [&](const Recipe& r) { return dateKey(r.createdAt, future); }, std::less<>());
+    case RecipeSort::recentlyUpdated:
+        return orderByKey(recipes, [&](const Recipe& r) { return dateKey(r.updatedAt, past); }, std::greater<>());
+    case RecipeSort::nameAZ:
+        if (nameKeys().size() > kMaxCachedNameKeys) nameKeys().clear();
+        // Views into the cache: its nodes stay where they are while it grows.
+        return orderByKey(recipes, [](const Recipe& r) { return nameKey(r.name); }, std::less<>());
+    }
+    std::vector<std::size_t> order(recipes.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    return order;
 }
 
 } // namespace
@@ -69,40 +116,31 @@ std::vector<Recipe> favouriteRecipes(const RecipeLists& lists) {
 }
 
 std::vector<Recipe> sortRecipes(std::vector<Recipe> recipes, RecipeSort sort) {
-    if (recipes.size() < 2) return recipes;
-    constexpr double past = -std::numeric_limits<double>::infinity();
-    constexpr double future = std::numeric_limits<double>::infinity();
-    switch (sort) {
-    case RecipeSort::mostPopular:
-        return sortByKey(std::move(recipes), [](const Recipe& r) { return r.favoriteCount; }, std::greater<>());
-    case RecipeSort::newest:
-        return sortByKey(std::move(recipes), [&](const Recipe& r) { return dateKey(r.createdAt, past); },
-                         std::greater<>());
-    case RecipeSort::oldest:
-        return sortByKey(std::move(recipes), [&](const Recipe& r) { return dateKey(r.createdAt, future); },
-                         std::less<>());
-    case RecipeSort::recentlyUpdated:
-        return sortByKey(std::move(recipes), [&](const Recipe& r) { return dateKey(r.updatedAt, past); },
-                         std::greater<>());
-    case RecipeSort::nameAZ:
-        return sortByKey(std::move(recipes), [](const Recipe& r) { return localizedCaseInsensitiveSortKey(r.name); },
-                         std::less<>());
-    }
-    return recipes;
+    std::vector<const Recipe*> refs;
+    refs.reserve(recipes.size());
+    for (const auto& r : recipes) refs.push_back(&r);
+    std::vector<Recipe> sorted;
+    sorted.reserve(recipes.size());
+    for (const auto i : sortedOrder(refs, sort)) sorted.push_back(std::move(recipes[i]));
+    return sorted;
 }
 
 std::vector<Recipe> browserRecipes(const RecipeLists& lists, RecipeTab tab, std::string_view searchText,
                                    bool bwOnly, RecipeSort sort) {
     std::vector<Recipe> storage;
     const auto& source = sourceList(lists, tab, storage);
-    std::vector<Recipe> kept;
+    // Filtered and ordered by reference; each shown recipe is copied once.
+    std::vector<const Recipe*> kept;
     kept.reserve(bwOnly || !searchText.empty() ? 0 : source.size());
     for (const auto& r : source) {
         if (bwOnly && !isBlackAndWhiteRecipe(r)) continue;
         if (!searchText.empty() && !localizedCaseInsensitiveContains(r.name, searchText)) continue;
-        kept.push_back(r);
+        kept.push_back(&r);
     }
-    return sortRecipes(std::move(kept), sort);
+    std::vector<Recipe> shown;
+    shown.reserve(kept.size());
+    for (const auto i : sortedOrder(kept, sort)) shown.push_back(*kept[i]);
+    return shown;
 }
 
 RecipeUpsert upsertRecipe(std::vector<Recipe>& custom, std::vector<Recipe>& published, const Recipe& fetched) {
