@@ -361,45 +361,34 @@ void RecipeStore::deleteCustom(const Recipe& recipe) {
     });
 }
 
-QFuture<void> RecipeStore::saveCustom(Recipe recipe) {
-    auto promise = makePromise<void>();
-    const auto account = accountGeneration_;
-    auto request = repository_->upsertCustomRecipe(recipe);
-    whenDone(request, this, [this, promise, recipe, account](Outcome<void> outcome) {
-        if (!outcome.ok) {
-            reject(promise, outcome.exception ? outcome.exception
-                                              : std::make_exception_ptr(std::runtime_error(outcome.error)));
-            return;
-        }
-        if (account == accountGeneration_ && !containsID(*custom_, recipe.id)) {
-            mutableCustom().push_back(recipe);
-            emit customRecipesChanged();
-            persistCustom();
-        }
-        whenDone(refetchRecipe(recipe.id), this, [promise](Outcome<void>) { resolve(promise); });
-    });
-    return promise->future();
-}
+QFuture<void> RecipeStore::saveCustom(Recipe recipe) { return save(std::move(recipe), false); }
 
-QFuture<void> RecipeStore::saveCustomInPlace(Recipe recipe) {
+QFuture<void> RecipeStore::saveCustomInPlace(Recipe recipe) { return save(std::move(recipe), true); }
+
+QFuture<void> RecipeStore::save(Recipe recipe, bool inPlace) {
     auto promise = makePromise<void>();
     const auto account = accountGeneration_;
     auto request = repository_->upsertCustomRecipe(recipe);
-    whenDone(request, this, [this, promise, recipe, account](Outcome<void> outcome) {
+    whenDone(request, this, [this, promise, recipe, inPlace, account](Outcome<void> outcome) {
         if (!outcome.ok) {
             reject(promise, outcome.exception ? outcome.exception
                                               : std::make_exception_ptr(std::runtime_error(outcome.error)));
             return;
         }
         if (account == accountGeneration_) {
-            auto& custom = mutableCustom();
-            const auto it = std::find_if(custom.begin(), custom.end(), [&](const Recipe& r) { return r.id == recipe.id; });
-            if (it != custom.end())
-                *it = recipe;
-            else
-                custom.push_back(recipe);
-            emit customRecipesChanged();
-            persistCustom();
+            const auto sameID = [&](const Recipe& r) { return r.id == recipe.id; };
+            const auto held = std::find_if(custom_->begin(), custom_->end(), sameID);
+            // A new recipe is appended once; an edit replaces the one held in place.
+            if (held == custom_->end() || inPlace) {
+                auto& custom = mutableCustom();
+                const auto it = std::find_if(custom.begin(), custom.end(), sameID);
+                if (it != custom.end())
+                    *it = recipe;
+                else
+                    custom.push_back(recipe);
+                emit customRecipesChanged();
+                persistCustom();
+            }
         }
         whenDone(refetchRecipe(recipe.id), this, [promise](Outcome<void>) { resolve(promise); });
     });

@@ -236,6 +236,9 @@ private:
     void finishFavourite(const FavouriteSync& sync, const std::exception* failure);
     void applyInFlight(std::set<Uuid>* favourites, std::vector<Recipe>* published, std::vector<Recipe>* custom) const;
     void upsert(const Recipe& recipe);
+    // Asks the backend to store an own recipe, then appends it (or, in place,
+    // replaces the one held) and fetches it again.
+    QFuture<void> save(Recipe recipe, bool inPlace);
 
     std::shared_ptr<RecipeRepository> repository_;
     Clock clock_;
