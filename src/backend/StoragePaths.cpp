@@ -29,9 +29,18 @@ std::optional<Size> sizeFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
+bool isSafeColorID(std::string_view colorID) {
+    if (colorID.empty() || colorID == "." || colorID.find("..") != std::string_view::npos) return false;
+    for (const char c : colorID) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) return false;
+    }
+    return true;
+}
+
 std::optional<std::string> url(std::string_view baseURL, const std::optional<std::string>& bodySlug,
                                std::string_view colorID, Size size) {
-    if (!bodySlug || bodySlug->empty()) return std::nullopt;
+    if (!bodySlug || bodySlug->empty() || !isSafeColorID(colorID)) return std::nullopt;
     const std::string path = *bodySlug + "/" + std::string(colorID) + "/" + std::string(rawValue(size)) + ".png";
     return parsed(publicPrefix(baseURL, "camera-bodies") + percentEncodePath(path));
 }

@@ -15,8 +15,12 @@ std::string_view rawValue(Size size);
 // Exact comparison: "sm" and "lg" only.
 std::optional<Size> sizeFromRaw(std::string_view raw);
 
+// A colour id is one folder name: not empty, no "/" or "\\", no "." or "..",
+// no control characters. Colour ids come from other users' profiles.
+bool isSafeColorID(std::string_view colorID);
+
 // <base>/storage/v1/object/public/camera-bodies/<slug>/<colour>/<size>.png,
-// the path percent-encoded; nothing without a slug.
+// the path percent-encoded; nothing without a slug or with an unsafe colour.
 std::optional<std::string> url(std::string_view baseURL, const std::optional<std::string>& bodySlug,
                                std::string_view colorID, Size size);
 

@@ -288,6 +288,39 @@ TEST(LinkChips, IdsKeepEachLinksPosition) {
     EXPECT_NE(chips[0], chips[1]);
 }
 
+TEST(StorageAddresses, BodyAddressTable) {
+    const std::string base = "http://127.0.0.1:54321/";
+    const std::string prefix = "http://127.0.0.1:54321/storage/v1/object/public/camera-bodies/";
+    struct Case {
+        const char* name;
+        std::optional<std::string> slug;
+        std::string color;
+        std::optional<std::string> expected; // after the prefix
+    };
+    const std::vector<Case> cases = {
+        {"plain", "fujifilm-x100v", "silver", "fujifilm-x100v/silver/sm.png"},
+        {"no slug", std::nullopt, "black", std::nullopt},
+        {"empty slug", "", "black", std::nullopt},
+        {"space in the slug", "my body", "black", "my%20body/black/sm.png"},
+        {"unicode colour", "s", "gr\u00FCn", "s/gr%C3%BCn/sm.png"},
+        {"empty colour", "s", "", std::nullopt},
+        {"slash", "s", "black/../../avatars", std::nullopt},
+        {"lone slash", "s", "/", std::nullopt},
+        {"dot dot", "s", "..", std::nullopt},
+        {"dot", "s", ".", std::nullopt},
+        {"dots inside", "s", "a..b", std::nullopt},
+        {"backslash", "s", "a\\b", std::nullopt},
+        {"line break", "s", "black\n", std::nullopt},
+        {"nul", "s", std::string("bl\0ck", 5), std::nullopt},
+        {"delete", "s", "black\x7F", std::nullopt},
+        {"query characters are encoded", "s", "a?b#c", "s/a%3Fb%23c/sm.png"},
+    };
+    for (const auto& c : cases) {
+        const auto url = CameraBodyPath::url(base, c.slug, c.color, CameraBodyPath::Size::sm);
+        EXPECT_EQ(url, c.expected ? std::optional(prefix + *c.expected) : std::nullopt) << c.name;
+    }
+}
+
 TEST(StorageAddresses, BodiesAndAvatars) {
     const std::string base = "http://127.0.0.1:54321";
     EXPECT_EQ(CameraBodyPath::url(base, std::string("fujifilm-x-t5"), "black", CameraBodyPath::Size::sm),
