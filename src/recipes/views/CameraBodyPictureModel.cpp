@@ -133,10 +133,10 @@ void CameraBodyPictureModel::inputsChanged() {
     address_ = next;
     emit addressChanged();
     if (next.isEmpty()) {
-        setState(Status::none);
+        setState(Status::None);
         return;
     }
-    setState(Status::loading);
+    setState(Status::Loading);
     // Several inputs set in one go (slug and colour) start one download.
     const quint64 generation = generation_;
     QMetaObject::invokeMethod(
@@ -161,7 +161,7 @@ void CameraBodyPictureModel::replyFinished(QNetworkReply* reply, quint64 generat
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (!answered && reply->error() != QNetworkReply::NoError) {
         log::error(kCategory, "load failed for " + fileName.toStdString() + ": " + reply->errorString().toStdString());
-        setState(Status::failed);
+        setState(Status::Failed);
         return;
     }
     const QByteArray data = reply->readAll();
@@ -179,18 +179,21 @@ void CameraBodyPictureModel::replyFinished(QNetworkReply* reply, quint64 generat
 void CameraBodyPictureModel::decoded(quint64 generation, std::optional<QImage> picture) {
     if (generation != generation_) return;
     if (picture)
-        setState(Status::loaded, std::move(*picture));
+        setState(Status::Loaded, std::move(*picture));
     else
-        setState(Status::failed);
+        setState(Status::Failed);
 }
 
 void CameraBodyPictureModel::cancelRunning() {
     if (reply_) {
         QNetworkReply* reply = reply_;
         reply_ = nullptr;
+        // Left to finish on its own (aborting a reply whose answer is already
+        // on its way trips Qt's network code); it deletes itself and its
+        // answer goes nowhere.
         disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
-        reply->deleteLater();
+        connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        if (reply->isFinished()) reply->deleteLater();
     }
     if (decoding_) {
         // The decode finishes on its worker; its result goes nowhere.

@@ -6,10 +6,9 @@
 // that is not a usable picture ends in `showsFallback` (the camera symbol)
 // with a log line, never an error.
 //
-// Only the newest address counts: a change aborts the running download and an
-// answer that still arrives for an earlier address is dropped, so a colour
-// change never ends on the old colour's picture. Nothing arrives after the
-// model is gone.
+// Only the newest address counts: an answer that arrives for an earlier
+// address is dropped, so a colour change never ends on the old colour's
+// picture. Nothing arrives after the model is gone.
 #include <QFutureWatcher>
 #include <QImage>
 #include <QObject>
@@ -40,13 +39,14 @@ class CameraBodyPictureModel : public QObject, public QQmlParserStatus {
     // The backend's base address; empty: the process's (defaultBaseURL).
     Q_PROPERTY(QUrl baseURL READ baseURL WRITE setBaseURL NOTIFY baseURLChanged)
     Q_PROPERTY(QUrl address READ address NOTIFY addressChanged)
+    // None (no address), Loading, Loaded or Failed.
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(QImage picture READ picture NOTIFY statusChanged)
     // No address, or the load failed.
     Q_PROPERTY(bool showsFallback READ showsFallback NOTIFY statusChanged)
 
 public:
-    enum class Status { none, loading, loaded, failed };
+    enum class Status { None, Loading, Loaded, Failed };
     Q_ENUM(Status)
 
     explicit CameraBodyPictureModel(QObject* parent = nullptr);
@@ -66,7 +66,7 @@ public:
     const QUrl& address() const { return address_; }
     Status status() const { return status_; }
     const QImage& picture() const { return picture_; }
-    bool showsFallback() const { return status_ == Status::none || status_ == Status::failed; }
+    bool showsFallback() const { return status_ == Status::None || status_ == Status::Failed; }
 
     // The address for these inputs, or nothing.
     static std::optional<QUrl> addressFor(const QUrl& baseURL, const QString& slug, const QString& color,
@@ -106,7 +106,7 @@ private:
     bool trims_ = true;
     QUrl baseURL_;
     QUrl address_;
-    Status status_ = Status::none;
+    Status status_ = Status::None;
     QImage picture_;
     bool constructing_ = false;
     // Every new address starts a new generation; answers of older ones are dropped.

@@ -60,7 +60,7 @@ struct Fixture : WithApplication {
         model->setBaseURL(stub.baseURL());
     }
     bool settled() {
-        return test::QmlHarness::waitFor([&] { return model->status() != Status::loading; }, 5000);
+        return test::QmlHarness::waitFor([&] { return model->status() != Status::Loading; }, 5000);
     }
     void show(const QString& slug, const QString& colour) {
         model->setBodySlug(slug);
@@ -99,10 +99,10 @@ TEST(CameraBodyPictureModel, MarginsAreTrimmedOffTheGuiThread) {
     Fixture f;
     f.stub.answers[PictureStub::path("x100v", "black")] = {200, "image/png", pngWithBody({64, 48}, {10, 20, 30, 12})};
     f.show("x100v", "black");
-    EXPECT_EQ(f.model->status(), Status::loading);
+    EXPECT_EQ(f.model->status(), Status::Loading);
     EXPECT_FALSE(f.model->showsFallback());
     ASSERT_TRUE(f.settled());
-    EXPECT_EQ(f.model->status(), Status::loaded);
+    EXPECT_EQ(f.model->status(), Status::Loaded);
     EXPECT_EQ(f.model->picture().size(), QSize(30, 12));
     EXPECT_EQ(f.model->picture().pixelColor(0, 0), QColor("#5A5A5A"));
     EXPECT_FALSE(f.model->showsFallback());
@@ -138,7 +138,7 @@ TEST(CameraBodyPictureModel, AnswersThatAreNoPictureEndInTheFallback) {
         f.stub.answers[PictureStub::path("x-t5", "silver")] = c.answer;
         f.show("x-t5", "silver");
         ASSERT_TRUE(f.settled());
-        EXPECT_EQ(f.model->status(), Status::failed);
+        EXPECT_EQ(f.model->status(), Status::Failed);
         EXPECT_TRUE(f.model->showsFallback());
         EXPECT_TRUE(f.model->picture().isNull());
         EXPECT_EQ(log.messages("CameraDisplayPill"), c.pillLines);
@@ -154,12 +154,12 @@ TEST(CameraBodyPictureModel, NoAddressMakesNoRequest) {
     Fixture f;
     for (const QString& colour : {QString(), QStringLiteral("a/b"), QStringLiteral("..")}) {
         f.show("x100v", colour);
-        EXPECT_EQ(f.model->status(), Status::none);
+        EXPECT_EQ(f.model->status(), Status::None);
         EXPECT_TRUE(f.model->showsFallback());
         EXPECT_TRUE(f.model->address().isEmpty());
     }
     f.show(QString(), QStringLiteral("black"));
-    EXPECT_EQ(f.model->status(), Status::none);
+    EXPECT_EQ(f.model->status(), Status::None);
     test::QmlHarness::waitFor([] { return false; }, 100);
     EXPECT_TRUE(f.stub.requests.isEmpty());
     EXPECT_TRUE(log.messages("CameraDisplayPill").empty());
@@ -171,7 +171,7 @@ TEST(CameraBodyPictureModel, ANetworkFailureLogsTheFileAndFallsBack) {
     f.stub.close();
     f.show("x100v", "black");
     ASSERT_TRUE(f.settled());
-    EXPECT_EQ(f.model->status(), Status::failed);
+    EXPECT_EQ(f.model->status(), Status::Failed);
     EXPECT_TRUE(f.model->showsFallback());
     const auto lines = log.messages("CameraDisplayPill");
     ASSERT_EQ(lines.size(), 1u);
@@ -188,15 +188,15 @@ TEST(CameraBodyPictureModel, AnAddressChangeMidLoadShowsOnlyTheNewPicture) {
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return f.stub.requests.size() == 1; }, 5000));
 
     f.model->setColor("silver");
-    EXPECT_EQ(f.model->status(), Status::loading);
+    EXPECT_EQ(f.model->status(), Status::Loading);
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return f.stub.requests.size() == 2; }, 5000));
     // The old answer arrives late, after the new request went out: it is dropped.
     f.stub.release(black);
     test::QmlHarness::waitFor([] { return false; }, 200);
-    EXPECT_EQ(f.model->status(), Status::loading);
+    EXPECT_EQ(f.model->status(), Status::Loading);
     EXPECT_TRUE(f.stub.release(silver));
     ASSERT_TRUE(f.settled());
-    EXPECT_EQ(f.model->status(), Status::loaded);
+    EXPECT_EQ(f.model->status(), Status::Loaded);
     EXPECT_EQ(f.model->picture().size(), QSize(20, 20));
     test::QmlHarness::waitFor([] { return false; }, 100);
     EXPECT_EQ(f.model->picture().size(), QSize(20, 20));

@@ -1,0 +1,186 @@
+// The Zarid.Recipes controls in a QML engine (any QML warning fails), driven
+// by real mouse and key events: the camera display pill, the camera body
+// view, the workspace pill with its popover and the camera multi-picker.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "recipes/views/CameraBodyPictureModel.hpp"
+#include "recipes/views/PictureStub.hpp"
+#include "recipes/views/RecipesViewsSetup.hpp"
+#include "ui/UiTestSupport.hpp"
+
+namespace zarid {
+namespace {
+
+using namespace zarid::test;
+using Status = CameraBodyPictureModel::Status;
+
+struct RecipesHarness : UiHarness {
+    RecipesHarness() { recipes::setUpEngine(engine()); }
+    std::unique_ptr<QQuickItem> scene(const QByteArray& body, const QVariantMap& props = {}) {
+        auto object = createFromText("import QtQuick\nimport Zarid.Ui\nimport Zarid.Recipes\n" + body, props);
+        auto* item = qobject_cast<QQuickItem*>(object.get());
+        if (!item) return nullptr;
+        object.release();
+        return std::unique_ptr<QQuickItem>(item);
+    }
+};
+
+// The application exists before the stub listens; pictures come from it.
+struct Pictures {
+    Pictures() {
+        ensureGuiApplication();
+        stub = std::make_unique<PictureStub>();
+        CameraBodyPictureModel::setDefaultBaseURL(stub->baseURL());
+    }
+    std::unique_ptr<PictureStub> stub;
+};
+
+QObject* pictureOf(QQuickItem* view) { return view->property("picture").value<QObject*>(); }
+
+bool settled(QObject* picture) {
+    return QmlHarness::waitFor(
+        [&] { return picture->property("status").value<Status>() != Status::Loading; }, 5000);
+}
+
+TEST(RecipesQml, EveryComponentLoadsWithoutWarnings) {
+    Pictures pictures;
+    RecipesHarness harness;
+    const std::pair<const char*, QByteArray> scenes[] = {
+        {"display pill", "Item { width: 300; height: 120; CameraDisplayPill { y: 50; modelID: 'fujifilm-x100v'; removable: true } }"},
+        {"display pill, unknown id", "CameraDisplayPill { modelID: 'canon-eos-r5' }"},
+        {"body view", "CameraBodyView { width: 120; height: 80; bodySlug: 'fujifilm-x-t5'; color: 'silver'; size: 'lg' }"},
+    };
+    for (const auto& [name, qml] : scenes) {
+        auto item = harness.scene(qml);
+        ASSERT_NE(item, nullptr) << name;
+        harness.render(item.get(), QSize(400, 300));
+    }
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+}
+
+TEST(CameraDisplayPill, ThePictureStandsAboveThePillAndTheRemoveAreaCallsOnce) {
+    Pictures pictures;
+    // A 60 × 40 body on a 100 × 80 canvas: trimmed to the body, fitted into 61 × 64.
+    pictures.stub->answers[PictureStub::path("fujifilm-x100v", "silver")] = {
+        200, "image/png", pngWithBody({100, 80}, {20, 20, 60, 40}, QColor("#C0C0C0"))};
+    RecipesHarness harness;
+    auto root = harness.scene(R"(
+Rectangle {
+    width: 320; height: 140; color: "black"
+    property alias pill: pill
+    property int removals: 0
+    CameraDisplayPill {
+        id: pill; x: 20; y: 60
+        modelID: "fujifilm-x100v"; bodyColor: "silver"; removable: true
+        onRemove: parent.removals++
+    }
+})");
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(320, 140));
+    auto* pill = root->property("pill").value<QQuickItem*>();
+    ASSERT_TRUE(settled(pictureOf(pill)));
+    EXPECT_EQ(pictureOf(pill)->property("status").value<Status>(), Status::Loaded);
+    EXPECT_EQ(pill->height(), 38);
+    EXPECT_FALSE(pill->clip());
+    auto* body = findItem(pill, "body");
+    EXPECT_EQ(body->mapToItem(pill, QPointF(0, 0)), QPointF(10, -33));
+    EXPECT_EQ(body->width(), 61);
+    EXPECT_EQ(body->height(), 64);
+    EXPECT_EQ(findItem(pill, "label")->property("text").toString(), "FUJIFILM\nX100V");
+
+    // The picture is drawn above the pill's top edge, on the bottom of its frame.
+    const QImage image = harness.render(root.get(), QSize(320, 140));
+    // Fitted: 61 wide, 61 × 40 / 60 ≈ 40.7 high, standing on the frame's bottom (pill top + 38 − 7).
+    const QColor above = pixelAt(image, root->window(), {20 + 10 + 30, 60 - 5});
+    EXPECT_TRUE(near(above, QColor("#C0C0C0"), 6)) << describe(above);
+    const QColor overTop = pixelAt(image, root->window(), {20 + 10 + 30, 60 + 38 - 7 - 38});
+    EXPECT_TRUE(near(overTop, QColor("#C0C0C0"), 6)) << describe(overTop);
+    EXPECT_FALSE(findItem(pill, "fallback")->isVisible());
+
+    // The whole 24 × 24 area reacts, once per click.
+    auto* remove = findItem(pill, "removeButton");
+    EXPECT_EQ(remove->width(), 24);
+    EXPECT_EQ(remove->height(), 24);
+    const QPointF corner = remove->mapToScene(QPointF(1, 1));
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, corner.toPoint());
+    EXPECT_EQ(root->property("removals").toInt(), 1);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(remove);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), "Remove FUJIFILM X100V workspace");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(pill)->text(QAccessible::Name), "FUJIFILM X100V");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(body)->text(QAccessible::Name), "FUJIFILM X100V");
+}
+
+TEST(CameraDisplayPill, WithoutSlugOrRemoveTheSymbolShowsAndNothingIsAsked) {
+    Pictures pictures;
+    RecipesHarness harness;
+    auto root = harness.scene(R"(
+Item {
+    width: 300; height: 120
+    property alias pill: pill
+    CameraDisplayPill { id: pill; y: 50; modelID: "fujifilm-x-e2"; bodyColor: "black" }
+})");
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(300, 120));
+    auto* pill = root->property("pill").value<QQuickItem*>();
+    EXPECT_TRUE(findItem(pill, "fallback")->isVisible());
+    EXPECT_FALSE(findItem(pill, "removeButton")->isVisible());
+    QmlHarness::waitFor([] { return false; }, 100);
+    EXPECT_TRUE(pictures.stub->requests.isEmpty());
+    // Changing the colour of a body with a picture shows the placeholder, then the picture.
+    pictures.stub->answers[PictureStub::path("fujifilm-x100v", "silver")] = {
+        200, "image/png", pngWithBody({40, 40}, {5, 5, 30, 20}), true};
+    pill->setProperty("modelID", "fujifilm-x100v");
+    pill->setProperty("bodyColor", "silver");
+    EXPECT_FALSE(findItem(pill, "fallback")->isVisible());
+    EXPECT_FALSE(findItem(pill, "bodyImage")->isVisible());
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return pictures.stub->requests.size() == 1; }, 5000));
+    pictures.stub->release(PictureStub::path("fujifilm-x100v", "silver"));
+    ASSERT_TRUE(settled(pictureOf(pill)));
+    EXPECT_TRUE(findItem(pill, "bodyImage")->isVisible());
+}
+
+TEST(CameraBodyView, SymbolInsetSizeAndFill) {
+    Pictures pictures;
+    pictures.stub->answers[PictureStub::path("fujifilm-x-t5", "silver", "lg")] = {
+        200, "image/png", pngWithBody({20, 10}, {0, 0, 20, 10}, QColor("#C0C0C0")), true};
+    RecipesHarness harness;
+    auto root = harness.scene(R"(
+Rectangle {
+    width: 300; height: 200; color: "black"
+    property alias empty: empty
+    property alias filled: filled
+    CameraBodyView { id: empty; width: 120; height: 80; bodySlug: ""; accessibilityLabel: "FUJIFILM X-E2" }
+    CameraBodyView { id: filled; x: 150; width: 35; height: 24; bodySlug: "fujifilm-x-t5"; color: "silver"; size: "lg"; contentMode: "fill" }
+})");
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(300, 200));
+    auto* empty = root->property("empty").value<QQuickItem*>();
+    auto* symbol = findItem(empty, "fallback");
+    EXPECT_TRUE(symbol->isVisible());
+    EXPECT_EQ(symbol->x(), 12);
+    EXPECT_EQ(symbol->y(), 12);
+    EXPECT_EQ(symbol->width(), 96);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(empty)->text(QAccessible::Name), "FUJIFILM X-E2");
+
+    auto* filled = root->property("filled").value<QQuickItem*>();
+    EXPECT_TRUE(findItem(filled, "fallback")->isVisible()); // while it loads
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return pictures.stub->requests.size() == 1; }, 5000));
+    pictures.stub->release(PictureStub::path("fujifilm-x-t5", "silver", "lg"));
+    ASSERT_TRUE(settled(pictureOf(filled)));
+    EXPECT_TRUE(pictureOf(filled)->property("address").toUrl().toString().endsWith("/fujifilm-x-t5/silver/lg.png"));
+    EXPECT_FALSE(findItem(filled, "fallback")->isVisible());
+    // Untrimmed, filled: the 2:1 picture covers the whole 35 × 24 frame and nothing beyond it.
+    const QImage image = harness.render(root.get(), QSize(300, 200));
+    for (QPointF p : {QPointF(151, 1), QPointF(184, 23), QPointF(167, 12)})
+        EXPECT_TRUE(near(pixelAt(image, root->window(), p), QColor("#C0C0C0"), 6)) << p.x() << "," << p.y();
+    EXPECT_TRUE(near(pixelAt(image, root->window(), {186, 12}), Qt::black, 6));
+    EXPECT_TRUE(near(pixelAt(image, root->window(), {167, 26}), Qt::black, 6));
+}
+
+} // namespace
+} // namespace zarid
