@@ -29,15 +29,6 @@ T.AbstractButton {
     readonly property real sizeHeight: size === "sm" ? 24 : size === "md" ? 32 : size === "lg" ? 38 : 40
     readonly property real labelPadding: iconOnly ? 0 : (size === "sm" ? 10 : 20)
     readonly property color labelColor: isPrimary ? Theme.buttonPrimaryText : Theme.buttonSecondaryText
-    readonly property color fillColor: {
-        if (pressed) return isPrimary ? Theme.buttonPrimaryFillPressed : Theme.buttonSecondaryFillPressed
-        return isPrimary ? Theme.buttonPrimaryFill : Theme.buttonSecondaryFill
-    }
-    readonly property color borderColor: {
-        if (pressed) return isPrimary ? Theme.buttonPrimaryBorderPressed : Theme.buttonSecondaryBorderPressed
-        if (hovered) return isPrimary ? Theme.buttonPrimaryBorderHover : Theme.buttonSecondaryBorderHover
-        return isPrimary ? Theme.buttonPrimaryBorder : Theme.buttonSecondaryBorder
-    }
 
     enabled: !isDisabled
     hoverEnabled: true
@@ -57,26 +48,15 @@ T.AbstractButton {
             console.error("ZaridButton needs a non-blank title or accessibilityLabel")
     }
 
-    background: Item {
-        // Fill, clipped to the rounded outline.
-        Rectangle {
-            anchors.fill: parent
-            radius: 12
-            color: root.fillColor
-            Behavior on color { ColorAnimation { duration: 100; easing: Theme.easeOutCurve } }
-        }
-        // Border stroke centred on the outline: half of it lies outside.
-        Rectangle {
-            x: -0.5
-            y: -0.5
-            width: parent.width + 1
-            height: parent.height + 1
-            radius: 12.5
-            color: "transparent"
-            border.width: 1
-            border.color: root.borderColor
-            Behavior on border.color { ColorAnimation { duration: 100; easing: Theme.easeOutCurve } }
-        }
+    background: PressableSurface {
+        pressed: root.pressed
+        hovered: root.hovered
+        radius: 12
+        fill: root.isPrimary ? Theme.buttonPrimaryFill : Theme.buttonSecondaryFill
+        pressedFill: root.isPrimary ? Theme.buttonPrimaryFillPressed : Theme.buttonSecondaryFillPressed
+        border: root.isPrimary ? Theme.buttonPrimaryBorder : Theme.buttonSecondaryBorder
+        hoveredBorder: root.isPrimary ? Theme.buttonPrimaryBorderHover : Theme.buttonSecondaryBorderHover
+        pressedBorder: root.isPrimary ? Theme.buttonPrimaryBorderPressed : Theme.buttonSecondaryBorderPressed
     }
 
     contentItem: Item {
