@@ -7,6 +7,9 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "backend/CameraModel.hpp"
+#include "backend/services/CurrentProfileSource.hpp"
+#include "recipes/views/BrowsingScopeValue.hpp"
 #include "recipes/views/CameraBodyPictureModel.hpp"
 #include "recipes/views/PictureStub.hpp"
 #include "recipes/views/RecipesViewsSetup.hpp"
@@ -53,6 +56,9 @@ TEST(RecipesQml, EveryComponentLoadsWithoutWarnings) {
         {"display pill", "Item { width: 300; height: 120; CameraDisplayPill { y: 50; modelID: 'fujifilm-x100v'; removable: true } }"},
         {"display pill, unknown id", "CameraDisplayPill { modelID: 'canon-eos-r5' }"},
         {"body view", "CameraBodyView { width: 120; height: 80; bodySlug: 'fujifilm-x-t5'; color: 'silver'; size: 'lg' }"},
+        {"selector pill", "Item { width: 400; height: 300; CameraSelectorPill { x: 100; y: 10 } }"},
+        {"popover content", "CameraSelectorPopover { model: CameraSelectorModel {} }"},
+        {"model menu", "BrandModelDropdown { entries: ['All', 'X100V']; givenIndex: -1 }"},
     };
     for (const auto& [name, qml] : scenes) {
         auto item = harness.scene(qml);
@@ -180,6 +186,186 @@ Rectangle {
         EXPECT_TRUE(near(pixelAt(image, root->window(), p), QColor("#C0C0C0"), 6)) << p.x() << "," << p.y();
     EXPECT_TRUE(near(pixelAt(image, root->window(), {186, 12}), Qt::black, 6));
     EXPECT_TRUE(near(pixelAt(image, root->window(), {167, 26}), Qt::black, 6));
+}
+
+} // namespace
+} // namespace zarid
+
+namespace zarid {
+namespace {
+
+using Scope = RecipeBrowsingScope;
+
+const char* kPillScene = R"(
+Item {
+    width: 700; height: 700
+    property QtObject source
+    property browsingScope scope
+    property alias pill: pill
+    property int adds: 0
+    property bool openAtAdd: true
+    property int writes: 0
+    CameraSelectorPill {
+        id: pill; x: 200; y: 10
+        profileSource: parent.source
+        scope: parent.scope
+        onScopeWritten: (s) => { parent.writes++; parent.scope = s }
+        onAddCameras: { parent.adds++; parent.openAtAdd = pill.showPopover }
+    }
+})";
+
+struct PillScene {
+    explicit PillScene(std::optional<Profile> profile, Scope scope) {
+        source.setProfile(std::move(profile));
+        root = harness.scene(kPillScene, {{"source", QVariant::fromValue<QObject*>(&source)},
+                                          {"scope", QVariant::fromValue(BrowsingScopeValue(std::move(scope)))}});
+        if (!root) return;
+        harness.render(root.get(), QSize(700, 700));
+        pill = root->property("pill").value<QQuickItem*>();
+    }
+    Scope scope() const { return root->property("scope").value<BrowsingScopeValue>().scope(); }
+    QString label() const { return findItem(pill, "label")->property("text").toString(); }
+    QQuickItem* inPopover(const char* name) const { return findItem(root->window()->contentItem(), name); }
+    QObject* popover() const { return pill->findChild<QObject*>("popover"); }
+    bool opened() const { return popover()->property("opened").toBool(); }
+    // Rows are rebuilt after a choice: let the layout place them before the next click.
+    void click(QQuickItem* item) {
+        QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(item));
+        QmlHarness::waitFor([] { return false; }, 30);
+    }
+    void open() {
+        click(pill);
+        QmlHarness::waitFor([&] { return opened(); });
+    }
+    Pictures pictures;
+    FixedProfileSource source;
+    RecipesHarness harness;
+    std::unique_ptr<QQuickItem> root;
+    QQuickItem* pill = nullptr;
+};
+
+Profile cameras(std::vector<std::string> ids, std::map<std::string, std::string> colours = {}) {
+    Profile p;
+    p.cameras = std::move(ids);
+    p.cameraColors = std::move(colours);
+    return p;
+}
+
+TEST(CameraSelectorPill, ShowsTheBodyAndOpensAPopoverThatStaysOpenAfterChoices) {
+    PillScene s(cameras({"fujifilm-x100v", "ricoh-gr-iv"}, {{"fujifilm-x100v", "silver"}}), Scope::primaryCamera());
+    ASSERT_NE(s.root, nullptr);
+    EXPECT_EQ(s.pill->height(), 38);
+    EXPECT_EQ(s.label(), "FUJIFILM\nX100V");
+    auto* body = findItem(s.pill, "body");
+    EXPECT_TRUE(body->isVisible());
+    EXPECT_FALSE(findItem(s.pill, "symbol")->isVisible());
+    EXPECT_TRUE(pictureOf(body)->property("address").toUrl().path().endsWith("/fujifilm-x100v/silver/sm.png"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(s.pill)->text(QAccessible::Name), "Camera profile");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(body)->text(QAccessible::Name), "FUJIFILM X100V");
+
+    // A click opens the popover beneath the pill, the chevron up.
+    s.open();
+    ASSERT_TRUE(s.opened());
+    EXPECT_EQ(findItem(s.pill, "chevron")->rotation(), 180);
+    auto* content = s.inPopover("workspacePopover");
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->width(), 300);
+    EXPECT_GT(content->mapToScene({0, 0}).y(), 10 + 38);
+    // The primary camera's row is marked; the add button reads "Edit cameras".
+    auto* first = s.inPopover("camera_fujifilm-x100v");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(first)->state().selected);
+    EXPECT_EQ(s.inPopover("addButton")->property("title").toString(), "Edit cameras");
+    EXPECT_FALSE(s.inPopover("invitation")->isVisible());
+
+    // "All": scope and label follow, the popover stays open.
+    s.click(s.inPopover("allRow"));
+    EXPECT_EQ(s.scope(), Scope::allBrands());
+    EXPECT_EQ(s.label(), "ALL");
+    EXPECT_TRUE(findItem(s.pill, "symbol")->isVisible());
+    EXPECT_TRUE(s.opened());
+
+    // The second camera's row writes `camera` with its id; the first writes `primaryCamera`.
+    s.click(s.inPopover("camera_ricoh-gr-iv"));
+    EXPECT_EQ(s.scope(), Scope::camera("ricoh-gr-iv"));
+    EXPECT_EQ(s.label(), "RICOH\nGR IV");
+    s.click(s.inPopover("camera_fujifilm-x100v"));
+    EXPECT_EQ(s.scope(), Scope::primaryCamera());
+
+    // A brand row: only its mark and name react, and the marked row shows the model menu.
+    auto* ricoh = s.inPopover("brand_ricoh");
+    QTest::mouseClick(s.root->window(), Qt::LeftButton, {}, ricoh->mapToScene({200, 16}).toPoint());
+    QmlHarness::waitFor([] { return false; }, 30);
+    EXPECT_EQ(s.scope(), Scope::primaryCamera());
+    s.click(findItem(ricoh, "button"));
+    EXPECT_EQ(s.scope(), Scope::brand(CameraBrand::ricoh));
+    EXPECT_EQ(s.label(), "RICOH\nALL");
+    ricoh = s.inPopover("brand_ricoh");
+    EXPECT_TRUE(findItem(ricoh, "modelMenu")->isVisible());
+    EXPECT_FALSE(findItem(s.inPopover("brand_fujifilm"), "modelMenu")->isVisible());
+    EXPECT_TRUE(s.opened());
+}
+
+TEST(CameraSelectorPill, TheModelMenuWritesTheBrandWithAModel) {
+    PillScene s(cameras({"fujifilm-x100v"}), Scope::brand(CameraBrand::fujifilm));
+    ASSERT_NE(s.root, nullptr);
+    s.open();
+    auto* fuji = s.inPopover("brand_fujifilm");
+    auto* menu = findItem(fuji, "modelMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_LE(menu->width(), 120);
+    EXPECT_EQ(menu->property("currentIndex").toInt(), 0);
+    const QStringList entries = menu->property("entries").toStringList();
+    ASSERT_GT(entries.size(), 3);
+    EXPECT_EQ(entries.first(), "All");
+
+    s.click(menu);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return s.inPopover("entry2") && s.inPopover("entry2")->isVisible(); }));
+    s.click(s.inPopover("entry2"));
+    const auto scope = s.scope();
+    ASSERT_EQ(scope.kind(), Scope::Kind::brand);
+    ASSERT_TRUE(scope.modelID().has_value());
+    EXPECT_EQ(QString::fromStdString(CameraModel::find(*scope.modelID())->name), entries[2]);
+    EXPECT_EQ(s.label(), "FUJIFILM\n" + entries[2]);
+    EXPECT_TRUE(s.opened());
+    menu = findItem(s.inPopover("brand_fujifilm"), "modelMenu");
+    EXPECT_EQ(menu->property("currentIndex").toInt(), 2);
+
+    // The marked brand row clears the model.
+    s.click(findItem(s.inPopover("brand_fujifilm"), "button"));
+    EXPECT_EQ(s.scope(), Scope::brand(CameraBrand::fujifilm));
+
+    // A model id the menu does not hold: no current entry.
+    s.root->setProperty("scope", QVariant::fromValue(BrowsingScopeValue(Scope::brand(CameraBrand::fujifilm, std::string("ricoh-gr-iv")))));
+    menu = findItem(s.inPopover("brand_fujifilm"), "modelMenu");
+    EXPECT_EQ(menu->property("currentIndex").toInt(), -1);
+    EXPECT_EQ(menu->property("displayText").toString(), "");
+    EXPECT_EQ(s.label(), QString::fromUtf8("—"));
+}
+
+TEST(CameraSelectorPill, TheAddButtonClosesThePopoverFirst) {
+    PillScene s(std::nullopt, Scope::primaryCamera());
+    ASSERT_NE(s.root, nullptr);
+    // No cameras: back to all brands when the pill comes on screen.
+    EXPECT_EQ(s.scope(), Scope::allBrands());
+    EXPECT_EQ(s.root->property("writes").toInt(), 1);
+    s.open();
+    ASSERT_TRUE(s.opened());
+    EXPECT_TRUE(s.inPopover("invitation")->isVisible());
+    auto* add = s.inPopover("addButton");
+    EXPECT_EQ(add->property("title").toString(), "Add Camera");
+    s.click(add);
+    EXPECT_EQ(s.root->property("adds").toInt(), 1);
+    EXPECT_FALSE(s.root->property("openAtAdd").toBool());
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return !s.popover()->property("visible").toBool(); }));
+    EXPECT_EQ(findItem(s.pill, "chevron")->rotation(), 0);
+
+    // A second click on the pill while open closes it.
+    s.open();
+    ASSERT_TRUE(s.opened());
+    s.click(s.pill);
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return !s.popover()->property("visible").toBool(); }));
+    EXPECT_FALSE(s.pill->property("showPopover").toBool());
 }
 
 } // namespace
