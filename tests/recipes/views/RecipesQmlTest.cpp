@@ -59,6 +59,8 @@ TEST(RecipesQml, EveryComponentLoadsWithoutWarnings) {
         {"selector pill", "Item { width: 400; height: 300; CameraSelectorPill { x: 100; y: 10 } }"},
         {"popover content", "CameraSelectorPopover { model: CameraSelectorModel {} }"},
         {"model menu", "BrandModelDropdown { entries: ['All', 'X100V']; givenIndex: -1 }"},
+        {"multi-picker", "CameraMultiSelect { width: 600; height: 260; selected: ['fujifilm-x100v', 'ricoh-gr-iv', 'canon-eos-r5']; "
+                         "actionFooter: Component { ZaridButton { title: 'Save' } } }"},
     };
     for (const auto& [name, qml] : scenes) {
         auto item = harness.scene(qml);
@@ -366,6 +368,107 @@ TEST(CameraSelectorPill, TheAddButtonClosesThePopoverFirst) {
     s.click(s.pill);
     EXPECT_TRUE(QmlHarness::waitFor([&] { return !s.popover()->property("visible").toBool(); }));
     EXPECT_FALSE(s.pill->property("showPopover").toBool());
+}
+
+} // namespace
+} // namespace zarid
+
+namespace zarid {
+namespace {
+
+const char* kPickerScene = R"(
+Rectangle {
+    width: 640; height: 320; color: "black"
+    property var ids: ["ricoh-gr-iv", "canon-eos-r5"]
+    property var colours: ({})
+    property int edits: 0
+    property alias picker: picker
+    CameraMultiSelect {
+        id: picker; x: 10; y: 10; width: 600; height: 280
+        selected: parent.ids; selectedColors: parent.colours
+        onEdited: (ids, colours) => { parent.edits++; parent.ids = ids; parent.colours = colours }
+        actionFooter: Component { ZaridButton { objectName: "save"; title: "Save" } }
+    }
+})";
+
+QStringList listed(QQuickItem* list) {
+    QStringList out;
+    const QVariantList rows = list->property("model").toList();
+    for (const QVariant& row : rows) out << row.toMap()["name"].toString();
+    return out;
+}
+
+TEST(CameraMultiSelect, ListHeightSearchTabsPicksAndColours) {
+    ensureGuiApplication();
+    RecipesHarness harness;
+    auto root = harness.scene(kPickerScene);
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(640, 320));
+    auto* picker = root->property("picker").value<QQuickItem*>();
+    auto* list = findItem(picker, "modelList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->height(), 172);
+    EXPECT_EQ(listed(list).size(), 28);
+    auto* footer = findItem(picker, "save");
+    ASSERT_NE(footer, nullptr);
+    EXPECT_NEAR(footer->mapToItem(picker, {footer->width(), 0}).x(), 600, 0.5);
+
+    // The Ricoh tab counts the picked Ricoh body; the unknown id stays untouched.
+    auto* ricohTab = findItem(picker, "tab_ricoh");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(ricohTab)->text(QAccessible::Name), "Ricoh cameras, 1 of 7 selected");
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(findItem(picker, "tab_fujifilm"))->state().selected);
+
+    // Typing filters as the user types.
+    auto* search = findItem(picker, "search");
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(search));
+    ASSERT_TRUE(search->hasActiveFocus());
+    for (char c : std::string(" X1 ")) QTest::keyClick(root->window(), c);
+    QmlHarness::waitFor([] { return false; }, 30);
+    EXPECT_EQ(listed(list), (QStringList{"X100F", "X100V", "X100VI"}));
+    EXPECT_EQ(list->height(), 172);
+
+    // A click on a row picks it with its first colour and shows the swatches.
+    auto* row = findItem(picker, "row_fujifilm-x100v");
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, row->mapToScene({30, 16}).toPoint());
+    QmlHarness::waitFor([] { return false; }, 30);
+    EXPECT_EQ(root->property("edits").toInt(), 1);
+    EXPECT_TRUE(root->property("ids").toStringList().contains("fujifilm-x100v"));
+    EXPECT_TRUE(root->property("ids").toStringList().contains("canon-eos-r5"));
+    EXPECT_EQ(root->property("colours").toMap()["fujifilm-x100v"].toString(), "black");
+    row = findItem(picker, "row_fujifilm-x100v");
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(row)->state().selected);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name), "FUJIFILM X100V");
+    auto* silver = findItem(row, "swatch_silver");
+    ASSERT_NE(silver, nullptr);
+    EXPECT_TRUE(silver->isVisible());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(findItem(row, "swatch_black"))->state().selected);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(silver)->text(QAccessible::Name), "Silver");
+
+    // A swatch click sets the colour and leaves the pick alone.
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(silver));
+    QmlHarness::waitFor([] { return false; }, 30);
+    EXPECT_EQ(root->property("edits").toInt(), 2);
+    EXPECT_EQ(root->property("colours").toMap()["fujifilm-x100v"].toString(), "silver");
+    EXPECT_TRUE(root->property("ids").toStringList().contains("fujifilm-x100v"));
+    row = findItem(picker, "row_fujifilm-x100v");
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(findItem(row, "swatch_silver"))->state().selected);
+
+    // The other brand's tab keeps the search text and filters with it.
+    // (Tabs and rows are rebuilt after every edit: look them up again.)
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(findItem(picker, "tab_ricoh")));
+    QmlHarness::waitFor([] { return false; }, 30);
+    EXPECT_EQ(search->property("text").toString(), " X1 ");
+    EXPECT_TRUE(listed(list).isEmpty());
+    EXPECT_EQ(list->height(), 172);
+
+    // Unpicking drops the colour too.
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(findItem(picker, "tab_fujifilm")));
+    QmlHarness::waitFor([] { return false; }, 30);
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, findItem(picker, "row_fujifilm-x100v")->mapToScene({30, 16}).toPoint());
+    QmlHarness::waitFor([] { return false; }, 30);
+    EXPECT_FALSE(root->property("ids").toStringList().contains("fujifilm-x100v"));
+    EXPECT_FALSE(root->property("colours").toMap().contains("fujifilm-x100v"));
 }
 
 } // namespace
