@@ -83,6 +83,9 @@ if ! "$exe" --apply-schema "$root/server/sql" "${seed[@]}" >"$data/schema.log" 2
 fi
 
 mkdir -p "$data/storage" "$data/mail"
+# The camera body pictures rendered beside the program (bin/resources/camera-bodies).
+"$root/scripts/copy-camera-bodies.sh" "$(dirname "$exe")/resources/camera-bodies" "$data/storage" ||
+  warn "the camera body pictures were not copied; the app shows a camera symbol instead"
 ZARID_BACKEND_JWT_SECRET=$(cat "$data/jwt-secret") nohup "$exe" --port "$port" --storage "$data/storage" \
   --mail-dir "$data/mail" --stand-in-providers ${ZARID_BACKEND_ARGS:-} >"$data/backend.log" 2>&1 </dev/null &
 echo $! >"$data/backend.pid"
