@@ -9,8 +9,10 @@ storage=${2:?usage: copy-camera-bodies.sh RENDERED-DIR STORAGE-DIR}
 [ -d "$src" ] || { echo "camera bodies: $src does not exist (build the zarid_camera_bodies target)" >&2; exit 1; }
 dest="$storage/camera-bodies"
 mkdir -p "$dest"
-(cd "$src" && find . -type f -name '*.png' -print0) | while IFS= read -r -d '' f; do
-  [ -e "$dest/$f" ] && continue
-  mkdir -p "$(dirname "$dest/$f")"
-  cp "$src/$f" "$dest/$f"
-done
+dest=$(cd "$dest" && pwd)
+cd "$src"
+missing=()
+while IFS= read -r -d '' f; do
+  [ -e "$dest/$f" ] || missing+=("$f")
+done < <(find . -type f -name '*.png' -print0)
+[ ${#missing[@]} -eq 0 ] || cp --parents -t "$dest" -- "${missing[@]}"

@@ -8,6 +8,8 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QImage>
@@ -452,6 +454,38 @@ TEST(BackendStorage, UploadListRemoveAndServe) {
     ASSERT_EQ(removed.status, 200);
     EXPECT_EQ(removed.json().size(), 1u);
     EXPECT_EQ(server().get("/storage/v1/object/public/recipe-photos/" + recipe + "/photo%20one.jpg").status, 404);
+}
+
+TEST(BackendStorage, CameraBodyPicturesCopiedByTheStartScriptAreServedPublicly) {
+    // The start script's copy step fills the storage from the build's rendered pictures.
+    QProcess copy;
+    copy.start(QStringLiteral(ZARID_SOURCE_DIR "/scripts/copy-camera-bodies.sh"),
+               {QStringLiteral(ZARID_CAMERA_BODIES_DIR), QString::fromStdString(server().storageDir())});
+    ASSERT_TRUE(copy.waitForFinished(30000));
+    ASSERT_EQ(copy.exitCode(), 0) << copy.readAllStandardError().toStdString();
+
+    // No sign-in: the bucket is public.
+    auto small = server().get("/storage/v1/object/public/camera-bodies/fujifilm-x-t5/silver/sm.png");
+    ASSERT_EQ(small.status, 200) << small.body.toStdString();
+    EXPECT_EQ(small.header("Content-Type"), "image/png");
+    QFile rendered(QStringLiteral(ZARID_CAMERA_BODIES_DIR "/fujifilm-x-t5/silver/sm.png"));
+    ASSERT_TRUE(rendered.open(QIODevice::ReadOnly));
+    EXPECT_EQ(small.body, rendered.readAll());
+
+    const QImage picture = QImage::fromData(small.body, "PNG").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(picture.size(), QSize(240, 180));
+    // Transparent margins around the body, the body itself opaque and drawn
+    // in the silver swatch (light at the top plate).
+    for (const QPoint corner : {QPoint(0, 0), QPoint(239, 0), QPoint(0, 179), QPoint(239, 179)})
+        EXPECT_EQ(qAlpha(picture.pixel(corner)), 0) << corner.x() << "," << corner.y();
+    const QRgb topPlate = picture.pixel(190, 70);
+    EXPECT_EQ(qAlpha(topPlate), 255);
+    EXPECT_GT(qGray(topPlate), 200);
+
+    auto large = server().get("/storage/v1/object/public/camera-bodies/ricoh-gr-iii/black/lg.png");
+    ASSERT_EQ(large.status, 200);
+    EXPECT_EQ(QImage::fromData(large.body, "PNG").size(), QSize(960, 720));
+    EXPECT_EQ(server().get("/storage/v1/object/public/camera-bodies/ricoh-gr-iii/silver/sm.png").status, 404);
 }
 
 TEST(BackendFunctions, RecipeCleanupAndAccountDeletion) {

@@ -46,6 +46,8 @@ public:
     void stop();
     const std::string& error() const { return error_; }
     std::string baseUrl() const;
+    // The backend's storage folder (objects of every bucket, under the bucket's name).
+    std::string storageDir() const { return dir_ + "/storage"; }
 
     // One HTTP exchange with the backend (redirects are not followed).
     HttpReply request(const std::string& method, const std::string& pathAndQuery, const QByteArray& body = {},
