@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace zarid::test {
@@ -51,6 +52,11 @@ public:
             }
         });
     }
+
+    // Decodes of its answers run on the global pool; they end with the stub, not
+    // during the process's exit (the test application is never destroyed, so
+    // nothing else waits for them while static objects go away).
+    ~PictureStub() { QThreadPool::globalInstance()->waitForDone(); }
 
     QUrl baseURL() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort())); }
     static QString path(const QString& slug, const QString& colour, const QString& size = QStringLiteral("sm")) {
