@@ -7,6 +7,11 @@
 
 namespace zarid {
 
+// One of three colours by theme (white, dark, yellow).
+inline QColor themed(TemplateTheme theme, const QColor& white, const QColor& dark, const QColor& yellow) {
+    return theme == TemplateTheme::dark ? dark : theme == TemplateTheme::yellow ? yellow : white;
+}
+
 struct CardPalette {
     QColor background;
     QColor logoTint;

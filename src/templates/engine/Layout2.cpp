@@ -8,30 +8,6 @@ namespace zarid::Layout2 {
 
 using namespace TemplateBlocks;
 
-namespace {
-
-// A stack of lines (no spacing) with its top-left at `topLeft`, each line at
-// its natural width.
-CardNode lineStack(const std::vector<std::string>& lines, QPointF topLeft, const QColor& color, const QString& role,
-                   double width = 0) {
-    CardTextStyle style;
-    style.font = jetBrainsMono17();
-    style.color = color;
-    style.mode = width > 0 ? CardTextMode::widthOnly : CardTextMode::idealSize;
-    std::vector<CardNode> nodes;
-    double y = topLeft.y();
-    for (const auto& line : lines) {
-        CardNode n = textNode(QString::fromStdString(line), {topLeft.x(), y, width, 0}, style, role + "Line");
-        y += n.textBlock.frame.height();
-        nodes.push_back(std::move(n));
-    }
-    CardNode group = CardNode::group(QTransform(), std::move(nodes));
-    group.role = role;
-    return group;
-}
-
-} // namespace
-
 CardScene build(const CardInputs& in) {
     const CardPalette palette = CardPalette::of(in.theme);
     const auto& ctx = in.context;
@@ -61,10 +37,7 @@ CardScene build(const CardInputs& in) {
     if (!ctx.slot2Image.isNull())
         if (auto lines = templateExposureBlockLines(ctx.slot2Metadata); !lines.empty())
             scene.nodes.push_back(lineStack(lines, {914, 933}, palette.text, "slot2ExposureBlock"));
-    scene.nodes.push_back(textNode(QStringLiteral("MADE WITH ZARID APP"), {51, 1283, 206, 22},
-                                   lineStyle(jetBrainsMono17(), palette.text), "madeWithWatermark"));
-    scene.nodes.push_back(textNode(QString::fromStdString(webAddressWatermark()), {690, 1283, 342, 22},
-                                   lineStyle(jetBrainsMono17(), palette.text, CardTextAlign::trailing), "webWatermark"));
+    addWatermarks(scene.nodes, 1283, 51, 690, palette.text);
     return scene;
 }
 

@@ -37,6 +37,54 @@ CardNode turnedTextNode(const QString& text, const QRectF& frame, const CardText
     return n;
 }
 
+CardNode lineStack(const std::vector<std::string>& lines, QPointF topLeft, const QColor& color, const QString& role,
+                   double width, CardTextAlign align) {
+    CardTextStyle style;
+    style.font = jetBrainsMono17();
+    style.color = color;
+    style.align = align;
+    style.mode = width > 0 ? CardTextMode::widthOnly : CardTextMode::idealSize;
+    std::vector<CardNode> nodes;
+    double y = topLeft.y();
+    for (const auto& line : lines) {
+        CardNode n = textNode(QString::fromStdString(line), {topLeft.x(), y, width, 0}, style, role + "Line");
+        y += n.textBlock.frame.height();
+        nodes.push_back(std::move(n));
+    }
+    CardNode group = CardNode::group(QTransform(), std::move(nodes));
+    group.role = role;
+    return group;
+}
+
+CardNode recipeNameLine(const TemplateRecipeMatch& match, const QRectF& frame, const QColor& color) {
+    return textNode(QString::fromStdString(match.name), frame, lineStyle(interSemiBold38(), color), "recipeName");
+}
+
+CardNode madeByLine(const TemplateRecipeMatch& match, const QRectF& frame, const QColor& color) {
+    return textNode(QString::fromStdString(templateMadeByLine(match)), frame, lineStyle(jetBrainsMono17(), color),
+                    "madeByLine");
+}
+
+void addWatermarks(std::vector<CardNode>& nodes, double y, double madeWithX, double webX, const QColor& color) {
+    nodes.push_back(textNode(QString::fromUtf8(kMadeWithWatermark.data(), int(kMadeWithWatermark.size())),
+                             {madeWithX, y, 206, 22}, lineStyle(jetBrainsMono17(), color), "madeWithWatermark"));
+    nodes.push_back(textNode(QString::fromStdString(webAddressWatermark()), {webX, y, 342, 22},
+                             lineStyle(jetBrainsMono17(), color, CardTextAlign::trailing), "webWatermark"));
+}
+
+QString trimmedDescription(const TemplateRecipeMatch& match) {
+    return match.description ? QString::fromStdString(*match.description).trimmed() : QString();
+}
+
+CardNode turnedLogo(QPointF centre, const QColor& color) {
+    const QRectF frame = centredAt(centre, {485, 67});
+    return std::move(CardNode::turned(frame, -90, {logo(frame, color)})).named("wordmark");
+}
+
+CardNode background(const QSizeF& canvas, const QColor& color) {
+    return std::move(CardNode::fill({QPointF(0, 0), canvas}, color)).named("background");
+}
+
 CardNode logo(const QRectF& frame, const QColor& color) {
     return std::move(CardNode::asset(frame, QStringLiteral("zlogo-wordmark"), color)).named(QStringLiteral("logo"));
 }
@@ -45,10 +93,9 @@ CardScene scaffold(const CardInputs& in) {
     const CardPalette palette = CardPalette::of(in.theme);
     CardScene scene;
     scene.canvas = {1080, 1350};
-    scene.nodes.push_back(std::move(CardNode::fill({0, 0, 1080, 1350}, palette.background)).named("background"));
+    scene.nodes.push_back(background(scene.canvas, palette.background));
     scene.nodes.push_back(std::move(CardNode::photo(centredAt({540, 642.5}, {792, 1185}), in.photo)).named("photo"));
-    const QRectF logoFrame = centredAt({33.5, 292.5}, {485, 67});
-    scene.nodes.push_back(std::move(CardNode::turned(logoFrame, -90, {logo(logoFrame, palette.logoTint)})).named("wordmark"));
+    scene.nodes.push_back(turnedLogo({33.5, 292.5}, palette.logoTint));
     return scene;
 }
 

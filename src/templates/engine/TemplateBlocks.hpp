@@ -34,6 +34,26 @@ CardNode turnedTextNode(const QString& text, const QRectF& frame, const CardText
 // A single-line style: `font`, `color`, cut with "…" at the frame.
 CardTextStyle lineStyle(const QFont& font, const QColor& color, CardTextAlign align = CardTextAlign::leading);
 
+// A stack of lines without spacing, top-left at `topLeft`: each line at its
+// natural width (`width` 0), or wrapped within `width` and aligned in it.
+CardNode lineStack(const std::vector<std::string>& lines, QPointF topLeft, const QColor& color, const QString& role,
+                   double width = 0, CardTextAlign align = CardTextAlign::leading);
+
+// The recipe's name (Inter-SemiBold 38) and its one-line made-by line
+// (JetBrainsMono 17, capitals), each cut with "…" at its frame.
+CardNode recipeNameLine(const TemplateRecipeMatch& match, const QRectF& frame, const QColor& color);
+CardNode madeByLine(const TemplateRecipeMatch& match, const QRectF& frame, const QColor& color);
+
+// The two watermark lines at y: "MADE WITH ZARID APP" (206 × 22, leading)
+// with its left edge at `madeWithX`, the web address (342 × 22, trailing)
+// with its left edge at `webX`.
+void addWatermarks(std::vector<CardNode>& nodes, double y, double madeWithX, double webX, const QColor& color);
+
+// A match's description trimmed of white space and line breaks at both
+// ends; empty when there is none.
+QString trimmedDescription(const TemplateRecipeMatch& match);
+inline constexpr char kRecipeDescriptionCaption[] = "RECIPE DESCRIPTION";
+
 // The wordmark "zlogo-wordmark" fitted into `frame` in `color`.
 CardNode logo(const QRectF& frame, const QColor& color);
 
@@ -46,6 +66,12 @@ CardScene scaffold(const CardInputs& inputs);
 CardNode filmRoll(const TemplateRecipeMatch& match, QPointF topLeft, double scale = 1);
 inline constexpr double kFilmRollWidth = 342.973;
 inline constexpr double kFilmRollHeight = 270;
+
+// The wordmark turned −90° with its frame's centre at `centre` (485 × 67).
+CardNode turnedLogo(QPointF centre, const QColor& color);
+
+// The theme background over the whole canvas.
+CardNode background(const QSizeF& canvas, const QColor& color);
 
 // A details column (385 wide, height following its content) with its
 // top-left at `topLeft`; `height` receives the laid-out height.

@@ -3,6 +3,10 @@
 #include "templates/engine/CardPalette.hpp"
 #include "templates/engine/Layout1.hpp"
 #include "templates/engine/Layout2.hpp"
+#include "templates/engine/Layout3.hpp"
+#include "templates/engine/Layout4.hpp"
+#include "templates/engine/Layout5.hpp"
+#include "templates/engine/Layout6.hpp"
 #include "templates/engine/TemplateBlocks.hpp"
 
 namespace zarid {
@@ -90,6 +94,10 @@ CardScene buildCard(TemplateID id, TemplateSize size, const CardInputs& inputs) 
     switch (kind) {
     case CardKind::layout1: return Layout1::build(routed);
     case CardKind::layout2: return Layout2::build(routed);
+    case CardKind::layout3: return Layout3::build(routed);
+    case CardKind::layout4: return Layout4::build(routed);
+    case CardKind::layout5: return Layout5::build(routed);
+    case CardKind::layout6: return Layout6::build(routed);
     case CardKind::layout10: return TemplateBlocks::scaffold(routed);
     default: break;
     }

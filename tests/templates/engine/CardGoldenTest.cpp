@@ -1,6 +1,6 @@
-// Golden images of Layouts 1 and 2 and the post scaffold, per theme, with
-// and without caption and metadata, painted at quarter scale from generated
-// photos. References live in tests/fixtures/templates/ and are rewritten only
+// Golden images of the cards, per size and theme, with and without caption
+// and metadata (Fujifilm, Ricoh with every optional row), painted at quarter
+// scale from generated photos. References live in tests/fixtures/templates/ and are rewritten only
 // when ZARID_UPDATE_GOLDENS=1; a mismatch leaves the actual image and a diff
 // beside the test binary (golden-failures/).
 #include "templates/engine/CardTestSupport.hpp"
@@ -14,11 +14,20 @@
 namespace zarid {
 namespace {
 
+// What a card is given besides its photo and theme.
+enum class Fixture {
+    bare,     // no caption, no metadata, no further slots
+    fujifilm, // caption, Fujifilm metadata, slots 2 and 3
+    ricoh,    // caption, Ricoh metadata with every optional row, slots 2 and 3
+    fourSlots // the Fujifilm fixture with slot 4 too
+};
+
 struct Golden {
     const char* name;
     TemplateID id;
     TemplateTheme theme;
-    bool withCaptionAndMetadata;
+    Fixture fixture;
+    TemplateSize size = TemplateSize::post;
 };
 
 QString referencePath(const char* name) {
@@ -53,15 +62,16 @@ TEST_P(CardGoldenTest, MatchesReference) {
     CardInputs in;
     in.photo = test::quadrantPhoto(900, 600);
     in.theme = g.theme;
-    if (g.withCaptionAndMetadata) {
-        in.context.metadata = test::fujifilmMetadata();
+    if (g.fixture != Fixture::bare) {
+        in.context.metadata = g.fixture == Fixture::ricoh ? test::ricohFullMetadata() : test::fujifilmMetadata();
         in.context.recipeMatch = test::caption();
         in.context.slot2Image = test::quadrantPhoto(400, 600);
         in.context.slot2Metadata = test::fujifilmMetadata();
+        in.context.slot3Image = test::quadrantPhoto(640, 400);
+        if (g.fixture == Fixture::fourSlots) in.context.slot4Image = test::quadrantPhoto(500, 500);
     }
-    const QImage actual = CardPainter::render(buildCard(g.id, TemplateSize::post, in), 0.25)
-                              .convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(actual.size(), QSize(270, 338));
+    const QImage actual = CardPainter::render(buildCard(g.id, g.size, in), 0.25).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(actual.size(), g.size == TemplateSize::post ? QSize(270, 338) : QSize(270, 480));
     const QString path = referencePath(g.name);
     if (qgetenv("ZARID_UPDATE_GOLDENS") == "1") {
         QDir().mkpath(QFileInfo(path).path());
@@ -82,18 +92,35 @@ TEST_P(CardGoldenTest, MatchesReference) {
 
 using T = TemplateID;
 using Th = TemplateTheme;
+using F = Fixture;
 INSTANTIATE_TEST_SUITE_P(Cards, CardGoldenTest,
-                         ::testing::Values(Golden{"layout1-white", T::layout1, Th::white, true},
-                                           Golden{"layout1-dark", T::layout1, Th::dark, true},
-                                           Golden{"layout1-yellow", T::layout1, Th::yellow, true},
-                                           Golden{"layout1-white-bare", T::layout1, Th::white, false},
-                                           Golden{"layout2-white", T::layout2, Th::white, true},
-                                           Golden{"layout2-dark", T::layout2, Th::dark, true},
-                                           Golden{"layout2-yellow", T::layout2, Th::yellow, true},
-                                           Golden{"layout2-dark-bare", T::layout2, Th::dark, false},
-                                           Golden{"scaffold-white", T::layout10, Th::white, false},
-                                           Golden{"scaffold-dark", T::layout10, Th::dark, false},
-                                           Golden{"scaffold-yellow", T::layout10, Th::yellow, false}),
+                         ::testing::Values(Golden{"layout1-white", T::layout1, Th::white, F::fujifilm},
+                                           Golden{"layout1-dark", T::layout1, Th::dark, F::fujifilm},
+                                           Golden{"layout1-yellow", T::layout1, Th::yellow, F::fujifilm},
+                                           Golden{"layout1-white-bare", T::layout1, Th::white, F::bare},
+                                           Golden{"layout2-white", T::layout2, Th::white, F::fujifilm},
+                                           Golden{"layout2-dark", T::layout2, Th::dark, F::fujifilm},
+                                           Golden{"layout2-yellow", T::layout2, Th::yellow, F::fujifilm},
+                                           Golden{"layout2-dark-bare", T::layout2, Th::dark, F::bare},
+                                           Golden{"layout3-white", T::layout3, Th::white, F::fujifilm},
+                                           Golden{"layout3-dark", T::layout3, Th::dark, F::fujifilm},
+                                           Golden{"layout3-yellow", T::layout3, Th::yellow, F::fujifilm},
+                                           Golden{"layout3-white-bare", T::layout3, Th::white, F::bare},
+                                           Golden{"layout4-white", T::layout4, Th::white, F::fourSlots},
+                                           Golden{"layout4-dark", T::layout4, Th::dark, F::fujifilm},
+                                           Golden{"layout4-yellow", T::layout4, Th::yellow, F::fujifilm},
+                                           Golden{"layout4-white-bare", T::layout4, Th::white, F::bare},
+                                           Golden{"layout5-white", T::layout5, Th::white, F::fujifilm},
+                                           Golden{"layout5-dark", T::layout5, Th::dark, F::fujifilm},
+                                           Golden{"layout5-yellow", T::layout5, Th::yellow, F::ricoh},
+                                           Golden{"layout5-white-bare", T::layout5, Th::white, F::bare},
+                                           Golden{"layout6-white", T::layout6, Th::white, F::ricoh},
+                                           Golden{"layout6-dark", T::layout6, Th::dark, F::fujifilm},
+                                           Golden{"layout6-yellow", T::layout6, Th::yellow, F::fujifilm},
+                                           Golden{"layout6-dark-bare", T::layout6, Th::dark, F::bare},
+                                           Golden{"scaffold-white", T::layout10, Th::white, F::bare},
+                                           Golden{"scaffold-dark", T::layout10, Th::dark, F::bare},
+                                           Golden{"scaffold-yellow", T::layout10, Th::yellow, F::bare}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '-', '_');

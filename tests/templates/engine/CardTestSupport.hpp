@@ -42,6 +42,43 @@ inline ImageMetadata fujifilmMetadata() {
     return m;
 }
 
+// A Ricoh photo with every optional settings row (saturation, hue, filter
+// effect, toning, Kelvin): the tallest settings column.
+inline ImageMetadata ricohFullMetadata() {
+    ImageMetadata m;
+    m.cameraMake = "RICOH IMAGING COMPANY, LTD.";
+    m.cameraModel = "RICOH GR III";
+    m.focalLength = "18 mm";
+    m.aperture = "f/2.8";
+    m.iso = "ISO 200";
+    m.shutterSpeed = "1/500";
+    m.exposureBias = "-0.7 EV";
+    RicohSettings r;
+    r.imageControl = "Positive Film";
+    r.saturation = 2;
+    r.hue = 0;
+    r.key = -1;
+    r.contrast = 1;
+    r.contrastHighlight = -2;
+    r.contrastShadow = 3;
+    r.sharpness = 0;
+    r.shading = -3;
+    r.clarity = 2;
+    r.filterEffect = "Red";
+    r.toning = "Sepia";
+    r.grainEffect = "Weak";
+    r.highlightCorrection = "Auto";
+    r.shadowCorrection = "Low";
+    r.peripheralIllumination = "Off";
+    r.noiseReduction = "Auto";
+    r.whiteBalance = "Daylight";
+    r.whiteBalanceKelvin = 5200;
+    r.wbCompensationAB = -1;
+    r.wbCompensationGM = 3;
+    m.ricoh = r;
+    return m;
+}
+
 inline TemplateRecipeMatch caption(std::string name = "Kodachrome 64") {
     return {std::move(name), "Ana Silva", "FUJIFILM", std::string("Warm, punchy slide film.")};
 }
