@@ -203,7 +203,8 @@ CardTextBlock layoutCardText(const QString& source, const CardTextStyle& style, 
 
     const double boxWidth = block.frame.width();
     double y = 0;
-    if (style.centerVertically) y = (block.frame.height() - contentHeight) / 2;
+    if (style.bottomAligned) y = block.frame.height() - contentHeight;
+    else if (style.centerVertically) y = (block.frame.height() - contentHeight) / 2;
     // Baseline within a line: the natural ascent, with tight leading's
     // saving split above and below.
     const double ascentOffset = metrics.ascent() - (metrics.ascent() + metrics.descent() - lineHeight) / 2;

@@ -35,8 +35,10 @@ struct CardTextStyle {
     bool upperCase = false;
     bool tightLeading = false;
     double minimumScale = 1; // shrinkToFit's floor
-    // Vertical placement inside a taller frame: centred (true) or at the top.
+    // Vertical placement inside a taller frame: centred (true) or at the top;
+    // `bottomAligned` puts the last line on the frame's bottom edge instead.
     bool centerVertically = true;
+    bool bottomAligned = false;
 };
 
 // A laid-out text block. Glyph positions are relative to `frame`'s top-left.

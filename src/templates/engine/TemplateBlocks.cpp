@@ -99,6 +99,16 @@ CardScene scaffold(const CardInputs& in) {
     return scene;
 }
 
+CardScene storyScaffold(const CardInputs& in) {
+    const CardPalette palette = CardPalette::of(in.theme);
+    CardScene scene;
+    scene.canvas = {1080, 1920};
+    scene.nodes.push_back(background(scene.canvas, palette.background));
+    scene.nodes.push_back(std::move(CardNode::photo(centredAt({540, 960}, {984, 1472}), in.photo)).named("photo"));
+    scene.nodes.push_back(std::move(logo(centredAt(kStoryWordmarkCentre, {485, 67}), palette.logoTint)).named("wordmark"));
+    return scene;
+}
+
 CardNode filmRoll(const TemplateRecipeMatch& match, QPointF topLeft, double scale) {
     std::vector<CardNode> nodes;
     nodes.push_back(std::move(CardNode::asset({0, 0, kFilmRollWidth, kFilmRollHeight}, QStringLiteral("template-film-roll"),
@@ -188,6 +198,24 @@ CardNode detailsColumn(const std::vector<TemplateDetailsSection>& sections, Temp
     group.rect = {0, 0, kDetailsColumnWidth, y};
     group.role = QStringLiteral("detailsColumn");
     return group;
+}
+
+} // namespace zarid::TemplateBlocks
+
+namespace zarid::TemplateBlocks {
+
+void addSettingsPanel(std::vector<CardNode>& nodes, const TemplateDetailsSection::Columns& columns,
+                      TemplateTheme theme, const QRectF& panel, const QColor& fill) {
+    nodes.push_back(std::move(CardNode::fill(panel, fill)).named("settingsPanel"));
+    double leftHeight = 0, rightHeight = 0;
+    CardNode left = detailsColumn(columns.first, theme, {}, &leftHeight);
+    CardNode right = detailsColumn(columns.second, theme, {}, &rightHeight);
+    const double top = panel.top() + (panel.height() - std::max(leftHeight, rightHeight)) / 2;
+    const double x = panel.left() + 44;
+    left.transform = QTransform::fromTranslate(x, top);
+    right.transform = QTransform::fromTranslate(x + kDetailsColumnWidth + 87, top);
+    nodes.push_back(std::move(left));
+    nodes.push_back(std::move(right));
 }
 
 } // namespace zarid::TemplateBlocks

@@ -61,6 +61,13 @@ CardNode logo(const QRectF& frame, const QColor& color);
 // and the turned wordmark (also the whole of Layout 10).
 CardScene scaffold(const CardInputs& inputs);
 
+// The story scaffold: theme background, the photo in 984 × 1472 centred at
+// (540, 960) and the wordmark at the top right (the story card of the
+// templates without a story design of their own).
+CardScene storyScaffold(const CardInputs& inputs);
+// The story photo box and wordmark that Stories 1 and 2 share with it.
+inline constexpr QPointF kStoryWordmarkCentre{782.5, 33.5};
+
 // The film-roll strip of the caption, a 342.973 × 270 box whose top-left
 // sits at `topLeft`, scaled by `scale` about that corner.
 CardNode filmRoll(const TemplateRecipeMatch& match, QPointF topLeft, double scale = 1);
@@ -78,5 +85,11 @@ CardNode background(const QSizeF& canvas, const QColor& color);
 CardNode detailsColumn(const std::vector<TemplateDetailsSection>& sections, TemplateTheme theme, QPointF topLeft,
                        double* height = nullptr);
 inline constexpr double kDetailsColumnWidth = 385;
+
+// A settings panel of the story cards: `panel` filled with `fill`, the two
+// columns side by side 87 apart, 44 in from the panel's left edge, the pair
+// centred vertically in the panel.
+void addSettingsPanel(std::vector<CardNode>& nodes, const TemplateDetailsSection::Columns& columns,
+                      TemplateTheme theme, const QRectF& panel, const QColor& fill);
 
 } // namespace zarid::TemplateBlocks

@@ -7,6 +7,9 @@
 #include "templates/engine/Layout4.hpp"
 #include "templates/engine/Layout5.hpp"
 #include "templates/engine/Layout6.hpp"
+#include "templates/engine/Story1.hpp"
+#include "templates/engine/Story3.hpp"
+#include "templates/engine/Story4.hpp"
 #include "templates/engine/TemplateBlocks.hpp"
 
 namespace zarid {
@@ -76,18 +79,6 @@ CardInputs routedInputs(CardKind kind, const CardInputs& in) {
     return out;
 }
 
-CardScene storyStandIn(const CardInputs& in) {
-    using namespace TemplateBlocks;
-    const CardPalette palette = CardPalette::of(in.theme);
-    CardScene scene;
-    scene.canvas = {1080, 1920};
-    scene.nodes.push_back(std::move(CardNode::fill({0, 0, 1080, 1920}, palette.background)).named("background"));
-    scene.nodes.push_back(std::move(CardNode::photo({144, 50, 792, 1660}, in.photo)).named("photo"));
-    const QRectF logoFrame = centredAt({33.5, 292.5}, {485, 67});
-    scene.nodes.push_back(std::move(CardNode::turned(logoFrame, -90, {logo(logoFrame, palette.logoTint)})).named("wordmark"));
-    return scene;
-}
-
 CardScene buildCard(TemplateID id, TemplateSize size, const CardInputs& inputs) {
     const CardKind kind = cardKind(id, size);
     const CardInputs routed = routedInputs(kind, inputs);
@@ -99,6 +90,11 @@ CardScene buildCard(TemplateID id, TemplateSize size, const CardInputs& inputs) 
     case CardKind::layout5: return Layout5::build(routed);
     case CardKind::layout6: return Layout6::build(routed);
     case CardKind::layout10: return TemplateBlocks::scaffold(routed);
+    case CardKind::story1: return Story1::build(routed);
+    case CardKind::story2: return Story2::build(routed);
+    case CardKind::story3: return Story3::build(routed);
+    case CardKind::story4: return Story4::build(routed);
+    case CardKind::storyScaffold: return TemplateBlocks::storyScaffold(routed);
     default: break;
     }
     // Not built yet: a stand-in of the right size.
@@ -106,7 +102,7 @@ CardScene buildCard(TemplateID id, TemplateSize size, const CardInputs& inputs) 
                                     ? size
                                     : (kind >= CardKind::story1 && kind <= CardKind::storyScaffold ? TemplateSize::story
                                                                                                     : TemplateSize::post);
-    return canvas == TemplateSize::post ? TemplateBlocks::scaffold(routed) : storyStandIn(routed);
+    return canvas == TemplateSize::post ? TemplateBlocks::scaffold(routed) : TemplateBlocks::storyScaffold(routed);
 }
 
 } // namespace zarid

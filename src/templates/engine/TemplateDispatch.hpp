@@ -7,7 +7,7 @@
 // `buildCard` runs that view's builder with the inputs the table routes to
 // it. A builder is a pure function CardInputs → CardScene on the canvas of
 // its size. Kinds without a builder yet draw a stand-in: the post scaffold
-// (post) or the story stand-in (story); add a builder by adding its case to
+// (post) or the story scaffold (story); add a builder by adding its case to
 // `buildCard` (see docs/templates.md).
 #include "templates/TemplateID.hpp"
 #include "templates/TemplateSize.hpp"
@@ -35,9 +35,5 @@ CardScene buildCard(TemplateID id, TemplateSize size, const CardInputs& inputs);
 // cleared (the theme for the collages, the context for the story scaffold,
 // slot-2 metadata except for layouts 2, 3 and 8, and so on).
 CardInputs routedInputs(CardKind kind, const CardInputs& inputs);
-
-// A story card that has no builder yet: the theme background, the photo
-// filled into the canvas's upper part and the wordmark.
-CardScene storyStandIn(const CardInputs& inputs);
 
 } // namespace zarid

@@ -93,6 +93,7 @@ TEST_P(CardGoldenTest, MatchesReference) {
 using T = TemplateID;
 using Th = TemplateTheme;
 using F = Fixture;
+using S = TemplateSize;
 INSTANTIATE_TEST_SUITE_P(Cards, CardGoldenTest,
                          ::testing::Values(Golden{"layout1-white", T::layout1, Th::white, F::fujifilm},
                                            Golden{"layout1-dark", T::layout1, Th::dark, F::fujifilm},
@@ -120,7 +121,25 @@ INSTANTIATE_TEST_SUITE_P(Cards, CardGoldenTest,
                                            Golden{"layout6-dark-bare", T::layout6, Th::dark, F::bare},
                                            Golden{"scaffold-white", T::layout10, Th::white, F::bare},
                                            Golden{"scaffold-dark", T::layout10, Th::dark, F::bare},
-                                           Golden{"scaffold-yellow", T::layout10, Th::yellow, F::bare}),
+                                           Golden{"scaffold-yellow", T::layout10, Th::yellow, F::bare},
+                                           Golden{"story1-white", T::layout1, Th::white, F::fujifilm, S::story},
+                                           Golden{"story1-dark", T::layout1, Th::dark, F::fujifilm, S::story},
+                                           Golden{"story1-yellow", T::layout1, Th::yellow, F::fujifilm, S::story},
+                                           Golden{"story1-white-bare", T::layout1, Th::white, F::bare, S::story},
+                                           Golden{"story2-white", T::layout2, Th::white, F::fujifilm, S::story},
+                                           Golden{"story2-dark", T::layout2, Th::dark, F::fujifilm, S::story},
+                                           Golden{"story2-yellow", T::layout2, Th::yellow, F::fujifilm, S::story},
+                                           Golden{"story3-white", T::layout3, Th::white, F::fujifilm, S::story},
+                                           Golden{"story3-dark", T::layout3, Th::dark, F::ricoh, S::story},
+                                           Golden{"story3-yellow", T::layout3, Th::yellow, F::fujifilm, S::story},
+                                           Golden{"story3-white-bare", T::layout3, Th::white, F::bare, S::story},
+                                           Golden{"story4-white", T::layout4, Th::white, F::ricoh, S::story},
+                                           Golden{"story4-dark", T::layout4, Th::dark, F::fujifilm, S::story},
+                                           Golden{"story4-yellow", T::layout4, Th::yellow, F::fujifilm, S::story},
+                                           Golden{"story4-dark-bare", T::layout4, Th::dark, F::bare, S::story},
+                                           Golden{"story-scaffold-white", T::layout5, Th::white, F::fujifilm, S::story},
+                                           Golden{"story-scaffold-dark", T::layout7, Th::dark, F::bare, S::story},
+                                           Golden{"story-scaffold-yellow", T::layout10, Th::yellow, F::bare, S::story}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '-', '_');
