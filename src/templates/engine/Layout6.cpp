@@ -47,11 +47,8 @@ CardScene build(const CardInputs& in) {
         nodes.push_back(std::move(head));
         // The description keeps its full height, below the panel if need be.
         if (const QString description = trimmedDescription(*ctx.recipeMatch); !description.isEmpty()) {
-            CardTextStyle body;
-            body.font = interRegular20();
-            body.color = Theme::gray888888();
-            body.mode = CardTextMode::widthOnly;
-            nodes.push_back(textNode(description, {592, below, 385, 0}, body, "description"));
+            nodes.push_back(textNode(description, {592, below, 385, 0}, descriptionStyle(CardTextMode::widthOnly),
+                                     "description"));
         }
     }
     addWatermarks(nodes, 1283, 51, 688, palette.text);

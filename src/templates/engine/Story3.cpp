@@ -38,10 +38,7 @@ CardScene build(const CardInputs& in) {
         if (const QString description = trimmedDescription(match); !description.isEmpty()) {
             // Wraps in 173 × 217 with its last line on the box's bottom edge;
             // what does not fit is cut at the end.
-            CardTextStyle body;
-            body.font = interRegular20();
-            body.color = Theme::gray888888();
-            body.mode = CardTextMode::fixedFrame;
+            CardTextStyle body = descriptionStyle(CardTextMode::fixedFrame);
             body.bottomAligned = true;
             nodes.push_back(textNode(description, {806, 317, 173, 217}, body, "description"));
         }

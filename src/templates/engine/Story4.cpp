@@ -40,10 +40,7 @@ CardScene build(const CardInputs& in) {
                                  "descriptionCaption"));
         if (const QString description = trimmedDescription(match); !description.isEmpty()) {
             // Wraps from the top-left of 393 × 160; what does not fit is cut.
-            CardTextStyle body;
-            body.font = interRegular20();
-            body.color = Theme::gray888888();
-            body.mode = CardTextMode::fixedFrame;
+            CardTextStyle body = descriptionStyle(CardTextMode::fixedFrame);
             body.centerVertically = false;
             nodes.push_back(textNode(description, {567, 1045, 393, 160}, body, "description"));
         }

@@ -76,6 +76,14 @@ QString trimmedDescription(const TemplateRecipeMatch& match) {
     return match.description ? QString::fromStdString(*match.description).trimmed() : QString();
 }
 
+CardTextStyle descriptionStyle(CardTextMode mode) {
+    CardTextStyle style;
+    style.font = interRegular20();
+    style.color = Theme::gray888888();
+    style.mode = mode;
+    return style;
+}
+
 CardNode turnedLogo(QPointF centre, const QColor& color) {
     const QRectF frame = centredAt(centre, {485, 67});
     return std::move(CardNode::turned(frame, -90, {logo(frame, color)})).named("wordmark");

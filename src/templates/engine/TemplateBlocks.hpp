@@ -53,6 +53,8 @@ void addWatermarks(std::vector<CardNode>& nodes, double y, double madeWithX, dou
 // ends; empty when there is none.
 QString trimmedDescription(const TemplateRecipeMatch& match);
 inline constexpr char kRecipeDescriptionCaption[] = "RECIPE DESCRIPTION";
+// A description's text style: Inter-Regular 20 in #888888, in `mode`.
+CardTextStyle descriptionStyle(CardTextMode mode);
 
 // The wordmark "zlogo-wordmark" fitted into `frame` in `color`.
 CardNode logo(const QRectF& frame, const QColor& color);
