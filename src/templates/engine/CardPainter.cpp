@@ -127,7 +127,15 @@ void paintNodes(QPainter& p, const std::vector<CardNode>& nodes, CardPhotoCache&
         if (n.opacity < 1) p.setOpacity(previous * n.opacity);
         switch (n.kind) {
         case CardNode::Kind::fill:
-            if (isAxisAligned(p.transform())) {
+            if (n.radius > 0) {
+                // Rounded boxes (chips) are drawn antialiased where they are.
+                p.save();
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setPen(Qt::NoPen);
+                p.setBrush(n.color);
+                p.drawRoundedRect(n.rect, n.radius, n.radius);
+                p.restore();
+            } else if (isAxisAligned(p.transform())) {
                 // Whole device pixels, so fills meet photos edge to edge.
                 const QRect d = deviceRect(p.transform(), n.rect);
                 p.save();

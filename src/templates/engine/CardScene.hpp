@@ -4,7 +4,7 @@
 // down). Nodes are drawn in order, the first lowest.
 //
 // Kinds:
-// - fill: `rect` filled with `color`.
+// - fill: `rect` filled with `color` (corners rounded by `radius` when set).
 // - photo: `image` filling `rect` at its own aspect ratio, centred, the
 //   overflow cropped equally on both sides, clipped without antialiasing.
 // - asset: a single-colour icon or artwork of the icon table, fitted into

@@ -1,6 +1,7 @@
 #include "templates/engine/TemplateDispatch.hpp"
 
 #include "templates/engine/CardPalette.hpp"
+#include "templates/engine/FullSettingsLayouts.hpp"
 #include "templates/engine/Layout1.hpp"
 #include "templates/engine/Layout2.hpp"
 #include "templates/engine/Layout3.hpp"
@@ -89,6 +90,9 @@ CardScene buildCard(TemplateID id, TemplateSize size, const CardInputs& inputs) 
     case CardKind::layout4: return Layout4::build(routed);
     case CardKind::layout5: return Layout5::build(routed);
     case CardKind::layout6: return Layout6::build(routed);
+    case CardKind::layout7: return Layout7::build(routed);
+    case CardKind::layout8: return Layout8::build(routed);
+    case CardKind::layout9: return Layout9::build(routed);
     case CardKind::layout10: return TemplateBlocks::scaffold(routed);
     case CardKind::story1: return Story1::build(routed);
     case CardKind::story2: return Story2::build(routed);
