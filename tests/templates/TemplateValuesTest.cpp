@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "recipes/RecipeMatch.hpp"
 #include "templates/BorderPalette.hpp"
@@ -298,43 +300,74 @@ TEST(BorderStateTest, FrameInsets) {
     EXPECT_EQ(borderPixelInsets({S::polaroid, "FFFFFF", 1}, 150, 150), (BorderPixelInsets{2, 8}));
 }
 
-TEST(TemplateCardTest, CardsIdsAndEquality) {
+TEST(TemplateCardTest, CardsForSizeMatchAndCamera) {
     const auto ids = [](const std::vector<TemplateCard>& cards) {
         std::vector<std::string> out;
         for (const auto& c : cards) out.push_back(c.id());
         return out;
     };
-    EXPECT_EQ(ids(TemplateCard::cards(TemplateSize::post, std::nullopt, nullptr)),
-              (std::vector<std::string>{"layout1", "layout2", "layout3", "layout4", "layout5", "layout6", "layout7",
-                                        "layout8", "layout9", "layout10"}));
     const TemplateRecipeMatch match{"N", "A", "FUJIFILM", std::nullopt};
-    CameraModel body;
-    body.id = "test-body";
-    body.bodySlug = "no-such-slug-in-the-colour-table";
-    EXPECT_EQ(ids(TemplateCard::cards(TemplateSize::story, match, &body)),
-              (std::vector<std::string>{"layout1", "layout2", "layout3", "layout4", "layout11", "layout12#black"}));
-    body.bodySlug.reset();
-    EXPECT_EQ(ids(TemplateCard::cards(TemplateSize::story, std::nullopt, &body)),
-              (std::vector<std::string>{"layout1", "layout2", "layout3", "layout4"}));
-    // A real body with several colours.
-    const CameraModel* multi = nullptr;
-    for (const auto& m : CameraModel::all())
-        if (m.colorOptions().size() >= 2) {
-            multi = &m;
-            break;
-        }
-    ASSERT_NE(multi, nullptr);
-    const auto cards = TemplateCard::cards(TemplateSize::story, std::nullopt, multi);
-    ASSERT_EQ(cards.size(), 4 + multi->colorOptions().size());
-    EXPECT_EQ(cards[4].cameraColor, multi->colorOptions()[0]);
+    const auto body = [](std::optional<std::string> slug) {
+        CameraModel m;
+        m.id = "test-body";
+        m.bodySlug = std::move(slug);
+        return m;
+    };
+    const CameraModel twoColours = body("fujifilm-x-t5"); // black, silver in the colour catalogue
+    const CameraModel noSlug = body(std::nullopt);
+    const CameraModel unlisted = body("no-such-slug-in-the-colour-table");
+    using V = std::vector<std::string>;
+    const V post{"layout1", "layout2", "layout3", "layout4", "layout5",
+                 "layout6", "layout7", "layout8", "layout9", "layout10"};
+    const V story{"layout1", "layout2", "layout3", "layout4"};
+    const auto plus = [](V base, const V& more) {
+        base.insert(base.end(), more.begin(), more.end());
+        return base;
+    };
+    struct Case {
+        const char* name;
+        TemplateSize size;
+        bool withMatch;
+        const CameraModel* camera;
+        V expected;
+    } cases[] = {
+        {"post alone", TemplateSize::post, false, nullptr, post},
+        {"story, match, black and silver", TemplateSize::story, true, &twoColours,
+         plus(story, {"layout11", "layout12#black", "layout12#silver"})},
+        {"no body slug", TemplateSize::story, true, &noSlug, plus(story, {"layout11"})},
+        {"slug without colour list", TemplateSize::post, false, &unlisted, plus(post, {"layout12#black"})},
+        {"match only", TemplateSize::post, true, nullptr, plus(post, {"layout11"})},
+        {"model only", TemplateSize::story, false, &twoColours, plus(story, {"layout12#black", "layout12#silver"})},
+    };
+    for (const auto& c : cases) {
+        const auto cards =
+            TemplateCard::cards(c.size, c.withMatch ? std::optional(match) : std::nullopt, c.camera);
+        EXPECT_EQ(ids(cards), c.expected) << c.name;
+        // Ids are pairwise different, and so are the cards as set members.
+        const std::unordered_set<TemplateCard> set(cards.begin(), cards.end());
+        EXPECT_EQ(set.size(), cards.size()) << c.name;
+        for (const auto& card : cards)
+            EXPECT_EQ(card.cameraColor.has_value(), card.templateID == TemplateID::layout12) << c.name;
+    }
+}
+
+TEST(TemplateCardTest, IdsEqualityAndHash) {
     const TemplateCard plain{TemplateID::layout12, std::nullopt}, black{TemplateID::layout12, "black"},
-        silver{TemplateID::layout12, "silver"};
+        silver{TemplateID::layout12, "silver"}, upper{TemplateID::layout12, "Black"};
+    EXPECT_EQ(plain.id(), "layout12");
+    EXPECT_EQ(black.id(), "layout12#black");
+    EXPECT_EQ((TemplateCard{TemplateID::layout3, std::nullopt}).id(), "layout3");
     EXPECT_NE(plain, black);
     EXPECT_NE(black, silver);
+    EXPECT_NE(black, upper); // colours compare exactly
+    EXPECT_NE((TemplateCard{TemplateID::layout11, "black"}), black);
     EXPECT_EQ(black, (TemplateCard{TemplateID::layout12, "black"}));
+    // Equal cards hash equally; a card works as a map key.
     EXPECT_EQ(std::hash<TemplateCard>{}(black), std::hash<TemplateCard>{}(TemplateCard{TemplateID::layout12, "black"}));
-    EXPECT_EQ(plain.id(), "layout12");
-    EXPECT_EQ(silver.id(), "layout12#silver");
+    std::unordered_map<TemplateCard, int> keyed{{plain, 0}, {black, 1}, {silver, 2}, {upper, 3}};
+    EXPECT_EQ(keyed.size(), 4u);
+    EXPECT_EQ(keyed.at(TemplateCard{TemplateID::layout12, "silver"}), 2);
+    EXPECT_EQ(keyed.at(TemplateCard{TemplateID::layout12, std::nullopt}), 0);
 }
 
 TEST(TemplateSlotsTest, SlotCountsAndFollowingPhotos) {
