@@ -58,6 +58,27 @@ void drawPhoto(QPainter& p, const CardNode& n, CardPhotoCache& cache) {
     p.restore();
 }
 
+void drawIllustration(QPainter& p, const CardNode& n, CardPhotoCache& cache) {
+    if (n.image.isNull() || n.rect.isEmpty()) return;
+    const QTransform t = p.transform();
+    if (isAxisAligned(t)) {
+        const QRect d = deviceRect(t, n.rect);
+        if (d.isEmpty()) return;
+        const QImage img = cache.illustration(n.image, d.size());
+        p.save();
+        p.resetTransform();
+        p.drawImage(d.topLeft(), img);
+        p.restore();
+        return;
+    }
+    const double s = deviceScale(t);
+    const QSize px(std::max(1, int(std::lround(n.rect.width() * s))), std::max(1, int(std::lround(n.rect.height() * s))));
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(n.rect, cache.illustration(n.image, px));
+    p.restore();
+}
+
 QImage assetImage(const CardNode& n, const QRectF& art, const QTransform& t, const QColor& color) {
     const double s = deviceScale(t);
     const QSize px(std::max(1, int(std::lround(art.width() * s))), std::max(1, int(std::lround(art.height() * s))));
@@ -147,6 +168,7 @@ void paintNodes(QPainter& p, const std::vector<CardNode>& nodes, CardPhotoCache&
             }
             break;
         case CardNode::Kind::photo: drawPhoto(p, n, cache); break;
+        case CardNode::Kind::illustration: drawIllustration(p, n, cache); break;
         case CardNode::Kind::asset:
         case CardNode::Kind::gradientAsset: drawAsset(p, n); break;
         case CardNode::Kind::text: drawText(p, n); break;

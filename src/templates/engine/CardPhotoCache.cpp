@@ -36,13 +36,7 @@ QImage CardPhotoCache::photo(const CardImage& image, double frameAspect, QSize p
                             std::to_string(crop.y()) + "," + std::to_string(crop.width()) + "," +
                             std::to_string(crop.height()) + ":" + std::to_string(pixels.width()) + "x" +
                             std::to_string(pixels.height());
-    {
-        std::lock_guard lock(mutex_);
-        if (auto it = index_.find(key); it != index_.end()) {
-            lru_.splice(lru_.begin(), lru_, it->second);
-            return it->second->image;
-        }
-    }
+    if (QImage hit = lookup(key); !hit.isNull()) return hit;
     const Rgba8Image& src = *image.pixels();
     const cv::Mat whole(src.height(), src.width(), CV_8UC4, const_cast<std::uint8_t*>(src.row(0)), size_t(src.stride()));
     const cv::Mat part = whole(cv::Rect(crop.x(), crop.y(), crop.width(), crop.height()));
@@ -63,12 +57,35 @@ QImage CardPhotoCache::photo(const CardImage& image, double frameAspect, QSize p
         }
         for (int x = 0; x < pixels.width(); ++x) o[4 * x + 3] = 255; // photos are opaque
     }
-    out = std::move(out).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const std::int64_t cost = out.sizeInBytes();
+    return remember(key, std::move(out).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+QImage CardPhotoCache::illustration(const CardImage& image, QSize pixels) {
+    if (image.isNull() || pixels.isEmpty()) return {};
+    const std::string key = "i" + std::to_string(image.id()) + ":" + std::to_string(pixels.width()) + "x" +
+                            std::to_string(pixels.height());
+    if (QImage hit = lookup(key); !hit.isNull()) return hit;
+    // Scaled premultiplied, so transparent pixels lend no colour to the edges.
+    QImage out = image.toQImage()
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                     .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return remember(key, std::move(out));
+}
+
+QImage CardPhotoCache::lookup(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    const auto it = index_.find(key);
+    if (it == index_.end()) return {};
+    lru_.splice(lru_.begin(), lru_, it->second);
+    return it->second->image;
+}
+
+QImage CardPhotoCache::remember(const std::string& key, QImage image) {
+    const std::int64_t cost = image.sizeInBytes();
     std::lock_guard lock(mutex_);
     if (auto it = index_.find(key); it != index_.end()) return it->second->image;
     if (cost <= budget_) {
-        lru_.push_front({key, out, cost});
+        lru_.push_front({key, image, cost});
         index_[key] = lru_.begin();
         cost_ += cost;
         while (cost_ > budget_ && !lru_.empty()) {
@@ -77,7 +94,7 @@ QImage CardPhotoCache::photo(const CardImage& image, double frameAspect, QSize p
             lru_.pop_back();
         }
     }
-    return out;
+    return image;
 }
 
 std::int64_t CardPhotoCache::costBytes() const {

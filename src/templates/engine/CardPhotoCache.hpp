@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 #include "templates/engine/CardImage.hpp"
@@ -29,12 +30,18 @@ public:
 
     // The fill-cropped photo at exactly `pixels` (opaque, premultiplied ARGB).
     QImage photo(const CardImage& image, double frameAspect, QSize pixels);
+    // The whole picture at exactly `pixels`, its transparency kept
+    // (premultiplied ARGB): illustrations drawn over a card.
+    QImage illustration(const CardImage& image, QSize pixels);
 
     std::int64_t costBytes() const;
     std::size_t count() const;
     void clear();
 
 private:
+    QImage lookup(const std::string& key);
+    QImage remember(const std::string& key, QImage image);
+
     struct Entry {
         std::string key;
         QImage image;

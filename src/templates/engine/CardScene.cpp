@@ -21,6 +21,12 @@ CardNode CardNode::photo(const QRectF& rect, const CardImage& image) {
     return n;
 }
 
+CardNode CardNode::illustration(const QRectF& rect, const CardImage& image) {
+    CardNode n = photo(rect, image);
+    n.kind = Kind::illustration;
+    return n;
+}
+
 CardNode CardNode::asset(const QRectF& rect, const QString& name, const QColor& color) {
     CardNode n;
     n.kind = Kind::asset;

@@ -7,6 +7,8 @@
 // - fill: `rect` filled with `color` (corners rounded by `radius` when set).
 // - photo: `image` filling `rect` at its own aspect ratio, centred, the
 //   overflow cropped equally on both sides, clipped without antialiasing.
+// - illustration: `image` drawn whole into `rect` (its transparency kept);
+//   builders give it a rect of the picture's own aspect ratio.
 // - asset: a single-colour icon or artwork of the icon table, fitted into
 //   `rect` keeping its aspect ratio, centred, tinted `color`.
 // - gradientAsset: the same artwork used as a mask over a top-to-bottom
@@ -29,7 +31,7 @@
 namespace zarid {
 
 struct CardNode {
-    enum class Kind { fill, photo, asset, gradientAsset, text, stroke, group };
+    enum class Kind { fill, photo, illustration, asset, gradientAsset, text, stroke, group };
     Kind kind = Kind::fill;
     QRectF rect;
     QColor color;
@@ -47,6 +49,7 @@ struct CardNode {
 
     static CardNode fill(const QRectF& rect, const QColor& color);
     static CardNode photo(const QRectF& rect, const CardImage& image);
+    static CardNode illustration(const QRectF& rect, const CardImage& image);
     static CardNode asset(const QRectF& rect, const QString& name, const QColor& color);
     static CardNode gradientAsset(const QRectF& rect, const QString& name, const QColor& top, const QColor& bottom);
     static CardNode text(const CardTextBlock& block);

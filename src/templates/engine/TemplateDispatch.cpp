@@ -1,6 +1,7 @@
 #include "templates/engine/TemplateDispatch.hpp"
 
 #include "templates/engine/CardPalette.hpp"
+#include "templates/engine/Collages.hpp"
 #include "templates/engine/FullSettingsLayouts.hpp"
 #include "templates/engine/Layout1.hpp"
 #include "templates/engine/Layout2.hpp"
@@ -99,14 +100,10 @@ CardScene buildCard(TemplateID id, TemplateSize size, const CardInputs& inputs) 
     case CardKind::story3: return Story3::build(routed);
     case CardKind::story4: return Story4::build(routed);
     case CardKind::storyScaffold: return TemplateBlocks::storyScaffold(routed);
-    default: break;
+    case CardKind::filmRollCollage: return Collage::filmRoll(size, routed);
+    case CardKind::cameraCollage: return Collage::camera(size, routed);
     }
-    // Not built yet: a stand-in of the right size.
-    const TemplateSize canvas = (kind == CardKind::filmRollCollage || kind == CardKind::cameraCollage)
-                                    ? size
-                                    : (kind >= CardKind::story1 && kind <= CardKind::storyScaffold ? TemplateSize::story
-                                                                                                    : TemplateSize::post);
-    return canvas == TemplateSize::post ? TemplateBlocks::scaffold(routed) : TemplateBlocks::storyScaffold(routed);
+    return TemplateBlocks::scaffold(routed);
 }
 
 } // namespace zarid

@@ -6,9 +6,9 @@
 // `cardKind` is the dispatch table (which view an (id, size) pair draws);
 // `buildCard` runs that view's builder with the inputs the table routes to
 // it. A builder is a pure function CardInputs → CardScene on the canvas of
-// its size. Kinds without a builder yet draw a stand-in: the post scaffold
-// (post) or the story scaffold (story); add a builder by adding its case to
-// `buildCard` (see docs/templates.md).
+// its size. Every kind has its builder; the templates without a story
+// design of their own draw the story scaffold in story size (see
+// docs/templates.md).
 #include "templates/TemplateID.hpp"
 #include "templates/TemplateSize.hpp"
 #include "templates/TemplateTheme.hpp"

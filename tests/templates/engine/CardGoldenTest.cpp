@@ -19,7 +19,8 @@ enum class Fixture {
     bare,     // no caption, no metadata, no further slots
     fujifilm, // caption, Fujifilm metadata, slots 2 and 3
     ricoh,    // caption, Ricoh metadata with every optional row, slots 2 and 3
-    fourSlots // the Fujifilm fixture with slot 4 too
+    fourSlots, // the Fujifilm fixture with slot 4 too
+    withBody   // the four-slot fixture with a camera-body picture
 };
 
 struct Golden {
@@ -68,7 +69,9 @@ TEST_P(CardGoldenTest, MatchesReference) {
         in.context.slot2Image = test::quadrantPhoto(400, 600);
         in.context.slot2Metadata = test::fujifilmMetadata();
         in.context.slot3Image = test::quadrantPhoto(640, 400);
-        if (g.fixture == Fixture::fourSlots) in.context.slot4Image = test::quadrantPhoto(500, 500);
+        if (g.fixture == Fixture::fourSlots || g.fixture == Fixture::withBody)
+            in.context.slot4Image = test::quadrantPhoto(500, 500);
+        if (g.fixture == Fixture::withBody) in.context.cameraBodyImage = test::bodyPicture(600, 400);
     }
     const QImage actual = CardPainter::render(buildCard(g.id, g.size, in), 0.25).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(actual.size(), g.size == TemplateSize::post ? QSize(270, 338) : QSize(270, 480));
@@ -151,7 +154,13 @@ INSTANTIATE_TEST_SUITE_P(Cards, CardGoldenTest,
                                            Golden{"story4-dark-bare", T::layout4, Th::dark, F::bare, S::story},
                                            Golden{"story-scaffold-white", T::layout5, Th::white, F::fujifilm, S::story},
                                            Golden{"story-scaffold-dark", T::layout7, Th::dark, F::bare, S::story},
-                                           Golden{"story-scaffold-yellow", T::layout10, Th::yellow, F::bare, S::story}),
+                                           Golden{"story-scaffold-yellow", T::layout10, Th::yellow, F::bare, S::story},
+                                           Golden{"film-roll-collage", T::layout11, Th::white, F::fujifilm},
+                                           Golden{"film-roll-collage-story", T::layout11, Th::dark, F::fourSlots,
+                                                  S::story},
+                                           Golden{"camera-collage", T::layout12, Th::yellow, F::withBody},
+                                           Golden{"camera-collage-story", T::layout12, Th::white, F::withBody,
+                                                  S::story}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '-', '_');

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include "metadata/ImageMetadata.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "templates/TemplateRecipeMatch.hpp"
@@ -23,6 +25,21 @@ inline CardImage quadrantPhoto(int w, int h) {
                        : right && !bottom ? QColor(40, 200, 60)
                        : !right && bottom ? QColor(40, 60, 210)
                                           : QColor(230, 210, 40);
+            img.setPixelColor(x, y, c);
+        }
+    return CardImage::fromQImage(img);
+}
+
+// A camera-body picture of w × h: a transparent surround, a dark body with
+// a grey lens in the middle, a red mark in its top left.
+inline CardImage bodyPicture(int w, int h) {
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    for (int y = h / 5; y < h * 4 / 5; ++y)
+        for (int x = w / 10; x < w * 9 / 10; ++x) {
+            const double dx = x - w / 2.0, dy = y - h / 2.0, r = std::min(w, h) / 4.0;
+            QColor c = dx * dx + dy * dy < r * r ? QColor(150, 150, 150) : QColor(30, 30, 30);
+            if (x < w / 5 && y < h * 3 / 10) c = QColor(220, 30, 30);
             img.setPixelColor(x, y, c);
         }
     return CardImage::fromQImage(img);
