@@ -16,6 +16,7 @@
 #include "platform/SingleInstance.hpp"
 #include "recipes/services/RecipePhotoCache.hpp"
 #include "recipes/services/RecipeStore.hpp"
+#include "templates/views/CameraBodyImageLoader.hpp"
 
 namespace zarid::app {
 
@@ -31,6 +32,8 @@ BackendStart startBackendServices(QGuiApplication& app, const QStringList& argum
         return BackendStart::failed;
     }
     BackendClient& client = BackendClient::shared();
+    // Camera-body pictures come from the same backend's public storage.
+    CameraBodyImageLoader::shared().setBaseUrl(client.config().baseURL);
     auto* auth = new AuthService(client, &app);
     auto* profile = new ProfileService(client, true, &app);
     configureAnalytics();

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "backend/StoragePaths.hpp"
+#include "backend/services/BackendConfig.hpp"
 #include "core/Log.hpp"
 
 namespace zarid {
@@ -34,7 +36,7 @@ QImage decode(const QByteArray& data) {
 
 } // namespace
 
-QUrl CameraBodyImageLoader::defaultBaseUrl() { return QUrl(QStringLiteral("http://127.0.0.1:54321")); }
+QUrl CameraBodyImageLoader::defaultBaseUrl() { return QUrl(QString::fromLatin1(BackendConfig::kDefaultBaseURL)); }
 
 CameraBodyImageLoader& CameraBodyImageLoader::shared() {
     // Made on the GUI thread and kept until the process ends.
@@ -68,13 +70,11 @@ QString CameraBodyImageLoader::key(const QString& bodySlug, const QString& color
 
 std::optional<QUrl> CameraBodyImageLoader::imageUrl(const QUrl& baseUrl, const QString& bodySlug,
                                                      const QString& color) {
-    if (bodySlug.isEmpty()) return std::nullopt;
-    // Percent-encoded as path text: the characters allowed in a path stay.
-    const QByteArray path =
-        QUrl::toPercentEncoding(bodySlug + QLatin1Char('/') + color + QStringLiteral("/lg.png"), "!$&'()*+,;=:@/");
-    QByteArray base = baseUrl.toEncoded();
-    while (base.endsWith('/')) base.chop(1);
-    const QUrl url = QUrl::fromEncoded(base + "/storage/v1/object/public/camera-bodies/" + path, QUrl::StrictMode);
+    if (!baseUrl.isValid() || baseUrl.isRelative() || baseUrl.host().isEmpty()) return std::nullopt;
+    const auto text = CameraBodyPath::url(baseUrl.toString(QUrl::FullyEncoded).toStdString(), bodySlug.toStdString(),
+                                          color.toStdString(), CameraBodyPath::Size::lg);
+    if (!text) return std::nullopt;
+    const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(*text), QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return std::nullopt;
     return url;
 }

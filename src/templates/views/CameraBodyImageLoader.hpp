@@ -35,10 +35,12 @@ public:
     // cannot be had; never called when `context` is gone by then.
     using Callback = std::function<void(const QImage&)>;
 
-    // The local zarid-backend that ./run.sh starts.
+    // The local zarid-backend that ./run.sh starts (BackendConfig's default).
     static QUrl defaultBaseUrl();
 
-    // The process-wide loader (created on first use, on the GUI thread).
+    // The process-wide loader (created on first use, on the GUI thread). It
+    // starts at the default address; the application sets BackendClient's
+    // address on it when the backend services start.
     static CameraBodyImageLoader& shared();
 
     // A loader of its own against `baseUrl` (tests). Create it on the GUI thread.
