@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CameraBodyImageLoader.hpp"
 #include "TemplateRecipeSource.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "library/services/PhotoLibrary.hpp"
@@ -35,6 +36,7 @@ TemplateState::TemplateState(Options options, QObject* parent) : QObject(parent)
 
 TemplateState::~TemplateState() {
     ++loadGeneration_;
+    ++bodyGeneration_;
     pool_.waitForDone();
 }
 
@@ -177,8 +179,30 @@ void TemplateState::setCameraBodyImage(const std::string& color, const CardImage
 
 void TemplateState::setMetadata(const std::optional<ImageMetadata>& metadata) {
     metadata_ = metadata;
-    camera_ = metadata_ ? CameraModel::match(metadata_->cameraMake, metadata_->cameraModel) : nullptr;
+    const CameraModel* camera = metadata_ ? CameraModel::match(metadata_->cameraMake, metadata_->cameraModel) : nullptr;
+    const bool cameraChanged = camera != camera_;
+    camera_ = camera;
+    if (cameraChanged) {
+        // Another body: the pictures of the last one go, its loads are dropped.
+        const std::uint64_t generation = ++bodyGeneration_;
+        cameraBodies_.clear();
+        if (camera_ && camera_->bodySlug && !camera_->bodySlug->empty())
+            loadCameraBody(generation, *camera_->bodySlug, camera_->colorOptions(), 0);
+    }
     recomputeCaption();
+}
+
+void TemplateState::loadCameraBody(std::uint64_t generation, std::string slug, std::vector<std::string> colors,
+                                   std::size_t index) {
+    if (index >= colors.size()) return;
+    CameraBodyImageLoader& loader = options_.bodyLoader ? *options_.bodyLoader : CameraBodyImageLoader::shared();
+    const std::string color = colors[index];
+    loader.image(QString::fromStdString(slug), QString::fromStdString(color), this,
+                 [this, generation, slug, colors = std::move(colors), index, color](const QImage& image) mutable {
+                     if (generation != bodyGeneration_) return;
+                     if (!image.isNull()) setCameraBodyImage(color, CardImage::fromQImage(image));
+                     loadCameraBody(generation, std::move(slug), std::move(colors), index + 1);
+                 });
 }
 
 void TemplateState::setSlotImages(const CardImage& slot2, const std::optional<ImageMetadata>& slot2Metadata,
@@ -256,6 +280,7 @@ void TemplateState::reloadSlots() {
     camera_ = nullptr;
     loaded_ = {};
     slot2Metadata_.reset();
+    ++bodyGeneration_; // the last photo's body loads are dropped
     cameraBodies_.clear();
     overrides_ = {};
     slot2OverrideMetadata_.reset();

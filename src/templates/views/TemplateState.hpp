@@ -6,7 +6,9 @@
 // until then it loads its own slots: slot 1 is the open photo, slots 2–4 the
 // photos that follow it in the filtered listing (wrapping) as large
 // thumbnails, slot 2 with its metadata; reloaded per opened photo, stale
-// results dropped.
+// results dropped. For the open photo's camera body it asks the camera-body
+// loader for one colour after another and keeps each picture by colour id;
+// the camera collage of a colour draws that colour's picture.
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -23,6 +25,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "backend/CameraModel.hpp"
 #include "metadata/ImageMetadata.hpp"
@@ -38,6 +42,7 @@ class ImageDocument;
 class PhotoLibrary;
 class ThumbnailCache;
 class TemplateRecipeSource;
+class CameraBodyImageLoader;
 
 class TemplateState : public QObject {
     Q_OBJECT
@@ -69,6 +74,7 @@ public:
         PhotoLibrary* library = nullptr;         // the filtered listing for slots 2–4
         ThumbnailCache* thumbnails = nullptr;    // the shared cache when null
         TemplateRecipeSource* recipes = nullptr; // no caption without one
+        CameraBodyImageLoader* bodyLoader = nullptr; // the shared loader when null
         // Reads a photo's metadata (ImageMetadata::read when empty); any thread.
         std::function<std::optional<ImageMetadata>(const std::filesystem::path&)> readMetadata;
     };
@@ -115,6 +121,8 @@ public:
     const std::optional<TemplateRecipeMatch>& recipeMatch() const { return recipeMatch_; }
     const CameraModel* cameraModel() const { return camera_; }
     void setCameraBodyImage(const std::string& color, const CardImage& image);
+    // The body pictures that have arrived, by colour id.
+    const std::map<std::string, CardImage>& cameraBodyImages() const { return cameraBodies_; }
     // Direct fills, for hosts that load slots themselves and for tests.
     void setMetadata(const std::optional<ImageMetadata>& metadata);
     void setSlotImages(const CardImage& slot2, const std::optional<ImageMetadata>& slot2Metadata,
@@ -175,6 +183,9 @@ private:
     void recomputeCards();
     void bumpContent();
     void setChoice(TemplateSize size, const TemplateCard& card);
+    // Asks for the body picture of colours[index], then the next one; a new
+    // photo or camera (another generation) stops the chain.
+    void loadCameraBody(std::uint64_t generation, std::string slug, std::vector<std::string> colors, std::size_t index);
 
     Options options_;
     TemplateSize size_ = TemplateSize::post;
@@ -193,6 +204,7 @@ private:
     std::optional<TemplateRecipeMatch> recipeMatch_;
     const CameraModel* camera_ = nullptr;
     std::map<std::string, CardImage> cameraBodies_;
+    std::uint64_t bodyGeneration_ = 0;
 
     int editingSlot_ = -1;
     QUrl lastSaved_;

@@ -1,11 +1,14 @@
 // The template state: size switches and card fallbacks, the frame setters,
-// and the slot load for an opened photo (following photos, wrapping, stale
-// results dropped).
+// the slot load for an opened photo (following photos, wrapping, stale
+// results dropped), and the camera-body pictures loaded colour by colour.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 
+#include "TinyHttpServer.hpp"
 #include "ViewsTestSupport.hpp"
+#include "templates/views/CameraBodyImageLoader.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "library/services/ThumbnailCache.hpp"
 #include "templates/views/TemplateRecipeSource.hpp"
@@ -74,6 +77,76 @@ TEST_F(TemplateStateTest, CaptionAndCameraColoursOfferMoreCards) {
     state.setMetadata(std::nullopt);
     EXPECT_EQ(state.selectedTemplate(), TemplateID::layout1);
     EXPECT_FALSE(state.selectedCameraColor());
+}
+
+ImageMetadata cameraMetadata(const char* make, const char* model) {
+    ImageMetadata m;
+    m.cameraMake = make;
+    m.cameraModel = model;
+    return m;
+}
+
+TEST_F(TemplateStateTest, BodyPicturesLoadColourByColourAndFollowTheSelection) {
+    test::TinyHttpServer server;
+    using S = test::TinyHttpServer;
+    // The X-T30's three colours; "silver" is missing from the storage.
+    server.answers[S::path("fujifilm-x-t30", "black")] = {200, test::png(40, 30, QColor(0, 0, 0))};
+    server.answers[S::path("fujifilm-x-t30", "charcoal-silver")] = {200, test::png(40, 30, QColor(90, 90, 90))};
+    CameraBodyImageLoader loader(server.base());
+    TemplateState::Options options;
+    options.bodyLoader = &loader;
+    TemplateState state(options);
+    state.setMetadata(cameraMetadata("FUJIFILM", "X-T30"));
+    ASSERT_TRUE(test::waitUntil([&] { return server.requests.size() == 3 && loader.inFlightCount() == 0; }));
+    // One after another, in the catalogue's order.
+    EXPECT_EQ(server.requests, (std::vector<QString>{S::path("fujifilm-x-t30", "black"), S::path("fujifilm-x-t30", "silver"),
+                                                     S::path("fujifilm-x-t30", "charcoal-silver")}));
+    ASSERT_TRUE(test::waitUntil([&] { return state.cameraBodyImages().size() == 2; }));
+    EXPECT_FALSE(state.cameraBodyImages().count("silver"));
+    // Each camera card draws its own colour's picture; the failed colour none.
+    const auto bodyOf = [&](const char* colour) {
+        return state.cardInputs(TemplateCard{TemplateID::layout12, std::string(colour)}).context.cameraBodyImage;
+    };
+    EXPECT_EQ(bodyOf("black").toQImage().pixelColor(1, 1), QColor(0, 0, 0));
+    EXPECT_EQ(bodyOf("charcoal-silver").toQImage().pixelColor(1, 1), QColor(90, 90, 90));
+    EXPECT_TRUE(bodyOf("silver").isNull());
+    EXPECT_TRUE(state.cardInputs(TemplateCard{TemplateID::layout1, std::nullopt}).context.cameraBodyImage.isNull());
+    state.selectTemplateCard({TemplateID::layout12, std::string("charcoal-silver")});
+    const CardScene scene = state.cardScene();
+    ASSERT_TRUE(scene.find("cameraBody"));
+    EXPECT_EQ(scene.find("cameraBody")->image, bodyOf("charcoal-silver"));
+    // The same body again (another photo of it) downloads nothing new.
+    state.setMetadata(cameraMetadata("FUJIFILM", "X-T30"));
+    QTest::qWait(50);
+    EXPECT_EQ(server.requests.size(), 3u);
+    EXPECT_EQ(state.cameraBodyImages().size(), 2u);
+}
+
+TEST_F(TemplateStateTest, AnotherCameraDropsTheLastBodysLoads) {
+    test::TinyHttpServer server;
+    using S = test::TinyHttpServer;
+    server.answers[S::path("fujifilm-x-t30", "black")] = {200, test::png(40, 30)};
+    server.answers[S::path("fujifilm-x-t30", "silver")] = {200, test::png(40, 30)};
+    server.answers[S::path("ricoh-gr-iii", "black")] = {200, test::png(30, 20)};
+    CameraBodyImageLoader loader(server.base());
+    TemplateState::Options options;
+    options.bodyLoader = &loader;
+    TemplateState state(options);
+    state.setMetadata(cameraMetadata("FUJIFILM", "X-T30"));
+    // Another photo opens before the first picture is in.
+    state.setMetadata(cameraMetadata("RICOH IMAGING COMPANY, LTD.", "GR III"));
+    ASSERT_TRUE(test::waitUntil([&] { return state.cameraBodyImages().size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return loader.inFlightCount() == 0; }));
+    QTest::qWait(50);
+    // The X-T30 chain stopped at its first colour; only the GR III's picture is kept.
+    EXPECT_EQ(state.cameraBodyImages().begin()->second.width(), 30);
+    EXPECT_EQ(std::count(server.requests.begin(), server.requests.end(), S::path("fujifilm-x-t30", "silver")), 0);
+    // A photo without a known body keeps no picture and asks for none.
+    const std::size_t asked = server.requests.size();
+    state.setMetadata(cameraMetadata("FUJIFILM", "X-Pro2"));
+    EXPECT_TRUE(state.cameraBodyImages().empty());
+    QTest::qWait(50);
+    EXPECT_EQ(server.requests.size(), asked);
 }
 
 TEST_F(TemplateStateTest, FrameSetters) {
