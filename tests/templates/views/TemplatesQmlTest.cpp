@@ -4,14 +4,19 @@
 // export size against the export's image.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "TinyHttpServer.hpp"
 #include "ViewsTestSupport.hpp"
+#include "core/Uuid.hpp"
+#include "templates/views/CameraBodyImageLoader.hpp"
+#include "templates/views/TemplateRecipeSource.hpp"
 #include "templates/engine/CardImage.hpp"
-#include "templates/engine/CardPainter.hpp"
+#include "templates/engine/TemplateExporter.hpp"
 #include "templates/views/ExportController.hpp"
 #include "templates/views/TemplateCardItem.hpp"
 #include "templates/views/TemplateState.hpp"
@@ -276,29 +281,162 @@ TEST_F(TemplatesQml, ExportDialogsLoadAndShowTheAlert) {
 }
 
 TEST_F(TemplatesQml, CardItemAtExportSizeEqualsTheExportImage) {
-    TemplatesHarness h;
     state.setEditedSlot1(photo(900, 600));
+    state.setSlotImages(photo(400, 600), std::nullopt, photo(640, 400), {});
     ImageMetadata m;
     m.cameraMake = "FUJIFILM";
-    m.cameraModel = "X-T5";
+    m.cameraModel = "X-Pro2"; // a body without a picture: no download
     m.iso = "ISO 200";
+    m.fujifilm = FujifilmSettings{};
+    m.fujifilm->filmSimulation = "Classic Chrome";
     state.setMetadata(m);
-    state.selectCard(0);
-    auto root = h.item("TemplateCardItem { }", props());
+    struct Case {
+        TemplateSize size;
+        TemplateID id;
+        QSize pixels;
+    };
+    // A post and a story card, at 2 device pixels per design point.
+    for (const Case c : {Case{TemplateSize::post, TemplateID::layout9, {2160, 2700}},
+                         Case{TemplateSize::story, TemplateID::layout3, {2160, 3840}}}) {
+        SCOPED_TRACE(std::string(rawValue(c.size)));
+        state.setTemplateSize(c.size);
+        state.selectTemplateCard({c.id, std::nullopt});
+        ASSERT_EQ(state.selectedTemplate(), c.id);
+        TemplatesHarness h;
+        auto root = h.item("TemplateCardItem { }", props());
+        ASSERT_NE(root, nullptr);
+        h.render(root.get(), QSize(100, 100));
+        // The export's pixel size, whatever the window's pixel ratio.
+        const double dpr = root->window()->effectiveDevicePixelRatio();
+        const QSizeF logical(c.pixels.width() / dpr, c.pixels.height() / dpr);
+        root->setSize(logical);
+        h.render(root.get(), logical.toSize());
+        const QImage grabbed = root->window()->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const QImage exported = TemplateExporter::cardImage(state.selectedCard(), state.templateSize(), state.cardInputs())
+                                    .convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(exported.size(), c.pixels);
+        ASSERT_EQ(grabbed.size(), exported.size());
+        qint64 differing = 0;
+        for (int y = 0; y < exported.height(); y += 3)
+            for (int x = 0; x < exported.width(); x += 3)
+                if (grabbed.pixel(x, y) != exported.pixel(x, y)) ++differing;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// An X-T5 photo whose Fujifilm settings are exactly those of one recipe.
+struct MatchedXT5 {
+    Recipe recipe;
+    ImageMetadata metadata;
+};
+MatchedXT5 matchedXT5() {
+    MatchedXT5 out;
+    out.recipe.id = Uuid::random();
+    out.recipe.name = "Kodachrome 64";
+    out.recipe.author = "Ana";
+    out.recipe.cameraBrand = "fujifilm";
+    out.recipe.visibility = "published";
+    out.recipe.settings = {"Provia", "Off", "Off", "Off", "Auto", "R0 B0", "DR100", "+1", "-1", "0", "0", "0", "0"};
+    const RecipeSettings& r = out.recipe.settings;
+    FujifilmSettings f;
+    f.filmSimulation = r.filmSimulation;
+    f.dynamicRange = r.dynamicRange;
+    f.grainEffect = r.grainEffect;
+    f.colorChromeEffect = r.colorChromeEffect;
+    f.colorChromeFXBlue = r.colorChromeFXBlue;
+    f.whiteBalance = r.whiteBalance;
+    f.highlightTone = r.highlight;
+    f.shadowTone = r.shadow;
+    f.sharpness = r.sharpness;
+    f.noiseReduction = r.noiseReduction;
+    f.clarity = r.clarity;
+    out.metadata.cameraMake = "FUJIFILM";
+    out.metadata.cameraModel = "X-T5";
+    out.metadata.fujifilm = f;
+    return out;
+}
+
+QByteArray opaquePng(QColor color) {
+    QImage img(60, 40, QImage::Format_RGB32);
+    img.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST_F(TemplatesQml, CameraTilesInOrderColourKeptAcrossSizesBodyShownOnArrival) {
+    using S = test::TinyHttpServer;
+    S server;
+    const QColor magenta(230, 0, 200), teal(0, 160, 150);
+    server.answers[S::path("fujifilm-x-t5", "black")] = {200, opaquePng(magenta)};
+    server.answers[S::path("fujifilm-x-t5", "silver")] = {200, opaquePng(teal)};
+    server.held.insert(S::path("fujifilm-x-t5", "black"));
+    CameraBodyImageLoader loader(server.base());
+    RecipeListSource recipes;
+    TemplateState::Options options;
+    options.recipes = &recipes;
+    options.bodyLoader = &loader;
+    TemplateState st(options);
+    const MatchedXT5 fixture = matchedXT5();
+    recipes.setRecipes({fixture.recipe}, {});
+    st.setEditedSlot1(photo(300, 200));
+    st.setMetadata(fixture.metadata);
+    ASSERT_TRUE(st.recipeMatch());
+    ASSERT_TRUE(st.cameraModel() && st.cameraModel()->id == "fujifilm-x-t5");
+
+    TemplatesHarness h;
+    auto root = h.item("TemplatesSection { }", {{"templateState", QVariant::fromValue(&st)}});
     ASSERT_NE(root, nullptr);
-    h.render(root.get(), QSize(100, 100));
-    // 2160 × 2700 device pixels, whatever the window's pixel ratio.
-    const double dpr = root->window()->effectiveDevicePixelRatio();
-    root->setSize(QSizeF(2160 / dpr, 2700 / dpr));
-    h.render(root.get(), QSize(int(2160 / dpr), int(2700 / dpr)));
-    const QImage grabbed = root->window()->grabWindow().convertToFormat(QImage::Format_RGB32);
-    const QImage exported = CardPainter::render(state.cardScene(), 2.0).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(grabbed.size(), exported.size());
-    qint64 differing = 0;
-    for (int y = 0; y < exported.height(); y += 3)
-        for (int x = 0; x < exported.width(); x += 3)
-            if (grabbed.pixel(x, y) != exported.pixel(x, y)) ++differing;
-    EXPECT_EQ(differing, 0);
+    h.render(root.get(), QSize(280, 1400));
+    auto* sizePicker = findItem(root.get(), "sizePicker");
+    const auto pickSize = [&](double fraction) {
+        QTest::mouseClick(root->window(), Qt::LeftButton, {},
+                          sizePicker->mapToScene(QPointF(sizePicker->width() * fraction, sizePicker->height() / 2)).toPoint());
+    };
+    pickSize(0.75);
+    ASSERT_EQ(st.templateSize(), TemplateSize::story);
+    // Story: its four layouts, the film-roll collage, then one camera tile per colour.
+    const std::vector<std::string> ids = {"layout1", "layout2", "layout3", "layout4", "layout11", "layout12#black",
+                                          "layout12#silver"};
+    ASSERT_EQ(st.cards().size(), ids.size());
+    const auto tile = [&](const std::string& id) { return findItem(root.get(), ("tile-" + id).c_str()); };
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return tile("layout12#silver") && tile("layout12#silver")->y() > 0; }));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(st.cards()[i].id(), ids[i]);
+        ASSERT_TRUE(tile(ids[i])) << ids[i];
+        if (i == 0) continue;
+        // Two columns, row by row.
+        const QPointF a = tile(ids[i - 1])->position(), b = tile(ids[i])->position();
+        EXPECT_TRUE(b.y() > a.y() || (b.y() == a.y() && b.x() > a.x())) << ids[i];
+    }
+
+    // The black tile before its picture arrives, then after.
+    const auto centreColour = [&](const std::string& id) {
+        QQuickItem* t = tile(id);
+        const QImage shot = root->window()->grabWindow();
+        const QPointF c = t->mapToScene(QPointF(t->width() / 2, t->height() * 984.0 / 1920));
+        const double dpr = root->window()->effectiveDevicePixelRatio();
+        return shot.pixelColor(int(c.x() * dpr), int(c.y() * dpr));
+    };
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return server.requests.size() == 1; }));
+    EXPECT_NE(centreColour("layout12#black"), magenta);
+    server.release();
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return st.cameraBodyImages().size() == 2; }));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return centreColour("layout12#black") == magenta; }));
+    EXPECT_EQ(centreColour("layout12#silver"), teal);
+
+    // A colour chosen in story stays chosen in post.
+    click(tile("layout12#silver"));
+    EXPECT_EQ(st.selectedCameraColor(), std::optional<std::string>("silver"));
+    pickSize(0.25);
+    ASSERT_EQ(st.templateSize(), TemplateSize::post);
+    EXPECT_EQ(st.selectedTemplate(), TemplateID::layout12);
+    EXPECT_EQ(st.selectedCameraColor(), std::optional<std::string>("silver"));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return tile("layout10") != nullptr; }));
+    ASSERT_TRUE(tile("layout12#silver"));
+    EXPECT_EQ(findItem(tile("layout12#silver"), "outline")->property("border").value<QObject*>()->property("width").toInt(), 2);
 }
 
 } // namespace
