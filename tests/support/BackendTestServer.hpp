@@ -46,7 +46,8 @@ public:
     void stop();
     const std::string& error() const { return error_; }
     std::string baseUrl() const;
-    // The backend's storage folder (objects of every bucket, under the bucket's name).
+    // The backend's storage folder: <storageDir>/<bucket>/<object name>. The
+    // operator fills "camera-bodies" by hand; tests put files there the same way.
     std::string storageDir() const { return dir_ + "/storage"; }
 
     // One HTTP exchange with the backend (redirects are not followed).

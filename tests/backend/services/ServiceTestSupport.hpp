@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "backend/services/AuthClient.hpp"
 #include "backend/services/BackendClient.hpp"
 #include "backend/services/SessionStore.hpp"
 #include "support/BackendTestServer.hpp"
