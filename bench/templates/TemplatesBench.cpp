@@ -19,7 +19,9 @@
 #include "editor/EditedFileWriter.hpp"
 #include "templates/ExportFileWriter.hpp"
 #include "templates/ExportJpeg.hpp"
+#include "templates/engine/CardPainter.hpp"
 #include "templates/engine/CardPhotoCache.hpp"
+#include "templates/engine/TemplateDispatch.hpp"
 #include "templates/engine/TemplateExporter.hpp"
 #include "ui/UiSetup.hpp"
 
@@ -171,6 +173,165 @@ void BM_StageCardPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_StageCardPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 }
+
+// The other cards: the heaviest of each family built, painted at scale 2 and
+// encoded from the 26 MP photo and 600-pixel slots (the photo cache emptied
+// each time); the canvas card (1080 × 1350 device pixels) repainted after a
+// theme change and after a new 2250 × 1500 slot-1 photo; every inspector
+// tile of the post size repainted after a theme change. The photo cache's
+// size is reported as a counter (cache_MB; its budget is 128 MB).
+namespace {
+
+CardImage smallPhoto(int w, int h, int seed) {
+    QImage img(w, h, QImage::Format_RGB32);
+    std::mt19937 rng{unsigned(seed)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(int(rng() % 256), 120 + (x * 60) / w, 80 + (y * 90) / h));
+    return CardImage::fromQImage(img);
+}
+
+CardImage bodyPicture() {
+    QImage img(1200, 800, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    for (int y = 150; y < 650; ++y)
+        for (int x = 100; x < 1100; ++x) img.setPixelColor(x, y, QColor(30, 30, 30));
+    return CardImage::fromQImage(img);
+}
+
+ImageMetadata ricohFull() {
+    ImageMetadata m;
+    m.cameraMake = "RICOH IMAGING COMPANY, LTD.";
+    m.cameraModel = "RICOH GR III";
+    m.focalLength = "18 mm";
+    m.aperture = "f/2.8";
+    m.iso = "ISO 200";
+    m.shutterSpeed = "1/500";
+    m.exposureBias = "-0.7 EV";
+    RicohSettings r;
+    r.imageControl = "Positive Film";
+    r.saturation = 2;
+    r.hue = 1;
+    r.key = -1;
+    r.contrast = 1;
+    r.contrastHighlight = -2;
+    r.contrastShadow = 3;
+    r.sharpness = 0;
+    r.shading = -3;
+    r.clarity = 2;
+    r.filterEffect = "Red";
+    r.toning = "Sepia";
+    r.grainEffect = "Weak";
+    r.highlightCorrection = "Auto";
+    r.shadowCorrection = "Low";
+    r.peripheralIllumination = "Off";
+    r.noiseReduction = "Auto";
+    r.whiteBalance = "Daylight";
+    r.whiteBalanceKelvin = 5200;
+    r.wbCompensationAB = -1;
+    r.wbCompensationGM = 3;
+    m.ricoh = r;
+    return m;
+}
+
+// Every input a card may take: the 26 MP photo, three 600-pixel slots, the
+// full Ricoh settings, a caption with a long description and a body picture.
+CardInputs fullInputs(CardImage main) {
+    CardInputs in;
+    in.photo = std::move(main);
+    in.context.metadata = ricohFull();
+    in.context.recipeMatch = TemplateRecipeMatch{"Positive Film Summer", "Ana Silva", "RICOH",
+                                                 std::string(600, 'a') + " warm slide film look"};
+    in.context.slot2Image = smallPhoto(600, 400, 2);
+    in.context.slot2Metadata = ricohFull();
+    in.context.slot3Image = smallPhoto(400, 600, 3);
+    in.context.slot4Image = smallPhoto(600, 450, 4);
+    in.context.cameraBodyImage = bodyPicture();
+    return in;
+}
+
+void reportCache(benchmark::State& state) {
+    state.counters["cache_MB"] = double(CardPhotoCache::shared().costBytes()) / (1024.0 * 1024.0);
+}
+
+// 0: Layout 9 with the full Ricoh grid; 1: Story 3; 2: the four-photo camera collage (story).
+void BM_HeaviestCardExported(benchmark::State& state) {
+    struct Card {
+        TemplateCard card;
+        TemplateSize size;
+        const char* label;
+    };
+    const Card cards[] = {{{TemplateID::layout9, std::nullopt}, TemplateSize::post, "layout9 Ricoh grid"},
+                          {{TemplateID::layout3, std::nullopt}, TemplateSize::story, "story3"},
+                          {{TemplateID::layout12, std::string("black")}, TemplateSize::story, "camera collage"}};
+    const Card& c = cards[state.range(0)];
+    state.SetLabel(c.label);
+    const CardInputs in = fullInputs(CardImage::fromRgba8(photo()));
+    TemplateExporter::PhotoInput none;
+    for (auto _ : state) {
+        CardPhotoCache::shared().clear();
+        auto result = TemplateExporter::card(c.card, c.size, in, in.photo, none, "2026:01:01 00:00:00");
+        if (!std::holds_alternative<std::vector<std::uint8_t>>(result)) state.SkipWithError("export failed");
+    }
+    reportCache(state);
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_HeaviestCardExported)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+TemplateTheme nextTheme(TemplateTheme t) {
+    return t == TemplateTheme::white ? TemplateTheme::dark : t == TemplateTheme::dark ? TemplateTheme::yellow
+                                                                                       : TemplateTheme::white;
+}
+
+// The canvas card, Layout 9 with the full Ricoh grid, at 1080 × 1350 device
+// pixels: 0 after a theme change, 1 after a new 2250 × 1500 slot-1 photo.
+void BM_CanvasRepaint(benchmark::State& state) {
+    const bool newPhoto = state.range(0) == 1;
+    state.SetLabel(newPhoto ? "new slot-1 photo" : "theme change");
+    CardInputs in = fullInputs(smallPhoto(2250, 1500, 1));
+    const CardImage second = smallPhoto(2250, 1500, 9);
+    CardPhotoCache::shared().clear();
+    CardPainter::render(buildCard(TemplateID::layout9, TemplateSize::post, in), 1.0); // the card as shown before
+    for (auto _ : state) {
+        if (newPhoto) {
+            state.PauseTiming();
+            // A photo the cache has not seen (a new identity each time).
+            in.photo = CardImage::fromRgba8(in.photo.id() == second.id() ? smallPhoto(2250, 1500, 1).pixels()
+                                                                           : second.pixels());
+            state.ResumeTiming();
+        } else {
+            in.theme = nextTheme(in.theme);
+        }
+        benchmark::DoNotOptimize(CardPainter::render(buildCard(TemplateID::layout9, TemplateSize::post, in), 1.0));
+    }
+    reportCache(state);
+}
+BENCHMARK(BM_CanvasRepaint)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// Every tile the post size offers with a match and a two-colour body (13),
+// 250 device pixels wide, after a theme change.
+void BM_AllTilesAfterThemeChange(benchmark::State& state) {
+    CardInputs in = fullInputs(smallPhoto(2250, 1500, 1));
+    std::vector<TemplateCard> cards;
+    for (int i = 0; i < 11; ++i) cards.push_back({TemplateID(i), std::nullopt});
+    cards.push_back({TemplateID::layout12, std::string("black")});
+    cards.push_back({TemplateID::layout12, std::string("silver")});
+    const double scale = 250.0 / 1080;
+    const auto paintAll = [&] {
+        for (const auto& c : cards)
+            benchmark::DoNotOptimize(CardPainter::render(buildCard(c.templateID, TemplateSize::post, in), scale));
+    };
+    CardPhotoCache::shared().clear();
+    paintAll();
+    for (auto _ : state) {
+        in.theme = nextTheme(in.theme);
+        paintAll();
+    }
+    state.counters["tiles"] = double(cards.size());
+    reportCache(state);
+}
+BENCHMARK(BM_AllTilesAfterThemeChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+} // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
