@@ -22,6 +22,7 @@
 #include "templates/engine/CardPainter.hpp"
 #include "templates/engine/CardPhotoCache.hpp"
 #include "templates/engine/TemplateDispatch.hpp"
+#include "templates/engine/CardFixtures.hpp"
 #include "templates/engine/TemplateExporter.hpp"
 #include "ui/UiSetup.hpp"
 
@@ -190,62 +191,19 @@ CardImage smallPhoto(int w, int h, int seed) {
     return CardImage::fromQImage(img);
 }
 
-CardImage bodyPicture() {
-    QImage img(1200, 800, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    for (int y = 150; y < 650; ++y)
-        for (int x = 100; x < 1100; ++x) img.setPixelColor(x, y, QColor(30, 30, 30));
-    return CardImage::fromQImage(img);
-}
-
-ImageMetadata ricohFull() {
-    ImageMetadata m;
-    m.cameraMake = "RICOH IMAGING COMPANY, LTD.";
-    m.cameraModel = "RICOH GR III";
-    m.focalLength = "18 mm";
-    m.aperture = "f/2.8";
-    m.iso = "ISO 200";
-    m.shutterSpeed = "1/500";
-    m.exposureBias = "-0.7 EV";
-    RicohSettings r;
-    r.imageControl = "Positive Film";
-    r.saturation = 2;
-    r.hue = 1;
-    r.key = -1;
-    r.contrast = 1;
-    r.contrastHighlight = -2;
-    r.contrastShadow = 3;
-    r.sharpness = 0;
-    r.shading = -3;
-    r.clarity = 2;
-    r.filterEffect = "Red";
-    r.toning = "Sepia";
-    r.grainEffect = "Weak";
-    r.highlightCorrection = "Auto";
-    r.shadowCorrection = "Low";
-    r.peripheralIllumination = "Off";
-    r.noiseReduction = "Auto";
-    r.whiteBalance = "Daylight";
-    r.whiteBalanceKelvin = 5200;
-    r.wbCompensationAB = -1;
-    r.wbCompensationGM = 3;
-    m.ricoh = r;
-    return m;
-}
-
 // Every input a card may take: the 26 MP photo, three 600-pixel slots, the
 // full Ricoh settings, a caption with a long description and a body picture.
 CardInputs fullInputs(CardImage main) {
     CardInputs in;
     in.photo = std::move(main);
-    in.context.metadata = ricohFull();
+    in.context.metadata = test::ricohFullMetadata();
     in.context.recipeMatch = TemplateRecipeMatch{"Positive Film Summer", "Ana Silva", "RICOH",
                                                  std::string(600, 'a') + " warm slide film look"};
     in.context.slot2Image = smallPhoto(600, 400, 2);
-    in.context.slot2Metadata = ricohFull();
+    in.context.slot2Metadata = test::ricohFullMetadata();
     in.context.slot3Image = smallPhoto(400, 600, 3);
     in.context.slot4Image = smallPhoto(600, 450, 4);
-    in.context.cameraBodyImage = bodyPicture();
+    in.context.cameraBodyImage = test::bodyPicture(1200, 800);
     return in;
 }
 

@@ -35,48 +35,37 @@ QRectF fitted(const QRectF& frame, double aspect) {
     return {frame.center().x() - w / 2, frame.center().y() - h / 2, w, h};
 }
 
-void drawPhoto(QPainter& p, const CardNode& n, CardPhotoCache& cache) {
+// Draws the image `pixelsFor` gives for the node's device size into its
+// rect: at whole device pixels when the transform keeps axes, else
+// smoothly transformed.
+template <typename PixelsFor>
+void drawImageNode(QPainter& p, const CardNode& n, PixelsFor pixelsFor) {
     if (n.image.isNull() || n.rect.isEmpty()) return;
     const QTransform t = p.transform();
-    const double aspect = n.rect.width() / n.rect.height();
+    p.save();
     if (isAxisAligned(t)) {
         const QRect d = deviceRect(t, n.rect);
-        if (d.isEmpty()) return;
-        const QImage img = cache.photo(n.image, aspect, d.size());
-        p.save();
-        p.resetTransform();
-        p.drawImage(d.topLeft(), img);
-        p.restore();
-        return;
+        if (!d.isEmpty()) {
+            p.resetTransform();
+            p.drawImage(d.topLeft(), pixelsFor(d.size()));
+        }
+    } else {
+        const double s = deviceScale(t);
+        const QSize px(std::max(1, int(std::lround(n.rect.width() * s))),
+                       std::max(1, int(std::lround(n.rect.height() * s))));
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(n.rect, pixelsFor(px));
     }
-    const double s = deviceScale(t);
-    const QSize px(std::max(1, int(std::lround(n.rect.width() * s))), std::max(1, int(std::lround(n.rect.height() * s))));
-    const QImage img = cache.photo(n.image, aspect, px);
-    p.save();
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.drawImage(n.rect, img);
     p.restore();
 }
 
+void drawPhoto(QPainter& p, const CardNode& n, CardPhotoCache& cache) {
+    const double aspect = n.rect.width() / n.rect.height();
+    drawImageNode(p, n, [&](QSize px) { return cache.photo(n.image, aspect, px); });
+}
+
 void drawIllustration(QPainter& p, const CardNode& n, CardPhotoCache& cache) {
-    if (n.image.isNull() || n.rect.isEmpty()) return;
-    const QTransform t = p.transform();
-    if (isAxisAligned(t)) {
-        const QRect d = deviceRect(t, n.rect);
-        if (d.isEmpty()) return;
-        const QImage img = cache.illustration(n.image, d.size());
-        p.save();
-        p.resetTransform();
-        p.drawImage(d.topLeft(), img);
-        p.restore();
-        return;
-    }
-    const double s = deviceScale(t);
-    const QSize px(std::max(1, int(std::lround(n.rect.width() * s))), std::max(1, int(std::lround(n.rect.height() * s))));
-    p.save();
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.drawImage(n.rect, cache.illustration(n.image, px));
-    p.restore();
+    drawImageNode(p, n, [&](QSize px) { return cache.illustration(n.image, px); });
 }
 
 QImage assetImage(const CardNode& n, const QRectF& art, const QTransform& t, const QColor& color) {
