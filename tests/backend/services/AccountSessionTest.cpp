@@ -39,14 +39,31 @@ TEST(AccountSession, StoredSessionAtLaunch) {
         // stored, so 30 s means exactly 30 s at launch.
         const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
         auto store = storedSession(c.secondsLeft, c.validRefresh, now);
+        const double storedExpiry = AuthSession::fromStored(*store->peek(AuthClient::kSessionKey))->expiresAt;
         clearRequests();
         TestClient t(store, false);
         t.frozenAt = now;
         AuthService auth(*t.client);
+        // The session the initial event carries tells whether it was
+        // refreshed first; a session this close to expiry is refreshed again
+        // soon after by the refresh timer, so the request log alone cannot.
+        std::optional<double> initialExpiry;
+        bool judged = false;
+        QObject context;
+        t.client->auth().addListener(&context, [&](AuthChangeEvent e, const std::optional<AuthSession>& s) {
+            if (e != AuthChangeEvent::initialSession || judged) return;
+            judged = true;
+            if (s) initialExpiry = s->expiresAt;
+        });
         t.client->auth().start();
-        spinUntil([&] { return !auth.isLoading(); });
+        spinUntil([&] { return !auth.isLoading() && judged; });
         EXPECT_EQ(auth.isAuthenticated(), c.signedIn) << c.secondsLeft << " " << c.validRefresh;
-        EXPECT_EQ(countRequests("/auth/v1/token") > 0, c.refreshed) << c.secondsLeft;
+        if (c.signedIn) {
+            ASSERT_TRUE(initialExpiry.has_value()) << c.secondsLeft;
+            EXPECT_EQ(*initialExpiry != storedExpiry, c.refreshed) << c.secondsLeft;
+        } else {
+            EXPECT_EQ(countRequests("/auth/v1/token") > 0, c.refreshed) << c.secondsLeft;
+        }
         EXPECT_EQ(store->peek(AuthClient::kSessionKey).has_value(), c.signedIn);
     }
 }
@@ -81,7 +98,13 @@ TEST(AccountSession, ForgedLinksAreRefusedWithoutARequest) {
         EXPECT_FALSE(auth.errorMessage().isEmpty()) << link;
         EXPECT_FALSE(auth.isAuthenticated());
     }
-    EXPECT_EQ(countRequests("/"), 0);
+    // A refresh an earlier test's client sent just before it went away can
+    // still be logged after the log was emptied; this client holds no session,
+    // so only a link's own requests (a code exchange, a verification) count.
+    int sent = 0;
+    for (const auto& r : BackendTestServer::instance().get("/__test/requests").json())
+        if (r["query"].get<std::string>().find("grant_type=refresh_token") == std::string::npos) ++sent;
+    EXPECT_EQ(sent, 0);
 }
 
 TEST(AccountSession, WebSignInCancelAndLateCallback) {
