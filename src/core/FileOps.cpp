@@ -59,7 +59,9 @@ std::error_code atomicWrite(const fs::path& destination, std::string_view data) 
     return atomicWrite(destination, [&](int fd) { return writeAll(fd, data); });
 }
 
-std::error_code atomicWrite(const fs::path& destination, const std::function<bool(int fd)>& writer) {
+namespace {
+
+std::error_code replaceAtomically(const fs::path& destination, const std::function<bool(int fd)>& writer, bool sync) {
     const fs::path dir = destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
     const std::string prefix = "." + destination.filename().string() + ".tmp-";
 
@@ -104,7 +106,7 @@ std::error_code atomicWrite(const fs::path& destination, const std::function<boo
         ok = false;
     }
     if (!ok) return abandon(errno ? lastError() : std::make_error_code(std::errc::io_error));
-    if (::fsync(fd) != 0) return abandon(lastError());
+    if (sync && ::fsync(fd) != 0) return abandon(lastError());
 
     if (unnamed) {
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -130,8 +132,28 @@ std::error_code atomicWrite(const fs::path& destination, const std::function<boo
         ::unlink(temp.c_str());
         return ec;
     }
-    syncDirectory(dir);
+    if (sync) syncDirectory(dir);
     return {};
+}
+
+} // namespace
+
+std::error_code atomicWrite(const fs::path& destination, const std::function<bool(int fd)>& writer) {
+    return replaceAtomically(destination, writer, true);
+}
+
+std::error_code atomicWriteUnsynced(const fs::path& destination, const std::function<bool(int fd)>& writer) {
+    return replaceAtomically(destination, writer, false);
+}
+
+std::error_code syncFile(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return lastError();
+    const bool ok = ::fsync(fd) == 0;
+    const auto ec = ok ? std::error_code{} : lastError();
+    ::close(fd);
+    if (ok) syncDirectory(file.parent_path());
+    return ec;
 }
 
 std::error_code moveNoReplace(const fs::path& from, const fs::path& to) {

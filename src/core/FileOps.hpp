@@ -21,6 +21,15 @@ std::error_code atomicWrite(const fs::path& destination, std::string_view data);
 // writer returns false (or throws) to abandon the write.
 std::error_code atomicWrite(const fs::path& destination, const std::function<bool(int fd)>& writer);
 
+// Atomic replacement without waiting for the disk: a killed process still
+// leaves the old or the new file whole, but after a power loss the file may
+// be lost until syncFile (or a later synced write) has run. For files
+// rewritten many times a second.
+std::error_code atomicWriteUnsynced(const fs::path& destination, const std::function<bool(int fd)>& writer);
+
+// Flushes a file and its folder entry to disk.
+std::error_code syncFile(const fs::path& file);
+
 // Writes all of `data` to `fd`, retrying short writes and EINTR.
 bool writeAll(int fd, std::string_view data);
 

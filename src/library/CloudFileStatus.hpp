@@ -5,6 +5,8 @@
 // files. The provider in use is process-wide.
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace zarid {
 
@@ -19,6 +21,10 @@ public:
     // item that is not downloaded or downloaded only in an older version.
     // Read failures answer false.
     virtual bool needsDownload(const std::filesystem::path& file) const = 0;
+    // Asks the provider to bring a cloud item onto the disk, in the
+    // background; the reason when the request is refused. A provider without
+    // cloud items has nothing to start.
+    virtual std::optional<std::string> startDownloading(const std::filesystem::path&) const { return std::nullopt; }
 };
 
 // Every file local and current.
@@ -36,5 +42,8 @@ void setCloudFileStatus(std::shared_ptr<const CloudFileStatus> provider);
 
 inline bool isAvailableLocally(const std::filesystem::path& file) { return cloudFileStatus().isAvailableLocally(file); }
 inline bool needsDownload(const std::filesystem::path& file) { return cloudFileStatus().needsDownload(file); }
+inline std::optional<std::string> startDownloading(const std::filesystem::path& file) {
+    return cloudFileStatus().startDownloading(file);
+}
 
 } // namespace zarid

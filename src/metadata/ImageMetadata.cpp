@@ -454,6 +454,13 @@ std::optional<ImageMetadata> ImageMetadata::read(const std::filesystem::path& fi
     return m;
 }
 
+std::optional<ImageMetadata::CaptureDateTexts> ImageMetadata::captureDateTexts(const std::filesystem::path& file) {
+    const auto source = openSource(file);
+    if (!source || !source->image.get()) return std::nullopt;
+    const ExifReader exif(&source->image->exifData());
+    return CaptureDateTexts{exif.text("Exif.Photo.DateTimeOriginal"), exif.text("Exif.Image.DateTime")};
+}
+
 std::optional<double> ImageMetadata::aspectRatio(const std::filesystem::path& file) {
     const auto source = openSource(file);
     if (!source || !source->pixels.width || !source->pixels.height) return std::nullopt;

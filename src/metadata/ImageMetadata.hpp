@@ -49,6 +49,16 @@ struct ImageMetadata {
     // properties from. Synchronous; any thread.
     static std::optional<ImageMetadata> read(const std::filesystem::path& file);
 
+    // The stored capture-date texts of a file's first image, as written by
+    // the camera ("2024:05:17 23:30:00"): EXIF DateTimeOriginal and TIFF
+    // DateTime, each only when stored as text. Nothing when the file cannot be
+    // opened as an image source.
+    struct CaptureDateTexts {
+        std::optional<std::string> original;
+        std::optional<std::string> dateTime;
+    };
+    static std::optional<CaptureDateTexts> captureDateTexts(const std::filesystem::path& file);
+
     // Upright width / height without decoding, or nothing.
     static std::optional<double> aspectRatio(const std::filesystem::path& file);
 

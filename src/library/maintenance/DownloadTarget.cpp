@@ -1,0 +1,46 @@
+#include "library/maintenance/DownloadTarget.hpp"
+
+#include <sys/stat.h>
+
+#include "library/CloudFileStatus.hpp"
+#include "library/FolderScan.hpp"
+#include "library/MediaKind.hpp"
+
+namespace zarid {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> cloudOnlyMediaFiles(const fs::path& folder) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return out;
+    for (auto end = fs::directory_iterator(); it != end; it.increment(ec)) {
+        if (ec) break;
+        const std::string name = it->path().filename().native();
+        if (name.empty() || name.front() == '.') continue;
+        if (!mediaKindOf(it->path())) continue;
+        if (!isAvailableLocally(it->path())) out.push_back(it->path());
+    }
+    sortURLsByFileName(out);
+    return out;
+}
+
+std::vector<fs::path> filesToDownload(const DownloadTarget& target) {
+    if (target.kind == DownloadTarget::Kind::folder) return cloudOnlyMediaFiles(target.folder);
+    std::vector<fs::path> out;
+    for (const auto& url : target.urls)
+        if (!isAvailableLocally(url)) out.push_back(url);
+    return out;
+}
+
+std::int64_t totalSize(const std::vector<fs::path>& urls) {
+    std::int64_t total = 0;
+    for (const auto& url : urls) {
+        struct stat st {};
+        if (::stat(url.c_str(), &st) == 0) total += static_cast<std::int64_t>(st.st_size);
+    }
+    return total;
+}
+
+} // namespace zarid

@@ -1,0 +1,16 @@
+#pragma once
+// Finding interrupted splits: the folders that still hold a split journal.
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace zarid {
+
+// Each root (when it holds a journal) followed by its direct, non-hidden
+// subfolders that hold one, in listing order; then the open folder when it
+// holds one and was not found already (a split deeper in a tree). A root
+// listed twice gives its folders twice. The journals are not read.
+std::vector<std::filesystem::path> findInterruptedSplitFolders(const std::vector<std::filesystem::path>& roots,
+                                                               const std::optional<std::filesystem::path>& openFolder);
+
+} // namespace zarid

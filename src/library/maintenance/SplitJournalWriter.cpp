@@ -1,0 +1,172 @@
+#include "library/maintenance/SplitJournalWriter.hpp"
+
+#include "core/FileOps.hpp"
+#include "core/Log.hpp"
+
+namespace zarid {
+
+namespace fs = std::filesystem;
+using Journal = SplitProgressJournal;
+
+namespace {
+
+constexpr const char* kLog = "SplitProgressJournal";
+
+std::error_code writePieces(const fs::path& file, const std::vector<std::string_view>& pieces, bool sync) {
+    const auto writer = [&](int fd) {
+        for (auto piece : pieces)
+            if (!fileops::writeAll(fd, piece)) return false;
+        return true;
+    };
+    return sync ? fileops::atomicWrite(file, writer) : fileops::atomicWriteUnsynced(file, writer);
+}
+
+} // namespace
+
+SplitJournalWriter::SplitJournalWriter(fs::path folder) : SplitJournalWriter(std::move(folder), Options{}) {}
+
+SplitJournalWriter::SplitJournalWriter(fs::path folder, Options options)
+    : journal_(std::move(folder)), options_(std::move(options)) {
+    if (!options_.now) options_.now = [] { return Clock::now(); };
+    if (!options_.write) options_.write = writePieces;
+}
+
+void SplitJournalWriter::start(const Journal::Header& header) {
+    unusable_.reset();
+    document_ = Journal::Document{header, {}};
+    headerText_ = encodeSplitJournalHeader(header);
+    recordsText_.clear();
+    recordStarts_.clear();
+    write(true);
+}
+
+void SplitJournalWriter::resume() {
+    unusable_.reset();
+    try {
+        auto document = journal_.readDocument();
+        if (!document) {
+            unusable_ = Journal::Failure::missing();
+            return;
+        }
+        document_ = std::move(*document);
+    } catch (const Journal::Failure& f) {
+        unusable_ = f;
+        return;
+    }
+    headerText_ = encodeSplitJournalHeader(document_.header);
+    recordsText_.clear();
+    recordStarts_.clear();
+    for (const auto& record : document_.completed) {
+        if (!recordStarts_.empty()) recordsText_ += kSplitJournalRecordSeparator;
+        recordStarts_.push_back(recordsText_.size());
+        recordsText_ += encodeSplitJournalRecord(record);
+    }
+}
+
+void SplitJournalWriter::checkUsable() const {
+    if (unusable_) throw *unusable_;
+    if (!journal_.exists()) throw Journal::Failure::missing();
+}
+
+void SplitJournalWriter::append(const Journal::CompletedGroup& record) {
+    checkUsable();
+    const std::size_t previousSize = recordsText_.size();
+    if (!recordStarts_.empty()) recordsText_ += kSplitJournalRecordSeparator;
+    recordStarts_.push_back(recordsText_.size());
+    recordsText_ += encodeSplitJournalRecord(record);
+    document_.completed.push_back(record);
+    try {
+        write(false);
+    } catch (...) {
+        recordsText_.resize(previousSize);
+        recordStarts_.pop_back();
+        document_.completed.pop_back();
+        throw;
+    }
+}
+
+void SplitJournalWriter::removeLast() {
+    checkUsable();
+    if (recordStarts_.empty()) return;
+    const auto savedRecord = document_.completed.back();
+    const std::size_t start = recordStarts_.back();
+    const std::size_t cut = recordStarts_.size() == 1 ? 0 : start - kSplitJournalRecordSeparator.size();
+    const std::string removedText = recordsText_.substr(cut);
+    recordsText_.resize(cut);
+    recordStarts_.pop_back();
+    document_.completed.pop_back();
+    try {
+        write(false);
+    } catch (...) {
+        recordsText_ += removedText;
+        recordStarts_.push_back(start);
+        document_.completed.push_back(savedRecord);
+        throw;
+    }
+}
+
+void SplitJournalWriter::markCarried(const std::vector<bool>& carried) {
+    checkUsable();
+    Journal::Document next = document_;
+    for (std::size_t i = 0; i < next.completed.size() && i < carried.size(); ++i)
+        if (carried[i]) next.completed[i].carried = true;
+    std::string records;
+    std::vector<std::size_t> starts;
+    for (const auto& record : next.completed) {
+        if (!starts.empty()) records += kSplitJournalRecordSeparator;
+        starts.push_back(records.size());
+        records += encodeSplitJournalRecord(record);
+    }
+    std::swap(records, recordsText_);
+    std::swap(starts, recordStarts_);
+    try {
+        write(true);
+    } catch (...) {
+        std::swap(records, recordsText_);
+        std::swap(starts, recordStarts_);
+        throw;
+    }
+    document_ = std::move(next);
+}
+
+void SplitJournalWriter::sync() {
+    if (!dirty_) return;
+    if (const auto ec = fileops::syncFile(journal_.fileURL())) {
+        log::error(kLog, "sync failed: " + ec.message());
+        return;
+    }
+    dirty_ = false;
+    lastSync_ = options_.now();
+    ++syncedWrites_;
+}
+
+void SplitJournalWriter::write(bool forceSync) {
+    const auto now = options_.now();
+    const bool sync = forceSync || !lastSync_ || now - *lastSync_ >= options_.syncInterval;
+    static constexpr std::string_view kOpen = "{\n  \"completed\" : [";
+    std::vector<std::string_view> pieces;
+    pieces.push_back(kOpen);
+    if (recordsText_.empty()) {
+        pieces.push_back("]");
+    } else {
+        pieces.push_back("\n    ");
+        pieces.push_back(recordsText_);
+        pieces.push_back("\n  ]");
+    }
+    pieces.push_back(",\n  \"header\" : ");
+    pieces.push_back(headerText_);
+    pieces.push_back("\n}");
+    if (const auto ec = options_.write(journal_.fileURL(), pieces, sync)) {
+        log::error(kLog, "writeDocument failed: " + ec.message());
+        throw Journal::Failure::writeFailed(ec.message());
+    }
+    if (sync) {
+        lastSync_ = now;
+        dirty_ = false;
+        ++syncedWrites_;
+    } else {
+        dirty_ = true;
+    }
+}
+
+} // namespace zarid

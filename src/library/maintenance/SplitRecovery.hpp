@@ -1,0 +1,56 @@
+#pragma once
+// The three ways out of an interrupted split, as file work without prompts or
+// alerts (the main window's handlers show those). Each first settles the
+// journal: a group that was being moved when the split stopped (a file still
+// in the split folder, others in the bucket) is moved back whole and its
+// record dropped, so no group stays half moved.
+//
+// - Resume: settle, plan the folder again with the header's granularity and
+//   run the split with `resuming` (its finalize carries the earlier groups'
+//   entries too).
+// - Keep as-is: settle, carry the moved files' entries into their buckets'
+//   sidecars, delete the journal.
+// - Roll back: settle, move every recorded file home (under its name in the
+//   folder when free, else the group's first free "-N"), carry its entries
+//   back, and delete the journal when nothing failed.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/maintenance/SplitProgressJournal.hpp"
+#include "library/maintenance/SplitSidecarCarry.hpp"
+
+namespace zarid::SplitRecovery {
+
+struct SettleResult {
+    // The journal after settling; nothing when there is none or it cannot be read.
+    std::optional<SplitProgressJournal::Document> document;
+    std::optional<SplitProgressJournal::Failure> readFailure;
+    std::int64_t filesMovedBack = 0;
+    std::int64_t recordsDropped = 0;
+    std::vector<SplitFailureRow> failures; // sidecar problems and files that could not come back
+};
+SettleResult settle(const std::filesystem::path& folder);
+
+struct RollbackResult {
+    bool journalRead = false;           // false: no journal or unreadable; nothing was done
+    std::int64_t restoredFiles = 0;
+    std::vector<std::string> failedFiles; // names as the journal holds them
+    bool journalDeleted = false;
+    std::vector<SplitFailureRow> sidecarFailures;
+};
+RollbackResult rollBack(const std::filesystem::path& folder);
+
+// "Couldn't restore N file(s): a, b, c, d, e, …. Try again from the recovery dialog later."
+std::string rollbackFailureMessage(const std::vector<std::string>& failedFiles);
+
+struct KeepResult {
+    bool journalRead = false;
+    bool journalDeleted = false;
+    std::vector<SplitFailureRow> sidecarFailures;
+};
+KeepResult keepAsIs(const std::filesystem::path& folder);
+
+} // namespace zarid::SplitRecovery
