@@ -4,6 +4,7 @@
 #include "library/LibraryFileOps.hpp"
 #include "library/maintenance/SplitExecution.hpp"
 #include "library/maintenance/SplitJournalPaths.hpp"
+#include "library/maintenance/SplitPlanner.hpp"
 
 namespace zarid::SplitRecovery {
 
@@ -106,10 +107,8 @@ SettleResult settle(const fs::path& folder) {
             kept.push_back(std::move(record));
         }
     }
-    if (result.recordsDropped > 0) {
-        document->completed = std::move(kept);
-        writeJournal(journal, *document, result.failures);
-    }
+    document->completed = std::move(kept);
+    if (result.recordsDropped > 0) writeJournal(journal, *document, result.failures);
     if (!transfers.empty()) {
         SidecarCarry carry(std::move(transfers));
         carry.runAll();
@@ -232,6 +231,23 @@ KeepResult keepAsIs(const fs::path& folder) {
         for (const auto& row : carry.failures()) result.sidecarFailures.push_back(row);
     }
     result.journalDeleted = deleteJournal(journal);
+    return result;
+}
+
+ResumePreparation prepareResume(const fs::path& folder) {
+    ResumePreparation result;
+    auto settled = settle(folder);
+    if (!settled.document) {
+        result.journalFailure = settled.readFailure ? *settled.readFailure : Journal::Failure::missing();
+        return result;
+    }
+    try {
+        result.plan = planSplit(folder, settled.document->header.granularity);
+    } catch (const SplitPlannerFailure& f) {
+        log::error(kLog, std::string("resume: cannot plan again: ") + f.what());
+        result.failure = f;
+        result.kept = keepAsIs(folder);
+    }
     return result;
 }
 

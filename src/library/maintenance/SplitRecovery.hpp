@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "library/maintenance/SplitPlan.hpp"
 #include "library/maintenance/SplitProgressJournal.hpp"
 #include "library/maintenance/SplitSidecarCarry.hpp"
 
@@ -52,5 +53,17 @@ struct KeepResult {
     std::vector<SplitFailureRow> sidecarFailures;
 };
 KeepResult keepAsIs(const std::filesystem::path& folder);
+
+// Resume's file work before the run: settle, then plan the folder again with
+// the journal's granularity. When that planning fails (nothing left to
+// split, the folder gone), the split is over: it is kept as-is (entries
+// carried, journal deleted) and the planner's failure is given for the alert.
+struct ResumePreparation {
+    std::optional<SplitPlan> plan;                 // run it with `resuming`
+    std::optional<SplitPlannerFailure> failure;    // "Couldn't resume split: " + what()
+    std::optional<SplitProgressJournal::Failure> journalFailure; // the journal could not be read
+    KeepResult kept;                               // when planning failed
+};
+ResumePreparation prepareResume(const std::filesystem::path& folder);
 
 } // namespace zarid::SplitRecovery
