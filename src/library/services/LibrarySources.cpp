@@ -10,6 +10,7 @@
 #include "library/FolderCovering.hpp"
 #include "library/FolderTree.hpp"
 #include "library/LibraryFileOps.hpp"
+#include "library/maintenance/InterruptedSplitLookup.hpp"
 
 namespace zarid {
 
@@ -350,6 +351,37 @@ void LibrarySources::reloadChildren(const Path& folder) {
                                                           if (replaceChildren(root, folder, children)) break;
                                                       library_.setSources(std::move(sources));
                                                   });
+}
+
+// ---- Split by date ----
+
+std::vector<LibrarySources::Path> LibrarySources::findInterruptedSplit() const {
+    std::vector<Path> roots;
+    for (const auto& root : library_.sources()) roots.push_back(root.id);
+    if (roots.empty()) return {};
+    return findInterruptedSplitFolders(roots, library_.currentFolderURL());
+}
+
+void LibrarySources::splitDidFinish(const Path& source, const SplitOutcome& outcome) {
+    const auto& current = library_.currentFolderURL();
+    const bool isOpen = current && current->native() == source.native();
+    if (isOpen) {
+        // The split wrote the folder's sidecar on disk: read it, without
+        // first saving what the store held from before the split over it.
+        library_.ratingStore()->detach();
+        library_.ratingStore()->load(source);
+    }
+    PathSet expanded = library_.expandedFolders();
+    expanded.insert(source);
+    library_.setExpandedFolders(std::move(expanded));
+    reloadChildren(source);
+    library_.refreshMediaCounts({source});
+    if (isOpen) scanFolder(source, std::nullopt);
+    log::info("PhotoLibrary+SplitByDate",
+              "split done: source=" + log::priv(source.filename().string()) + " movedGroups=" +
+                  std::to_string(outcome.movedGroups) + "/" + std::to_string(outcome.totalGroups) +
+                  " movedFiles=" + std::to_string(outcome.movedFiles) + "/" + std::to_string(outcome.totalFiles) +
+                  " cancelled=" + (outcome.cancelled ? "true" : "false"));
 }
 
 // ---- Re-rooting and forgetting (folder operations) ----

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include "library/FolderScan.hpp"
+#include "library/maintenance/SplitExecution.hpp"
 #include "library/PathSet.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "library/services/SourceBookmarks.hpp"
@@ -87,6 +88,16 @@ public:
     bool loadChildrenIfNeeded(const Path& folder, std::function<void()> then = {});
     void revealFolder(const Path& folder);
     void reloadChildren(const Path& folder);
+
+    // ---- Split by date ----
+    // Folders holding a split journal: each source and its direct subfolders,
+    // then the open folder (wherever it lies). Blocking: a listing per source.
+    std::vector<Path> findInterruptedSplit() const;
+    // Brings the library up to date after a split of `source` ended in any
+    // way: the folder shown expanded, its subtree and counts reloaded, and,
+    // when it is the open folder, its sidecar read again and its listing
+    // rescanned. The outcome is only logged.
+    void splitDidFinish(const Path& source, const SplitOutcome& outcome);
 
     // ---- Bookkeeping (not observed) ----
     bool isAddingSource(const Path& folder) const { return sourceAddTokens_.count(folder.native()) > 0; }
