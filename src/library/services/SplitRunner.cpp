@@ -121,11 +121,12 @@ void SplitRunner::finish(std::optional<SplitRunFailure> failure) {
     setPhase(Phase::finished);
 }
 
-// Step A, then the first bucket.
+// Step A; the folders follow from the next step, so the dialog can show
+// the run before its first folder.
 void SplitRunner::stepStart() {
     if (auto refused = task_->checkExistingJournal()) return finish(refused);
     setPhase(Phase::preparing);
-    stepBucket();
+    schedule(runId_, &SplitRunner::stepBucket);
 }
 
 // Step B, one bucket per step; then step C.

@@ -10,6 +10,7 @@
 #include "library/SidecarFile.hpp"
 #include "library/maintenance/SplitPlanner.hpp"
 #include "library/maintenance/SplitTestSupport.hpp"
+#include "library/maintenance/StepScheduler.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
@@ -19,28 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using Phase = SplitRunner::Phase;
 
-// Runs, on each step, the work that was waiting when the step began: one
-// yield of the main thread.
-class StepScheduler final : public DelayScheduler {
-public:
-    Token schedule(std::chrono::milliseconds, std::function<void()> work) override {
-        items_.emplace_back(++next_, std::move(work));
-        return next_;
-    }
-    void cancel(Token t) override {
-        std::erase_if(items_, [t](const auto& i) { return i.first == t; });
-    }
-    void step() {
-        auto now = std::move(items_);
-        items_.clear();
-        for (auto& [token, work] : now) work();
-    }
-    std::size_t pending() const { return items_.size(); }
-
-private:
-    Token next_ = 0;
-    std::vector<std::pair<Token, std::function<void()>>> items_;
-};
+using test::StepScheduler;
 
 class SplitRunnerTest : public ::testing::Test {
 protected:
@@ -81,6 +61,8 @@ TEST_F(SplitRunnerTest, GivesTheThreadBackBetweenFoldersAndGroups) {
     EXPECT_EQ(runner.totalFiles(), 5);
     step();
     EXPECT_EQ(runner.phase(), Phase::preparing);
+    EXPECT_TRUE(runner.createdFolders().empty());
+    step();
     EXPECT_EQ(runner.createdFolders().size(), 1u);
     step();
     EXPECT_EQ(runner.createdFolders().size(), 2u);
@@ -111,7 +93,7 @@ TEST_F(SplitRunnerTest, StopTakesEffectBetweenGroupsAndOnlyWhileMoving) {
     runner.cancel(); // preparing: ignored
     EXPECT_EQ(runner.phase(), Phase::preparing);
     EXPECT_FALSE(runner.isCancelRequested());
-    for (int i = 0; i < 4; ++i) step(); // into moving, two groups moved
+    for (int i = 0; i < 5; ++i) step(); // into moving, two groups moved
     ASSERT_EQ(runner.phase(), Phase::moving);
     const auto moved = runner.completedGroups();
     runner.cancel();
@@ -128,7 +110,7 @@ TEST_F(SplitRunnerTest, StopTakesEffectBetweenGroupsAndOnlyWhileMoving) {
 TEST_F(SplitRunnerTest, RefusesASecondRunAndStartsAgainFromAResetState) {
     SplitRunner runner(options());
     runner.run(plan(), false);
-    for (int i = 0; i < 4; ++i) step();
+    for (int i = 0; i < 5; ++i) step();
     ASSERT_EQ(runner.phase(), Phase::moving);
     QSignalSpy failure(&runner, &SplitRunner::startupFailureChanged);
     runner.run(plan(), false);
