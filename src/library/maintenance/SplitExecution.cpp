@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 #include "core/Log.hpp"
 #include "core/Uuid.hpp"
@@ -41,10 +42,10 @@ SplitRunFailure SplitRunFailure::alreadyRunning() { return {Kind::alreadyRunning
 // ---- Names ----
 
 std::vector<std::string> chooseGroupDestinationNames(const std::vector<std::string>& names, const std::string& key,
-                                                     const fs::path& folder) {
+                                                     const fs::path& folder, const std::set<std::string>& reserved) {
     const auto allFree = [&](const std::vector<std::string>& candidates) {
         for (const auto& n : candidates)
-            if (existsAt(folder / n)) return false;
+            if (reserved.count(n) || existsAt(folder / n)) return false;
         return true;
     };
     if (allFree(names)) return names;
@@ -124,6 +125,7 @@ std::optional<SplitRunFailure> SplitExecution::startJournal() {
 }
 
 bool SplitExecution::hasNextGroup() const {
+    if (!recorded_.empty()) return true;
     std::size_t b = bucketIndex_, g = groupIndex_;
     while (b < plan_.buckets.size()) {
         if (g < plan_.buckets[b].groups.size()) return true;
@@ -133,47 +135,75 @@ bool SplitExecution::hasNextGroup() const {
     return false;
 }
 
-void SplitExecution::moveNextGroup() {
-    while (bucketIndex_ < plan_.buckets.size() && groupIndex_ >= plan_.buckets[bucketIndex_].groups.size()) {
-        ++bucketIndex_;
-        groupIndex_ = 0;
+bool SplitExecution::needsRecords() const { return recorded_.empty() && hasNextGroup(); }
+
+void SplitExecution::recordNextGroups() {
+    std::vector<Recorded> batch;
+    std::vector<Journal::CompletedGroup> records;
+    std::map<std::string, std::set<std::string>> reserved; // bucket → names taken by this batch
+    const std::size_t first = writer_.document().completed.size();
+    while (batch.size() < std::max<std::size_t>(1, options_.recordsPerWrite)) {
+        while (bucketIndex_ < plan_.buckets.size() && groupIndex_ >= plan_.buckets[bucketIndex_].groups.size()) {
+            ++bucketIndex_;
+            groupIndex_ = 0;
+        }
+        if (bucketIndex_ >= plan_.buckets.size()) break;
+        const DestinationBucket& bucket = plan_.buckets[bucketIndex_];
+        const SplitGroup& group = bucket.groups[groupIndex_++];
+        std::vector<std::string> names;
+        for (const auto& f : group.files) names.push_back(f.filename().string());
+        auto& taken = reserved[bucket.folderName];
+        auto chosen = chooseGroupDestinationNames(names, group.basename, bucket.folderURL, taken);
+        taken.insert(chosen.begin(), chosen.end());
+
+        Journal::CompletedGroup record;
+        record.basename = group.basename;
+        record.bucket = bucket.folderName;
+        record.files = chosen;
+        std::sort(record.files.begin(), record.files.end());
+        record.timestamp = Date::now();
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (chosen[i] != names[i]) record.sourceNames.emplace(chosen[i], names[i]);
+        records.push_back(std::move(record));
+        batch.push_back({&bucket, &group, std::move(chosen), first + batch.size()});
     }
-    if (bucketIndex_ >= plan_.buckets.size()) return;
-    const DestinationBucket& bucket = plan_.buckets[bucketIndex_];
-    const SplitGroup& group = bucket.groups[groupIndex_++];
-
-    std::vector<std::string> names;
-    for (const auto& f : group.files) names.push_back(f.filename().string());
-    const auto chosen = chooseGroupDestinationNames(names, group.basename, bucket.folderURL);
-
-    // Record, then move.
-    Journal::CompletedGroup record;
-    record.basename = group.basename;
-    record.bucket = bucket.folderName;
-    record.files = chosen;
-    std::sort(record.files.begin(), record.files.end());
-    record.timestamp = Date::now();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (chosen[i] != names[i]) record.sourceNames.emplace(chosen[i], names[i]);
+    if (batch.empty()) return;
     try {
-        writer_.append(record);
+        writer_.append(records);
     } catch (const Journal::Failure& f) {
-        log::error(kLog, "journal.append failed for " + log::priv(group.basename) + ": " + f.what());
-        failures_.push_back({group.basename, std::string("journal write failed; group restored: ") + f.what()});
+        // Nothing of these groups moves.
+        for (const auto& r : batch) {
+            log::error(kLog, "journal.append failed for " + log::priv(r.group->basename) + ": " + f.what());
+            failures_.push_back({r.group->basename, std::string("journal write failed; group restored: ") + f.what()});
+        }
         return;
     }
+    for (auto& r : batch) recorded_.push_back(std::move(r));
     seam(SplitSeam::afterRecord);
+}
+
+void SplitExecution::moveNextGroup() {
+    if (recorded_.empty()) {
+        recordNextGroups();
+        if (recorded_.empty()) return; // not recorded: not moved
+    }
+    const Recorded current = std::move(recorded_.front());
+    recorded_.pop_front();
+    const DestinationBucket& bucket = *current.bucket;
+    const SplitGroup& group = *current.group;
+    const auto& chosen = current.names;
 
     GroupOutcome outcome{group.basename, bucket.folderURL, {}};
     std::vector<std::pair<fs::path, fs::path>> movedPairs;
     for (std::size_t i = 0; i < group.files.size(); ++i) {
         const fs::path& file = group.files[i];
-        currentFilename_ = names[i];
+        const std::string name = file.filename().string();
+        currentFilename_ = name;
         const fs::path destination = bucket.folderURL / chosen[i];
         try {
             LibraryFileOps::moveItem(file, destination);
         } catch (const LibraryFileOps::Failure& e) {
-            log::error(kLog, "moveFile " + log::priv(names[i]) + " failed: " + e.description());
+            log::error(kLog, "moveFile " + log::priv(name) + " failed: " + e.description());
             bool allBack = true;
             for (const auto& [from, to] : movedPairs) {
                 try {
@@ -189,7 +219,9 @@ void SplitExecution::moveNextGroup() {
             // and the entries' carrying still find it.
             if (allBack) {
                 try {
-                    writer_.removeLast();
+                    writer_.remove(current.record);
+                    for (auto& r : recorded_)
+                        if (r.record > current.record) --r.record;
                 } catch (const Journal::Failure& f) {
                     log::error(kLog, std::string("journal record of a restored group not removed: ") + f.what());
                 }
@@ -198,7 +230,7 @@ void SplitExecution::moveNextGroup() {
             return;
         }
         movedPairs.emplace_back(file, destination);
-        outcome.fileRenames[names[i]] = chosen[i];
+        outcome.fileRenames[name] = chosen[i];
         ++completedFiles_;
         if (i + 1 < group.files.size()) seam(SplitSeam::midGroup);
     }

@@ -12,6 +12,12 @@
 // its record removed; a group whose record cannot be written is not moved.
 // So at any moment each file lies in one place and the journal names every
 // group that may have left the folder.
+//
+// The records of the next few groups are written together, ahead of their
+// moves (each journal write rewrites the whole file, so one write per group
+// would cost the square of the number of groups). A record whose files are
+// all still in the folder is one whose group had not moved yet: recovery
+// drops it, and the finalize carries nothing for it.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -20,6 +26,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -69,15 +77,19 @@ private:
 enum class SplitSeam { afterRecord, midGroup, betweenSidecarWrites, beforeJournalDelete };
 
 // The names a group's files take in a folder: their own when all are free
-// there, else all with the first "-N" (after the group key) free for all.
+// there (and not among `reserved`), else all with the first "-N" (after the
+// group key) free for all.
 std::vector<std::string> chooseGroupDestinationNames(const std::vector<std::string>& names, const std::string& key,
-                                                     const std::filesystem::path& folder);
+                                                     const std::filesystem::path& folder,
+                                                     const std::set<std::string>& reserved = {});
 
 class SplitExecution {
 public:
     struct Options {
         std::function<void(SplitSeam)> seam;
         SplitJournalWriter::Options journal;
+        // Groups recorded by one journal write, ahead of their moves.
+        std::size_t recordsPerWrite = 32;
     };
     enum class FinalizeStage { collecting, reading, writingDestinations, syncing, marking, writingOrigins, deletingJournal, done };
 
@@ -94,8 +106,12 @@ public:
     std::optional<SplitRunFailure> prepareBucket(std::size_t index);
     // Step C: the journal's header, or the interrupted split's journal when resuming.
     std::optional<SplitRunFailure> startJournal();
-    // Step D: the groups in plan order.
+    // Step D: the groups in plan order. The records of the next groups are
+    // written first (moveNextGroup does it when needed; a caller may do it
+    // itself, on any thread, when needsRecords()).
     bool hasNextGroup() const;
+    bool needsRecords() const;
+    void recordNextGroups();
     void moveNextGroup();
     // Step E: one short step (at most `budget` of work unless one unit takes
     // longer); false once the split is finished. The sync stage may instead
@@ -119,6 +135,13 @@ private:
     void collectTransfers();
     void finalizeUnit();
 
+    struct Recorded {
+        const DestinationBucket* bucket;
+        const SplitGroup* group;
+        std::vector<std::string> names; // chosen, in the group's file order
+        std::size_t record;             // its index in the journal
+    };
+
     SplitPlan plan_;
     bool resuming_;
     Options options_;
@@ -129,6 +152,7 @@ private:
     std::optional<std::string> currentFilename_;
     std::vector<SplitFailureRow> failures_;
     std::vector<GroupOutcome> moved_;
+    std::deque<Recorded> recorded_; // recorded, not yet moved
     FinalizeStage stage_ = FinalizeStage::collecting;
     std::unique_ptr<SidecarCarry> carry_;
     bool writeOrigins_ = true;

@@ -54,6 +54,53 @@ void SplitJournalWriter::resume() {
         return;
     }
     headerText_ = encodeSplitJournalHeader(document_.header);
+    encodeRecords();
+}
+
+void SplitJournalWriter::checkUsable() const {
+    if (unusable_) throw *unusable_;
+    if (!journal_.exists()) throw Journal::Failure::missing();
+}
+
+void SplitJournalWriter::append(const std::vector<Journal::CompletedGroup>& records) {
+    checkUsable();
+    if (records.empty()) return;
+    const std::size_t previousSize = recordsText_.size(), previousCount = recordStarts_.size();
+    for (const auto& record : records) {
+        if (!recordStarts_.empty()) recordsText_ += kSplitJournalRecordSeparator;
+        recordStarts_.push_back(recordsText_.size());
+        recordsText_ += encodeSplitJournalRecord(record);
+        document_.completed.push_back(record);
+    }
+    try {
+        write(false);
+    } catch (...) {
+        recordsText_.resize(previousSize);
+        recordStarts_.resize(previousCount);
+        document_.completed.resize(previousCount);
+        throw;
+    }
+}
+
+void SplitJournalWriter::remove(std::size_t index) {
+    checkUsable();
+    if (index >= document_.completed.size()) return;
+    auto saved = document_;
+    document_.completed.erase(document_.completed.begin() + static_cast<std::ptrdiff_t>(index));
+    const std::string savedText = recordsText_;
+    const auto savedStarts = recordStarts_;
+    encodeRecords();
+    try {
+        write(false);
+    } catch (...) {
+        document_ = std::move(saved);
+        recordsText_ = savedText;
+        recordStarts_ = savedStarts;
+        throw;
+    }
+}
+
+void SplitJournalWriter::encodeRecords() {
     recordsText_.clear();
     recordStarts_.clear();
     for (const auto& record : document_.completed) {
@@ -63,70 +110,22 @@ void SplitJournalWriter::resume() {
     }
 }
 
-void SplitJournalWriter::checkUsable() const {
-    if (unusable_) throw *unusable_;
-    if (!journal_.exists()) throw Journal::Failure::missing();
-}
-
-void SplitJournalWriter::append(const Journal::CompletedGroup& record) {
-    checkUsable();
-    const std::size_t previousSize = recordsText_.size();
-    if (!recordStarts_.empty()) recordsText_ += kSplitJournalRecordSeparator;
-    recordStarts_.push_back(recordsText_.size());
-    recordsText_ += encodeSplitJournalRecord(record);
-    document_.completed.push_back(record);
-    try {
-        write(false);
-    } catch (...) {
-        recordsText_.resize(previousSize);
-        recordStarts_.pop_back();
-        document_.completed.pop_back();
-        throw;
-    }
-}
-
-void SplitJournalWriter::removeLast() {
-    checkUsable();
-    if (recordStarts_.empty()) return;
-    const auto savedRecord = document_.completed.back();
-    const std::size_t start = recordStarts_.back();
-    const std::size_t cut = recordStarts_.size() == 1 ? 0 : start - kSplitJournalRecordSeparator.size();
-    const std::string removedText = recordsText_.substr(cut);
-    recordsText_.resize(cut);
-    recordStarts_.pop_back();
-    document_.completed.pop_back();
-    try {
-        write(false);
-    } catch (...) {
-        recordsText_ += removedText;
-        recordStarts_.push_back(start);
-        document_.completed.push_back(savedRecord);
-        throw;
-    }
-}
-
 void SplitJournalWriter::markCarried(const std::vector<bool>& carried) {
     checkUsable();
-    Journal::Document next = document_;
-    for (std::size_t i = 0; i < next.completed.size() && i < carried.size(); ++i)
-        if (carried[i]) next.completed[i].carried = true;
-    std::string records;
-    std::vector<std::size_t> starts;
-    for (const auto& record : next.completed) {
-        if (!starts.empty()) records += kSplitJournalRecordSeparator;
-        starts.push_back(records.size());
-        records += encodeSplitJournalRecord(record);
-    }
-    std::swap(records, recordsText_);
-    std::swap(starts, recordStarts_);
+    auto saved = document_;
+    for (std::size_t i = 0; i < document_.completed.size() && i < carried.size(); ++i)
+        if (carried[i]) document_.completed[i].carried = true;
+    const std::string savedText = recordsText_;
+    const auto savedStarts = recordStarts_;
+    encodeRecords();
     try {
         write(true);
     } catch (...) {
-        std::swap(records, recordsText_);
-        std::swap(starts, recordStarts_);
+        document_ = std::move(saved);
+        recordsText_ = savedText;
+        recordStarts_ = savedStarts;
         throw;
     }
-    document_ = std::move(next);
 }
 
 void SplitJournalWriter::sync() {

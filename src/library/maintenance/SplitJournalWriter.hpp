@@ -45,11 +45,15 @@ public:
     // Continues the journal on disk. A journal that cannot be read makes
     // every later write fail with that reading's failure.
     void resume();
-    // Adds a record at the end. Throws missing when the file is gone, or
-    // the failure of the write (the document in memory is then unchanged).
-    void append(const SplitProgressJournal::CompletedGroup& record);
-    // Drops the last record (a group that was moved back). Throws like append.
-    void removeLast();
+    // Adds records at the end, in one write. Throws missing when the file is
+    // gone, or the failure of the write (the document in memory is then unchanged).
+    void append(const std::vector<SplitProgressJournal::CompletedGroup>& records);
+    void append(const SplitProgressJournal::CompletedGroup& record) { append(std::vector{record}); }
+    // Drops a record (a group that was moved back). Throws like append.
+    void remove(std::size_t index);
+    void removeLast() {
+        if (!document_.completed.empty()) remove(document_.completed.size() - 1);
+    }
     // Sets `carried` on the flagged records and writes at once, synced.
     void markCarried(const std::vector<bool>& carried);
     // Flushes a write not yet on disk.
@@ -60,6 +64,7 @@ public:
 private:
     void write(bool forceSync);
     void checkUsable() const;
+    void encodeRecords();
 
     SplitProgressJournal journal_;
     Options options_;

@@ -58,6 +58,21 @@ bool deleteJournal(const Journal& journal) {
 
 } // namespace
 
+std::int64_t movedGroupCount(const fs::path& folder, const Journal::Document& document) {
+    std::int64_t moved = 0;
+    for (const auto& record : document.completed) {
+        const auto bucket = journalBucketFolder(folder, record.bucket);
+        if (!bucket) continue;
+        for (const auto& f : usableFiles(record)) {
+            if (isRegularFileAt(*bucket / f.name)) {
+                ++moved;
+                break;
+            }
+        }
+    }
+    return moved;
+}
+
 SettleResult settle(const fs::path& folder) {
     SettleResult result;
     const Journal journal(folder);

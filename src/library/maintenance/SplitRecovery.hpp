@@ -25,6 +25,11 @@
 
 namespace zarid::SplitRecovery {
 
+// How many of the journal's groups have left the folder: records whose files
+// all still lie in the folder were written ahead of moves that never came.
+// For the recovery dialog's count; reads only.
+std::int64_t movedGroupCount(const std::filesystem::path& folder, const SplitProgressJournal::Document& document);
+
 struct SettleResult {
     // The journal after settling; nothing when there is none or it cannot be read.
     std::optional<SplitProgressJournal::Document> document;

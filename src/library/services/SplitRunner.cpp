@@ -131,24 +131,42 @@ void SplitRunner::stepStart() {
 
 // Step B, one bucket per step; then step C.
 void SplitRunner::stepBucket() {
-    const std::uint64_t run = runId_;
     if (nextBucket_ < task_->plan().buckets.size()) {
         auto failure = task_->prepareBucket(nextBucket_++);
         mirror();
         if (failure) return finish(failure);
-        schedule(run, &SplitRunner::stepBucket);
+        schedule(runId_, &SplitRunner::stepBucket);
         return;
     }
-    if (auto failure = task_->startJournal()) return finish(failure);
+    std::shared_ptr<SplitExecution> task = task_;
+    auto failure = std::make_shared<std::optional<SplitRunFailure>>();
+    journalFailure_ = failure;
+    diskWork([task, failure] { *failure = task->startJournal(); }, &SplitRunner::stepJournalStarted);
+}
+
+void SplitRunner::stepJournalStarted() {
+    if (journalFailure_ && *journalFailure_) return finish(**journalFailure_);
     setPhase(Phase::moving);
     stepGroup();
 }
 
-// Step D, one group per step.
+// Step D, one group per step; the records ahead of the moves are written
+// while the run waits.
 void SplitRunner::stepGroup() {
+    std::shared_ptr<SplitExecution> task = task_;
     if (isCancelRequested_ || !task_->hasNextGroup()) {
         setPhase(Phase::finalizing);
-        schedule(runId_, &SplitRunner::stepFinalize);
+        diskWork(
+            [task] {
+                while (task->finalizeStep(std::chrono::hours(1))) {
+                    if (task->finalizeStage() == SplitExecution::FinalizeStage::syncing) task->syncSidecars();
+                }
+            },
+            &SplitRunner::stepFinished);
+        return;
+    }
+    if (task_->needsRecords()) {
+        diskWork([task] { task->recordNextGroups(); }, &SplitRunner::stepGroup);
         return;
     }
     task_->moveNextGroup();
@@ -156,29 +174,28 @@ void SplitRunner::stepGroup() {
     schedule(runId_, &SplitRunner::stepGroup);
 }
 
-// Step E in short steps; the sidecars' flush off the main thread.
-void SplitRunner::stepFinalize() {
-    const std::uint64_t run = runId_;
-    const bool more = task_->finalizeStep();
-    if (more && task_->finalizeStage() == SplitExecution::FinalizeStage::syncing && options_.syncOffThread) {
-        auto* watcher = new QFutureWatcher<void>(this);
-        QPointer<SplitRunner> self(this);
-        connect(watcher, &QFutureWatcher<void>::finished, this, [self, watcher, run] {
-            watcher->deleteLater();
-            if (self) self->schedule(run, &SplitRunner::stepFinalize);
-        });
-        std::shared_ptr<SplitExecution> task = task_;
-        watcher->setFuture(QtConcurrent::run([task] { task->syncSidecars(); }));
-        return;
-    }
-    if (more) {
-        schedule(run, &SplitRunner::stepFinalize);
-        return;
-    }
+// Step E done.
+void SplitRunner::stepFinished() {
     mirror();
     outcome_ = task_->outcome(isCancelRequested_);
     emit outcomeChanged();
     setPhase(Phase::finished);
+}
+
+void SplitRunner::diskWork(std::function<void()> work, void (SplitRunner::*next)()) {
+    const std::uint64_t run = runId_;
+    if (!options_.diskWorkOffThread) {
+        work();
+        schedule(run, next);
+        return;
+    }
+    auto* watcher = new QFutureWatcher<void>(this);
+    QPointer<SplitRunner> self(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [self, watcher, run, next] {
+        watcher->deleteLater();
+        if (self) self->schedule(run, next);
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
 } // namespace zarid

@@ -7,6 +7,7 @@
 // one), cancel (honoured while moving, between groups) and reset.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,9 +30,10 @@ public:
     struct Options {
         std::shared_ptr<DelayScheduler> scheduler; // Qt timers when null
         SplitExecution::Options execution;
-        // The finalize's flush of the written sidecars runs on a worker
-        // thread so the main thread stays free; false runs it in place.
-        bool syncOffThread = true;
+        // The work that waits on the disk (journal writes, the finalize with
+        // its synced sidecar writes) runs on a worker thread while the run
+        // waits for it, so the main thread stays free; false runs it in place.
+        bool diskWorkOffThread = true;
     };
 
     explicit SplitRunner(QObject* parent = nullptr);
@@ -75,8 +77,11 @@ private:
     void timed(std::uint64_t run, void (SplitRunner::*step)());
     void stepStart();
     void stepBucket();
+    void stepJournalStarted();
     void stepGroup();
-    void stepFinalize();
+    void stepFinished();
+    // Runs `work` (on a worker thread when asked to), then `next` as a new step.
+    void diskWork(std::function<void()> work, void (SplitRunner::*next)());
     void mirror();
     void finish(std::optional<SplitRunFailure> failure);
 
@@ -94,6 +99,8 @@ private:
     std::shared_ptr<SplitExecution> task_;
     std::uint64_t runId_ = 0;
     std::size_t nextBucket_ = 0;
+    // Written by the journal's start wherever it ran, read by the next step.
+    std::shared_ptr<std::optional<SplitRunFailure>> journalFailure_;
     std::chrono::nanoseconds longestStep_{0};
 };
 

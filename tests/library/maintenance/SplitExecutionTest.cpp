@@ -3,6 +3,7 @@
 // roll-back of a failed group, the journal's fate and the entries' carrying.
 #include "library/maintenance/SplitExecution.hpp"
 #include "library/maintenance/SplitPlanner.hpp"
+#include "library/maintenance/SplitRecovery.hpp"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,9 @@ TEST_F(SplitExecutionTest, AGroupThatCannotMoveWhollyComesBack) {
 
 TEST_F(SplitExecutionTest, ARemovedJournalFailsTheLaterGroupsWhichStayHome) {
     for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) jpeg(n);
-    SplitExecution e(plan(), false);
+    SplitExecution::Options o;
+    o.recordsPerWrite = 1;
+    SplitExecution e(plan(), false, o);
     const auto run = runToEnd(e, [&](std::size_t g) {
         if (g == 1) fs::remove(dir / ".zarid-split-progress.json");
     });
@@ -193,18 +196,20 @@ TEST_F(SplitExecutionTest, EntriesFollowAndTheJournalRecordsEachGroupBeforeItMov
     o.seam = [&](SplitSeam s) {
         if (s != SplitSeam::afterRecord) return;
         seenAfterRecord.push_back(*journal());
-        homeAfterRecord.push_back(fs::exists(dir / (seenAfterRecord.size() == 1 ? "a.jpg" : "b.jpg")));
+        homeAfterRecord.push_back(fs::exists(dir / "a.jpg") && fs::exists(dir / "b.jpg"));
     };
     SplitExecution e(plan(), false, o);
     const auto run = runToEnd(e);
     ASSERT_TRUE(run.outcome);
-    // The record names the new names before anything moved.
-    ASSERT_EQ(seenAfterRecord.size(), 2u);
-    const auto& first = seenAfterRecord[0].completed.back();
-    EXPECT_EQ(first.files, std::vector<std::string>{"a-1.jpg"});
-    EXPECT_EQ(first.sourceName("a-1.jpg"), "a.jpg");
-    EXPECT_EQ(homeAfterRecord, (std::vector<bool>{true, true})); // still home when the record existed
-    EXPECT_EQ(seenAfterRecord[1].header.totalGroups, 2);
+    // One write recorded both groups, new names and all, before anything moved.
+    ASSERT_EQ(seenAfterRecord.size(), 1u);
+    EXPECT_EQ(homeAfterRecord, std::vector<bool>{true});
+    const auto& records = seenAfterRecord[0].completed;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].files, std::vector<std::string>{"a-1.jpg"});
+    EXPECT_EQ(records[0].sourceName("a-1.jpg"), "a.jpg");
+    EXPECT_EQ(records[1].files, std::vector<std::string>{"b.jpg"});
+    EXPECT_EQ(seenAfterRecord[0].header.totalGroups, 2);
 
     const auto bucket = test::readSidecar(dir / "2024-05-17");
     EXPECT_EQ(bucket.images.at("a.jpg"), stars(1)); // the earlier file keeps its own
@@ -214,6 +219,36 @@ TEST_F(SplitExecutionTest, EntriesFollowAndTheJournalRecordsEachGroupBeforeItMov
     EXPECT_FALSE(fs::exists(SidecarFile::location(dir.path())));
     EXPECT_FALSE(Journal(dir.path()).exists());
     EXPECT_EQ(run.outcome->movedFiles, 2);
+}
+
+TEST_F(SplitExecutionTest, RecordsAheadReserveTheirNamesAndAFailedGroupLeavesTheJournal) {
+    // "A" collides and takes "A-1"; the group "A-1" of the same write must not take it too.
+    fs::create_directory(dir / "2024-05-17");
+    writeBytes(dir / "2024-05-17/A.jpg", "there before");
+    jpeg("A.jpg");
+    jpeg("A-1.jpg");
+    auto cloud = std::make_shared<test::FakeCloud>();
+    cloud->cloudOnly = {"C.raf"};
+    jpeg("C.jpg");
+    raw("C.raf");
+    jpeg("D.jpg");
+    setCloudFileStatus(cloud);
+    std::optional<Journal::Document> afterFailure;
+    SplitExecution::Options o;
+    o.recordsPerWrite = 3;
+    SplitExecution e(plan(), false, o);
+    const auto run = runToEnd(e, [&](std::size_t g) {
+        if (g == 3) afterFailure = journal(); // after C failed, before D
+    });
+    setCloudFileStatus(nullptr);
+    ASSERT_TRUE(run.outcome);
+    EXPECT_EQ(run.outcome->failures, (std::vector<SplitFailureRow>{{"C", "File is iCloud-only and not downloaded."}}));
+    EXPECT_EQ(namesIn(dir / "2024-05-17"), (std::set<std::string>{"A.jpg", "A-1.jpg", "A-1-1.jpg", "D.jpg"}));
+    EXPECT_EQ(test::readFile(dir / "2024-05-17/A.jpg"), "there before");
+    ASSERT_TRUE(afterFailure);
+    std::vector<std::string> basenames;
+    for (const auto& r : afterFailure->completed) basenames.push_back(r.basename);
+    EXPECT_EQ(basenames, (std::vector<std::string>{"A", "A-1"})); // C's record is gone, D not yet written
 }
 
 TEST_F(SplitExecutionTest, AResumedRunAppendsAndCarriesTheEarlierGroupsEntries) {
@@ -227,9 +262,11 @@ TEST_F(SplitExecutionTest, AResumedRunAppendsAndCarriesTheEarlierGroupsEntries) 
         ASSERT_FALSE(first.startJournal());
         first.moveNextGroup();
     }
-    const auto before = *journal();
-    ASSERT_EQ(before.completed.size(), 1u);
-    SplitExecution resumed(plan(), true);
+    ASSERT_EQ(journal()->completed.size(), 2u); // both recorded, only "a" moved
+    auto prepared = SplitRecovery::prepareResume(dir.path());
+    ASSERT_TRUE(prepared.plan);
+    ASSERT_EQ(journal()->completed.size(), 1u); // "b" never left: its record is dropped
+    SplitExecution resumed(*prepared.plan, true);
     const auto run = runToEnd(resumed);
     ASSERT_TRUE(run.outcome);
     EXPECT_EQ(run.outcome->totalGroups, 1);

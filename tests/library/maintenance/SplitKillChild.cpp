@@ -1,7 +1,8 @@
 // Splits a folder by day and, when asked, kills itself at the n-th passage
 // through one of the split's seams. Used by SplitKillTest.
-//   split_kill_child <folder> [<seam> <n>]
-// seam: afterRecord, midGroup, betweenSidecarWrites, beforeJournalDelete.
+//   split_kill_child <folder> [<seam> <n> [<groups recorded per journal write>]]
+// seam: afterRecord, midGroup, betweenSidecarWrites, beforeJournalDelete
+// (anything else: none).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +25,11 @@ int main(int argc, char** argv) {
         else if (s == "beforeJournalDelete") stopAt = SplitSeam::beforeJournalDelete;
         stopAfter = std::atoi(argv[3]);
     }
+    std::size_t recordsPerWrite = 32;
+    if (argc >= 5) recordsPerWrite = static_cast<std::size_t>(std::atoi(argv[4]));
     try {
         SplitExecution::Options options;
+        options.recordsPerWrite = recordsPerWrite;
         int seen = 0;
         options.seam = [&](SplitSeam s) {
             if (stopAt && s == *stopAt && ++seen == stopAfter) std::raise(SIGKILL);

@@ -205,16 +205,14 @@ void checkInvariants(const fs::path& d, const Fixture& fx, Recovery how, bool jo
 struct KillPlan {
     std::string seam; // empty: a random moment
     int n = 0;
+    std::size_t batch = 32; // groups recorded per journal write
     std::chrono::microseconds delay{0};
 };
 
 // Runs the child; returns whether it was killed.
 bool runChild(const fs::path& d, const KillPlan& k) {
-    std::vector<std::string> args{SPLIT_KILL_CHILD, d.string()};
-    if (!k.seam.empty()) {
-        args.push_back(k.seam);
-        args.push_back(std::to_string(k.n));
-    }
+    std::vector<std::string> args{SPLIT_KILL_CHILD, d.string(), k.seam.empty() ? "none" : k.seam,
+                                  std::to_string(k.n), std::to_string(k.batch)};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -247,18 +245,21 @@ TEST(SplitKill, EveryKillIsRecoverable) {
         test::TempDir dir;
         const Fixture fx = makeFolder(dir.path());
         const auto start = Clock::now();
-        EXPECT_FALSE(runChild(dir.path(), {"none", 0}));
+        EXPECT_FALSE(runChild(dir.path(), {"none", 0, 4}));
         full = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
         checkInvariants(dir.path(), fx, Recovery::resume, true);
     }
 
+    // Seams: records written one group at a time, or several ahead of their moves.
     std::vector<KillPlan> plans = {
-        {"afterRecord", 1}, {"afterRecord", 9},  {"afterRecord", 17},          {"midGroup", 1},
-        {"midGroup", 4},    {"midGroup", 9},     {"betweenSidecarWrites", 1}, {"betweenSidecarWrites", 2},
-        {"betweenSidecarWrites", 3}, {"beforeJournalDelete", 1}, {"afterRecord", 24}, {"midGroup", 12},
+        {"afterRecord", 1, 1},  {"afterRecord", 9, 1},  {"afterRecord", 17, 1},         {"midGroup", 1, 4},
+        {"midGroup", 4, 1},     {"midGroup", 9, 8},     {"betweenSidecarWrites", 1, 4}, {"betweenSidecarWrites", 2, 32},
+        {"betweenSidecarWrites", 3, 1}, {"beforeJournalDelete", 1, 4}, {"afterRecord", 3, 8}, {"midGroup", 12, 32},
     };
     std::uniform_int_distribution<long> moment(0, full.count() + full.count() / 5);
-    for (int i = 0; i < 18; ++i) plans.push_back({"", 0, std::chrono::microseconds(moment(random))});
+    const std::size_t batches[] = {1, 4, 32};
+    for (int i = 0; i < 18; ++i)
+        plans.push_back({"", 0, batches[i % 3], std::chrono::microseconds(moment(random))});
     std::shuffle(plans.begin() + 12, plans.end(), random);
 
     int killed = 0, rounds = 0;
@@ -267,6 +268,7 @@ TEST(SplitKill, EveryKillIsRecoverable) {
         const Recovery how = static_cast<Recovery>(i % 3);
         SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(i) + ": " +
                      (k.seam.empty() ? "kill at " + std::to_string(k.delay.count()) + " us" : k.seam + " #" + std::to_string(k.n)) +
+                     ", " + std::to_string(k.batch) + " records a write" +
                      ", then " + name(how));
         test::TempDir dir;
         const Fixture fx = makeFolder(dir.path());

@@ -177,13 +177,18 @@ TEST_F(SplitRecoveryTest, SettlingMovesAHalfMovedGroupBackWhole) {
     test::writeSidecar(dir.path(), {{"a.jpg", stars(2)}, {"b.jpg", stars(5)}});
     writeJournal({rec("a", "2024-05-17", {"a-1.jpg", "a-1.raf"}, {{"a-1.jpg", "a.jpg"}, {"a-1.raf", "a.raf"}}),
                   rec("b", "2024-05-17", {"b.jpg"})});
+    put(dir / "c.jpg"); // recorded ahead, never moved
+    auto withAhead = *Journal(dir.path()).readDocument();
+    withAhead.completed.push_back(rec("c", "2024-05-17", {"c.jpg"}));
+    Journal(dir.path()).writeDocument(withAhead);
+    EXPECT_EQ(SplitRecovery::movedGroupCount(dir.path(), withAhead), 2);
     const auto s = SplitRecovery::settle(dir.path());
     ASSERT_TRUE(s.document);
     EXPECT_EQ(s.filesMovedBack, 1);
-    EXPECT_EQ(s.recordsDropped, 1);
+    EXPECT_EQ(s.recordsDropped, 2);
     EXPECT_EQ(s.document->completed.size(), 1u);
     EXPECT_EQ(Journal(dir.path()).readDocument()->completed.size(), 1u);
-    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"2024-05-17", "a.jpg", "a.raf"}));
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"2024-05-17", "a.jpg", "a.raf", "c.jpg"}));
 
     // Keeping carries the whole group's entries and deletes the journal.
     const auto k = SplitRecovery::keepAsIs(dir.path());

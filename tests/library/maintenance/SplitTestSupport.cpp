@@ -152,6 +152,7 @@ std::set<std::string> namesIn(const fs::path& folder) {
 
 bool FakeCloud::isAvailableLocally(const fs::path& file) const {
     const std::string name = file.filename().string();
+    if (beforeRead) beforeRead();
     std::lock_guard lock(mutex);
     if (name.rfind("cloud", 0) != 0 && !cloudOnly.count(name)) return true;
     const int seen = reads[name]++;

@@ -6,6 +6,7 @@
 // the benchmark.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -50,6 +51,7 @@ public:
     std::optional<std::string> startDownloading(const fs::path& file) const override;
 
     std::set<std::string> cloudOnly;                 // more names not downloaded
+    std::function<void()> beforeRead;                // runs (unlocked) before each status read
     std::map<std::string, std::string> refusals;   // file name → reason
     std::map<std::string, int> pollsUntilLocal;      // file name → status reads before it is local
     mutable std::map<std::string, int> reads;

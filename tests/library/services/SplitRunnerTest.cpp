@@ -36,7 +36,7 @@ protected:
     SplitRunner::Options options() {
         SplitRunner::Options o;
         o.scheduler = clock;
-        o.syncOffThread = false;
+        o.diskWorkOffThread = false;
         return o;
     }
     SplitPlan plan() { return planSplit(dir.path(), SplitGranularity::day); }
@@ -66,12 +66,17 @@ TEST_F(SplitRunnerTest, GivesTheThreadBackBetweenFoldersAndGroups) {
     EXPECT_EQ(runner.createdFolders().size(), 1u);
     step();
     EXPECT_EQ(runner.createdFolders().size(), 2u);
-    step();
-    step(); // the last folder, then the journal and the first group
+    step(); // the last folder
     EXPECT_EQ(runner.createdFolders().size(), 3u);
-    EXPECT_EQ(runner.phase(), Phase::moving);
-    EXPECT_EQ(runner.completedGroups(), 1);
+    step(); // the journal's header
     EXPECT_TRUE(SplitProgressJournal(dir.path()).exists());
+    EXPECT_EQ(runner.phase(), Phase::preparing);
+    step(); // the records of the groups ahead
+    EXPECT_EQ(runner.phase(), Phase::moving);
+    EXPECT_EQ(SplitProgressJournal(dir.path()).readDocument()->completed.size(), 5u);
+    EXPECT_EQ(runner.completedGroups(), 0);
+    step();
+    EXPECT_EQ(runner.completedGroups(), 1);
     step();
     EXPECT_EQ(runner.completedGroups(), 2);
     EXPECT_EQ(runner.currentFilename(), std::optional<std::string>("p3.jpg")); // 2024-05-15 holds p0 and p3
@@ -93,7 +98,7 @@ TEST_F(SplitRunnerTest, StopTakesEffectBetweenGroupsAndOnlyWhileMoving) {
     runner.cancel(); // preparing: ignored
     EXPECT_EQ(runner.phase(), Phase::preparing);
     EXPECT_FALSE(runner.isCancelRequested());
-    for (int i = 0; i < 5; ++i) step(); // into moving, two groups moved
+    for (int i = 0; i < 8; ++i) step(); // into moving, two groups moved
     ASSERT_EQ(runner.phase(), Phase::moving);
     const auto moved = runner.completedGroups();
     runner.cancel();
@@ -110,7 +115,7 @@ TEST_F(SplitRunnerTest, StopTakesEffectBetweenGroupsAndOnlyWhileMoving) {
 TEST_F(SplitRunnerTest, RefusesASecondRunAndStartsAgainFromAResetState) {
     SplitRunner runner(options());
     runner.run(plan(), false);
-    for (int i = 0; i < 5; ++i) step();
+    for (int i = 0; i < 8; ++i) step();
     ASSERT_EQ(runner.phase(), Phase::moving);
     QSignalSpy failure(&runner, &SplitRunner::startupFailureChanged);
     runner.run(plan(), false);
@@ -148,7 +153,7 @@ TEST_F(SplitRunnerTest, AnInterruptedSplitIsRefusedWithoutAnOutcome) {
 
 TEST_F(SplitRunnerTest, TheSidecarFlushCanRunOffTheMainThread) {
     auto o = options();
-    o.syncOffThread = true;
+    o.diskWorkOffThread = true;
     SplitRunner runner(o);
     runner.run(plan(), false);
     ASSERT_TRUE(QTest::qWaitFor(

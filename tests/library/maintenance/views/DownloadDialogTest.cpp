@@ -5,6 +5,9 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
+#include <atomic>
+#include <thread>
+
 #include "MaintenanceViewsTestSupport.hpp"
 #include "library/maintenance/SplitTestSupport.hpp"
 #include "library/maintenance/StepScheduler.hpp"
@@ -121,6 +124,11 @@ TEST_F(DownloadDialogTest, FollowsARunThatIsStopped) {
     QObject::connect(&vm, &VM::stopRequested, [&] { runner.cancel(); });
     auto root = harness.show("DownloadFromiCloudDialog.qml", &vm);
     ASSERT_TRUE(QmlHarness::waitFor([&] { return vm.canStart(); }, 5000));
+    // The run's own look at the files waits until the test has seen it start.
+    std::atomic<bool> gate{false};
+    cloud->beforeRead = [&] {
+        while (!gate) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     QTest::keyClick(root->window(), Qt::Key_Return);
     ASSERT_EQ(vm.face(), "running");
     settleFaces();
@@ -132,7 +140,9 @@ TEST_F(DownloadDialogTest, FollowsARunThatIsStopped) {
     QSignalSpy done(&vm, &VM::doneRequested), cancelled(&vm, &VM::cancelRequested);
     QTest::mouseClick(root->window(), Qt::LeftButton, {}, QPoint(10, 10)); // nothing during a run
     EXPECT_EQ(done.count() + cancelled.count(), 0);
+    gate = true;
     ASSERT_TRUE(QmlHarness::waitFor([&] { return runner.totalFiles() == 5; }, 5000));
+    cloud->beforeRead = nullptr;
     clock->step(); // the first poll: one arrived
     EXPECT_EQ(textOf(root.get(), "countLine"), "1 / 5");
     EXPECT_TRUE(shown(root.get(), "currentFilename"));

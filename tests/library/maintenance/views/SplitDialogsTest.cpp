@@ -207,7 +207,9 @@ TEST_F(SplitByDateDialogTest, FollowsTheRunAndItsStop) {
     EXPECT_EQ(vm->createdFolderRows()->rows()[0].merged, true);
 
     step(); // the last folder
-    step(); // the journal, the first group
+    step(); // the journal's header
+    step(); // the records ahead
+    step();
     step();
     EXPECT_EQ(textOf(root.get(), "groupCountLine"), "2 / 42");
     EXPECT_TRUE(stopButton->isEnabled());
