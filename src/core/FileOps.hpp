@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -26,6 +27,10 @@ std::error_code atomicWrite(const fs::path& destination, const std::function<boo
 // be lost until syncFile (or a later synced write) has run. For files
 // rewritten many times a second.
 std::error_code atomicWriteUnsynced(const fs::path& destination, const std::function<bool(int fd)>& writer);
+
+// The whole content of a file; the system's error when it cannot be opened or
+// read (a folder cannot be read).
+std::error_code readFile(const fs::path& file, std::string& out);
 
 // Flushes a file and its folder entry to disk.
 std::error_code syncFile(const fs::path& file);

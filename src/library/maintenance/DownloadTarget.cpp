@@ -5,6 +5,7 @@
 #include "library/CloudFileStatus.hpp"
 #include "library/FolderScan.hpp"
 #include "library/MediaKind.hpp"
+#include "library/maintenance/VisibleEntries.hpp"
 
 namespace zarid {
 
@@ -12,16 +13,9 @@ namespace fs = std::filesystem;
 
 std::vector<fs::path> cloudOnlyMediaFiles(const fs::path& folder) {
     std::vector<fs::path> out;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return out;
-    for (auto end = fs::directory_iterator(); it != end; it.increment(ec)) {
-        if (ec) break;
-        const std::string name = it->path().filename().native();
-        if (name.empty() || name.front() == '.') continue;
-        if (!mediaKindOf(it->path())) continue;
-        if (!isAvailableLocally(it->path())) out.push_back(it->path());
-    }
+    forEachVisibleEntry(folder, [&](const fs::directory_entry& entry) {
+        if (mediaKindOf(entry.path()) && !isAvailableLocally(entry.path())) out.push_back(entry.path());
+    });
     sortURLsByFileName(out);
     return out;
 }

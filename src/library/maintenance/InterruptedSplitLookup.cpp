@@ -4,6 +4,7 @@
 
 #include "library/maintenance/SplitJournalPaths.hpp"
 #include "library/maintenance/SplitProgressJournal.hpp"
+#include "library/maintenance/VisibleEntries.hpp"
 
 namespace zarid {
 
@@ -13,17 +14,10 @@ std::vector<fs::path> findInterruptedSplitFolders(const std::vector<fs::path>& r
     std::vector<fs::path> found;
     for (const auto& root : roots) {
         if (existsAt(root / kSplitJournalName)) found.push_back(root);
-        std::error_code ec;
-        fs::directory_iterator it(root, ec);
-        if (ec) continue;
-        for (auto end = fs::directory_iterator(); it != end; it.increment(ec)) {
-            if (ec) break;
-            const std::string name = it->path().filename().native();
-            if (name.empty() || name.front() == '.') continue;
-            std::error_code sec;
-            if (!it->is_directory(sec) || sec) continue;
-            if (existsAt(it->path() / kSplitJournalName)) found.push_back(it->path());
-        }
+        forEachVisibleEntry(root, [&](const fs::directory_entry& entry) {
+            std::error_code ec;
+            if (entry.is_directory(ec) && !ec && existsAt(entry.path() / kSplitJournalName)) found.push_back(entry.path());
+        });
     }
     if (open && existsAt(*open / kSplitJournalName) &&
         std::none_of(found.begin(), found.end(), [&](const fs::path& p) { return p.native() == open->native(); }))

@@ -85,17 +85,21 @@ void SplitJournalWriter::append(const std::vector<Journal::CompletedGroup>& reco
 void SplitJournalWriter::remove(std::size_t index) {
     checkUsable();
     if (index >= document_.completed.size()) return;
+    rewrite([&] { document_.completed.erase(document_.completed.begin() + static_cast<std::ptrdiff_t>(index)); }, false);
+}
+
+void SplitJournalWriter::rewrite(const std::function<void()>& change, bool sync) {
     auto saved = document_;
-    document_.completed.erase(document_.completed.begin() + static_cast<std::ptrdiff_t>(index));
-    const std::string savedText = recordsText_;
-    const auto savedStarts = recordStarts_;
+    std::string savedText = recordsText_;
+    auto savedStarts = recordStarts_;
+    change();
     encodeRecords();
     try {
-        write(false);
+        write(sync);
     } catch (...) {
         document_ = std::move(saved);
-        recordsText_ = savedText;
-        recordStarts_ = savedStarts;
+        recordsText_ = std::move(savedText);
+        recordStarts_ = std::move(savedStarts);
         throw;
     }
 }
@@ -112,20 +116,12 @@ void SplitJournalWriter::encodeRecords() {
 
 void SplitJournalWriter::markCarried(const std::vector<bool>& carried) {
     checkUsable();
-    auto saved = document_;
-    for (std::size_t i = 0; i < document_.completed.size() && i < carried.size(); ++i)
-        if (carried[i]) document_.completed[i].carried = true;
-    const std::string savedText = recordsText_;
-    const auto savedStarts = recordStarts_;
-    encodeRecords();
-    try {
-        write(true);
-    } catch (...) {
-        document_ = std::move(saved);
-        recordsText_ = savedText;
-        recordStarts_ = savedStarts;
-        throw;
-    }
+    rewrite(
+        [&] {
+            for (std::size_t i = 0; i < document_.completed.size() && i < carried.size(); ++i)
+                if (carried[i]) document_.completed[i].carried = true;
+        },
+        true);
 }
 
 void SplitJournalWriter::sync() {

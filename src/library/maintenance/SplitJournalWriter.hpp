@@ -65,6 +65,8 @@ private:
     void write(bool forceSync);
     void checkUsable() const;
     void encodeRecords();
+    // Changes the document, writes it; on failure the document is as before.
+    void rewrite(const std::function<void()>& change, bool sync);
 
     SplitProgressJournal journal_;
     Options options_;

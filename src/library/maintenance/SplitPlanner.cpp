@@ -12,6 +12,7 @@
 #include "library/CloudFileStatus.hpp"
 #include "library/FolderScan.hpp"
 #include "metadata/ImageMetadata.hpp"
+#include "library/maintenance/VisibleEntries.hpp"
 #include "recipes/WorkerPool.hpp"
 
 namespace zarid {
@@ -88,18 +89,12 @@ BucketInspection inspectBucketFolder(const fs::path& folder) {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
     out.preExisted = true;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return out;
-    for (auto end = fs::directory_iterator(); it != end; it.increment(ec)) {
-        if (ec) break;
-        const std::string name = it->path().filename().native();
-        if (name.empty() || name.front() == '.') continue;
-        std::error_code sec;
-        const auto status = it->symlink_status(sec);
-        if (sec || !fs::is_regular_file(status)) continue;
-        if (isMediaExtension(lowercasedExtension(name))) ++out.mediaFiles;
-    }
+    forEachVisibleEntry(folder, [&](const fs::directory_entry& entry) {
+        std::error_code ec;
+        const auto status = entry.symlink_status(ec);
+        if (ec || !fs::is_regular_file(status)) return;
+        if (isMediaExtension(lowercasedExtension(entry.path().filename().native()))) ++out.mediaFiles;
+    });
     return out;
 }
 
@@ -188,27 +183,18 @@ SplitPlan planSplit(const fs::path& folder, SplitGranularity granularity) {
     // 2, 3. Direct regular files (links, folders and hidden entries dropped),
     // classified in listing order.
     std::vector<fs::path> candidates;
-    {
+    forEachVisibleEntry(folder, [&](const fs::directory_entry& entry) {
         std::error_code ec;
-        fs::directory_iterator it(folder, ec);
-        if (!ec) {
-            for (auto end = fs::directory_iterator(); it != end; it.increment(ec)) {
-                if (ec) break;
-                const std::string name = it->path().filename().native();
-                if (name.empty() || name.front() == '.') continue;
-                std::error_code sec;
-                const auto status = it->symlink_status(sec);
-                if (sec || !fs::is_regular_file(status)) continue;
-                const std::string ext = lowercasedExtension(name);
-                if (ext == "xmp" || isMediaExtension(ext)) {
-                    if (!isAvailableLocally(it->path())) plan.cloudOnlyBlockers.push_back(it->path());
-                    candidates.push_back(it->path());
-                } else {
-                    plan.nonMediaIgnored.push_back(it->path());
-                }
-            }
+        const auto status = entry.symlink_status(ec);
+        if (ec || !fs::is_regular_file(status)) return;
+        const std::string ext = lowercasedExtension(entry.path().filename().native());
+        if (ext == "xmp" || isMediaExtension(ext)) {
+            if (!isAvailableLocally(entry.path())) plan.cloudOnlyBlockers.push_back(entry.path());
+            candidates.push_back(entry.path());
+        } else {
+            plan.nonMediaIgnored.push_back(entry.path());
         }
-    }
+    });
 
     // 4. Group by key, exact comparison.
     std::unordered_map<std::string, std::vector<fs::path>> byKey;

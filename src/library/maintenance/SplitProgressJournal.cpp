@@ -153,28 +153,6 @@ Journal::CompletedGroup decodeRecord(const Json& v, const std::string& path) {
     return g;
 }
 
-bool readWhole(const fs::path& file, std::string& out, std::string& error) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::error_code(errno, std::generic_category()).message();
-        return false;
-    }
-    out.clear();
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = std::error_code(errno, std::generic_category()).message();
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
 
 } // namespace
 
@@ -305,10 +283,10 @@ void Journal::append(const CompletedGroup& group) const {
 
 std::optional<Journal::Document> Journal::readDocument() const {
     if (!exists()) return std::nullopt;
-    std::string bytes, error;
-    if (!readWhole(fileURL(), bytes, error)) {
-        log::error(kLog, "readDocument I/O failed: " + error);
-        throw Failure::corrupted(error);
+    std::string bytes;
+    if (const auto ec = fileops::readFile(fileURL(), bytes)) {
+        log::error(kLog, "readDocument I/O failed: " + ec.message());
+        throw Failure::corrupted(ec.message());
     }
     try {
         return decodeSplitJournal(bytes);

@@ -17,28 +17,6 @@ namespace {
 
 constexpr const char* kLog = "SplitRunner";
 
-bool readWhole(const fs::path& file, std::string& out, std::string& error) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::error_code(errno, std::generic_category()).message();
-        return false;
-    }
-    out.clear();
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = std::error_code(errno, std::generic_category()).message();
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
 
 } // namespace
 
@@ -84,7 +62,8 @@ bool SidecarCarry::readStep() {
             f.original.version = DirectoryMetadata::kCurrentVersion;
         } else {
             std::string bytes, error;
-            if (!readWhole(file, bytes, error)) {
+            if (const auto ec = fileops::readFile(file, bytes)) {
+                error = ec.message();
                 f.status = Folder::Status::unreadable;
                 log::error(kLog, "readMetadata failed at " + log::priv(file.string()) + ": " + error);
                 failures_.push_back({SidecarFile::kFileName, "metadata read: " + error});

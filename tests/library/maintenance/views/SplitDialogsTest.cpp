@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QQmlComponent>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QThreadPool>
 
@@ -48,6 +49,24 @@ TEST(SplitDialogTexts, Table) {
         {SplitRecoveryViewModel::progressLineFor(14, 12), "14 of 12 groups already moved."},
     };
     for (const auto& r : rows) EXPECT_EQ(r.actual, QString::fromUtf8(r.expected));
+}
+
+TEST(SplitRowsModel, AppendsInsertAndOtherChangesReset) {
+    ensureGuiApplication();
+    QtMessageCollector messages;
+    SplitRowsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted), reset(&model, &QAbstractItemModel::modelReset);
+    model.setRows({{"2024-05-15", {}, true}});
+    model.setRows({{"2024-05-15", {}, true}, {"2024-05-16", {}, false}});
+    EXPECT_EQ(inserted.count(), 2);
+    model.setRows({{"2024-05-15", {}, true}, {"2024-05-16", {}, false}}); // the same: nothing
+    model.setRows({{"2024-06", "3 photos", false}});
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.data(model.index(0), SplitRowsModel::DetailRole).toString(), "3 photos");
+    EXPECT_EQ(model.data(model.index(0), SplitRowsModel::MergedRole).toBool(), false);
+    EXPECT_FALSE(model.data(model.index(1), SplitRowsModel::NameRole).isValid());
+    EXPECT_TRUE(messages.warnings().isEmpty()) << messages.warnings().join("\n").toStdString();
 }
 
 class SplitByDateDialogTest : public ::testing::Test {
