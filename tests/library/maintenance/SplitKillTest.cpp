@@ -7,8 +7,8 @@
 // rating, flag and pending edit sits under its photo's current name in its
 // folder's sidecar (a photo without one has none there).
 //
-// Seeded (ZARID_KILL_SEED overrides the seed), a fixed number of rounds,
-// stopped early by a time limit.
+// Seeded (ZARID_KILL_SEED overrides the seed): every seam round, then random
+// rounds until their number or a time limit is reached.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -237,7 +237,7 @@ TEST(SplitKill, EveryKillIsRecoverable) {
     const char* seedText = std::getenv("ZARID_KILL_SEED");
     const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 20u;
     std::mt19937 random(seed);
-    const auto deadline = Clock::now() + std::chrono::seconds(40);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
 
     // How long a whole split takes here, for the random moments.
     std::chrono::microseconds full{0};
@@ -263,7 +263,8 @@ TEST(SplitKill, EveryKillIsRecoverable) {
     std::shuffle(plans.begin() + 12, plans.end(), random);
 
     int killed = 0, rounds = 0;
-    for (std::size_t i = 0; i < plans.size() && Clock::now() < deadline; ++i) {
+    const std::size_t seamRounds = 12;
+    for (std::size_t i = 0; i < plans.size() && (i < seamRounds || Clock::now() < deadline); ++i) {
         const auto& k = plans[i];
         const Recovery how = static_cast<Recovery>(i % 3);
         SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(i) + ": " +
@@ -283,8 +284,8 @@ TEST(SplitKill, EveryKillIsRecoverable) {
         ++rounds;
         if (HasFailure()) break;
     }
-    EXPECT_GE(rounds, 12);
-    EXPECT_GE(killed, 12);
+    EXPECT_GE(rounds, static_cast<int>(seamRounds));
+    EXPECT_GE(killed, static_cast<int>(seamRounds));
     std::printf("split kill test: seed %u, %d rounds, %d killed, a whole split takes %lld us\n", seed, rounds, killed,
                 static_cast<long long>(full.count()));
 }

@@ -99,10 +99,18 @@ TEST_F(DownloadDialogTest, PreviewsCountsAndSizes) {
     file("a.jpg");
     file("cloud1.jpg");
     {
+        // The count waits until the test has seen the spinner.
+        std::atomic<bool> gate{false};
+        cloud->beforeRead = [&] {
+            while (!gate) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
         VM vm(DownloadTarget::ofFiles(dir.path(), {dir / "cloud1.jpg"}), runner);
         auto root = harness.show("DownloadFromiCloudDialog.qml", &vm);
         EXPECT_TRUE(shown(root.get(), "spinnerRow"));
+        EXPECT_FALSE(findItem(root.get(), "startButton")->isEnabled());
+        gate = true;
         ASSERT_TRUE(QmlHarness::waitFor([&] { return shown(root.get(), "preview"); }, 5000));
+        cloud->beforeRead = nullptr;
         EXPECT_EQ(textOf(root.get(), "subtitle"), "cloud1.jpg");
         EXPECT_EQ(textOf(root.get(), "previewLine"), "1 file (100 bytes) to download");
         EXPECT_TRUE(findItem(root.get(), "startButton")->isEnabled());
