@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QtConcurrent>
 
-#include <cmath>
+#include "core/DiskSpace.hpp"
 
 namespace zarid {
 
@@ -47,27 +47,8 @@ QString DownloadFromiCloudViewModel::subtitleFor(const DownloadTarget& t) {
     return QString::number(t.urls.size()) + QStringLiteral(" items in ") + lastComponent(t.folder);
 }
 
-QString DownloadFromiCloudViewModel::byteCountText(std::int64_t bytes) {
-    if (bytes < 1000) return plural(bytes, "byte", "bytes");
-    const char* units[] = {"KB", "MB", "GB", "TB", "PB"};
-    const int decimals[] = {0, 1, 2, 2, 2};
-    double value = static_cast<double>(bytes);
-    int unit = -1;
-    while (value >= 1000 && unit < 4) {
-        value /= 1000;
-        ++unit;
-    }
-    // A value that rounds up to 1000 moves to the next unit.
-    const double scale = std::pow(10.0, decimals[unit]);
-    if (std::round(value * scale) / scale >= 1000 && unit < 4) {
-        value /= 1000;
-        ++unit;
-    }
-    return QString::number(value, 'f', decimals[unit]) + QLatin1Char(' ') + QLatin1String(units[unit]);
-}
-
 QString DownloadFromiCloudViewModel::previewLineFor(std::int64_t count, std::int64_t bytes) {
-    return plural(count, "file", "files") + QStringLiteral(" (") + byteCountText(bytes) + QStringLiteral(") to download");
+    return plural(count, "file", "files") + QStringLiteral(" (") + QString::fromStdString(formatByteCount(bytes)) + QStringLiteral(") to download");
 }
 
 QString DownloadFromiCloudViewModel::summaryTextFor(const DownloadRunner::DownloadOutcome& o) {

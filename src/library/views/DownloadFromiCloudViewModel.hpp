@@ -78,9 +78,8 @@ public:
     Q_INVOKABLE void dismiss();
 
     static QString subtitleFor(const DownloadTarget& target);
+    // "2 files (1.5 MB) to download"; the size as formatByteCount writes it.
     static QString previewLineFor(std::int64_t count, std::int64_t bytes);
-    // Decimal units, as file managers show sizes: "512 bytes", "12 KB", "1.5 MB", "2.25 GB".
-    static QString byteCountText(std::int64_t bytes);
     static QString summaryTextFor(const DownloadRunner::DownloadOutcome& outcome);
     static QString failureLineFor(std::int64_t failures);
 
