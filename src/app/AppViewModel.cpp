@@ -14,6 +14,7 @@ namespace zarid {
 
 namespace {
 constexpr const char* kLog = "MainView";
+namespace fs = std::filesystem;
 std::filesystem::path fp(const QString& s) { return std::filesystem::path(s.toStdString()); }
 QString qs(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 } // namespace
@@ -46,6 +47,8 @@ AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), 
     gallery_ = new GalleryViewModel(*library_, *layoutSettings_, *actions_, this);
     navigator_ = new NavigatorViewModel(*library_, *sources_, *folders_, revealer_, this);
     preview_ = new PreviewPanelViewModel(*library_, *photos_, {}, this);
+    maintenance_ = new FolderMaintenance(*library_, *sources_, this);
+    connect(maintenance_, &FolderMaintenance::failed, this, &AppViewModel::showAlert);
     flush_ = new TerminationFlush(library_->ratingStore(), options_.handleTerminationSignals, this);
 
     // The library's folder chooser and a cell's "Other Folder…" both ask the view.
@@ -72,8 +75,11 @@ AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), 
                 newSubfolderParent_ = parentFolder;
                 emit dialogsChanged();
             });
-    connect(actions_, &GalleryItemActions::downloadRequested, this, [](const QStringList& files) {
-        log::info(kLog, "download requested for " + std::to_string(files.size()) + " file(s)");
+    connect(actions_, &GalleryItemActions::downloadRequested, this, [this](const QStringList& files) {
+        std::vector<std::filesystem::path> paths;
+        for (const auto& f : files) paths.push_back(fp(f));
+        const auto& current = library_->currentFolderURL();
+        maintenance_->openDownload(DownloadTarget::ofFiles(current ? *current : fs::path(), std::move(paths)));
     });
     connect(actions_, &GalleryItemActions::addToRecipeRequested, this, [](const QStringList& files, const QString&) {
         log::info(kLog, "add to recipe requested for " + std::to_string(files.size()) + " photo(s)");
@@ -83,6 +89,7 @@ AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), 
 
 AppViewModel::~AppViewModel() {
     // The views go before the services they hold references to.
+    delete maintenance_;
     delete preview_;
     delete navigator_;
     delete gallery_;
@@ -98,11 +105,11 @@ void AppViewModel::navigatorRequests() {
         newSubfolderParent_ = navigator_->newSubfolderParent();
     }
     if (!navigator_->splitByDateTarget().isEmpty()) {
-        log::info(kLog, "split by date requested: " + log::priv(navigator_->splitByDateTarget().toStdString()));
+        maintenance_->openSplit(fp(navigator_->splitByDateTarget()));
         navigator_->setSplitByDateTarget({});
     }
     if (!navigator_->downloadFromiCloudTarget().isEmpty()) {
-        log::info(kLog, "download requested: " + log::priv(navigator_->downloadFromiCloudTarget().toStdString()));
+        maintenance_->openDownload(DownloadTarget::ofFolder(fp(navigator_->downloadFromiCloudTarget())));
         navigator_->setDownloadFromiCloudTarget({});
     }
     emit dialogsChanged();

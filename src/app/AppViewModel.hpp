@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "app/FolderMaintenance.hpp"
 #include "library/services/FolderOperations.hpp"
 #include "library/services/LibrarySources.hpp"
 #include "library/services/PhotoLibrary.hpp"
@@ -38,6 +39,7 @@ class AppViewModel : public QObject {
     Q_PROPERTY(zarid::GalleryViewModel* gallery READ gallery CONSTANT)
     Q_PROPERTY(zarid::NavigatorViewModel* navigator READ navigator CONSTANT)
     Q_PROPERTY(zarid::PreviewPanelViewModel* preview READ preview CONSTANT)
+    Q_PROPERTY(zarid::FolderMaintenance* maintenance READ maintenance CONSTANT)
     // The folder dialogs: each shows while its request is pending.
     Q_PROPERTY(bool showDeleteFolder READ showDeleteFolder NOTIFY dialogsChanged)
     Q_PROPERTY(QString deleteFolderName READ deleteFolderName NOTIFY dialogsChanged)
@@ -67,6 +69,7 @@ public:
     GalleryItemActions* actions() const { return actions_; }
     NavigatorViewModel* navigator() const { return navigator_; }
     PreviewPanelViewModel* preview() const { return preview_; }
+    FolderMaintenance* maintenance() const { return maintenance_; }
     bool audioEnabled() const { return options_.audioEnabled; }
 
     bool showDeleteFolder() const { return !navigator_->folderPendingDelete().isEmpty(); }
@@ -119,6 +122,7 @@ private:
     GalleryViewModel* gallery_ = nullptr;
     NavigatorViewModel* navigator_ = nullptr;
     PreviewPanelViewModel* preview_ = nullptr;
+    FolderMaintenance* maintenance_ = nullptr; // split by date and cloud download
     TerminationFlush* flush_ = nullptr;
     QString newSubfolderParent_;
     // What a gallery cell's "New Subfolder…" does with its photos once the

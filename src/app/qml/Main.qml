@@ -86,6 +86,34 @@ Window {
             onCreate: (name) => root.app.createSubfolder(name)
         }
     }
+    // Split by date, its recovery and the cloud download: each while its model is set.
+    Loader {
+        anchors.fill: parent
+        active: root.app.maintenance.recovery !== null
+        sourceComponent: SplitRecoveryDialog {
+            objectName: "splitRecoveryDialog"
+            viewModel: root.app.maintenance.recovery
+            blurSource: content
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.app.maintenance.split !== null
+        sourceComponent: SplitByDateDialog {
+            objectName: "splitByDateDialog"
+            viewModel: root.app.maintenance.split
+            blurSource: content
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.app.maintenance.download !== null
+        sourceComponent: DownloadFromiCloudDialog {
+            objectName: "downloadDialog"
+            viewModel: root.app.maintenance.download
+            blurSource: content
+        }
+    }
     Loader {
         anchors.fill: parent
         active: root.app.alertTitle.length > 0
