@@ -5,6 +5,9 @@
 #include <QStyleHints>
 
 #include "LibraryQmlFixture.hpp"
+#include "library/views/DownloadFromiCloudViewModel.hpp"
+#include "library/views/SplitByDateViewModel.hpp"
+#include "library/views/SplitRecoveryViewModel.hpp"
 
 namespace zarid {
 namespace {
@@ -30,6 +33,13 @@ TEST_F(GalleryQmlTest, EveryComponentLoadsWithoutWarnings) {
     const GalleryMenuFacts facts = actionsPtr->menuFacts(photo(0), 0);
     GalleryItemMenu menu(*actionsPtr, facts);
     const QString path = QString::fromStdString(photo(0).string());
+    // The folder maintenance dialogs, idle: a plan and a preview with nothing in them.
+    SplitRunner splitRunner;
+    DownloadRunner downloadRunner;
+    SplitByDateViewModel split(dir.path() / "f", splitRunner, [](const fs::path&, SplitGranularity) { return SplitPlan{}; });
+    SplitRecoveryViewModel recovery(dir.path() / "f", SplitProgressJournal::Header{}, 0);
+    DownloadFromiCloudViewModel download(DownloadTarget::ofFolder(dir.path() / "f"), downloadRunner,
+                                         [](const DownloadTarget&) { return DownloadFromiCloudViewModel::Preview{}; });
     const QMap<QString, QVariantMap> required = {
         {"GalleryView.qml", {{"viewModel", QVariant::fromValue(gallery.get())}}},
         {"GalleryToolbar.qml", {{"viewModel", QVariant::fromValue(gallery.get())}}},
@@ -48,6 +58,10 @@ TEST_F(GalleryQmlTest, EveryComponentLoadsWithoutWarnings) {
           {"isSelected", true}, {"isRenaming", false}, {"canSplit", true}, {"canDownload", false}, {"listed", true}}},
         {"LibraryPreviewPanel.qml", {{"viewModel", QVariant::fromValue(preview.get())}}},
         {"VideoPreviewPlayer.qml", {{"source", QUrl()}, {"audioEnabled", false}}},
+        {"SplitByDateDialog.qml", {{"viewModel", QVariant::fromValue(&split)}}},
+        {"SplitByDateRunningFace.qml", {{"viewModel", QVariant::fromValue(&split)}}},
+        {"SplitRecoveryDialog.qml", {{"viewModel", QVariant::fromValue(&recovery)}}},
+        {"DownloadFromiCloudDialog.qml", {{"viewModel", QVariant::fromValue(&download)}}},
     };
     const QDir dir(QStringLiteral(":/Zarid/Library"));
     const QStringList files = dir.entryList({QStringLiteral("*.qml")}, QDir::Files, QDir::Name);
