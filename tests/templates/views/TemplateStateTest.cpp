@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include "TinyHttpServer.hpp"
 #include "ViewsTestSupport.hpp"
@@ -22,6 +23,16 @@ protected:
     static void SetUpTestSuite() {
         test::ensureGuiApplication();
         ui::registerFonts();
+        // States made without a loader of their own use the shared one: point
+        // it at a closed port, never at a backend that may be running here.
+        CameraBodyImageLoader::shared().setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    }
+    static void TearDownTestSuite() {
+        // The application is never destroyed in tests: let the shared loader's
+        // requests and the decodes on the global pool end before the program
+        // exits (a connection still being made at exit crashes the network thread).
+        QTRY_COMPARE_WITH_TIMEOUT(CameraBodyImageLoader::shared().inFlightCount(), 0, 10000);
+        QThreadPool::globalInstance()->waitForDone();
     }
 };
 
