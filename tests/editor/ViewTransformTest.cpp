@@ -1,0 +1,101 @@
+// Canvas zoom and pan, and how wheel events are read.
+#include <gtest/gtest.h>
+
+#include "editor/CropOverlays.hpp"
+#include "editor/ViewTransform.hpp"
+
+using namespace zarid;
+
+TEST(ViewTransform, ZoomSteps) {
+    const struct {
+        double start, delta, expected;
+        Point panAfter;
+    } cases[] = {
+        {1, 1, 1.03, {5, 5}},    {1, -10, 0.7, {0, 0}},   {9.9, 10, 10, {5, 5}},
+        {0.12, -10, 0.1, {0, 0}}, {1.5, -10, 1.2, {5, 5}}, {1.2, -10, 0.9, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " + " << c.delta);
+        ViewTransform t{c.start, {5, 5}};
+        t.applyZoomDelta(c.delta);
+        EXPECT_NEAR(t.zoom, c.expected, 1e-9);
+        EXPECT_EQ(t.pan, c.panAfter);
+    }
+    ViewTransform t;
+    t.applyZoomDelta(0.1 * 50); // a pinch of 0.1 raises the zoom by 0.15
+    EXPECT_NEAR(t.zoom, 1.15, 1e-12);
+    EXPECT_DOUBLE_EQ(pinchZoomDelta(0.1), 5);
+    t.setZoom(std::nan(""));
+    EXPECT_NEAR(t.zoom, 1.15, 1e-12);
+}
+
+TEST(ViewTransform, PanClamp) {
+    const Size container{1240, 800};
+    const Size displayed{900, 600};
+    ViewTransform zoomed{2, {}};
+    zoomed.applyPanDelta({500, -300}, container, displayed, 0);
+    EXPECT_EQ(zoomed.pan, (Point{280, -200}));
+
+    ViewTransform fitted{1, {}};
+    fitted.applyPanDelta({500, -300}, container, displayed, 0);
+    EXPECT_EQ(fitted.pan, (Point{170, -100}));
+
+    // Turned a quarter the photo shows 1200 x 1800 at zoom 2: all of its
+    // height can be brought into view.
+    for (long long turns : {1LL, 3LL}) {
+        ViewTransform turned{2, {}};
+        turned.applyPanDelta({500, -600}, container, displayed, turns);
+        EXPECT_EQ(turned.pan, (Point{20, -500}));
+    }
+    ViewTransform half{2, {}};
+    half.applyPanDelta({500, -600}, container, displayed, 2);
+    EXPECT_EQ(half.pan, (Point{280, -200}));
+}
+
+TEST(ViewTransform, WheelClassification) {
+    using Kind = WheelAction::Kind;
+    const struct {
+        const char* name;
+        WheelInput in;
+        WheelAction expected;
+    } cases[] = {
+        {"mouse notch up zooms in", {{0, 120}, {}, false, false, false}, {Kind::zoom, 1, {}}},
+        {"mouse notch down zooms out", {{0, -240}, {}, false, false, false}, {Kind::zoom, -2, {}}},
+        {"Ctrl with a mouse wheel still zooms", {{0, 120}, {}, false, false, true}, {Kind::zoom, 1, {}}},
+        {"touchpad pans by its pixels", {{16, -80}, {2, -10}, true, true, false}, {Kind::pan, 0, {2, -10}}},
+        {"touchpad without pixels pans by angle / 8", {{16, -80}, {}, false, true, false}, {Kind::pan, 0, {2, -10}}},
+        {"phased scroll pans", {{0, 40}, {0, 5}, true, false, false}, {Kind::pan, 0, {0, 5}}},
+        {"Ctrl with a touchpad zooms by the vertical delta", {{16, -80}, {2, -10}, true, true, true},
+         {Kind::zoom, -10, {}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(classifyWheel(c.in), c.expected) << c.name;
+}
+
+TEST(CropOverlays, GuidesAndCornerMarks) {
+    using L = std::vector<LineSegment>;
+    EXPECT_EQ(CropOverlays::thirdsLines({{100, 50}, {300, 150}}),
+              (L{{{200, 50}, {200, 200}}, {{100, 100}, {400, 100}}, {{300, 50}, {300, 200}}, {{100, 150}, {400, 150}}}));
+    const L golden = CropOverlays::goldenRatioLines({{0, 0}, {1000, 500}});
+    ASSERT_EQ(golden.size(), 4u);
+    EXPECT_NEAR(golden[0].from.x, 381.966, 1e-9);
+    EXPECT_NEAR(golden[1].from.y, 190.983, 1e-9);
+    EXPECT_NEAR(golden[2].from.x, 618.034, 1e-9);
+    EXPECT_NEAR(golden[3].from.y, 309.017, 1e-9);
+    EXPECT_EQ(CropOverlays::diagonalLines({{0, 0}, {10, 20}}), (L{{{0, 0}, {10, 20}}, {{10, 0}, {0, 20}}}));
+    EXPECT_TRUE(CropOverlays::guideLines(GridType::none, {{0, 0}, {10, 20}}).empty());
+
+    // A zero-width rectangle keeps every line, all vertical ones on one x.
+    const L thin = CropOverlays::guideLines(GridType::thirds, {{50, 0}, {0, 90}});
+    ASSERT_EQ(thin.size(), 4u);
+    EXPECT_EQ(thin[0].from.x, 50);
+    EXPECT_EQ(thin[2].from.x, 50);
+
+    const L corners = CropOverlays::cornerHandleLines({{10, 10}, {100, 50}}, 20);
+    ASSERT_EQ(corners.size(), 8u);
+    EXPECT_EQ(corners[0], (LineSegment{{10, 10}, {30, 10}}));
+    EXPECT_EQ(corners[3], (LineSegment{{110, 10}, {110, 30}}));
+    EXPECT_EQ(corners[5], (LineSegment{{10, 60}, {10, 40}}));
+    EXPECT_EQ(corners[6], (LineSegment{{110, 60}, {90, 60}}));
+    // Arms longer than half a side overlap; nothing is clamped.
+    EXPECT_EQ(CropOverlays::cornerHandleLines({{0, 0}, {10, 10}}, 20)[0].to, (Point{20, 0}));
+}
