@@ -34,6 +34,8 @@ struct EditState {
     // The state to show after undo or redo: the snapshot's edit on the
     // current photo size, the crop re-fitted, the view choices kept.
     EditState restored(const UndoableState& snapshot) const;
+
+    bool operator==(const EditState&) const = default;
 };
 
 } // namespace zarid
