@@ -1,8 +1,33 @@
 #include "editor/CropInteraction.hpp"
 
 #include <cmath>
+#include <optional>
 
 namespace zarid {
+
+namespace {
+
+std::optional<CropCorner> cornerOf(CropDragMode mode) {
+    switch (mode) {
+    case CropDragMode::resizeTopLeft: return CropCorner::topLeft;
+    case CropDragMode::resizeTopRight: return CropCorner::topRight;
+    case CropDragMode::resizeBottomLeft: return CropCorner::bottomLeft;
+    case CropDragMode::resizeBottomRight: return CropCorner::bottomRight;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<CropEdge> edgeOf(CropDragMode mode) {
+    switch (mode) {
+    case CropDragMode::resizeTop: return CropEdge::top;
+    case CropDragMode::resizeBottom: return CropEdge::bottom;
+    case CropDragMode::resizeLeft: return CropEdge::left;
+    case CropDragMode::resizeRight: return CropEdge::right;
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
 
 CropDragMode cropHitZone(const Rect& r, Point p) {
     const double reach = CropInteraction::kCornerReach;
@@ -59,35 +84,13 @@ bool CropInteraction::dragChanged(const CropDisplay& layout, CropState& crop, bo
 
     if (!(dragStartScale > 0)) return false;
     const Point d = translation * (1 / dragStartScale);
-    switch (dragMode_) {
-    case CropDragMode::move:
+    if (dragMode_ == CropDragMode::move) {
         crop.imagePanOffset = crop.clampPanOffset(dragStartImagePan + d);
-        break;
-    case CropDragMode::resizeTopLeft:
-        crop.resizeFromCorner(CropCorner::topLeft, dragStartCropPixels, d, mods.shift, mods.option);
-        break;
-    case CropDragMode::resizeTopRight:
-        crop.resizeFromCorner(CropCorner::topRight, dragStartCropPixels, d, mods.shift, mods.option);
-        break;
-    case CropDragMode::resizeBottomLeft:
-        crop.resizeFromCorner(CropCorner::bottomLeft, dragStartCropPixels, d, mods.shift, mods.option);
-        break;
-    case CropDragMode::resizeBottomRight:
-        crop.resizeFromCorner(CropCorner::bottomRight, dragStartCropPixels, d, mods.shift, mods.option);
-        break;
-    case CropDragMode::resizeTop:
-        crop.resizeFromEdge(CropEdge::top, dragStartCropPixels, d, mods.shift, mods.option);
-        break;
-    case CropDragMode::resizeBottom:
-        crop.resizeFromEdge(CropEdge::bottom, dragStartCropPixels, d, mods.shift, mods.option);
-        break;
-    case CropDragMode::resizeLeft:
-        crop.resizeFromEdge(CropEdge::left, dragStartCropPixels, d, mods.shift, mods.option);
-        break;
-    case CropDragMode::resizeRight:
-        crop.resizeFromEdge(CropEdge::right, dragStartCropPixels, d, mods.shift, mods.option);
-        break;
-    default:
+    } else if (const auto corner = cornerOf(dragMode_)) {
+        crop.resizeFromCorner(*corner, dragStartCropPixels, d, mods.shift, mods.option);
+    } else if (const auto edge = edgeOf(dragMode_)) {
+        crop.resizeFromEdge(*edge, dragStartCropPixels, d, mods.shift, mods.option);
+    } else {
         return false;
     }
     return true;
