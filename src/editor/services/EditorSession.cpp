@@ -1,12 +1,38 @@
 #include "editor/services/EditorSession.hpp"
 
-#include <cmath>
+#include <QCoreApplication>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <cmath>
+#include <utility>
+
+#include "core/Log.hpp"
 #include "editor/CropCommands.hpp"
+#include "editor/HealEngine.hpp"
+#include "editor/services/EditorCommands.hpp"
 
 namespace zarid {
 
-EditorSession::EditorSession(QObject* parent) : QObject(parent) {}
+namespace {
+constexpr std::string_view kViewCategory = "EditorView";
+constexpr std::string_view kCropCategory = "Crop";
+constexpr std::string_view kHealCategory = "HealOverlay";
+} // namespace
+
+EditorSession::EditorSession(QObject* parent) : QObject(parent) {
+    healPreviewPool_.setMaxThreadCount(1);
+    lastShowHealOverlay_ = showHealOverlay();
+    connect(this, &EditorSession::editStateChanged, this, &EditorSession::onEditStateChanged);
+    connect(this, &EditorSession::activePanelChanged, this, &EditorSession::onActivePanelChanged);
+    connect(&renderer_, &PreviewRenderer::displayImageChanged, this, &EditorSession::displayedImageChanged);
+}
+
+EditorSession::~EditorSession() {
+    // Results posted by the jobs are discarded with this object's events.
+    healPreviewPool_.waitForDone();
+    workPool_.waitForDone();
+}
 
 void EditorSession::setEditState(const EditState& state) {
     if (state == editState_) return;
@@ -70,6 +96,7 @@ void EditorSession::applyPanDelta(double dx, double dy, double containerWidth, d
 }
 
 void EditorSession::resetForNewDocument() {
+    ++documentGeneration_;
     ViewTransform v = view_;
     v.pan = {0, 0};
     setView(v);
@@ -86,6 +113,7 @@ void EditorSession::setShowOriginal(bool on) {
     if (on == showOriginal_) return;
     showOriginal_ = on;
     emit showOriginalChanged();
+    emit displayedImageChanged();
 }
 
 void EditorSession::setCropCommitted(bool on) {
@@ -181,6 +209,250 @@ void EditorSession::resetStraighten() {
     if (std::abs(straightenDegrees()) <= CropCommands::kResetThresholdDegrees) return;
     recordUndoSnapshot();
     setStraightenDegrees(0);
+}
+
+// ---- The open photo, the preview and the heal preview ----
+
+void EditorSession::setCommands(EditorCommands* commands) {
+    if (commands_) disconnect(commands_, nullptr, this, nullptr);
+    commands_ = commands;
+    if (!commands) return;
+    connect(commands, &EditorCommands::rotate90CW, this, &EditorSession::rotateClockwise);
+    connect(commands, &EditorCommands::rotate90CCW, this, &EditorSession::rotateCounterClockwise);
+}
+
+void EditorSession::setDocument(ImageDocument* document) {
+    if (document == document_) return;
+    if (document_) disconnect(document_, nullptr, this, nullptr);
+    document_ = document;
+    documentImage_ = document ? document->qimage() : QImage();
+    documentURL_ = document ? document->fileURL() : QUrl();
+    if (document) {
+        connect(document, &ImageDocument::imageChanged, this, &EditorSession::onDocumentImageChanged);
+        connect(document, &ImageDocument::fileURLChanged, this, &EditorSession::onDocumentURLChanged);
+    }
+    emit documentChanged();
+    emit displayedImageChanged();
+    // The starting values: a decoded photo is rendered, and its spots healed.
+    if (!documentImage_.isNull()) requestPreviewRender();
+    refreshHealPreviewIfLoaded();
+}
+
+void EditorSession::onDocumentImageChanged() {
+    documentImage_ = document_ ? document_->qimage() : QImage();
+    emit displayedImageChanged();
+    if (documentImage_.isNull()) return;
+    requestPreviewRender();
+    // A newly decoded photo that already has spots gets its heal preview at
+    // once, not only after the next change of its spots.
+    refreshHealPreviewIfLoaded();
+}
+
+void EditorSession::onDocumentURLChanged() {
+    const QUrl url = document_ ? document_->fileURL() : QUrl();
+    if (url == documentURL_) return;
+    documentURL_ = url;
+    const QString name = url.isEmpty() ? QStringLiteral("nil") : url.fileName();
+    log::debug(kViewCategory,
+               "doc URL changed to " + log::priv(name.toStdString()) + " — resetting view state");
+    renderer_.reset();
+    setHealPreview(nullptr);
+    resetForNewDocument();
+}
+
+void EditorSession::onEditStateChanged() {
+    const EditState& e = editState_;
+    bool render = false;
+    if (!(e.levels == lastLevels_) || !(e.effectsState == lastEffects_)) {
+        lastLevels_ = e.levels;
+        lastEffects_ = e.effectsState;
+        render = true;
+    }
+    // Compared by value: a stroke undone and another painted in its place
+    // leaves the count alone, yet the preview must follow.
+    if (e.healState.spots != lastSpots_) {
+        lastSpots_ = e.healState.spots;
+        refreshHealPreviewIfLoaded();
+    }
+    if (render) requestPreviewRender();
+}
+
+void EditorSession::onActivePanelChanged() {
+    const bool heal = showHealOverlay();
+    if (heal == lastShowHealOverlay_) return;
+    lastShowHealOverlay_ = heal;
+    requestPreviewRender();
+    emit displayedImageChanged();
+}
+
+QImage EditorSession::baseImage() const {
+    if (showHealOverlay() && !showOriginal_ && !healPreview_.isNull()) return healPreview_;
+    return documentImage_;
+}
+
+QImage EditorSession::displayedImage() const {
+    const QImage base = baseImage();
+    if (showOriginal_) return base;
+    return renderer_.hasDisplayImage() ? renderer_.displayImage() : base;
+}
+
+void EditorSession::requestPreviewRender() {
+    const QImage source = showHealOverlay() && !healPreview_.isNull() ? healPreview_ : documentImage_;
+    renderer_.requestRender(source, editState_.levels, editState_.effectsState);
+}
+
+void EditorSession::refreshHealPreviewIfLoaded() {
+    if (document_ && document_->image()) refreshHealPreview(document_->image());
+}
+
+void EditorSession::refreshHealPreview(std::shared_ptr<const Rgba8Image> photo) {
+    if (editState_.healState.spots.empty()) {
+        setHealPreview(nullptr);
+        requestPreviewRender();
+        return;
+    }
+    HealRequest request{std::move(photo), editState_.healState.spots, document_ ? document_->fileURL() : QUrl(),
+                        ++healGeneration_};
+    bool startWorker = false;
+    {
+        std::lock_guard lock(healQueue_->mutex);
+        healQueue_->pending = std::move(request); // supersedes a queued, unstarted one
+        if (!healQueue_->workerRunning) startWorker = healQueue_->workerRunning = true;
+    }
+    if (!startWorker) return;
+    healPreviewPool_.start([this, queue = healQueue_] {
+        for (;;) {
+            HealRequest job;
+            {
+                std::lock_guard lock(queue->mutex);
+                if (!queue->pending) {
+                    queue->workerRunning = false;
+                    return;
+                }
+                job = std::move(*queue->pending);
+                queue->pending.reset();
+            }
+            auto result = HealEngine::applyHealSpots(job.spots, job.photo);
+            if (!result) log::error(kViewCategory, "applyHealSpots returned no image — the healed copy could not be allocated");
+            QMetaObject::invokeMethod(
+                this, [this, url = job.url, g = job.generation, result] { publishHealPreview(url, g, result); },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void EditorSession::publishHealPreview(const QUrl& url, std::uint64_t generation,
+                                       std::shared_ptr<const Rgba8Image> result) {
+    const QUrl current = document_ ? document_->fileURL() : QUrl();
+    if (current != url) return;
+    if (generation != healGeneration_) return;
+    setHealPreview(std::move(result));
+    requestPreviewRender();
+}
+
+void EditorSession::setHealPreview(std::shared_ptr<const Rgba8Image> image) {
+    if (image == healPreviewPixels_) return;
+    healPreviewPixels_ = std::move(image);
+    healPreview_ = ImageDocument::sharedQImage(healPreviewPixels_);
+    // The renderer's downscaled copy belongs to the previous source.
+    renderer_.clearCache();
+    emit healPreviewChanged();
+    emit displayedImageChanged();
+}
+
+// ---- Automatic straightening ----
+
+void EditorSession::autoStraighten() {
+    if (!document_ || !document_->image()) return;
+    auto photo = document_->image();
+    const QUrl url = document_->fileURL();
+    ++outstanding_;
+    (void)QtConcurrent::run(&workPool_, [this, photo, url] {
+        HorizonDetector::Result result = HorizonDetector::detect(photo->view());
+        QMetaObject::invokeMethod(
+            this,
+            [this, url, result = std::move(result)] {
+                --outstanding_;
+                applyAutoStraighten(url, result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void EditorSession::applyAutoStraighten(const QUrl& url, const HorizonDetector::Result& result) {
+    if (result.error) {
+        log::error(kCropCategory, "Auto-straighten failed: " + *result.error);
+        return;
+    }
+    // The user has moved to another photo: the angle is not this one's.
+    if ((document_ ? document_->fileURL() : QUrl()) != url) return;
+    const auto degrees =
+        HorizonDetector::straightenDegrees(result.observations, editState_.crop.flipH, editState_.crop.flipV);
+    if (!degrees) return;
+    recordUndoSnapshot();
+    EditState next = editState_;
+    next.crop.setStraightenDegrees(CropCommands::roundedToTenth(*degrees));
+    setEditState(next);
+}
+
+// ---- Heal strokes ----
+
+void EditorSession::setHealSearching(bool on) {
+    if (on == healSearching_) return;
+    healSearching_ = on;
+    emit isHealSearchingChanged();
+}
+
+void EditorSession::startHealSearch(HealSearchJob job) {
+    if (!document_ || !document_->image() || job.segments.empty()) return;
+    auto photo = document_->image();
+    auto mask = document_->skinMask();
+    const QUrl url = document_->fileURL();
+    const std::uint64_t generation = documentGeneration_;
+    setHealSearching(true);
+    ++outstanding_;
+    (void)QtConcurrent::run(&workPool_, [this, photo, mask, url, generation, job = std::move(job)] {
+        auto offsets = HealSearch::searchOffsets(job, photo->view(), mask.get());
+        QMetaObject::invokeMethod(
+            this,
+            [this, url, generation, job, offsets = std::move(offsets)] {
+                --outstanding_;
+                setHealSearching(false);
+                // The stroke was painted on another photo (or on an earlier
+                // opening of this one): it never lands on this edit.
+                if ((document_ ? document_->fileURL() : QUrl()) != url || generation != documentGeneration_) {
+                    log::info(kHealCategory, "heal search finished after the photo changed — stroke dropped");
+                    return;
+                }
+                auto spots = HealSearch::spotsFor(job, offsets);
+                if (!spots) {
+                    log::error(kHealCategory, "findBestSourcePatch returned nil for every segment — stroke dropped");
+                    return;
+                }
+                appendHealSpots(*spots);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void EditorSession::appendHealSpots(const std::vector<HealSpot>& spots) {
+    if (spots.empty()) return;
+    recordUndoSnapshot();
+    EditState next = editState_;
+    next.healState.spots.insert(next.healState.spots.end(), spots.begin(), spots.end());
+    setEditState(next);
+}
+
+void EditorSession::waitForBackgroundWork() {
+    const auto idle = [this] {
+        std::lock_guard lock(healQueue_->mutex);
+        return !healQueue_->workerRunning && outstanding_ == 0;
+    };
+    while (!idle()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    QCoreApplication::processEvents();
 }
 
 } // namespace zarid

@@ -5,14 +5,30 @@
 // crop panel, the toolbar and the inspector all read and write through it,
 // so every undoable action records exactly one snapshot here
 // (recordUndoSnapshot) immediately before it writes. GUI thread only.
+#include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "editor/EditState.hpp"
+#include "editor/HealStrokeBuilder.hpp"
+#include "editor/HorizonDetector.hpp"
 #include "editor/ViewTransform.hpp"
+#include "editor/services/ImageDocument.hpp"
+#include "editor/services/PreviewRenderer.hpp"
 #include "editor/services/UndoHistory.hpp"
 
 namespace zarid {
+
+class EditorCommands;
 
 class EditorSession : public QObject {
     Q_OBJECT
@@ -31,9 +47,18 @@ class EditorSession : public QObject {
     Q_PROPERTY(bool flipH READ flipH NOTIFY editStateChanged)
     Q_PROPERTY(bool flipV READ flipV NOTIFY editStateChanged)
     Q_PROPERTY(int rotation90 READ rotation90 NOTIFY editStateChanged)
+    // Tools derived from the active inspector panel.
+    Q_PROPERTY(bool showCropOverlay READ showCropOverlay NOTIFY activePanelChanged)
+    Q_PROPERTY(bool showHealOverlay READ showHealOverlay NOTIFY activePanelChanged)
+    Q_PROPERTY(ImageDocument* document READ document NOTIFY documentChanged)
+    Q_PROPERTY(PreviewRenderer* previewRenderer READ previewRenderer CONSTANT)
+    Q_PROPERTY(bool hasHealPreview READ hasHealPreview NOTIFY healPreviewChanged)
+    Q_PROPERTY(bool isHealSearching READ isHealSearching NOTIFY isHealSearchingChanged)
 
 public:
     explicit EditorSession(QObject* parent = nullptr);
+    // Waits for the background jobs (their results are dropped).
+    ~EditorSession() override;
 
     // ---- The working edit ----
     const EditState& editState() const { return editState_; }
@@ -103,6 +128,52 @@ public:
     // only when the angle exceeds 0.01°.
     Q_INVOKABLE void resetStraighten();
 
+    // ---- The open photo and its derived images ----
+    // The document the canvas shows (not owned); its image and URL drive the
+    // preview and the heal preview.
+    void setDocument(ImageDocument* document);
+    ImageDocument* document() const { return document_; }
+    PreviewRenderer* previewRenderer() { return &renderer_; }
+    bool showCropOverlay() const { return activePanel_ == QLatin1String("crop"); }
+    bool showHealOverlay() const { return activePanel_ == QLatin1String("heal"); }
+
+    // The decoded photo with the edit's heal spots (null when there are none
+    // or none has been computed yet).
+    QImage healPreviewImage() const { return healPreview_; }
+    bool hasHealPreview() const { return !healPreview_.isNull(); }
+    std::uint64_t healPreviewGeneration() const { return healGeneration_; }
+    // The image the canvas draws under the tools: with the heal tool on and
+    // before/after off, the heal preview when there is one; the photo
+    // otherwise.
+    QImage baseImage() const;
+    // What the canvas shows: the base image for before/after, else the
+    // rendered preview when there is one, else the base image.
+    QImage displayedImage() const;
+
+    // Asks the renderer for a preview of the current source and edit.
+    Q_INVOKABLE void requestPreviewRender();
+    // Recomputes the heal preview when a photo is decoded.
+    void refreshHealPreviewIfLoaded();
+
+    // ---- Automatic straightening (the crop panel's Auto button) ----
+    // Detects the horizon of the decoded photo off the GUI thread and, when
+    // the same photo is still open, applies the angle as one undo step.
+    Q_INVOKABLE void autoStraighten();
+
+    // ---- Heal strokes ----
+    // Runs the source search of an automatic stroke in the background; the
+    // spots land on the edit only while the same photo is still open.
+    void startHealSearch(HealSearchJob job);
+    // One committed stroke: one snapshot, then the spots appended in one write.
+    void appendHealSpots(const std::vector<HealSpot>& spots);
+    bool isHealSearching() const { return healSearching_; }
+
+    // The Rotate commands; the session performs the turns they announce.
+    void setCommands(EditorCommands* commands);
+
+    // Blocks until every background job has finished and delivered; tests.
+    void waitForBackgroundWork();
+
 signals:
     void editStateChanged();
     void viewChanged();
@@ -110,10 +181,23 @@ signals:
     void showOriginalChanged();
     void cropCommittedChanged();
     void activePanelChanged();
+    void documentChanged();
+    void healPreviewChanged();
+    void displayedImageChanged();
+    void isHealSearchingChanged();
 
 private:
     void setView(const ViewTransform& view);
     void rotate(bool clockwise);
+    void onEditStateChanged();
+    void onDocumentImageChanged();
+    void onDocumentURLChanged();
+    void onActivePanelChanged();
+    void refreshHealPreview(std::shared_ptr<const Rgba8Image> photo);
+    void publishHealPreview(const QUrl& url, std::uint64_t generation, std::shared_ptr<const Rgba8Image> result);
+    void applyAutoStraighten(const QUrl& url, const HorizonDetector::Result& result);
+    void setHealPreview(std::shared_ptr<const Rgba8Image> image);
+    void setHealSearching(bool on);
 
     EditState editState_;
     UndoHistory undo_;
@@ -122,6 +206,43 @@ private:
     bool showOriginal_ = false;
     bool cropCommitted_ = false;
     QString activePanel_ = QStringLiteral("info");
+
+    QPointer<ImageDocument> document_;
+    QPointer<EditorCommands> commands_;
+    PreviewRenderer renderer_;
+    // What the triggers compare against: the values of the last change.
+    LevelsState lastLevels_;
+    EffectsState lastEffects_;
+    std::vector<HealSpot> lastSpots_;
+    bool lastShowHealOverlay_ = false;
+    QUrl documentURL_;
+    QImage documentImage_; // one QImage per decoded photo, so the renderer's cache holds
+    // Raised whenever another photo opens: heal searches started before are
+    // dropped even when the same file is opened again.
+    std::uint64_t documentGeneration_ = 0;
+
+    // The heal preview: the newest request waits in `pending`; one worker at
+    // a time takes it, so a newer request supersedes a queued one and at
+    // most one full-size copy is in work.
+    struct HealRequest {
+        std::shared_ptr<const Rgba8Image> photo;
+        std::vector<HealSpot> spots;
+        QUrl url;
+        std::uint64_t generation = 0;
+    };
+    struct HealQueue {
+        std::mutex mutex;
+        std::optional<HealRequest> pending;
+        bool workerRunning = false;
+    };
+    std::shared_ptr<HealQueue> healQueue_ = std::make_shared<HealQueue>();
+    std::shared_ptr<const Rgba8Image> healPreviewPixels_;
+    QImage healPreview_;
+    std::uint64_t healGeneration_ = 0;
+    bool healSearching_ = false;
+    int outstanding_ = 0; // background jobs whose result has not been delivered
+    QThreadPool healPreviewPool_;
+    QThreadPool workPool_; // auto-straighten and heal searches
 };
 
 } // namespace zarid

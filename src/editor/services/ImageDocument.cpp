@@ -23,12 +23,12 @@ ImageDocument::~ImageDocument() {
     pool_.waitForDone();
 }
 
-QImage ImageDocument::qimage() const {
-    if (!image_) return {};
+QImage ImageDocument::sharedQImage(std::shared_ptr<const Rgba8Image> image) {
+    if (!image) return {};
     // The QImage keeps its own reference to the pixels until it goes.
-    auto* keep = new std::shared_ptr<const Rgba8Image>(image_);
+    auto* keep = new std::shared_ptr<const Rgba8Image>(image);
     return QImage(
-        image_->bytes().data(), image_->width(), image_->height(), qsizetype(image_->stride()), QImage::Format_RGBA8888,
+        image->bytes().data(), image->width(), image->height(), qsizetype(image->stride()), QImage::Format_RGBA8888,
         [](void* p) { delete static_cast<std::shared_ptr<const Rgba8Image>*>(p); }, keep);
 }
 

@@ -46,7 +46,10 @@ public:
     const std::shared_ptr<const IccColorTransform>& colorSpace() const { return colorSpace_; }
     bool hasImage() const { return image_ != nullptr; }
     // The image for drawing (RGBA 8888, sharing the pixels; null without one).
-    QImage qimage() const;
+    QImage qimage() const { return sharedQImage(image_); }
+    // A QImage (RGBA 8888) over `image`'s pixels that keeps them alive; null
+    // for no image.
+    static QImage sharedQImage(std::shared_ptr<const Rgba8Image> image);
     QSize imageSize() const;
     QUrl fileURL() const { return fileURL_; }
     bool isLoading() const { return isLoading_; }

@@ -2,11 +2,25 @@
 // action, zoom and pan, quarter turns and the crop panel's actions.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cmath>
+#include <functional>
+#include <random>
 
 #include "editor/AspectPresetGroups.hpp"
+#include "editor/EditedFileWriter.hpp"
+#include "editor/HealEngine.hpp"
+#include "editor/services/EditorCommands.hpp"
 #include "editor/services/EditorSession.hpp"
+#include "editor/services/ImageDocument.hpp"
+#include "support/QmlTestSupport.hpp"
+#include "support/TestSupport.hpp"
 
 using namespace zarid;
+using namespace zarid::test;
 
 namespace {
 
@@ -130,4 +144,222 @@ TEST(EditorSession, StraightenSliderAndReset) {
     EXPECT_EQ(f.session.straightenDegrees(), 0);
     f.session.setStraightenDegrees(10);
     EXPECT_EQ(f.session.straightenReadout(), QStringLiteral("+10.0\u00B0"));
+}
+
+TEST(EditorSession, RotateCommandsTurnOnceEach) {
+    Fixture f;
+    EditorCommands commands;
+    emit commands.rotate90CW(); // nothing listens yet
+    EXPECT_EQ(f.session.rotation90(), 0);
+    EXPECT_EQ(f.snapshots(), 0);
+    f.session.setCommands(&commands);
+    emit commands.rotate90CW();
+    EXPECT_EQ(f.session.rotation90(), 1);
+    EXPECT_EQ(f.snapshots(), 1);
+    emit commands.rotate90CCW();
+    emit commands.rotate90CCW();
+    EXPECT_EQ(f.session.rotation90(), 3);
+    EXPECT_EQ(f.snapshots(), 3);
+}
+
+namespace {
+
+// Runs the event loop until `done` holds or `ms` pass.
+bool waitFor(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A JPEG of `w` x `h`: a sky over dark ground split by a horizon through the
+// centre tilted by `tiltDegrees` (none for 0 with `flat` false: plain grey).
+QUrl writePhoto(const TempDir& dir, const std::string& name, int w, int h, std::optional<double> tiltDegrees) {
+    EditedFileWriter::RgbImage img{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 3, 128)};
+    if (tiltDegrees) {
+        std::mt19937 rng(3);
+        std::uniform_int_distribution<int> grain(-10, 10);
+        const double slope = std::tan(*tiltDegrees * 3.141592653589793 / 180);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool sky = y < h / 2.0 + slope * (x - w / 2.0);
+                std::uint8_t* p = &img.pixels[(std::size_t(y) * w + x) * 3];
+                const int g = grain(rng);
+                p[0] = std::uint8_t((sky ? 190 : 60) + g);
+                p[1] = std::uint8_t((sky ? 205 : 75) + g);
+                p[2] = std::uint8_t((sky ? 230 : 50) + g);
+            }
+    } else {
+        // Texture, so the heal source search has something to choose from.
+        for (std::size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = std::uint8_t((i * 37 + i / 97) & 0xFF);
+    }
+    const auto bytes = *EditedFileWriter::encodeJPEG(img, 2);
+    writeFile(dir / name, std::string(bytes.begin(), bytes.end()));
+    return QUrl::fromLocalFile(QString::fromStdString((dir / name).string()));
+}
+
+struct DocFixture {
+    TempDir dir;
+    bool app = (ensureGuiApplication(), true);
+    ImageDocument document;
+    EditorSession session;
+    DocFixture() {
+        session.previewRenderer()->setDebounce(std::chrono::milliseconds(0));
+        session.setDocument(&document);
+    }
+    void open(const QUrl& url, int w, int h) {
+        document.load(url);
+        session.startPhoto(EditState::forPhoto(w, h));
+        EXPECT_TRUE(waitFor([&] { return document.hasImage() && !document.isLoading(); }));
+    }
+    HealSpot spot(double x, double y) const {
+        HealSpot s;
+        s.center = {x, y};
+        s.radius = 6;
+        s.sourceCenter = {x + 30, y + 20};
+        return s;
+    }
+    void setSpots(std::vector<HealSpot> spots) {
+        EditState e = session.editState();
+        e.healState.spots = std::move(spots);
+        session.setEditState(e);
+    }
+    int snapshots() { return session.undoHistory()->undoCount(); }
+};
+
+} // namespace
+
+TEST(EditorSessionHealPreview, OnlyTheNewestRequestPublishes) {
+    DocFixture f;
+    f.open(writePhoto(f.dir, "a.jpg", 240, 160, std::nullopt), 240, 160);
+    int published = 0;
+    QObject::connect(&f.session, &EditorSession::healPreviewChanged, [&] { ++published; });
+    f.setSpots({f.spot(50, 50)});
+    f.setSpots({f.spot(50, 50), f.spot(120, 80)});
+    EXPECT_EQ(f.session.healPreviewGeneration(), 2u);
+    f.session.waitForBackgroundWork();
+    ASSERT_EQ(published, 1);
+    ASSERT_TRUE(f.session.hasHealPreview());
+    // What was published is the photo with both spots.
+    const QImage expected = ImageDocument::sharedQImage(
+        HealEngine::applyHealSpots(f.session.editState().healState.spots, f.document.image()));
+    EXPECT_EQ(f.session.healPreviewImage(), expected);
+
+    // Under the heal tool the canvas draws the healed photo; elsewhere the photo.
+    EXPECT_EQ(f.session.baseImage(), f.document.qimage());
+    f.session.setActivePanel(QStringLiteral("heal"));
+    EXPECT_EQ(f.session.baseImage(), f.session.healPreviewImage());
+    f.session.setShowOriginal(true);
+    EXPECT_EQ(f.session.displayedImage(), f.document.qimage());
+    f.session.setShowOriginal(false);
+
+    // Removing every spot clears the preview at once, without a job.
+    f.setSpots({});
+    EXPECT_FALSE(f.session.hasHealPreview());
+    EXPECT_EQ(f.session.healPreviewGeneration(), 2u);
+}
+
+TEST(EditorSessionHealPreview, FollowsSpotsByValueAndNewImages) {
+    DocFixture f;
+    f.open(writePhoto(f.dir, "a.jpg", 240, 160, std::nullopt), 240, 160);
+    f.setSpots({f.spot(50, 50)});
+    f.session.waitForBackgroundWork();
+    const QImage first = f.session.healPreviewImage();
+    // Same count, another spot: recomputed.
+    f.setSpots({f.spot(150, 90)});
+    f.session.waitForBackgroundWork();
+    EXPECT_EQ(f.session.healPreviewGeneration(), 2u);
+    EXPECT_NE(f.session.healPreviewImage(), first);
+
+    // Another photo opened with spots in its edit: healed as soon as it is
+    // decoded, even though the number of spots did not change.
+    const QUrl b = writePhoto(f.dir, "b.jpg", 200, 200, std::nullopt);
+    f.document.load(b);
+    EXPECT_FALSE(f.session.hasHealPreview()); // the URL changed: cleared at once
+    ASSERT_TRUE(waitFor([&] { return f.document.hasImage(); }));
+    f.session.waitForBackgroundWork();
+    ASSERT_TRUE(f.session.hasHealPreview());
+    EXPECT_EQ(f.session.healPreviewImage().size(), QSize(200, 200));
+}
+
+TEST(EditorSessionHealPreview, ResultForAnotherPhotoIsDropped) {
+    DocFixture f;
+    f.open(writePhoto(f.dir, "a.jpg", 240, 160, std::nullopt), 240, 160);
+    const QUrl b = writePhoto(f.dir, "b.jpg", 100, 100, std::nullopt);
+    EditState e = f.session.editState();
+    e.healState.spots = {f.spot(60, 60)};
+    f.session.setEditState(e); // job starts for a.jpg
+    f.document.unload();
+    f.document.load(b); // another photo before the result is delivered
+    f.session.startPhoto(EditState::forPhoto(100, 100));
+    f.session.waitForBackgroundWork();
+    EXPECT_FALSE(f.session.hasHealPreview());
+}
+
+TEST(EditorSessionHealSearch, SpotsLandOnlyOnThePhotoTheyWerePaintedOn) {
+    DocFixture f;
+    f.open(writePhoto(f.dir, "a.jpg", 240, 160, std::nullopt), 240, 160);
+    auto strokeJob = [&] {
+        HealStrokeBuilder b;
+        b.begin(Point{100, 80}, false, 8, 1);
+        b.extend(Point{120, 80});
+        auto commit = b.end();
+        EXPECT_EQ(commit.kind, HealStrokeBuilder::Commit::Kind::search);
+        return commit.job;
+    };
+    f.session.startHealSearch(strokeJob());
+    EXPECT_TRUE(f.session.isHealSearching());
+    f.session.waitForBackgroundWork();
+    EXPECT_FALSE(f.session.isHealSearching());
+    EXPECT_FALSE(f.session.editState().healState.spots.empty());
+    EXPECT_EQ(f.snapshots(), 1);
+
+    // Painted on a.jpg, delivered after b.jpg opened: dropped.
+    f.session.startHealSearch(strokeJob());
+    f.open(writePhoto(f.dir, "b.jpg", 240, 160, std::nullopt), 240, 160);
+    f.session.waitForBackgroundWork();
+    EXPECT_TRUE(f.session.editState().healState.spots.empty());
+    EXPECT_EQ(f.snapshots(), 0);
+    EXPECT_FALSE(f.session.isHealSearching());
+}
+
+TEST(EditorSessionAutoStraighten, AppliesOnceForTheSamePhotoOnly) {
+    const struct {
+        double tilt;
+        bool flipH;
+        double expected;
+    } cases[] = {{3, false, -3.0}, {-3, false, 3.0}, {3, true, 3.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tilt);
+        DocFixture f;
+        f.open(writePhoto(f.dir, "h.jpg", 800, 533, c.tilt), 800, 533);
+        if (c.flipH) f.session.toggleFlipH();
+        const int before = f.snapshots();
+        f.session.autoStraighten();
+        f.session.waitForBackgroundWork();
+        EXPECT_NEAR(f.session.straightenDegrees(), c.expected, 0.31);
+        // One decimal: the applied angle is a whole number of tenths.
+        EXPECT_NEAR(f.session.straightenDegrees() * 10, std::round(f.session.straightenDegrees() * 10), 1e-6);
+        EXPECT_EQ(f.snapshots(), before + 1);
+        ASSERT_TRUE(f.session.undo());
+        EXPECT_EQ(f.session.straightenDegrees(), 0);
+    }
+    // Another photo opened while the detection runs: nothing is applied.
+    DocFixture f;
+    f.open(writePhoto(f.dir, "h.jpg", 800, 533, 3), 800, 533);
+    const QUrl other = writePhoto(f.dir, "o.jpg", 300, 200, std::nullopt);
+    f.session.autoStraighten();
+    f.open(other, 300, 200);
+    f.session.waitForBackgroundWork();
+    EXPECT_EQ(f.session.straightenDegrees(), 0);
+    EXPECT_EQ(f.snapshots(), 0);
+    // No decoded photo: the click does nothing.
+    f.document.unload();
+    f.session.autoStraighten();
+    f.session.waitForBackgroundWork();
+    EXPECT_EQ(f.snapshots(), 0);
 }

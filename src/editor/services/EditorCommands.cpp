@@ -1,0 +1,1 @@
+#include "editor/services/EditorCommands.hpp"
