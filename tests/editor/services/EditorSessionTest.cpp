@@ -2,10 +2,6 @@
 // action, zoom and pan, quarter turns and the crop panel's actions.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <cmath>
 #include <functional>
 #include <random>
@@ -164,20 +160,10 @@ TEST(EditorSession, RotateCommandsTurnOnceEach) {
 
 namespace {
 
-// Runs the event loop until `done` holds or `ms` pass.
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+bool waitFor(const std::function<bool()>& done) { return QmlHarness::waitFor(done, 10000); }
 
 // A JPEG of `w` x `h`: a sky over dark ground split by a horizon through the
-// centre tilted by `tiltDegrees` (none for 0 with `flat` false: plain grey).
+// centre tilted by `tiltDegrees`, or a fine texture without one.
 QUrl writePhoto(const TempDir& dir, const std::string& name, int w, int h, std::optional<double> tiltDegrees) {
     EditedFileWriter::RgbImage img{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 3, 128)};
     if (tiltDegrees) {
