@@ -1,0 +1,324 @@
+// The editor canvas in an offscreen window, driven with real mouse and wheel
+// events and probed at the pixels of a four-colour photo: red, green, blue
+// and yellow quarters of a 400 x 200 photo.
+#include "editor/views/EditorCanvasItem.hpp"
+
+#include "editor/services/EditorCommands.hpp"
+#include "editor/services/EditorSession.hpp"
+#include "editor/services/ImageDocument.hpp"
+#include "editor/views/EditorViewsSetup.hpp"
+#include "support/QmlTestSupport.hpp"
+#include "support/TestSupport.hpp"
+
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QWheelEvent>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace zarid;
+using namespace zarid::test;
+
+namespace {
+
+constexpr int kPhotoW = 400, kPhotoH = 200;
+const QColor kRed(220, 40, 40), kGreen(40, 200, 60), kBlue(40, 60, 220), kYellow(230, 220, 40);
+const QColor kBackdrop(0x40, 0x40, 0x40);
+
+// Quarters with a little grain, so the heal search has texture to match.
+QUrl writeFourColourPhoto(const TempDir& dir) {
+    QImage image(kPhotoW, kPhotoH, QImage::Format_RGB32);
+    for (int y = 0; y < kPhotoH; ++y)
+        for (int x = 0; x < kPhotoW; ++x) {
+            const QColor base = y < kPhotoH / 2 ? (x < kPhotoW / 2 ? kRed : kGreen) : (x < kPhotoW / 2 ? kBlue : kYellow);
+            const int g = int((x * 7 + y * 13) % 9) - 4;
+            image.setPixelColor(x, y, QColor(std::clamp(base.red() + g, 0, 255), std::clamp(base.green() + g, 0, 255),
+                                             std::clamp(base.blue() + g, 0, 255)));
+        }
+    const QString path = QString::fromStdString((dir.path() / "four.jpg").string());
+    EXPECT_TRUE(image.save(path, "JPEG", 95));
+    return QUrl::fromLocalFile(path);
+}
+
+bool near(QColor a, QColor b, int tolerance = 24) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+std::string describe(QColor c) {
+    return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue());
+}
+
+QColor scaled(QColor c, double f) {
+    return QColor(int(std::lround(c.red() * f)), int(std::lround(c.green() * f)), int(std::lround(c.blue() * f)));
+}
+
+struct CanvasFixture {
+    TempDir dir;
+    bool app = (ensureGuiApplication(), true);
+    QmlHarness harness;
+    ImageDocument document;
+    EditorSession session;
+    EditorCommands commands;
+    std::unique_ptr<QQuickItem> root;
+    EditorCanvasItem* canvas = nullptr;
+    QQuickWindow* window = nullptr;
+
+    CanvasFixture() {
+        editor::setUpEngine(harness.engine());
+        session.previewRenderer()->setDebounce(std::chrono::milliseconds(0));
+        session.setDocument(&document);
+        session.setCommands(&commands);
+        document.load(writeFourColourPhoto(dir));
+        session.startPhoto(EditState::forPhoto(kPhotoW, kPhotoH));
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return document.hasImage() && !document.isLoading(); }));
+    }
+
+    // Builds the scene with the session given through a context property,
+    // the way the editor screen hands it down.
+    void show() {
+        harness.engine().rootContext()->setContextProperty(QStringLiteral("editorSession"), &session);
+        auto object = harness.createFromText(R"(
+import QtQuick
+import Zarid.Editor
+Rectangle {
+    width: 600; height: 400; color: "#404040"
+    property alias canvas: c
+    EditorCanvasItem { id: c; anchors.fill: parent; session: editorSession }
+})");
+        root.reset(qobject_cast<QQuickItem*>(object.release()));
+        ASSERT_TRUE(root);
+        canvas = root->property("canvas").value<EditorCanvasItem*>();
+        ASSERT_TRUE(canvas);
+        harness.render(root.get(), QSize(600, 400));
+        window = root->window();
+    }
+
+    QImage grab() {
+        QCoreApplication::processEvents();
+        return window->grabWindow();
+    }
+    QColor pixel(QPointF p) {
+        const QImage g = grab();
+        const double dpr = double(g.width()) / window->width();
+        return g.pixelColor(int(p.x() * dpr), int(p.y() * dpr));
+    }
+    // Where source pixel `s` shows now.
+    QPointF screenOf(Point s) {
+        const auto p = canvas->layout().imagePixelToScreen(s, session.viewZoom(), canvas->pan());
+        EXPECT_TRUE(p.has_value());
+        return p ? QPointF(p->x, p->y) : QPointF();
+    }
+    QPoint at(QPointF p) { return p.toPoint(); }
+
+    void drag(QPointF from, QPointF to, Qt::KeyboardModifiers mods = {}, int steps = 4) {
+        QTest::mousePress(window, Qt::LeftButton, mods, at(from));
+        for (int i = 1; i <= steps; ++i) QTest::mouseMove(window, at(from + (to - from) * (double(i) / steps)));
+        QTest::mouseRelease(window, Qt::LeftButton, mods, at(to));
+    }
+    void wheel(QPointF p, QPoint angleDelta) {
+        QWheelEvent e(p, window->mapToGlobal(p), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &e);
+    }
+    int snapshots() { return session.undoHistory()->undoCount(); }
+};
+
+} // namespace
+
+TEST(EditorCanvas, DrawsThePhotoAndTurnsItByTheMatrixOnly) {
+    CanvasFixture f;
+    f.show();
+    // No tool: the crop (the whole photo) is fitted.
+    struct Probe {
+        Point source;
+        QColor colour;
+    };
+    const std::vector<Probe> quarters = {
+        {{100, 50}, kRed}, {{300, 50}, kGreen}, {{100, 150}, kBlue}, {{300, 150}, kYellow}};
+    for (const auto& q : quarters) {
+        const QColor got = f.pixel(f.screenOf(q.source));
+        EXPECT_TRUE(near(got, q.colour)) << describe(got);
+    }
+    // Outside the photo the surround of the fitted crop.
+    EXPECT_TRUE(near(f.pixel({5, 5}), QColor(0x19, 0x19, 0x19), 2)) << describe(f.pixel({5, 5}));
+    EXPECT_EQ(f.canvas->textureUploads(), 1);
+
+    // A Rotate command turns the photo: the view's top-left quarter of the
+    // photo now shows what was its bottom-left (blue).
+    const CropDisplay before = f.canvas->layout();
+    const QPointF topLeftProbe(before.cropScreenRect.minX() + 20, before.cropScreenRect.minY() + 20);
+    EXPECT_TRUE(near(f.pixel(topLeftProbe), kRed)) << describe(f.pixel(topLeftProbe));
+    emit f.commands.rotate90CW();
+    const CropDisplay turned = f.canvas->layout();
+    const QPointF turnedProbe(turned.cropScreenRect.minX() + 20, turned.cropScreenRect.minY() + 20);
+    EXPECT_TRUE(near(f.pixel(turnedProbe), kBlue)) << describe(f.pixel(turnedProbe));
+    // A mirror acts on the photo before its turn: flipped, the bottom-left
+    // quarter is yellow, and the turn brings it to the top-left.
+    f.session.toggleFlipH();
+    EXPECT_TRUE(near(f.pixel(turnedProbe), kYellow)) << describe(f.pixel(turnedProbe));
+    // Mapping and drawing agree after the turn and flip.
+    EXPECT_TRUE(near(f.pixel(f.screenOf({300, 150})), kYellow));
+    EXPECT_EQ(f.canvas->textureUploads(), 1);
+}
+
+TEST(EditorCanvas, BeforeAfterShowsTheUntouchedPhoto) {
+    CanvasFixture f;
+    f.show();
+    EditState e = f.session.editState();
+    e.levels.exposure = -1.5;
+    f.session.setEditState(e);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return f.session.previewRenderer()->hasDisplayImage(); }, 5000));
+    const QPointF p = f.screenOf({100, 50});
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return !near(f.pixel(p), kRed); }));
+    const QColor edited = f.pixel(p);
+    EXPECT_LT(edited.red(), kRed.red() - 60) << describe(edited);
+    f.session.setShowOriginal(true);
+    EXPECT_TRUE(near(f.pixel(p), kRed)) << describe(f.pixel(p));
+    EXPECT_EQ(f.canvas->textureUploads(), 3); // photo, preview, photo again
+    f.session.setShowOriginal(false);
+    EXPECT_TRUE(near(f.pixel(p), edited, 3));
+}
+
+TEST(EditorCanvas, CropDimmingCoversOnlyThePhoto) {
+    CanvasFixture f;
+    f.session.setActivePanel(QStringLiteral("crop"));
+    EditState e = f.session.editState();
+    e.crop.cropPixels = {{100, 50}, {200, 100}};
+    e.gridType = GridType::none;
+    f.session.setEditState(e);
+    f.show();
+    // The whole photo is fitted while the crop is edited.
+    const CropDisplay l = f.canvas->layout();
+    EXPECT_EQ(l.fitMode, CropFitMode::canvas);
+    // Inside the crop the photo shows as it is; outside the crop but on the
+    // photo it is darkened to 45 %; the empty canvas is not dimmed.
+    const QColor inside = f.pixel(f.screenOf({150, 75}));
+    EXPECT_TRUE(near(inside, kRed)) << describe(inside);
+    const QColor dimmed = f.pixel(f.screenOf({30, 20}));
+    EXPECT_TRUE(near(dimmed, scaled(kRed, 0.45), 14)) << describe(dimmed);
+    const QPointF emptyCanvas(l.cropScreenRect.midX(), 390);
+    ASSERT_GT(emptyCanvas.y(), f.screenOf({200, 199}).y() + 10);
+    EXPECT_TRUE(near(f.pixel(emptyCanvas), kBackdrop, 2)) << describe(f.pixel(emptyCanvas));
+    // The outline is white.
+    const QColor outline = f.pixel({l.cropScreenRect.midX(), l.cropScreenRect.minY()});
+    EXPECT_GT(outline.lightness(), 200) << describe(outline);
+
+    // Committed: the chrome is not drawn, and only the crop is fitted.
+    f.session.setCropCommitted(true);
+    EXPECT_EQ(f.canvas->layout().fitMode, CropFitMode::crop);
+    const QColor cropCorner = f.pixel(f.screenOf({102, 52}));
+    EXPECT_TRUE(near(cropCorner, kRed)) << describe(cropCorner);
+}
+
+TEST(EditorCanvas, CornerAndStraightenDragsAreOneUndoStepEach) {
+    CanvasFixture f;
+    f.session.setActivePanel(QStringLiteral("crop"));
+    f.show();
+    const CropDisplay l = f.canvas->layout();
+    const Rect start = f.session.editState().crop.cropPixels;
+    const int before = f.snapshots();
+
+    // Top-left corner 40 points right and down.
+    const QPointF corner(l.cropScreenRect.minX() + 2, l.cropScreenRect.minY() + 2);
+    f.drag(corner, corner + QPointF(40, 20));
+    const Rect after = f.session.editState().crop.cropPixels;
+    EXPECT_GT(after.minX(), start.minX() + 10);
+    EXPECT_GT(after.minY(), start.minY() + 5);
+    EXPECT_DOUBLE_EQ(after.maxX(), start.maxX());
+    EXPECT_EQ(f.snapshots(), before + 1);
+
+    // 20 points left of the crop: a straighten drag, 50 points right = 5°.
+    const CropDisplay l2 = f.canvas->layout();
+    const QPointF outside(l2.cropScreenRect.minX() - 20, l2.cropScreenRect.midY());
+    bool sawStraightening = false;
+    auto conn = QObject::connect(&f.session, &EditorSession::editStateChanged,
+                                 [&] { sawStraightening |= f.session.editState().isStraightenDragging; });
+    f.drag(outside, outside + QPointF(50, 30));
+    QObject::disconnect(conn);
+    EXPECT_NEAR(f.session.straightenDegrees(), 5.0, 1e-6);
+    EXPECT_TRUE(sawStraightening);
+    EXPECT_FALSE(f.session.editState().isStraightenDragging);
+    EXPECT_EQ(f.snapshots(), before + 2);
+
+    // A click without movement is no drag: nothing written, no snapshot.
+    QTest::mouseClick(f.window, Qt::LeftButton, {}, f.at(outside));
+    EXPECT_EQ(f.snapshots(), before + 2);
+
+    // Without the crop tool the same drag does nothing.
+    f.session.setActivePanel(QStringLiteral("info"));
+    f.drag(outside, outside + QPointF(50, 0));
+    EXPECT_NEAR(f.session.straightenDegrees(), 5.0, 1e-6);
+    EXPECT_EQ(f.snapshots(), before + 2);
+}
+
+TEST(EditorCanvas, HandToolPansAndAWheelNotchZooms) {
+    CanvasFixture f;
+    f.session.setActivePanel(QStringLiteral("crop"));
+    f.show();
+    const QPointF centre(300, 200);
+    f.wheel(centre, QPoint(0, 120));
+    EXPECT_NEAR(f.session.viewZoom(), 1.03, 1e-9);
+    f.wheel(centre, QPoint(0, -120));
+    EXPECT_NEAR(f.session.viewZoom(), 1.0, 1e-9);
+    f.session.setViewZoom(2);
+    const QPointF red = f.screenOf({150, 75});
+    EXPECT_TRUE(near(f.pixel(red), kRed));
+
+    const int before = f.snapshots();
+    const Rect crop = f.session.editState().crop.cropPixels;
+    f.session.setHandActive(true);
+    EXPECT_EQ(f.canvas->cursor().shape(), Qt::OpenHandCursor);
+    f.drag({300, 200}, {330, 220});
+    EXPECT_NEAR(f.session.viewPanX(), 30, 1e-9);
+    EXPECT_NEAR(f.session.viewPanY(), 20, 1e-9);
+    // The photo followed the pointer; the crop and the history did not move.
+    EXPECT_TRUE(near(f.pixel(red + QPointF(30, 20)), kRed));
+    EXPECT_EQ(f.session.editState().crop.cropPixels, crop);
+    EXPECT_EQ(f.snapshots(), before);
+    EXPECT_EQ(f.canvas->textureUploads(), 1);
+}
+
+TEST(EditorCanvas, HealStrokeAndAltClickClone) {
+    CanvasFixture f;
+    f.session.setActivePanel(QStringLiteral("heal"));
+    f.show();
+    ASSERT_TRUE(f.canvas->showHealLayer());
+    const int before = f.snapshots();
+
+    // Alt-click sets the clone source; the next click clones from it.
+    const QPointF source = f.screenOf({300, 150});
+    QTest::mouseClick(f.window, Qt::LeftButton, Qt::AltModifier, f.at(source));
+    ASSERT_TRUE(f.canvas->healStroke().manualSource().has_value());
+    EXPECT_TRUE(f.session.editState().healState.spots.empty());
+    EXPECT_EQ(f.snapshots(), before);
+    const QPointF target = f.screenOf({100, 50});
+    QTest::mouseClick(f.window, Qt::LeftButton, {}, f.at(target));
+    const auto& spots = f.session.editState().healState.spots;
+    ASSERT_EQ(spots.size(), 1u);
+    const Point mappedSource = *f.canvas->healLayout().screenToImagePixel(
+        {double(f.at(source).x()), double(f.at(source).y())}, 1, {});
+    EXPECT_NEAR(spots[0].sourceCenter.x, mappedSource.x, 1e-6);
+    EXPECT_NEAR(spots[0].sourceCenter.y, mappedSource.y, 1e-6);
+    EXPECT_EQ(f.snapshots(), before + 1);
+    EXPECT_FALSE(f.canvas->healStroke().manualSource().has_value());
+
+    // An ordinary stroke searches in the background and lands as one step.
+    f.drag(f.screenOf({60, 40}), f.screenOf({140, 60}), {}, 8);
+    f.session.waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    const auto& all = f.session.editState().healState.spots;
+    ASSERT_GT(all.size(), 2u);
+    EXPECT_EQ(all.back().strokeId, all[1].strokeId);
+    EXPECT_NE(all.back().strokeId, all[0].strokeId);
+    EXPECT_EQ(f.snapshots(), before + 2);
+
+    // A stroke off the photo commits nothing.
+    f.drag({3, 3}, {10, 5});
+    f.session.waitForBackgroundWork();
+    EXPECT_EQ(f.snapshots(), before + 2);
+    // The system cursor hides under the brush.
+    EXPECT_EQ(f.canvas->cursor().shape(), Qt::BlankCursor);
+}
