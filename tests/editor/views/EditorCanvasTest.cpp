@@ -66,11 +66,14 @@ struct CanvasFixture {
     EditorCanvasItem* canvas = nullptr;
     QQuickWindow* window = nullptr;
 
-    CanvasFixture() {
+    explicit CanvasFixture(bool open = true) {
         editor::setUpEngine(harness.engine());
         session.previewRenderer()->setDebounce(std::chrono::milliseconds(0));
         session.setDocument(&document);
         session.setCommands(&commands);
+        if (open) openPhoto();
+    }
+    void openPhoto() {
         document.load(writeFourColourPhoto(dir));
         session.startPhoto(EditState::forPhoto(kPhotoW, kPhotoH));
         EXPECT_TRUE(QmlHarness::waitFor([&] { return document.hasImage() && !document.isLoading(); }));
@@ -321,4 +324,58 @@ TEST(EditorCanvas, HealStrokeAndAltClickClone) {
     EXPECT_EQ(f.snapshots(), before + 2);
     // The system cursor hides under the brush.
     EXPECT_EQ(f.canvas->cursor().shape(), Qt::BlankCursor);
+}
+
+TEST(EditorCanvasArea, ShowsPlaceholderLoadingOrThePhoto) {
+    CanvasFixture f(false);
+    auto object = f.harness.create(QUrl(QStringLiteral("qrc:/Zarid/Editor/EditorCanvas.qml")),
+                                   {{QStringLiteral("session"), QVariant::fromValue(&f.session)}});
+    std::unique_ptr<QQuickItem> area(qobject_cast<QQuickItem*>(object.release()));
+    ASSERT_TRUE(area);
+    area->setSize(QSizeF(600, 400));
+    const QImage empty = f.harness.render(area.get(), QSize(600, 400));
+    auto shown = [&](const char* name) { return area->findChild<QQuickItem*>(QLatin1String(name))->isVisible(); };
+    auto canvasShown = [&] {
+        for (QQuickItem* child : area->childItems())
+            if (child->objectName() == QLatin1String("canvas")) return child->isVisible();
+        return false;
+    };
+    // Nothing selected, nothing decoded.
+    EXPECT_EQ(area->property("content").toString(), QStringLiteral("placeholder"));
+    EXPECT_TRUE(shown("placeholder"));
+    EXPECT_FALSE(shown("loading"));
+    EXPECT_FALSE(canvasShown());
+    bool sawText = false;
+    for (QQuickItem* t : area->findChild<QQuickItem*>(QStringLiteral("placeholder"))->childItems())
+        sawText |= t->property("text").toString() == QStringLiteral("No image selected");
+    EXPECT_TRUE(sawText);
+    // The placeholder's icon draws in the theme's grey.
+    bool grey = false;
+    for (int y = 150; y < 200 && !grey; ++y)
+        for (int x = 280; x < 320 && !grey; ++x) grey = near(empty.pixelColor(x, y), QColor(0x48, 0x48, 0x48), 6);
+    EXPECT_TRUE(grey);
+
+    // Selected, still decoding.
+    area->setProperty("hasSelection", true);
+    EXPECT_EQ(area->property("content").toString(), QStringLiteral("loading"));
+    EXPECT_TRUE(shown("loading"));
+    EXPECT_FALSE(shown("placeholder"));
+
+    // Decoded: the photo canvas.
+    f.openPhoto();
+    EXPECT_EQ(area->property("content").toString(), QStringLiteral("photo"));
+    EXPECT_TRUE(canvasShown());
+    EXPECT_FALSE(shown("loading"));
+    EXPECT_FALSE(shown("healSearchIndicator"));
+    // The heal search indicator shows while a search runs.
+    f.session.setActivePanel(QStringLiteral("heal"));
+    HealSearchJob job;
+    job.path = {{100, 50}};
+    job.segments = HealStrokePartitioner::partition(job.path, 30);
+    job.radius = 15;
+    f.session.startHealSearch(job);
+    EXPECT_TRUE(shown("healSearchIndicator"));
+    f.session.waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown("healSearchIndicator"));
 }

@@ -1,0 +1,1 @@
+#include "editor/views/EditorForeignTypes.hpp"
