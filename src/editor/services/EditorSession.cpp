@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/Log.hpp"
+#include "editor/AspectPresetGroups.hpp"
 #include "editor/CropCommands.hpp"
 #include "editor/HealEngine.hpp"
 #include "editor/services/EditorCommands.hpp"
@@ -188,27 +189,100 @@ void EditorSession::setGridType(GridType type) {
     setEditState(next);
 }
 
+void EditorSession::setGridType(const QString& name) {
+    if (const auto type = gridTypeFromDisplayName(name.toStdString())) setGridType(*type);
+}
+
+QString EditorSession::gridTypeName() const { return QString::fromStdString(gridTypeDisplayName(editState_.gridType)); }
+
+QStringList EditorSession::gridTypeNames() {
+    QStringList names;
+    for (GridType type : kAllGridTypes) names << QString::fromStdString(gridTypeDisplayName(type));
+    return names;
+}
+
+namespace {
+
+QString keyOf(const AspectRatio& aspect) {
+    if (aspect.isFree()) return QStringLiteral("free");
+    if (aspect.isOriginal()) return QStringLiteral("original");
+    return QStringLiteral("%1:%2").arg(aspect.width).arg(aspect.height);
+}
+
+std::optional<AspectRatio> aspectOfKey(const QString& key) {
+    if (key == QLatin1String("free")) return AspectRatio::makeFree();
+    if (key == QLatin1String("original")) return AspectRatio::makeOriginal();
+    const QStringList sides = key.split(QLatin1Char(':'));
+    if (sides.size() != 2) return std::nullopt;
+    bool okW = false, okH = false;
+    const qint64 w = sides[0].toLongLong(&okW), h = sides[1].toLongLong(&okH);
+    // The menu offers positive ratios only.
+    if (!okW || !okH || w <= 0 || h <= 0) return std::nullopt;
+    return AspectRatio::makeFixed(w, h);
+}
+
+QVariantMap menuEntry(const QString& section, const std::string& label, const AspectRatio& aspect) {
+    return {{QStringLiteral("section"), section},
+            {QStringLiteral("label"), QString::fromStdString(label)},
+            {QStringLiteral("key"), keyOf(aspect)}};
+}
+
+} // namespace
+
+void EditorSession::changeCropAspect(const QString& key) {
+    const auto aspect = aspectOfKey(key);
+    if (!aspect) {
+        log::error(kCropCategory, "Unknown aspect key " + key.toStdString());
+        return;
+    }
+    changeCropAspect(*aspect);
+}
+
+QString EditorSession::aspectKey() const { return keyOf(editState_.crop.aspect); }
+
+QVariantList EditorSession::aspectMenuEntries() {
+    QVariantList entries;
+    for (const AspectRatio& a : AspectPresetGroups::basic()) entries << menuEntry(QString(), a.label(), a);
+    for (const AspectRatio& a : AspectPresetGroups::classic())
+        entries << menuEntry(QStringLiteral("Classic"), a.label(), a);
+    for (const auto& preset : AspectPresetGroups::social())
+        entries << menuEntry(QStringLiteral("Social"), preset.label, preset.ratio);
+    return entries;
+}
+
+bool EditorSession::hasOrientationChoice() const { return CropCommands::hasOrientationChoice(editState_.crop.aspect); }
+bool EditorSession::cropIsLandscape() const { return CropCommands::isLandscape(editState_.crop.aspect); }
+bool EditorSession::canSwapOrientation() const { return CropCommands::canSwapOrientation(editState_.crop.aspect); }
+
+void EditorSession::setLevel() {
+    if (editState_.crop.angle == 0) return;
+    // Exactly level: write the angle itself, not through the 1e-6 rad
+    // change threshold of the crop state.
+    EditState next = editState_;
+    next.crop.setStraightenDegrees(0);
+    next.crop.angle = 0;
+    next.crop.imagePanOffset = next.crop.clampPanOffset(next.crop.imagePanOffset);
+    setEditState(next);
+}
+
 void EditorSession::straightenEditingChanged(bool began) {
     if (began) {
         recordUndoSnapshot();
         return;
     }
-    const double snapped = CropCommands::snappedStraighten(straightenDegrees());
-    if (snapped == 0 && straightenDegrees() != 0) {
-        // Exactly level: write the angle itself, not through the 1e-6 rad
-        // change threshold of the crop state.
-        EditState next = editState_;
-        next.crop.setStraightenDegrees(0);
-        next.crop.angle = 0;
-        next.crop.imagePanOffset = next.crop.clampPanOffset(next.crop.imagePanOffset);
-        setEditState(next);
-    }
+    if (CropCommands::snappedStraighten(straightenDegrees()) == 0) setLevel();
 }
 
-void EditorSession::resetStraighten() {
-    if (std::abs(straightenDegrees()) <= CropCommands::kResetThresholdDegrees) return;
+bool EditorSession::beginStraightenReset() {
+    if (std::abs(straightenDegrees()) <= CropCommands::kResetThresholdDegrees) return false;
     recordUndoSnapshot();
-    setStraightenDegrees(0);
+    return true;
+}
+
+void EditorSession::finishStraightenReset() { setLevel(); }
+
+void EditorSession::resetStraighten() {
+    if (beginStraightenReset()) setLevel();
 }
 
 // ---- The open photo, the preview and the heal preview ----

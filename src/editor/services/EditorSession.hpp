@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -47,6 +49,18 @@ class EditorSession : public QObject {
     Q_PROPERTY(bool flipH READ flipH NOTIFY editStateChanged)
     Q_PROPERTY(bool flipV READ flipV NOTIFY editStateChanged)
     Q_PROPERTY(int rotation90 READ rotation90 NOTIFY editStateChanged)
+    // The aspect as the menu's key: "original", "free" or "w:h".
+    Q_PROPERTY(QString aspectKey READ aspectKey NOTIFY editStateChanged)
+    // The aspect menu: {section, label, key} in menu order; section is "",
+    // "Classic" or "Social".
+    Q_PROPERTY(QVariantList aspectMenuEntries READ aspectMenuEntries CONSTANT)
+    // The orientation row: shown for a fixed ratio with unequal sides.
+    Q_PROPERTY(bool hasOrientationChoice READ hasOrientationChoice NOTIFY editStateChanged)
+    Q_PROPERTY(bool cropIsLandscape READ cropIsLandscape NOTIFY editStateChanged)
+    Q_PROPERTY(bool canSwapOrientation READ canSwapOrientation NOTIFY editStateChanged)
+    // The grid by its display name ("Thirds", "Golden Ratio", "Diagonal", "None").
+    Q_PROPERTY(QString gridType READ gridTypeName NOTIFY editStateChanged)
+    Q_PROPERTY(QStringList gridTypeNames READ gridTypeNames CONSTANT)
     // Tools derived from the active inspector panel.
     Q_PROPERTY(bool showCropOverlay READ showCropOverlay NOTIFY activePanelChanged)
     Q_PROPERTY(bool showHealOverlay READ showHealOverlay NOTIFY activePanelChanged)
@@ -114,6 +128,13 @@ public:
 
     // A menu choice: always one snapshot, also for the aspect in effect.
     void changeCropAspect(const AspectRatio& aspect);
+    // The same by the menu's key; an unknown key changes nothing.
+    Q_INVOKABLE void changeCropAspect(const QString& key);
+    QString aspectKey() const;
+    static QVariantList aspectMenuEntries();
+    bool hasOrientationChoice() const;
+    bool cropIsLandscape() const;
+    bool canSwapOrientation() const;
     // Portrait / Landscape: a snapshot only when the orientation changes.
     Q_INVOKABLE void swapCropOrientation(bool wantLandscape);
     Q_INVOKABLE void toggleFlipH();
@@ -121,12 +142,22 @@ public:
     // No snapshot.
     Q_INVOKABLE void toggleAspectLock();
     void setGridType(GridType type);
+    // By display name; an unknown name changes nothing.
+    Q_INVOKABLE void setGridType(const QString& name);
+    QString gridTypeName() const;
+    static QStringList gridTypeNames();
     // The slider's editing: a snapshot when it begins; at its end an angle
     // below 0.2° snaps to level without another snapshot.
     Q_INVOKABLE void straightenEditingChanged(bool began);
     // Double click on the "Straighten" label: back to level, one snapshot,
     // only when the angle exceeds 0.01°.
     Q_INVOKABLE void resetStraighten();
+    // The same in two halves, for a reset the panel animates: the first
+    // records the snapshot and says whether a reset is due; the angle is
+    // then animated through straightenDegrees, and the second sets it
+    // exactly level.
+    Q_INVOKABLE bool beginStraightenReset();
+    Q_INVOKABLE void finishStraightenReset();
 
     // ---- The open photo and its derived images ----
     // The document the canvas shows (not owned); its image and URL drive the
@@ -188,6 +219,7 @@ signals:
 
 private:
     void setView(const ViewTransform& view);
+    void setLevel();
     void rotate(bool clockwise);
     void onEditStateChanged();
     void onDocumentImageChanged();

@@ -142,6 +142,72 @@ TEST(EditorSession, StraightenSliderAndReset) {
     EXPECT_EQ(f.session.straightenReadout(), QStringLiteral("+10.0\u00B0"));
 }
 
+// The panel's QML reaches the actions by menu keys and display names.
+TEST(EditorSession, CropPanelByKeysAndNames) {
+    Fixture f;
+    const QVariantList entries = EditorSession::aspectMenuEntries();
+    ASSERT_EQ(entries.size(), 12);
+    const auto entry = [&](int i, const char* field) { return entries[i].toMap()[QLatin1String(field)].toString(); };
+    EXPECT_EQ(entry(0, "label"), QStringLiteral("Original"));
+    EXPECT_EQ(entry(0, "section"), QString());
+    EXPECT_EQ(entry(2, "label"), QStringLiteral("1:1"));
+    EXPECT_EQ(entry(2, "section"), QStringLiteral("Classic"));
+    EXPECT_EQ(entry(11, "label"), QStringLiteral("Reels / Story (9:16)"));
+    EXPECT_EQ(entry(11, "key"), QStringLiteral("9:16"));
+    EXPECT_EQ(entry(11, "section"), QStringLiteral("Social"));
+
+    EXPECT_EQ(f.session.aspectKey(), QStringLiteral("original"));
+    EXPECT_FALSE(f.session.hasOrientationChoice());
+    f.session.changeCropAspect(QStringLiteral("16:9"));
+    EXPECT_EQ(f.session.editState().crop.aspect, AspectRatio::makeFixed(16, 9));
+    EXPECT_EQ(f.session.aspectKey(), QStringLiteral("16:9"));
+    EXPECT_TRUE(f.session.hasOrientationChoice());
+    EXPECT_TRUE(f.session.cropIsLandscape());
+    EXPECT_TRUE(f.session.canSwapOrientation());
+    f.session.changeCropAspect(QStringLiteral("free"));
+    EXPECT_TRUE(f.session.editState().crop.aspect.isFree());
+    EXPECT_EQ(f.snapshots(), 2);
+    // Keys no menu entry makes change nothing and record nothing.
+    for (const char* bad : {"", "4", "0:5", "-4:5", "a:b", "4:5:6", "Free"}) {
+        SCOPED_TRACE(bad);
+        f.session.changeCropAspect(QString::fromLatin1(bad));
+        EXPECT_TRUE(f.session.editState().crop.aspect.isFree());
+        EXPECT_EQ(f.snapshots(), 2);
+    }
+    // A stored 5:4 (no entry) is landscape, and its swap 4:5 is offered.
+    EditState e = f.session.editState();
+    e.crop.aspect = AspectRatio::makeFixed(5, 4);
+    f.session.setEditState(e);
+    EXPECT_EQ(f.session.aspectKey(), QStringLiteral("5:4"));
+    EXPECT_TRUE(f.session.cropIsLandscape());
+    EXPECT_TRUE(f.session.canSwapOrientation());
+
+    EXPECT_EQ(EditorSession::gridTypeNames(),
+              QStringList({QStringLiteral("Thirds"), QStringLiteral("Golden Ratio"), QStringLiteral("Diagonal"),
+                           QStringLiteral("None")}));
+    f.session.setGridType(QStringLiteral("Golden Ratio"));
+    EXPECT_EQ(f.session.editState().gridType, GridType::goldenRatio);
+    EXPECT_EQ(f.session.gridTypeName(), QStringLiteral("Golden Ratio"));
+    f.session.setGridType(QStringLiteral("Spiral"));
+    EXPECT_EQ(f.session.editState().gridType, GridType::goldenRatio);
+    EXPECT_EQ(f.snapshots(), 2);
+}
+
+// The animated reset: a snapshot up front only when due, then exactly level.
+TEST(EditorSession, StraightenResetInTwoHalves) {
+    Fixture f;
+    f.session.setStraightenDegrees(0.01);
+    EXPECT_FALSE(f.session.beginStraightenReset());
+    EXPECT_EQ(f.snapshots(), 0);
+    f.session.setStraightenDegrees(4);
+    ASSERT_TRUE(f.session.beginStraightenReset());
+    EXPECT_EQ(f.snapshots(), 1);
+    f.session.setStraightenDegrees(0.00001); // the animation's last frame, within the crop state's threshold
+    f.session.finishStraightenReset();
+    EXPECT_EQ(f.session.editState().crop.angle, 0);
+    EXPECT_EQ(f.snapshots(), 1);
+}
+
 TEST(EditorSession, RotateCommandsTurnOnceEach) {
     Fixture f;
     EditorCommands commands;
