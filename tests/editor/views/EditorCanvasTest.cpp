@@ -326,6 +326,36 @@ TEST(EditorCanvas, HealStrokeAndAltClickClone) {
     EXPECT_EQ(f.canvas->cursor().shape(), Qt::BlankCursor);
 }
 
+// The brush ring follows the pointer at the live brush size and leaves with
+// it, giving the arrow back.
+TEST(EditorCanvas, HealBrushRingFollowsThePointer) {
+    CanvasFixture f;
+    f.session.setActivePanel(QStringLiteral("heal"));
+    EditState e = f.session.editState();
+    e.healBrushRadius = 20;
+    f.session.setEditState(e);
+    f.show();
+    const QPointF c = f.screenOf({100, 50}); // inside the red quarter
+    const double r = 20 * f.canvas->healLayout().scale * f.session.viewZoom();
+    ASSERT_GT(r, 6);
+    // Brightest green along a short run across where the ring crosses.
+    auto ringGreen = [&] {
+        const QImage g = f.grab();
+        int best = 0;
+        for (double dx = r - 2; dx <= r + 2; dx += 0.5) best = std::max(best, g.pixelColor((c + QPointF(dx, 0)).toPoint()).green());
+        return best;
+    };
+    const int bare = ringGreen();
+    QTest::mouseMove(f.window, f.at(c));
+    EXPECT_EQ(f.canvas->cursor().shape(), Qt::BlankCursor);
+    EXPECT_GT(ringGreen(), bare + 50); // white at 0.7 over red, a 1-point antialiased line
+    EXPECT_TRUE(near(f.pixel(c), kRed)); // a ring, not a disc
+    QTest::mouseMove(f.window, QPoint(-20, -20));
+    QCoreApplication::processEvents();
+    EXPECT_LT(ringGreen(), bare + 10);
+    EXPECT_EQ(f.canvas->cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST(EditorCanvasArea, ShowsPlaceholderLoadingOrThePhoto) {
     CanvasFixture f(false);
     auto object = f.harness.create(QUrl(QStringLiteral("qrc:/Zarid/Editor/EditorCanvas.qml")),
@@ -375,6 +405,11 @@ TEST(EditorCanvasArea, ShowsPlaceholderLoadingOrThePhoto) {
     job.radius = 15;
     f.session.startHealSearch(job);
     EXPECT_TRUE(shown("healSearchIndicator"));
+    // Centred horizontally, 30 points above the bottom edge.
+    QQuickItem* indicator = area->findChild<QQuickItem*>(QStringLiteral("healSearchIndicator"));
+    const QPointF centre = indicator->mapToItem(area.get(), QPointF(indicator->width() / 2, indicator->height() / 2));
+    EXPECT_DOUBLE_EQ(centre.x(), 300);
+    EXPECT_DOUBLE_EQ(centre.y(), 400 - 30);
     f.session.waitForBackgroundWork();
     QCoreApplication::processEvents();
     EXPECT_FALSE(shown("healSearchIndicator"));
