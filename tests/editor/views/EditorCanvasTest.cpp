@@ -10,12 +10,14 @@
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zarid;
@@ -413,4 +415,78 @@ TEST(EditorCanvasArea, ShowsPlaceholderLoadingOrThePhoto) {
     f.session.waitForBackgroundWork();
     QCoreApplication::processEvents();
     EXPECT_FALSE(shown("healSearchIndicator"));
+}
+
+// The editor screen places its slots around the photo area: the inspector
+// over the trailing side (the photo kept clear of it), the toolbar in the
+// bottom-leading corner, the filmstrip under the area; empty slots take no room.
+TEST(EditorScreen, PlacesCanvasAndSlots) {
+    CanvasFixture f;
+    f.harness.engine().rootContext()->setContextProperty(QStringLiteral("editorSession"), &f.session);
+    f.harness.engine().rootContext()->setContextProperty(QStringLiteral("editorCommands"), &f.commands);
+    f.session.setActivePanel(QStringLiteral("crop"));
+    auto object = f.harness.createFromText(R"(
+import QtQuick
+import Zarid.Editor
+EditorScreen {
+    session: editorSession
+    commands: editorCommands
+    hasSelection: true
+    inspectorWidth: 280
+    inspector: Component {
+        Rectangle {
+            objectName: "inspector"
+            color: "#232323"
+            CropPanel { y: 20; width: parent.width; session: editorSession; commands: editorCommands }
+        }
+    }
+    toolbar: Component { Rectangle { objectName: "toolbar"; implicitWidth: 120; implicitHeight: 28; color: "#303030" } }
+    filmstrip: Component { Rectangle { objectName: "filmstrip"; implicitHeight: 100; color: "#101010" } }
+})");
+    std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem*>(object.release()));
+    ASSERT_TRUE(screen);
+    screen->setSize(QSizeF(1240, 900));
+    f.harness.render(screen.get(), QSize(1240, 900));
+    QQuickWindow* window = screen->window();
+    auto find = [&](const char* name) {
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* under) -> QQuickItem* {
+            for (QQuickItem* child : under->childItems()) {
+                if (child->objectName() == QLatin1String(name)) return child;
+                if (QQuickItem* found = walk(child)) return found;
+            }
+            return nullptr;
+        };
+        return walk(window->contentItem());
+    };
+    auto sceneRect = [](QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+
+    QQuickItem* inspector = find("inspector");
+    QQuickItem* toolbar = find("toolbar");
+    QQuickItem* filmstrip = find("filmstrip");
+    ASSERT_TRUE(inspector && toolbar && filmstrip);
+    EXPECT_EQ(sceneRect(filmstrip), QRectF(0, 800, 1240, 100));
+    EXPECT_EQ(sceneRect(inspector), QRectF(960, 0, 280, 800));
+    EXPECT_EQ(sceneRect(toolbar), QRectF(20, 800 - 20 - 28, 120, 28));
+    auto* canvas = qobject_cast<EditorCanvasItem*>(find("canvas"));
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(canvas->property("panelTrailingInset").toDouble(), 280);
+    EXPECT_EQ(canvas->height(), 800);
+    EXPECT_LE(canvas->layout().cropScreenRect.maxX(), 960);
+
+    // The crop panel in the inspector turns the photo on the canvas.
+    QQuickItem* rotate = find("rotateRight");
+    ASSERT_TRUE(rotate);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      rotate->mapToScene(QPointF(rotate->width() / 2, rotate->height() / 2)).toPoint());
+    EXPECT_EQ(f.session.rotation90(), 1);
+    EXPECT_EQ(f.snapshots(), 1);
+    if (qEnvironmentVariableIsSet("ZARID_SHOT_DIR"))
+        window->grabWindow().save(qEnvironmentVariable("ZARID_SHOT_DIR") + QStringLiteral("/editor-screen.png"));
+
+    // Empty slots take no room.
+    EXPECT_TRUE(screen->setProperty("inspector", QVariant::fromValue<QQmlComponent*>(nullptr)));
+    EXPECT_TRUE(screen->setProperty("filmstrip", QVariant::fromValue<QQmlComponent*>(nullptr)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas->property("panelTrailingInset").toDouble(), 0);
+    EXPECT_EQ(canvas->height(), 900);
 }

@@ -1,0 +1,84 @@
+import QtQuick
+import Zarid.Ui
+import Zarid.Editor
+
+// The editor mode of the main window: the photo area, with the floating
+// toolbar in its bottom-leading corner and the inspector over its trailing
+// side, and the filmstrip under it. The toolbar, the inspector and the
+// filmstrip are slots the main window fills with components; an empty slot
+// takes no room. The inspector covers `inspectorWidth` points of the photo
+// area, which the canvas keeps clear of the photo.
+Rectangle {
+    id: root
+
+    property EditorSession session
+    // The Rotate commands, handed to the panels that announce turns.
+    property EditorCommands commands
+    // A photo is selected in the library (the area shows "Loading…" until it decodes).
+    property bool hasSelection: false
+
+    // Slot: the inspector (panel switcher and tab bar), over the trailing side.
+    property Component inspector: null
+    property real inspectorWidth: 0
+    // Slot: the bottom-left toolbar, 20 points in from the leading edge.
+    property Component toolbar: null
+    // Slot: the filmstrip, as tall as its implicit height, under the photo area.
+    property Component filmstrip: null
+
+    readonly property Item inspectorItem: inspectorSlot.item
+    readonly property Item toolbarItem: toolbarSlot.item
+    readonly property Item filmstripItem: filmstripSlot.item
+    readonly property real panelTrailingInset: inspectorSlot.item ? root.inspectorWidth : 0
+
+    color: Theme.background
+
+    Item {
+        id: photoArea
+        objectName: "photoArea"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: filmstripSlot.top
+
+        EditorCanvas {
+            objectName: "canvasArea"
+            anchors.fill: parent
+            session: root.session
+            hasSelection: root.hasSelection
+            panelTrailingInset: root.panelTrailingInset
+        }
+
+        Loader {
+            id: toolbarSlot
+            objectName: "toolbarSlot"
+            anchors.left: parent.left
+            anchors.leftMargin: 20
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 20
+            sourceComponent: root.toolbar
+            active: root.toolbar !== null
+        }
+
+        Loader {
+            id: inspectorSlot
+            objectName: "inspectorSlot"
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: root.inspectorWidth
+            sourceComponent: root.inspector
+            active: root.inspector !== null
+        }
+    }
+
+    Loader {
+        id: filmstripSlot
+        objectName: "filmstripSlot"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: item ? item.implicitHeight : 0
+        sourceComponent: root.filmstrip
+        active: root.filmstrip !== null
+    }
+}
