@@ -36,8 +36,14 @@ Result detect(Rgba8View image) {
             const double f = static_cast<double>(kMaxWorkingSide) / longer;
             const cv::Size size(std::max(1, static_cast<int>(std::lround(image.width * f))),
                                 std::max(1, static_cast<int>(std::lround(image.height * f))));
+            // A whole-number area reduction first (OpenCV's fast path, about
+            // half the cost of one fractional area resize of a 26 MP photo),
+            // then the fractional rest on the small copy.
+            cv::Mat reduced = rgba;
+            const int whole = longer / kMaxWorkingSide;
+            if (whole >= 2) cv::resize(rgba, reduced, cv::Size(), 1.0 / whole, 1.0 / whole, cv::INTER_AREA);
             cv::Mat small;
-            cv::resize(rgba, small, size, 0, 0, cv::INTER_AREA);
+            cv::resize(reduced, small, size, 0, 0, cv::INTER_AREA);
             cv::cvtColor(small, grey, cv::COLOR_RGBA2GRAY);
         } else {
             cv::cvtColor(rgba, grey, cv::COLOR_RGBA2GRAY);
