@@ -344,7 +344,9 @@ TEST(EditorCanvas, HealBrushRingFollowsThePointer) {
     auto ringGreen = [&] {
         const QImage g = f.grab();
         int best = 0;
-        for (double dx = r - 2; dx <= r + 2; dx += 0.5) best = std::max(best, g.pixelColor((c + QPointF(dx, 0)).toPoint()).green());
+        const double dpr = double(g.width()) / f.window->width();
+        for (double dx = r - 2; dx <= r + 2; dx += 0.25)
+            best = std::max(best, g.pixelColor(((c + QPointF(dx, 0)) * dpr).toPoint()).green());
         return best;
     };
     const int bare = ringGreen();
@@ -383,8 +385,10 @@ TEST(EditorCanvasArea, ShowsPlaceholderLoadingOrThePhoto) {
     EXPECT_TRUE(sawText);
     // The placeholder's icon draws in the theme's grey.
     bool grey = false;
+    const double dpr = double(empty.width()) / 600;
     for (int y = 150; y < 200 && !grey; ++y)
-        for (int x = 280; x < 320 && !grey; ++x) grey = near(empty.pixelColor(x, y), QColor(0x48, 0x48, 0x48), 6);
+        for (int x = 280; x < 320 && !grey; ++x)
+            grey = near(empty.pixelColor(int(x * dpr), int(y * dpr)), QColor(0x48, 0x48, 0x48), 6);
     EXPECT_TRUE(grey);
 
     // Selected, still decoding.
