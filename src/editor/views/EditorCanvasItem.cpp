@@ -2,6 +2,7 @@
 
 #include "core/Log.hpp"
 #include "editor/views/CanvasLayers.hpp"
+#include "editor/views/WheelEvents.hpp"
 #include "ui/ColorHex.hpp"
 #include "ui/IconProvider.hpp"
 
@@ -444,13 +445,7 @@ void EditorCanvasItem::hoverLeaveEvent(QHoverEvent*) {
 void EditorCanvasItem::wheelEvent(QWheelEvent* event) {
     event->accept(); // the canvas consumes every scroll over it
     if (!session_) return;
-    WheelInput in;
-    in.angleDelta = toPoint(QPointF(event->angleDelta()));
-    in.pixelDelta = toPoint(QPointF(event->pixelDelta()));
-    in.hasScrollPhase = event->phase() != Qt::NoScrollPhase;
-    in.fromTouchpad = event->device() && event->device()->type() == QInputDevice::DeviceType::TouchPad;
-    in.zoomModifier = event->modifiers().testFlag(Qt::ControlModifier);
-    const WheelAction action = classifyWheel(in);
+    const WheelAction action = classifyWheel(wheelInputOf(*event));
     if (action.kind == WheelAction::Kind::zoom) {
         if (action.zoomDelta != 0) session_->applyZoomDelta(action.zoomDelta);
     } else {

@@ -1,9 +1,11 @@
 import QtQuick
 import Zarid.Ui
+import Zarid.Library
 
 // A photo's flag and stars in a small dark badge, 4 points in from the
 // bottom-left corner of what it is laid over. Nothing for an unflagged photo
-// without stars. Shared by the gallery cells and the editor's filmstrip.
+// without stars. One accessible element: "Picked, 5 stars". Shared by the
+// gallery cells and the editor's filmstrip.
 Item {
     id: root
 
@@ -18,7 +20,9 @@ Item {
     width: badge.width
     height: badge.height
     visible: !isEmpty
-    Accessible.ignored: true
+    Accessible.role: Accessible.StaticText
+    Accessible.name: LibraryTexts.ratingBadgeLabel(flag, rating)
+    Accessible.ignored: isEmpty
 
     Rectangle {
         id: badge
@@ -33,13 +37,22 @@ Item {
             ZaridIcon {
                 objectName: "badgeFlag"
                 visible: root.flag.length > 0
+                anchors.verticalCenter: parent.verticalCenter
                 width: 9; height: 9
                 name: root.flag === "reject" ? "zicon-no" : "zicon-yes"
-                color: "white"
+                color: Theme.whiteAlpha70
+                Accessible.ignored: true
             }
             Repeater {
                 model: Math.max(0, Math.min(5, root.rating))
-                ZaridIcon { width: 9; height: 9; name: "zicon-star"; color: Theme.accent }
+                ZaridIcon {
+                    objectName: "badgeStar"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 7; height: 7
+                    name: "zicon-star"
+                    color: Theme.accent
+                    Accessible.ignored: true
+                }
             }
         }
     }

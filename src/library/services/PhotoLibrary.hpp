@@ -147,6 +147,11 @@ public:
     Q_INVOKABLE void toggleSelection(const QString& path) { toggleSelection(Path(path.toStdString())); }
     Q_INVOKABLE void selectRange(const QString& path) { selectRange(Path(path.toStdString())); }
     Q_INVOKABLE bool isSelected(const QString& path) const { return isSelected(Path(path.toStdString())); }
+    // The photo's row in the filtered listing, -1 when it is not listed.
+    Q_INVOKABLE int filteredRow(const QString& path) const {
+        const auto q = filteredIndex(Path(path.toStdString()));
+        return q ? static_cast<int>(*q) : -1;
+    }
     Q_INVOKABLE QStringList deleteSelectedPhotos();
     Q_INVOKABLE void copyEdits(const QString& path);
     Q_INVOKABLE int pasteEdits(); // onto the selection targets; returns the number pasted

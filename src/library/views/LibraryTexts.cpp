@@ -1,5 +1,7 @@
 #include "library/views/LibraryTexts.hpp"
 
+#include <QStringList>
+
 #include <cmath>
 
 #include "library/views/GalleryRules.hpp"
@@ -17,6 +19,14 @@ QString LibraryTexts::starLabel(int n) const {
 }
 
 QString LibraryTexts::starRatingLabel(int n) const { return QString::number(n) + QStringLiteral(" star rating"); }
+
+QString LibraryTexts::ratingBadgeLabel(const QString& flag, int rating) const {
+    QStringList parts;
+    if (flag == QLatin1String("pick")) parts << QStringLiteral("Picked");
+    else if (flag == QLatin1String("reject")) parts << QStringLiteral("Rejected");
+    if (rating > 0) parts << starLabel(rating);
+    return parts.join(QStringLiteral(", "));
+}
 
 void VideoScrubController::setCurrentTime(double seconds) {
     if (!std::isfinite(seconds)) seconds = 0;

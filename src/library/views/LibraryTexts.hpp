@@ -23,6 +23,10 @@ public:
     Q_INVOKABLE QString starLabel(int n) const;
     // "3 star rating" (the preview's star buttons).
     Q_INVOKABLE QString starRatingLabel(int n) const;
+    // What the rating badge announces: "Picked, 5 stars", "Rejected, 1 star",
+    // "3 stars"; empty for an unflagged photo without stars. `flag` is
+    // "pick", "reject" or "".
+    Q_INVOKABLE QString ratingBadgeLabel(const QString& flag, int rating) const;
 };
 
 // The video scrubber's rule: the player's ticks move the position except
