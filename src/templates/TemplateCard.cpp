@@ -22,6 +22,13 @@ std::vector<TemplateCard> TemplateCard::cards(TemplateSize size, const std::opti
     return out;
 }
 
+std::string templatePreviewLabel(TemplateSize size, TemplateID id) {
+    const int own = size == TemplateSize::post ? 10 : 4;
+    const int index = static_cast<int>(id);
+    const int n = index < own ? index + 1 : 1;
+    return "Template " + std::to_string(n) + " preview";
+}
+
 } // namespace zarid
 
 std::size_t std::hash<zarid::TemplateCard>::operator()(const zarid::TemplateCard& card) const noexcept {

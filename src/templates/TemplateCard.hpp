@@ -27,6 +27,11 @@ struct TemplateCard {
                                            const CameraModel* camera);
 };
 
+// What the editor's canvas announces for its template preview: "Template n
+// preview", n the template's place among the size's own layouts (post 1 …
+// 10, story 1 … 4), 1 for a template outside them.
+std::string templatePreviewLabel(TemplateSize size, TemplateID id);
+
 } // namespace zarid
 
 template <>

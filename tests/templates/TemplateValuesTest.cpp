@@ -401,5 +401,21 @@ TEST(ExportNamingTest, DefaultNamesAndExtension) {
     EXPECT_EQ(ExportNaming::startFolder(std::nullopt, std::filesystem::path("/pics")), std::filesystem::path("/pics"));
 }
 
+TEST(TemplateCard, PreviewLabel) {
+    const struct {
+        TemplateSize size;
+        TemplateID id;
+        const char* label;
+    } cases[] = {
+        {TemplateSize::post, TemplateID::layout1, "Template 1 preview"},
+        {TemplateSize::post, TemplateID::layout10, "Template 10 preview"},
+        {TemplateSize::post, TemplateID::layout11, "Template 1 preview"},
+        {TemplateSize::story, TemplateID::layout4, "Template 4 preview"},
+        {TemplateSize::story, TemplateID::layout5, "Template 1 preview"},
+        {TemplateSize::story, TemplateID::layout12, "Template 1 preview"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(templatePreviewLabel(c.size, c.id), c.label);
+}
+
 } // namespace
 } // namespace zarid

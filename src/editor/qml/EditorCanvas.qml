@@ -1,10 +1,13 @@
 import QtQuick
 import Zarid.Ui
 import Zarid.Editor
+import Zarid.Templates
 
-// The editor's photo area: what it shows (a placeholder while nothing is
-// selected, "Loading…" while the selected photo decodes, otherwise the photo
-// canvas with its tools) and the heal search indicator.
+// The editor's photo area: what it shows (the selected template card while
+// the templates preview is on, a placeholder while nothing is selected,
+// "Loading…" while the selected photo decodes, otherwise the photo canvas
+// with its tools, framed by the border preview) and the heal search
+// indicator.
 Item {
     id: root
 
@@ -12,10 +15,20 @@ Item {
     // A photo is selected in the library.
     property bool hasSelection: false
     property real panelTrailingInset: 0
+    // Covered at the leading edge (the template card keeps clear of it).
+    property real panelLeadingInset: 0
+    // The frame and the template cards; none shows without it.
+    property TemplateState templateState: null
+    property bool showBorderPreview: false
+    property bool showTemplatesPreview: false
 
     readonly property bool hasImage: session !== null && session.document !== null && session.document.hasImage
-    // "placeholder", "loading" or "photo".
-    readonly property string content: hasImage ? "photo" : (hasSelection ? "loading" : "placeholder")
+    // "template", "placeholder", "loading" or "photo".
+    readonly property string content: hasImage ? (showTemplatesPreview && templateState !== null ? "template" : "photo")
+                                               : (hasSelection ? "loading" : "placeholder")
+    // The frame drawn around the photo: the border preview's, unless the
+    // original is shown.
+    readonly property bool framed: showBorderPreview && templateState !== null && session !== null && !session.showOriginal
 
     EditorCanvasItem {
         id: canvas
@@ -25,6 +38,32 @@ Item {
         enabled: visible
         session: root.session
         panelTrailingInset: root.panelTrailingInset
+        frameWidthPercent: root.framed ? root.templateState.borderWidthPercent : 5
+        frameBottomFactor: root.framed ? root.templateState.borderBottomFactor : 0
+        frameColor: root.framed ? root.templateState.borderHex : "FFFFFF"
+    }
+
+    // The selected template card, at the top, clear of the panels and 20
+    // points above the bottom.
+    Loader {
+        objectName: "templatePreview"
+        x: root.panelLeadingInset
+        width: Math.max(0, root.width - root.panelLeadingInset - root.panelTrailingInset)
+        height: Math.max(0, root.height - 20)
+        active: root.content === "template"
+        sourceComponent: Item {
+            TemplateCardItem {
+                id: card
+                objectName: "templateCard"
+                readonly property real ratio: aspectRatio > 0 ? aspectRatio : 0.8
+                width: Math.min(parent.width, parent.height * ratio)
+                height: width / ratio
+                anchors.horizontalCenter: parent.horizontalCenter
+                templateState: root.templateState
+                Accessible.role: Accessible.Graphic
+                Accessible.name: root.templateState ? root.templateState.previewLabel : ""
+            }
+        }
     }
 
     ActivityIndicator {

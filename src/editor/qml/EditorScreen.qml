@@ -1,6 +1,7 @@
 import QtQuick
 import Zarid.Ui
 import Zarid.Editor
+import Zarid.Templates
 
 // The editor mode of the main window: the photo area, with the floating
 // toolbar in its bottom-leading corner and the inspector over its trailing
@@ -16,6 +17,10 @@ Rectangle {
     property EditorCommands commands
     // A photo is selected in the library (the area shows "Loading…" until it decodes).
     property bool hasSelection: false
+    // The frame and template choices, and whether the area previews them.
+    property TemplateState templateState: null
+    property bool showBorderPreview: false
+    property bool showTemplatesPreview: false
 
     // Slot: the inspector (panel switcher and tab bar), over the trailing side.
     property Component inspector: null
@@ -46,6 +51,9 @@ Rectangle {
             session: root.session
             hasSelection: root.hasSelection
             panelTrailingInset: root.panelTrailingInset
+            templateState: root.templateState
+            showBorderPreview: root.showBorderPreview
+            showTemplatesPreview: root.showTemplatesPreview
         }
 
         Loader {

@@ -341,6 +341,10 @@ QString TemplateState::selectedCameraColorText() const {
     return selected_.cameraColor ? QString::fromStdString(*selected_.cameraColor) : QString();
 }
 
+QString TemplateState::previewLabel() const {
+    return QString::fromStdString(templatePreviewLabel(size_, selected_.templateID));
+}
+
 QVariantList TemplateState::cardsList() const {
     QVariantList list;
     const int m = int(cards_.size());

@@ -54,8 +54,12 @@ class TemplateState : public QObject {
     Q_PROPERTY(QString selectedCameraColor READ selectedCameraColorText NOTIFY templateChoiceChanged)
     Q_PROPERTY(QVariantList cards READ cardsList NOTIFY cardsChanged)
     Q_PROPERTY(int selectedCardIndex READ selectedCardIndex NOTIFY selectedCardIndexChanged)
+    // "Template n preview": the editor canvas's card.
+    Q_PROPERTY(QString previewLabel READ previewLabel NOTIFY templateChoiceChanged)
     Q_PROPERTY(QString borderStyle READ borderStyleText NOTIFY borderChanged)
     Q_PROPERTY(QString borderHex READ borderHex NOTIFY borderChanged)
+    // Depth of the frame's bottom edge in side thicknesses (0 without a frame).
+    Q_PROPERTY(double borderBottomFactor READ borderBottomFactor NOTIFY borderChanged)
     Q_PROPERTY(double borderWidthPercent READ borderWidthPercent WRITE setBorderWidth NOTIFY borderChanged)
     Q_PROPERTY(QString borderWidthText READ borderWidthText NOTIFY borderChanged)
     Q_PROPERTY(bool borderIsNone READ borderIsNone NOTIFY borderChanged)
@@ -155,12 +159,14 @@ public:
     void setTemplateThemeText(const QString& text);
     QString selectedTemplateText() const;
     QString selectedCameraColorText() const;
+    QString previewLabel() const;
     QVariantList cardsList() const;
     QString borderStyleText() const;
     QString borderHex() const { return QString::fromStdString(border_.hex); }
     double borderWidthPercent() const { return border_.widthPercent; }
     QString borderWidthText() const;
     bool borderIsNone() const { return border_.style == BorderState::Style::none; }
+    double borderBottomFactor() const { return bottomFactor(border_.style); }
     bool borderIsCustomColor() const;
     QColor borderColor() const;
 

@@ -12,6 +12,8 @@
 #include "editor/views/ApplyEditsDialogViewModel.hpp"
 #include "editor/views/EditedFolderCollisionDialogViewModel.hpp"
 #include "editor/views/EditorViewsSetup.hpp"
+#include "editor/services/EditorSession.hpp"
+#include "editor/services/ImageDocument.hpp"
 
 using namespace zarid;
 using namespace zarid::test;
@@ -143,7 +145,13 @@ TEST(EditorViews, EveryComponentLoadsWithoutWarnings) {
         ApplyBarViewModel bar(nullptr);
         ApplyEditsDialogViewModel apply;
         EditedFolderCollisionDialogViewModel collision;
+        ImageDocument document;
+        EditorSession session;
+        session.setDocument(&document);
         QVariantMap props;
+        if (file == QLatin1String("CropPanel.qml") || file == QLatin1String("EditorCanvas.qml") ||
+            file == QLatin1String("EditorScreen.qml"))
+            props[QStringLiteral("session")] = QVariant::fromValue(&session);
         if (file == QLatin1String("ApplyBar.qml") || file == QLatin1String("ApplyingIndicator.qml"))
             props[QStringLiteral("viewModel")] = QVariant::fromValue<QObject*>(&bar);
         if (file == QLatin1String("ApplyEditsDialog.qml"))

@@ -7,11 +7,13 @@
 #include "editor/services/EditorSession.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "editor/views/EditorViewsSetup.hpp"
+#include "templates/views/TemplateState.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -424,6 +426,65 @@ TEST(EditorCanvasArea, ShowsPlaceholderLoadingOrThePhoto) {
 // The editor screen places its slots around the photo area: the inspector
 // over the trailing side (the photo kept clear of it), the toolbar in the
 // bottom-leading corner, the filmstrip under the area; empty slots take no room.
+// The templates preview puts the selected card in the photo's place (only
+// once the photo is decoded), named for accessibility; the border preview
+// frames the photo unless the original is shown.
+TEST(EditorCanvasArea, TemplateCardAndBorderFrame) {
+    CanvasFixture f(false);
+    TemplateState::Options options;
+    options.document = &f.document;
+    options.readMetadata = [](const std::filesystem::path&) { return std::optional<ImageMetadata>(); };
+    TemplateState templates(options);
+    auto object = f.harness.create(QUrl(QStringLiteral("qrc:/Zarid/Editor/EditorCanvas.qml")),
+                                   {{QStringLiteral("session"), QVariant::fromValue(&f.session)},
+                                    {QStringLiteral("templateState"), QVariant::fromValue(&templates)},
+                                    {QStringLiteral("hasSelection"), true},
+                                    {QStringLiteral("showTemplatesPreview"), true}});
+    std::unique_ptr<QQuickItem> area(qobject_cast<QQuickItem*>(object.release()));
+    ASSERT_TRUE(area);
+    area->setSize(QSizeF(600, 400));
+    f.harness.render(area.get(), QSize(600, 400));
+    auto find = [&](const char* name) { return area->findChild<QQuickItem*>(QLatin1String(name)); };
+    EXPECT_EQ(area->property("content").toString(), QStringLiteral("loading")) << "no card before the photo decodes";
+
+    f.openPhoto();
+    EXPECT_EQ(area->property("content").toString(), QStringLiteral("template"));
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return (card = find("templateCard")) != nullptr; }));
+    EXPECT_GT(card->width(), 0);
+    EXPECT_DOUBLE_EQ(card->mapToItem(area.get(), QPointF(0, 0)).y(), 0) << "aligned to the top";
+    EXPECT_LE(card->height(), 400 - 20 + 0.5);
+    QQmlExpression name(qmlContext(card), card, QStringLiteral("Accessible.name"));
+    EXPECT_EQ(name.evaluate().toString(), templates.previewLabel());
+    EXPECT_TRUE(templates.previewLabel().startsWith(QStringLiteral("Template ")));
+    auto* canvas = qobject_cast<EditorCanvasItem*>(find("canvas"));
+    ASSERT_TRUE(canvas);
+    EXPECT_FALSE(canvas->isVisible());
+
+    // The border preview: a red instant-film frame around the photo.
+    area->setProperty("showTemplatesPreview", false);
+    area->setProperty("showBorderPreview", true);
+    templates.setBorderStyle(QStringLiteral("polaroid"));
+    templates.setBorderHex(QStringLiteral("FF0000"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(canvas->isVisible());
+    EXPECT_EQ(find("templatePreview")->property("item").value<QObject*>(), nullptr);
+    EXPECT_EQ(canvas->frameBottomFactor(), 5);
+    const CropDisplay framed = canvas->layout();
+    ASSERT_GT(framed.borderWidthScreen, 2);
+    const QImage shot = area->window()->grabWindow();
+    const double dpr = double(shot.width()) / 600;
+    const Rect photo = framed.cropScreenRect;
+    const QPointF below(photo.midX(), photo.maxY() + framed.bottomBorderWidthScreen() / 2);
+    EXPECT_TRUE(near(shot.pixelColor((below * dpr).toPoint()), QColor(255, 0, 0), 4))
+        << describe(shot.pixelColor((below * dpr).toPoint()));
+    // Before/after shows the photo unframed.
+    f.session.setShowOriginal(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas->frameBottomFactor(), 0);
+    EXPECT_EQ(canvas->layout().borderWidthScreen, 0);
+}
+
 TEST(EditorScreen, PlacesCanvasAndSlots) {
     CanvasFixture f;
     f.harness.engine().rootContext()->setContextProperty(QStringLiteral("editorSession"), &f.session);
