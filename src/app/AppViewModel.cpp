@@ -8,6 +8,9 @@
 #include "library/LibraryFileOps.hpp"
 #include "library/MediaKind.hpp"
 #include "library/services/TerminationFlush.hpp"
+#include "editor/PendingEdit.hpp"
+#include "editor/UndoableState.hpp"
+#include "editor/services/UndoHistory.hpp"
 #include "library/services/ThumbnailCache.hpp"
 
 namespace zarid {
@@ -15,8 +18,23 @@ namespace zarid {
 namespace {
 constexpr const char* kLog = "MainView";
 namespace fs = std::filesystem;
+constexpr const char* kNavigationLog = "Navigation";
 std::filesystem::path fp(const QString& s) { return std::filesystem::path(s.toStdString()); }
 QString qs(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+// The kind named in the "Can't edit this file" alert.
+QString nonEditableKindText(std::optional<MediaKind> kind) {
+    if (!kind) return QStringLiteral("This format");
+    switch (*kind) {
+    case MediaKind::heic: return QStringLiteral("HEIC");
+    case MediaKind::raw: return QStringLiteral("RAW");
+    case MediaKind::png: return QStringLiteral("PNG");
+    case MediaKind::tiff: return QStringLiteral("TIFF");
+    case MediaKind::video: return QStringLiteral("VIDEO");
+    case MediaKind::jpeg: break;
+    }
+    return QStringLiteral("This format");
+}
 } // namespace
 
 AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), options_(options) {
@@ -60,10 +78,7 @@ AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), 
     connect(actions_, &GalleryItemActions::folderChoiceRequested, this, &AppViewModel::folderChoiceRequested);
 
     // The gallery's requests.
-    connect(actions_, &GalleryItemActions::selectRequested, this, [this](qint64 index) {
-        // Opens the editor once it exists; until then the photo is selected.
-        library_->selectImage(index);
-    });
+    connect(actions_, &GalleryItemActions::selectRequested, this, [this](qint64 index) { openImage(index); });
     connect(actions_, &GalleryItemActions::deleteRequested, this, [this] { library_->deleteSelectedPhotos(); });
     connect(preview_, &PreviewPanelViewModel::deleteRequested, this, [this] { library_->deleteSelectedPhotos(); });
     connect(actions_, &GalleryItemActions::renameFileRequested, this,
@@ -85,9 +100,37 @@ AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), 
         log::info(kLog, "add to recipe requested for " + std::to_string(files.size()) + " photo(s)");
     });
     connect(navigator_, &NavigatorViewModel::requestsChanged, this, &AppViewModel::navigatorRequests);
+
+    // The editor: one session over the document, one set of Rotate commands
+    // shared by the crop panel and the window's shortcuts.
+    session_ = new EditorSession(this);
+    commands_ = new EditorCommands(this);
+    session_->setDocument(&document_);
+    session_->setCommands(commands_);
+    TemplateState::Options templateOptions;
+    templateOptions.document = &document_;
+    templateOptions.library = library_.get();
+    templateState_ = new TemplateState(templateOptions, this);
+    connect(&document_, &ImageDocument::imageChanged, this, &AppViewModel::documentImageChanged);
+    // Every undoable change of the open photo's edit goes to the sidecar.
+    connect(session_, &EditorSession::editStateChanged, this, [this] {
+        const EditState& state = session_->editState();
+        const UndoableState now = UndoableState::snapshot(state);
+        if (now == lastUndoable_) return;
+        lastUndoable_ = now;
+        storePendingEdit();
+    });
+    connect(library_.get(), &PhotoLibrary::selectedImageChanged, this, [this] {
+        if (openOnSelection_.isEmpty() || library_->selectedImagePath() != openOnSelection_) return;
+        openOnSelection_.clear();
+        openImage(library_->selectedIndexOrNone());
+    });
 }
 
 AppViewModel::~AppViewModel() {
+    // The editor goes before its document (a member, gone before the children).
+    delete templateState_;
+    delete session_;
     // The views go before the services they hold references to.
     delete maintenance_;
     delete preview_;
@@ -142,8 +185,104 @@ void AppViewModel::openLaunchArgument(const QString& argument) {
         log::info(kLog, "launch argument ignored: " + log::priv(path.string()));
         return;
     }
+    if (isEditable(mediaKindOf(path))) openOnSelection_ = qs(path);
     sources_->addSource(path.parent_path(), true);
     sources_->openFolder(path.parent_path(), path);
+}
+
+void AppViewModel::openImage(qint64 actualIndex) {
+    library_->clearSelection();
+    library_->selectImage(actualIndex);
+    const auto selected = library_->selectedImageURL();
+    if (!selected) return;
+    if (!isEditable(mediaKindOf(*selected))) {
+        raiseNonEditableAlert(*selected);
+        return;
+    }
+    loadSelectedImage();
+    setEditorOpen(true);
+}
+
+void AppViewModel::navigateEditor(qint64 actualIndex) {
+    const auto& urls = library_->imageURLs();
+    if (actualIndex < 0 || actualIndex >= static_cast<qint64>(urls.size())) return;
+    const auto& file = urls[static_cast<std::size_t>(actualIndex)];
+    if (!isEditable(mediaKindOf(file))) {
+        raiseNonEditableAlert(file);
+        return;
+    }
+    flushSidecar();
+    library_->selectImage(actualIndex);
+    loadSelectedImage();
+}
+
+void AppViewModel::closeEditor() {
+    if (!editorOpen_) return;
+    flushSidecar();
+    setEditorOpen(false);
+}
+
+void AppViewModel::setEditorOpen(bool open) {
+    if (open == editorOpen_) return;
+    editorOpen_ = open;
+    log::info(kLog, std::string("mode: ") + (open ? "editor" : "library"));
+    emit editorOpenChanged();
+}
+
+void AppViewModel::flushSidecar() { library_->ratingStore()->flush(); }
+
+void AppViewModel::raiseNonEditableAlert(const std::filesystem::path& file) {
+    showAlert(QStringLiteral("Can't edit this file"),
+              QStringLiteral("The zarid editor works with JPEG files only. ") + nonEditableKindText(mediaKindOf(file)) +
+                  QStringLiteral(" files can be previewed and rated in the library."));
+}
+
+void AppViewModel::loadSelectedImage() {
+    const auto selected = library_->selectedImageURL();
+    if (!selected) {
+        log::info(kNavigationLog, "loadSelectedImage: selectedURL=nil \xE2\x80\x94 skipped");
+        return;
+    }
+    log::debug(kNavigationLog, "loadSelectedImage: " + log::priv(selected->filename().string()));
+    session_->undoHistory()->clear();
+    document_.load(QUrl::fromLocalFile(qs(*selected)));
+}
+
+void AppViewModel::documentImageChanged() {
+    if (!document_.hasImage() || document_.fileURL() == lastLoadedDocumentURL_) return;
+    // A newly opened photo: its pending edit from the folder's sidecar, or
+    // the untouched photo.
+    lastLoadedDocumentURL_ = document_.fileURL();
+    const auto name = fp(document_.fileURL().toLocalFile()).filename().string();
+    const auto& edits = library_->ratingStore()->pendingEdits();
+    const auto found = edits.find(name);
+    const QSize size = document_.imageSize();
+    EditState state = EditState::forPhoto(size.width(), size.height());
+    if (found != edits.end()) {
+        const EditState stored = found->second.toEditState();
+        CropState crop = stored.crop;
+        crop.sourceWidth = size.width();
+        crop.sourceHeight = size.height();
+        crop.clampCropRect(false);
+        crop.imagePanOffset = crop.clampPanOffset(crop.imagePanOffset);
+        state.crop = crop;
+        state.levels = stored.levels;
+        state.healState.spots = stored.healState.spots;
+        state.effectsState = stored.effectsState;
+    }
+    suppressAutoSave_ = true;
+    session_->startPhoto(state);
+    suppressAutoSave_ = false;
+}
+
+void AppViewModel::storePendingEdit() {
+    if (suppressAutoSave_ || !editorOpen_) return;
+    const auto selected = library_->selectedImageURL();
+    if (!selected || QUrl::fromLocalFile(qs(*selected)) != document_.fileURL()) return;
+    const EditState& state = session_->editState();
+    std::optional<PendingEdit> edit;
+    if (state.hasEdits()) edit = PendingEdit::from(state, Date::now());
+    library_->ratingStore()->setPendingEdit(edit, selected->filename().string(), false);
 }
 
 void AppViewModel::chooseFolder() { sources_->chooseFolder(); }

@@ -1,9 +1,13 @@
 #pragma once
 // The interim shell's state: the library's services and the three library
 // views (sidebar, gallery, preview) with what their requests open: the folder
-// dialogs, the folder choosers and an alert on failure. The launch argument
-// (a folder, or a media file in its folder) opens here. The main window
-// replaces this host; the services and views it builds stay.
+// dialogs, the folder choosers and an alert on failure; and the editor (its
+// document, session and Rotate commands) with the roads into it: a double
+// click or Return in the gallery, a photo on the command line and the
+// filmstrip. Only JPEG files open; any other kind raises "Can't edit this
+// file". The launch argument (a folder, or a media file in its folder) opens
+// here. The main window replaces this host; the services and views it
+// builds stay.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -12,7 +16,12 @@
 #include <memory>
 
 #include "app/FolderMaintenance.hpp"
+#include "editor/services/EditorCommands.hpp"
+#include "editor/UndoableState.hpp"
+#include "editor/services/EditorSession.hpp"
+#include "editor/services/ImageDocument.hpp"
 #include "library/services/FolderOperations.hpp"
+#include "templates/views/TemplateState.hpp"
 #include "library/services/LibrarySources.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "library/services/PhotoOperations.hpp"
@@ -51,6 +60,12 @@ class AppViewModel : public QObject {
     Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertChanged)
     // Sound for the video player (off with ZARID_NO_AUDIO=1, where no sound server runs).
     Q_PROPERTY(bool audioEnabled READ audioEnabled CONSTANT)
+    // The editor: shown instead of the library while open.
+    Q_PROPERTY(bool editorOpen READ editorOpen NOTIFY editorOpenChanged)
+    Q_PROPERTY(zarid::EditorSession* session READ session CONSTANT)
+    Q_PROPERTY(zarid::EditorCommands* editorCommands READ editorCommands CONSTANT)
+    // The frame and template cards of the open photo.
+    Q_PROPERTY(zarid::TemplateState* templateState READ templateState CONSTANT)
 
 public:
     struct Options {
@@ -71,6 +86,11 @@ public:
     PreviewPanelViewModel* preview() const { return preview_; }
     FolderMaintenance* maintenance() const { return maintenance_; }
     bool audioEnabled() const { return options_.audioEnabled; }
+    bool editorOpen() const { return editorOpen_; }
+    EditorSession* session() const { return session_; }
+    EditorCommands* editorCommands() const { return commands_; }
+    TemplateState* templateState() const { return templateState_; }
+    ImageDocument& document() { return document_; }
 
     bool showDeleteFolder() const { return !navigator_->folderPendingDelete().isEmpty(); }
     QString deleteFolderName() const;
@@ -94,7 +114,19 @@ public:
     Q_INVOKABLE void cancelNewSubfolder();
     Q_INVOKABLE void dismissAlert();
 
+    // The gallery's double click and Return: selects the photo (by its index
+    // in the unfiltered listing) and opens a JPEG in the editor; another kind
+    // stays selected and raises "Can't edit this file".
+    Q_INVOKABLE void openImage(qint64 actualIndex);
+    // The filmstrip: another JPEG of the listing into the open editor, after
+    // the folder's sidecar is written; another kind raises the alert and the
+    // open photo stays. An index outside the listing does nothing.
+    Q_INVOKABLE void navigateEditor(qint64 actualIndex);
+    // Back to the library (the sidecar is written first).
+    Q_INVOKABLE void closeEditor();
+
 signals:
+    void editorOpenChanged();
     void dialogsChanged();
     void alertChanged();
     // Ask the user for a folder; answer through `folderChosen(purpose, path)`
@@ -107,6 +139,13 @@ public slots:
 
 private:
     void showAlert(const QString& title, const QString& message);
+    void raiseNonEditableAlert(const std::filesystem::path& file);
+    void flushSidecar();
+    void loadSelectedImage();
+    void documentImageChanged();
+    void setEditorOpen(bool open);
+    // The open photo's edit into the folder's sidecar (a delayed save).
+    void storePendingEdit();
     void navigatorRequests();
 
     Options options_;
@@ -131,6 +170,17 @@ private:
     QStringList newSubfolderFiles_;
     QString alertTitle_;
     QString alertMessage_;
+
+    ImageDocument document_;
+    EditorSession* session_ = nullptr;
+    EditorCommands* commands_ = nullptr;
+    TemplateState* templateState_ = nullptr;
+    bool editorOpen_ = false;
+    QUrl lastLoadedDocumentURL_;
+    UndoableState lastUndoable_;
+    bool suppressAutoSave_ = false;
+    // A photo given at launch opens in the editor once its folder lists it.
+    QString openOnSelection_;
 };
 
 } // namespace zarid

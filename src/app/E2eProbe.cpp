@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include "app/AppViewModel.hpp"
+#include "editor/views/EditorCanvasItem.hpp"
 
 namespace zarid {
 
@@ -19,6 +20,12 @@ void collect(QQuickItem* item, QJsonObject& out) {
     if (!name.isEmpty() && item->width() > 0 && item->height() > 0) {
         const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         if (!out.contains(name)) out.insert(name, QJsonArray{r.x(), r.y(), r.width(), r.height()});
+    }
+    // The editor canvas's crop rectangle, where its handles are.
+    if (auto* canvas = qobject_cast<EditorCanvasItem*>(item); canvas && canvas->showCropChrome()) {
+        const Rect c = canvas->layout().cropScreenRect;
+        const QRectF r = item->mapRectToScene(QRectF(c.minX(), c.minY(), c.width(), c.height()));
+        out.insert(QStringLiteral("cropRect"), QJsonArray{r.x(), r.y(), r.width(), r.height()});
     }
     for (QQuickItem* child : item->childItems()) collect(child, out);
 }
@@ -49,6 +56,17 @@ void E2eProbe::write() {
     state.insert(QStringLiteral("listSelection"), app_.navigator()->listSelection());
     state.insert(QStringLiteral("renamingFolder"), app_.navigator()->renamingFolder());
     state.insert(QStringLiteral("previewHasImage"), app_.preview()->hasPreviewImage());
+    EditorSession* session = app_.session();
+    const CropState& crop = session->editState().crop;
+    state.insert(QStringLiteral("editorOpen"), app_.editorOpen());
+    state.insert(QStringLiteral("editorHasImage"), app_.document().hasImage());
+    state.insert(QStringLiteral("editorFile"), app_.document().fileURL().toLocalFile());
+    state.insert(QStringLiteral("activePanel"), session->activePanel());
+    state.insert(QStringLiteral("crop"), QJsonArray{crop.cropPixels.minX(), crop.cropPixels.minY(),
+                                                    crop.cropPixels.width(), crop.cropPixels.height()});
+    state.insert(QStringLiteral("rotation90"), static_cast<int>(crop.rotation90));
+    state.insert(QStringLiteral("undoCount"), session->undoHistory()->undoCount());
+    state.insert(QStringLiteral("alertTitle"), app_.alertTitle());
     const QPoint origin = window_->mapToGlobal(QPoint(0, 0));
     QJsonObject root{{QStringLiteral("items"), items},
                      {QStringLiteral("state"), state},

@@ -11,6 +11,7 @@
 #include "app/BackendServices.hpp"
 #include "app/E2eProbe.hpp"
 #include "camera/views/CameraViewsSetup.hpp"
+#include "editor/views/EditorViewsSetup.hpp"
 #include "library/views/LibraryViewsSetup.hpp"
 #include "platform/QtLogSink.hpp"
 
@@ -61,6 +62,7 @@ int main(int argc, char* argv[]) {
 
     // ---- The window ----
     QQmlApplicationEngine engine;
+    zarid::editor::setUpEngine(engine);
     zarid::camera::startCameraLink(engine);
     zarid::library::setUpEngine(engine);
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,10 +52,12 @@ public:
         if (!process_.waitForFinished(3000)) process_.kill();
         process_.waitForFinished(2000);
     }
-    void start() {
+    // Launches on the photo folder, or on `argument` (a path under it).
+    void start(const fs::path& argument = {}) {
         process_.setProcessEnvironment(env_);
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QStringLiteral(ZARID_BINARY), {QString::fromStdString(photos_.string())});
+        const fs::path target = argument.empty() ? photos_ : argument;
+        process_.start(QStringLiteral(ZARID_BINARY), {QString::fromStdString(target.string())});
         ASSERT_TRUE(process_.waitForStarted(5000));
     }
     QJsonObject probe() const {
@@ -108,6 +111,20 @@ TEST(ZaridSmoke, OffscreenOnAFolderFindsItsPhotos) {
     EXPECT_EQ(zarid.state().value("sources").toInt(), 1);
 }
 
+TEST(ZaridSmoke, OffscreenOnAPhotoOpensItInTheEditor) {
+    test::ensureGuiApplication();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    ZaridProcess zarid(env);
+    zarid.start(zarid.photos() / "IMG_0003.jpg");
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        const auto s = p.value("state").toObject();
+        return s.value("editorOpen").toBool() && s.value("editorHasImage").toBool() &&
+               s.value("editorFile").toString().endsWith("IMG_0003.jpg") && p.value("items").toObject().contains("filmstrip");
+    }, 60000)) << zarid.output().toStdString() << QJsonDocument(zarid.probe()).toJson().toStdString();
+    EXPECT_TRUE(zarid.state().value("selectedPath").toString().endsWith("IMG_0003.jpg"));
+}
+
 // An X server of our own on a free display, for the journey.
 class Xvfb {
 public:
@@ -159,6 +176,25 @@ protected:
         xdotool({"click", "1"});
         if (!modifier.isEmpty()) xdotool({"keyup", modifier});
         QThread::msleep(450); // past the double-click interval: the single click acts
+    }
+    void drag(QPoint from, QPoint to) {
+        xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+        xdotool({"mousedown", "1"});
+        for (int i = 1; i <= 8; ++i) {
+            const QPoint at = from + (to - from) * i / 8;
+            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+            QThread::msleep(20);
+        }
+        xdotool({"mouseup", "1"});
+    }
+    // An item's rectangle on the screen.
+    static std::optional<QRect> screenRect(const ZaridProcess& zarid, const QString& name) {
+        const QJsonObject p = zarid.probe();
+        const QJsonArray r = p.value("items").toObject().value(name).toArray();
+        const QJsonArray w = p.value("window").toArray();
+        if (r.size() != 4 || w.size() != 4) return std::nullopt;
+        return QRect(w[0].toInt() + int(r[0].toDouble()), w[1].toInt() + int(r[1].toDouble()), int(r[2].toDouble()),
+                     int(r[3].toDouble()));
     }
     void screenshotOnFailure(const ZaridProcess& zarid) {
         if (!HasFailure()) return;
@@ -220,6 +256,112 @@ TEST_F(LibraryJourney, BrowseSelectFilterSwitchLayoutAndOpenASubfolder) {
         return s.value("currentFolder").toString().endsWith("/Trips") && s.value("imageCount").toInt() == 1 &&
                s.value("listSelection").toString().endsWith("/Trips");
     }));
+    screenshotOnFailure(zarid);
+}
+
+// A double click opens a photo in the editor; the crop tool's corner handle
+// is dragged, Ctrl+R turns the photo, the filmstrip opens another photo and
+// Escape goes back to the library.
+TEST_F(LibraryJourney, OpenAPhotoInTheEditorAndDragACropHandle) {
+    test::ensureGuiApplication();
+    if (!xvfb.start()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("DISPLAY", xvfb.display());
+    ZaridProcess zarid(env);
+    zarid.start();
+    auto state = [&](const char* key) { return zarid.state().value(key); };
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        return p.value("state").toObject().value("imageCount").toInt() == 8 && p.value("items").toObject().contains("cell2");
+    }, 60000)) << zarid.output().toStdString();
+
+    const auto cell = zarid.centre("cell2");
+    ASSERT_TRUE(cell);
+    xdotool({"mousemove", QString::number(cell->x()), QString::number(cell->y())});
+    xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        const auto s = p.value("state").toObject();
+        return s.value("editorOpen").toBool() && s.value("editorHasImage").toBool() &&
+               s.value("editorFile").toString().endsWith("IMG_0002.jpg") && p.value("items").toObject().contains("canvas");
+    }, 30000)) << QJsonDocument(zarid.probe()).toJson().toStdString();
+
+    // The crop tool: its panel takes the inspector's place; a corner drag crops.
+    clickAt(zarid.centre("cropTool"));
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        const auto items = p.value("items").toObject();
+        return items.contains("cropRect") && items.contains("cropPanel");
+    }));
+    const QJsonArray before = state("crop").toArray();
+    const auto crop = screenRect(zarid, "cropRect");
+    ASSERT_TRUE(crop);
+    drag(crop->topLeft() + QPoint(2, 2), crop->topLeft() + QPoint(2 + crop->width() / 4, 2 + crop->height() / 4));
+    EXPECT_TRUE(zarid.waitFor([&](const QJsonObject& p) {
+        const auto s = p.value("state").toObject();
+        const QJsonArray c = s.value("crop").toArray();
+        return c.size() == 4 && c[2].toDouble() < before[2].toDouble() && c[0].toDouble() > before[0].toDouble() &&
+               s.value("undoCount").toInt() == 1;
+    })) << QJsonDocument(zarid.probe()).toJson().toStdString();
+
+    // Ctrl+R turns the photo: one more undo step.
+    xdotool({"key", "ctrl+r"});
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        const auto s = p.value("state").toObject();
+        return s.value("rotation90").toInt() == 1 && s.value("undoCount").toInt() == 2;
+    }));
+
+    // The filmstrip opens another photo (a fresh edit, an empty undo history).
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) { return p.value("items").toObject().contains("cell_5"); }));
+    clickAt(zarid.centre("cell_5"));
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        const auto s = p.value("state").toObject();
+        return s.value("editorFile").toString().endsWith("IMG_0005.jpg") && s.value("editorHasImage").toBool() &&
+               s.value("selectedPath").toString().endsWith("IMG_0005.jpg") && s.value("undoCount").toInt() == 0 &&
+               s.value("rotation90").toInt() == 0;
+    }));
+
+    // Back to the first photo: its crop and turn come back from the folder's
+    // sidecar, with a fresh undo history.
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) { return p.value("items").toObject().contains("cell_2"); }));
+    clickAt(zarid.centre("cell_2"));
+    EXPECT_TRUE(zarid.waitFor([&](const QJsonObject& p) {
+        const auto s = p.value("state").toObject();
+        const QJsonArray c = s.value("crop").toArray();
+        return s.value("editorFile").toString().endsWith("IMG_0002.jpg") && s.value("editorHasImage").toBool() &&
+               s.value("rotation90").toInt() == 1 && c.size() == 4 && c[2].toDouble() == before[3].toDouble() &&
+               s.value("undoCount").toInt() == 0;
+    })) << QJsonDocument(zarid.probe()).toJson().toStdString();
+
+    // Escape: back to the library.
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        return !p.value("state").toObject().value("editorOpen").toBool() && p.value("items").toObject().contains("cell1");
+    }));
+    screenshotOnFailure(zarid);
+}
+
+// A photo the editor cannot open (a PNG) stays in the library: Return raises
+// "Can't edit this file".
+TEST_F(LibraryJourney, ReturnOnANonJpegRaisesTheAlert) {
+    test::ensureGuiApplication();
+    if (!xvfb.start()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("DISPLAY", xvfb.display());
+    ZaridProcess zarid(env);
+    QImage scan(50, 40, QImage::Format_RGB32);
+    scan.fill(Qt::darkCyan);
+    ASSERT_TRUE(scan.save(QString::fromStdString((zarid.photos() / "Scan.png").string()), "PNG"));
+    zarid.start(zarid.photos() / "Scan.png");
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        return p.value("state").toObject().value("selectedPath").toString().endsWith("Scan.png") &&
+               p.value("items").toObject().contains("cell8");
+    }, 60000)) << zarid.output().toStdString();
+    clickAt(zarid.centre("cell8")); // the window takes the keyboard
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        const auto s = p.value("state").toObject();
+        return s.value("alertTitle").toString() == "Can't edit this file" && !s.value("editorOpen").toBool();
+    })) << QJsonDocument(zarid.probe()).toJson().toStdString();
     screenshotOnFailure(zarid);
 }
 

@@ -20,6 +20,9 @@ Window {
     visible: true
     color: Theme.background
 
+    readonly property bool modalShown: root.app.alertTitle.length > 0 || root.app.showDeleteFolder
+                                       || root.app.showNewSubfolder
+
     Shortcut {
         sequence: "Ctrl+O"
         onActivated: root.app.chooseFolder()
@@ -62,6 +65,30 @@ Window {
                 viewModel: root.app.preview
                 audioEnabled: root.app.audioEnabled
             }
+        }
+
+        // Hidden under the editor; Return opens the selected photo in it.
+        Binding on visible { when: root.app.editorOpen; value: false }
+        focus: !root.app.editorOpen
+        Keys.onReturnPressed: (event) => openSelected(event)
+        Keys.onEnterPressed: (event) => openSelected(event)
+        function openSelected(event) {
+            if (root.modalShown || root.app.library.selectedIndex < 0) return
+            root.app.openImage(root.app.library.selectedIndex)
+            event.accepted = true
+        }
+    }
+
+    // The editor, over the library while a photo is open in it.
+    Loader {
+        id: editorLoader
+        objectName: "editorLoader"
+        anchors.fill: parent
+        active: root.app.editorOpen
+        focus: active
+        sourceComponent: EditorMode {
+            app: root.app
+            modalShown: root.modalShown
         }
     }
 
@@ -121,7 +148,7 @@ Window {
             objectName: "failureAlert"
             title: root.app.alertTitle
             message: root.app.alertMessage
-            blurSource: content
+            blurSource: root.app.editorOpen ? editorLoader : content
             buttons: [{ label: qsTr("OK"), style: "primary", keyboardShortcut: "return", action: () => root.app.dismissAlert() }]
         }
     }
