@@ -6,6 +6,11 @@
 //  - LightStepToCanvas: one Light slider step (exposure) until the new
 //    preview is on the canvas and rendered, counted from the end of the
 //    renderer's 30 ms pause (the pause is set to 0 here).
+//  - FilmstripScroll10k: the editor's filmstrip over 10,000 photos scrolled
+//    from end to end, 600 points a frame; each step is set, rendered and
+//    its delivered thumbnails taken in. Thumbnails come from a counting
+//    decoder; the run fails when a photo is decoded whose cell never came
+//    on screen.
 // The frame figures use Qt Quick's software renderer on the offscreen
 // platform (no GPU on the benchmark machine): a frame is a full render of the
 // window into an image. p50/p95 are per-step times in milliseconds.
@@ -14,9 +19,15 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <mutex>
+#include <set>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +42,11 @@
 #include "editor/services/EditorSession.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "editor/views/EditorCanvasItem.hpp"
+#include "editor/views/EditorViewsSetup.hpp"
+#include "library/DiskThumbnailStore.hpp"
+#include "library/services/PhotoLibrary.hpp"
+#include "library/services/ThumbnailCache.hpp"
+#include "library/views/ThumbnailItem.hpp"
 
 using namespace zarid;
 using Clock = std::chrono::steady_clock;
@@ -217,11 +233,94 @@ void BM_LightStepToCanvas(benchmark::State& state) {
     state.counters["p95_ms"] = p.p95;
 }
 
+void BM_FilmstripScroll10k(benchmark::State& state) {
+    constexpr int kPhotos = 10000;
+    constexpr double kCell = 71; // 69 points and the 2-point gap
+    QTemporaryDir dir;
+    std::mutex mutex;
+    std::set<std::string> decoded;
+    DiskThumbnailStore disk(dir.filePath(QStringLiteral("store")).toStdString());
+    ThumbnailCache::Options options;
+    options.diskStore = &disk;
+    options.followMemoryPressure = false;
+    options.decoder = [&](const std::filesystem::path& file, ThumbnailTier, const std::atomic<bool>&) {
+        {
+            std::lock_guard lock(mutex);
+            decoded.insert(file.filename().string());
+        }
+        QImage image(150, 100, QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 160));
+        return image;
+    };
+    ThumbnailCache cache(options);
+    ThumbnailItem::setCache(&cache);
+    const std::filesystem::path folder = dir.filePath(QStringLiteral("photos")).toStdString();
+    std::vector<std::filesystem::path> urls;
+    for (int i = 0; i < kPhotos; ++i) urls.push_back(folder / ("P" + std::to_string(100000 + i) + ".jpg"));
+    PhotoLibrary library;
+    library.setCurrentFolderURL(folder);
+    library.setImageURLs(urls);
+
+    QQmlEngine engine;
+    editor::setUpEngine(engine);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zarid/Editor/Filmstrip.qml")));
+    std::unique_ptr<QQuickItem> strip(qobject_cast<QQuickItem*>(
+        component.createWithInitialProperties({{QStringLiteral("library"), QVariant::fromValue(&library)}})));
+    if (!strip) {
+        state.SkipWithError(component.errorString().toStdString().c_str());
+        ThumbnailItem::setCache(nullptr);
+        return;
+    }
+    QQuickWindow window;
+    window.resize(1240, 69);
+    strip->setParentItem(window.contentItem());
+    strip->setSize(QSizeF(1240, 69));
+    window.show();
+    (void)window.grabWindow();
+    auto* list = strip->findChild<QQuickItem*>(QStringLiteral("strip"));
+    std::set<int> shown; // cells on screen in some frame
+    std::vector<double> times;
+    for (auto _ : state) {
+        shown.clear();
+        times.clear();
+        const double end = kPhotos * kCell - 2 + 8 - 1240;
+        for (double x = 0;; x = std::min(end, x + 600)) {
+            const auto start = Clock::now();
+            list->setProperty("contentX", x - 4);
+            QCoreApplication::processEvents();
+            (void)window.grabWindow();
+            times.push_back(msSince(start));
+            for (int i = std::max(0, int((x - 4) / kCell)); i <= std::min(kPhotos - 1, int((x + 1240) / kCell)); ++i)
+                shown.insert(i);
+            if (x >= end) break;
+        }
+        cache.waitUntilIdle();
+    }
+    int strays = 0;
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& name : decoded)
+            if (!shown.count(std::stoi(name.substr(1, 6)) - 100000)) ++strays;
+        state.counters["decoded"] = double(decoded.size());
+    }
+    state.counters["cells_shown"] = double(shown.size());
+    const auto p = percentiles(times);
+    state.counters["p50_ms"] = p.p50;
+    state.counters["p95_ms"] = p.p95;
+    state.counters["max_ms"] = *std::max_element(times.begin(), times.end());
+    state.counters["frames"] = double(times.size());
+    if (strays > 0) state.SkipWithError("a thumbnail was decoded for a cell that never came on screen");
+    strip.reset();
+    ThumbnailItem::setCache(nullptr);
+}
+
 } // namespace
 
 BENCHMARK(BM_AutoStraighten26MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
 BENCHMARK(BM_CanvasZoomPanFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 BENCHMARK(BM_LightStepToCanvas)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_FilmstripScroll10k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -72,6 +72,9 @@ Rectangle {
         clip: true
         // Cells exist (and load) only while on screen.
         cacheBuffer: 0
+        // Cells leaving the screen are kept for the ones coming on; each
+        // loads its own photo (path, version) again.
+        reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
         model: root.library ? root.library.filteredModel : null
         onMovementStarted: centring.stop()
