@@ -22,6 +22,25 @@ constexpr std::string_view kHealCategory = "HealOverlay";
 } // namespace
 
 EditorSession::EditorSession(QObject* parent) : QObject(parent) {
+    // Ease-out (0, 0, 0.58, 1) over 0.3 s for the Auto button's angle.
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    straightenAnimation_.setDuration(300);
+    straightenAnimation_.setEasingCurve(easeOut);
+    connect(&straightenAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (straightenAnimation_.state() != QAbstractAnimation::Running) return;
+        const bool last = straightenAnimation_.currentTime() >= straightenAnimation_.duration();
+        EditState next = last ? straightenTarget_ : editState_;
+        if (!last) next.crop.setStraightenDegrees(value.toDouble());
+        animationWriting_ = true;
+        setEditState(next);
+        animationWriting_ = false;
+    });
+    connect(&straightenAnimation_, &QAbstractAnimation::finished, this, [this] {
+        animationWriting_ = true;
+        setEditState(straightenTarget_);
+        animationWriting_ = false;
+    });
     healPreviewPool_.setMaxThreadCount(1);
     lastShowHealOverlay_ = showHealOverlay();
     connect(this, &EditorSession::editStateChanged, this, &EditorSession::onEditStateChanged);
@@ -36,6 +55,9 @@ EditorSession::~EditorSession() {
 }
 
 void EditorSession::setEditState(const EditState& state) {
+    // Another write (a drag, the slider, undo, another photo) takes over
+    // from a running auto-straighten animation.
+    if (!animationWriting_ && straightenAnimation_.state() == QAbstractAnimation::Running) straightenAnimation_.stop();
     if (state == editState_) return;
     editState_ = state;
     emit editStateChanged();
@@ -466,7 +488,21 @@ void EditorSession::applyAutoStraighten(const QUrl& url, const HorizonDetector::
     recordUndoSnapshot();
     EditState next = editState_;
     next.crop.setStraightenDegrees(CropCommands::roundedToTenth(*degrees));
-    setEditState(next);
+    animateStraightenTo(next);
+}
+
+void EditorSession::animateStraightenTo(const EditState& target) {
+    straightenAnimation_.stop();
+    straightenTarget_ = target;
+    const double from = editState_.crop.straightenDegrees();
+    const double to = target.crop.straightenDegrees();
+    if (from == to) {
+        setEditState(target);
+        return;
+    }
+    straightenAnimation_.setStartValue(from);
+    straightenAnimation_.setEndValue(to);
+    straightenAnimation_.start();
 }
 
 // ---- Heal strokes ----
@@ -520,7 +556,8 @@ void EditorSession::appendHealSpots(const std::vector<HealSpot>& spots) {
 void EditorSession::waitForBackgroundWork() {
     const auto idle = [this] {
         std::lock_guard lock(healQueue_->mutex);
-        return !healQueue_->workerRunning && outstanding_ == 0;
+        return !healQueue_->workerRunning && outstanding_ == 0 &&
+               straightenAnimation_.state() != QAbstractAnimation::Running;
     };
     while (!idle()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -13,6 +13,7 @@
 #include <QVariantList>
 #include <QThreadPool>
 #include <QUrl>
+#include <QVariantAnimation>
 
 #include <cstdint>
 #include <memory>
@@ -228,6 +229,9 @@ private:
     void refreshHealPreview(std::shared_ptr<const Rgba8Image> photo);
     void publishHealPreview(const QUrl& url, std::uint64_t generation, std::shared_ptr<const Rgba8Image> result);
     void applyAutoStraighten(const QUrl& url, const HorizonDetector::Result& result);
+    // Eases the straighten angle to `target`'s over 0.3 s; `target` is written
+    // exactly at the end. Any other write of the edit stops it where it is.
+    void animateStraightenTo(const EditState& target);
     void setHealPreview(std::shared_ptr<const Rgba8Image> image);
     void setHealSearching(bool on);
 
@@ -275,6 +279,9 @@ private:
     int outstanding_ = 0; // background jobs whose result has not been delivered
     QThreadPool healPreviewPool_;
     QThreadPool workPool_; // auto-straighten and heal searches
+    QVariantAnimation straightenAnimation_;
+    EditState straightenTarget_;
+    bool animationWriting_ = false;
 };
 
 } // namespace zarid

@@ -2,6 +2,7 @@
 // action, zoom and pan, quarter turns and the crop panel's actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -377,6 +378,31 @@ TEST(EditorSessionHealSearch, SpotsLandOnlyOnThePhotoTheyWerePaintedOn) {
     EXPECT_TRUE(f.session.editState().healState.spots.empty());
     EXPECT_EQ(f.snapshots(), 0);
     EXPECT_FALSE(f.session.isHealSearching());
+}
+
+// The Auto angle eases in through several writes to the exact rounded value;
+// a slider write while it runs wins and stops it.
+TEST(EditorSessionAutoStraighten, EasesInAndYieldsToAnotherWrite) {
+    DocFixture f;
+    f.open(writePhoto(f.dir, "h.jpg", 800, 533, 3), 800, 533);
+    std::vector<double> seen;
+    QObject::connect(&f.session, &EditorSession::editStateChanged, [&] { seen.push_back(f.session.straightenDegrees()); });
+    f.session.autoStraighten();
+    f.session.waitForBackgroundWork();
+    ASSERT_GE(seen.size(), 3u) << "animated, not written at once";
+    EXPECT_TRUE(std::is_sorted(seen.rbegin(), seen.rend())) << "moves one way towards the level";
+    EXPECT_EQ(seen.back(), f.session.straightenDegrees());
+    EXPECT_EQ(std::round(seen.back() * 10) / 10, seen.back());
+    EXPECT_EQ(f.snapshots(), 1);
+
+    // Again from level: the slider moved during the animation keeps its value.
+    ASSERT_TRUE(f.session.undo());
+    seen.clear();
+    f.session.autoStraighten();
+    ASSERT_TRUE(waitFor([&] { return !seen.empty(); }));
+    f.session.setStraightenDegrees(1.5);
+    f.session.waitForBackgroundWork();
+    EXPECT_EQ(f.session.straightenDegrees(), 1.5);
 }
 
 TEST(EditorSessionAutoStraighten, AppliesOnceForTheSamePhotoOnly) {
