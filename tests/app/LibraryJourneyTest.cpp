@@ -207,16 +207,20 @@ protected:
         p.waitForFinished(5000);
         ADD_FAILURE() << "screenshot: " << out.toStdString() << "\n" << QJsonDocument(zarid.probe()).toJson().toStdString();
     }
+    // The environment of a zarid on our X server.
+    QProcessEnvironment onDisplay() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("DISPLAY", xvfb.display());
+        return env;
+    }
     Xvfb xvfb;
 };
 
 TEST_F(LibraryJourney, BrowseSelectFilterSwitchLayoutAndOpenASubfolder) {
     test::ensureGuiApplication();
     if (!xvfb.start()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("DISPLAY", xvfb.display());
-    ZaridProcess zarid(env);
+    ZaridProcess zarid(onDisplay());
     zarid.start();
     auto state = [&](const char* key) { return zarid.state().value(key); };
     ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) {
@@ -265,10 +269,7 @@ TEST_F(LibraryJourney, BrowseSelectFilterSwitchLayoutAndOpenASubfolder) {
 TEST_F(LibraryJourney, OpenAPhotoInTheEditorAndDragACropHandle) {
     test::ensureGuiApplication();
     if (!xvfb.start()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("DISPLAY", xvfb.display());
-    ZaridProcess zarid(env);
+    ZaridProcess zarid(onDisplay());
     zarid.start();
     auto state = [&](const char* key) { return zarid.state().value(key); };
     ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) {
@@ -344,10 +345,7 @@ TEST_F(LibraryJourney, OpenAPhotoInTheEditorAndDragACropHandle) {
 TEST_F(LibraryJourney, ReturnOnANonJpegRaisesTheAlert) {
     test::ensureGuiApplication();
     if (!xvfb.start()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("DISPLAY", xvfb.display());
-    ZaridProcess zarid(env);
+    ZaridProcess zarid(onDisplay());
     QImage scan(50, 40, QImage::Format_RGB32);
     scan.fill(Qt::darkCyan);
     ASSERT_TRUE(scan.save(QString::fromStdString((zarid.photos() / "Scan.png").string()), "PNG"));
