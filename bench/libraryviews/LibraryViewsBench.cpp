@@ -17,6 +17,7 @@
 #include "BenchPhotos.hpp"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -50,6 +51,7 @@
 #include "library/views/LibraryLayoutSettings.hpp"
 #include "library/views/LibraryViewsSetup.hpp"
 #include "library/views/ThumbnailItem.hpp"
+#include "library/views/ThumbnailRequestQueue.hpp"
 #include "platform/FileClipboard.hpp"
 #include "platform/FileRevealer.hpp"
 
@@ -122,14 +124,24 @@ QGuiApplication& app() {
     return *instance;
 }
 
+// Runs an event loop, as the application does (deferred deletions
+// included), until `condition` holds, checking it every 2 ms, or until `ms`
+// have passed.
 bool waitFor(const std::function<bool()>& condition, int ms) {
+    if (condition()) return true;
     QElapsedTimer t;
     t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(2);
+    bool met = false;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        met = condition();
+        if (met || t.elapsed() > ms) loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return met;
 }
 
 // ---- Packing ----
@@ -414,18 +426,18 @@ FrameTimes scroll(QQuickWindow& window, QQuickItem* flickable, double seconds) {
         if (last >= 0) times.intervals.push_back((now - last) / 1e6);
         last = now;
     });
-    QTimer driver;
-    driver.setInterval(0);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
+    // Moved once per frame, before the scene is synchronised, as an
+    // animation would move it.
+    auto driver = QObject::connect(&window, &QQuickWindow::afterAnimating, flickable, [&] {
         const double y = clock.nsecsElapsed() / 1e9 * 3000.0;
         const double maxY = flickable->property("contentHeight").toDouble() - flickable->height();
         flickable->setProperty("contentY", std::min(y, std::max(0.0, maxY)));
         window.update();
     });
     clock.start();
-    driver.start();
+    window.update();
     waitFor([&] { return clock.elapsed() > seconds * 1000; }, static_cast<int>(seconds * 1000) + 1000);
-    driver.stop();
+    QObject::disconnect(driver);
     QObject::disconnect(connection);
     return times;
 }
@@ -563,6 +575,14 @@ void BM_MemoryAfterScrollingAll(benchmark::State& state) {
         budget = cache.diagnostics().costLimit / (1024.0 * 1024.0);
         state.counters["cache_MB"] = cache.diagnostics().memoryCost / (1024.0 * 1024.0);
         state.counters["in_flight"] = static_cast<double>(cache.diagnostics().inFlight);
+        {
+            // Shown at once: waiting for the queued loads below may take long.
+            const auto d = cache.diagnostics();
+            const auto& queue = ThumbnailRequestQueue::of(cache);
+            fprintf(stderr, "after scrolling: rss %.0f MB, cache %.0f of %.0f MB, loads %zu, queue waiting %d running %d\n",
+                    rss, d.memoryCost / 1048576.0, d.costLimit / 1048576.0, d.inFlight, queue.waitingCount(),
+                    queue.runningCount());
+        }
         // What of it is the loads still queued, and what the allocator keeps.
         cache.waitUntilIdle();
         disk.waitForPendingWork();

@@ -3,6 +3,7 @@
 #include "library/services/ThumbnailCache.hpp"
 #include "library/views/GalleryLayout.hpp"
 #include "library/views/GalleryRules.hpp"
+#include "library/views/ThumbnailRequestQueue.hpp"
 
 namespace zarid {
 
@@ -16,10 +17,7 @@ GalleryViewModel::GalleryViewModel(PhotoLibrary& library, LibraryLayoutSettings&
       rows_(new JustifiedRowsModel(*library.filteredModel(), this)) {
     boostTimer_.setSingleShot(true);
     boostTimer_.setInterval(options_.boostDelayMs);
-    connect(&boostTimer_, &QTimer::timeout, this, [this] {
-        lastBoost_ = pendingBoost_;
-        cache().boost(pendingBoost_);
-    });
+    connect(&boostTimer_, &QTimer::timeout, this, &GalleryViewModel::boostWhenCellsAreServed);
 
     auto stateInputs = {&PhotoLibrary::isScanningChanged, &PhotoLibrary::currentFolderURLChanged,
                         &PhotoLibrary::imageURLsChanged, &PhotoLibrary::filterActiveChanged,
@@ -123,6 +121,23 @@ void GalleryViewModel::scheduleBoost(QStringList paths) {
     // The cells of one frame each ask; the last request stands for them all.
     pendingBoost_ = std::move(paths);
     boostTimer_.start();
+}
+
+void GalleryViewModel::boostWhenCellsAreServed() {
+    // The cells on screen come first: their loads share the processors with
+    // the boosted ones, so the window waits until every cell's request was
+    // answered (or released).
+    ThumbnailRequestQueue& queue = ThumbnailRequestQueue::of(cache());
+    if (!queueWatched_) {
+        queueWatched_ = true;
+        connect(&queue, &ThumbnailRequestQueue::drained, this, [this] {
+            if (boostWaiting_) boostWhenCellsAreServed();
+        });
+    }
+    boostWaiting_ = !queue.idle();
+    if (boostWaiting_) return;
+    lastBoost_ = pendingBoost_;
+    cache().boost(pendingBoost_);
 }
 
 void GalleryViewModel::layoutShown() { followSelection(); }

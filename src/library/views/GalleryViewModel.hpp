@@ -1,7 +1,8 @@
 #pragma once
 // The library gallery: which state fills it, the count on its toolbar, the
 // two layouts' geometry (standard column count, justified rows), the
-// thumbnail priority windows of cells coming into view, and where the view
+// thumbnail priority windows of cells coming into view (handed to the cache
+// once the cells on screen have their pictures), and where the view
 // should scroll to keep the selected photo in sight. The layout settings
 // are the host's (LibraryLayoutSettings); the gallery writes them from its
 // toolbar.
@@ -95,6 +96,7 @@ private:
     void setColumnCount(int count);
     void followSelection();
     void scheduleBoost(QStringList paths);
+    void boostWhenCellsAreServed();
     ThumbnailCache& cache() const;
 
     PhotoLibrary& library_;
@@ -109,6 +111,8 @@ private:
     QStringList pendingBoost_;
     QStringList lastBoost_;
     QTimer boostTimer_;
+    bool boostWaiting_ = false;
+    bool queueWatched_ = false;
 };
 
 } // namespace zarid

@@ -1,15 +1,16 @@
 #include "library/views/ThumbnailItem.hpp"
 
-#include <QFutureWatcher>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
 
+#include <algorithm>
 #include <cmath>
 
 #include "library/CloudFileStatus.hpp"
 #include "library/services/ThumbnailCache.hpp"
 #include "library/views/GalleryLayout.hpp"
+#include "library/views/ThumbnailRequestQueue.hpp"
 
 namespace zarid {
 
@@ -19,9 +20,16 @@ ThumbnailCache* gCache = nullptr;
 
 ThumbnailItem::ThumbnailItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
 
-ThumbnailItem::~ThumbnailItem() = default;
+ThumbnailItem::~ThumbnailItem() { releaseRequest(); }
 
 void ThumbnailItem::setCache(ThumbnailCache* cache) { gCache = cache; }
+
+void ThumbnailItem::releaseRequest() {
+    if (!request_) return;
+    if (requestCache_) ThumbnailRequestQueue::of(*requestCache_).release(request_);
+    request_ = 0;
+    requestCache_.clear();
+}
 
 ThumbnailCache& ThumbnailItem::cache() { return gCache ? *gCache : ThumbnailCache::shared(); }
 
@@ -101,6 +109,7 @@ void ThumbnailItem::componentComplete() {
 void ThumbnailItem::reload(bool keepPicture) {
     if (!isComponentComplete()) return; // loads once every property is set
     const std::uint64_t generation = ++generation_;
+    releaseRequest(); // the earlier key's request, if it still waits
     if (!keepPicture) show(QImage());
     if (path_.isEmpty() || !active_) {
         if (!active_) show(QImage());
@@ -116,17 +125,16 @@ void ThumbnailItem::reload(bool keepPicture) {
     ThumbnailCache& c = cache();
     const QImage cached = c.cachedThumbnail(path_);
     if (!cached.isNull()) show(cached);
-    // The cached picture may already be of this tier or larger: the request
-    // then answers from memory at once.
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation != generation_) return; // an older key's picture
-        const QImage image = watcher->result();
-        if (!image.isNull()) show(image);
-    });
-    const auto tier = static_cast<ThumbnailTier>(tier_);
-    watcher->setFuture(c.thumbnail(path_, tier));
+    // A picture of this tier or larger is what the request would answer.
+    if (std::max(cached.width(), cached.height()) >= tier_) return;
+    requestCache_ = &c;
+    request_ = ThumbnailRequestQueue::of(c).request(path_, static_cast<ThumbnailTier>(tier_),
+                                                    [this, generation](const QImage& image) {
+                                                        request_ = 0;
+                                                        requestCache_.clear();
+                                                        if (generation != generation_) return; // an older key's
+                                                        if (!image.isNull()) show(image);
+                                                    });
 }
 
 void ThumbnailItem::itemChange(ItemChange change, const ItemChangeData& value) {

@@ -1,9 +1,12 @@
 #pragma once
 // A picture of a library file, loaded by its key (path, version, tier)
 // through the thumbnail cache: the best picture already in memory at once,
-// then the one of its own tier. A result that arrives for an older key is
-// dropped, so a delegate reused for another photo never shows the old one;
-// a new version or tier keeps the current picture until the new one comes.
+// then, unless that one already covers the tier, the one of its own tier,
+// asked for through the cache's request queue (a request still waiting when
+// the key changes or the item goes inactive is dropped unasked). A result
+// that arrives for an older key is dropped, so a delegate reused for another
+// photo never shows the old one; a new version or tier keeps the current
+// picture until the new one comes.
 // With no path the item shows `image` as given (the preview panel's decode).
 // The gallery cells, the preview panel and the editor's filmstrip draw with it.
 #include <QImage>
@@ -86,6 +89,7 @@ private:
     void reload(bool keepPicture);
     void show(const QImage& image);
     void setCloudOnly(bool cloudOnly);
+    void releaseRequest();
 
     QString path_;
     int version_ = 0;
@@ -97,6 +101,8 @@ private:
     QImage picture_;
     bool textureDirty_ = false;
     std::uint64_t generation_ = 0; // the current key's; older results are dropped
+    std::uint64_t request_ = 0;    // the current key's ticket while it is unanswered
+    QPointer<ThumbnailCache> requestCache_;
 };
 
 } // namespace zarid

@@ -1,0 +1,93 @@
+#include "library/views/ThumbnailRequestQueue.hpp"
+
+#include <QFutureWatcher>
+
+#include "library/DecodeSlots.hpp"
+#include "library/services/ThumbnailCache.hpp"
+
+namespace zarid {
+
+ThumbnailRequestQueue::ThumbnailRequestQueue(ThumbnailCache& cache, int perPool, QObject* parent)
+    : QObject(parent), cache_(cache) {
+    const int processors = DecodeSlots::onlineProcessors();
+    limit_[0] = perPool > 0 ? perPool : DecodeSlots::limit(ThumbnailTier::Small, processors) + 2;
+    limit_[1] = perPool > 0 ? perPool : DecodeSlots::limit(ThumbnailTier::Large, processors) + 2;
+}
+
+ThumbnailRequestQueue& ThumbnailRequestQueue::of(ThumbnailCache& cache) {
+    if (auto* queue = cache.findChild<ThumbnailRequestQueue*>(QString(), Qt::FindDirectChildrenOnly)) return *queue;
+    return *new ThumbnailRequestQueue(cache, 0, &cache);
+}
+
+ThumbnailRequestQueue::Ticket ThumbnailRequestQueue::request(const QString& path, ThumbnailTier tier, Answer answer) {
+    const Ticket ticket = nextTicket_++;
+    auto& line = waiting_[poolOf(tier)];
+    line.push_back(Request{ticket, path, tier, std::move(answer)});
+    waitingByTicket_[ticket] = std::prev(line.end());
+    pump();
+    return ticket;
+}
+
+void ThumbnailRequestQueue::release(Ticket ticket) {
+    if (auto it = waitingByTicket_.find(ticket); it != waitingByTicket_.end()) {
+        waiting_[poolOf(it->second->tier)].erase(it->second);
+        waitingByTicket_.erase(it);
+        if (idle()) emit drained();
+        return;
+    }
+    running_.erase(ticket); // the load goes on in the cache; its answer goes nowhere
+}
+
+void ThumbnailRequestQueue::pump() {
+    if (pumping_) return; // an answer delivered while handing on
+    pumping_ = true;
+    // No iterator is held while the cache answers: an answer from memory
+    // runs at once and may release or add requests of either pool, so the
+    // passes go on until one hands nothing on.
+    for (bool started = true; started;) {
+        started = false;
+        for (int pool = 0; pool < 2; ++pool) {
+            auto& line = waiting_[pool];
+            int& running = pool == 0 ? runningSmall_ : runningLarge_;
+            while (!line.empty() && running < limit_[pool]) {
+                Request request = std::move(line.front());
+                line.pop_front();
+                waitingByTicket_.erase(request.ticket);
+                start(std::move(request));
+                started = true;
+            }
+        }
+    }
+    pumping_ = false;
+}
+
+void ThumbnailRequestQueue::start(Request request) {
+    ++running(request.tier);
+    running_[request.ticket] = std::move(request.answer);
+    const QFuture<QImage> future = cache_.thumbnail(request.path, request.tier);
+    if (future.isFinished()) { // answered from memory
+        answered(request.ticket, request.tier, future.resultCount() > 0 ? future.result() : QImage());
+        return;
+    }
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, ticket = request.ticket, tier = request.tier] {
+                const QFuture<QImage> f = watcher->future();
+                watcher->deleteLater();
+                answered(ticket, tier, f.resultCount() > 0 ? f.result() : QImage());
+            });
+    watcher->setFuture(future);
+}
+
+void ThumbnailRequestQueue::answered(Ticket ticket, ThumbnailTier tier, const QImage& image) {
+    --running(tier);
+    if (auto it = running_.find(ticket); it != running_.end()) {
+        const Answer answer = std::move(it->second);
+        running_.erase(it);
+        if (answer) answer(image);
+    }
+    pump();
+    if (idle()) emit drained();
+}
+
+} // namespace zarid
