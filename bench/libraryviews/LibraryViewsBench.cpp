@@ -13,6 +13,10 @@
 // Xvfb (OpenGL on llvmpipe), e.g. `xvfb-run -a -s "-screen 0 1440x900x24"
 // bench_libraryviews --benchmark_filter=Scroll`; with QT_QUICK_BACKEND=software
 // they measure the software renderer.
+//
+// The memory benchmark prints glibc's arena statistics with
+// ZARID_BENCH_MALLOC_STATS=1 and copies /proc/self/smaps to the file named
+// by ZARID_BENCH_SMAPS, after scrolling.
 #include <benchmark/benchmark.h>
 #include "BenchPhotos.hpp"
 
@@ -54,6 +58,7 @@
 #include "library/views/ThumbnailRequestQueue.hpp"
 #include "platform/FileClipboard.hpp"
 #include "platform/FileRevealer.hpp"
+#include "platform/HeapTuning.hpp"
 
 namespace {
 
@@ -117,6 +122,8 @@ QGuiApplication& app() {
     static char name[] = "bench_libraryviews";
     static char* argv[] = {name, nullptr};
     static QGuiApplication* instance = [] {
+        // As the application starts.
+        platform::heap::tuneForLargeBuffers();
         if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         return new QGuiApplication(argc, argv);
@@ -529,11 +536,13 @@ BENCHMARK(BM_ScrollJustifiedWarm)->Unit(benchmark::kMillisecond)->UseManualTime(
 
 // ---- Memory ----
 
-double rssMegabytes() {
+// A line of /proc/self/status in MB: "VmRSS:" (everything resident,
+// mapped library code included) or "RssAnon:" (the process's own memory).
+double statusMegabytes(const std::string& field = "VmRSS:") {
     std::ifstream in("/proc/self/status");
     std::string key;
     while (in >> key) {
-        if (key == "VmRSS:") {
+        if (key == field) {
             double kb = 0;
             in >> kb;
             return kb / 1024;
@@ -544,17 +553,34 @@ double rssMegabytes() {
     return 0;
 }
 
+// Moves `flickable` down by `step` points a frame, as a fast fling would,
+// until its end has been shown.
+void scrollThrough(QQuickWindow& window, QQuickItem* flickable, double step) {
+    double y = 0;
+    bool atEnd = false;
+    auto driver = QObject::connect(&window, &QQuickWindow::afterAnimating, flickable, [&] {
+        const double maxY = std::max(0.0, flickable->property("contentHeight").toDouble() - flickable->height());
+        y = std::min(y + step, maxY);
+        flickable->setProperty("contentY", y);
+        atEnd = y >= maxY;
+        window.update();
+    });
+    window.update();
+    waitFor([&] { return atEnd; }, 600000);
+    QObject::disconnect(driver);
+}
+
 // After scrolling through all 10,000 photos (both layouts), the process holds
 // at most the cache's budget plus 100 MB.
 void BM_MemoryAfterScrollingAll(benchmark::State& state) {
     const fs::path folder = folderOf(10000);
     const auto files = listing(folder, 10000);
     const fs::path store = benchDir() / "store-scroll-grid";
-    double rss = 0, budget = 0, before = 0;
+    double rss = 0, anon = 0, budget = 0, before = 0;
     for (auto _ : state) {
         DiskThumbnailStore disk(store);
         ThumbnailCache cache(cacheOptions(disk));
-        before = rssMegabytes();
+        before = statusMegabytes();
         for (const char* mode : {"grid", "justified"}) {
             GalleryWindow w(cache, files, mode, QSize(1200, 800));
             waitFor([&] { return w.screenComplete(); }, 20000);
@@ -564,14 +590,11 @@ void BM_MemoryAfterScrollingAll(benchmark::State& state) {
                 state.SkipWithError("no flickable");
                 return;
             }
-            const double height = flickable->property("contentHeight").toDouble();
-            for (double y = 0; y < height; y += 400) {
-                flickable->setProperty("contentY", y);
-                QCoreApplication::processEvents();
-            }
+            scrollThrough(*w.window, flickable, 400);
             waitFor([] { return false; }, 2000);
         }
-        rss = rssMegabytes();
+        rss = statusMegabytes();
+        anon = statusMegabytes("RssAnon:");
         budget = cache.diagnostics().costLimit / (1024.0 * 1024.0);
         state.counters["cache_MB"] = cache.diagnostics().memoryCost / (1024.0 * 1024.0);
         state.counters["in_flight"] = static_cast<double>(cache.diagnostics().inFlight);
@@ -586,12 +609,19 @@ void BM_MemoryAfterScrollingAll(benchmark::State& state) {
         // What of it is the loads still queued, and what the allocator keeps.
         cache.waitUntilIdle();
         disk.waitForPendingWork();
-        state.counters["rss_idle_MB"] = rssMegabytes();
+        state.counters["rss_idle_MB"] = statusMegabytes();
+        if (std::getenv("ZARID_BENCH_MALLOC_STATS")) malloc_stats();
         malloc_trim(0);
-        state.counters["rss_trimmed_MB"] = rssMegabytes();
+        state.counters["rss_trimmed_MB"] = statusMegabytes();
+        state.counters["anon_trimmed_MB"] = statusMegabytes("RssAnon:");
+        if (const char* dump = std::getenv("ZARID_BENCH_SMAPS")) {
+            std::ifstream in("/proc/self/smaps");
+            std::ofstream(dump) << in.rdbuf();
+        }
         state.SetIterationTime(1);
     }
     state.counters["rss_MB"] = rss;
+    state.counters["anon_MB"] = anon;
     state.counters["rss_before_MB"] = before;
     state.counters["cache_budget_MB"] = budget;
     state.counters["limit_MB"] = budget + 100;

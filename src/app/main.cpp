@@ -13,6 +13,7 @@
 #include "camera/views/CameraViewsSetup.hpp"
 #include "editor/views/EditorViewsSetup.hpp"
 #include "library/views/LibraryViewsSetup.hpp"
+#include "platform/HeapTuning.hpp"
 #include "platform/QtLogSink.hpp"
 
 namespace {
@@ -35,6 +36,7 @@ bool envFlag(const char* name) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    zarid::platform::heap::tuneForLargeBuffers();
     if (!displayAvailable()) {
         std::fprintf(stderr, "zarid: no display available. Run it in a desktop session "
                              "(DISPLAY or WAYLAND_DISPLAY must be set).\n");

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace zarid {
 
 namespace {
@@ -40,13 +42,46 @@ bool looksLikeJpeg(const std::filesystem::path& file)
 
 } // namespace
 
+namespace {
+
+// Pictures the cache keeps live for minutes among short-lived decoder
+// buffers. Taken from the heap, each one pins the pages around it after the
+// decoder's buffers are freed, and the heap grows to several times what is
+// in use; in pages of their own they go back to the system when dropped.
+constexpr std::size_t kPageBackedFrom = 64 * 1024;
+
+struct PageBlock {
+    void* address;
+    std::size_t length;
+};
+
+QImage pageBackedCopy(const ThumbnailImage& image, QImage::Format format)
+{
+    const std::size_t bytes = image.pixels.size();
+    void* address = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) return {};
+    std::memcpy(address, image.pixels.data(), bytes);
+    auto* block = new PageBlock{address, bytes};
+    return QImage(static_cast<uchar*>(address), image.width, image.height, static_cast<qsizetype>(image.stride()), format,
+                  [](void* p) {
+                      auto* b = static_cast<PageBlock*>(p);
+                      ::munmap(b->address, b->length);
+                      delete b;
+                  },
+                  block);
+}
+
+} // namespace
+
 QImage toQImage(ThumbnailImage image)
 {
     if (image.empty()) return {};
+    const QImage::Format format = image.hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888;
+    if (image.pixels.size() >= kPageBackedFrom)
+        if (QImage copy = pageBackedCopy(image, format); !copy.isNull()) return copy;
     auto* pixels = new std::vector<std::uint8_t>(std::move(image.pixels));
     return QImage(pixels->data(), image.width, image.height, static_cast<qsizetype>(image.stride()),
-                  image.hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888,
-                  [](void* p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, pixels);
+                  format, [](void* p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, pixels);
 }
 
 ThumbnailImage fromQImage(const QImage& source)

@@ -1,9 +1,11 @@
 #include "library/views/ThumbnailRequestQueue.hpp"
 
 #include <QFutureWatcher>
+#include <QThreadPool>
 
 #include "library/DecodeSlots.hpp"
 #include "library/services/ThumbnailCache.hpp"
+#include "platform/HeapTuning.hpp"
 
 namespace zarid {
 
@@ -12,6 +14,18 @@ ThumbnailRequestQueue::ThumbnailRequestQueue(ThumbnailCache& cache, int perPool,
     const int processors = DecodeSlots::onlineProcessors();
     limit_[0] = perPool > 0 ? perPool : DecodeSlots::limit(ThumbnailTier::Small, processors) + 2;
     limit_[1] = perPool > 0 ? perPool : DecodeSlots::limit(ThumbnailTier::Large, processors) + 2;
+    settle_.setSingleShot(true);
+    settle_.setInterval(1000);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        if (!idle() || !loadedSinceSettled_) return;
+        loadedSinceSettled_ = false;
+        QThreadPool::globalInstance()->start([] { platform::heap::returnFreedMemory(); });
+    });
+    connect(this, &ThumbnailRequestQueue::drained, this, &ThumbnailRequestQueue::onDrained);
+}
+
+void ThumbnailRequestQueue::onDrained() {
+    if (loadedSinceSettled_) settle_.start();
 }
 
 ThumbnailRequestQueue& ThumbnailRequestQueue::of(ThumbnailCache& cache) {
@@ -63,6 +77,7 @@ void ThumbnailRequestQueue::pump() {
 
 void ThumbnailRequestQueue::start(Request request) {
     ++running(request.tier);
+    loadedSinceSettled_ = true;
     running_[request.ticket] = std::move(request.answer);
     const QFuture<QImage> future = cache_.thumbnail(request.path, request.tier);
     if (future.isFinished()) { // answered from memory

@@ -6,10 +6,12 @@
 // cell scrolled away or changed its photo is released: still waiting here,
 // it is dropped and never reaches the cache, so a fast scroll over thousands
 // of photos decodes only what stays in view long enough. Everything runs on
-// the thread of the cache's owner (the GUI thread).
+// the thread of the cache's owner (the GUI thread). When a burst of loads
+// has settled, the heap's freed pages are given back to the system.
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -66,6 +68,7 @@ private:
     void pump();
     void start(Request request);
     void answered(Ticket ticket, ThumbnailTier tier, const QImage& image);
+    void onDrained();
 
     ThumbnailCache& cache_;
     int limit_[2];
@@ -76,6 +79,10 @@ private:
     int runningSmall_ = 0;
     int runningLarge_ = 0;
     bool pumping_ = false;
+    // A second after the line drains, freed decoder memory goes back to
+    // the system (once per burst of loads).
+    QTimer settle_;
+    bool loadedSinceSettled_ = false;
 };
 
 } // namespace zarid

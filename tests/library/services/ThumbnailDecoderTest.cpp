@@ -8,6 +8,8 @@
 #include <QColorSpace>
 #include <QImageWriter>
 
+#include <cstring>
+
 namespace zarid {
 namespace {
 
@@ -100,6 +102,37 @@ TEST(ThumbnailDecoder, ACloudOnlyImageIsNotDecoded)
     setCloudFileStatus(nullptr);
     EXPECT_TRUE(cloud.isNull());
     EXPECT_EQ(decodeTier(file, ThumbnailTier::Small, cancelled).width(), 150);
+}
+
+// Small pictures stay on the heap, larger ones get pages of their own: both
+// keep every pixel, the row stride, the alpha and their data after the
+// source is gone and after copies are dropped in any order.
+TEST(ThumbnailDecoder, ConvertedPicturesKeepTheirPixels)
+{
+    struct Case {
+        int w, h;
+        bool alpha;
+    };
+    for (const Case c : {Case{10, 7, false}, Case{150, 100, false}, Case{301, 199, true}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        ThumbnailImage source = ThumbnailImage::allocate(c.w, c.h, c.alpha);
+        for (std::size_t i = 0; i < source.pixels.size(); ++i) source.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
+        const std::vector<std::uint8_t> expected = source.pixels;
+        QImage copy;
+        {
+            const QImage image = toQImage(std::move(source));
+            ASSERT_EQ(image.size(), QSize(c.w, c.h));
+            EXPECT_EQ(image.format(), c.alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+            EXPECT_EQ(image.bytesPerLine(), c.w * 4);
+            copy = image;
+        }
+        for (int y = 0; y < c.h; ++y)
+            ASSERT_EQ(0, std::memcmp(copy.constScanLine(y), expected.data() + static_cast<std::size_t>(y) * c.w * 4, c.w * 4))
+                << "row " << y;
+        QImage detached = copy.copy();
+        copy = QImage();
+        EXPECT_EQ(0, std::memcmp(detached.constBits(), expected.data(), expected.size()));
+    }
 }
 
 } // namespace
