@@ -155,6 +155,21 @@ QImage ThumbnailCache::cachedThumbnail(const QString& qpath)
     return {};
 }
 
+bool ThumbnailCache::answersWithoutDecoding(const QString& qpath, ThumbnailTier tier)
+{
+    const std::string path = toPath(qpath);
+    const auto identity = readFileIdentity(path);
+    if (!identity) return false;
+    {
+        std::lock_guard lock(mutex_);
+        for (ThumbnailTier t : kThumbnailTiersLargestFirst)
+            if (t >= tier && memoryLookup(path, t, *identity)) return true;
+    }
+    const auto key = diskStore_->key(path);
+    std::error_code ec;
+    return key && std::filesystem::is_regular_file(diskStore_->fileURL(*key, tier), ec);
+}
+
 std::shared_ptr<ThumbnailCache::Load> ThumbnailCache::startLoad(const std::string& path, ThumbnailTier tier, Priority priority)
 {
     auto load = std::make_shared<Load>();

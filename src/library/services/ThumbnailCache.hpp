@@ -64,6 +64,10 @@ public:
     // What is decoded already, largest tier first; a null image when nothing.
     // Never starts work or waits.
     QImage cachedThumbnail(const QString& path);
+    // Whether a request at `tier` would be answered without a decode: a
+    // picture of the tier or larger in memory, or the tier's file in the disk
+    // store. Reads file metadata only; for callers that pace decodes.
+    bool answersWithoutDecoding(const QString& path, ThumbnailTier tier);
 
     // Replaces the folder's background work: walks `paths` decoding small
     // thumbnails a few at a time, and trims the disk store to these files.

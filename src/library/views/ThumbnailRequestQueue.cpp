@@ -35,6 +35,10 @@ ThumbnailRequestQueue& ThumbnailRequestQueue::of(ThumbnailCache& cache) {
 
 ThumbnailRequestQueue::Ticket ThumbnailRequestQueue::request(const QString& path, ThumbnailTier tier, Answer answer) {
     const Ticket ticket = nextTicket_++;
+    if (cache_.answersWithoutDecoding(path, tier)) {
+        start(Request{ticket, path, tier, std::move(answer)}, kStoredPool);
+        return ticket;
+    }
     auto& line = waiting_[poolOf(tier)];
     line.push_back(Request{ticket, path, tier, std::move(answer)});
     waitingByTicket_[ticket] = std::prev(line.end());
@@ -67,7 +71,7 @@ void ThumbnailRequestQueue::pump() {
                 Request request = std::move(line.front());
                 line.pop_front();
                 waitingByTicket_.erase(request.ticket);
-                start(std::move(request));
+                start(std::move(request), pool);
                 started = true;
             }
         }
@@ -75,27 +79,26 @@ void ThumbnailRequestQueue::pump() {
     pumping_ = false;
 }
 
-void ThumbnailRequestQueue::start(Request request) {
-    ++running(request.tier);
+void ThumbnailRequestQueue::start(Request request, int pool) {
+    ++running(pool);
     loadedSinceSettled_ = true;
     running_[request.ticket] = std::move(request.answer);
     const QFuture<QImage> future = cache_.thumbnail(request.path, request.tier);
     if (future.isFinished()) { // answered from memory
-        answered(request.ticket, request.tier, future.resultCount() > 0 ? future.result() : QImage());
+        answered(request.ticket, pool, future.resultCount() > 0 ? future.result() : QImage());
         return;
     }
     auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, ticket = request.ticket, tier = request.tier] {
-                const QFuture<QImage> f = watcher->future();
-                watcher->deleteLater();
-                answered(ticket, tier, f.resultCount() > 0 ? f.result() : QImage());
-            });
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket = request.ticket, pool] {
+        const QFuture<QImage> f = watcher->future();
+        watcher->deleteLater();
+        answered(ticket, pool, f.resultCount() > 0 ? f.result() : QImage());
+    });
     watcher->setFuture(future);
 }
 
-void ThumbnailRequestQueue::answered(Ticket ticket, ThumbnailTier tier, const QImage& image) {
-    --running(tier);
+void ThumbnailRequestQueue::answered(Ticket ticket, int pool, const QImage& image) {
+    --running(pool);
     if (auto it = running_.find(ticket); it != running_.end()) {
         const Answer answer = std::move(it->second);
         running_.erase(it);

@@ -1,13 +1,17 @@
 #pragma once
 // The cells' line in front of the thumbnail cache. A load the cache has
 // begun runs to its end whoever stops waiting, so the views hand it only a
-// few requests at a time per decode pool (about as many as it decodes at
-// once) and keep the rest here, first come first served. A request whose
-// cell scrolled away or changed its photo is released: still waiting here,
-// it is dropped and never reaches the cache, so a fast scroll over thousands
-// of photos decodes only what stays in view long enough. Everything runs on
-// the thread of the cache's owner (the GUI thread). When a burst of loads
-// has settled, the heap's freed pages are given back to the system.
+// few decodes at a time per decode pool (about as many as it decodes at
+// once) and keep the rest here, first come first served. A request the cache
+// answers from memory or its disk store goes on at once, outside the limit:
+// it costs a small read, and holding it behind the answers' round trips
+// through this thread made a screen of stored thumbnails slow. A request
+// whose cell scrolled away or changed its photo is released: still waiting
+// here, it is dropped and never reaches the cache, so a fast scroll over
+// thousands of photos decodes only what stays in view long enough.
+// Everything runs on the thread of the cache's owner (the GUI thread). When
+// a burst of loads has settled, the heap's freed pages are given back to the
+// system.
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -48,7 +52,7 @@ public:
     void release(Ticket ticket);
 
     int waitingCount() const { return static_cast<int>(waitingByTicket_.size()); }
-    int runningCount() const { return runningSmall_ + runningLarge_; }
+    int runningCount() const { return runningSmall_ + runningLarge_ + runningStored_; }
     bool idle() const { return waitingByTicket_.empty() && runningCount() == 0; }
 
 signals:
@@ -62,12 +66,14 @@ private:
         ThumbnailTier tier = ThumbnailTier::Small;
         Answer answer;
     };
-    // Pool 0 decodes the small tier, pool 1 the others.
+    // Pool 0 decodes the small tier, pool 1 the others; pool 2 counts the
+    // requests answered without a decode.
+    static constexpr int kStoredPool = 2;
     static int poolOf(ThumbnailTier tier) { return tier == ThumbnailTier::Small ? 0 : 1; }
-    int& running(ThumbnailTier tier) { return poolOf(tier) == 0 ? runningSmall_ : runningLarge_; }
+    int& running(int pool) { return pool == 0 ? runningSmall_ : pool == 1 ? runningLarge_ : runningStored_; }
     void pump();
-    void start(Request request);
-    void answered(Ticket ticket, ThumbnailTier tier, const QImage& image);
+    void start(Request request, int pool);
+    void answered(Ticket ticket, int pool, const QImage& image);
     void onDrained();
 
     ThumbnailCache& cache_;
@@ -78,6 +84,7 @@ private:
     std::unordered_map<Ticket, Answer> running_; // answers still wanted
     int runningSmall_ = 0;
     int runningLarge_ = 0;
+    int runningStored_ = 0;
     bool pumping_ = false;
     // A second after the line drains, freed decoder memory goes back to
     // the system (once per burst of loads).

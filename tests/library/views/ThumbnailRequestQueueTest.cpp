@@ -1,6 +1,7 @@
-// The cells' request line in front of the thumbnail cache: only a few loads
-// handed on at once, released requests never decoded, answers of released
-// running ones dropped, and "drained" once everything was answered.
+// The cells' request line in front of the thumbnail cache: only a few decodes
+// handed on at once, stored thumbnails outside that limit, released requests
+// never decoded, answers of released running ones dropped, and "drained" once
+// everything was answered.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -129,29 +130,65 @@ TEST_F(ThumbnailRequestQueueTest, HandsOnAFewAtATimeAndDropsWhatWasReleased) {
 
 TEST_F(ThumbnailRequestQueueTest, AnAnswerFromMemoryMayReleaseTheNextWaitingRequest) {
     ThumbnailRequestQueue queue(*cache, 1);
-    decoder.open();
-    bool warmed = false;
-    queue.request(photo(0), ThumbnailTier::Small, [&](const QImage&) { warmed = true; });
-    ASSERT_TRUE(settle([&] { return warmed && queue.idle(); }));
-    decoder.close();
-
-    // 1 holds the one place; 0 (in memory) and 2 wait. When 1 is answered,
-    // 0 is handed on and answered at once, and its answer releases 2 while
-    // the queue is still handing on.
+    // 1 holds the one place; 3 and 2 wait. 3 reaches memory meanwhile
+    // (another caller's load), so when 1 is answered, 3 is handed on and
+    // answered at once, and its answer releases 2 while the queue is still
+    // handing on.
     std::vector<int> answered;
     ThumbnailRequestQueue::Ticket third = 0;
     queue.request(photo(1), ThumbnailTier::Small, [&](const QImage&) { answered.push_back(1); });
-    queue.request(photo(0), ThumbnailTier::Small, [&](const QImage& image) {
+    queue.request(photo(3), ThumbnailTier::Small, [&](const QImage& image) {
         EXPECT_FALSE(image.isNull());
-        answered.push_back(0);
+        answered.push_back(3);
         queue.release(third);
     });
     third = queue.request(photo(2), ThumbnailTier::Small, [&](const QImage&) { answered.push_back(2); });
+    QFuture<QImage> other = cache->thumbnail(photo(3), ThumbnailTier::Small);
     ASSERT_TRUE(decoder.waitForStarted(2));
+    EXPECT_EQ(queue.waitingCount(), 2);
+    decoder.open();
+    other.waitForFinished(); // no events yet: 1's answer is still to come
+    ASSERT_TRUE(settle([&] { return queue.idle(); }));
+    EXPECT_EQ(answered, (std::vector<int>{1, 3}));
+    EXPECT_EQ(decoder.started().count("IMG_2.jpg"), 0u);
+}
+
+TEST_F(ThumbnailRequestQueueTest, StoredThumbnailsPassTheDecodesWaitingInLine) {
+    decoder.open();
+    for (int i : {0, 1}) cache->thumbnail(photo(i), ThumbnailTier::Small).waitForFinished();
+    cache->waitUntilIdle();
+    store.waitForPendingWork();
+    // A new cache over the same store: 0 and 1 are on disk, not in memory.
+    ThumbnailCache::Options o;
+    o.diskStore = &store;
+    o.decoder = [this](const fs::path& f, ThumbnailTier, const std::atomic<bool>&) { return decoder.decode(f); };
+    o.followMemoryPressure = false;
+    cache = std::make_unique<ThumbnailCache>(o);
+    decoder.close();
+    EXPECT_TRUE(cache->answersWithoutDecoding(photo(0), ThumbnailTier::Small));
+    EXPECT_FALSE(cache->answersWithoutDecoding(photo(0), ThumbnailTier::Medium)); // only the small file is stored
+    EXPECT_FALSE(cache->answersWithoutDecoding(photo(5), ThumbnailTier::Small));
+    EXPECT_FALSE(cache->answersWithoutDecoding(QString::fromStdString((dir / "missing.jpg").string()), ThumbnailTier::Small));
+
+    ThumbnailRequestQueue queue(*cache, 1);
+    std::vector<int> answered;
+    queue.request(photo(5), ThumbnailTier::Small, [&](const QImage&) { answered.push_back(5); }); // decodes, held
+    queue.request(photo(6), ThumbnailTier::Small, [&](const QImage&) { answered.push_back(6); }); // waits for the place
+    for (int i : {0, 1})
+        queue.request(photo(i), ThumbnailTier::Small, [&answered, i](const QImage& image) {
+            EXPECT_EQ(image.size(), QSize(64, 32));
+            answered.push_back(i);
+        });
+    ASSERT_TRUE(decoder.waitForStarted(3)); // 0 and 1 from the first cache, then 5
+    EXPECT_EQ(queue.waitingCount(), 1);
+    ASSERT_TRUE(settle([&] { return answered.size() == 2; }));
+    std::sort(answered.begin(), answered.end());
+    EXPECT_EQ(answered, (std::vector<int>{0, 1})); // while 5 still decodes
+    EXPECT_EQ(decoder.started().count("IMG_6.jpg"), 0u);
+    EXPECT_TRUE(cache->answersWithoutDecoding(photo(0), ThumbnailTier::Small)); // now in memory as well
     decoder.open();
     ASSERT_TRUE(settle([&] { return queue.idle(); }));
-    EXPECT_EQ(answered, (std::vector<int>{1, 0}));
-    EXPECT_EQ(decoder.started().count("IMG_2.jpg"), 0u);
+    EXPECT_EQ(answered.size(), 4u);
 }
 
 TEST_F(ThumbnailRequestQueueTest, OneQueuePerCacheLivingWithIt) {
