@@ -37,11 +37,51 @@ bool factors(int subsampling, int& h, int& v) {
     }
 }
 
-// One strip as a complete JPEG. Plain C data only between setjmp and longjmp.
-bool encodeStrip(const std::uint8_t* rgb, int width, int rows, int quality, int subsampling, unsigned char** out,
-                 unsigned long* outSize) {
+// libjpeg's destination writing into a growing vector. The vector's
+// capacity is reserved up front (untouched memory costs nothing), so the
+// output is written once, never copied while it grows.
+struct VectorDestination {
+    jpeg_destination_mgr base;
+    std::vector<std::uint8_t>* out;
+    static constexpr std::size_t kChunk = 256 * 1024;
+
+    static void init(j_compress_ptr cinfo) {
+        auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+        d->out->resize(kChunk);
+        d->base.next_output_byte = d->out->data();
+        d->base.free_in_buffer = d->out->size();
+    }
+    static boolean empty(j_compress_ptr cinfo) {
+        // libjpeg calls this only with the whole buffer full.
+        auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+        const std::size_t used = d->out->size();
+        d->out->resize(used + kChunk);
+        d->base.next_output_byte = d->out->data() + used;
+        d->base.free_in_buffer = kChunk;
+        return TRUE;
+    }
+    static void term(j_compress_ptr cinfo) {
+        auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+        d->out->resize(d->out->size() - d->base.free_in_buffer);
+    }
+};
+
+J_COLOR_SPACE colorSpaceOf(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::rgbx: return JCS_EXT_RGBX;
+    case PixelFormat::bgrx: return JCS_EXT_BGRX;
+    case PixelFormat::rgb: break;
+    }
+    return JCS_RGB;
+}
+
+// Rows [y0, y0 + rows) of `source` as a complete JPEG. Plain C data only
+// between setjmp and longjmp.
+bool encodeStrip(const RowSource& source, int y0, int rows, int quality, int subsampling,
+                 std::vector<std::uint8_t>& out, std::uint8_t* scratch) {
     jpeg_compress_struct cinfo;
     ErrorManager err;
+    VectorDestination dest;
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = onError;
     err.base.output_message = onMessage;
@@ -50,11 +90,15 @@ bool encodeStrip(const std::uint8_t* rgb, int width, int rows, int quality, int 
         return false;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, out, outSize);
-    cinfo.image_width = JDIMENSION(width);
+    dest.base.init_destination = VectorDestination::init;
+    dest.base.empty_output_buffer = VectorDestination::empty;
+    dest.base.term_destination = VectorDestination::term;
+    dest.out = &out;
+    cinfo.dest = &dest.base;
+    cinfo.image_width = JDIMENSION(source.width);
     cinfo.image_height = JDIMENSION(rows);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = bytesPerPixel(source.format);
+    cinfo.in_color_space = colorSpaceOf(source.format);
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.dct_method = JDCT_ISLOW;
@@ -71,7 +115,7 @@ bool encodeStrip(const std::uint8_t* rgb, int width, int rows, int quality, int 
     }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb + std::size_t(cinfo.next_scanline) * std::size_t(width) * 3);
+        JSAMPROW row = const_cast<JSAMPROW>(source.row(y0 + int(cinfo.next_scanline), scratch));
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -109,10 +153,43 @@ std::size_t frameHeader(const std::vector<std::uint8_t>& j) {
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> encode(const std::uint8_t* rgb, int width, int height, int quality,
-                                                int subsampling, int strips) {
+int bytesPerPixel(PixelFormat format) { return format == PixelFormat::rgb ? 3 : 4; }
+
+RowSource RowSource::pixels(const std::uint8_t* data, int width, int height, std::ptrdiff_t stride,
+                            PixelFormat format) {
+    RowSource source;
+    source.width = width;
+    source.height = height;
+    source.format = format;
+    source.row = [data, stride](int y, std::uint8_t*) { return data + stride * y; };
+    return source;
+}
+
+std::size_t Pieces::size() const {
+    std::size_t n = headers.size() + 2; // EOI
+    for (std::size_t i = 0; i < strips.size(); ++i) n += strips[i].end - strips[i].begin + (i > 0 ? 2 : 0);
+    return n;
+}
+
+std::vector<std::uint8_t> Pieces::join() const {
+    std::vector<std::uint8_t> out;
+    out.reserve(size());
+    out.insert(out.end(), headers.begin(), headers.end());
+    for (std::size_t i = 0; i < strips.size(); ++i) {
+        // The restart marker after the previous strip's last MCU row: strips
+        // hold a multiple of eight MCU rows, so it is always RST7.
+        if (i > 0) out.insert(out.end(), {0xFF, 0xD7});
+        const Strip& s = strips[i];
+        out.insert(out.end(), s.bytes.begin() + std::ptrdiff_t(s.begin), s.bytes.begin() + std::ptrdiff_t(s.end));
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+std::optional<Pieces> encodePieces(const RowSource& source, int quality, int subsampling, int strips) {
     int h = 1, v = 1;
-    if (!rgb || width < 1 || height < 1 || height > 65535 || width > 65535 || !factors(subsampling, h, v))
+    const int width = source.width, height = source.height;
+    if (!source.row || width < 1 || height < 1 || height > 65535 || width > 65535 || !factors(subsampling, h, v))
         return std::nullopt;
     const int mcuRows = (subsampling == 3 ? 8 : 8 * v);
     const int totalMcuRows = (height + mcuRows - 1) / mcuRows;
@@ -121,47 +198,53 @@ std::optional<std::vector<std::uint8_t>> encode(const std::uint8_t* rgb, int wid
     const int perStripMcu = std::max(8, ((totalMcuRows + std::max(1, strips) - 1) / std::max(1, strips) + 7) / 8 * 8);
     const int stripRows = perStripMcu * mcuRows;
     const int count = (height + stripRows - 1) / stripRows;
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(bytesPerPixel(source.format));
 
-    std::vector<std::vector<std::uint8_t>> parts(static_cast<std::size_t>(count));
+    Pieces pieces;
+    pieces.strips.resize(std::size_t(count));
     std::vector<char> ok(std::size_t(count), 0);
     BandExecutor::shared().forBands(count, 1, [&](int b0, int b1) {
+        std::vector<std::uint8_t> scratch(rowBytes);
         for (int s = b0; s < b1; ++s) {
             const int y0 = s * stripRows;
             const int rows = std::min(stripRows, height - y0);
-            unsigned char* out = nullptr;
-            unsigned long size = 0;
-            if (encodeStrip(rgb + std::size_t(y0) * std::size_t(width) * 3, width, rows, quality, subsampling, &out,
-                            &size)) {
-                parts[std::size_t(s)].assign(out, out + size);
-                ok[std::size_t(s)] = 1;
-            }
-            std::free(out);
+            std::vector<std::uint8_t>& out = pieces.strips[std::size_t(s)].bytes;
+            // Room for the strip's raw size: more than a JPEG of it needs
+            // in all but pathological cases, and only written pages count.
+            out.reserve(std::size_t(rows) * std::size_t(width) * 3 + 65536);
+            ok[std::size_t(s)] = encodeStrip(source, y0, rows, quality, subsampling, out, scratch.data()) ? 1 : 0;
         }
     });
     for (char k : ok)
         if (!k) return std::nullopt;
 
-    // The first strip's headers and data, then for each further strip a
-    // restart marker (the one after the previous strip's last MCU row, RST7)
-    // and its data; one EOI.
-    const std::vector<std::uint8_t>& first = parts[0];
-    if (first.size() < 4 || first[first.size() - 2] != 0xFF || first.back() != 0xD9) return std::nullopt;
-    std::vector<std::uint8_t> out(first.begin(), first.end() - 2);
-    const std::size_t sof = frameHeader(out);
+    // The first strip's headers, with the whole height in its frame header;
+    // every strip's data between its SOS segment and its EOI.
+    std::vector<std::uint8_t>& first = pieces.strips[0].bytes;
+    const std::size_t firstStart = scanStart(first);
+    if (firstStart == 0) return std::nullopt;
+    pieces.headers.assign(first.begin(), first.begin() + std::ptrdiff_t(firstStart));
+    const std::size_t sof = frameHeader(pieces.headers);
     if (sof == 0) return std::nullopt;
-    out[sof + 5] = std::uint8_t(height >> 8);
-    out[sof + 6] = std::uint8_t(height & 0xFF);
-    for (std::size_t s = 1; s < parts.size(); ++s) {
-        const std::vector<std::uint8_t>& p = parts[s];
-        const std::size_t start = scanStart(p);
-        if (start == 0 || p.size() < start + 2 || p[p.size() - 2] != 0xFF || p.back() != 0xD9) return std::nullopt;
-        out.push_back(0xFF);
-        out.push_back(0xD7);
-        out.insert(out.end(), p.begin() + std::ptrdiff_t(start), p.end() - 2);
+    pieces.headers[sof + 5] = std::uint8_t(height >> 8);
+    pieces.headers[sof + 6] = std::uint8_t(height & 0xFF);
+    for (Pieces::Strip& s : pieces.strips) {
+        const std::size_t start = &s == &pieces.strips[0] ? firstStart : scanStart(s.bytes);
+        if (start == 0 || s.bytes.size() < start + 2 || s.bytes[s.bytes.size() - 2] != 0xFF || s.bytes.back() != 0xD9)
+            return std::nullopt;
+        s.begin = start;
+        s.end = s.bytes.size() - 2;
     }
-    out.push_back(0xFF);
-    out.push_back(0xD9);
-    return out;
+    return pieces;
+}
+
+std::optional<std::vector<std::uint8_t>> encode(const std::uint8_t* rgb, int width, int height, int quality,
+                                                int subsampling, int strips) {
+    if (!rgb) return std::nullopt;
+    auto pieces = encodePieces(RowSource::pixels(rgb, width, height, std::ptrdiff_t(width) * 3, PixelFormat::rgb),
+                               quality, subsampling, strips);
+    if (!pieces) return std::nullopt;
+    return pieces->join();
 }
 
 } // namespace zarid::StripJpegEncoder

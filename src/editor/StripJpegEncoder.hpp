@@ -6,11 +6,54 @@
 // DC predictors, and every strip uses the same standard Huffman and
 // quantisation tables, so the result is the same picture a single pass with
 // the same restart interval gives.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace zarid::StripJpegEncoder {
+
+// Byte order of the pixels handed to the encoder. The four-byte orders skip
+// their fourth byte; all three give the same file for the same colours.
+enum class PixelFormat { rgb, rgbx, bgrx };
+
+int bytesPerPixel(PixelFormat format);
+
+// Where the encoder reads rows from: `row(y, scratch)` returns row y, either
+// a pointer into existing pixels or `scratch` (width × bytesPerPixel bytes,
+// one per strip) after filling it. Called from several threads at once for
+// different rows.
+struct RowSource {
+    int width = 0;
+    int height = 0;
+    PixelFormat format = PixelFormat::rgb;
+    std::function<const std::uint8_t*(int y, std::uint8_t* scratch)> row;
+
+    // Rows of existing pixels, `stride` bytes apart.
+    static RowSource pixels(const std::uint8_t* data, int width, int height, std::ptrdiff_t stride,
+                            PixelFormat format);
+};
+
+// An encoded picture as pieces: the headers (SOI up to and including SOS)
+// and the entropy-coded data behind them. A caller may add segments to the
+// headers before joining, which saves a copy of the whole file.
+struct Pieces {
+    std::vector<std::uint8_t> headers;
+    struct Strip {
+        std::vector<std::uint8_t> bytes;
+        std::size_t begin = 0, end = 0; // the strip's entropy-coded data within `bytes`
+    };
+    std::vector<Strip> strips;
+
+    std::size_t size() const;
+    // Headers, each strip's data with a restart marker between two strips, EOI.
+    std::vector<std::uint8_t> join() const;
+};
+
+// `source` in `strips` strips (1 or more) at `quality` with TurboJPEG's
+// subsampling value; the same settings as `encode`. Nothing on any failure.
+std::optional<Pieces> encodePieces(const RowSource& source, int quality, int subsampling, int strips);
 
 // Packed RGB rows (width * 3 bytes each) at `quality` with TurboJPEG's
 // subsampling value `subsampling` (4:4:4, 4:2:2, 4:2:0, grey, 4:4:0, 4:1:1),

@@ -25,56 +25,87 @@ std::array<std::uint8_t, 3> borderColorBytes(const BorderState& state, const Icc
 
 namespace {
 
-// Frames rows of a picture of width × height, whose row y is copied into
-// the output by `copyRow(y, destination)`.
-template <class CopyRow>
-RgbImage frame(int W, int H, BorderPixelInsets f, std::array<std::uint8_t, 3> color, CopyRow&& copyRow) {
+using StripJpegEncoder::PixelFormat;
+using StripJpegEncoder::RowSource;
+
+// Rows of a picture of W × H (`bpp` bytes a pixel, row y at `row(y)`)
+// inside the frame. Frame rows are one shared row of frame colour; picture
+// rows are assembled in the caller's scratch row. Style none reads the
+// picture's rows in place.
+template <class Row>
+RowSource frame(int W, int H, int bpp, PixelFormat format, BorderPixelInsets f, std::array<std::uint8_t, 3> color,
+                Row row) {
+    RowSource source;
+    source.width = W + 2 * f.side;
+    source.height = H + f.side + f.bottom;
+    source.format = format;
+    if (f.side == 0 && f.bottom == 0) {
+        source.row = [row](int y, std::uint8_t*) { return row(y); };
+        return source;
+    }
+    const std::size_t rowBytes = std::size_t(source.width) * std::size_t(bpp);
+    auto frameRow = std::make_shared<std::vector<std::uint8_t>>(rowBytes, 255);
+    for (int x = 0; x < source.width; ++x) std::memcpy(frameRow->data() + std::size_t(x) * std::size_t(bpp), color.data(), 3);
+    source.row = [=](int y, std::uint8_t* scratch) -> const std::uint8_t* {
+        const int sy = y - f.side;
+        if (sy < 0 || sy >= H) return frameRow->data();
+        const std::size_t side = std::size_t(f.side) * std::size_t(bpp), picture = std::size_t(W) * std::size_t(bpp);
+        std::memcpy(scratch, frameRow->data(), side);
+        std::memcpy(scratch + side, row(sy), picture);
+        std::memcpy(scratch + side + picture, frameRow->data(), side);
+        return scratch;
+    };
+    return source;
+}
+
+// Packed RGB of every row of `source` (RGB or RGBX).
+RgbImage materialise(const RowSource& source) {
     RgbImage out;
-    out.width = W + 2 * f.side;
-    out.height = H + f.side + f.bottom;
+    out.width = source.width;
+    out.height = source.height;
     out.pixels.resize(std::size_t(out.width) * std::size_t(out.height) * 3);
     const std::size_t outStride = std::size_t(out.width) * 3;
-    // One row of frame colour, copied wherever frame shows.
-    std::vector<std::uint8_t> frameRow(outStride);
-    for (int x = 0; x < out.width; ++x) std::memcpy(frameRow.data() + std::size_t(x) * 3, color.data(), 3);
+    const int bpp = StripJpegEncoder::bytesPerPixel(source.format);
     BandExecutor::shared().forBands(out.height, 64, [&](int y0, int y1) {
+        std::vector<std::uint8_t> scratch(std::size_t(source.width) * std::size_t(bpp));
         for (int y = y0; y < y1; ++y) {
-            std::uint8_t* row = out.pixels.data() + std::size_t(y) * outStride;
-            const int sy = y - f.side;
-            if (sy < 0 || sy >= H) {
-                std::memcpy(row, frameRow.data(), outStride);
+            const std::uint8_t* s = source.row(y, scratch.data());
+            std::uint8_t* d = out.pixels.data() + std::size_t(y) * outStride;
+            if (bpp == 3) {
+                std::memcpy(d, s, outStride);
                 continue;
             }
-            std::memcpy(row, frameRow.data(), std::size_t(f.side) * 3);
-            copyRow(sy, row + std::size_t(f.side) * 3);
-            std::memcpy(row + std::size_t(f.side + W) * 3, frameRow.data(), std::size_t(f.side) * 3);
+            for (int x = 0; x < out.width; ++x, s += 4, d += 3) std::memcpy(d, s, 3);
         }
     });
     return out;
 }
 
+BorderPixelInsets insetsOf(const BorderState& state, int W, int H) {
+    return state.style == BorderState::Style::none ? BorderPixelInsets{} : borderPixelInsets(state, W, H);
+}
+
 } // namespace
+
+RowSource framedRows(const RgbImage& image, const BorderState& state, const IccColorTransform* space) {
+    const std::uint8_t* data = image.pixels.data();
+    const std::size_t stride = std::size_t(image.width) * 3;
+    return frame(image.width, image.height, 3, PixelFormat::rgb, insetsOf(state, image.width, image.height),
+                 borderColorBytes(state, space), [data, stride](int y) { return data + stride * std::size_t(y); });
+}
+
+RowSource framedRows(Rgba8View image, const BorderState& state, const IccColorTransform* space) {
+    return frame(image.width, image.height, 4, PixelFormat::rgbx, insetsOf(state, image.width, image.height),
+                 borderColorBytes(state, space), [image](int y) { return image.row(y); });
+}
 
 RgbImage composeBorder(RgbImage image, const BorderState& state, const IccColorTransform* space) {
     if (state.style == BorderState::Style::none) return image;
-    const int W = image.width, H = image.height;
-    const std::size_t inStride = std::size_t(W) * 3;
-    return frame(W, H, borderPixelInsets(state, W, H), borderColorBytes(state, space),
-                 [&](int y, std::uint8_t* d) { std::memcpy(d, image.pixels.data() + std::size_t(y) * inStride, inStride); });
+    return materialise(framedRows(image, state, space));
 }
 
 RgbImage composeBorder(Rgba8View image, const BorderState& state, const IccColorTransform* space) {
-    const int W = image.width, H = image.height;
-    const BorderPixelInsets f =
-        state.style == BorderState::Style::none ? BorderPixelInsets{} : borderPixelInsets(state, W, H);
-    return frame(W, H, f, borderColorBytes(state, space), [&](int y, std::uint8_t* d) {
-        const std::uint8_t* s = image.row(y);
-        for (int x = 0; x < W; ++x, s += 4, d += 3) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-        }
-    });
+    return materialise(framedRows(image, state, space));
 }
 
 } // namespace zarid

@@ -10,6 +10,7 @@
 #include "editor/EditedFileWriter.hpp"
 #include "editor/IccColorTransform.hpp"
 #include "editor/Rgba8Image.hpp"
+#include "editor/StripJpegEncoder.hpp"
 #include "templates/BorderState.hpp"
 
 namespace zarid {
@@ -19,6 +20,14 @@ using RgbImage = EditedFileWriter::RgbImage;
 // The frame colour's bytes in the picture's colour space: the sRGB hex
 // (white when it cannot be parsed) converted through `space` when given.
 std::array<std::uint8_t, 3> borderColorBytes(const BorderState& state, const IccColorTransform* space);
+
+// The framed picture's rows as the JPEG encoder reads them, assembled row by
+// row from `image` (which must outlive the source) without a full-size copy:
+// RGB from packed RGB, RGBX from RGBA. composeBorder gives the same pixels.
+StripJpegEncoder::RowSource framedRows(const RgbImage& image, const BorderState& state,
+                                       const IccColorTransform* space = nullptr);
+StripJpegEncoder::RowSource framedRows(Rgba8View image, const BorderState& state,
+                                       const IccColorTransform* space = nullptr);
 
 // Style none gives back `image` itself (same pixel buffer).
 RgbImage composeBorder(RgbImage image, const BorderState& state, const IccColorTransform* space = nullptr);

@@ -22,18 +22,41 @@ constexpr std::int64_t kStripEncodeMinimumPixels = 2'000'000;
 // ICC payload per APP2 segment: 65535 − 2 (length) − 14 (signature, index, count).
 constexpr std::size_t kIccChunk = 65519;
 
-std::optional<std::vector<std::uint8_t>> compress(const Input& in) {
-    const int threads = BandExecutor::shared().threadCount();
-    if (threads > 1 && std::int64_t(in.width) * in.height >= kStripEncodeMinimumPixels) {
-        if (auto out = StripJpegEncoder::encode(in.rgb, in.width, in.height, in.quality, in.subsampling, threads))
-            return out;
+using StripJpegEncoder::PixelFormat;
+using StripJpegEncoder::RowSource;
+
+// TurboJPEG's pixel format of an encoder format.
+int tjFormat(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::rgbx: return TJPF_RGBX;
+    case PixelFormat::bgrx: return TJPF_BGRX;
+    case PixelFormat::rgb: break;
+    }
+    return TJPF_RGB;
+}
+
+// One TurboJPEG pass over the whole picture (small pictures, one thread),
+// from `packedRgb` when given, else from the rows gathered into one buffer.
+std::optional<std::vector<std::uint8_t>> compressWhole(const RowSource& rows, const std::uint8_t* packedRgb,
+                                                       int quality, int subsampling) {
+    const int bpp = StripJpegEncoder::bytesPerPixel(rows.format);
+    const std::size_t rowBytes = std::size_t(rows.width) * std::size_t(bpp);
+    std::vector<std::uint8_t> gathered;
+    if (!packedRgb) {
+        gathered.resize(rowBytes * std::size_t(rows.height));
+        for (int y = 0; y < rows.height; ++y) {
+            std::uint8_t* d = gathered.data() + std::size_t(y) * rowBytes;
+            const std::uint8_t* s = rows.row(y, d);
+            if (s != d) std::memcpy(d, s, rowBytes);
+        }
     }
     tjhandle tj = tjInitCompress();
     if (!tj) return std::nullopt;
     unsigned char* buf = nullptr;
     unsigned long size = 0;
-    const int rc = tjCompress2(tj, in.rgb, in.width, in.width * 3, in.height, TJPF_RGB, &buf, &size, in.subsampling,
-                               in.quality, TJFLAG_ACCURATEDCT);
+    const int rc = tjCompress2(tj, packedRgb ? packedRgb : gathered.data(), rows.width, int(rowBytes), rows.height,
+                               packedRgb ? TJPF_RGB : tjFormat(rows.format), &buf, &size, subsampling, quality,
+                               TJFLAG_ACCURATEDCT);
     std::optional<std::vector<std::uint8_t>> out;
     if (rc == 0 && buf && size > 0) out.emplace(buf, buf + size);
     if (buf) tjFree(buf);
@@ -88,17 +111,14 @@ std::optional<std::vector<std::uint8_t>> exifPayload(const std::string& stamp) {
     }
 }
 
-std::optional<std::vector<std::uint8_t>> encode(const Input& in) {
-    if (!in.rgb || in.width < 1 || in.height < 1 || in.width > 65535 || in.height > 65535) return std::nullopt;
-    auto jpeg = compress(in);
-    if (!jpeg) {
-        log::error(kCategory, "export: JPEG compression failed (" + std::to_string(in.width) + "×" +
-                                  std::to_string(in.height) + ")");
-        return std::nullopt;
-    }
+namespace {
+
+// `jpeg` (a whole file, or only its headers up to the scan) with the EXIF
+// segment of the four tags and the ICC profile's segments behind it.
+std::optional<std::vector<std::uint8_t>> withSegments(const std::vector<std::uint8_t>& jpeg, const Input& in) {
     const auto payload = exifPayload(in.timestamp);
     if (!payload) return std::nullopt;
-    auto tagged = JpegSegments::replaceExifSegment(*jpeg, *payload);
+    auto tagged = JpegSegments::replaceExifSegment(jpeg, *payload);
     if (!tagged) return std::nullopt;
     if (in.iccProfile.empty()) return tagged;
     const auto icc = iccSegments(in.iccProfile);
@@ -107,6 +127,39 @@ std::optional<std::vector<std::uint8_t>> encode(const Input& in) {
     const std::size_t at = exif->segmentOffset + exif->segmentLength;
     tagged->insert(tagged->begin() + std::ptrdiff_t(at), icc->begin(), icc->end());
     return tagged;
+}
+
+void logFailure(const RowSource& rows) {
+    log::error(kCategory, "export: JPEG compression failed (" + std::to_string(rows.width) + "×" +
+                              std::to_string(rows.height) + ")");
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> encode(const Input& in) {
+    RowSource rows = in.rows;
+    if (!rows.row) {
+        if (!in.rgb) return std::nullopt;
+        rows = RowSource::pixels(in.rgb, in.width, in.height, std::ptrdiff_t(in.width) * 3, PixelFormat::rgb);
+    }
+    if (rows.width < 1 || rows.height < 1 || rows.width > 65535 || rows.height > 65535) return std::nullopt;
+    const int threads = BandExecutor::shared().threadCount();
+    if (threads > 1 && std::int64_t(rows.width) * rows.height >= kStripEncodeMinimumPixels) {
+        // The segments go into the headers alone, so the file is assembled
+        // once, from the strips.
+        if (auto pieces = StripJpegEncoder::encodePieces(rows, in.quality, in.subsampling, threads)) {
+            auto headers = withSegments(pieces->headers, in);
+            if (!headers) return std::nullopt;
+            pieces->headers = std::move(*headers);
+            return pieces->join();
+        }
+    }
+    const auto jpeg = compressWhole(rows, in.rows.row ? nullptr : in.rgb, in.quality, in.subsampling);
+    if (!jpeg) {
+        logFailure(rows);
+        return std::nullopt;
+    }
+    return withSegments(*jpeg, in);
 }
 
 } // namespace zarid::ExportJpeg

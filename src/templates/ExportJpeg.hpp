@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/StripJpegEncoder.hpp"
+
 namespace zarid::ExportJpeg {
 
 inline constexpr int kQuality = 95;
@@ -24,6 +26,9 @@ struct Input {
     const std::uint8_t* rgb = nullptr; // packed rows, width * 3 bytes each
     int width = 0;
     int height = 0;
+    // Rows in any of the encoder's formats, read instead of `rgb` when set
+    // (its size then is the picture's).
+    StripJpegEncoder::RowSource rows;
     int quality = kQuality;
     int subsampling = 0;               // TurboJPEG's TJSAMP value (0 = 4:4:4)
     std::vector<std::uint8_t> iccProfile; // embedded when not empty

@@ -386,6 +386,42 @@ TEST(RenderedFile, OverwriteIsAtomicWhenTheWriterIsKilled) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST(RenderedFile, StripEncodingReadsEveryPixelLayoutToTheSameFile) {
+    // The same colours as packed RGB, as RGBX and BGRX with padded rows, and
+    // through a source that fills the encoder's scratch row, give one file.
+    using StripJpegEncoder::PixelFormat;
+    using StripJpegEncoder::RowSource;
+    const W::RgbImage img = pattern(301, 517);
+    const std::ptrdiff_t stride = 301 * 4 + 12;
+    Bytes rgbx(std::size_t(stride) * 517, 0x11), bgrx(rgbx);
+    for (int y = 0; y < 517; ++y)
+        for (int x = 0; x < 301; ++x) {
+            const std::uint8_t* p = img.pixels.data() + (std::size_t(y) * 301 + x) * 3;
+            std::uint8_t* a = rgbx.data() + y * stride + x * 4;
+            std::uint8_t* b = bgrx.data() + y * stride + x * 4;
+            a[0] = p[0], a[1] = p[1], a[2] = p[2], a[3] = std::uint8_t(x); // the fourth byte is ignored
+            b[0] = p[2], b[1] = p[1], b[2] = p[0], b[3] = std::uint8_t(y);
+        }
+    RowSource copied = RowSource::pixels(img.pixels.data(), 301, 517, 301 * 3, PixelFormat::rgb);
+    copied.row = [&](int y, std::uint8_t* scratch) {
+        std::memcpy(scratch, img.pixels.data() + std::size_t(y) * 301 * 3, 301 * 3);
+        return static_cast<const std::uint8_t*>(scratch);
+    };
+    for (int sub : {0, 1, 2, 3}) {
+        SCOPED_TRACE(sub);
+        const auto reference = StripJpegEncoder::encode(img.pixels.data(), 301, 517, 95, sub, 3);
+        ASSERT_TRUE(reference);
+        for (const RowSource& source : {RowSource::pixels(rgbx.data(), 301, 517, stride, PixelFormat::rgbx),
+                                        RowSource::pixels(bgrx.data(), 301, 517, stride, PixelFormat::bgrx), copied}) {
+            const auto pieces = StripJpegEncoder::encodePieces(source, 95, sub, 3);
+            ASSERT_TRUE(pieces);
+            EXPECT_EQ(pieces->strips.size(), 3u);
+            EXPECT_EQ(pieces->size(), reference->size());
+            EXPECT_TRUE(pieces->join() == *reference);
+        }
+    }
+}
+
 TEST(RenderedFile, StripEncodingGivesTheSinglePassPicture) {
     // 1000 x 2000 is past the size where strips are used; compare with one
     // TurboJPEG pass at the same settings, for every subsampling.

@@ -160,6 +160,39 @@ TEST(BorderCompositorTest, FromRgbaEqualsFromRgb) {
     }
 }
 
+TEST(BorderCompositorTest, FramedRowsEncodeToTheComposedPicture) {
+    // The export encodes the frame row by row; its file is the one of the
+    // composed picture, in strips (past two megapixels) and in one pass.
+    for (const auto& [w, h] : {std::pair{1500, 1380}, std::pair{37, 23}}) {
+        const auto src = quadrants(w, h);
+        const RgbImage rgb = composeBorder(src->view(), {BorderState::Style::none, "000000", 0});
+        for (auto style : {BorderState::Style::polaroid, BorderState::Style::solidEven, BorderState::Style::none}) {
+            SCOPED_TRACE(std::to_string(w) + " " + std::string(rawValue(style)));
+            const BorderState state{style, "9FB0C2", 6};
+            const RgbImage composed = composeBorder(src->view(), state);
+            ExportJpeg::Input packed;
+            packed.rgb = composed.pixels.data();
+            packed.width = composed.width;
+            packed.height = composed.height;
+            packed.subsampling = 1;
+            packed.timestamp = "2026:01:02 03:04:05";
+            packed.iccProfile = wideGamutProfile();
+            const auto expected = ExportJpeg::encode(packed);
+            ASSERT_TRUE(expected);
+            for (const auto& rows : {framedRows(src->view(), state), framedRows(rgb, state)}) {
+                ExportJpeg::Input in = packed;
+                in.rgb = nullptr;
+                in.rows = rows;
+                EXPECT_EQ(rows.width, composed.width);
+                EXPECT_EQ(rows.height, composed.height);
+                const auto actual = ExportJpeg::encode(in);
+                ASSERT_TRUE(actual);
+                EXPECT_TRUE(*actual == *expected);
+            }
+        }
+    }
+}
+
 std::map<std::string, std::string> exifTags(const std::vector<std::uint8_t>& jpeg) {
     auto image = Exiv2::ImageFactory::open(jpeg.data(), long(jpeg.size()));
     image->readMetadata();

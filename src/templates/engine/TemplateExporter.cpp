@@ -4,6 +4,8 @@
 #include <new>
 #include <optional>
 
+#include <QSysInfo>
+
 #include "editor/EditedFileWriter.hpp"
 #include "templates/BorderCompositor.hpp"
 #include "templates/ExportJpeg.hpp"
@@ -65,33 +67,34 @@ const char* description(ExportError error) {
 }
 
 Result framedPhoto(const PhotoInput& photo, const BorderState& border, const std::string& timestamp) {
-    std::optional<RgbImage> framed;
-    if (!photo.hasEdits && photo.image && !photo.image->isEmpty() && photo.orientationApplied) {
-        // Unedited: framed straight from the decoded pixels in one pass.
-        try {
-            framed = composeBorder(photo.image->view(), border, photo.colorSpace.get());
-        } catch (const std::bad_alloc&) {
-            return ExportError::borderFailed;
-        }
-    } else {
-        auto rendered = renderedPhoto(photo);
-        if (!rendered) return ExportError::noPhoto;
-        try {
-            framed = composeBorder(std::move(*rendered), border, photo.colorSpace.get());
-        } catch (const std::bad_alloc&) {
-            return ExportError::borderFailed;
-        }
-    }
-    if (framed->width < 1 || framed->height < 1 || framed->width > 65535 || framed->height > 65535)
-        return ExportError::borderFailed;
+    // The encoder reads the framed rows straight from the photo (unedited)
+    // or from its render: no framed copy of the whole picture is made.
+    std::optional<RgbImage> rendered;
     ExportJpeg::Input enc;
-    enc.rgb = framed->pixels.data();
-    enc.width = framed->width;
-    enc.height = framed->height;
+    try {
+        if (!photo.hasEdits && photo.image && !photo.image->isEmpty() && photo.orientationApplied) {
+            enc.rows = framedRows(photo.image->view(), border, photo.colorSpace.get());
+        } else {
+            rendered = renderedPhoto(photo);
+            if (!rendered) return ExportError::noPhoto;
+            enc.rows = framedRows(*rendered, border, photo.colorSpace.get());
+        }
+    } catch (const std::bad_alloc&) {
+        return ExportError::borderFailed;
+    }
+    if (enc.rows.width < 1 || enc.rows.height < 1 || enc.rows.width > 65535 || enc.rows.height > 65535)
+        return ExportError::borderFailed;
+    enc.width = enc.rows.width;
+    enc.height = enc.rows.height;
     enc.timestamp = timestamp;
     if (photo.colorSpace) enc.iccProfile = photo.colorSpace->iccProfile();
     enc.subsampling = photo.subsampling >= 0 ? photo.subsampling : 2; // TJSAMP_420
-    auto bytes = ExportJpeg::encode(enc);
+    std::optional<std::vector<std::uint8_t>> bytes;
+    try {
+        bytes = ExportJpeg::encode(enc);
+    } catch (const std::bad_alloc&) {
+        return ExportError::encodeFailed;
+    }
     if (!bytes) return ExportError::encodeFailed;
     return std::move(*bytes);
 }
@@ -111,15 +114,16 @@ Result card(const TemplateCard& card, TemplateSize size, CardInputs inputs, cons
     }
     const QImage image = cardImage(card, size, inputs);
     if (image.isNull()) return ExportError::renderFailed;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    std::vector<std::uint8_t> packed(std::size_t(rgb.width()) * std::size_t(rgb.height()) * 3);
-    for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(packed.data() + std::size_t(y) * std::size_t(rgb.width()) * 3, rgb.constScanLine(y),
-                    std::size_t(rgb.width()) * 3);
+    // The encoder reads the painted rows in place: RGB32 is B, G, R, X in
+    // memory on little-endian machines.
+    using StripJpegEncoder::PixelFormat;
+    const bool bgrx = image.format() == QImage::Format_RGB32 && QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    const QImage pixels = bgrx ? image : image.convertToFormat(QImage::Format_RGBX8888);
     ExportJpeg::Input enc;
-    enc.rgb = packed.data();
-    enc.width = rgb.width();
-    enc.height = rgb.height();
+    enc.rows = StripJpegEncoder::RowSource::pixels(pixels.constBits(), pixels.width(), pixels.height(),
+                                                   pixels.bytesPerLine(), bgrx ? PixelFormat::bgrx : PixelFormat::rgbx);
+    enc.width = pixels.width();
+    enc.height = pixels.height();
     enc.timestamp = timestamp;
     auto bytes = ExportJpeg::encode(enc);
     if (!bytes) return ExportError::encodeFailed;
