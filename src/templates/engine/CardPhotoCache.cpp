@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "editor/BandExecutor.hpp"
 #include "editor/SrgbTransfer.hpp"
 
 namespace zarid {
@@ -40,24 +41,34 @@ QImage CardPhotoCache::photo(const CardImage& image, double frameAspect, QSize p
     const Rgba8Image& src = *image.pixels();
     const cv::Mat whole(src.height(), src.width(), CV_8UC4, const_cast<std::uint8_t*>(src.row(0)), size_t(src.stride()));
     const cv::Mat part = whole(cv::Rect(crop.x(), crop.y(), crop.width(), crop.height()));
-    cv::Mat scaled;
+    // Resampled straight into the cached image, whose rows are then turned
+    // into sRGB premultiplied ARGB in place (photos are opaque).
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) return {};
+    cv::Mat scaled(pixels.height(), pixels.width(), CV_8UC4, out.bits(), std::size_t(out.bytesPerLine()));
     const bool down = pixels.width() <= crop.width() && pixels.height() <= crop.height();
-    cv::resize(part, scaled, cv::Size(pixels.width(), pixels.height()), 0, 0, down ? cv::INTER_AREA : cv::INTER_LINEAR);
-    QImage out(pixels, QImage::Format_RGBA8888);
-    std::vector<float> row(std::size_t(pixels.width()) * 4);
-    for (int y = 0; y < pixels.height(); ++y) {
-        const std::uint8_t* in = scaled.ptr<std::uint8_t>(y);
-        std::uint8_t* o = out.scanLine(y);
-        if (image.colorSpace()) {
-            image.colorSpace()->toLinear(in, row.data(), pixels.width());
-            srgb::encodeRow(row.data(), pixels.width());
-            srgb::quantizeRow8(row.data(), o, pixels.width());
-        } else {
-            std::copy(in, in + std::size_t(pixels.width()) * 4, o);
+    cv::resize(part, scaled, scaled.size(), 0, 0, down ? cv::INTER_AREA : cv::INTER_LINEAR);
+    const IccColorTransform* space = image.colorSpace().get();
+    const int w = pixels.width();
+    std::uint8_t* const bits = out.bits();
+    const std::size_t stride = std::size_t(out.bytesPerLine());
+    BandExecutor::shared().forBands(pixels.height(), 64, [&](int y0, int y1) {
+        std::vector<float> linear(space ? std::size_t(w) * 4 : 0);
+        std::vector<std::uint8_t> srgb(space ? std::size_t(w) * 4 : 0);
+        for (int y = y0; y < y1; ++y) {
+            std::uint8_t* row = bits + stride * std::size_t(y);
+            const std::uint8_t* in = row;
+            if (space) {
+                space->toLinear(row, linear.data(), w);
+                srgb::encodeRow(linear.data(), w);
+                srgb::quantizeRow8(linear.data(), srgb.data(), w);
+                in = srgb.data();
+            }
+            QRgb* o = reinterpret_cast<QRgb*>(row);
+            for (int x = 0; x < w; ++x, in += 4) o[x] = qRgb(in[0], in[1], in[2]);
         }
-        for (int x = 0; x < pixels.width(); ++x) o[4 * x + 3] = 255; // photos are opaque
-    }
-    return remember(key, std::move(out).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    });
+    return remember(key, std::move(out));
 }
 
 QImage CardPhotoCache::illustration(const CardImage& image, QSize pixels) {

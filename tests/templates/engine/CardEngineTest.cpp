@@ -10,6 +10,8 @@
 #include "templates/engine/Layout2.hpp"
 #include "templates/engine/TemplateBlocks.hpp"
 #include "templates/engine/TemplateDispatch.hpp"
+#include "editor/SrgbTransfer.hpp"
+#include "templates/WideGamutProfile.hpp"
 
 namespace zarid {
 namespace {
@@ -33,6 +35,38 @@ TEST(CardFit, FillCropTakesEqualStripsOffTheOverhangingSides) {
     // Taller: the full width, equal strips top and bottom.
     EXPECT_EQ(CardPhotoCache::fillCrop(1000, 4000, 0.5), QRect(0, 1000, 1000, 2000));
     EXPECT_EQ(CardPhotoCache::fillCrop(800, 1000, 0.8), QRect(0, 0, 800, 1000));
+}
+
+TEST(CardPhotoCacheTest, AveragesBlocksInChannelOrderAndConvertsToSrgb) {
+    // 2 × 2 blocks of one colour each, halved: every output pixel is its
+    // block's colour, opaque, in its own channel order; with a colour space
+    // it is that colour converted to sRGB.
+    const std::uint8_t colours[4][3] = {{220, 10, 30}, {5, 200, 60}, {40, 70, 210}, {250, 128, 1}};
+    auto pixels = std::make_shared<Rgba8Image>(4 * 2, 1 * 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 8; ++x) {
+            std::uint8_t* p = pixels->pixel(x, y);
+            std::copy(colours[x / 2], colours[x / 2] + 3, p);
+            p[3] = 255;
+        }
+    const auto space = IccColorTransform::fromIccProfile(test::wideGamutProfile());
+    ASSERT_TRUE(space);
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        CardPhotoCache cache;
+        const QImage out = cache.photo(CardImage::fromRgba8(pixels, wide ? space : nullptr), 4.0, QSize(4, 1));
+        ASSERT_EQ(out.size(), QSize(4, 1));
+        for (int x = 0; x < 4; ++x) {
+            std::uint8_t expected[4] = {colours[x][0], colours[x][1], colours[x][2], 255};
+            if (wide) {
+                float linear[4];
+                space->toLinear(expected, linear, 1);
+                srgb::encodeRow(linear, 1);
+                srgb::quantizeRow8(linear, expected, 1);
+            }
+            EXPECT_EQ(out.pixel(x, 0), qRgb(expected[0], expected[1], expected[2])) << x;
+        }
+    }
 }
 
 TEST_F(CardTest, PhotoFillsItsFrameCroppedAndUnblurredAtTheEdge) {
