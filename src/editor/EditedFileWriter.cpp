@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -114,41 +115,64 @@ std::optional<std::pair<Affine, Size>> geometryMap(const RenderWriteParams& p, i
     return std::pair{m, Size{ow, oh}};
 }
 
-RgbImage resample(const Rgba8Image& src, const Affine& m, int ow, int oh) {
-    RgbImage out;
-    out.width = ow;
-    out.height = oh;
-    out.pixels.resize(std::size_t(ow) * std::size_t(oh) * 3);
+// Output row j of the geometry map `m` over `src`, packed RGB: nearest
+// pixels when the map moves whole pixels, bilinear otherwise.
+void resampleRow(const Rgba8Image& src, const Affine& m, bool nearest, int j, int ow, std::uint8_t* o) {
     const int W = src.width(), H = src.height();
+    for (int i = 0; i < ow; ++i, o += 3) {
+        const double sx = m.a * i + m.b * j + m.c;
+        const double sy = m.d * i + m.e * j + m.f;
+        if (nearest) {
+            const int xi = clampedInt(std::round(sx), 0, W - 1);
+            const int yi = clampedInt(std::round(sy), 0, H - 1);
+            const std::uint8_t* s = src.pixel(xi, yi);
+            o[0] = s[0];
+            o[1] = s[1];
+            o[2] = s[2];
+            continue;
+        }
+        const double fx0 = std::floor(sx), fy0 = std::floor(sy);
+        const float fx = float(sx - fx0), fy = float(sy - fy0);
+        const int x0 = clampedInt(fx0, 0, W - 1), x1 = clampedInt(fx0 + 1, 0, W - 1);
+        const int y0 = clampedInt(fy0, 0, H - 1), y1 = clampedInt(fy0 + 1, 0, H - 1);
+        const std::uint8_t *p00 = src.pixel(x0, y0), *p10 = src.pixel(x1, y0);
+        const std::uint8_t *p01 = src.pixel(x0, y1), *p11 = src.pixel(x1, y1);
+        for (int c = 0; c < 3; ++c) {
+            const float top = p00[c] + (p10[c] - p00[c]) * fx;
+            const float bottom = p01[c] + (p11[c] - p01[c]) * fx;
+            o[c] = std::uint8_t(std::clamp(top + (bottom - top) * fy + 0.5f, 0.0f, 255.0f));
+        }
+    }
+}
+
+// The final picture's rows, each resampled from `src` when the encoder asks
+// for it (the source stays alive with the rows).
+StripJpegEncoder::RowSource resampledRows(std::shared_ptr<const Rgba8Image> src, const Affine& m, int ow, int oh) {
     const auto isWhole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
     const bool nearest = isWhole(m.a) && isWhole(m.b) && isWhole(m.c) && isWhole(m.d) && isWhole(m.e) && isWhole(m.f);
-    BandExecutor::shared().forBands(oh, 16, [&](int j0, int j1) {
+    StripJpegEncoder::RowSource rows;
+    rows.width = ow;
+    rows.height = oh;
+    rows.format = StripJpegEncoder::PixelFormat::rgb;
+    rows.row = [src = std::move(src), m, nearest, ow](int j, std::uint8_t* scratch) -> const std::uint8_t* {
+        resampleRow(*src, m, nearest, j, ow, scratch);
+        return scratch;
+    };
+    return rows;
+}
+
+// Every row of `rows` (packed RGB) in one picture.
+RgbImage gatherRows(const StripJpegEncoder::RowSource& rows) {
+    RgbImage out;
+    out.width = rows.width;
+    out.height = rows.height;
+    const std::size_t stride = std::size_t(rows.width) * 3;
+    out.pixels.resize(stride * std::size_t(rows.height));
+    BandExecutor::shared().forBands(rows.height, 16, [&](int j0, int j1) {
         for (int j = j0; j < j1; ++j) {
-            std::uint8_t* o = out.pixels.data() + std::size_t(j) * std::size_t(ow) * 3;
-            for (int i = 0; i < ow; ++i, o += 3) {
-                const double sx = m.a * i + m.b * j + m.c;
-                const double sy = m.d * i + m.e * j + m.f;
-                if (nearest) {
-                    const int xi = clampedInt(std::round(sx), 0, W - 1);
-                    const int yi = clampedInt(std::round(sy), 0, H - 1);
-                    const std::uint8_t* s = src.pixel(xi, yi);
-                    o[0] = s[0];
-                    o[1] = s[1];
-                    o[2] = s[2];
-                    continue;
-                }
-                const double fx0 = std::floor(sx), fy0 = std::floor(sy);
-                const float fx = float(sx - fx0), fy = float(sy - fy0);
-                const int x0 = clampedInt(fx0, 0, W - 1), x1 = clampedInt(fx0 + 1, 0, W - 1);
-                const int y0 = clampedInt(fy0, 0, H - 1), y1 = clampedInt(fy0 + 1, 0, H - 1);
-                const std::uint8_t *p00 = src.pixel(x0, y0), *p10 = src.pixel(x1, y0);
-                const std::uint8_t *p01 = src.pixel(x0, y1), *p11 = src.pixel(x1, y1);
-                for (int c = 0; c < 3; ++c) {
-                    const float top = p00[c] + (p10[c] - p00[c]) * fx;
-                    const float bottom = p01[c] + (p11[c] - p01[c]) * fx;
-                    o[c] = std::uint8_t(std::clamp(top + (bottom - top) * fy + 0.5f, 0.0f, 255.0f));
-                }
-            }
+            std::uint8_t* o = out.pixels.data() + std::size_t(j) * stride;
+            const std::uint8_t* r = rows.row(j, o);
+            if (r != o) std::memcpy(o, r, stride);
         }
     });
     return out;
@@ -238,6 +262,12 @@ std::optional<std::vector<std::uint8_t>> attemptLosslessCrop(const std::vector<s
 }
 
 std::optional<RgbImage> renderFinal(const RenderWriteParams& p) {
+    auto rows = renderFinalRows(p);
+    if (!rows) return std::nullopt;
+    return gatherRows(*rows);
+}
+
+std::optional<StripJpegEncoder::RowSource> renderFinalRows(const RenderWriteParams& p) {
     if (!p.source || p.source->isEmpty()) return std::nullopt;
     std::shared_ptr<const Rgba8Image> image = p.source;
     if (!p.healSpots.empty()) {
@@ -265,7 +295,8 @@ std::optional<RgbImage> renderFinal(const RenderWriteParams& p) {
     }
     const auto geometry = geometryMap(p, rendered->width(), rendered->height());
     if (!geometry) return std::nullopt;
-    return resample(*rendered, geometry->first, int(geometry->second.width), int(geometry->second.height));
+    return resampledRows(std::move(rendered), geometry->first, int(geometry->second.width),
+                         int(geometry->second.height));
 }
 
 RenderWriteParams renderParams(std::shared_ptr<const Rgba8Image> source,
@@ -352,27 +383,58 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
     }
     RenderWriteParams params = renderParams(std::move(photo->image), photo->colorSpace, edit);
     params.mayHealInPlace = true;
-    std::optional<RgbImage> rendered;
+    std::optional<StripJpegEncoder::RowSource> rows;
     try {
-        rendered = renderFinal(params);
+        rows = renderFinalRows(params);
     } catch (const std::bad_alloc&) {
-        rendered.reset();
+        rows.reset();
     }
     params.source.reset();
-    if (!rendered) {
+    if (!rows) {
         log::error(kCategory, "save: renderFinal returned nil for " + name);
         return false;
     }
+    const int width = rows->width, height = rows->height;
     const int sub = photo->properties.subsampling;
-    auto jpeg = encodeJPEG(*rendered, sub >= 0 ? std::optional<int>(sub) : std::nullopt);
-    if (!jpeg) {
-        log::error(kCategory, "save: writeJPEG failed for " + name);
-        return false;
+    std::optional<std::vector<std::uint8_t>> withMetadata;
+    if (BandExecutor::shared().threadCount() > 1 && std::int64_t(width) * height >= kStripEncodeMinimumPixels) {
+        // Strips on every core straight from the rendered picture; the
+        // metadata goes into the headers, so the file is joined once.
+        std::optional<StripJpegEncoder::Pieces> pieces;
+        try {
+            pieces = StripJpegEncoder::encodePieces(*rows, kQuality, sub >= 0 ? sub : TJSAMP_422,
+                                                    BandExecutor::shared().threadCount());
+        } catch (const std::bad_alloc&) {
+            pieces.reset();
+        }
+        if (pieces) {
+            rows.reset();
+            auto headers = carryMetadata(pieces->headers, *bytes, width, height, name);
+            if (!headers) {
+                log::error(kCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
+                return false;
+            }
+            pieces->headers = std::move(*headers);
+            withMetadata = pieces->join();
+        }
     }
-    auto withMetadata = carryMetadata(*jpeg, *bytes, rendered->width, rendered->height, name);
     if (!withMetadata) {
-        log::error(kCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
-        return false;
+        std::optional<std::vector<std::uint8_t>> jpeg;
+        try {
+            jpeg = encodeJPEG(gatherRows(*rows), sub >= 0 ? std::optional<int>(sub) : std::nullopt);
+        } catch (const std::bad_alloc&) {
+            jpeg.reset();
+        }
+        rows.reset();
+        if (!jpeg) {
+            log::error(kCategory, "save: writeJPEG failed for " + name);
+            return false;
+        }
+        withMetadata = carryMetadata(*jpeg, *bytes, width, height, name);
+        if (!withMetadata) {
+            log::error(kCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
+            return false;
+        }
     }
     return installOutput(*withMetadata, destination);
 }

@@ -29,6 +29,7 @@
 #include "editor/PendingEdit.hpp"
 #include "editor/PhotoDecoder.hpp"
 #include "editor/Rgba8Image.hpp"
+#include "editor/StripJpegEncoder.hpp"
 
 namespace zarid::EditedFileWriter {
 
@@ -82,6 +83,11 @@ struct RgbImage {
     std::vector<std::uint8_t> pixels;
 };
 std::optional<RgbImage> renderFinal(const RenderWriteParams& params);
+
+// The same picture as rows for the encoder: each row is resampled from the
+// rendered picture (which the rows keep alive) when it is read, so the
+// final picture is never held whole.
+std::optional<StripJpegEncoder::RowSource> renderFinalRows(const RenderWriteParams& params);
 
 // The render job of `edit` over the upright decoded `source`: the geometry
 // every write and every export of an edited photo share.

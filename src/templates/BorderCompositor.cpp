@@ -28,31 +28,29 @@ namespace {
 using StripJpegEncoder::PixelFormat;
 using StripJpegEncoder::RowSource;
 
-// Rows of a picture of W × H (`bpp` bytes a pixel, row y at `row(y)`)
-// inside the frame. Frame rows are one shared row of frame colour; picture
-// rows are assembled in the caller's scratch row. Style none reads the
-// picture's rows in place.
-template <class Row>
-RowSource frame(int W, int H, int bpp, PixelFormat format, BorderPixelInsets f, std::array<std::uint8_t, 3> color,
-                Row row) {
+// Rows of `picture` inside the frame. Frame rows are one shared row of frame
+// colour; picture rows are assembled in the caller's scratch row, the
+// picture's own row read into its place. Style none reads the picture's
+// rows as they are.
+RowSource frame(RowSource picture, BorderPixelInsets f, std::array<std::uint8_t, 3> color) {
+    if (f.side == 0 && f.bottom == 0) return picture;
+    const int W = picture.width, H = picture.height;
+    const std::size_t bpp = std::size_t(StripJpegEncoder::bytesPerPixel(picture.format));
     RowSource source;
     source.width = W + 2 * f.side;
     source.height = H + f.side + f.bottom;
-    source.format = format;
-    if (f.side == 0 && f.bottom == 0) {
-        source.row = [row](int y, std::uint8_t*) { return row(y); };
-        return source;
-    }
-    const std::size_t rowBytes = std::size_t(source.width) * std::size_t(bpp);
-    auto frameRow = std::make_shared<std::vector<std::uint8_t>>(rowBytes, 255);
-    for (int x = 0; x < source.width; ++x) std::memcpy(frameRow->data() + std::size_t(x) * std::size_t(bpp), color.data(), 3);
-    source.row = [=](int y, std::uint8_t* scratch) -> const std::uint8_t* {
+    source.format = picture.format;
+    auto frameRow = std::make_shared<std::vector<std::uint8_t>>(std::size_t(source.width) * bpp, 255);
+    for (int x = 0; x < source.width; ++x) std::memcpy(frameRow->data() + std::size_t(x) * bpp, color.data(), 3);
+    source.row = [frameRow, f, H, bpp, pictureBytes = std::size_t(W) * bpp,
+                  row = std::move(picture.row)](int y, std::uint8_t* scratch) -> const std::uint8_t* {
         const int sy = y - f.side;
         if (sy < 0 || sy >= H) return frameRow->data();
-        const std::size_t side = std::size_t(f.side) * std::size_t(bpp), picture = std::size_t(W) * std::size_t(bpp);
+        const std::size_t side = std::size_t(f.side) * bpp;
+        std::uint8_t* inside = scratch + side;
+        if (const std::uint8_t* r = row(sy, inside); r != inside) std::memcpy(inside, r, pictureBytes);
         std::memcpy(scratch, frameRow->data(), side);
-        std::memcpy(scratch + side, row(sy), picture);
-        std::memcpy(scratch + side + picture, frameRow->data(), side);
+        std::memcpy(inside + pictureBytes, frameRow->data(), side);
         return scratch;
     };
     return source;
@@ -87,16 +85,20 @@ BorderPixelInsets insetsOf(const BorderState& state, int W, int H) {
 
 } // namespace
 
+RowSource framedRows(RowSource picture, const BorderState& state, const IccColorTransform* space) {
+    const BorderPixelInsets insets = insetsOf(state, picture.width, picture.height);
+    return frame(std::move(picture), insets, borderColorBytes(state, space));
+}
+
 RowSource framedRows(const RgbImage& image, const BorderState& state, const IccColorTransform* space) {
-    const std::uint8_t* data = image.pixels.data();
-    const std::size_t stride = std::size_t(image.width) * 3;
-    return frame(image.width, image.height, 3, PixelFormat::rgb, insetsOf(state, image.width, image.height),
-                 borderColorBytes(state, space), [data, stride](int y) { return data + stride * std::size_t(y); });
+    return framedRows(RowSource::pixels(image.pixels.data(), image.width, image.height, std::ptrdiff_t(image.width) * 3,
+                                        PixelFormat::rgb),
+                      state, space);
 }
 
 RowSource framedRows(Rgba8View image, const BorderState& state, const IccColorTransform* space) {
-    return frame(image.width, image.height, 4, PixelFormat::rgbx, insetsOf(state, image.width, image.height),
-                 borderColorBytes(state, space), [image](int y) { return image.row(y); });
+    return framedRows(RowSource::pixels(image.data, image.width, image.height, image.stride, PixelFormat::rgbx), state,
+                      space);
 }
 
 RgbImage composeBorder(RgbImage image, const BorderState& state, const IccColorTransform* space) {

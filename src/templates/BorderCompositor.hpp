@@ -23,7 +23,11 @@ std::array<std::uint8_t, 3> borderColorBytes(const BorderState& state, const Icc
 
 // The framed picture's rows as the JPEG encoder reads them, assembled row by
 // row from `image` (which must outlive the source) without a full-size copy:
-// RGB from packed RGB, RGBX from RGBA. composeBorder gives the same pixels.
+// RGB from packed RGB, RGBX from RGBA, or the format of any row source
+// (whose rows are read into the framed row's middle). composeBorder gives
+// the same pixels.
+StripJpegEncoder::RowSource framedRows(StripJpegEncoder::RowSource picture, const BorderState& state,
+                                       const IccColorTransform* space = nullptr);
 StripJpegEncoder::RowSource framedRows(const RgbImage& image, const BorderState& state,
                                        const IccColorTransform* space = nullptr);
 StripJpegEncoder::RowSource framedRows(Rgba8View image, const BorderState& state,

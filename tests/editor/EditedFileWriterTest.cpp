@@ -505,6 +505,34 @@ TEST(RenderedFile, StraightenTurnsClockwiseAboutTheCentreAndHealsApply) {
     EXPECT_EQ(blackPixels(*out->image), 0);
 }
 
+TEST(RenderedFile, LargeFullWriteIsTheWholeRenderEncodedWithItsMetadata) {
+    // Past two megapixels the writer encodes rows straight from the render
+    // and puts the metadata into the headers; the file is the one the
+    // separate steps give (render, encode, carry).
+    TempDir dir;
+    const W::RgbImage img = pattern(1810, 1210);
+    const fs::path src = dir / "big.jpg";
+    writeBytes(src, jpegFile(img, 1, 1));
+    PendingEdit edit;
+    edit.crop = CropState::forPhoto(1810, 1210);
+    edit.crop.setAngle(-0.03);
+    edit.crop.clampCropRect(true);
+    edit.levels.exposure = 0.3;
+    ASSERT_TRUE(W::renderToOutput(src, dir / "out.jpg", edit));
+
+    const Bytes source = readBytes(src);
+    const auto photo = PhotoDecoder::decode(source, "big.jpg");
+    ASSERT_TRUE(photo);
+    const auto rendered = W::renderFinal(W::renderParams(photo->image, photo->colorSpace, edit));
+    ASSERT_TRUE(rendered);
+    ASSERT_GE(std::int64_t(rendered->width) * rendered->height, 2'000'000);
+    const auto jpeg = W::encodeJPEG(*rendered, 1);
+    ASSERT_TRUE(jpeg);
+    const auto expected = W::carryMetadata(*jpeg, source, rendered->width, rendered->height);
+    ASSERT_TRUE(expected);
+    EXPECT_TRUE(readBytes(dir / "out.jpg") == *expected);
+}
+
 // ---- Metadata carried on both paths ----
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <QSysInfo>
 
+#include "editor/BandExecutor.hpp"
 #include "editor/EditedFileWriter.hpp"
 #include "templates/BorderCompositor.hpp"
 #include "templates/ExportJpeg.hpp"
@@ -17,40 +18,40 @@ namespace zarid::TemplateExporter {
 namespace {
 
 // The photo with its edit at full resolution (the decoded pixels unchanged
-// when nothing is edited), packed RGB in the photo's colour space.
-std::optional<RgbImage> renderedPhoto(const PhotoInput& in) {
+// when nothing is edited) as rows for the encoder, RGB or RGBX in the
+// photo's colour space; each edited row is resampled when it is read.
+std::optional<StripJpegEncoder::RowSource> renderedRows(const PhotoInput& in) {
     if (!in.image || in.image->isEmpty() || !in.orientationApplied) return std::nullopt;
     try {
         if (in.hasEdits)
-            return EditedFileWriter::renderFinal(EditedFileWriter::renderParams(in.image, in.colorSpace, in.edit));
-        RgbImage out;
-        out.width = in.image->width();
-        out.height = in.image->height();
-        out.pixels.resize(std::size_t(out.width) * std::size_t(out.height) * 3);
-        for (int y = 0; y < out.height; ++y) {
-            const std::uint8_t* s = in.image->row(y);
-            std::uint8_t* d = out.pixels.data() + std::size_t(y) * std::size_t(out.width) * 3;
-            for (int x = 0; x < out.width; ++x, s += 4, d += 3) std::memcpy(d, s, 3);
-        }
-        return out;
+            return EditedFileWriter::renderFinalRows(EditedFileWriter::renderParams(in.image, in.colorSpace, in.edit));
+        const Rgba8Image& image = *in.image;
+        auto rows = StripJpegEncoder::RowSource::pixels(image.row(0), image.width(), image.height(), image.stride(),
+                                                        StripJpegEncoder::PixelFormat::rgbx);
+        rows.row = [keep = in.image, read = std::move(rows.row)](int y, std::uint8_t* s) { return read(y, s); };
+        return rows;
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
 }
 
-CardImage cardImageOf(RgbImage&& rgb, std::shared_ptr<const IccColorTransform> space) {
-    auto pixels = std::make_shared<Rgba8Image>(rgb.width, rgb.height);
-    for (int y = 0; y < rgb.height; ++y) {
-        const std::uint8_t* s = rgb.pixels.data() + std::size_t(y) * std::size_t(rgb.width) * 3;
-        std::uint8_t* d = pixels->row(y);
-        for (int x = 0; x < rgb.width; ++x, s += 3, d += 4) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            d[3] = 255;
+// The card's photo: every row gathered into an opaque RGBA picture.
+CardImage cardImageOf(const StripJpegEncoder::RowSource& rows, std::shared_ptr<const IccColorTransform> space) {
+    auto pixels = std::make_shared<Rgba8Image>(rows.width, rows.height);
+    const int bpp = StripJpegEncoder::bytesPerPixel(rows.format);
+    BandExecutor::shared().forBands(rows.height, 16, [&](int y0, int y1) {
+        std::vector<std::uint8_t> scratch(std::size_t(rows.width) * std::size_t(bpp));
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* s = rows.row(y, scratch.data());
+            std::uint8_t* d = pixels->row(y);
+            for (int x = 0; x < rows.width; ++x, s += bpp, d += 4) {
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+                d[3] = 255;
+            }
         }
-    }
-    rgb.pixels = {};
+    });
     return CardImage::fromRgba8(std::move(pixels), std::move(space));
 }
 
@@ -69,16 +70,11 @@ const char* description(ExportError error) {
 Result framedPhoto(const PhotoInput& photo, const BorderState& border, const std::string& timestamp) {
     // The encoder reads the framed rows straight from the photo (unedited)
     // or from its render: no framed copy of the whole picture is made.
-    std::optional<RgbImage> rendered;
+    auto rows = renderedRows(photo);
+    if (!rows) return ExportError::noPhoto;
     ExportJpeg::Input enc;
     try {
-        if (!photo.hasEdits && photo.image && !photo.image->isEmpty() && photo.orientationApplied) {
-            enc.rows = framedRows(photo.image->view(), border, photo.colorSpace.get());
-        } else {
-            rendered = renderedPhoto(photo);
-            if (!rendered) return ExportError::noPhoto;
-            enc.rows = framedRows(*rendered, border, photo.colorSpace.get());
-        }
+        enc.rows = framedRows(std::move(*rows), border, photo.colorSpace.get());
     } catch (const std::bad_alloc&) {
         return ExportError::borderFailed;
     }
@@ -107,8 +103,12 @@ Result card(const TemplateCard& card, TemplateSize size, CardInputs inputs, cons
             const PhotoInput& photo, const std::string& timestamp) {
     if (!override.isNull()) {
         inputs.photo = override;
-    } else if (auto rendered = renderedPhoto(photo)) {
-        inputs.photo = cardImageOf(std::move(*rendered), photo.colorSpace);
+    } else if (auto rendered = renderedRows(photo)) {
+        try {
+            inputs.photo = cardImageOf(*rendered, photo.colorSpace);
+        } catch (const std::bad_alloc&) {
+            return ExportError::noPhoto;
+        }
     } else {
         return ExportError::noPhoto;
     }
