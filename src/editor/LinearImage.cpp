@@ -1,6 +1,6 @@
 #include "editor/LinearImage.hpp"
 
-#include <sys/mman.h>
+#include "editor/PixelMemory.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,22 +13,21 @@
 namespace zarid {
 
 namespace {
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-constexpr std::size_t kMapFrom = std::size_t(1) << 20; // smaller buffers come from the heap
+using PixelMemory::kMapFrom; // smaller buffers come from the heap
 
 // Mapped buffers given back by finished renders, kept for the next ones. At
 // most four, and 1 GiB in all: enough for the two buffers of a full-size
 // render, or of two previews, to be reused.
 struct PooledBlock {
-    void* base;
-    std::size_t length;
+    void* data;
+    std::size_t bytes; // what it was mapped for
 };
 constexpr std::size_t kPoolBlocks = 12;
 constexpr std::size_t kPoolBytes = std::size_t(1) << 30;
 std::mutex poolMutex;
 std::vector<PooledBlock> pool;
 
-std::size_t usableBytes(const PooledBlock& b) { return b.length - kHugePage; }
+std::size_t usableBytes(const PooledBlock& b) { return PixelMemory::mappedLength(b.bytes); }
 
 // A pooled block that holds `bytes` without wasting more than half of it.
 bool takeFromPool(std::size_t bytes, PooledBlock& out) {
@@ -36,7 +35,7 @@ bool takeFromPool(std::size_t bytes, PooledBlock& out) {
     auto best = pool.end();
     for (auto it = pool.begin(); it != pool.end(); ++it)
         if (usableBytes(*it) >= bytes && usableBytes(*it) <= 2 * bytes &&
-            (best == pool.end() || it->length < best->length))
+            (best == pool.end() || usableBytes(*it) < usableBytes(*best)))
             best = it;
     if (best == pool.end()) return false;
     out = *best;
@@ -46,8 +45,8 @@ bool takeFromPool(std::size_t bytes, PooledBlock& out) {
 
 bool giveToPool(const PooledBlock& block) {
     std::lock_guard lock(poolMutex);
-    std::size_t total = block.length;
-    for (const auto& b : pool) total += b.length;
+    std::size_t total = usableBytes(block);
+    for (const auto& b : pool) total += usableBytes(b);
     if (pool.size() >= kPoolBlocks || total > kPoolBytes) return false;
     pool.push_back(block);
     return true;
@@ -69,7 +68,7 @@ void LinearImage::trimPool() {
         std::lock_guard lock(poolMutex);
         blocks.swap(pool);
     }
-    for (const auto& b : blocks) munmap(b.base, b.length);
+    for (const auto& b : blocks) PixelMemory::unmap(b.data, b.bytes);
 }
 
 LinearImage::~LinearImage() { release(); }
@@ -85,22 +84,15 @@ void LinearImage::allocate(int width, int height, bool pooled) {
     if (bytes >= kMapFrom) {
         PooledBlock block;
         if (pooled && takeFromPool(bytes, block)) {
-            mapping_ = block.base;
-            mappingBytes_ = block.length;
-            data_ = reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(block.base) + kHugePage - 1) &
-                                             ~(kHugePage - 1));
+            mapping_ = block.data;
+            mappingBytes_ = block.bytes;
+            data_ = static_cast<float*>(block.data);
             return;
         }
-        // Fresh anonymous pages read as zero; align to a huge page so the
-        // kernel can back the buffer with them.
-        const std::size_t length = bytes + kHugePage;
-        void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (base == MAP_FAILED) throw std::bad_alloc();
-        auto aligned = (reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) & ~(kHugePage - 1);
-        madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-        mapping_ = base;
-        mappingBytes_ = length;
-        data_ = reinterpret_cast<float*>(aligned);
+        // Fresh pages read as zero.
+        mapping_ = PixelMemory::map(bytes);
+        mappingBytes_ = bytes;
+        data_ = static_cast<float*>(mapping_);
     } else {
         data_ = new float[floatCount()]();
     }
@@ -108,7 +100,7 @@ void LinearImage::allocate(int width, int height, bool pooled) {
 
 void LinearImage::release() {
     if (mapping_) {
-        if (!giveToPool({mapping_, mappingBytes_})) munmap(mapping_, mappingBytes_);
+        if (!giveToPool({mapping_, mappingBytes_})) PixelMemory::unmap(mapping_, mappingBytes_);
     }
     else
         delete[] data_;

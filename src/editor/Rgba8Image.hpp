@@ -4,9 +4,44 @@
 // pipeline: sources come in as 8-bit and renders go out as 8-bit.
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace zarid {
+
+namespace detail {
+void* allocateZeroedPixels(std::size_t bytes);
+void freePixels(void* data, std::size_t bytes) noexcept;
+} // namespace detail
+
+// Storage of 8-bit pictures: big buffers in mappings of their own
+// (PixelMemory), small ones on the heap, both zeroed when allocated.
+// Elements added by value initialisation are left as allocated, so a new
+// picture starts zeroed without a fill pass over its memory.
+template <class T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U>
+    PixelAllocator(const PixelAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(detail::allocateZeroedPixels(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { detail::freePixels(p, n * sizeof(T)); }
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const PixelAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+using PixelBytes = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
 
 struct Rgba8View {
     const std::uint8_t* data = nullptr;
@@ -43,8 +78,8 @@ public:
     const std::uint8_t* row(int y) const { return pixels_.data() + stride() * y; }
     std::uint8_t* pixel(int x, int y) { return row(y) + 4 * x; }
     const std::uint8_t* pixel(int x, int y) const { return row(y) + 4 * x; }
-    std::vector<std::uint8_t>& bytes() { return pixels_; }
-    const std::vector<std::uint8_t>& bytes() const { return pixels_; }
+    PixelBytes& bytes() { return pixels_; }
+    const PixelBytes& bytes() const { return pixels_; }
 
     Rgba8View view() const { return {pixels_.data(), width_, height_, stride()}; }
     MutableRgba8View mutableView() { return {pixels_.data(), width_, height_, stride()}; }
@@ -56,7 +91,7 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    PixelBytes pixels_;
 };
 
 } // namespace zarid

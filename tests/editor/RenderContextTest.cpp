@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include "editor/IccColorTransform.hpp"
 #include "editor/ImageEffectsEngine.hpp"
 #include "editor/ImageLevelsEngine.hpp"
+#include "editor/LinearImage.hpp"
+#include "editor/Rgba8Image.hpp"
 #include "editor/SrgbTransfer.hpp"
 #include "RenderTestImages.hpp"
 
@@ -76,6 +79,26 @@ TEST(RenderContext, CancellationStopsTheRender) {
 TEST(RenderContext, RenderIntoRefusesAnotherSize) {
     Rgba8Image out(10, 10);
     EXPECT_FALSE(RenderContext().renderInto(source(test::testCard(11, 10)), out.mutableView()));
+}
+
+TEST(PixelStorage, NewPicturesStartZeroedSmallAndBigAndAfterReuse) {
+    // Big pictures live in mappings of their own and are never filled; small
+    // ones come from the heap. Either way a new picture reads as zero, also
+    // where a written one of the same size was just given back.
+    for (const auto& [w, h] : {std::pair{7, 5}, std::pair{1500, 1000}}) {
+        SCOPED_TRACE(w);
+        for (int round = 0; round < 3; ++round) {
+            Rgba8Image image(w, h);
+            ASSERT_EQ(image.bytes().size(), std::size_t(w) * h * 4);
+            EXPECT_TRUE(std::all_of(image.bytes().begin(), image.bytes().end(), [](std::uint8_t b) { return b == 0; }));
+            std::fill(image.bytes().begin(), image.bytes().end(), std::uint8_t(0xA5));
+            const Rgba8Image copy = image;
+            EXPECT_TRUE(copy == image);
+            EXPECT_EQ(copy.pixel(w - 1, h - 1)[3], 0xA5);
+        }
+        LinearImage linear(w, h);
+        EXPECT_TRUE(std::all_of(linear.data(), linear.data() + linear.floatCount(), [](float v) { return v == 0; }));
+    }
 }
 
 TEST(BandExecutor, CoversEveryRowOnceAcrossConcurrentJobs) {
