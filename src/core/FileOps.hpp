@@ -1,12 +1,15 @@
 #pragma once
 // File primitives every writer of Zarid goes through: atomic replacement and
 // moves that never replace an existing file.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace zarid::fileops {
 
@@ -37,6 +40,11 @@ std::error_code syncFile(const fs::path& file);
 
 // Writes all of `data` to `fd`, retrying short writes and EINTR.
 bool writeAll(int fd, std::string_view data);
+
+// The whole content of the file at `path`, read in one go into a buffer of
+// the file's size (it may still grow or shrink while read); nothing when it
+// cannot be opened or read.
+std::optional<std::vector<std::uint8_t>> readAll(const fs::path& path);
 
 // Moves or renames `from` to `to` without ever replacing an existing entry.
 // A case-only rename of one file ("a.jpg" to "A.jpg" on a case-insensitive

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "core/FileOps.hpp"
 #include "core/Log.hpp"
 #include "editor/BandExecutor.hpp"
 #include "metadata/BinaryReader.hpp"
@@ -48,11 +49,7 @@ OrientationMap orientationMap(int o, std::int64_t w, std::int64_t h) {
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> PhotoDecoder::readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    return fileops::readAll(file);
 }
 
 std::optional<int> PhotoDecoder::exifOrientation(const std::vector<std::uint8_t>& jpeg) {

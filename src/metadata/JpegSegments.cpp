@@ -387,13 +387,7 @@ Bytes withCarriedSegments(ByteView output, ByteView carried, std::optional<JfifD
     return out;
 }
 
-std::optional<Bytes> readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
+std::optional<Bytes> readWholeFile(const std::filesystem::path& path) { return fileops::readAll(path); }
 
 bool writeAtomically(const std::filesystem::path& path, const Bytes& bytes) {
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -82,6 +82,36 @@ TEST(AtomicWrite, MissingFolderFailsCleanly) {
     EXPECT_TRUE(fileops::atomicWrite(dir / "no" / "file", "x"));
 }
 
+TEST(ReadAll, ReadsEveryByteOfFilesAndPipesAndRefusesWhatCannotBeRead) {
+    TempDir dir;
+    std::string big(300'000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 131) >> 3);
+    for (const std::string& content : {std::string(), std::string("x"), big}) {
+        const fs::path file = dir.path() / "f.bin";
+        writeFile(file, content);
+        const auto bytes = fileops::readAll(file);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(std::string(bytes->begin(), bytes->end()), content);
+    }
+    // A file whose size says nothing (a pipe) is read to its end.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        _exit(fileops::writeAll(fds[1], big) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    const auto piped = fileops::readAll("/proc/self/fd/" + std::to_string(fds[0]));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(piped);
+    EXPECT_EQ(std::string(piped->begin(), piped->end()), big);
+    EXPECT_FALSE(fileops::readAll(dir.path() / "missing"));
+    EXPECT_FALSE(fileops::readAll(dir.path()));
+}
+
 TEST(MoveNoReplace, NeverReplacesAnExistingFile) {
     TempDir dir;
     writeFile(dir / "a.jpg", "AAA");
