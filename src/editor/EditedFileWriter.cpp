@@ -246,19 +246,26 @@ std::optional<std::vector<std::uint8_t>> attemptLosslessCrop(const std::vector<s
     }
     // The cut carries every segment of the source; the pixel size in its
     // EXIF and XMP is brought up to date (the orientation stays: the cut
-    // keeps the stored layout).
+    // keeps the stored layout). The edits are made on the headers alone and
+    // the picture's data appended once.
     const auto outInfo = LosslessJPEGCrop::readInfo(*cut);
-    if (!outInfo) return cut;
+    const auto headersEnd = JpegSegments::headersEnd(*cut);
+    if (!outInfo || !headersEnd) return cut;
+    std::vector<std::uint8_t> headers(cut->begin(), cut->begin() + std::ptrdiff_t(*headersEnd));
     const auto exif = JpegSegments::findExifSegment(sourceBytes);
     if (exif && exif->segmentOffset + exif->segmentLength <= sourceBytes.size()) {
         std::vector<std::uint8_t> payload(sourceBytes.begin() + std::ptrdiff_t(exif->payloadOffset),
                                           sourceBytes.begin() + std::ptrdiff_t(exif->segmentOffset + exif->segmentLength));
         if (JpegSegments::patchExifPayload(payload, outInfo->width, outInfo->height, std::nullopt)) {
-            if (auto patched = JpegSegments::replaceExifSegment(*cut, payload)) cut = std::move(patched);
+            if (auto patched = JpegSegments::replaceExifSegment(headers, payload)) headers = std::move(*patched);
         }
     }
-    noteXmpOutcome(JpegSegments::rewriteXmpFacts(*cut, {outInfo->width, outInfo->height, std::nullopt}), name);
-    return cut;
+    noteXmpOutcome(JpegSegments::rewriteXmpFacts(headers, {outInfo->width, outInfo->height, std::nullopt}), name);
+    std::vector<std::uint8_t> out;
+    out.reserve(headers.size() + cut->size() - *headersEnd);
+    out.insert(out.end(), headers.begin(), headers.end());
+    out.insert(out.end(), cut->begin() + std::ptrdiff_t(*headersEnd), cut->end());
+    return out;
 }
 
 std::optional<RgbImage> renderFinal(const RenderWriteParams& p) {

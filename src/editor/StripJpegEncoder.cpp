@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include "editor/BandExecutor.hpp"
+#include "metadata/JpegSegments.hpp"
 
 namespace zarid::StripJpegEncoder {
 
@@ -124,18 +125,7 @@ bool encodeStrip(const RowSource& source, int y0, int rows, int quality, int sub
 }
 
 // Offset of the first entropy-coded byte (after the SOS segment), or 0.
-std::size_t scanStart(const std::vector<std::uint8_t>& j) {
-    std::size_t i = 2;
-    while (i + 4 <= j.size()) {
-        if (j[i] != 0xFF) return 0;
-        const std::uint8_t marker = j[i + 1];
-        const std::size_t len = (std::size_t(j[i + 2]) << 8) | j[i + 3];
-        if (len < 2 || i + 2 + len > j.size()) return 0;
-        if (marker == 0xDA) return i + 2 + len;
-        i += 2 + len;
-    }
-    return 0;
-}
+std::size_t scanStart(const std::vector<std::uint8_t>& j) { return JpegSegments::headersEnd(j).value_or(0); }
 
 // Offset of the SOF0 segment, or 0.
 std::size_t frameHeader(const std::vector<std::uint8_t>& j) {

@@ -185,6 +185,15 @@ const std::array<std::uint8_t, 12>& JpegSegments::iccProfileSignature() {
     return signature;
 }
 
+std::optional<std::size_t> JpegSegments::headersEnd(ByteView jpeg) {
+    std::optional<std::size_t> end;
+    walkMarkers(jpeg, [&](std::uint8_t marker, std::size_t m, std::size_t length) {
+        if (marker == 0xDA && m + 2 + length <= jpeg.size()) end = m + 2 + length;
+        return true;
+    });
+    return end;
+}
+
 std::optional<ExifSegmentLocation> JpegSegments::findExifSegment(ByteView jpeg) {
     std::optional<ExifSegmentLocation> found;
     walkMarkers(jpeg, [&](std::uint8_t marker, std::size_t m, std::size_t length) {

@@ -55,6 +55,12 @@ struct JpegSegments {
     // The longest XMP packet one segment holds.
     static constexpr std::size_t kMaxXmpPacket = 65533 - 29;
 
+    // Where the entropy-coded data starts: just past the SOS segment, which
+    // lies within the data; nothing when there is none. Every segment edit
+    // here looks only at the bytes before it, so edits may be made on a copy
+    // of the headers alone and the data appended once.
+    static std::optional<std::size_t> headersEnd(ByteView jpeg);
+
     // The first APP1 segment whose payload starts with "Exif" 00 00, before SOS.
     // The segment is not required to end within the data.
     static std::optional<ExifSegmentLocation> findExifSegment(ByteView jpeg);

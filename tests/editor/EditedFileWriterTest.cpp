@@ -140,6 +140,39 @@ TEST(LosslessCrop, TierOneTest) {
     EXPECT_TRUE(W::qualifiesForLosslessCrop(small));
 }
 
+TEST(LosslessCrop, HeaderEditsGiveTheFileOfWholeFileEdits) {
+    // The cut's EXIF and XMP pixel sizes are patched on its headers alone;
+    // the file equals the one patched as a whole.
+    Bytes source = jpegFile(pattern(640, 480), 2, 1);
+    const std::string packet =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\""
+        " tiff:ImageWidth=\"640\" tiff:ImageLength=\"480\"/></rdf:RDF></x:xmpmeta>";
+    Bytes xmp = {0xFF, 0xE1, 0, 0};
+    xmp.insert(xmp.end(), JpegSegments::xmpSignature().begin(), JpegSegments::xmpSignature().end());
+    xmp.insert(xmp.end(), packet.begin(), packet.end());
+    xmp[2] = std::uint8_t((xmp.size() - 2) >> 8);
+    xmp[3] = std::uint8_t((xmp.size() - 2) & 0xFF);
+    const auto exif = JpegSegments::findExifSegment(source);
+    ASSERT_TRUE(exif);
+    source.insert(source.begin() + std::ptrdiff_t(exif->segmentOffset + exif->segmentLength), xmp.begin(), xmp.end());
+
+    const auto actual = W::attemptLosslessCrop(source, {640, 480}, 1, Rect{{0, 240}, {320, 240}}, "x.jpg");
+    ASSERT_TRUE(actual);
+    auto expected = LosslessJPEGCrop::crop(source, {0, 0, 320, 240});
+    ASSERT_TRUE(expected);
+    Bytes payload(source.begin() + std::ptrdiff_t(exif->payloadOffset),
+                  source.begin() + std::ptrdiff_t(exif->segmentOffset + exif->segmentLength));
+    ASSERT_TRUE(JpegSegments::patchExifPayload(payload, 320, 240, std::nullopt));
+    expected = JpegSegments::replaceExifSegment(*expected, payload);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(JpegSegments::rewriteXmpFacts(*expected, {320, 240, std::nullopt}), XmpPacket::Outcome::rewritten);
+    EXPECT_TRUE(*actual == *expected);
+    EXPECT_NE(std::search(actual->begin(), actual->end(), std::begin("ImageWidth=\"320\""),
+                          std::end("ImageWidth=\"320\"") - 1),
+              actual->end());
+}
+
 TEST(LosslessCrop, EveryOrientationAndSubsamplingCutsTheChosenPixels) {
     TempDir dir;
     // Stored 96 x 64 (multiples of every MCU), so that the chosen upright
