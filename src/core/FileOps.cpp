@@ -56,29 +56,6 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> readAll(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    std::vector<std::uint8_t> bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.resize(static_cast<size_t>(st.st_size));
-    size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) bytes.resize(std::max<size_t>(bytes.size() * 2, 64 * 1024));
-        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        used += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(used);
-    return bytes;
-}
-
 std::error_code atomicWrite(const fs::path& destination, std::string_view data) {
     return atomicWrite(destination, [&](int fd) { return writeAll(fd, data); });
 }
@@ -170,25 +147,42 @@ std::error_code atomicWriteUnsynced(const fs::path& destination, const std::func
     return replaceAtomically(destination, writer, false);
 }
 
-std::error_code readFile(const fs::path& file, std::string& out) {
+namespace {
+
+// The whole file into `out`, sized from fstat so that it is read in one go
+// without growing (a file that grows or shrinks meanwhile is still read to
+// its end).
+template <class Buffer>
+std::error_code readWhole(const fs::path& file, Buffer& out) {
     out.clear();
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return lastError();
-    char buffer[1 << 16];
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.resize(static_cast<size_t>(st.st_size));
+    size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == out.size()) out.resize(std::max<size_t>(out.size() * 2, size_t(1) << 16));
+        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             const auto ec = lastError();
             ::close(fd);
+            out.clear();
             return ec;
         }
         if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
+        used += static_cast<size_t>(n);
     }
     ::close(fd);
+    out.resize(used);
     return {};
 }
+
+} // namespace
+
+std::error_code readFile(const fs::path& file, std::string& out) { return readWhole(file, out); }
+
+std::error_code readFile(const fs::path& file, std::vector<std::uint8_t>& out) { return readWhole(file, out); }
 
 std::error_code syncFile(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,20 +30,16 @@ std::error_code atomicWrite(const fs::path& destination, const std::function<boo
 // rewritten many times a second.
 std::error_code atomicWriteUnsynced(const fs::path& destination, const std::function<bool(int fd)>& writer);
 
-// The whole content of a file; the system's error when it cannot be opened or
-// read (a folder cannot be read).
+// The whole content of a file, read in one go at its size; the system's
+// error when it cannot be opened or read (a folder cannot be read).
 std::error_code readFile(const fs::path& file, std::string& out);
+std::error_code readFile(const fs::path& file, std::vector<std::uint8_t>& out);
 
 // Flushes a file and its folder entry to disk.
 std::error_code syncFile(const fs::path& file);
 
 // Writes all of `data` to `fd`, retrying short writes and EINTR.
 bool writeAll(int fd, std::string_view data);
-
-// The whole content of the file at `path`, read in one go into a buffer of
-// the file's size (it may still grow or shrink while read); nothing when it
-// cannot be opened or read.
-std::optional<std::vector<std::uint8_t>> readAll(const fs::path& path);
 
 // Moves or renames `from` to `to` without ever replacing an existing entry.
 // A case-only rename of one file ("a.jpg" to "A.jpg" on a case-insensitive

@@ -49,7 +49,9 @@ OrientationMap orientationMap(int o, std::int64_t w, std::int64_t h) {
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> PhotoDecoder::readBytes(const std::filesystem::path& file) {
-    return fileops::readAll(file);
+    std::vector<std::uint8_t> bytes;
+    if (fileops::readFile(file, bytes)) return std::nullopt;
+    return bytes;
 }
 
 std::optional<int> PhotoDecoder::exifOrientation(const std::vector<std::uint8_t>& jpeg) {

@@ -396,7 +396,11 @@ Bytes withCarriedSegments(ByteView output, ByteView carried, std::optional<JfifD
     return out;
 }
 
-std::optional<Bytes> readWholeFile(const std::filesystem::path& path) { return fileops::readAll(path); }
+std::optional<Bytes> readWholeFile(const std::filesystem::path& path) {
+    Bytes bytes;
+    if (fileops::readFile(path, bytes)) return std::nullopt;
+    return bytes;
+}
 
 bool writeAtomically(const std::filesystem::path& path, const Bytes& bytes) {
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());

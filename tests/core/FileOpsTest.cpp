@@ -82,16 +82,19 @@ TEST(AtomicWrite, MissingFolderFailsCleanly) {
     EXPECT_TRUE(fileops::atomicWrite(dir / "no" / "file", "x"));
 }
 
-TEST(ReadAll, ReadsEveryByteOfFilesAndPipesAndRefusesWhatCannotBeRead) {
+TEST(ReadFile, ReadsEveryByteOfFilesAndPipesAndRefusesWhatCannotBeRead) {
     TempDir dir;
     std::string big(300'000, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 131) >> 3);
     for (const std::string& content : {std::string(), std::string("x"), big}) {
         const fs::path file = dir.path() / "f.bin";
         writeFile(file, content);
-        const auto bytes = fileops::readAll(file);
-        ASSERT_TRUE(bytes);
-        EXPECT_EQ(std::string(bytes->begin(), bytes->end()), content);
+        std::vector<std::uint8_t> bytes{1, 2, 3};
+        ASSERT_FALSE(fileops::readFile(file, bytes));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content);
+        std::string text = "old";
+        ASSERT_FALSE(fileops::readFile(file, text));
+        EXPECT_EQ(text, content);
     }
     // A file whose size says nothing (a pipe) is read to its end.
     int fds[2];
@@ -102,14 +105,16 @@ TEST(ReadAll, ReadsEveryByteOfFilesAndPipesAndRefusesWhatCannotBeRead) {
         _exit(fileops::writeAll(fds[1], big) ? 0 : 1);
     }
     ::close(fds[1]);
-    const auto piped = fileops::readAll("/proc/self/fd/" + std::to_string(fds[0]));
+    std::vector<std::uint8_t> piped;
+    const auto pipedError = fileops::readFile("/proc/self/fd/" + std::to_string(fds[0]), piped);
     ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(piped);
-    EXPECT_EQ(std::string(piped->begin(), piped->end()), big);
-    EXPECT_FALSE(fileops::readAll(dir.path() / "missing"));
-    EXPECT_FALSE(fileops::readAll(dir.path()));
+    ASSERT_FALSE(pipedError);
+    EXPECT_EQ(std::string(piped.begin(), piped.end()), big);
+    std::vector<std::uint8_t> none;
+    EXPECT_EQ(fileops::readFile(dir.path() / "missing", none), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(fileops::readFile(dir.path(), none), std::errc::is_a_directory);
 }
 
 TEST(MoveNoReplace, NeverReplacesAnExistingFile) {
