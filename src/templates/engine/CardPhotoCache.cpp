@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "editor/AreaResample.hpp"
 #include "editor/BandExecutor.hpp"
 #include "editor/SrgbTransfer.hpp"
 
@@ -47,7 +48,11 @@ QImage CardPhotoCache::photo(const CardImage& image, double frameAspect, QSize p
     if (out.isNull()) return {};
     cv::Mat scaled(pixels.height(), pixels.width(), CV_8UC4, out.bits(), std::size_t(out.bytesPerLine()));
     const bool down = pixels.width() <= crop.width() && pixels.height() <= crop.height();
-    cv::resize(part, scaled, scaled.size(), 0, 0, down ? cv::INTER_AREA : cv::INTER_LINEAR);
+    if (down)
+        AreaResample::shrink(part.ptr<std::uint8_t>(0), part.cols, part.rows, part.step, out.bits(), pixels.width(),
+                             pixels.height(), std::size_t(out.bytesPerLine()));
+    else
+        cv::resize(part, scaled, scaled.size(), 0, 0, cv::INTER_LINEAR);
     const IccColorTransform* space = image.colorSpace().get();
     const int w = pixels.width();
     std::uint8_t* const bits = out.bits();
