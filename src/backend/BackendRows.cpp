@@ -4,6 +4,7 @@
 
 #include "core/Json.hpp"
 #include "metadata/FujifilmOptions.hpp"
+#include "recipes/ParallelArrayDecode.hpp"
 #include "recipes/SignedFormat.hpp"
 
 namespace zarid {
@@ -248,7 +249,9 @@ UsernameAvailabilityRow UsernameAvailabilityRow::fromJson(const Json& o) {
     return UsernameAvailabilityRow{json::requireBool(o, "available")};
 }
 
-std::vector<Recipe> recipesFromRowsText(std::string_view body) {
+namespace {
+
+std::vector<Recipe> recipesFromWholeRowsText(std::string_view body) {
     const Json array = json::parse(body);
     if (!array.is_array()) throw json::DecodeError("Expected to decode Array but found another value instead.");
     std::vector<Recipe> recipes;
@@ -260,6 +263,15 @@ std::vector<Recipe> recipesFromRowsText(std::string_view body) {
     for (const auto& row : rows)
         if (auto recipe = row.toRecipe()) recipes.push_back(std::move(*recipe));
     return recipes;
+}
+
+} // namespace
+
+std::vector<Recipe> recipesFromRowsText(std::string_view body) {
+    // Rows are decoded and mapped apart; a bad row anywhere makes the whole
+    // decode run, which fails the answer as before.
+    return decodeArrayInParallel<Recipe>(
+        body, [](const Json& element) { return RecipeRow::fromJson(element).toRecipe(); }, recipesFromWholeRowsText);
 }
 
 Date decodeISO8601Date(std::string_view text) {

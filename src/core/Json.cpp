@@ -122,6 +122,47 @@ Json parse(std::string_view text) {
     }
 }
 
+std::optional<std::vector<std::string_view>> arrayElementTexts(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t i = 0;
+    while (i < text.size() && space(text[i])) ++i;
+    if (i == text.size() || text[i] != '[') return std::nullopt;
+    std::vector<std::string_view> elements;
+    std::size_t start = ++i;
+    int depth = 0; // of objects and arrays inside the current element
+    bool any = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            // A string: skip to its closing quote, over escaped characters.
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+            if (i >= text.size()) return std::nullopt;
+            any = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+            any = true;
+        } else if (c == ']' || c == '}') {
+            if (depth > 0) {
+                --depth;
+                continue;
+            }
+            if (c != ']') return std::nullopt;
+            if (any || !elements.empty()) elements.push_back(text.substr(start, i - start));
+            for (++i; i < text.size(); ++i)
+                if (!space(text[i])) return std::nullopt;
+            return elements;
+        } else if (c == ',' && depth == 0) {
+            elements.push_back(text.substr(start, i - start));
+            start = i + 1;
+            any = false;
+        } else if (!space(c)) {
+            any = true;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string write(const Json& value, const WriteOptions& options) {
     std::string out;
     writeValue(out, value, options, 0);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/Date.hpp"
 #include "core/Geometry.hpp"
@@ -40,6 +41,13 @@ inline constexpr const char* kEnumKeyCountMessage = "Invalid number of keys foun
 // Parses JSON text; throws DecodeError on malformed input. Numbers are read
 // independently of the process locale.
 Json parse(std::string_view text);
+
+// The texts of the elements of a top-level array, in order, so that they can
+// be parsed apart (on several threads). Nothing unless `text` is an array
+// whose elements are plainly separated; elements given may still be
+// malformed, which parsing them shows. A caller falls back to parsing the
+// whole text whenever this or an element fails, so errors read as usual.
+std::optional<std::vector<std::string_view>> arrayElementTexts(std::string_view text);
 
 struct WriteOptions {
     bool pretty = false;       // two-space indent, "key" : value

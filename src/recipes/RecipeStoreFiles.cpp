@@ -1,10 +1,15 @@
 #include "recipes/RecipeStoreFiles.hpp"
 
 #include "core/Json.hpp"
+#include "recipes/ParallelArrayDecode.hpp"
 
 namespace zarid::RecipeStoreFiles {
 
-std::vector<Recipe> decodeRecipes(std::string_view bytes) { return recipesFromJson(json::parse(bytes)); }
+std::vector<Recipe> decodeRecipes(std::string_view bytes) {
+    return decodeArrayInParallel<Recipe>(
+        bytes, [](const nlohmann::json& element) { return std::optional<Recipe>(Recipe::fromJson(element)); },
+        [](std::string_view whole) { return recipesFromJson(json::parse(whole)); });
+}
 
 std::set<Uuid> decodeFavourites(std::string_view bytes) {
     const auto array = json::parse(bytes);
