@@ -14,7 +14,7 @@ std::string keyText(std::string_view key) { return "\"" + std::string(key) + "\"
 
 const Json& member(const Json& object, std::string_view key) {
     if (!object.is_object()) fail("Expected an object holding " + keyText(key));
-    auto it = object.find(std::string(key));
+    auto it = object.find(key);
     if (it == object.end()) fail("No value associated with key " + keyText(key));
     if (it->is_null()) fail("Value of key " + keyText(key) + " is null");
     return *it;
@@ -201,10 +201,20 @@ std::string asString(const Json& v, std::string_view what) {
     return v.get<std::string>();
 }
 
-bool requireBool(const Json& o, std::string_view k) { return asBool(member(o, k), keyText(k)); }
-std::int64_t requireInt(const Json& o, std::string_view k) { return asInt(member(o, k), keyText(k)); }
+// The key's text for a message is made only when a value fails.
+bool requireBool(const Json& o, std::string_view k) {
+    const Json& v = member(o, k);
+    return v.is_boolean() ? v.get<bool>() : asBool(v, keyText(k));
+}
+std::int64_t requireInt(const Json& o, std::string_view k) {
+    const Json& v = member(o, k);
+    return v.is_number_integer() ? v.get<std::int64_t>() : asInt(v, keyText(k));
+}
 double requireDouble(const Json& o, std::string_view k) { return asDouble(member(o, k), keyText(k)); }
-std::string requireString(const Json& o, std::string_view k) { return asString(member(o, k), keyText(k)); }
+std::string requireString(const Json& o, std::string_view k) {
+    const Json& v = member(o, k);
+    return v.is_string() ? v.get_ref<const std::string&>() : asString(v, keyText(k));
+}
 
 const Json& requireObject(const Json& o, std::string_view k) {
     const Json& v = member(o, k);
@@ -220,7 +230,7 @@ const Json& requireArray(const Json& o, std::string_view k) {
 
 const Json* optionalMember(const Json& o, std::string_view k) {
     if (!o.is_object()) fail("Expected an object holding " + keyText(k));
-    auto it = o.find(std::string(k));
+    auto it = o.find(k);
     if (it == o.end() || it->is_null()) return nullptr;
     return &*it;
 }
@@ -231,6 +241,7 @@ std::optional<bool> optionalBool(const Json& o, std::string_view k) {
 }
 std::optional<std::int64_t> optionalInt(const Json& o, std::string_view k) {
     const Json* v = optionalMember(o, k);
+    if (v && v->is_number_integer()) return v->get<std::int64_t>();
     return v ? std::optional<std::int64_t>(asInt(*v, keyText(k))) : std::nullopt;
 }
 std::optional<double> optionalDouble(const Json& o, std::string_view k) {
@@ -239,6 +250,7 @@ std::optional<double> optionalDouble(const Json& o, std::string_view k) {
 }
 std::optional<std::string> optionalString(const Json& o, std::string_view k) {
     const Json* v = optionalMember(o, k);
+    if (v && v->is_string()) return v->get_ref<const std::string&>();
     return v ? std::optional<std::string>(asString(*v, keyText(k))) : std::nullopt;
 }
 
