@@ -13,14 +13,26 @@
 namespace zarid {
 namespace {
 
-const std::vector<Recipe>& sourceList(const RecipeLists& lists, RecipeTab tab, std::vector<Recipe>& storage) {
-    switch (tab) {
-    case RecipeTab::community: return lists.published;
-    case RecipeTab::myRecipes: return lists.custom;
-    case RecipeTab::favourites: break;
-    }
-    storage = favouriteRecipes(lists);
-    return storage;
+// The favourite recipes in `lists`: published ones first, then own ones,
+// each id once.
+std::vector<const Recipe*> favouriteRefs(const RecipeLists& lists) {
+    std::vector<const Recipe*> kept;
+    if (lists.favouriteIDs.empty()) return kept;
+    std::unordered_set<Uuid> seen;
+    auto walk = [&](const std::vector<Recipe>& list) {
+        for (const auto& r : list)
+            if (lists.favouriteIDs.contains(r.id) && seen.insert(r.id).second) kept.push_back(&r);
+    };
+    walk(lists.published);
+    walk(lists.custom);
+    return kept;
+}
+
+std::vector<Recipe> copiesOf(const std::vector<const Recipe*>& refs) {
+    std::vector<Recipe> out;
+    out.reserve(refs.size());
+    for (const Recipe* r : refs) out.push_back(*r);
+    return out;
 }
 
 double dateKey(const std::optional<Date>& date, double absent) { return date ? date->secondsSince2001 : absent; }
@@ -102,18 +114,7 @@ bool isBlackAndWhiteRecipe(const Recipe& recipe) {
     return false;
 }
 
-std::vector<Recipe> favouriteRecipes(const RecipeLists& lists) {
-    std::vector<Recipe> kept;
-    if (lists.favouriteIDs.empty()) return kept;
-    std::unordered_set<Uuid> seen;
-    auto walk = [&](const std::vector<Recipe>& list) {
-        for (const auto& r : list)
-            if (lists.favouriteIDs.contains(r.id) && seen.insert(r.id).second) kept.push_back(r);
-    };
-    walk(lists.published);
-    walk(lists.custom);
-    return kept;
-}
+std::vector<Recipe> favouriteRecipes(const RecipeLists& lists) { return copiesOf(favouriteRefs(lists)); }
 
 std::vector<Recipe> sortRecipes(std::vector<Recipe> recipes, RecipeSort sort) {
     std::vector<const Recipe*> refs;
@@ -127,21 +128,36 @@ std::vector<Recipe> sortRecipes(std::vector<Recipe> recipes, RecipeSort sort) {
 
 std::vector<Recipe> browserRecipes(const RecipeLists& lists, RecipeTab tab, std::string_view searchText,
                                    bool bwOnly, RecipeSort sort) {
-    std::vector<Recipe> storage;
-    const auto& source = sourceList(lists, tab, storage);
-    // Filtered and ordered by reference; each shown recipe is copied once.
+    return copiesOf(browserRecipeRefs(lists, tab, searchText, bwOnly, sort));
+}
+
+std::vector<const Recipe*> browserRecipeRefs(const RecipeLists& lists, RecipeTab tab, std::string_view searchText,
+                                             bool bwOnly, RecipeSort sort) {
     std::vector<const Recipe*> kept;
-    kept.reserve(bwOnly || !searchText.empty() ? 0 : source.size());
-    for (const auto& r : source) {
-        if (bwOnly && !isBlackAndWhiteRecipe(r)) continue;
-        if (!searchText.empty() && !localizedCaseInsensitiveContains(r.name, searchText)) continue;
+    auto keep = [&](const Recipe& r) {
+        if (bwOnly && !isBlackAndWhiteRecipe(r)) return;
+        if (!searchText.empty() && !localizedCaseInsensitiveContains(r.name, searchText)) return;
         kept.push_back(&r);
+    };
+    switch (tab) {
+    case RecipeTab::community:
+    case RecipeTab::myRecipes: {
+        const auto& source = tab == RecipeTab::community ? lists.published : lists.custom;
+        kept.reserve(bwOnly || !searchText.empty() ? 0 : source.size());
+        for (const auto& r : source) keep(r);
+        break;
     }
-    std::vector<Recipe> shown;
+    case RecipeTab::favourites:
+        for (const Recipe* r : favouriteRefs(lists)) keep(*r);
+        break;
+    }
+    std::vector<const Recipe*> shown;
     shown.reserve(kept.size());
-    for (const auto i : sortedOrder(kept, sort)) shown.push_back(*kept[i]);
+    for (const auto i : sortedOrder(kept, sort)) shown.push_back(kept[i]);
     return shown;
 }
+
+std::vector<Recipe> RecipeSelection::copies() const { return copiesOf(recipes_); }
 
 RecipeUpsert upsertRecipe(std::vector<Recipe>& custom, std::vector<Recipe>& published, const Recipe& fetched) {
     RecipeUpsert outcome;

@@ -142,6 +142,9 @@ TEST(BrowserRecipesTest, SourceListsByTab) {
     EXPECT_EQ(favourites[0].favoriteCount, 7);
     EXPECT_EQ(ids(browserRecipes(f.lists(), RecipeTab::favourites, "", false, RecipeSort::mostPopular)),
               (std::vector<int>{2, 3, 5}));
+    // By reference: the lists' own recipes, the catalogue's copy of one that is also own.
+    const auto refs = browserRecipeRefs(f.lists(), RecipeTab::favourites, "", false, RecipeSort::mostPopular);
+    EXPECT_EQ(refs, (std::vector<const Recipe*>{&f.published[1], &f.published[2], &f.custom[2]}));
 
     BrowserFixture empty;
     for (auto tab : kAllRecipeTabs)

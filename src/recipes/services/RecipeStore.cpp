@@ -401,9 +401,14 @@ std::vector<Recipe> RecipeStore::favouriteRecipes() const {
     return zarid::favouriteRecipes(RecipeLists{*published_, favourites_, *custom_});
 }
 
-std::vector<Recipe> RecipeStore::browserRecipes(RecipeTab tab, std::string_view searchText, bool bwOnly,
-                                                RecipeSort sort) const {
-    return zarid::browserRecipes(RecipeLists{*published_, favourites_, *custom_}, tab, searchText, bwOnly, sort);
+RecipeSelection RecipeStore::browserRecipes(RecipeTab tab, std::string_view searchText, bool bwOnly,
+                                            RecipeSort sort) const {
+    std::vector<std::shared_ptr<const std::vector<Recipe>>> owners;
+    if (tab != RecipeTab::myRecipes) owners.push_back(published_);
+    if (tab != RecipeTab::community) owners.push_back(custom_);
+    return RecipeSelection(
+        zarid::browserRecipeRefs(RecipeLists{*published_, favourites_, *custom_}, tab, searchText, bwOnly, sort),
+        std::move(owners));
 }
 
 std::vector<Recipe> RecipeStore::sortRecipes(std::vector<Recipe> recipes, RecipeSort sort) {

@@ -111,7 +111,11 @@ public:
     // ---- Lists for the views ----
     std::vector<Recipe> communityRecipes() const { return *published_; }
     std::vector<Recipe> favouriteRecipes() const;
-    std::vector<Recipe> browserRecipes(RecipeTab tab, std::string_view searchText, bool bwOnly, RecipeSort sort) const;
+    // A tab's list (see the free browserRecipes), read in place: the selection
+    // keeps the lists it was taken from, unchanged. While one is held, the
+    // store's next change of such a list works on a copy of it, so hold it
+    // while showing it, not across changes for nothing.
+    RecipeSelection browserRecipes(RecipeTab tab, std::string_view searchText, bool bwOnly, RecipeSort sort) const;
     static std::vector<Recipe> sortRecipes(std::vector<Recipe> recipes, RecipeSort sort);
 
     // ---- Single recipes ----

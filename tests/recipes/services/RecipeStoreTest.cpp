@@ -588,5 +588,40 @@ TEST_F(RecipeStoreTest, RemoteRecipeChanges) {
     EXPECT_TRUE(store->customRecipes().empty());
 }
 
+TEST_F(RecipeStoreTest, ABrowserSelectionKeepsItsRecipesWhileTheStoreChanges) {
+    repo->published = {recipe(1), recipe(2), recipe(3)};
+    repo->mine = {recipe(2), recipe(4, "personal")};
+    repo->favourites = {idOf(4), idOf(2)};
+    auto store = makeStore();
+    await(store->load());
+    const auto community = store->browserRecipes(RecipeTab::community, "", false, RecipeSort::mostPopular);
+    const auto favourites = store->browserRecipes(RecipeTab::favourites, "", false, RecipeSort::nameAZ);
+    const auto mine = store->browserRecipes(RecipeTab::myRecipes, "4", false, RecipeSort::nameAZ);
+    EXPECT_EQ(ids(community.copies()), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ids(favourites.copies()), (std::vector<int>{2, 4}));
+    EXPECT_EQ(&favourites[0], &store->publishedRecipes()[1]); // read in place, the catalogue's copy
+    EXPECT_EQ(ids(mine.copies()), std::vector<int>{4});
+
+    // Changed in place, removed, replaced: the selections still show what
+    // they were taken from; new ones show the store as it is.
+    auto renamed = recipe(1);
+    renamed.name = "Renamed";
+    repo->byID[idOf(1)] = renamed;
+    await(store->refetchRecipe(idOf(1)));
+    store->removeRecipeLocally(idOf(4));
+    repo->published = {recipe(5)};
+    await(store->load());
+    ASSERT_EQ(ids(store->publishedRecipes()), std::vector<int>{5});
+    EXPECT_EQ(community[0].name, "Recipe 1");
+    std::vector<std::string> names;
+    for (const Recipe& r : community) names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Recipe 1", "Recipe 2", "Recipe 3"}));
+    EXPECT_EQ(ids(favourites.copies()), (std::vector<int>{2, 4}));
+    EXPECT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].id, idOf(4));
+    EXPECT_EQ(ids(store->browserRecipes(RecipeTab::community, "", false, RecipeSort::nameAZ).copies()),
+              std::vector<int>{5});
+}
+
 } // namespace
 } // namespace zarid
