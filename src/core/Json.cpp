@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace zarid::json {
@@ -134,10 +135,16 @@ std::optional<std::vector<std::string_view>> arrayElementTexts(std::string_view 
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '"') {
-            // A string: skip to its closing quote, over escaped characters.
-            for (++i; i < text.size() && text[i] != '"'; ++i)
-                if (text[i] == '\\') ++i;
-            if (i >= text.size()) return std::nullopt;
+            // A string: it ends at the first quote after it that an odd run
+            // of backslashes does not escape.
+            for (;;) {
+                const void* quote = std::memchr(text.data() + i + 1, '"', text.size() - i - 1);
+                if (!quote) return std::nullopt;
+                i = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
+                std::size_t backslashes = 0; // stops at the opening quote at the latest
+                while (text[i - 1 - backslashes] == '\\') ++backslashes;
+                if (backslashes % 2 == 0) break;
+            }
             any = true;
         } else if (c == '[' || c == '{') {
             ++depth;

@@ -27,20 +27,30 @@ std::vector<T> decodeArrayInParallel(std::string_view text, Element element, Who
     if (text.size() < kParallelArrayDecodeMinimumBytes) return whole(text);
     const auto parts = json::arrayElementTexts(text);
     if (!parts) return whole(text);
-    std::vector<std::optional<T>> slots(parts->size());
+    // Each element goes straight to its place in the result; the few that
+    // give nothing are closed up afterwards.
+    std::vector<T> out(parts->size());
+    std::vector<unsigned char> kept(parts->size(), 0);
     try {
         WorkerPool::shared().forEachChunk(parts->size(), 64, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) slots[i] = element(json::parse((*parts)[i]));
+            for (std::size_t i = begin; i < end; ++i)
+                if (std::optional<T> value = element(json::parse((*parts)[i]))) {
+                    out[i] = std::move(*value);
+                    kept[i] = 1;
+                }
         });
     } catch (...) {
         // Whatever failed, the whole decode says it the usual way.
-        slots.clear();
+        out.clear();
         return whole(text);
     }
-    std::vector<T> out;
-    out.reserve(slots.size());
-    for (auto& slot : slots)
-        if (slot) out.push_back(std::move(*slot));
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (!kept[i]) continue;
+        if (next != i) out[next] = std::move(out[i]);
+        ++next;
+    }
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(next), out.end());
     return out;
 }
 

@@ -22,6 +22,8 @@ TEST(ArrayElementTexts, SplitsTopLevelElementsAndRefusesWhatIsNotPlainlyAnArray)
         {"[1,2]", Parts{"1", "2"}},
         {R"([{"a":[1,{"b":"],}"}]}, "x\"],[", [[]] ])", Parts{R"({"a":[1,{"b":"],}"}]})", R"( "x\"],[")", " [[]] "}},
         {R"(["\\",1])", Parts{R"("\\")", "1"}},
+        {R"(["\\\"",1,"a\\\\",[""],"\\\\\"\\"])", Parts{R"("\\\"")", "1", R"("a\\\\")", R"([""])", R"("\\\\\"\\")"}},
+        {R"(["\\\"])", std::nullopt}, // the only quote after the opening one is escaped
         {"[1,]", Parts{"1", ""}}, // the empty element fails to parse, so the whole text is parsed
         {"[,]", Parts{"", ""}},
         {"{}", std::nullopt},

@@ -6,10 +6,9 @@
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
-#include <sstream>
 
 #include "backend/services/FutureSupport.hpp"
+#include "core/FileOps.hpp"
 #include "core/Log.hpp"
 #include "recipes/RecipeStoreFiles.hpp"
 #include "recipes/services/RecipePhotoService.hpp"
@@ -25,12 +24,9 @@ constexpr const char* kCategory = "RecipeStore";
 constexpr const char* kSingleCategory = "RecipeStore.single";
 
 std::optional<std::string> readWhole(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(bytes).str();
+    std::string bytes;
+    if (fileops::readFile(file, bytes)) return std::nullopt;
+    return bytes;
 }
 
 bool containsID(const std::vector<Recipe>& list, const Uuid& id) {
