@@ -145,10 +145,14 @@ void EditorSession::setCropCommitted(bool on) {
     emit cropCommittedChanged();
 }
 
-void EditorSession::setActivePanel(const QString& panel) {
+void EditorSession::setActivePanel(InspectorPanel panel) {
     if (panel == activePanel_) return;
     activePanel_ = panel;
     emit activePanelChanged();
+}
+
+void EditorSession::setActivePanelValue(int panel) {
+    if (const auto p = InspectorPanelEnum::fromEnum(panel)) setActivePanel(*p);
 }
 
 void EditorSession::rotate(bool clockwise) {

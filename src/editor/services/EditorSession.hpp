@@ -24,8 +24,10 @@
 #include "editor/EditState.hpp"
 #include "editor/HealStrokeBuilder.hpp"
 #include "editor/HorizonDetector.hpp"
+#include "editor/InspectorPanel.hpp"
 #include "editor/ViewTransform.hpp"
 #include "editor/services/ImageDocument.hpp"
+#include "editor/services/InspectorPanelEnum.hpp"
 #include "editor/services/PreviewRenderer.hpp"
 #include "editor/services/UndoHistory.hpp"
 
@@ -41,7 +43,8 @@ class EditorSession : public QObject {
     Q_PROPERTY(bool isHandActive READ isHandActive WRITE setHandActive NOTIFY isHandActiveChanged)
     Q_PROPERTY(bool showOriginal READ showOriginal WRITE setShowOriginal NOTIFY showOriginalChanged)
     Q_PROPERTY(bool cropCommitted READ cropCommitted WRITE setCropCommitted NOTIFY cropCommittedChanged)
-    Q_PROPERTY(QString activePanel READ activePanel WRITE setActivePanel NOTIFY activePanelChanged)
+    Q_PROPERTY(zarid::InspectorPanelEnum::Panel activePanel READ activePanelValue WRITE setActivePanelValue
+               NOTIFY activePanelChanged)
     Q_PROPERTY(UndoHistory* undoHistory READ undoHistory CONSTANT)
     // Crop panel read-outs.
     Q_PROPERTY(double straightenDegrees READ straightenDegrees WRITE setStraightenDegrees NOTIFY editStateChanged)
@@ -110,8 +113,11 @@ public:
     void setShowOriginal(bool on);
     bool cropCommitted() const { return cropCommitted_; }
     void setCropCommitted(bool on);
-    QString activePanel() const { return activePanel_; }
-    void setActivePanel(const QString& panel);
+    InspectorPanel activePanel() const { return activePanel_; }
+    void setActivePanel(InspectorPanel panel);
+    InspectorPanelEnum::Panel activePanelValue() const { return InspectorPanelEnum::toEnum(activePanel_); }
+    // A value that is no panel is ignored.
+    void setActivePanelValue(int panel);
 
     // ---- Quarter turns (the Rotate commands and the crop panel's buttons) ----
     Q_INVOKABLE void rotateClockwise();
@@ -166,8 +172,8 @@ public:
     void setDocument(ImageDocument* document);
     ImageDocument* document() const { return document_; }
     PreviewRenderer* previewRenderer() { return &renderer_; }
-    bool showCropOverlay() const { return activePanel_ == QLatin1String("crop"); }
-    bool showHealOverlay() const { return activePanel_ == QLatin1String("heal"); }
+    bool showCropOverlay() const { return activePanel_ == InspectorPanel::crop; }
+    bool showHealOverlay() const { return activePanel_ == InspectorPanel::heal; }
 
     // The decoded photo with the edit's heal spots (null when there are none
     // or none has been computed yet).
@@ -241,7 +247,7 @@ private:
     bool handActive_ = false;
     bool showOriginal_ = false;
     bool cropCommitted_ = false;
-    QString activePanel_ = QStringLiteral("info");
+    InspectorPanel activePanel_ = InspectorPanel::info;
 
     QPointer<ImageDocument> document_;
     QPointer<EditorCommands> commands_;

@@ -1,5 +1,8 @@
 #include "EditorViewsSetup.hpp"
 
+#include <QtQml/qqml.h>
+
+#include "editor/services/InspectorPanelEnum.hpp"
 #include "library/views/LibraryViewsSetup.hpp"
 #include "templates/views/TemplatesViewsSetup.hpp"
 #include "ui/UiSetup.hpp"
@@ -15,6 +18,11 @@ void setUpEngine(QQmlEngine& engine) {
     templates::setUpEngine(engine); // the canvas's template card
     static const bool typesRegistered = [] {
         qml_register_types_Zarid_Editor();
+        // The panel enumeration lives with the session (a namespace of the
+        // services library), so it is registered here by hand:
+        // InspectorPanel.Light, ...
+        qmlRegisterUncreatableMetaObject(InspectorPanelEnum::staticMetaObject, "Zarid.Editor", 1, 0,
+                                         "InspectorPanel", QStringLiteral("an enumeration"));
         return true;
     }();
     (void)typesRegistered;

@@ -304,7 +304,7 @@ TEST(EditorSessionHealPreview, OnlyTheNewestRequestPublishes) {
 
     // Under the heal tool the canvas draws the healed photo; elsewhere the photo.
     EXPECT_EQ(f.session.baseImage(), f.document.qimage());
-    f.session.setActivePanel(QStringLiteral("heal"));
+    f.session.setActivePanel(InspectorPanel::heal);
     EXPECT_EQ(f.session.baseImage(), f.session.healPreviewImage());
     f.session.setShowOriginal(true);
     EXPECT_EQ(f.session.displayedImage(), f.document.qimage());

@@ -191,7 +191,7 @@ TEST(EditorCanvas, BeforeAfterShowsTheUntouchedPhoto) {
 
 TEST(EditorCanvas, CropDimmingCoversOnlyThePhoto) {
     CanvasFixture f;
-    f.session.setActivePanel(QStringLiteral("crop"));
+    f.session.setActivePanel(InspectorPanel::crop);
     EditState e = f.session.editState();
     e.crop.cropPixels = {{100, 50}, {200, 100}};
     e.gridType = GridType::none;
@@ -222,7 +222,7 @@ TEST(EditorCanvas, CropDimmingCoversOnlyThePhoto) {
 
 TEST(EditorCanvas, CornerAndStraightenDragsAreOneUndoStepEach) {
     CanvasFixture f;
-    f.session.setActivePanel(QStringLiteral("crop"));
+    f.session.setActivePanel(InspectorPanel::crop);
     f.show();
     const CropDisplay l = f.canvas->layout();
     const Rect start = f.session.editState().crop.cropPixels;
@@ -255,7 +255,7 @@ TEST(EditorCanvas, CornerAndStraightenDragsAreOneUndoStepEach) {
     EXPECT_EQ(f.snapshots(), before + 2);
 
     // Without the crop tool the same drag does nothing.
-    f.session.setActivePanel(QStringLiteral("info"));
+    f.session.setActivePanel(InspectorPanel::info);
     f.drag(outside, outside + QPointF(50, 0));
     EXPECT_NEAR(f.session.straightenDegrees(), 5.0, 1e-6);
     EXPECT_EQ(f.snapshots(), before + 2);
@@ -263,7 +263,7 @@ TEST(EditorCanvas, CornerAndStraightenDragsAreOneUndoStepEach) {
 
 TEST(EditorCanvas, HandToolPansAndAWheelNotchZooms) {
     CanvasFixture f;
-    f.session.setActivePanel(QStringLiteral("crop"));
+    f.session.setActivePanel(InspectorPanel::crop);
     f.show();
     const QPointF centre(300, 200);
     f.wheel(centre, QPoint(0, 120));
@@ -290,7 +290,7 @@ TEST(EditorCanvas, HandToolPansAndAWheelNotchZooms) {
 
 TEST(EditorCanvas, HealStrokeAndAltClickClone) {
     CanvasFixture f;
-    f.session.setActivePanel(QStringLiteral("heal"));
+    f.session.setActivePanel(InspectorPanel::heal);
     f.show();
     ASSERT_TRUE(f.canvas->showHealLayer());
     const int before = f.snapshots();
@@ -334,7 +334,7 @@ TEST(EditorCanvas, HealStrokeAndAltClickClone) {
 // it, giving the arrow back.
 TEST(EditorCanvas, HealBrushRingFollowsThePointer) {
     CanvasFixture f;
-    f.session.setActivePanel(QStringLiteral("heal"));
+    f.session.setActivePanel(InspectorPanel::heal);
     EditState e = f.session.editState();
     e.healBrushRadius = 20;
     f.session.setEditState(e);
@@ -406,7 +406,7 @@ TEST(EditorCanvasArea, ShowsPlaceholderLoadingOrThePhoto) {
     EXPECT_FALSE(shown("loading"));
     EXPECT_FALSE(shown("healSearchIndicator"));
     // The heal search indicator shows while a search runs.
-    f.session.setActivePanel(QStringLiteral("heal"));
+    f.session.setActivePanel(InspectorPanel::heal);
     HealSearchJob job;
     job.path = {{100, 50}};
     job.segments = HealStrokePartitioner::partition(job.path, 30);
@@ -489,7 +489,7 @@ TEST(EditorScreen, PlacesCanvasAndSlots) {
     CanvasFixture f;
     f.harness.engine().rootContext()->setContextProperty(QStringLiteral("editorSession"), &f.session);
     f.harness.engine().rootContext()->setContextProperty(QStringLiteral("editorCommands"), &f.commands);
-    f.session.setActivePanel(QStringLiteral("crop"));
+    f.session.setActivePanel(InspectorPanel::crop);
     auto object = f.harness.createFromText(R"(
 import QtQuick
 import Zarid.Editor
