@@ -262,6 +262,27 @@ void RatingStore::setRating(std::int64_t rating, const std::string& fileName) {
     changed();
 }
 
+void RatingStore::toggleFlag(const QString& flag, const QString& fileName) {
+    const auto f = imageFlagFromText(flag.toStdString());
+    if (!f || fileName.isEmpty()) return;
+    toggleFlag(*f, fileName.toStdString());
+}
+
+void RatingStore::clearFlag(const QString& fileName) {
+    if (!fileName.isEmpty()) clearFlag(fileName.toStdString());
+}
+
+void RatingStore::setRating(int rating, const QString& fileName) {
+    if (!fileName.isEmpty()) setRating(std::int64_t(rating), fileName.toStdString());
+}
+
+QString RatingStore::flagOf(const QString& fileName) const {
+    const ImageRating entry = entryOf(fileName.toStdString());
+    return entry.flag ? QString::fromLatin1(imageFlagText(*entry.flag)) : QString();
+}
+
+int RatingStore::ratingOf(const QString& fileName) const { return int(entryOf(fileName.toStdString()).rating); }
+
 void RatingStore::setEntries(const std::string& fileName, const std::optional<ImageRating>& rating,
                              const std::optional<PendingEdit>& edit) {
     std::optional<PendingEdit> storable = edit;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include <QObject>
+#include <QString>
 
 #include "library/DirectoryMetadata.hpp"
 #include "library/services/DelayScheduler.hpp"
@@ -73,6 +74,20 @@ public:
     void toggleFlag(ImageFlag flag, const std::string& fileName);
     void clearFlag(const std::string& fileName);
     void setRating(std::int64_t rating, const std::string& fileName);
+    // Literal names pick the std::string forms above.
+    void toggleFlag(ImageFlag flag, const char* fileName) { toggleFlag(flag, std::string(fileName)); }
+    void clearFlag(const char* fileName) { clearFlag(std::string(fileName)); }
+    void setRating(int rating, const char* fileName) { setRating(std::int64_t(rating), std::string(fileName)); }
+    // The same for QML, by file name; the flag is "pick" or "reject". An
+    // empty file name or an unknown flag text changes nothing.
+    Q_INVOKABLE void toggleFlag(const QString& flag, const QString& fileName);
+    Q_INVOKABLE void clearFlag(const QString& fileName);
+    Q_INVOKABLE void setRating(int rating, const QString& fileName);
+    // A file's entry for QML: "pick", "reject" or "" (also without an
+    // entry), and 0 ... 5. Re-read on ratingsChanged.
+    Q_INVOKABLE QString flagOf(const QString& fileName) const;
+    Q_INVOKABLE int ratingOf(const QString& fileName) const;
+
     // A photo arriving under `fileName` (renamed, moved, copied or duplicated
     // into the open folder) takes exactly these entries; whatever was stored
     // under the name before is replaced, never combined. Schedules a save.

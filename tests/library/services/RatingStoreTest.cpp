@@ -117,6 +117,59 @@ TEST_F(RatingStoreTest, FlagRatingAndClearRules) {
     EXPECT_EQ(m.images.size(), 3u);
 }
 
+// The rating section's buttons, by file name as QML calls them.
+TEST_F(RatingStoreTest, FlagAndStarButtonsByFileName) {
+    store.load(dir.path());
+    const QString none = QStringLiteral("none.jpg");
+    EXPECT_EQ(store.flagOf(none), QString());
+    EXPECT_EQ(store.ratingOf(none), 0);
+    store.setRating(3, none); // star 3 on a photo without an entry
+    EXPECT_EQ(store.ratings().at("none.jpg"), (ImageRating{std::nullopt, 3}));
+
+    const QString p = QStringLiteral("p.jpg");
+    struct Step {
+        const char* action; // "pick", "reject", "unflag" or a star "1".."5"
+        std::optional<ImageFlag> flag;
+        int rating;
+    };
+    store.setRating(4, p);
+    store.toggleFlag(QStringLiteral("pick"), p);
+    const Step steps[] = {
+        {"pick", std::nullopt, 4},          // the active pick button removes the flag
+        {"reject", ImageFlag::reject, 4},   // reject replaces nothing, keeps the stars
+        {"pick", ImageFlag::pick, 4},       // the other flag replaces it
+        {"unflag", std::nullopt, 4},        // unflag always leaves no flag
+        {"unflag", std::nullopt, 4},
+        {"4", std::nullopt, 0},             // the current star clears the rating
+        {"5", std::nullopt, 5},
+        {"reject", ImageFlag::reject, 5},
+        {"reject", std::nullopt, 5},
+    };
+    QSignalSpy changed(&store, &RatingStore::ratingsChanged);
+    for (const Step& s : steps) {
+        const QString a = QString::fromLatin1(s.action);
+        if (a == QLatin1String("unflag")) {
+            store.clearFlag(p);
+        } else if (a.size() == 1) {
+            const int n = a.toInt();
+            store.setRating(store.ratingOf(p) == n ? 0 : n, p);
+        } else {
+            store.toggleFlag(a, p);
+        }
+        EXPECT_EQ(store.ratings().at("p.jpg"), (ImageRating{s.flag, s.rating})) << s.action;
+        EXPECT_EQ(store.flagOf(p), s.flag ? QString::fromLatin1(imageFlagText(*s.flag)) : QString());
+    }
+    EXPECT_EQ(changed.count(), 8); // the second unflag changed nothing
+
+    // Nothing for an unknown flag text or an empty name.
+    store.toggleFlag(QStringLiteral("Pick"), p);
+    store.toggleFlag(QStringLiteral("pick"), QString());
+    store.setRating(2, QString());
+    store.clearFlag(QString());
+    EXPECT_EQ(changed.count(), 8);
+    EXPECT_FALSE(store.ratings().count(""));
+}
+
 TEST_F(RatingStoreTest, NothingLeftDeletesTheFile) {
     store.load(dir.path());
     store.toggleFlag(ImageFlag::pick, "a.jpg");
