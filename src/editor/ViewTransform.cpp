@@ -16,6 +16,11 @@ void ViewTransform::applyZoomDelta(double delta) {
     setZoom(zoom + delta * kZoomPerDelta);
 }
 
+void ViewTransform::setZoomPercent(double percent) {
+    if (!std::isfinite(percent)) return;
+    setZoom(percent / 100);
+}
+
 void ViewTransform::applyPanDelta(Point delta, Size container, Size displayed, long long rotation90) {
     if (!isFinite(delta)) return;
     pan = pan + delta;

@@ -11,6 +11,11 @@ struct ViewTransform {
     static constexpr double kMinZoom = 0.1;
     static constexpr double kMaxZoom = 10;
     static constexpr double kZoomPerDelta = 0.03;
+    // The toolbar's zoom buttons: x 1.5 and / 1.5, enabled only inside these
+    // limits (a zoom of 0.1005 already disables Zoom out).
+    static constexpr double kToolbarZoomFactor = 1.5;
+    static constexpr double kZoomOutEnabledAbove = 0.101;
+    static constexpr double kZoomInEnabledBelow = 9.999;
 
     double zoom = 1;
     Point pan; // points
@@ -20,6 +25,13 @@ struct ViewTransform {
     // One zoom step: zoom + delta x 0.03 (additive, the same delta always
     // changes the zoom by the same amount).
     void applyZoomDelta(double delta);
+    // The toolbar: one step in or out, and a typed percentage (100 is 1).
+    // All clamped like setZoom; a value that is not finite changes nothing.
+    void zoomIn() { setZoom(zoom * kToolbarZoomFactor); }
+    void zoomOut() { setZoom(zoom / kToolbarZoomFactor); }
+    void setZoomPercent(double percent);
+    bool canZoomIn() const { return zoom < kZoomInEnabledBelow; }
+    bool canZoomOut() const { return zoom > kZoomOutEnabledAbove; }
     // Adds (dx, dy) to the pan and limits it to half the difference between
     // the container and the zoomed photo on each axis. `displayedImageSize`
     // is the unturned photo at zoom 1; with an odd number of quarter turns

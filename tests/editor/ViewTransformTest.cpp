@@ -1,5 +1,7 @@
 // Canvas zoom and pan, and how wheel events are read.
+#include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "editor/CropOverlays.hpp"
 #include "editor/ViewTransform.hpp"
@@ -27,6 +29,63 @@ TEST(ViewTransform, ZoomSteps) {
     EXPECT_DOUBLE_EQ(pinchZoomDelta(0.1), 5);
     t.setZoom(std::nan(""));
     EXPECT_NEAR(t.zoom, 1.15, 1e-12);
+}
+
+TEST(ViewTransform, ToolbarZoomStepsLimitsAndPercent) {
+    ViewTransform in;
+    std::vector<double> seen;
+    while (in.canZoomIn()) {
+        in.zoomIn();
+        seen.push_back(in.zoom);
+    }
+    const std::vector<double> upwards{1.5, 2.25, 3.375, 5.0625, 7.59375, 10};
+    ASSERT_EQ(seen.size(), upwards.size());
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_NEAR(seen[i], upwards[i], 1e-12);
+
+    ViewTransform out;
+    seen.clear();
+    while (out.canZoomOut()) {
+        out.zoomOut();
+        seen.push_back(out.zoom);
+    }
+    const std::vector<double> downwards{0.6667, 0.4444, 0.2963, 0.1975, 0.1317, 0.1};
+    ASSERT_EQ(seen.size(), downwards.size());
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_NEAR(seen[i], downwards[i], 5e-5);
+
+    // Enable limits: 0.101 and 9.999, not 0.1 and 10.
+    EXPECT_FALSE((ViewTransform{0.1005, {}}).canZoomOut());
+    EXPECT_TRUE((ViewTransform{0.102, {}}).canZoomOut());
+    EXPECT_FALSE((ViewTransform{9.9995, {}}).canZoomIn());
+    EXPECT_TRUE((ViewTransform{9.99, {}}).canZoomIn());
+
+    // The pan goes back to (0, 0) at 1 or less only.
+    const struct {
+        double start;
+        bool in;
+        double expected;
+        Point pan;
+    } steps[] = {{1.2, false, 0.8, {0, 0}}, {0.8, true, 1.2, {5, 5}}, {0.5, true, 0.75, {0, 0}}};
+    for (const auto& s : steps) {
+        ViewTransform t{s.start, {5, 5}};
+        s.in ? t.zoomIn() : t.zoomOut();
+        EXPECT_NEAR(t.zoom, s.expected, 1e-12);
+        EXPECT_EQ(t.pan, s.pan) << s.start;
+    }
+
+    // Typed percentages (the label clamps to 10 ... 1000 before this).
+    const struct {
+        double percent, zoom;
+        Point pan;
+    } typed[] = {{100, 1, {0, 0}}, {250, 2.5, {5, 5}}, {10, 0.1, {0, 0}}, {1000, 10, {5, 5}}, {5, 0.1, {0, 0}}};
+    for (const auto& c : typed) {
+        ViewTransform t{3, {5, 5}};
+        t.setZoomPercent(c.percent);
+        EXPECT_DOUBLE_EQ(t.zoom, c.zoom) << c.percent;
+        EXPECT_EQ(t.pan, c.pan) << c.percent;
+    }
+    ViewTransform t{3, {5, 5}};
+    t.setZoomPercent(INFINITY);
+    EXPECT_EQ(t, (ViewTransform{3, {5, 5}}));
 }
 
 TEST(ViewTransform, PanClamp) {

@@ -110,6 +110,24 @@ void EditorSession::applyZoomDelta(double delta) {
     setView(v);
 }
 
+void EditorSession::zoomIn() {
+    ViewTransform v = view_;
+    v.zoomIn();
+    setView(v);
+}
+
+void EditorSession::zoomOut() {
+    ViewTransform v = view_;
+    v.zoomOut();
+    setView(v);
+}
+
+void EditorSession::setZoomPercent(double percent) {
+    ViewTransform v = view_;
+    v.setZoomPercent(percent);
+    setView(v);
+}
+
 void EditorSession::applyPanDelta(double dx, double dy, double containerWidth, double containerHeight,
                                   double displayedWidth, double displayedHeight) {
     ViewTransform v = view_;

@@ -40,6 +40,10 @@ class EditorSession : public QObject {
     Q_PROPERTY(double viewZoom READ viewZoom WRITE setViewZoom NOTIFY viewChanged)
     Q_PROPERTY(double viewPanX READ viewPanX NOTIFY viewChanged)
     Q_PROPERTY(double viewPanY READ viewPanY NOTIFY viewChanged)
+    // The bottom-left toolbar: zoom buttons' enabled state, the read-out.
+    Q_PROPERTY(bool canZoomIn READ canZoomIn NOTIFY viewChanged)
+    Q_PROPERTY(bool canZoomOut READ canZoomOut NOTIFY viewChanged)
+    Q_PROPERTY(double zoomPercent READ zoomPercent WRITE setZoomPercent NOTIFY viewChanged)
     Q_PROPERTY(bool isHandActive READ isHandActive WRITE setHandActive NOTIFY isHandActiveChanged)
     Q_PROPERTY(bool showOriginal READ showOriginal WRITE setShowOriginal NOTIFY showOriginalChanged)
     Q_PROPERTY(bool cropCommitted READ cropCommitted WRITE setCropCommitted NOTIFY cropCommittedChanged)
@@ -100,6 +104,14 @@ public:
     const ViewTransform& viewTransform() const { return view_; }
     void setViewZoom(double zoom);
     Q_INVOKABLE void applyZoomDelta(double delta);
+    // The toolbar's steps (x 1.5, / 1.5) and typed percentage; clamped to
+    // 0.1 ... 10, the pan back to (0, 0) at 1 or less.
+    Q_INVOKABLE void zoomIn();
+    Q_INVOKABLE void zoomOut();
+    void setZoomPercent(double percent);
+    bool canZoomIn() const { return view_.canZoomIn(); }
+    bool canZoomOut() const { return view_.canZoomOut(); }
+    double zoomPercent() const { return view_.zoom * 100; }
     // Pan by (dx, dy) points in a canvas of the given size; the photo is
     // displayedWidth x displayedHeight points at zoom 1 (unturned).
     Q_INVOKABLE void applyPanDelta(double dx, double dy, double containerWidth, double containerHeight,

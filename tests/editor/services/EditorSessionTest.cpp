@@ -86,6 +86,29 @@ TEST(EditorSession, ZoomAndPan) {
     EXPECT_NEAR(f.session.viewZoom(), 0.8, 1e-12);
 }
 
+TEST(EditorSession, ToolbarZoom) {
+    Fixture f;
+    int viewChanges = 0;
+    QObject::connect(&f.session, &EditorSession::viewChanged, [&] { ++viewChanges; });
+    f.session.zoomIn();
+    EXPECT_DOUBLE_EQ(f.session.viewZoom(), 1.5);
+    EXPECT_DOUBLE_EQ(f.session.zoomPercent(), 150);
+    f.session.applyPanDelta(100, 0, 1000, 800, 900, 600);
+    EXPECT_NE(f.session.viewPanX(), 0);
+    f.session.setProperty("zoomPercent", 100); // typed 100: pan back
+    EXPECT_DOUBLE_EQ(f.session.viewZoom(), 1);
+    EXPECT_EQ(f.session.viewPanX(), 0);
+    f.session.setZoomPercent(1000);
+    EXPECT_FALSE(f.session.canZoomIn());
+    EXPECT_TRUE(f.session.canZoomOut());
+    const int before = viewChanges;
+    f.session.zoomIn(); // at 10: nothing changes, nothing notifies
+    EXPECT_EQ(viewChanges, before);
+    f.session.zoomOut();
+    EXPECT_NEAR(f.session.viewZoom(), 10 / 1.5, 1e-12);
+    EXPECT_EQ(f.snapshots(), 0); // zooming is no edit
+}
+
 TEST(EditorSession, CropPanelSnapshots) {
     Fixture f;
     f.session.changeCropAspect(AspectRatio::makeFixed(16, 9));
