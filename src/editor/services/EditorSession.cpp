@@ -45,6 +45,8 @@ EditorSession::EditorSession(QObject* parent) : QObject(parent) {
     lastShowHealOverlay_ = showHealOverlay();
     connect(this, &EditorSession::editStateChanged, this, &EditorSession::onEditStateChanged);
     connect(this, &EditorSession::activePanelChanged, this, &EditorSession::onActivePanelChanged);
+    connect(this, &EditorSession::editStateChanged, this, &EditorSession::updatePanelHasChanges);
+    connect(this, &EditorSession::activePanelChanged, this, &EditorSession::updatePanelHasChanges);
     connect(&renderer_, &PreviewRenderer::displayImageChanged, this, &EditorSession::displayedImageChanged);
 }
 
@@ -166,6 +168,7 @@ void EditorSession::setCropCommitted(bool on) {
 void EditorSession::setActivePanel(InspectorPanel panel) {
     if (panel == activePanel_) return;
     activePanel_ = panel;
+    persistActivePanel();
     emit activePanelChanged();
 }
 

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSettings>
+#include <QVariantMap>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -16,6 +18,7 @@
 #include <QVariantAnimation>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -76,6 +79,18 @@ class EditorSession : public QObject {
     Q_PROPERTY(PreviewRenderer* previewRenderer READ previewRenderer CONSTANT)
     Q_PROPERTY(bool hasHealPreview READ hasHealPreview NOTIFY healPreviewChanged)
     Q_PROPERTY(bool isHealSearching READ isHealSearching NOTIFY isHealSearchingChanged)
+    // The inspector's footer: Reset of the active panel.
+    Q_PROPERTY(bool activePanelHasChanges READ activePanelHasChanges NOTIFY activePanelHasChangesChanged)
+    // Light: the ten slider values by row name ("Exposure" ... "Vibrance")
+    // and the tone curve as a list of points.
+    Q_PROPERTY(QVariantMap lightValues READ lightValues NOTIFY editStateChanged)
+    Q_PROPERTY(QVariantList manualCurve READ manualCurve NOTIFY editStateChanged)
+    // Effects: every setting by its key ("sharpnessAmount", "grainSize", ...).
+    Q_PROPERTY(QVariantMap effectValues READ effectValues NOTIFY editStateChanged)
+    // Heal: the brush (written without undo steps) and the stroke count.
+    Q_PROPERTY(double healBrushRadius READ healBrushRadius WRITE setHealBrushRadius NOTIFY editStateChanged)
+    Q_PROPERTY(double healOpacity READ healOpacity WRITE setHealOpacity NOTIFY editStateChanged)
+    Q_PROPERTY(int healStrokeCount READ healStrokeCount NOTIFY editStateChanged)
 
 public:
     explicit EditorSession(QObject* parent = nullptr);
@@ -218,6 +233,41 @@ public:
     void appendHealSpots(const std::vector<HealSpot>& spots);
     bool isHealSearching() const { return healSearching_; }
 
+    // ---- Inspector panels (EditorSessionPanels.cpp) ----
+    // The active panel persisted as its stored text under
+    // "activeInspectorPanel": read at once (unknown text reads as Info),
+    // written on every change. Not owned; null stops persisting.
+    void setSettings(QSettings* settings);
+    bool activePanelHasChanges() const;
+    // Reset of the footer: one snapshot, then the panel's part of the edit
+    // rewritten. Nothing (false) when the panel has nothing to reset.
+    Q_INVOKABLE bool resetActivePanel();
+
+    QVariantMap lightValues() const;
+    // A slider's write; no snapshot (the gesture's start records it). An
+    // unknown name or a value that is not finite changes nothing.
+    Q_INVOKABLE void setLightValue(const QString& name, double value);
+    // The name's double-click: one snapshot and back to 0, only when set.
+    Q_INVOKABLE bool resetLightValue(const QString& name);
+    QVariantList manualCurve() const;
+    // The curve editor's writes (points as QPointF); no snapshot.
+    Q_INVOKABLE void setManualCurve(const QVariantList& points);
+
+    QVariantMap effectValues() const;
+    Q_INVOKABLE void setEffectValue(const QString& key, double value);
+    // The title's double-click: one snapshot and the reset value, only
+    // when it differs.
+    Q_INVOKABLE bool resetEffectValue(const QString& key);
+
+    double healBrushRadius() const { return editState_.healBrushRadius; }
+    void setHealBrushRadius(double radius);
+    double healOpacity() const { return editState_.healOpacity; }
+    void setHealOpacity(double opacity);
+    int healStrokeCount() const { return static_cast<int>(editState_.healState.strokeCount()); }
+    // Undo Last and Clear All: one snapshot each, nothing without spots.
+    Q_INVOKABLE bool undoLastHealStroke();
+    Q_INVOKABLE bool clearHealSpots();
+
     // The Rotate commands; the session performs the turns they announce.
     void setCommands(EditorCommands* commands);
 
@@ -235,6 +285,7 @@ signals:
     void healPreviewChanged();
     void displayedImageChanged();
     void isHealSearchingChanged();
+    void activePanelHasChangesChanged();
 
 private:
     void setView(const ViewTransform& view);
@@ -244,6 +295,11 @@ private:
     void onDocumentImageChanged();
     void onDocumentURLChanged();
     void onActivePanelChanged();
+    void updatePanelHasChanges();
+    void persistActivePanel();
+    // Applies `change` to a copy of the edit; when it reports a change, one
+    // snapshot (if `undoable`) and the copy written.
+    bool editWith(bool undoable, const std::function<bool(EditState&)>& change);
     void refreshHealPreview(std::shared_ptr<const Rgba8Image> photo);
     void publishHealPreview(const QUrl& url, std::uint64_t generation, std::shared_ptr<const Rgba8Image> result);
     void applyAutoStraighten(const QUrl& url, const HorizonDetector::Result& result);
@@ -260,6 +316,8 @@ private:
     bool showOriginal_ = false;
     bool cropCommitted_ = false;
     InspectorPanel activePanel_ = InspectorPanel::info;
+    QPointer<QSettings> settings_;
+    bool lastPanelHasChanges_ = false;
 
     QPointer<ImageDocument> document_;
     QPointer<EditorCommands> commands_;

@@ -1,0 +1,143 @@
+// The editor session's inspector panels: the persisted active panel, the
+// footer's Reset, and the Light, Effects and Heal panels' reads and writes.
+// Sliders write without snapshots (their gesture's start records one);
+// resets and the Heal buttons record exactly one snapshot per press.
+#include "EditorSession.hpp"
+
+#include "editor/EffectAndHealRows.hpp"
+#include "editor/InspectorLogic.hpp"
+#include "editor/LightSliderRows.hpp"
+
+#include <QPointF>
+#include <cmath>
+
+namespace zarid {
+
+namespace {
+const QString kActivePanelKey = QStringLiteral("activeInspectorPanel");
+}
+
+void EditorSession::setSettings(QSettings* settings) {
+    settings_ = settings;
+    if (!settings_) return;
+    setActivePanel(InspectorPanels::fromStoredValue(settings_->value(kActivePanelKey).toString().toStdString()));
+}
+
+void EditorSession::persistActivePanel() {
+    if (!settings_) return;
+    const std::string_view raw = InspectorPanels::rawValue(activePanel_);
+    settings_->setValue(kActivePanelKey, QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+}
+
+void EditorSession::updatePanelHasChanges() {
+    const bool has = activePanelHasChanges();
+    if (has == lastPanelHasChanges_) return;
+    lastPanelHasChanges_ = has;
+    emit activePanelHasChangesChanged();
+}
+
+bool EditorSession::activePanelHasChanges() const { return InspectorLogic::hasChanges(activePanel_, editState_); }
+
+bool EditorSession::editWith(bool undoable, const std::function<bool(EditState&)>& change) {
+    EditState next = editState_;
+    if (!change(next)) return false;
+    if (undoable) recordUndoSnapshot();
+    setEditState(next);
+    return true;
+}
+
+bool EditorSession::resetActivePanel() {
+    if (!activePanelHasChanges()) return false;
+    return editWith(true, [&](EditState& e) { return InspectorLogic::reset(activePanel_, e); });
+}
+
+QVariantMap EditorSession::lightValues() const {
+    QVariantMap values;
+    for (const LightSliderRow& row : kLightSliderRows)
+        values.insert(QString::fromUtf8(row.name.data(), qsizetype(row.name.size())), editState_.levels.*row.member);
+    return values;
+}
+
+void EditorSession::setLightValue(const QString& name, double value) {
+    const auto row = lightSliderRow(name.toStdString());
+    if (!row || !std::isfinite(value)) return;
+    editWith(false, [&](EditState& e) {
+        e.levels.*row->member = value;
+        return true;
+    });
+}
+
+bool EditorSession::resetLightValue(const QString& name) {
+    const auto row = lightSliderRow(name.toStdString());
+    if (!row) return false;
+    return editWith(true, [&](EditState& e) { return resetLightSlider(*row, e.levels); });
+}
+
+QVariantList EditorSession::manualCurve() const {
+    QVariantList points;
+    for (const Point& p : editState_.levels.manualCurve) points.append(QPointF(p.x, p.y));
+    return points;
+}
+
+void EditorSession::setManualCurve(const QVariantList& points) {
+    std::vector<Point> curve;
+    curve.reserve(size_t(points.size()));
+    for (const QVariant& v : points) {
+        const QPointF p = v.toPointF();
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return;
+        curve.push_back({p.x(), p.y()});
+    }
+    editWith(false, [&](EditState& e) {
+        e.levels.manualCurve = std::move(curve);
+        return true;
+    });
+}
+
+QVariantMap EditorSession::effectValues() const {
+    QVariantMap values;
+    auto add = [&](const EffectSetting& s) {
+        values.insert(QString::fromUtf8(s.key.data(), qsizetype(s.key.size())), editState_.effectsState.*s.member);
+    };
+    for (const EffectRow& row : kEffectRows) {
+        add(row.main);
+        for (const EffectSetting& sub : row.subSettings) add(sub);
+    }
+    return values;
+}
+
+void EditorSession::setEffectValue(const QString& key, double value) {
+    const auto setting = effectSetting(key.toStdString());
+    if (!setting || !std::isfinite(value)) return;
+    editWith(false, [&](EditState& e) {
+        e.effectsState.*setting->member = value;
+        return true;
+    });
+}
+
+bool EditorSession::resetEffectValue(const QString& key) {
+    const auto setting = effectSetting(key.toStdString());
+    if (!setting) return false;
+    return editWith(true, [&](EditState& e) { return resetEffectSetting(*setting, e.effectsState); });
+}
+
+void EditorSession::setHealBrushRadius(double radius) {
+    if (!std::isfinite(radius)) return;
+    editWith(false, [&](EditState& e) {
+        e.healBrushRadius = radius;
+        return true;
+    });
+}
+
+void EditorSession::setHealOpacity(double opacity) {
+    if (!std::isfinite(opacity)) return;
+    editWith(false, [&](EditState& e) {
+        e.healOpacity = opacity;
+        return true;
+    });
+}
+
+bool EditorSession::undoLastHealStroke() { return editWith(true, [](EditState& e) { return zarid::undoLastHealStroke(e); }); }
+
+bool EditorSession::clearHealSpots() { return editWith(true, [](EditState& e) { return zarid::clearHealSpots(e); }); }
+
+} // namespace zarid
