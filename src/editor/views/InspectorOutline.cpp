@@ -1,6 +1,7 @@
 #include "editor/views/InspectorOutline.hpp"
 
 #include <QPainter>
+#include "editor/InspectorLogic.hpp"
 #include <QPen>
 #include <cmath>
 
@@ -110,6 +111,24 @@ QString InspectorPanelCatalog::icon(int panel) {
 QString InspectorPanelCatalog::rawValue(int panel) {
     const auto p = InspectorPanelEnum::fromEnum(panel);
     return p ? text(InspectorPanels::rawValue(*p)) : QString();
+}
+
+QString InspectorPanelCatalog::panelTitle(int panel) {
+    const auto p = InspectorPanelEnum::fromEnum(panel);
+    if (!p) return {};
+    const auto title = InspectorLogic::panelTitle(*p);
+    return title ? text(*title) : QString();
+}
+
+QString InspectorPanelCatalog::footer(int panel) {
+    const auto p = InspectorPanelEnum::fromEnum(panel);
+    switch (p ? InspectorLogic::footer(*p) : InspectorFooter::none) {
+    case InspectorFooter::undoReset: return QStringLiteral("undoReset");
+    case InspectorFooter::exportTemplate: return QStringLiteral("exportTemplate");
+    case InspectorFooter::exportBordered: return QStringLiteral("exportBordered");
+    case InspectorFooter::none: break;
+    }
+    return QStringLiteral("none");
 }
 
 int InspectorPanelCatalog::fromStoredValue(const QString& t) {

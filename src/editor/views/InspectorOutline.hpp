@@ -97,6 +97,10 @@ public:
     Q_INVOKABLE static QString title(int panel);
     Q_INVOKABLE static QString icon(int panel);
     Q_INVOKABLE static QString rawValue(int panel);
+    // The panel switcher's section header; empty for Info and Recipes.
+    Q_INVOKABLE static QString panelTitle(int panel);
+    // "none", "undoReset", "exportTemplate" or "exportBordered".
+    Q_INVOKABLE static QString footer(int panel);
     // The stored setting's text: unknown reads as Info.
     Q_INVOKABLE static int fromStoredValue(const QString& text);
 };

@@ -1,0 +1,6 @@
+import QtQuick
+import Zarid.Editor
+
+Column {
+    required property EditorSession session
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import Zarid.Editor
+
+Column {
+    required property EditorSession session
+    property HistogramData histogram: null
+}
