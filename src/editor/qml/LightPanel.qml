@@ -1,7 +1,112 @@
 import QtQuick
+import Zarid.Ui
 import Zarid.Editor
 
+// The Light panel: the six tone sliders, the tone curve over the photo's
+// luminance histogram (with its reset while the curve is not the
+// identity), then the "Color" header and the four colour sliders. Every
+// gesture's start records one undo snapshot on the session.
 Column {
+    id: root
+
     required property EditorSession session
     property HistogramData histogram: null
+
+    spacing: 20
+
+    readonly property var toneRows: [
+        { name: "Exposure", from: -2, to: 2, step: 0.01 },
+        { name: "Contrast", from: -100, to: 100, step: 1 },
+        { name: "Highlights", from: -100, to: 100, step: 1 },
+        { name: "Shadows", from: -100, to: 100, step: 1 },
+        { name: "Whites", from: -100, to: 100, step: 1 },
+        { name: "Blacks", from: -100, to: 100, step: 1 }
+    ]
+    readonly property var colorRows: [
+        { name: "Temperature", from: -100, to: 100, step: 1 },
+        { name: "Tint", from: -100, to: 100, step: 1 },
+        { name: "Saturation", from: -100, to: 100, step: 1 },
+        { name: "Vibrance", from: -100, to: 100, step: 1 }
+    ]
+
+    component LightRow: InspectorSliderRow {
+        required property var modelData
+        objectName: "row_" + modelData.name
+        width: root.width
+        title: modelData.name
+        from: modelData.from
+        to: modelData.to
+        step: modelData.step
+        editableLabel: true
+        value: root.session.lightValues[modelData.name]
+        onBeforeEdit: root.session.recordUndoSnapshot()
+        onWritten: (v) => root.session.setLightValue(modelData.name, v)
+    }
+
+    Column {
+        width: root.width
+        spacing: 18
+        Repeater {
+            model: root.toneRows
+            delegate: LightRow {}
+        }
+    }
+
+    // Tone Curve.
+    Column {
+        width: root.width
+        spacing: 7
+        Item {
+            x: 20
+            width: root.width - 40
+            height: 16
+            Text {
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Tone Curve")
+                textFormat: Text.PlainText
+                font: Theme.interRegular12
+                color: Theme.gray888888
+            }
+            PlainIconButton {
+                objectName: "curveResetButton"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.session.curveModified
+                symbol: "arrow.counterclockwise"
+                symbolSize: 10
+                onClicked: root.session.resetToneCurve()
+            }
+        }
+        CurvesEditor {
+            objectName: "curveEditor"
+            x: 20
+            width: root.width - 40
+            height: width
+            points: root.session.manualCurve
+            histogram: root.histogram ? root.histogram.bins : []
+            onPointsEdited: (points) => root.session.setManualCurve(points)
+            onEditingChanged: (editing) => { if (editing) root.session.recordUndoSnapshot() }
+        }
+    }
+
+    // Color.
+    Column {
+        width: root.width
+        spacing: 18
+        Text {
+            x: 20
+            width: root.width - 40
+            text: qsTr("Color")
+            textFormat: Text.PlainText
+            font: Theme.interRegular12
+            color: Theme.white
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Repeater {
+            model: root.colorRows
+            delegate: LightRow {}
+        }
+    }
 }

@@ -85,6 +85,7 @@ class EditorSession : public QObject {
     // and the tone curve as a list of points.
     Q_PROPERTY(QVariantMap lightValues READ lightValues NOTIFY editStateChanged)
     Q_PROPERTY(QVariantList manualCurve READ manualCurve NOTIFY editStateChanged)
+    Q_PROPERTY(bool curveModified READ curveModified NOTIFY editStateChanged)
     // Effects: every setting by its key ("sharpnessAmount", "grainSize", ...).
     Q_PROPERTY(QVariantMap effectValues READ effectValues NOTIFY editStateChanged)
     // Heal: the brush (written without undo steps) and the stroke count.
@@ -247,17 +248,15 @@ public:
     // A slider's write; no snapshot (the gesture's start records it). An
     // unknown name or a value that is not finite changes nothing.
     Q_INVOKABLE void setLightValue(const QString& name, double value);
-    // The name's double-click: one snapshot and back to 0, only when set.
-    Q_INVOKABLE bool resetLightValue(const QString& name);
     QVariantList manualCurve() const;
     // The curve editor's writes (points as QPointF); no snapshot.
     Q_INVOKABLE void setManualCurve(const QVariantList& points);
+    bool curveModified() const { return editState_.levels.isCurveModified(); }
+    // The curve's reset button: one snapshot, the five-point identity curve.
+    Q_INVOKABLE bool resetToneCurve();
 
     QVariantMap effectValues() const;
     Q_INVOKABLE void setEffectValue(const QString& key, double value);
-    // The title's double-click: one snapshot and the reset value, only
-    // when it differs.
-    Q_INVOKABLE bool resetEffectValue(const QString& key);
 
     double healBrushRadius() const { return editState_.healBrushRadius; }
     void setHealBrushRadius(double radius);

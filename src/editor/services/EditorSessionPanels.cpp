@@ -1,7 +1,8 @@
 // The editor session's inspector panels: the persisted active panel, the
 // footer's Reset, and the Light, Effects and Heal panels' reads and writes.
-// Sliders write without snapshots (their gesture's start records one);
-// resets and the Heal buttons record exactly one snapshot per press.
+// Sliders write without snapshots (their gesture's start records one; the
+// panels' name resets record one and then glide the value); Reset, the
+// curve's reset and the Heal buttons record exactly one snapshot per press.
 #include "EditorSession.hpp"
 
 #include "editor/EffectAndHealRows.hpp"
@@ -67,12 +68,6 @@ void EditorSession::setLightValue(const QString& name, double value) {
     });
 }
 
-bool EditorSession::resetLightValue(const QString& name) {
-    const auto row = lightSliderRow(name.toStdString());
-    if (!row) return false;
-    return editWith(true, [&](EditState& e) { return resetLightSlider(*row, e.levels); });
-}
-
 QVariantList EditorSession::manualCurve() const {
     QVariantList points;
     for (const Point& p : editState_.levels.manualCurve) points.append(QPointF(p.x, p.y));
@@ -89,6 +84,14 @@ void EditorSession::setManualCurve(const QVariantList& points) {
     }
     editWith(false, [&](EditState& e) {
         e.levels.manualCurve = std::move(curve);
+        return true;
+    });
+}
+
+bool EditorSession::resetToneCurve() {
+    return editWith(true, [](EditState& e) {
+        if (!e.levels.isCurveModified()) return false;
+        e.levels.manualCurve = LevelsState::identityCurve();
         return true;
     });
 }
@@ -112,12 +115,6 @@ void EditorSession::setEffectValue(const QString& key, double value) {
         e.effectsState.*setting->member = value;
         return true;
     });
-}
-
-bool EditorSession::resetEffectValue(const QString& key) {
-    const auto setting = effectSetting(key.toStdString());
-    if (!setting) return false;
-    return editWith(true, [&](EditState& e) { return resetEffectSetting(*setting, e.effectsState); });
 }
 
 void EditorSession::setHealBrushRadius(double radius) {

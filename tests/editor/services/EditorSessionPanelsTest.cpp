@@ -98,25 +98,27 @@ TEST(EditorSessionPanels, LightAndEffectValues) {
     EXPECT_EQ(f.session.lightValues().size(), 10);
     EXPECT_EQ(f.session.editState().levels.tint, 0);
     EXPECT_EQ(f.snapshots(), 0);
-    // A name double-click: one step when set, nothing at 0.
-    EXPECT_TRUE(f.session.resetLightValue(QStringLiteral("Exposure")));
-    EXPECT_FALSE(f.session.resetLightValue(QStringLiteral("Exposure")));
-    EXPECT_FALSE(f.session.resetLightValue(QStringLiteral("Nope")));
-    EXPECT_EQ(f.snapshots(), 1);
 
     f.session.setManualCurve({QPointF(0, 0.1), QPointF(0.5, 0.6), QPointF(1, 1)});
     EXPECT_EQ(f.session.editState().levels.manualCurve, (std::vector<Point>{{0, 0.1}, {0.5, 0.6}, {1, 1}}));
     EXPECT_EQ(f.session.manualCurve().at(1).toPointF(), QPointF(0.5, 0.6));
     f.session.setManualCurve({QPointF(0, std::nan(""))});
     EXPECT_EQ(f.session.editState().levels.manualCurve.size(), 3u);
+    EXPECT_TRUE(f.session.curveModified());
+    // The curve's reset: one step, the identity, the sliders kept; none at the identity.
+    ASSERT_TRUE(f.session.resetToneCurve());
+    EXPECT_EQ(f.session.editState().levels.manualCurve, LevelsState::identityCurve());
+    EXPECT_EQ(f.session.editState().levels.exposure, 0.5);
+    EXPECT_FALSE(f.session.curveModified());
+    EXPECT_FALSE(f.session.resetToneCurve());
+    EXPECT_EQ(f.snapshots(), 1);
 
     EXPECT_EQ(f.session.effectValues().size(), 11);
     EXPECT_EQ(f.session.effectValues().value(QStringLiteral("halationWarmth")).toDouble(), 50);
-    EXPECT_FALSE(f.session.resetEffectValue(QStringLiteral("grainRoughness")));
     f.session.setEffectValue(QStringLiteral("grainRoughness"), 70);
-    EXPECT_TRUE(f.session.resetEffectValue(QStringLiteral("grainRoughness")));
-    EXPECT_EQ(f.session.editState().effectsState.grainRoughness, 50);
-    EXPECT_EQ(f.snapshots(), 2);
+    f.session.setEffectValue(QStringLiteral("nope"), 70);
+    EXPECT_EQ(f.session.editState().effectsState.grainRoughness, 70);
+    EXPECT_EQ(f.snapshots(), 1);
 }
 
 TEST(EditorSessionPanels, HealBrushRecordsNothingButtonsOneStepEach) {
