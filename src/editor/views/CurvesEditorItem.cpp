@@ -95,10 +95,14 @@ void CurvesEditorItem::drag(QMouseEvent* event) {
 }
 
 void CurvesEditorItem::mousePressEvent(QMouseEvent* event) {
-    resetAnimation_.stop();
+    // A press during a reset's spring lands the point first.
+    if (resetAnimation_.state() == QAbstractAnimation::Running)
+        resetAnimation_.setCurrentTime(resetAnimation_.totalDuration());
     const QPointF at = event->position();
     pressPos_ = {at.x(), at.y()};
     dragging_ = true;
+    // The inspector's scrolling column must not take a vertical drag away.
+    setKeepMouseGrab(true);
     drag(event);
     event->accept();
 }
@@ -107,9 +111,14 @@ void CurvesEditorItem::mouseMoveEvent(QMouseEvent* event) {
     if (dragging_) drag(event);
 }
 
-void CurvesEditorItem::mouseReleaseEvent(QMouseEvent*) {
+void CurvesEditorItem::mouseReleaseEvent(QMouseEvent*) { endDrag(); }
+
+void CurvesEditorItem::mouseUngrabEvent() { endDrag(); }
+
+void CurvesEditorItem::endDrag() {
     if (!dragging_) return;
     dragging_ = false;
+    setKeepMouseGrab(false);
     const bool ended = logic_.dragEnded();
     emit activeIndexChanged();
     update();

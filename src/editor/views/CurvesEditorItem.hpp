@@ -54,12 +54,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // A lost grab ends the drag like a release.
+    void mouseUngrabEvent() override;
 
 private:
     Rect plot() const;
     void drag(QMouseEvent* event);
     void publish(const std::vector<Point>& points);
     void finishReset();
+    void endDrag();
 
     std::vector<Point> points_;
     std::vector<double> bins_;

@@ -1,89 +1,13 @@
 // The inspector in an offscreen window: the tab bar switches the panel and
 // persists it, the active tab's highlight and tint, the outline's bulge
 // following the tab, each panel's title and footer, Undo and Reset.
-#include "editor/services/EditorSession.hpp"
-#include "editor/services/ImageDocument.hpp"
-#include "editor/views/EditorViewsSetup.hpp"
-#include "support/QmlTestSupport.hpp"
-#include "support/TestSupport.hpp"
+#include "InspectorFixture.hpp"
 
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace zarid;
 using namespace zarid::test;
-
-namespace {
-
-struct InspectorFixture {
-    TempDir dir;
-    bool app = (ensureGuiApplication(), true);
-    QSettings settings{QString::fromStdString((dir.path() / "settings.ini").string()), QSettings::IniFormat};
-    QmlHarness harness;
-    ImageDocument document;
-    EditorSession session;
-    std::unique_ptr<QQuickItem> inspector;
-    QQuickWindow* window = nullptr;
-
-    explicit InspectorFixture(const char* stored = nullptr) {
-        if (stored) settings.setValue(QStringLiteral("activeInspectorPanel"), QString::fromUtf8(stored));
-        session.setSettings(&settings);
-        editor::setUpEngine(harness.engine());
-        session.setDocument(&document);
-        session.startPhoto(EditState::forPhoto(6000, 4000));
-        auto object = harness.create(QUrl(QStringLiteral("qrc:/Zarid/Editor/EditorInspector.qml")),
-                                     {{QStringLiteral("session"), QVariant::fromValue(&session)}});
-        inspector.reset(qobject_cast<QQuickItem*>(object.release()));
-        EXPECT_TRUE(inspector);
-        if (!inspector) return;
-        inspector->setSize(QSizeF(342, 700));
-        harness.render(inspector.get(), QSize(342, 700));
-        window = inspector->window();
-    }
-    static QQuickItem* find(QQuickItem* under, const QString& name) {
-        for (QQuickItem* child : under->childItems()) {
-            if (child->objectName() == name) return child;
-            if (QQuickItem* found = find(child, name)) return found;
-        }
-        return nullptr;
-    }
-    QQuickItem* item(const QString& name) { return find(window->contentItem(), name); }
-    QPoint centreOf(QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); }
-    void click(const QString& name) {
-        QQuickItem* i = item(name);
-        ASSERT_TRUE(i) << name.toStdString();
-        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(i));
-        QCoreApplication::processEvents();
-    }
-    QImage grab() {
-        window->update();
-        return window->grabWindow();
-    }
-    // Pixels within a tab near the accent (the active tint).
-    int accentPixels(const QImage& image, const QString& tab) {
-        QQuickItem* t = item(tab);
-        const QPointF o = t->mapToScene(QPointF(0, 0));
-        int n = 0;
-        for (int y = int(o.y()); y < int(o.y() + t->height()); ++y)
-            for (int x = int(o.x()); x < int(o.x() + t->width()); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (c.red() > 200 && c.green() > 120 && c.green() < 190 && c.blue() < 60) ++n;
-            }
-        return n;
-    }
-    QString storedPanel() { return settings.value(QStringLiteral("activeInspectorPanel")).toString(); }
-    int snapshots() { return session.undoHistory()->undoCount(); }
-};
-
-bool near(const QColor& a, const QColor& b, int tolerance = 6) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-} // namespace
 
 TEST(Inspector, ClickingATabSwitchesThePanelAndStoresIt) {
     InspectorFixture f("no such panel");
