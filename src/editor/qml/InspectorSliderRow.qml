@@ -20,6 +20,7 @@ Column {
     // Light: the click-to-edit label; Effects: plain whole numbers.
     property bool editableLabel: false
     property alias titleItem: titleText
+    property Component titleAccessory: null
     signal beforeEdit()
     signal written(real value)
 
@@ -50,18 +51,26 @@ Column {
         x: 20
         width: row.width - 40
         height: Math.max(titleText.implicitHeight, 16)
-        Text {
-            id: titleText
-            objectName: "title"
+        Row {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            text: row.title
-            textFormat: Text.PlainText
-            font: Theme.interRegular12
-            color: Theme.gray888888
-            MouseArea {
-                anchors.fill: parent
-                onDoubleClicked: row.resetByName()
+            Text {
+                id: titleText
+                objectName: "title"
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.title
+                textFormat: Text.PlainText
+                font: Theme.interRegular12
+                color: Theme.gray888888
+                MouseArea {
+                    anchors.fill: parent
+                    onDoubleClicked: row.resetByName()
+                }
+            }
+            // An item after the title (the Effects rows' chevron).
+            Loader {
+                anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: row.titleAccessory
             }
         }
         ValueUnderline {
@@ -96,7 +105,7 @@ Column {
             horizontalAlignment: Text.AlignRight
             textFormat: Text.PlainText
             // Whole numbers, halves away from zero.
-            text: isFinite(row.value) ? String(Math.sign(row.value) * Math.round(Math.abs(row.value))) : ""
+            text: InspectorRows.effectValueText(row.value)
             font: Theme.jetBrainsMono10
             color: Theme.gray888888
         }

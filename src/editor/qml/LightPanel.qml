@@ -14,21 +14,6 @@ Column {
 
     spacing: 20
 
-    readonly property var toneRows: [
-        { name: "Exposure", from: -2, to: 2, step: 0.01 },
-        { name: "Contrast", from: -100, to: 100, step: 1 },
-        { name: "Highlights", from: -100, to: 100, step: 1 },
-        { name: "Shadows", from: -100, to: 100, step: 1 },
-        { name: "Whites", from: -100, to: 100, step: 1 },
-        { name: "Blacks", from: -100, to: 100, step: 1 }
-    ]
-    readonly property var colorRows: [
-        { name: "Temperature", from: -100, to: 100, step: 1 },
-        { name: "Tint", from: -100, to: 100, step: 1 },
-        { name: "Saturation", from: -100, to: 100, step: 1 },
-        { name: "Vibrance", from: -100, to: 100, step: 1 }
-    ]
-
     component LightRow: InspectorSliderRow {
         required property var modelData
         objectName: "row_" + modelData.name
@@ -47,7 +32,7 @@ Column {
         width: root.width
         spacing: 18
         Repeater {
-            model: root.toneRows
+            model: InspectorRows.toneRows
             delegate: LightRow {}
         }
     }
@@ -105,7 +90,7 @@ Column {
             Accessible.name: text
         }
         Repeater {
-            model: root.colorRows
+            model: InspectorRows.colorRows
             delegate: LightRow {}
         }
     }
