@@ -7,9 +7,11 @@ Item {
     id: root
 
     property alias text: label.text
+    // When set, a longer text wraps inside this width (outline included).
+    property real maxWidth: 0
 
-    implicitWidth: label.implicitWidth + 10
-    implicitHeight: label.implicitHeight + 4
+    implicitWidth: label.width + 10
+    implicitHeight: label.height + 4
 
     Text {
         id: label
@@ -20,6 +22,8 @@ Item {
         font.capitalization: Font.AllUppercase
         color: Theme.textPrimary
         textFormat: Text.PlainText
+        width: root.maxWidth > 0 ? Math.min(implicitWidth, root.maxWidth - 10) : implicitWidth
+        wrapMode: root.maxWidth > 0 ? Text.Wrap : Text.NoWrap
     }
     Rectangle {
         x: -0.5; y: -0.5
