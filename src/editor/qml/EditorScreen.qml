@@ -1,5 +1,6 @@
 import QtQuick
 import Zarid.Ui
+import Zarid.Library
 import Zarid.Editor
 import Zarid.Templates
 
@@ -22,11 +23,19 @@ Rectangle {
     property bool showBorderPreview: false
     property bool showTemplatesPreview: false
 
+    // The selected photo (Info, the histogram), the library's rating store
+    // (Info's flag and stars) and the library (the toolbar's filter popover),
+    // for the inspector and the toolbar this screen builds when the slots
+    // are left as they are.
+    property url photoUrl
+    property QtObject ratingStore: null
+    property QtObject library: null
+
     // Slot: the inspector (panel switcher and tab bar), over the trailing side.
-    property Component inspector: null
-    property real inspectorWidth: 0
+    property Component inspector: defaultInspector
+    property real inspectorWidth: 280 + 46 + 16
     // Slot: the bottom-left toolbar, 20 points in from the leading edge.
-    property Component toolbar: null
+    property Component toolbar: defaultToolbar
     // Slot: the filmstrip, as tall as its implicit height, under the photo area.
     property Component filmstrip: null
 
@@ -64,7 +73,7 @@ Rectangle {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 20
             sourceComponent: root.toolbar
-            active: root.toolbar !== null
+            active: root.toolbar !== null && root.session !== null
         }
 
         Loader {
@@ -75,7 +84,7 @@ Rectangle {
             anchors.bottom: parent.bottom
             width: root.inspectorWidth
             sourceComponent: root.inspector
-            active: root.inspector !== null
+            active: root.inspector !== null && root.session !== null
         }
     }
 
@@ -88,5 +97,27 @@ Rectangle {
         height: item ? item.implicitHeight : 0
         sourceComponent: root.filmstrip
         active: root.filmstrip !== null
+    }
+
+    Component {
+        id: defaultInspector
+        EditorInspector {
+            session: root.session
+            commands: root.commands
+            photoUrl: root.photoUrl
+            ratingStore: root.ratingStore
+        }
+    }
+    Component {
+        id: defaultToolbar
+        EditorBottomLeftToolbar {
+            session: root.session
+            library: root.library
+            filterPopoverContent: root.library ? filterContent : null
+        }
+    }
+    Component {
+        id: filterContent
+        FilterPopoverContent { library: root.library }
     }
 }

@@ -152,6 +152,13 @@ TEST(EditorViews, EveryComponentLoadsWithoutWarnings) {
         if (file == QLatin1String("CropPanel.qml") || file == QLatin1String("EditorCanvas.qml") ||
             file == QLatin1String("EditorScreen.qml"))
             props[QStringLiteral("session")] = QVariant::fromValue(&session);
+        // The inspector's panels and the toolbar work on the session too.
+        static const QStringList sessionViews{
+            QStringLiteral("EditorInspector.qml"), QStringLiteral("InspectorPanelContent.qml"),
+            QStringLiteral("LightPanel.qml"),      QStringLiteral("EffectsPanel.qml"),
+            QStringLiteral("HealPanel.qml"),       QStringLiteral("InfoPanel.qml"),
+            QStringLiteral("EditorBottomLeftToolbar.qml")};
+        if (sessionViews.contains(file)) props[QStringLiteral("session")] = QVariant::fromValue(&session);
         if (file == QLatin1String("ApplyBar.qml") || file == QLatin1String("ApplyingIndicator.qml"))
             props[QStringLiteral("viewModel")] = QVariant::fromValue<QObject*>(&bar);
         if (file == QLatin1String("ApplyEditsDialog.qml"))

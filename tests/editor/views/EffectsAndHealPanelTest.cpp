@@ -63,7 +63,7 @@ TEST(EffectsPanel, RowsExpandOnTheirOwnAndStartClosedAfterAPanelSwitch) {
     QQuickItem* ground = child(halation, "ground");
     ASSERT_TRUE(QmlHarness::waitFor([&] { return ground->opacity() == 1; }));
     const QPoint inside = halation->mapToScene(QPointF(halation->width() - 6, halation->height() / 2)).toPoint();
-    EXPECT_TRUE(near(f.grab().pixelColor(inside), QColor(0x19, 0x19, 0x19)));
+    EXPECT_TRUE(near(f.pixel(f.grab(), inside), QColor(0x19, 0x19, 0x19), 6));
 
     // The sub-setting's title reset: Size goes to 0 (one step), Roughness at 50 does nothing.
     f.session.setEffectValue(QStringLiteral("grainSize"), 40);

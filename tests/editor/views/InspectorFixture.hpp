@@ -7,6 +7,7 @@
 #include "editor/views/EditorViewsSetup.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"
+#include "ui/UiTestSupport.hpp"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -14,7 +15,6 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTest>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace zarid::test {
@@ -98,6 +98,8 @@ struct InspectorFixture {
         window->update();
         return window->grabWindow();
     }
+    // A grab's colour at a point of the window (grabs are in device pixels).
+    QColor pixel(const QImage& image, QPointF at) { return pixelAt(image, window, at); }
     // Pixels within a tab near the accent (the active tint).
     int accentPixels(const QImage& image, const QString& tab) {
         QQuickItem* t = item(tab);
@@ -105,7 +107,7 @@ struct InspectorFixture {
         int n = 0;
         for (int y = int(o.y()); y < int(o.y() + t->height()); ++y)
             for (int x = int(o.x()); x < int(o.x() + t->width()); ++x) {
-                const QColor c = image.pixelColor(x, y);
+                const QColor c = pixel(image, QPointF(x, y));
                 if (c.red() > 200 && c.green() > 120 && c.green() < 190 && c.blue() < 60) ++n;
             }
         return n;
@@ -114,10 +116,5 @@ struct InspectorFixture {
     int snapshots() { return session.undoHistory()->undoCount(); }
     std::string warnings() { return harness.warnings().join(QLatin1Char('\n')).toStdString(); }
 };
-
-inline bool near(const QColor& a, const QColor& b, int tolerance = 6) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
 
 } // namespace zarid::test

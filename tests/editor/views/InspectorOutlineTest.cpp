@@ -113,11 +113,14 @@ TEST(InspectorOutline, PaintedItemFillsStrokesAndLeavesTheRestClear) {
     ASSERT_TRUE(outline);
     EXPECT_DOUBLE_EQ(outline->property("tabCenterY").toDouble(), 270);
     const QImage shot = harness.render(root, QSize(340, 430));
+    // The grab is in device pixels; probe by points.
+    const double dpr = double(shot.width()) / 340;
+    auto at = [&](double x, double y) { return QColor(shot.pixel(int(x * dpr), int(y * dpr))).name(); };
     // Inside the panel: the fill; the bulge around the Heal tab (y 250 ... 290,
     // shifted by the half-point margin); nothing beside the panel elsewhere.
-    EXPECT_EQ(QColor(shot.pixel(100, 100)).name(), QStringLiteral("#232323"));
-    EXPECT_EQ(QColor(shot.pixel(305, 270)).name(), QStringLiteral("#232323"));
-    EXPECT_NE(QColor(shot.pixel(305, 100)).name(), QStringLiteral("#232323"));
+    EXPECT_EQ(at(100, 100), QStringLiteral("#232323"));
+    EXPECT_EQ(at(305, 270), QStringLiteral("#232323"));
+    EXPECT_NE(at(305, 100), QStringLiteral("#232323"));
     // The stroke along the panel's left edge.
-    EXPECT_EQ(QColor(shot.pixel(0, 200)).name(), QStringLiteral("#2f2f2f"));
+    EXPECT_EQ(at(0.25, 200), QStringLiteral("#2f2f2f"));
 }

@@ -36,12 +36,12 @@ TEST(Inspector, ClickingATabSwitchesThePanelAndStoresIt) {
     QImage shot;
     EXPECT_TRUE(QmlHarness::waitFor([&] {
         shot = f.grab();
-        return near(shot.pixelColor(highlight), QColor(0x3A, 0x2E, 0x1F));
-    })) << shot.pixelColor(highlight).name().toStdString();
+        return near(f.pixel(shot, highlight), QColor(0x3A, 0x2E, 0x1F), 6);
+    })) << f.pixel(shot, highlight).name().toStdString();
     EXPECT_GT(f.accentPixels(shot, QStringLiteral("tab_light")), 10);
     EXPECT_EQ(f.accentPixels(shot, QStringLiteral("tab_effects")), 0);
     const QPointF plain = f.item(QStringLiteral("tab_effects"))->mapToScene(QPointF(4 + 30, 4 + 16));
-    EXPECT_FALSE(near(shot.pixelColor(plain.toPoint()), QColor(0x37, 0x2C, 0x20), 12));
+    EXPECT_FALSE(near(f.pixel(shot, plain.toPoint()), QColor(0x37, 0x2C, 0x20), 12));
 
     // Every tab, by its place in the bar.
     struct Case {

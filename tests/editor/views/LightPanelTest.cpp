@@ -118,17 +118,17 @@ TEST(LightPanel, CurveResetButtonAndPixelsOfHandleAndHistogram) {
     const QPoint backdrop = f.curvePoint(0.6, 0.1);
     const QPoint handle = f.curvePoint(0.25, 0.25);
     QImage shot = f.grab();
-    EXPECT_TRUE(near(shot.pixelColor(backdrop), QColor(0x23, 0x23, 0x23))) << shot.pixelColor(backdrop).name().toStdString();
-    EXPECT_TRUE(near(shot.pixelColor(handle), QColor(0x88, 0x88, 0x88))) << shot.pixelColor(handle).name().toStdString();
+    EXPECT_TRUE(near(f.pixel(shot, backdrop), QColor(0x23, 0x23, 0x23), 6)) << f.pixel(shot, backdrop).name().toStdString();
+    EXPECT_TRUE(near(f.pixel(shot, handle), QColor(0x88, 0x88, 0x88), 6)) << f.pixel(shot, handle).name().toStdString();
 
     f.curve()->setProperty("histogram", QVariantList(256, 1.0));
     EXPECT_TRUE(QmlHarness::waitFor([&] {
         shot = f.grab();
-        return near(shot.pixelColor(backdrop), QColor(0x2F, 0x2F, 0x2F));
-    })) << shot.pixelColor(backdrop).name().toStdString();
+        return near(f.pixel(shot, backdrop), QColor(0x2F, 0x2F, 0x2F), 6);
+    })) << f.pixel(shot, backdrop).name().toStdString();
     // Above 70 % of the plot there is no backdrop.
     const QPoint above = f.curvePoint(0.1, 0.85);
-    EXPECT_TRUE(near(shot.pixelColor(above), QColor(0x23, 0x23, 0x23))) << shot.pixelColor(above).name().toStdString();
+    EXPECT_TRUE(near(f.pixel(shot, above), QColor(0x23, 0x23, 0x23), 6)) << f.pixel(shot, above).name().toStdString();
 
     // The curve's reset: one step, the identity back, the sliders kept.
     f.session.recordUndoSnapshot();
