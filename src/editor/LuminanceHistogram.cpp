@@ -32,6 +32,17 @@ inline int binOf(const LumaTables& t, std::uint8_t r, std::uint8_t g, std::uint8
     return k >= 255 ? 255 : (k <= 0 ? 0 : k);
 }
 
+// The same bin in whole numbers: 10000 × luma is the integer s below, and
+// the floating-point sum can only land on the other side of a whole number
+// when s is a multiple of 10000 (elsewhere it is at least 1e-4 away from
+// one, far beyond the sum's rounding). Those few pixels take the exact path.
+inline int fastBinOf(const LumaTables& t, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    const std::uint32_t s = 2126u * r + 7152u * g + 722u * b;
+    const std::uint32_t k = s / 10000u;
+    if (k * 10000u == s) return binOf(t, r, g, b);
+    return static_cast<int>(k);
+}
+
 } // namespace
 
 int luminanceBin(int r, int g, int b) {
@@ -49,12 +60,12 @@ std::vector<double> luminanceHistogram(Rgba8View image) {
         const std::uint8_t* p = image.row(y);
         int x = 0;
         for (; x + 4 <= image.width; x += 4, p += 16) {
-            ++counts[0][static_cast<std::size_t>(binOf(t, p[0], p[1], p[2]))];
-            ++counts[1][static_cast<std::size_t>(binOf(t, p[4], p[5], p[6]))];
-            ++counts[2][static_cast<std::size_t>(binOf(t, p[8], p[9], p[10]))];
-            ++counts[3][static_cast<std::size_t>(binOf(t, p[12], p[13], p[14]))];
+            ++counts[0][static_cast<std::size_t>(fastBinOf(t, p[0], p[1], p[2]))];
+            ++counts[1][static_cast<std::size_t>(fastBinOf(t, p[4], p[5], p[6]))];
+            ++counts[2][static_cast<std::size_t>(fastBinOf(t, p[8], p[9], p[10]))];
+            ++counts[3][static_cast<std::size_t>(fastBinOf(t, p[12], p[13], p[14]))];
         }
-        for (; x < image.width; ++x, p += 4) ++counts[0][static_cast<std::size_t>(binOf(t, p[0], p[1], p[2]))];
+        for (; x < image.width; ++x, p += 4) ++counts[0][static_cast<std::size_t>(fastBinOf(t, p[0], p[1], p[2]))];
     }
     std::vector<double> bins(256, 0.0);
     for (std::size_t k = 0; k < 256; ++k)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <numeric>
+#include <vector>
 
 #include "editor/LuminanceHistogram.hpp"
 
@@ -37,4 +39,20 @@ TEST(LuminanceHistogram, CountsEveryPixelOnceAndIgnoresRowPadding) {
     const auto bins = luminanceHistogram(v);
     EXPECT_EQ(std::accumulate(bins.begin(), bins.end(), 0.0), 30.0 * 23);
     EXPECT_TRUE(luminanceHistogram(Rgba8View{}).empty());
+}
+
+// The counting loop bins in whole numbers; every one of the 2^24 colours
+// must land where the floating-point formula puts it.
+TEST(LuminanceHistogram, EveryColourCountsInItsFormulaBin) {
+    std::vector<std::uint8_t> pixels(256 * 256 * 4);
+    for (int r = 0; r < 256; ++r) {
+        std::vector<double> expected(256, 0.0);
+        for (int g = 0; g < 256; ++g)
+            for (int b = 0; b < 256; ++b) {
+                std::uint8_t* p = &pixels[std::size_t((g * 256 + b) * 4)];
+                p[0] = std::uint8_t(r), p[1] = std::uint8_t(g), p[2] = std::uint8_t(b), p[3] = 255;
+                expected[std::size_t(luminanceBin(r, g, b))] += 1;
+            }
+        ASSERT_EQ(luminanceHistogram(Rgba8View{pixels.data(), 256, 256, 256 * 4}), expected) << "red " << r;
+    }
 }
