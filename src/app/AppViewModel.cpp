@@ -107,6 +107,8 @@ AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), 
     commands_ = new EditorCommands(this);
     session_->setDocument(&document_);
     session_->setCommands(commands_);
+    // The inspector's active panel survives a relaunch.
+    session_->setSettings(settings);
     TemplateState::Options templateOptions;
     templateOptions.document = &document_;
     templateOptions.library = library_.get();

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include "app/AppViewModel.hpp"
+#include "editor/InspectorPanel.hpp"
 #include "editor/views/EditorCanvasItem.hpp"
 
 namespace zarid {
@@ -61,7 +62,8 @@ void E2eProbe::write() {
     state.insert(QStringLiteral("editorOpen"), app_.editorOpen());
     state.insert(QStringLiteral("editorHasImage"), app_.document().hasImage());
     state.insert(QStringLiteral("editorFile"), app_.document().fileURL().toLocalFile());
-    state.insert(QStringLiteral("activePanel"), session->activePanel());
+    const std::string_view panel = InspectorPanels::rawValue(session->activePanel());
+    state.insert(QStringLiteral("activePanel"), QString::fromUtf8(panel.data(), qsizetype(panel.size())));
     state.insert(QStringLiteral("crop"), QJsonArray{crop.cropPixels.minX(), crop.cropPixels.minY(),
                                                     crop.cropPixels.width(), crop.cropPixels.height()});
     state.insert(QStringLiteral("rotation90"), static_cast<int>(crop.rotation90));

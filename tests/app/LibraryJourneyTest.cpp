@@ -286,8 +286,8 @@ TEST_F(LibraryJourney, OpenAPhotoInTheEditorAndDragACropHandle) {
                s.value("editorFile").toString().endsWith("IMG_0002.jpg") && p.value("items").toObject().contains("canvas");
     }, 30000)) << QJsonDocument(zarid.probe()).toJson().toStdString();
 
-    // The crop tool: its panel takes the inspector's place; a corner drag crops.
-    clickAt(zarid.centre("cropTool"));
+    // The inspector's Crop tab: its panel shows; a corner drag crops.
+    clickAt(zarid.centre("tab_crop"));
     ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) {
         const auto items = p.value("items").toObject();
         return items.contains("cropRect") && items.contains("cropPanel");

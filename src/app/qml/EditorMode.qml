@@ -5,11 +5,11 @@ import Zarid.Editor
 import Zarid.Templates
 import Zarid.App
 
-// The interim shell's editor: the editor screen over the open photo, with
-// the filmstrip under it, a small toolbar (Library, Crop, Heal, Border,
-// Templates) and, while the crop, border or templates tool is on, its panel
-// in the inspector's place. Ctrl+R / Ctrl+Shift+R turn the photo; Escape or
-// "Library" goes back. The main window's editor mode replaces it.
+// The interim shell's editor: the editor screen over the open photo with
+// its inspector (tab bar and panels; Border and Templates from their own
+// module) and bottom-left toolbar, the filmstrip under it and a "Library"
+// button at the top-leading corner. Ctrl+R / Ctrl+Shift+R turn the photo;
+// Escape or "Library" goes back. The main window's editor mode replaces it.
 FocusScope {
     id: root
 
@@ -18,7 +18,6 @@ FocusScope {
     property bool modalShown: false
 
     readonly property EditorSession session: app.session
-    readonly property string panel: session.activePanel
 
     focus: true
     Keys.onEscapePressed: (event) => {
@@ -46,71 +45,30 @@ FocusScope {
         commands: root.app.editorCommands
         hasSelection: root.app.library.selectedIndex >= 0
         templateState: root.app.templateState
-        showBorderPreview: root.panel === "border"
-        showTemplatesPreview: root.panel === "templates"
-        inspectorWidth: 280
-        inspector: root.panel === "crop" ? cropInspector
-                 : root.panel === "border" ? borderInspector
-                 : root.panel === "templates" ? templatesInspector : null
-        toolbar: editorToolbar
+        showBorderPreview: root.session.activePanel === InspectorPanel.Border
+        showTemplatesPreview: root.session.activePanel === InspectorPanel.Templates
+        photoUrl: root.session.document ? root.session.document.fileURL : ""
+        ratingStore: root.app.library.ratingStore
+        library: root.app.library
+        borderSection: Component {
+            BorderSection { templateState: root.app.templateState }
+        }
+        templatesSection: Component {
+            TemplatesSection { templateState: root.app.templateState }
+        }
         filmstrip: filmstripComponent
     }
 
-    // Until the inspector exists, the panel of the tool that is on fills its
-    // place.
-    Component {
-        id: cropInspector
-        Rectangle {
-            objectName: "cropInspector"
-            color: Theme.gray232323
-            CropPanel {
-                objectName: "cropPanel"
-                y: 20
-                width: parent.width
-                session: root.session
-                commands: root.app.editorCommands
-            }
-        }
+    ZaridButton {
+        objectName: "backToLibrary"
+        x: 20
+        y: 20
+        title: qsTr("Library")
+        style: "secondary"
+        size: "sm"
+        onClicked: root.app.closeEditor()
     }
-    Component {
-        id: borderInspector
-        Rectangle {
-            color: Theme.gray232323
-            BorderSection { y: 20; width: parent.width; templateState: root.app.templateState }
-        }
-    }
-    Component {
-        id: templatesInspector
-        Rectangle {
-            color: Theme.gray232323
-            TemplatesSection { y: 20; width: parent.width; templateState: root.app.templateState }
-        }
-    }
-    Component {
-        id: editorToolbar
-        Row {
-            spacing: 8
-            ZaridButton {
-                objectName: "backToLibrary"
-                title: qsTr("Library")
-                style: "secondary"
-                size: "sm"
-                onClicked: root.app.closeEditor()
-            }
-            Repeater {
-                model: [{ key: "crop", title: qsTr("Crop") }, { key: "heal", title: qsTr("Heal") },
-                        { key: "border", title: qsTr("Border") }, { key: "templates", title: qsTr("Templates") }]
-                ZaridButton {
-                    required property var modelData
-                    objectName: modelData.key + "Tool"
-                    title: modelData.title
-                    style: root.panel === modelData.key ? "primary" : "secondary"
-                    size: "sm"
-                    onClicked: root.session.activePanel = root.panel === modelData.key ? "info" : modelData.key
-                }
-            }
-        }
-    }
+
     Component {
         id: filmstripComponent
         Filmstrip {

@@ -30,6 +30,12 @@ Rectangle {
     property url photoUrl
     property QtObject ratingStore: null
     property QtObject library: null
+    // The inspector's sections from other subsystems, and its two exports.
+    property Component borderSection: null
+    property Component templatesSection: null
+    property Component recipesSection: null
+    signal exportTemplate()
+    signal exportBorderedPhoto()
 
     // Slot: the inspector (panel switcher and tab bar), over the trailing side.
     property Component inspector: defaultInspector
@@ -106,6 +112,11 @@ Rectangle {
             commands: root.commands
             photoUrl: root.photoUrl
             ratingStore: root.ratingStore
+            borderSection: root.borderSection
+            templatesSection: root.templatesSection
+            recipesSection: root.recipesSection
+            onExportTemplate: root.exportTemplate()
+            onExportBorderedPhoto: root.exportBorderedPhoto()
         }
     }
     Component {

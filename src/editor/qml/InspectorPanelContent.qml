@@ -107,6 +107,7 @@ Item {
             PanelLoader {
                 panel: InspectorPanel.Crop
                 sourceComponent: CropPanel {
+                    objectName: "cropPanel"
                     session: root.session
                     commands: root.commands
                 }
