@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace zarid::test {
 
@@ -233,7 +234,9 @@ Session BackendTestServer::signUp(const std::string& displayName, const std::str
 }
 
 int runTestsAgainstBackend(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // A program that drives windows makes its QGuiApplication first.
+    std::optional<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app.emplace(argc, argv);
     QStandardPaths::setTestModeEnabled(true); // settings never reach the user's own
     ::testing::InitGoogleTest(&argc, argv);
     BackendTestServer& server = BackendTestServer::instance();

@@ -80,7 +80,8 @@ private:
 };
 
 // The main of a test program that runs against one throw-away backend:
-// starts it, runs every test (with a QCoreApplication), stops it.
+// starts it, runs every test (with a QCoreApplication unless the program
+// made its application before), stops it.
 int runTestsAgainstBackend(int argc, char** argv);
 
 } // namespace zarid::test

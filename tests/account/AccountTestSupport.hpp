@@ -1,0 +1,48 @@
+#pragma once
+// Shared pieces of the account view tests: an account service whose backend
+// never answers (every request fails at once with a network error), and a
+// QML harness that knows Zarid.Account.
+#include <QQuickItem>
+
+#include <memory>
+
+#include "account/AccountSetup.hpp"
+#include "backend/services/AuthService.hpp"
+#include "backend/services/BackendClient.hpp"
+#include "backend/services/SessionStore.hpp"
+#include "support/QmlTestSupport.hpp"
+
+namespace zarid::test {
+
+struct OfflineAuth {
+    std::unique_ptr<BackendClient> client;
+    std::unique_ptr<AuthService> auth;
+    int browserOpens = 0;
+
+    // `startNow`: read the (empty) stored session at once, which ends loading.
+    explicit OfflineAuth(bool startNow = true) {
+        QString error;
+        // Port 9 (discard) on the loopback: nothing listens, so requests fail fast.
+        auto config = BackendConfig::make("http://127.0.0.1:9", "offline-key", &error);
+        BackendClient::Options options;
+        options.sessionStore = std::make_shared<InMemorySessionStore>();
+        options.openUrl = [this](const QUrl&) {
+            ++browserOpens;
+            return true;
+        };
+        client = std::make_unique<BackendClient>(*config, options);
+        auth = std::make_unique<AuthService>(*client);
+        if (startNow) client->auth().start();
+    }
+};
+
+class AccountHarness : public QmlHarness {
+public:
+    AccountHarness() { account::setUpEngine(engine()); }
+    std::unique_ptr<QQuickItem> item(const QByteArray& body, const QVariantMap& properties = {}) {
+        auto object = createFromText("import QtQuick\nimport Zarid.Ui\nimport Zarid.Account\n" + body, properties);
+        return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(object.release()));
+    }
+};
+
+} // namespace zarid::test
