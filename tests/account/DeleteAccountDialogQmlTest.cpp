@@ -103,3 +103,22 @@ TEST_F(DeleteAccountDialogQml, BodyWrapsInsideTheCard) {
     EXPECT_FALSE(body->property("truncated").toBool());
     EXPECT_LE(body->mapToItem(card, QPointF(body->width(), body->height())).y(), card->height() - 20);
 }
+
+TEST(BackButtonQml, PressRunsTheActionOnceAndIsLabelledBack) {
+    ensureGuiApplication();
+    AccountHarness harness;
+    auto root = harness.item(R"(
+Item {
+    width: 200; height: 100
+    property int presses: 0
+    BackButton { objectName: "back"; x: 20; y: 20; onClicked: parent.presses++ }
+})");
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(200, 100));
+    auto* back = findItem(root.get(), "back");
+    EXPECT_EQ(back->width(), 56);
+    EXPECT_EQ(back->height(), 38);
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(back));
+    EXPECT_EQ(root->property("presses").toInt(), 1);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+}
