@@ -2,7 +2,10 @@
 // Shared pieces of the account view tests: an account service whose backend
 // never answers (every request fails at once with a network error), and a
 // QML harness that knows Zarid.Account.
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <memory>
 
@@ -35,6 +38,17 @@ struct OfflineAuth {
         if (startNow) client->auth().start();
     }
 };
+
+// Types `text` into the focused item: one key press and release per
+// character, as a keyboard sends them.
+inline void typeText(QQuickWindow* window, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(window, &press);
+        QCoreApplication::sendEvent(window, &release);
+    }
+}
 
 class AccountHarness : public QmlHarness {
 public:

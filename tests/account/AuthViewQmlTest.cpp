@@ -4,7 +4,6 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QKeyEvent>
 #include <QTest>
 
 #include "AccountTestSupport.hpp"
@@ -37,13 +36,7 @@ protected:
     static void click(QQuickItem* item) { QTest::mouseClick(item->window(), Qt::LeftButton, {}, centreOf(item)); }
     static void type(QQuickItem* field, const QString& text) {
         click(field);
-        // One key press and release per character, as a keyboard sends them.
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(field->window(), &press);
-            QCoreApplication::sendEvent(field->window(), &release);
-        }
+        typeText(field->window(), text);
     }
     static bool shown(QQuickItem* root, const char* name) {
         QQuickItem* item = findItem(root, name);

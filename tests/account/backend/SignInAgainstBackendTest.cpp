@@ -2,7 +2,6 @@
 // the QML harness, driven with real mouse and key events.
 #include <gtest/gtest.h>
 
-#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -50,12 +49,7 @@ AuthGate {
     }
     void type(const char* name, const QString& text) {
         click(name);
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(gate->window(), &press);
-            QCoreApplication::sendEvent(gate->window(), &release);
-        }
+        typeText(gate->window(), text);
     }
     static QString uniqueEmail(const char* who) {
         static int n = 0;
