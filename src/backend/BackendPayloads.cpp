@@ -249,7 +249,9 @@ ProfileUpdate ProfileUpdate::make(const std::string& username, const std::option
 
 OrderedJson ProfileUpdate::toJson() const {
     OrderedJson o;
-    o["username"] = username;
+    // An empty handle is sent as null: the backend's unique index on
+    // lower(username) would let only one profile hold "".
+    o["username"] = username.empty() ? OrderedJson(nullptr) : OrderedJson(username);
     o["display_name"] = displayName ? OrderedJson(*displayName) : OrderedJson(nullptr);
     o["bio"] = bio ? OrderedJson(*bio) : OrderedJson(nullptr);
     OrderedJson links;

@@ -129,7 +129,7 @@ struct SetRecipePhotoOrderParams {
 };
 
 struct ProfileUpdate {
-    std::string username;
+    std::string username;                   // null when empty
     std::optional<std::string> displayName; // null when absent
     std::optional<std::string> bio;         // null when absent
     std::vector<std::string> socialLinkURLs;

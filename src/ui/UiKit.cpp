@@ -36,6 +36,18 @@ QUrl UiKit::privacyURL() {
     return url;
 }
 
+QString UiKit::siteHost() { return QStringLiteral("zarid.app"); }
+
+QUrl UiKit::feedbackBoardURL() {
+    static const QUrl url(QStringLiteral("https://feedback.zarid.app/ideas"));
+    return url;
+}
+
+QUrl UiKit::problemReportBoardURL() {
+    static const QUrl url(QStringLiteral("https://feedback.zarid.app/problems"));
+    return url;
+}
+
 int UiKit::alertDefaultFocus(const QStringList& styles) const { return AlertFocus::defaultIndex(toStyles(styles)); }
 
 int UiKit::alertNextFocus(const QStringList& styles, int current, bool backwards) const {

@@ -21,12 +21,20 @@ class UiKit : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QUrl termsURL READ termsURL CONSTANT)
     Q_PROPERTY(QUrl privacyURL READ privacyURL CONSTANT)
+    Q_PROPERTY(QString siteHost READ siteHost CONSTANT)
+    Q_PROPERTY(QUrl feedbackBoardURL READ feedbackBoardURL CONSTANT)
+    Q_PROPERTY(QUrl problemReportBoardURL READ problemReportBoardURL CONSTANT)
 
 public:
     explicit UiKit(QObject* parent = nullptr);
 
     static QUrl termsURL();
     static QUrl privacyURL();
+    // The product site's host, shown before a username in profile addresses.
+    static QString siteHost();
+    // The outside feedback service's pages for ideas and for problem reports.
+    static QUrl feedbackBoardURL();
+    static QUrl problemReportBoardURL();
 
     // Alert focus over the buttons' style names ("primary", "secondary", "danger").
     Q_INVOKABLE int alertDefaultFocus(const QStringList& styles) const;

@@ -138,6 +138,9 @@ TEST(WritePayloads, RicohSaveDraftFavouriteAndPhotoBodies) {
 TEST(WritePayloads, ProfileBodies) {
     EXPECT_EQ(ProfileUpdate::make(" MiKa ", std::string("   "), std::string(" Hello there "), std::nullopt).toJson().dump(),
               R"({"username":" mika ","display_name":null,"bio":"Hello there","social_links":{"urls":[]}})");
+    // A profile without a handle keeps it absent: null, never "".
+    EXPECT_EQ(ProfileUpdate::make("", std::nullopt, std::nullopt, std::vector<std::string>{"a.com"}).toJson().dump(),
+              R"({"username":null,"display_name":null,"bio":null,"social_links":{"urls":["a.com"]}})");
     const std::map<std::string, std::string> colors{{"a", "silver"}, {"b", "black"}, {"c", "silver"}};
     EXPECT_EQ(CamerasUpdate::make({"b", "a"}, colors).toJson().dump(),
               R"({"cameras":["b","a"],"camera_colors":{"a":"silver","b":"black"}})");

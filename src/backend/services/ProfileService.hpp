@@ -92,6 +92,7 @@ public:
     QFuture<void> sweepOrphanAvatars(Uuid userID, const std::string& keep);
 
     // For tests and the realtime task.
+    void setCurrentProfileForTest(std::optional<Profile> profile) { setProfile(std::move(profile)); }
     void startRealtime(Uuid userID);
     QFuture<void> stopRealtime();
     void applyRealtimeRecord(const nlohmann::json& record);
