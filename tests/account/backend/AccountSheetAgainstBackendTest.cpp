@@ -1,0 +1,128 @@
+// The account sheet inside the session gate against a real zarid-backend,
+// driven with real clicks and keys: a save typed into the form reaches the
+// profile row, and deleting the account removes the row and brings back the
+// sign-in screen.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "../AccountTestSupport.hpp"
+#include "account/AccountSettingsModel.hpp"
+#include "backend/services/ProfileService.hpp"
+#include "backend/services/ServiceTestSupport.hpp"
+#include "ui/UiSetup.hpp"
+#include "ui/UiTestSupport.hpp"
+
+using namespace zarid;
+using namespace zarid::test;
+
+namespace {
+
+class AccountSheetAgainstBackend : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ui::registerFonts(); }
+
+    Session account = BackendTestServer::instance().signUp("Sheet");
+    TestClient backend;
+    std::unique_ptr<AuthService> auth = std::make_unique<AuthService>(*backend.client);
+    std::unique_ptr<ProfileService> profiles = std::make_unique<ProfileService>(*backend.client, false);
+    AccountHarness harness;
+    std::unique_ptr<QQuickItem> root;
+
+    void SetUp() override {
+        spinUntil([&] { return !auth->isLoading(); });
+        root = harness.item(R"(
+Item {
+    id: testRoot
+    width: 1000; height: 800
+    property var auth
+    property var profiles
+    AuthGate {
+        anchors.fill: parent
+        authService: testRoot.auth
+        signedInContent: Component {
+            Item {
+                objectName: "signedIn"
+                AccountSettingsSheet { authService: testRoot.auth; profileService: testRoot.profiles }
+            }
+        }
+    }
+})",
+                            {{"auth", QVariant::fromValue<QObject*>(auth.get())},
+                             {"profiles", QVariant::fromValue<QObject*>(profiles.get())}});
+        ASSERT_NE(root, nullptr);
+        harness.render(root.get(), QSize(1000, 800));
+        await(backend.client->auth().signInWithPassword(QString::fromStdString(account.email), "secret-pass"));
+        spinUntil([&] { return shown("signedIn") && profiles->hasProfile(); });
+        ASSERT_TRUE(shown("signedIn"));
+        // The form fills once the profile is there.
+        spinUntil([&] { return model() && model()->isHydrated(); });
+    }
+    AccountSettingsModel* model() {
+        QQuickItem* signedIn = findItem(root.get(), "signedIn");
+        if (!signedIn || signedIn->childItems().isEmpty()) return nullptr;
+        return signedIn->childItems().first()->property("model").value<AccountSettingsModel*>();
+    }
+    QQuickItem* find(const char* name) { return findItem(root.get(), name); }
+    bool shown(const char* name) {
+        QQuickItem* item = find(name);
+        return item && item->isVisible();
+    }
+    void reveal(QQuickItem* item) {
+        for (QQuickItem* p = item->parentItem(); p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable") || p->objectName() == "bioScroller") continue;
+            const qreal y = item->mapToItem(p->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+            const qreal maxY = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
+            p->setProperty("contentY", std::clamp<qreal>(y - 40, 0, maxY));
+            QCoreApplication::processEvents();
+            return;
+        }
+    }
+    void click(const char* name) {
+        QQuickItem* item = find(name);
+        ASSERT_NE(item, nullptr) << name;
+        reveal(item);
+        QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(item));
+    }
+    std::string column(const std::string& name) {
+        return BackendTestServer::instance().sql("select coalesce(" + name + "::text, '<null>') from public.profiles where id = '" +
+                                                 account.userId + "'");
+    }
+};
+
+} // namespace
+
+TEST_F(AccountSheetAgainstBackend, ReturnSavesWhatWasTyped) {
+    click("bioField");
+    typeText(root->window(), "Classic Chrome");
+    click("displayNameField");
+    QTest::keyClick(root->window(), Qt::Key_End);
+    typeText(root->window(), " K");
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    spinUntil([&] { return column("bio") == "Classic Chrome"; });
+    EXPECT_EQ(column("bio"), "Classic Chrome");
+    EXPECT_EQ(column("display_name"), "Sheet K");
+    spinUntil([&] { return !model()->isSaving() && !model()->canSave(); });
+    EXPECT_FALSE(find("saveButton")->isEnabled()); // nothing left to save
+    EXPECT_FALSE(shown("saveError"));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+}
+
+TEST_F(AccountSheetAgainstBackend, DeletingTheAccountRemovesTheRowAndShowsTheSignInScreen) {
+    ASSERT_EQ(column("id"), account.userId);
+    click("deleteAccountButton");
+    spinUntil([&] { return find("deleteAccountDialog")->opacity() == 1.0; }, 2000);
+    QTest::keyClick(root->window(), Qt::Key_Return); // never deletes
+    EXPECT_FALSE(model()->isDeletingAccount());
+    click("deleteAccountConfirm");
+    EXPECT_TRUE(model()->isDeletingAccount());
+    spinUntil([&] { return shown("signInForm"); });
+    EXPECT_TRUE(shown("signInForm"));
+    EXPECT_EQ(find("signedIn"), nullptr);
+    EXPECT_FALSE(auth->isAuthenticated());
+    EXPECT_EQ(BackendTestServer::instance().sql("select count(*) from public.profiles where id = '" + account.userId + "'"),
+              "0");
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+}
