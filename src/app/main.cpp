@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "account/AccountSetup.hpp"
 #include "app/AppViewModel.hpp"
 #include "app/BackendServices.hpp"
 #include "app/E2eProbe.hpp"
@@ -67,6 +68,7 @@ int main(int argc, char* argv[]) {
     zarid::editor::setUpEngine(engine);
     zarid::camera::startCameraLink(engine);
     zarid::library::setUpEngine(engine);
+    zarid::account::setUpEngine(engine);
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&shell)}});

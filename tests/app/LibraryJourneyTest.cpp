@@ -1,5 +1,6 @@
-// The real zarid executable: a smoke test offscreen, and a journey through
-// the library under Xvfb driven by real pointer and key input (xdotool).
+// The real zarid executable: a smoke test offscreen, and a journey under Xvfb
+// driven by real pointer and key input (xdotool): signing in against a
+// throw-away backend, through the library, the account sheet and out.
 // Where to click and what happened come from the window probe
 // (ZARID_E2E_PROBE). A failed journey saves a screenshot beside the test.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <functional>
 
 #include "library/ScanFixtures.hpp"
+#include "support/BackendTestServer.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
@@ -45,6 +47,8 @@ public:
         fs::create_directories(home_ / "run");
         fs::permissions(home_ / "run", fs::perms::owner_all);
         env_.insert("ZARID_NO_AUDIO", "1");
+        // No backend unless a test gives one: nothing answers on the discard port.
+        env_.insert("ZARID_BACKEND_URL", "http://127.0.0.1:9");
         env_.insert("ZARID_E2E_PROBE", QString::fromStdString((dir_.path() / "probe.json").string()));
     }
     ~ZaridProcess() {
@@ -52,6 +56,7 @@ public:
         if (!process_.waitForFinished(3000)) process_.kill();
         process_.waitForFinished(2000);
     }
+    void setEnv(const QString& name, const QString& value) { env_.insert(name, value); }
     // Launches on the photo folder, or on `argument` (a path under it).
     void start(const fs::path& argument = {}) {
         process_.setProcessEnvironment(env_);
@@ -217,15 +222,44 @@ protected:
     Xvfb xvfb;
 };
 
-TEST_F(LibraryJourney, BrowseSelectFilterSwitchLayoutAndOpenASubfolder) {
+// A throw-away backend for one test, stopped at its end.
+struct ScopedBackend {
+    test::BackendTestServer& server = test::BackendTestServer::instance();
+    bool started = server.start();
+    ~ScopedBackend() { server.stop(); }
+};
+
+bool hasItem(const QJsonObject& probe, const char* name) { return probe.value("items").toObject().contains(name); }
+
+TEST_F(LibraryJourney, SignInBrowseSelectFilterSwitchLayoutOpenASubfolderAndSignOut) {
     test::ensureGuiApplication();
     if (!xvfb.start()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    ScopedBackend backend;
+    ASSERT_TRUE(backend.started) << backend.server.error();
+    const test::Session account = backend.server.signUp("Mara Okafor");
+    ASSERT_FALSE(account.email.empty());
+
     ZaridProcess zarid(onDisplay());
+    zarid.setEnv("ZARID_BACKEND_URL", QString::fromStdString(backend.server.baseUrl()));
+    zarid.setEnv("ZARID_BACKEND_PUBLISHABLE_KEY", "local-test-key");
     zarid.start();
     auto state = [&](const char* key) { return zarid.state().value(key); };
+
+    // Signed out, the window is the sign-in screen: the library stays hidden
+    // although it has read the folder.
     ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) {
-        return p.value("state").toObject().value("imageCount").toInt() == 8 && p.value("items").toObject().contains("cell1");
+        return hasItem(p, "signInForm") && p.value("state").toObject().value("imageCount").toInt() == 8;
     }, 60000)) << zarid.output().toStdString();
+    EXPECT_FALSE(hasItem(zarid.probe(), "cell1"));
+    EXPECT_FALSE(hasItem(zarid.probe(), "accountButton"));
+    clickAt(zarid.centre("emailField"));
+    xdotool({"type", "--delay", "10", QString::fromStdString(account.email)});
+    clickAt(zarid.centre("passwordField"));
+    xdotool({"type", "--delay", "10", "secret-pass"});
+    clickAt(zarid.centre("signInButton"));
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "cell1") && hasItem(p, "accountButton"); }, 30000))
+        << zarid.output().toStdString();
+    EXPECT_FALSE(hasItem(zarid.probe(), "signInForm"));
 
     // A click selects; a Ctrl-click adds to the selection.
     clickAt(zarid.centre("cell1"));
@@ -259,6 +293,19 @@ TEST_F(LibraryJourney, BrowseSelectFilterSwitchLayoutAndOpenASubfolder) {
         const auto s = p.value("state").toObject();
         return s.value("currentFolder").toString().endsWith("/Trips") && s.value("imageCount").toInt() == 1 &&
                s.value("listSelection").toString().endsWith("/Trips");
+    }));
+
+    // The account button opens the account sheet with the profile; Escape
+    // closes it, and its Sign Out brings back the sign-in screen.
+    clickAt(zarid.centre("accountButton"));
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "accountModal") && hasItem(p, "signOutButton"); }));
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return !hasItem(p, "accountModal"); }));
+    clickAt(zarid.centre("accountButton"));
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "signOutButton"); }));
+    clickAt(zarid.centre("signOutButton"));
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        return hasItem(p, "signInForm") && !hasItem(p, "cell1") && !hasItem(p, "accountButton");
     }));
     screenshotOnFailure(zarid);
 }

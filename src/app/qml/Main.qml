@@ -3,10 +3,14 @@ import QtQuick.Dialogs
 import Zarid.Ui
 import Zarid.Library
 import Zarid.App
+import Zarid.Backend
+import Zarid.Account
 
 // The interim window: the library's sidebar, gallery and preview side by
 // side, Ctrl+O for the folder chooser, the folder dialogs and an alert on
-// failure. The main window replaces it.
+// failure. It shows while someone is signed in, under a strip with the
+// account button; else the account gate shows its loading view or the
+// sign-in screen. The main window replaces it.
 Window {
     id: root
 
@@ -25,12 +29,15 @@ Window {
 
     Shortcut {
         sequence: "Ctrl+O"
+        enabled: content.visible
         onActivated: root.app.chooseFolder()
     }
 
     Item {
         id: content
         anchors.fill: parent
+        anchors.topMargin: 40
+        visible: gate.gate.screen === AuthGateState.SignedIn
 
         NavigatorView {
             id: navigator
@@ -167,6 +174,39 @@ Window {
             folderDialog.acceptLabel = prompt
             if (startFolder.length > 0) folderDialog.currentFolder = "file://" + startFolder
             folderDialog.open()
+        }
+    }
+
+    // The account session: the gate, and once signed in the account button
+    // (top right) and its sheet.
+    AuthGate {
+        id: gate
+        anchors.fill: parent
+        authService: AuthService
+        signedInContent: Component {
+            Item {
+                AccountButton {
+                    objectName: "accountButton"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    y: 1
+                    authService: AuthService
+                    profileService: ProfileService
+                    onClicked: accountSheet.active = true
+                }
+                Loader {
+                    id: accountSheet
+                    anchors.fill: parent
+                    active: false
+                    sourceComponent: AccountSettingsSheet {
+                        objectName: "accountSheet"
+                        authService: AuthService
+                        profileService: ProfileService
+                        blurSource: content
+                        onDismiss: accountSheet.active = false
+                    }
+                }
+            }
         }
     }
 }
