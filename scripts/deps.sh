@@ -15,7 +15,7 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-shapes
   qml6-module-qtquick-dialogs qml6-module-qt-labs-platform qml6-module-qt5compat-graphicaleffects
-  qml6-module-qtmultimedia qml6-module-qttest
+  qml6-module-qtmultimedia qml6-module-qttest qml6-module-qt-labs-folderlistmodel
   qtkeychain-qt6-dev xdg-utils
   # domain libraries
   nlohmann-json3-dev libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs libexiv2-dev

@@ -1,7 +1,9 @@
 #include "account/AccountSettingsModel.hpp"
 
 #include <QDesktopServices>
+#include <QStandardPaths>
 
+#include "account/AvatarCropModel.hpp"
 #include "backend/services/FutureSupport.hpp"
 #include "editor/AccountDisplayName.hpp"
 #include "ui/UiKit.hpp"
@@ -370,6 +372,26 @@ QUrl AccountSettingsModel::avatarURL() const {
 
 void AccountSettingsModel::signOut() {
     if (auth_) auth_->signOut();
+}
+
+QStringList AccountSettingsModel::avatarNameFilters() { return AvatarCropModel::nameFilters(); }
+
+QUrl AccountSettingsModel::avatarStartFolder() {
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+}
+
+QFuture<void> AccountSettingsModel::uploadAvatar(const QImage& picture) {
+    if (!profiles_ || picture.isNull()) return readyFuture();
+    if (!profiles_->avatarError().isEmpty()) profiles_->setAvatarError({});
+    auto promise = makePromise<void>();
+    QPointer<ProfileService> service = profiles_;
+    profiles_->uploadAvatar(picture)
+        .then(this, [promise] { resolve(promise); })
+        .onFailed(this, [service, promise](const std::exception& e) {
+            if (service) service->setAvatarError(QString::fromUtf8(e.what()));
+            resolve(promise);
+        });
+    return promise->future();
 }
 
 bool AccountSettingsModel::openExternalLink(const QUrl& url) {

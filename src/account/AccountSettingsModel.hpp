@@ -9,6 +9,7 @@
 // write its answer (a generation counter). An empty field never replaces a
 // stored username: it is `invalid` while the profile has one.
 #include <QFuture>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -54,6 +55,10 @@ class AccountSettingsModel : public QObject {
     Q_PROPERTY(QString profileHandle READ profileHandle NOTIFY accountChanged)
     Q_PROPERTY(QString accountSubtitle READ accountSubtitle NOTIFY accountChanged)
     Q_PROPERTY(QUrl avatarURL READ avatarURL NOTIFY accountChanged)
+    // The avatar chooser's filter: every picture type the reader knows.
+    Q_PROPERTY(QStringList avatarNameFilters READ avatarNameFilters CONSTANT)
+    // Where the chooser opens: the user's pictures folder.
+    Q_PROPERTY(QUrl avatarStartFolder READ avatarStartFolder CONSTANT)
 
     Q_PROPERTY(bool analyticsOptIn READ analyticsOptIn NOTIFY accountChanged)
     Q_PROPERTY(bool canToggleAnalytics READ canToggleAnalytics NOTIFY analyticsChanged)
@@ -118,6 +123,8 @@ public:
     QString profileHandle() const;
     QString accountSubtitle() const;
     QUrl avatarURL() const;
+    static QStringList avatarNameFilters();
+    static QUrl avatarStartFolder();
 
     bool analyticsOptIn() const;
     bool canToggleAnalytics() const;
@@ -148,6 +155,10 @@ public:
     Q_INVOKABLE void confirmDeleteAccount() { deleteAccount(); }
     Q_INVOKABLE void cancelDeleteAccount();
     Q_INVOKABLE void signOut();
+    // Uploads the cropped avatar: a stale error goes first; a failure becomes
+    // the profile service's `avatarError`.
+    QFuture<void> uploadAvatar(const QImage& picture);
+    Q_INVOKABLE void confirmAvatarCrop(const QImage& picture) { uploadAvatar(picture); }
     // Opens an http/https page in the default browser; anything else is ignored.
     Q_INVOKABLE static bool openExternalLink(const QUrl& url);
     // Tests replace the browser; an empty function restores it.

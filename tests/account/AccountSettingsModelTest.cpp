@@ -366,3 +366,17 @@ TEST_F(AccountSettingsModelTest, HeaderTexts) {
     EXPECT_EQ(model.profileHandle(), "@mika");
     EXPECT_EQ(model.accountSubtitle(), "@mika / No email");
 }
+
+TEST_F(AccountSettingsModelTest, AFailedAvatarUploadReplacesTheStaleErrorWithItsOwn) {
+    profiles.setAvatarError("an older failure");
+    QImage picture(600, 600, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    auto done = model.uploadAvatar(picture); // nobody is signed in
+    QmlHarness::waitFor([&] { return done.isFinished(); }, 5000);
+    ASSERT_TRUE(done.isFinished());
+    EXPECT_EQ(profiles.avatarError(), "You need to be signed in to update your avatar.");
+    EXPECT_FALSE(profiles.isUploadingAvatar());
+    // No picture, no upload: the error stays.
+    model.uploadAvatar(QImage());
+    EXPECT_EQ(profiles.avatarError(), "You need to be signed in to update your avatar.");
+}

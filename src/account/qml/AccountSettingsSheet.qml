@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Zarid.Ui
 import Zarid.Account
@@ -27,8 +28,33 @@ ModalOverlay {
         profileService: root.profileService
     }
 
-    // The avatar chooser and its crop come with the avatar crop view.
-    function pickAvatarImage() {}
+    // The picked avatar file while its crop is up (empty otherwise); each
+    // pick is a new crop, even of the same file.
+    property url pickedImage
+    readonly property bool isCropping: pickedImage.toString().length > 0
+
+    // The file chooser for a new avatar; OK presents the crop.
+    function pickAvatarImage() {
+        if (root.profileService && root.profileService.isUploadingAvatar) return
+        avatarChooser.open()
+    }
+    function cancelAvatarCrop() { root.pickedImage = "" }
+    function confirmAvatarCrop(picture) {
+        root.pickedImage = ""
+        settings.confirmAvatarCrop(picture)
+    }
+
+    FileDialog {
+        id: avatarChooser
+        title: "Choose Profile Picture"
+        fileMode: FileDialog.OpenFile
+        nameFilters: settings.avatarNameFilters
+        currentFolder: settings.avatarStartFolder
+        onAccepted: {
+            root.pickedImage = ""
+            root.pickedImage = selectedFile
+        }
+    }
 
     // Ends text editing: focus moves to an item that takes no keys.
     function clearFocus() { focusSink.forceActiveFocus() }
@@ -36,7 +62,7 @@ ModalOverlay {
     // Escape closes the sheet, unless the confirmation is up (it has its own).
     Shortcut {
         sequences: ["Escape"]
-        enabled: root.visible && !settings.showDeleteAccount
+        enabled: root.visible && !settings.showDeleteAccount && !root.isCropping
         onActivated: root.dismiss()
     }
 
@@ -514,8 +540,8 @@ ModalOverlay {
                                 size: "md"
                                 image: "zicon-save"
                                 isDisabled: !settings.canSave
-                                // Not while the confirmation is up: Return never deletes nor saves behind it.
-                                keyboardShortcut: settings.showDeleteAccount ? "" : "return"
+                                // Not while the confirmation or the crop is up: Return never saves behind them.
+                                keyboardShortcut: settings.showDeleteAccount || root.isCropping ? "" : "return"
                                 onClicked: settings.save()
                             }
                         }
@@ -652,6 +678,20 @@ ModalOverlay {
                 onCancel: settings.cancelDeleteAccount()
                 onConfirm: settings.confirmDeleteAccount()
             }
+        }
+    }
+
+    // The crop of a picked avatar, over the window (not inside the card).
+    Loader {
+        objectName: "avatarCropLoader"
+        parent: root
+        anchors.fill: parent
+        active: root.isCropping
+        sourceComponent: AvatarCropView {
+            objectName: "avatarCropView"
+            sourceURL: root.pickedImage
+            onCancel: root.cancelAvatarCrop()
+            onConfirm: (picture) => root.confirmAvatarCrop(picture)
         }
     }
 }

@@ -1,7 +1,7 @@
 // The account sheet inside the session gate against a real zarid-backend,
 // driven with real clicks and keys: a save typed into the form reaches the
 // profile row, and deleting the account removes the row and brings back the
-// sign-in screen.
+// sign-in screen; a picked picture, cropped, becomes the avatar.
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
@@ -12,6 +12,7 @@
 #include "account/AccountSettingsModel.hpp"
 #include "backend/services/ProfileService.hpp"
 #include "backend/services/ServiceTestSupport.hpp"
+#include "support/TestSupport.hpp"
 #include "ui/UiSetup.hpp"
 #include "ui/UiTestSupport.hpp"
 
@@ -124,5 +125,43 @@ TEST_F(AccountSheetAgainstBackend, DeletingTheAccountRemovesTheRowAndShowsTheSig
     EXPECT_FALSE(auth->isAuthenticated());
     EXPECT_EQ(BackendTestServer::instance().sql("select count(*) from public.profiles where id = '" + account.userId + "'"),
               "0");
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+}
+
+TEST_F(AccountSheetAgainstBackend, ACroppedPictureBecomesTheAvatarAsA512PixelJpeg) {
+    TempDir dir;
+    const QString file = QString::fromStdString((dir.path() / "portrait.png").string());
+    QImage picture(1365, 2048, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    ASSERT_TRUE(picture.save(file));
+    QQuickItem* sheet = findItem(root.get(), "signedIn")->childItems().first();
+    ASSERT_EQ(column("avatar_url"), "<null>");
+
+    // Escape leaves the crop only; the sheet stays with its picture unchanged.
+    sheet->setProperty("pickedImage", QUrl::fromLocalFile(file));
+    spinUntil([&] { return shown("cropViewport"); });
+    ASSERT_TRUE(shown("cropViewport"));
+    QTest::keyClick(root->window(), Qt::Key_Escape);
+    spinUntil([&] { return !shown("avatarCropView"); }, 2000);
+    EXPECT_FALSE(shown("avatarCropView"));
+    EXPECT_TRUE(shown("accountModal"));
+    EXPECT_EQ(column("avatar_url"), "<null>");
+
+    // Return uses the photo: the avatars bucket gets a 512 × 512 JPEG.
+    sheet->setProperty("pickedImage", QUrl::fromLocalFile(file));
+    spinUntil([&] { return shown("cropViewport"); });
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    spinUntil([&] { return column("avatar_url") != "<null>" && !profiles->isUploadingAvatar(); });
+    EXPECT_FALSE(shown("avatarCropView"));
+    const std::string url = column("avatar_url");
+    const std::string base = BackendTestServer::instance().baseUrl();
+    ASSERT_EQ(url.rfind(base, 0), 0u) << url;
+    EXPECT_NE(url.find("/avatars/"), std::string::npos) << url;
+    const HttpReply stored = BackendTestServer::instance().get(url.substr(base.size()));
+    ASSERT_EQ(stored.status, 200);
+    EXPECT_TRUE(stored.body.startsWith("\xff\xd8"));
+    const QImage avatar = QImage::fromData(stored.body);
+    EXPECT_EQ(avatar.size(), QSize(512, 512));
+    EXPECT_TRUE(profiles->avatarError().isEmpty());
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
 }
