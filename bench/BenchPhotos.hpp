@@ -14,8 +14,7 @@ namespace zarid::bench {
 
 inline constexpr int kPhotoWidth = 6000, kPhotoHeight = 4000;
 
-inline void writePhoto(const std::filesystem::path& file, unsigned seed) {
-    const int w = kPhotoWidth, h = kPhotoHeight;
+inline void writePhoto(const std::filesystem::path& file, unsigned seed, int w = kPhotoWidth, int h = kPhotoHeight) {
     std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> noise(-18, 18);

@@ -10,6 +10,8 @@
 #include <cmath>
 
 #include "core/Log.hpp"
+#include "library/ThumbnailDecoding.hpp"
+#include "library/services/ThumbnailDecoder.hpp"
 
 namespace zarid {
 
@@ -62,6 +64,23 @@ QRect AvatarCropModel::integralCut(QRectF square, QSize image) {
 std::variant<QImage, QString> AvatarCropModel::decodeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return kUnreadableMessage;
+    // JPEG, what cameras write, decodes at the largest DCT scale (an eighth
+    // step) within kMaxSide, with no resampling pass, oriented and in sRGB; a
+    // header whose reduced decode would pass the allocation limit is refused
+    // before any pixel.
+    if (file.size() <= kMaxJpegBytes && file.peek(2) == QByteArray("\xff\xd8", 2)) {
+        const QByteArray all = file.readAll();
+        const std::string_view view(all.constData(), std::size_t(all.size()));
+        if (const auto info = readJpegInfo(view)) {
+            const int num = jpegEighthsWithin(std::max(info->width, info->height), kMaxSide);
+            const qreal bytesNeeded = std::ceil(info->width * num / 8.0) * std::ceil(info->height * num / 8.0) * 4;
+            if (bytesNeeded > qreal(kAllocationLimitMB) * 1024 * 1024) return kDecodeFailedMessage;
+            if (auto decoded = decodeJpegWithinLongSide(view, kMaxSide)) return toQImage(std::move(*decoded));
+            return kDecodeFailedMessage;
+        }
+        file.seek(0);
+    }
+    // Every other type through Qt's readers, scaled before its pixels are read where the format allows.
     QImageReader reader(&file);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kAllocationLimitMB);

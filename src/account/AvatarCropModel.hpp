@@ -3,10 +3,11 @@
 // background, the zoom and position of the picture under the 360-point
 // circle, and the cut of the square under the circle.
 //
-// The decode runs on the global thread pool with QImageReader: the file's
-// orientation applied, scaled to at most kMaxSide pixels on the longer side
-// before its pixels are decoded, within an allocation limit (a huge file
-// fails like a broken one). Only the newest source counts.
+// The decode runs on the global thread pool: the file's orientation applied,
+// scaled to at most kMaxSide pixels on the longer side while its pixels are
+// decoded (JPEG at a reduced DCT scale, other types through QImageReader),
+// within an allocation limit (a huge file fails like a broken one). Only the
+// newest source counts.
 //
 // Gestures keep two layers: the live `scale` and `offset` drawn on screen and
 // the committed values each new gesture starts from. The offset is the
@@ -50,6 +51,8 @@ public:
     static constexpr qreal kMinScale = 1;
     static constexpr qreal kMaxScale = 4;
     static constexpr int kAllocationLimitMB = 256;
+    // A larger JPEG file is left to the generic reader.
+    static constexpr qint64 kMaxJpegBytes = 256LL * 1024 * 1024;
 
     static const QString kUnreadableMessage;
     static const QString kDecodeFailedMessage;

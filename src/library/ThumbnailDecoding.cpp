@@ -230,6 +230,21 @@ std::optional<ThumbnailImage> decodeJpegFittedLongSide(std::string_view bytes, i
     return decodeJpegScaled(bytes, *info, scale, longSide, true);
 }
 
+int jpegEighthsWithin(int longest, int longSide)
+{
+    for (int num = 8; num > 1; --num)
+        if (TJSCALED(longest, (tjscalingfactor{num, 8})) <= longSide) return num;
+    return 1;
+}
+
+std::optional<ThumbnailImage> decodeJpegWithinLongSide(std::string_view bytes, int longSide)
+{
+    const auto info = readJpegInfo(bytes);
+    if (!info || info->width <= 0 || info->height <= 0 || longSide <= 0) return std::nullopt;
+    const int num = jpegEighthsWithin(std::max(info->width, info->height), longSide);
+    return decodeJpegScaled(bytes, *info, tjscalingfactor{num, 8}, longSide, true);
+}
+
 ThumbnailImage fitLongestSide(ThumbnailImage image, int pixelSize)
 {
     const int longest = std::max(image.width, image.height);

@@ -40,6 +40,12 @@ std::optional<ThumbnailImage> decodeJpegThumbnail(std::string_view bytes, int pi
 // upload: decoded at the smallest DCT scale (an eighth step) whose long side
 // still reaches `longSide`, then area-resized, converted to sRGB and oriented.
 std::optional<ThumbnailImage> decodeJpegFittedLongSide(std::string_view bytes, int longSide);
+// A JPEG decoded at the largest DCT scale (an eighth step) whose long side is
+// at most `longSide`, with no resampling pass (area-resized only when even an
+// eighth is larger), converted to sRGB and oriented.
+std::optional<ThumbnailImage> decodeJpegWithinLongSide(std::string_view bytes, int longSide);
+// The eighths scale decodeJpegWithinLongSide uses for a long side of `longest` pixels.
+int jpegEighthsWithin(int longest, int longSide);
 std::optional<ThumbnailImage> decodeHeifThumbnail(const std::filesystem::path& file, int pixelSize);
 std::optional<ThumbnailImage> decodeRawThumbnail(const std::filesystem::path& file, int pixelSize);
 
