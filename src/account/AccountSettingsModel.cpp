@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include "account/AvatarCropModel.hpp"
+#include "backend/CameraModel.hpp"
 #include "backend/services/FutureSupport.hpp"
 #include "editor/AccountDisplayName.hpp"
 #include "ui/UiKit.hpp"
@@ -402,6 +403,71 @@ bool AccountSettingsModel::openExternalLink(const QUrl& url) {
 }
 
 void AccountSettingsModel::setLinkOpener(std::function<bool(const QUrl&)> opener) { linkOpener() = std::move(opener); }
+
+// --- cameras --------------------------------------------------------------
+
+QVariantList AccountSettingsModel::profileCameras() const {
+    QVariantList out;
+    const auto current = profile();
+    if (!current) return out;
+    for (const std::string& id : current->cameras) {
+        if (!CameraModel::find(id)) continue;
+        const auto color = current->cameraColors.find(id);
+        out.append(QVariantMap{
+            {"id", QString::fromStdString(id)},
+            {"bodyColor", QString::fromStdString(color == current->cameraColors.end() ? "black" : color->second)}});
+    }
+    return out;
+}
+
+AccountSettingsModel::CameraLists AccountSettingsModel::camerasWithout(CameraLists lists, const std::string& modelID) {
+    std::erase(lists.cameras, modelID);
+    lists.colors.erase(modelID);
+    return lists;
+}
+
+QFuture<void> AccountSettingsModel::removeCamera(const QString& modelID) {
+    auto promise = makePromise<void>();
+    const std::string id = modelID.toStdString();
+    removals_.push_back([this, promise, id] {
+        const auto current = profile();
+        if (!current || !profiles_) {
+            resolve(promise);
+            return runNextRemoval();
+        }
+        // Built on the newest profile, without what earlier removals of this
+        // run took out (their reload may not have arrived or may have failed).
+        CameraLists lists{current->cameras, current->cameraColors};
+        for (const std::string& removed : removedCameras_) lists = camerasWithout(std::move(lists), removed);
+        lists = camerasWithout(std::move(lists), id);
+        profiles_->updateCameras(lists.cameras, lists.colors)
+            .then(this,
+                  [this, promise, id] {
+                      removedCameras_.insert(id);
+                      resolve(promise);
+                      runNextRemoval();
+                  })
+            .onFailed(this, [this, promise](const std::exception& e) {
+                setSaveError(QString::fromUtf8(e.what()));
+                resolve(promise);
+                runNextRemoval();
+            });
+    });
+    if (!isRemovingCamera_) runNextRemoval();
+    return promise->future();
+}
+
+void AccountSettingsModel::runNextRemoval() {
+    if (removals_.empty()) {
+        isRemovingCamera_ = false;
+        removedCameras_.clear();
+        return;
+    }
+    isRemovingCamera_ = true;
+    auto next = std::move(removals_.front());
+    removals_.pop_front();
+    next();
+}
 
 // --- consent --------------------------------------------------------------
 

@@ -15,10 +15,14 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 
@@ -59,6 +63,10 @@ class AccountSettingsModel : public QObject {
     Q_PROPERTY(QStringList avatarNameFilters READ avatarNameFilters CONSTANT)
     // Where the chooser opens: the user's pictures folder.
     Q_PROPERTY(QUrl avatarStartFolder READ avatarStartFolder CONSTANT)
+
+    // The profile's camera bodies the catalogue knows, in the stored order:
+    // [{id, bodyColor}], the colour "black" where none is stored.
+    Q_PROPERTY(QVariantList profileCameras READ profileCameras NOTIFY accountChanged)
 
     Q_PROPERTY(bool analyticsOptIn READ analyticsOptIn NOTIFY accountChanged)
     Q_PROPERTY(bool canToggleAnalytics READ canToggleAnalytics NOTIFY analyticsChanged)
@@ -126,6 +134,16 @@ public:
     static QStringList avatarNameFilters();
     static QUrl avatarStartFolder();
 
+    QVariantList profileCameras() const;
+    struct CameraLists {
+        std::vector<std::string> cameras;
+        std::map<std::string, std::string> colors;
+        bool operator==(const CameraLists&) const = default;
+    };
+    // The stored lists without every entry of `modelID`; other ids, known or
+    // not, keep their order.
+    static CameraLists camerasWithout(CameraLists lists, const std::string& modelID);
+
     bool analyticsOptIn() const;
     bool canToggleAnalytics() const;
     bool isUpdatingAnalyticsOptIn() const { return isUpdatingAnalyticsOptIn_; }
@@ -159,6 +177,11 @@ public:
     // the profile service's `avatarError`.
     QFuture<void> uploadAvatar(const QImage& picture);
     Q_INVOKABLE void confirmAvatarCrop(const QImage& picture) { uploadAvatar(picture); }
+    // Writes the profile's cameras without this body. Removals run one after
+    // another, each built on the list the previous one left, so quick removals
+    // of several bodies all stick; a failure becomes `saveError`.
+    QFuture<void> removeCamera(const QString& modelID);
+    Q_INVOKABLE void removeCameraBody(const QString& modelID) { removeCamera(modelID); }
     // Opens an http/https page in the default browser; anything else is ignored.
     Q_INVOKABLE static bool openExternalLink(const QUrl& url);
     // Tests replace the browser; an empty function restores it.
@@ -190,6 +213,8 @@ private:
     void setDeletionState(bool show, bool deleting, const QString& error);
     QFuture<void> writeProfile(const std::string& username, const std::vector<std::string>& links);
 
+    void runNextRemoval();
+
     QPointer<AuthService> auth_;
     QPointer<ProfileService> profiles_;
     std::unique_ptr<QtDelayScheduler> ownScheduler_;
@@ -212,6 +237,10 @@ private:
     bool showDeleteAccount_ = false;
     bool isDeletingAccount_ = false;
     QString deleteAccountError_;
+    std::deque<std::function<void()>> removals_;
+    bool isRemovingCamera_ = false;
+    // Bodies whose removal the backend took during the current run of removals.
+    std::set<std::string> removedCameras_;
 };
 
 } // namespace zarid

@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Zarid.Ui
+import Zarid.Recipes
 import Zarid.Account
 
 // The signed-in user's account sheet, laid over the window: the header with
@@ -27,6 +28,12 @@ ModalOverlay {
         authService: root.authService
         profileService: root.profileService
     }
+
+    // Set by "Add Camera": the host presents the camera picker while it is
+    // true and clears it when the picker closes.
+    property bool showCameraPicker: false
+    // The crop or the picker is up: the sheet's own keys rest.
+    readonly property bool isCovered: isCropping || showCameraPicker
 
     // The picked avatar file while its crop is up (empty otherwise); each
     // pick is a new crop, even of the same file.
@@ -62,7 +69,7 @@ ModalOverlay {
     // Escape closes the sheet, unless the confirmation is up (it has its own).
     Shortcut {
         sequences: ["Escape"]
-        enabled: root.visible && !settings.showDeleteAccount && !root.isCropping
+        enabled: root.visible && !settings.showDeleteAccount && !root.isCovered
         onActivated: root.dismiss()
     }
 
@@ -541,8 +548,59 @@ ModalOverlay {
                                 image: "zicon-save"
                                 isDisabled: !settings.canSave
                                 // Not while the confirmation or the crop is up: Return never saves behind them.
-                                keyboardShortcut: settings.showDeleteAccount || root.isCropping ? "" : "return"
+                                keyboardShortcut: settings.showDeleteAccount || root.isCovered ? "" : "return"
                                 onClicked: settings.save()
+                            }
+                        }
+                    }
+
+                    Card {
+                        objectName: "camerasCard"
+                        spacing: 18
+                        SectionHeader { text: "Recipes Workspaces" }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 10
+                            Text {
+                                Layout.maximumWidth: 370
+                                Layout.fillWidth: true
+                                Layout.alignment: Qt.AlignTop
+                                text: "Add your cameras to browse only recipes matching your gear \u2014 switch workspaces on the go."
+                                textFormat: Text.PlainText
+                                font: Theme.interRegular12
+                                color: Theme.gray888888
+                                wrapMode: Text.Wrap
+                            }
+                            Item { Layout.fillWidth: true }
+                            ZaridButton {
+                                objectName: "addCameraButton"
+                                Layout.alignment: Qt.AlignTop
+                                title: "Add Camera"
+                                style: "primary"
+                                size: "md"
+                                image: "zicon-add-camera"
+                                onClicked: root.showCameraPicker = true
+                            }
+                        }
+                        // The pills' pictures stand 33 above them: the padding
+                        // above the flow leaves room for them.
+                        FlowLayout {
+                            objectName: "cameraPills"
+                            Layout.fillWidth: true
+                            Layout.topMargin: 33
+                            Layout.preferredHeight: implicitHeight
+                            visible: settings.profileCameras.length > 0
+                            spacing: 10
+                            Repeater {
+                                model: settings.profileCameras
+                                delegate: CameraDisplayPill {
+                                    required property var modelData
+                                    objectName: "cameraPill_" + modelData.id
+                                    modelID: modelData.id
+                                    bodyColor: modelData.bodyColor
+                                    removable: true
+                                    onRemove: settings.removeCameraBody(modelData.id)
+                                }
                             }
                         }
                     }

@@ -206,6 +206,18 @@ Window {
                         onDismiss: accountSheet.active = false
                     }
                 }
+                Loader {
+                    anchors.fill: parent
+                    active: accountSheet.item !== null && accountSheet.item.showCameraPicker
+                    sourceComponent: CameraPickerSheet {
+                        objectName: "cameraPicker"
+                        profileService: ProfileService
+                        initialSelection: ProfileService.cameras
+                        initialColors: ProfileService.cameraColors
+                        onSaved: accountSheet.item.showCameraPicker = false
+                        onCancel: accountSheet.item.showCameraPicker = false
+                    }
+                }
             }
         }
     }

@@ -145,3 +145,57 @@ TEST(AccountSettingsAgainstBackend, ConsentFollowsTheBackend) {
     EXPECT_EQ(me.column("analytics_opt_in"), "true");
     await(me.model.updateAnalyticsOptIn(false));
 }
+
+// --- cameras ----------------------------------------------------------------
+
+#include "account/CameraPickerModel.hpp"
+
+TEST(AccountSettingsAgainstBackend, PickerSavesStoredCamerasFirstThenCatalogueOrder) {
+    SignedIn me("Picker");
+    BackendTestServer::instance().sql(
+        "update public.profiles set cameras = array['fujifilm-x-h2','fujifilm-x100v'], camera_colors = "
+        "'{\"fujifilm-x-h2\": \"black\"}' where id = '" + me.account.userId + "'");
+    await(me.profiles->loadProfile(*Uuid::parse(me.account.userId)));
+
+    CameraPickerModel picker;
+    picker.setProfileService(me.profiles.get());
+    picker.setInitialSelection(me.profiles->cameras());
+    picker.setInitialColors(me.profiles->cameraColors());
+    // The kept two in another order, plus a Ricoh and a Fujifilm body, and a new colour.
+    picker.setPicks({"fujifilm-x100v", "ricoh-gr-iii", "fujifilm-x-h2", "fujifilm-x-e4"},
+                    {{"fujifilm-x-h2", "silver"}, {"fujifilm-x100v", "black"}, {"ricoh-gr-iii", "black"}});
+    await(picker.saveCameras());
+    EXPECT_TRUE(picker.saveError().isEmpty()) << picker.saveError().toStdString();
+    EXPECT_EQ(me.column("cameras"), "{fujifilm-x-h2,fujifilm-x100v,fujifilm-x-e4,ricoh-gr-iii}");
+    EXPECT_EQ(me.column("camera_colors"),
+              R"({"ricoh-gr-iii": "black", "fujifilm-x-h2": "silver", "fujifilm-x100v": "black"})");
+
+    // Removing every camera saves an empty list and an empty colour map.
+    CameraPickerModel clear;
+    clear.setProfileService(me.profiles.get());
+    clear.setInitialSelection(me.profiles->cameras());
+    clear.setPicks({}, {});
+    await(clear.saveCameras());
+    EXPECT_EQ(me.column("cameras"), "{}");
+    EXPECT_EQ(me.column("camera_colors"), "{}");
+}
+
+TEST(AccountSettingsAgainstBackend, QuickRemovalsOfTwoBodiesBothStick) {
+    SignedIn me("Remover");
+    BackendTestServer::instance().sql(
+        "update public.profiles set cameras = array['fujifilm-x-h2','old-body','fujifilm-x100v','fujifilm-x-e4'], "
+        "camera_colors = '{\"fujifilm-x-h2\": \"silver\", \"fujifilm-x100v\": \"black\"}' where id = '" +
+        me.account.userId + "'");
+    await(me.profiles->loadProfile(*Uuid::parse(me.account.userId)));
+    ASSERT_EQ(me.model.profileCameras().size(), 3);
+
+    // Both presses before either answer: the second builds on the first.
+    auto first = me.model.removeCamera("fujifilm-x100v");
+    auto second = me.model.removeCamera("fujifilm-x-h2");
+    await(first);
+    await(second);
+    EXPECT_TRUE(me.model.saveError().isEmpty()) << me.model.saveError().toStdString();
+    EXPECT_EQ(me.column("cameras"), "{old-body,fujifilm-x-e4}"); // the unknown id stays
+    EXPECT_EQ(me.column("camera_colors"), "{}");
+    spinUntil([&] { return me.model.profileCameras().size() == 1; });
+}

@@ -1,0 +1,161 @@
+// The camera picker sheet and the account sheet's camera card in the QML
+// harness (any warning fails), with real clicks and keys: Save and Return
+// only once something changed, Escape cancels, the card's pills follow the
+// profile and "Add Camera" asks the host for the picker while the sheet's
+// own keys rest. The backend never answers here.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "AccountTestSupport.hpp"
+#include "account/AccountSettingsModel.hpp"
+#include "account/CameraPickerModel.hpp"
+#include "backend/services/ProfileService.hpp"
+#include "recipes/views/CameraBodyPictureModel.hpp"
+#include "ui/UiSetup.hpp"
+#include "ui/UiTestSupport.hpp"
+
+using namespace zarid;
+using namespace zarid::test;
+
+namespace {
+
+class CameraViewsQml : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ensureGuiApplication();
+        ui::registerFonts();
+        // Body pictures: the discard port, so nothing is fetched from a real backend.
+        CameraBodyPictureModel::setDefaultBaseURL(QUrl("http://127.0.0.1:9"));
+    }
+    OfflineAuth offline;
+    ProfileService profiles{*offline.client, false};
+    AccountHarness harness;
+    std::unique_ptr<QQuickItem> root;
+
+    void SetUp() override { QmlHarness::waitFor([] { return false; }, 50); }
+    void TearDown() override {
+        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+    }
+    void load(const QByteArray& body) {
+        root = harness.item(body, {{"auth", QVariant::fromValue<QObject*>(offline.auth.get())},
+                                   {"profiles", QVariant::fromValue<QObject*>(&profiles)}});
+        ASSERT_NE(root, nullptr);
+        harness.render(root.get(), QSize(1000, 800));
+    }
+    QQuickItem* find(const char* name) {
+        QQuickItem* item = findItem(root.get(), name);
+        EXPECT_NE(item, nullptr) << name;
+        return item;
+    }
+    void click(const char* name) { QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(find(name))); }
+    void key(Qt::Key k) { QTest::keyClick(root->window(), k); }
+};
+
+Profile withCameras(std::vector<std::string> cameras) {
+    Profile p;
+    p.id = *Uuid::parse("11111111-2222-3333-4444-555555555555");
+    p.username = "mika";
+    p.cameras = std::move(cameras);
+    return p;
+}
+
+} // namespace
+
+TEST_F(CameraViewsQml, PickerSavesOnlyAChangeAndEscapeCancels) {
+    load(R"(
+Item {
+    width: 1000; height: 800
+    property var auth
+    property var profiles
+    property int saves: 0
+    property int cancels: 0
+    property alias picker: picker
+    CameraPickerSheet {
+        id: picker
+        profileService: parent.profiles
+        initialSelection: ["fujifilm-x100v"]
+        initialColors: ({"fujifilm-x100v": "silver"})
+        onSaved: parent.saves++
+        onCancel: parent.cancels++
+    }
+})");
+    auto* model = root->property("picker").value<QQuickItem*>()->property("model").value<CameraPickerModel*>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->selected(), QStringList{"fujifilm-x100v"});
+    QQuickItem* save = find("cameraSaveButton");
+
+    key(Qt::Key_Return); // nothing to save
+    EXPECT_FALSE(model->isSaving());
+    EXPECT_TRUE(model->saveError().isEmpty());
+
+    // Picking a body and dropping it again leaves Save off.
+    click("row_fujifilm-x100f");
+    EXPECT_FALSE(save->property("isDisabled").toBool());
+    click("row_fujifilm-x100f");
+    EXPECT_TRUE(save->property("isDisabled").toBool());
+
+    // A colour of the picked body alone is a change; Return saves it (and
+    // fails here, offline: the error stands above Save, which is on again).
+    click("swatch_black");
+    EXPECT_EQ(model->selectedColors().value("fujifilm-x100v").toString(), "black");
+    key(Qt::Key_Return);
+    QmlHarness::waitFor([&] { return !model->isSaving() && !model->saveError().isEmpty(); }, 5000);
+    QQuickItem* error = find("cameraSaveError");
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_LT(error->mapToScene({0, 0}).y(), save->mapToScene({0, 0}).y());
+    EXPECT_FALSE(save->property("isDisabled").toBool());
+    EXPECT_EQ(root->property("saves").toInt(), 0);
+
+    key(Qt::Key_Escape);
+    EXPECT_EQ(root->property("cancels").toInt(), 1);
+}
+
+TEST_F(CameraViewsQml, TheCardShowsTheProfileCamerasAndAsksForThePicker) {
+    load(R"(
+Item {
+    width: 1000; height: 800
+    property var auth
+    property var profiles
+    property int dismissals: 0
+    property alias sheet: sheet
+    AccountSettingsSheet {
+        id: sheet
+        authService: parent.auth
+        profileService: parent.profiles
+        onDismiss: parent.dismissals++
+    }
+})");
+    QQuickItem* sheet = root->property("sheet").value<QQuickItem*>();
+    profiles.setCurrentProfileForTest(withCameras({}));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(find("cameraPills")->isVisible()); // no pill area at all
+    EXPECT_TRUE(find("addCameraButton")->isVisible());
+
+    profiles.setCurrentProfileForTest(withCameras({"fujifilm-x-h2", "old-body", "ricoh-gr-iii"}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(find("cameraPills")->isVisible());
+    EXPECT_NE(findItem(root.get(), "cameraPill_fujifilm-x-h2"), nullptr);
+    EXPECT_NE(findItem(root.get(), "cameraPill_ricoh-gr-iii"), nullptr);
+    EXPECT_EQ(findItem(root.get(), "cameraPill_old-body"), nullptr);
+    EXPECT_EQ(find("cameraPill_ricoh-gr-iii")->property("bodyColor").toString(), "black");
+
+    // The pill's remove control writes (and fails here: the error shows in the form).
+    auto* model = sheet->property("model").value<AccountSettingsModel*>();
+    QQuickItem* remove = findItem(find("cameraPill_fujifilm-x-h2"), "removeButton");
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(remove));
+    QmlHarness::waitFor([&] { return !model->saveError().isEmpty(); }, 5000);
+    EXPECT_NE(findItem(root.get(), "cameraPill_fujifilm-x-h2"), nullptr);
+
+    click("addCameraButton");
+    EXPECT_TRUE(sheet->property("showCameraPicker").toBool());
+    // The host's picker owns Escape now: the sheet stays.
+    key(Qt::Key_Escape);
+    EXPECT_EQ(root->property("dismissals").toInt(), 0);
+    sheet->setProperty("showCameraPicker", false);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(root->property("dismissals").toInt(), 1);
+}
