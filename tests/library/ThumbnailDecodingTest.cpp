@@ -69,6 +69,53 @@ TEST(ThumbnailDecoding, JpegOrientationSixIsTurnedClockwise)
     EXPECT_TRUE(test::near(test::pixelAt(*image, 37, 130), kBlue));
 }
 
+TEST(ThumbnailDecoding, LargestEighthWithinALongSide)
+{
+    struct Case {
+        int longest, longSide, eighths;
+    } cases[] = {
+        {6240, 2048, 2},  // 1560; three eighths would be 2340
+        {2048, 2048, 8},  // already within: full size
+        {2049, 2048, 7},  // one pixel over: the next eighth down
+        {4096, 2048, 4},  // exactly half
+        {16384, 2048, 1}, // exactly an eighth
+        {20000, 2048, 1}, // even an eighth is over (area-resized afterwards)
+        {100, 2048, 8},   // never enlarged
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(jpegEighthsWithin(c.longest, c.longSide), c.eighths) << c.longest << "@" << c.longSide;
+}
+
+TEST(ThumbnailDecoding, JpegWithinALongSideIsScaledByEighthsAndOriented)
+{
+    const std::string jpeg = test::encodeJpeg(test::twoHalves(3000, 2000, kRed, kBlue), 85);
+    struct Case {
+        int longSide, width, height;
+    } cases[] = {
+        {2048, 1875, 1250}, // five eighths, no resampling pass
+        {3000, 3000, 2000}, // within: as stored
+        {300, 300, 200},    // an eighth (375) is still over: area-resized to the side
+    };
+    for (const auto& c : cases) {
+        const auto image = decodeJpegWithinLongSide(jpeg, c.longSide);
+        ASSERT_TRUE(image) << c.longSide;
+        EXPECT_EQ(image->width, c.width) << c.longSide;
+        EXPECT_EQ(image->height, c.height) << c.longSide;
+        EXPECT_TRUE(test::near(test::pixelAt(*image, image->width / 4, image->height / 2), kRed)) << c.longSide;
+    }
+    // Orientation 6: turned clockwise, the stored left half on top.
+    const auto turned = decodeJpegWithinLongSide(test::withSegment(jpeg, 0xE1, test::exifWithOrientation(6)), 2048);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->width, 1250);
+    EXPECT_EQ(turned->height, 1875);
+    EXPECT_TRUE(test::near(test::pixelAt(*turned, 625, 200), kRed));
+    EXPECT_TRUE(test::near(test::pixelAt(*turned, 625, 1700), kBlue));
+
+    EXPECT_FALSE(decodeJpegWithinLongSide("not a jpeg", 2048));
+    EXPECT_FALSE(decodeJpegWithinLongSide(jpeg, 0));
+    EXPECT_FALSE(decodeJpegWithinLongSide(jpeg.substr(0, 200), 2048)); // cut short
+}
+
 TEST(ThumbnailDecoding, EveryOrientationMapsTheCorners)
 {
     // Stored: red left half, blue right half. Where the red half ends up:
