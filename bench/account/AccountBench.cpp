@@ -3,6 +3,9 @@
 // DCT scale). The heap is counted
 // by wrapping the allocator: `extra_peak_MB` is the most the decode held at
 // once above what was allocated before it started.
+//
+// The public profile's recipe list, recomputed on every render: the filter,
+// a name search that keeps most of them ("a") and each sort over 1,000 recipes.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -14,6 +17,7 @@
 
 #include "../BenchPhotos.hpp"
 #include "account/AvatarCropModel.hpp"
+#include "account/PublicProfileModel.hpp"
 
 extern "C" {
 void* __libc_malloc(size_t);
@@ -109,6 +113,64 @@ void BM_AvatarCropDecode26MP(benchmark::State& state) {
     state.counters["extra_peak_MB"] = double(extra) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_AvatarCropDecode26MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 1,000 recipes with varied names, dates, favourites and film simulations
+// (one in eight black and white, one in ten Ricoh).
+std::vector<zarid::Recipe> profileRecipes() {
+    static const char* words[] = {"Kodachrome", "Velvia", "Street", "Night", "Portra", "Acros", "Summer",
+                                  "Émulsion", "Golden", "Harbour", "Fog", "Neon"};
+    static const char* films[] = {"Classic Chrome", "Velvia", "Provia", "Classic Negative", "Eterna", "Pro Neg. Std",
+                                  "Nostalgic Neg.", "Acros+R"};
+    std::vector<zarid::Recipe> out(1000);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        auto& r = out[i];
+        r.id = zarid::Uuid::random();
+        r.name = std::string(words[i % 12]) + " " + words[(i * 7 + 3) % 12] + " " + std::to_string(i);
+        r.author = "Ada";
+        r.visibility = "published";
+        r.favoriteCount = static_cast<std::int64_t>((i * 37) % 101);
+        if (i % 10 == 9) {
+            r.cameraBrand = "ricoh";
+            zarid::RicohRecipeSettings ricoh;
+            ricoh.imageControl = i % 20 == 19 ? "Hard Monotone" : "Positive Film";
+            r.ricoh = ricoh;
+        } else {
+            r.cameraBrand = "fujifilm";
+            r.settings.filmSimulation = films[i % 8];
+        }
+        if (i % 13 != 0) r.createdAt = zarid::Date::fromUnix(1.6e9 + double((i * 7919) % 100000) * 60.0);
+        if (i % 11 != 0) r.updatedAt = zarid::Date::fromUnix(1.65e9 + double((i * 104729) % 100000) * 60.0);
+    }
+    return out;
+}
+
+// Arguments: the sort's case, black and white only.
+void BM_PublicProfileFilteredRecipes(benchmark::State& state) {
+    const auto recipes = profileRecipes();
+    const auto sort = zarid::kAllRecipeSorts[static_cast<std::size_t>(state.range(0))];
+    const bool bwOnly = state.range(1) != 0;
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        auto list = zarid::PublicProfileModel::filteredRecipes(recipes, "a", bwOnly, sort);
+        shown = list.size();
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["shown"] = double(shown);
+    state.SetLabel(std::string(zarid::rawValue(sort)));
+}
+BENCHMARK(BM_PublicProfileFilteredRecipes)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// No search: every recipe is sorted (the page as it first shows).
+void BM_PublicProfileAllRecipesByName(benchmark::State& state) {
+    const auto recipes = profileRecipes();
+    for (auto _ : state) {
+        auto list = zarid::PublicProfileModel::filteredRecipes(recipes, "", false, zarid::RecipeSort::nameAZ);
+        benchmark::DoNotOptimize(list);
+    }
+}
+BENCHMARK(BM_PublicProfileAllRecipesByName)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -407,15 +407,18 @@ void AccountSettingsModel::setLinkOpener(std::function<bool(const QUrl&)> opener
 // --- cameras --------------------------------------------------------------
 
 QVariantList AccountSettingsModel::profileCameras() const {
-    QVariantList out;
     const auto current = profile();
-    if (!current) return out;
-    for (const std::string& id : current->cameras) {
+    return current ? cameraPills(*current) : QVariantList();
+}
+
+QVariantList AccountSettingsModel::cameraPills(const Profile& profile) {
+    QVariantList out;
+    for (const std::string& id : profile.cameras) {
         if (!CameraModel::find(id)) continue;
-        const auto color = current->cameraColors.find(id);
+        const auto color = profile.cameraColors.find(id);
         out.append(QVariantMap{
             {"id", QString::fromStdString(id)},
-            {"bodyColor", QString::fromStdString(color == current->cameraColors.end() ? "black" : color->second)}});
+            {"bodyColor", QString::fromStdString(color == profile.cameraColors.end() ? "black" : color->second)}});
     }
     return out;
 }

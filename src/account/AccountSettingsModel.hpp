@@ -135,6 +135,9 @@ public:
     static QUrl avatarStartFolder();
 
     QVariantList profileCameras() const;
+    // A profile's bodies the catalogue knows, in its order: [{id, bodyColor}],
+    // "black" where no colour is stored.
+    static QVariantList cameraPills(const Profile& profile);
     struct CameraLists {
         std::vector<std::string> cameras;
         std::map<std::string, std::string> colors;

@@ -295,6 +295,16 @@ TEST_F(LibraryJourney, SignInBrowseSelectFilterSwitchLayoutOpenASubfolderAndSign
                s.value("listSelection").toString().endsWith("/Trips");
     }));
 
+    // "My Profile" shows the own public profile with the user's recipe count
+    // from the backend (none yet); the back button returns to the library.
+    clickAt(zarid.centre("profileButton"));
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        return hasItem(p, "publicProfile") && hasItem(p, "profileHeader") && hasItem(p, "statsCard") &&
+               hasItem(p, "recipesMessage");
+    }, 30000)) << zarid.output().toStdString();
+    clickAt(zarid.centre("profileBackButton"));
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return !hasItem(p, "publicProfile") && hasItem(p, "cell0"); }));
+
     // The account button opens the account sheet with the profile; Escape
     // closes it, and its Sign Out brings back the sign-in screen.
     clickAt(zarid.centre("accountButton"));

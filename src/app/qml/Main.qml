@@ -5,6 +5,7 @@ import Zarid.Library
 import Zarid.App
 import Zarid.Backend
 import Zarid.Account
+import Zarid.Recipes
 
 // The interim window: the library's sidebar, gallery and preview side by
 // side, Ctrl+O for the folder chooser, the folder dialogs and an alert on
@@ -193,6 +194,39 @@ Window {
                     authService: AuthService
                     profileService: ProfileService
                     onClicked: accountSheet.active = true
+                }
+                // The signed-in user's own public profile, over the library
+                // until the recipe browser opens profiles from its cards.
+                ZaridButton {
+                    objectName: "profileButton"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10 + 38 + 10
+                    y: 8
+                    visible: !profilePage.active
+                    title: "My Profile"
+                    style: "secondary"
+                    size: "sm"
+                    onClicked: profilePage.active = true
+                }
+                BackButton {
+                    objectName: "profileBackButton"
+                    x: 10
+                    y: 1
+                    visible: profilePage.active
+                    onClicked: profilePage.active = false
+                }
+                Loader {
+                    id: profilePage
+                    anchors.fill: parent
+                    anchors.topMargin: 40
+                    active: false
+                    sourceComponent: PublicProfileView {
+                        objectName: "publicProfile"
+                        userID: AuthService.userID
+                        authService: AuthService
+                        profileService: ProfileService
+                        recipeStore: RecipeStore
+                    }
                 }
                 Loader {
                     id: accountSheet

@@ -68,6 +68,9 @@ public:
     Q_INVOKABLE void cancelWebSignIn();
     Q_INVOKABLE void handleIncomingURL(const QUrl& url);
 
+    // For tests: applies an account event as if the client had sent it.
+    void applyEventForTest(AuthChangeEvent event, const std::optional<AuthSession>& session) { apply(event, session); }
+
 signals:
     void isAuthenticatedChanged();
     void isLoadingChanged();
