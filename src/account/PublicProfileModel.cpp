@@ -278,6 +278,28 @@ QFuture<void> PublicProfileModel::reload() {
     return promise->future();
 }
 
+template <typename T, typename OnValue, typename OnError>
+QFuture<void> PublicProfileModel::whenCurrent(QFuture<T> request, OnValue onValue, OnError onError) {
+    auto promise = makePromise<void>();
+    const auto generation = generation_;
+    request
+        .then(this,
+              [this, promise, generation, onValue](const T& value) {
+                  if (generation == generation_) onValue(value);
+                  resolve(promise);
+              })
+        .onFailed(this,
+                  [this, promise, generation, onError](const std::exception& e) {
+                      if (generation == generation_) onError(QString::fromUtf8(e.what()));
+                      resolve(promise);
+                  })
+        .onFailed(this, [this, promise, generation, onError] {
+            if (generation == generation_) onError(QStringLiteral("Unknown error."));
+            resolve(promise);
+        });
+    return promise->future();
+}
+
 QFuture<void> PublicProfileModel::loadProfile(bool force) {
     if (!force && profile_) return readyFuture();
     const bool own = isOwnProfile();
@@ -296,27 +318,13 @@ QFuture<void> PublicProfileModel::loadProfile(bool force) {
     if (profileFetcher_) request = profileFetcher_(*userID_);
     else if (profiles_) request = profiles_->fetchProfile(*userID_);
     else request = failedFuture<Profile>(ProfileServiceError(ProfileServiceError::Case::notAuthenticated));
-
-    auto promise = makePromise<void>();
-    const auto generation = generation_;
-    request
-        .then(this,
-              [this, promise, generation](const Profile& loaded) {
-                  if (generation == generation_) {
-                      profile_ = loaded;
-                      setProfileState(false, std::nullopt);
-                  }
-                  resolve(promise);
-              })
-        .onFailed(this, [this, promise, generation, prefix](const std::exception& e) {
-            if (generation == generation_) setProfileState(false, prefix + QString::fromUtf8(e.what()));
-            resolve(promise);
-        })
-        .onFailed(this, [this, promise, generation, prefix] {
-            if (generation == generation_) setProfileState(false, prefix + QStringLiteral("Unknown error."));
-            resolve(promise);
-        });
-    return promise->future();
+    return whenCurrent(
+        request,
+        [this](const Profile& loaded) {
+            profile_ = loaded;
+            setProfileState(false, std::nullopt);
+        },
+        [this, prefix](const QString& error) { setProfileState(false, prefix + error); });
 }
 
 QFuture<void> PublicProfileModel::loadRecipes(bool force) {
@@ -330,29 +338,14 @@ QFuture<void> PublicProfileModel::loadRecipes(bool force) {
     if (recipeFetcher_) request = recipeFetcher_(*userID_);
     else if (store_) request = store_->repository().fetchPublishedRecipesByUser(*userID_);
     else request = failedFuture<std::vector<Recipe>>(std::runtime_error("No recipe service."));
-
-    auto promise = makePromise<void>();
-    const auto generation = generation_;
-    const QString prefix = QStringLiteral("Couldn't load recipes. ");
-    request
-        .then(this,
-              [this, promise, generation](const std::vector<Recipe>& loaded) {
-                  if (generation == generation_) {
-                      recipes_ = loaded;
-                      hasLoadedRecipes_ = true;
-                      setRecipesState(false, std::nullopt);
-                  }
-                  resolve(promise);
-              })
-        .onFailed(this, [this, promise, generation, prefix](const std::exception& e) {
-            if (generation == generation_) setRecipesState(false, prefix + QString::fromUtf8(e.what()));
-            resolve(promise);
-        })
-        .onFailed(this, [this, promise, generation, prefix] {
-            if (generation == generation_) setRecipesState(false, prefix + QStringLiteral("Unknown error."));
-            resolve(promise);
-        });
-    return promise->future();
+    return whenCurrent(
+        request,
+        [this](const std::vector<Recipe>& loaded) {
+            recipes_ = loaded;
+            hasLoadedRecipes_ = true;
+            setRecipesState(false, std::nullopt);
+        },
+        [this](const QString& error) { setRecipesState(false, QStringLiteral("Couldn't load recipes. ") + error); });
 }
 
 } // namespace zarid

@@ -172,6 +172,10 @@ private:
     void resetForUser();
     void setProfileState(bool loading, std::optional<QString> error);
     void setRecipesState(bool loading, std::optional<QString> error);
+    // Hands a request's result or its error text on, on this thread, only
+    // while the page still shows the user it was asked for.
+    template <typename T, typename OnValue, typename OnError>
+    QFuture<void> whenCurrent(QFuture<T> request, OnValue onValue, OnError onError);
 
     QString userIDText_;
     std::optional<Uuid> userID_;

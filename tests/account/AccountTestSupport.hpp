@@ -10,6 +10,9 @@
 #include <memory>
 
 #include "account/AccountSetup.hpp"
+#include "recipes/Recipe.hpp"
+#include "recipes/views/CameraBodyPictureModel.hpp"
+#include "ui/UiSetup.hpp"
 #include "backend/services/AuthService.hpp"
 #include "backend/services/BackendClient.hpp"
 #include "backend/services/SessionStore.hpp"
@@ -38,6 +41,29 @@ struct OfflineAuth {
         if (startNow) client->auth().start();
     }
 };
+
+// The start of a suite of view tests: the application and the fonts; camera
+// body pictures are asked of the discard port, so nothing reaches a real
+// backend.
+inline void setUpViewTests() {
+    ensureGuiApplication();
+    ui::registerFonts();
+    CameraBodyPictureModel::setDefaultBaseURL(QUrl("http://127.0.0.1:9"));
+}
+
+// A published Fujifilm recipe by "Ada".
+inline Recipe publishedRecipe(Uuid id, std::string name, std::int64_t favourites = 0,
+                              std::string filmSimulation = "Classic Chrome") {
+    Recipe r;
+    r.id = id;
+    r.name = std::move(name);
+    r.author = "Ada";
+    r.cameraBrand = "fujifilm";
+    r.settings.filmSimulation = std::move(filmSimulation);
+    r.visibility = "published";
+    r.favoriteCount = favourites;
+    return r;
+}
 
 // Types `text` into the focused item: one key press and release per
 // character, as a keyboard sends them.

@@ -24,12 +24,7 @@ namespace {
 
 class CameraViewsQml : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ensureGuiApplication();
-        ui::registerFonts();
-        // Body pictures: the discard port, so nothing is fetched from a real backend.
-        CameraBodyPictureModel::setDefaultBaseURL(QUrl("http://127.0.0.1:9"));
-    }
+    static void SetUpTestSuite() { setUpViewTests(); }
     OfflineAuth offline;
     ProfileService profiles{*offline.client, false};
     AccountHarness harness;

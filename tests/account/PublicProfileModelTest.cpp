@@ -27,15 +27,7 @@ Uuid userOf(int n) {
 QString idText(int n) { return QString::fromStdString(userOf(n).toString()); }
 
 Recipe recipe(int n, std::string name, std::int64_t favourites = 0, std::string film = "Classic Chrome") {
-    Recipe r;
-    r.id = userOf(1000 + n);
-    r.name = std::move(name);
-    r.author = "Ada";
-    r.cameraBrand = "fujifilm";
-    r.settings.filmSimulation = std::move(film);
-    r.visibility = "published";
-    r.favoriteCount = favourites;
-    return r;
+    return publishedRecipe(userOf(1000 + n), std::move(name), favourites, std::move(film));
 }
 
 Recipe ricoh(int n, std::string name, std::optional<std::string> imageControl) {

@@ -12,8 +12,6 @@
 #include "AccountTestSupport.hpp"
 #include "account/PublicProfileModel.hpp"
 #include "backend/services/ProfileService.hpp"
-#include "recipes/views/CameraBodyPictureModel.hpp"
-#include "ui/UiSetup.hpp"
 #include "ui/UiTestSupport.hpp"
 
 using namespace zarid;
@@ -24,24 +22,12 @@ namespace {
 const char* kUser = "00000000-0000-4000-8000-000000000002";
 
 Recipe recipe(const char* id, std::string name, std::int64_t favourites, std::string film) {
-    Recipe r;
-    r.id = *Uuid::parse(id);
-    r.name = std::move(name);
-    r.author = "Ada";
-    r.cameraBrand = "fujifilm";
-    r.settings.filmSimulation = std::move(film);
-    r.visibility = "published";
-    r.favoriteCount = favourites;
-    return r;
+    return publishedRecipe(*Uuid::parse(id), std::move(name), favourites, std::move(film));
 }
 
 class PublicProfileViewQml : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ensureGuiApplication();
-        ui::registerFonts();
-        CameraBodyPictureModel::setDefaultBaseURL(QUrl("http://127.0.0.1:9"));
-    }
+    static void SetUpTestSuite() { setUpViewTests(); }
     OfflineAuth offline;
     ProfileService profiles{*offline.client, false};
     AccountHarness harness;
