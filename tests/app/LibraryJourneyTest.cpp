@@ -116,7 +116,9 @@ TEST(ZaridSmoke, OffscreenOnAFolderFindsItsPhotos) {
     EXPECT_EQ(zarid.state().value("sources").toInt(), 1);
 }
 
-TEST(ZaridSmoke, OffscreenOnAPhotoOpensItInTheEditor) {
+// Signed out, a photo given at launch is opened but its editor waits behind
+// the sign-in screen (the journey signs in and sees it).
+TEST(ZaridSmoke, OffscreenOnAPhotoOpensItInTheEditorBehindTheSignInScreen) {
     test::ensureGuiApplication();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -124,8 +126,9 @@ TEST(ZaridSmoke, OffscreenOnAPhotoOpensItInTheEditor) {
     zarid.start(zarid.photos() / "IMG_0003.jpg");
     EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) {
         const auto s = p.value("state").toObject();
-        return s.value("editorOpen").toBool() && s.value("editorHasImage").toBool() &&
-               s.value("editorFile").toString().endsWith("IMG_0003.jpg") && p.value("items").toObject().contains("filmstrip");
+        const auto items = p.value("items").toObject();
+        return s.value("editorOpen").toBool() && s.value("editorFile").toString().endsWith("IMG_0003.jpg") &&
+               items.contains("signInForm") && !items.contains("filmstrip") && !items.contains("canvas");
     }, 60000)) << zarid.output().toStdString() << QJsonDocument(zarid.probe()).toJson().toStdString();
     EXPECT_TRUE(zarid.state().value("selectedPath").toString().endsWith("IMG_0003.jpg"));
 }
@@ -163,6 +166,15 @@ private:
     QProcess process_;
     QString display_;
 };
+
+// A throw-away backend for one test, stopped at its end.
+struct ScopedBackend {
+    test::BackendTestServer& server = test::BackendTestServer::instance();
+    bool started = server.start();
+    ~ScopedBackend() { server.stop(); }
+};
+
+bool hasItem(const QJsonObject& probe, const char* name) { return probe.value("items").toObject().contains(name); }
 
 class LibraryJourney : public ::testing::Test {
 protected:
@@ -219,17 +231,25 @@ protected:
         env.insert("DISPLAY", xvfb.display());
         return env;
     }
+    // A zarid on our X server that talks to `backend`.
+    static void useBackend(ZaridProcess& zarid, const ScopedBackend& backend) {
+        zarid.setEnv("ZARID_BACKEND_URL", QString::fromStdString(backend.server.baseUrl()));
+        zarid.setEnv("ZARID_BACKEND_PUBLISHABLE_KEY", "local-test-key");
+    }
+    // Signs in through the sign-in screen; the screens are behind it.
+    void signIn(ZaridProcess& zarid, const test::Session& account) {
+        ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "signInForm"); }, 60000))
+            << zarid.output().toStdString();
+        clickAt(zarid.centre("emailField"));
+        xdotool({"type", "--delay", "10", QString::fromStdString(account.email)});
+        clickAt(zarid.centre("passwordField"));
+        xdotool({"type", "--delay", "10", "secret-pass"});
+        clickAt(zarid.centre("signInButton"));
+        ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "accountButton"); }, 30000))
+            << zarid.output().toStdString();
+    }
     Xvfb xvfb;
 };
-
-// A throw-away backend for one test, stopped at its end.
-struct ScopedBackend {
-    test::BackendTestServer& server = test::BackendTestServer::instance();
-    bool started = server.start();
-    ~ScopedBackend() { server.stop(); }
-};
-
-bool hasItem(const QJsonObject& probe, const char* name) { return probe.value("items").toObject().contains(name); }
 
 TEST_F(LibraryJourney, SignInBrowseSelectFilterSwitchLayoutOpenASubfolderAndSignOut) {
     test::ensureGuiApplication();
@@ -240,8 +260,7 @@ TEST_F(LibraryJourney, SignInBrowseSelectFilterSwitchLayoutOpenASubfolderAndSign
     ASSERT_FALSE(account.email.empty());
 
     ZaridProcess zarid(onDisplay());
-    zarid.setEnv("ZARID_BACKEND_URL", QString::fromStdString(backend.server.baseUrl()));
-    zarid.setEnv("ZARID_BACKEND_PUBLISHABLE_KEY", "local-test-key");
+    useBackend(zarid, backend);
     zarid.start();
     auto state = [&](const char* key) { return zarid.state().value(key); };
 
@@ -326,8 +345,12 @@ TEST_F(LibraryJourney, SignInBrowseSelectFilterSwitchLayoutOpenASubfolderAndSign
 TEST_F(LibraryJourney, OpenAPhotoInTheEditorAndDragACropHandle) {
     test::ensureGuiApplication();
     if (!xvfb.start()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    ScopedBackend backend;
+    ASSERT_TRUE(backend.started) << backend.server.error();
     ZaridProcess zarid(onDisplay());
+    useBackend(zarid, backend);
     zarid.start();
+    signIn(zarid, backend.server.signUp("Ines Varga"));
     auto state = [&](const char* key) { return zarid.state().value(key); };
     ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) {
         return p.value("state").toObject().value("imageCount").toInt() == 8 && p.value("items").toObject().contains("cell2");
@@ -402,11 +425,15 @@ TEST_F(LibraryJourney, OpenAPhotoInTheEditorAndDragACropHandle) {
 TEST_F(LibraryJourney, ReturnOnANonJpegRaisesTheAlert) {
     test::ensureGuiApplication();
     if (!xvfb.start()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    ScopedBackend backend;
+    ASSERT_TRUE(backend.started) << backend.server.error();
     ZaridProcess zarid(onDisplay());
+    useBackend(zarid, backend);
     QImage scan(50, 40, QImage::Format_RGB32);
     scan.fill(Qt::darkCyan);
     ASSERT_TRUE(scan.save(QString::fromStdString((zarid.photos() / "Scan.png").string()), "PNG"));
     zarid.start(zarid.photos() / "Scan.png");
+    signIn(zarid, backend.server.signUp("Ines Varga"));
     ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) {
         return p.value("state").toObject().value("selectedPath").toString().endsWith("Scan.png") &&
                p.value("items").toObject().contains("cell8");

@@ -78,6 +78,9 @@ Window {
         // Hidden under the editor; Return opens the selected photo in it.
         Binding on visible { when: root.app.editorOpen; value: false }
         focus: !root.app.editorOpen
+        // Shown again (signed in, or back from the editor): the keys come
+        // here, not to a field of the sign-in screen that has gone.
+        onVisibleChanged: if (visible) forceActiveFocus()
         Keys.onReturnPressed: (event) => openSelected(event)
         Keys.onEnterPressed: (event) => openSelected(event)
         function openSelected(event) {
@@ -87,12 +90,14 @@ Window {
         }
     }
 
-    // The editor, over the library while a photo is open in it.
+    // The editor, over the library while a photo is open in it, below the
+    // account strip; a photo opened while signed out waits for the sign-in.
     Loader {
         id: editorLoader
         objectName: "editorLoader"
         anchors.fill: parent
-        active: root.app.editorOpen
+        anchors.topMargin: 40
+        active: root.app.editorOpen && gate.gate.screen === AuthGateState.SignedIn
         focus: active
         sourceComponent: EditorMode {
             app: root.app
