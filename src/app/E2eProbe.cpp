@@ -42,7 +42,9 @@ E2eProbe::E2eProbe(QString file, QQuickWindow& window, AppViewModel& app, QObjec
 void E2eProbe::write() {
     if (!window_) return;
     QJsonObject items;
-    collect(window_->contentItem(), items);
+    // Items only once the window is on screen: before that a click at their
+    // place lands beside the window, which then never takes the keyboard.
+    if (window_->isExposed()) collect(window_->contentItem(), items);
     QJsonObject state;
     PhotoLibrary* library = app_.library();
     state.insert(QStringLiteral("currentFolder"), library->currentFolderPath());
@@ -69,6 +71,8 @@ void E2eProbe::write() {
     state.insert(QStringLiteral("rotation90"), static_cast<int>(crop.rotation90));
     state.insert(QStringLiteral("undoCount"), session->undoHistory()->undoCount());
     state.insert(QStringLiteral("alertTitle"), app_.alertTitle());
+    // The window has the keyboard (a click in it activates it).
+    state.insert(QStringLiteral("windowActive"), window_->isActive());
     const QPoint origin = window_->mapToGlobal(QPoint(0, 0));
     QJsonObject root{{QStringLiteral("items"), items},
                      {QStringLiteral("state"), state},

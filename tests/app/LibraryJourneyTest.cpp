@@ -240,7 +240,11 @@ protected:
     void signIn(ZaridProcess& zarid, const test::Session& account) {
         ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "signInForm"); }, 60000))
             << zarid.output().toStdString();
+        // The first click gives the window the keyboard; typing waits for it.
         clickAt(zarid.centre("emailField"));
+        ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+            return p.value("state").toObject().value("windowActive").toBool();
+        })) << QJsonDocument(zarid.probe()).toJson().toStdString();
         xdotool({"type", "--delay", "10", QString::fromStdString(account.email)});
         clickAt(zarid.centre("passwordField"));
         xdotool({"type", "--delay", "10", "secret-pass"});
@@ -271,13 +275,8 @@ TEST_F(LibraryJourney, SignInBrowseSelectFilterSwitchLayoutOpenASubfolderAndSign
     }, 60000)) << zarid.output().toStdString();
     EXPECT_FALSE(hasItem(zarid.probe(), "cell1"));
     EXPECT_FALSE(hasItem(zarid.probe(), "accountButton"));
-    clickAt(zarid.centre("emailField"));
-    xdotool({"type", "--delay", "10", QString::fromStdString(account.email)});
-    clickAt(zarid.centre("passwordField"));
-    xdotool({"type", "--delay", "10", "secret-pass"});
-    clickAt(zarid.centre("signInButton"));
-    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "cell1") && hasItem(p, "accountButton"); }, 30000))
-        << zarid.output().toStdString();
+    signIn(zarid, account);
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "cell1"); })) << zarid.output().toStdString();
     EXPECT_FALSE(hasItem(zarid.probe(), "signInForm"));
 
     // A click selects; a Ctrl-click adds to the selection.
@@ -438,7 +437,12 @@ TEST_F(LibraryJourney, ReturnOnANonJpegRaisesTheAlert) {
         return p.value("state").toObject().value("selectedPath").toString().endsWith("Scan.png") &&
                p.value("items").toObject().contains("cell8");
     }, 60000)) << zarid.output().toStdString();
-    clickAt(zarid.centre("cell8")); // the window takes the keyboard
+    // The click gives the window the keyboard; Return goes out once it has it.
+    clickAt(zarid.centre("cell8"));
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        const auto s = p.value("state").toObject();
+        return s.value("windowActive").toBool() && s.value("selectedPath").toString().endsWith("Scan.png");
+    })) << QJsonDocument(zarid.probe()).toJson().toStdString();
     xdotool({"key", "Return"});
     EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) {
         const auto s = p.value("state").toObject();

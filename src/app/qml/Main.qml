@@ -241,7 +241,7 @@ Window {
                         objectName: "accountSheet"
                         authService: AuthService
                         profileService: ProfileService
-                        blurSource: content
+                        blurSource: root.app.editorOpen ? editorLoader : content
                         onDismiss: accountSheet.active = false
                     }
                 }
