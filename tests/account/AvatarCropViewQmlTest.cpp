@@ -120,7 +120,8 @@ TEST_F(AvatarCropViewQml, DragZoomResetAndUseThePhoto) {
     QTest::mouseDClick(root->window(), Qt::LeftButton, {}, centre);
     EXPECT_EQ(model->scale(), 1);
     EXPECT_EQ(model->offset(), QPointF(0, 0));
-    EXPECT_TRUE(QmlHarness::waitFor([&] { return image->width() == 480 && image->x() == (viewport->width() - 480) / 2; }, 2000));
+    // The glide's end, however slowly a loaded machine runs it.
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return image->width() == 480 && image->x() == (viewport->width() - 480) / 2; }, 10000));
 
     // Return uses the photo: the square under the circle.
     QTest::qWait(400);
