@@ -48,6 +48,8 @@
 #include "library/services/PhotoLibrary.hpp"
 #include "library/services/PhotoOperations.hpp"
 #include "library/services/ThumbnailCache.hpp"
+#include "library/services/ThumbnailDecoder.hpp"
+#include "library/DecodeSlots.hpp"
 #include "library/views/GalleryItemActions.hpp"
 #include "library/views/GalleryLayout.hpp"
 #include "library/views/GalleryViewModel.hpp"
@@ -292,10 +294,13 @@ QQuickItem* findVisual(QQuickItem* root, const QString& name) {
     return nullptr;
 }
 
+// ZARID_BENCH_PROCESSORS=N makes the cache count N processors (its decode
+// slots follow), to see whether the slots bound a cold screen.
 ThumbnailCache::Options cacheOptions(DiskThumbnailStore& store) {
     ThumbnailCache::Options o;
     o.diskStore = &store;
     o.followMemoryPressure = false;
+    if (const int n = qEnvironmentVariableIntValue("ZARID_BENCH_PROCESSORS"); n > 0) o.processors = [n] { return n; };
     return o;
 }
 
@@ -381,32 +386,87 @@ BENCHMARK(BM_FirstScreenWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 BENCHMARK(BM_FirstScreenWarmCacheAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // A width change of the justified gallery over 10,000 photos, until the
-// window has drawn the new rows.
-void BM_RepackShown10k(benchmark::State& state) {
+// window has drawn the new rows (the time is taken as the frame is swapped).
+// With `pictures`, every cell shows a thumbnail from memory, as a browsed
+// folder does; without, every load fails and the cells show their spinners,
+// whose animation keeps the window drawing frames of its own.
+void repackShown(benchmark::State& state, bool pictures) {
     app();
-    std::vector<fs::path> files;
-    for (int i = 0; i < 10000; ++i) files.push_back("/nonexistent/IMG_" + std::to_string(100000 + i) + ".jpg");
-    ThumbnailCache::Options o;
-    o.decoder = [](const fs::path&, ThumbnailTier, const std::atomic<bool>&) { return QImage(); };
-    o.followMemoryPressure = false;
+    const auto files = pictures ? listing(folderOf(10000), 10000) : [] {
+        std::vector<fs::path> out;
+        for (int i = 0; i < 10000; ++i) out.push_back("/nonexistent/IMG_" + std::to_string(100000 + i) + ".jpg");
+        return out;
+    }();
+    QTemporaryDir storeDir;
+    DiskThumbnailStore disk(storeDir.path().toStdString());
+    ThumbnailCache::Options o = cacheOptions(disk);
+    o.decoder = [pictures](const fs::path&, ThumbnailTier tier, const std::atomic<bool>&) {
+        if (!pictures) return QImage();
+        const int side = static_cast<int>(tier);
+        QImage image(side, side * 2 / 3, QImage::Format_RGBX8888);
+        image.fill(QColor(90, 120, 150));
+        return image;
+    };
     ThumbnailCache cache(o);
     GalleryWindow w(cache, files, "justified", QSize(1200, 800));
+    waitFor([&] { return pictures && w.screenComplete(); }, pictures ? 20000 : 300);
     waitFor([] { return false; }, 300);
-    bool drawn = false;
-    QObject::connect(w.window.get(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
+    QElapsedTimer t;
+    qint64 drawnAt = -1;
+    QObject::connect(w.window.get(), &QQuickWindow::frameSwapped, [&] {
+        if (drawnAt < 0) drawnAt = t.nsecsElapsed();
+    });
     int width = 1200;
     for (auto _ : state) {
         width = width == 1200 ? 1183 : 1200;
-        drawn = false;
-        QElapsedTimer t;
         t.start();
+        drawnAt = -1;
         w.view->setWidth(width);
         w.window->update();
-        waitFor([&] { return drawn; }, 2000);
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        waitFor([&] { return drawnAt >= 0; }, 2000);
+        state.SetIterationTime(drawnAt / 1e9);
+        if (pictures) waitFor([&] { return w.screenComplete(); }, 2000); // untimed: the new cells' pictures
     }
+    cache.waitUntilIdle();
+    disk.waitForPendingWork();
 }
+void BM_RepackShown10k(benchmark::State& s) { repackShown(s, true); }
+void BM_RepackShown10kLoadsFailing(benchmark::State& s) { repackShown(s, false); }
 BENCHMARK(BM_RepackShown10k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+BENCHMARK(BM_RepackShown10kLoadsFailing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+
+// One cold cell's work on the thread that runs it: the medium-tier decode of
+// a 24 MP JPEG (a DCT-scaled decode), the file read included; with
+// `dropped`, the file's pages are dropped first (untimed), as in the cold
+// first screen. Run pinned to an idle core (`taskset -c N`) for the rate of
+// one core; the first screen runs as many of these at once as the medium
+// decode slots allow.
+void scaledDecode(benchmark::State& state, bool dropped) {
+    folderOf(1000);
+    const fs::path originals = benchDir() / "originals";
+    const std::atomic<bool> cancelled{false};
+    int i = 0;
+    for (auto _ : state) {
+        const fs::path file = originals / ("photo" + std::to_string(1000 + i++ % kDistinct) + ".jpg");
+        if (dropped) {
+            state.PauseTiming();
+            const int fd = ::open(file.c_str(), O_RDONLY);
+            if (fd >= 0) {
+                ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+                ::close(fd);
+            }
+            state.ResumeTiming();
+        }
+        QImage image = decodeTier(file, ThumbnailTier::Medium, cancelled);
+        if (image.isNull()) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["decode_slots"] = DecodeSlots::limit(ThumbnailTier::Medium, DecodeSlots::onlineProcessors());
+}
+void BM_ScaledDecodeMedium(benchmark::State& s) { scaledDecode(s, false); }
+void BM_ScaledDecodeMediumPagesDropped(benchmark::State& s) { scaledDecode(s, true); }
+BENCHMARK(BM_ScaledDecodeMedium)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ScaledDecodeMediumPagesDropped)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // ---- Scrolling ----
 

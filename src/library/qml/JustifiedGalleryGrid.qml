@@ -51,20 +51,36 @@ Item {
             height: rowHeight
             ListView.onPooled: rowItem.active = false
             ListView.onReused: { rowItem.active = true; root.viewModel.rowShown(index) }
-            Component.onCompleted: root.viewModel.rowShown(index)
+            Component.onCompleted: { fitCells(); root.viewModel.rowShown(index) }
+            onItemsChanged: fitCells()
             property bool active: true
+
+            // The photos of the row, read from the model once per change; the
+            // cells index into it.
+            property var cells: []
+            // One slot per cell, added and removed at the end: a repack or a
+            // reused row of another length keeps the cells it has and rebinds
+            // them (a new count as the model would build every cell again).
+            ListModel { id: slots }
+            // What a removed slot's cell reads until it is destroyed.
+            readonly property var noPhoto: ({ path: "", kind: "", rating: 0, flag: "", hasPendingEdit: false,
+                                              isSelected: false, position: -1, actualIndex: -1, cellWidth: 0 })
+            function fitCells() {
+                const next = rowItem.items
+                if (slots.count > next.length) slots.remove(next.length, slots.count - next.length)
+                rowItem.cells = next
+                while (slots.count < next.length) slots.append({})
+            }
 
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 3
                 Repeater {
-                    // By count: a repack that keeps a row's length rebinds its
-                    // cells instead of building them again.
-                    model: rowItem.items.length
+                    model: slots
                     delegate: ThumbnailCell {
                         id: cell
                         required property int index
-                        readonly property var modelData: rowItem.items[index]
+                        readonly property var modelData: index >= 0 && index < rowItem.cells.length ? rowItem.cells[index] : rowItem.noPhoto
                         objectName: "cell" + modelData.position
                         width: modelData.cellWidth
                         height: rowItem.rowHeight

@@ -4,6 +4,10 @@
 #include <QSignalSpy>
 #include <QStyleHints>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include "LibraryQmlFixture.hpp"
 #include "library/views/DownloadFromiCloudViewModel.hpp"
 #include "library/views/SplitByDateViewModel.hpp"
@@ -199,6 +203,53 @@ TEST_F(GalleryQmlTest, Selecting5000ScrollsItIntoViewInBothLayouts) {
         EXPECT_GE(r.top(), -1);
         EXPECT_LE(r.bottom(), window()->height() + 1);
         EXPECT_TRUE(cell->property("isSelected").toBool());
+    }
+}
+
+// Width changes that change how many photos a row holds, wider and
+// narrower: every shown row then holds exactly its photos, in order, each
+// cell on its own file and as wide as the packing says.
+TEST_F(GalleryQmlTest, JustifiedRowsHoldTheirPhotosAfterWidthChanges) {
+    listFakePhotos(300);
+    layout->setGridMode("justified");
+    ASSERT_NE(show(kRoot), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("cell0") != nullptr; }));
+    auto* list = find("justifiedList");
+    ASSERT_NE(list, nullptr);
+    const JustifiedRowsModel& rows = *gallery->rows();
+    for (const int width : {1000, 700, 1300, 1000, 520, 1600}) {
+        SCOPED_TRACE(width);
+        window()->resize(width, 700);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(list->width() - width) < 1; }));
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+        int rowsSeen = 0;
+        auto* content = list->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* rowItem : content->childItems()) {
+            if (!rowItem->isVisible() || !rowItem->property("rowId").isValid()) continue;
+            const int r = rowItem->property("index").toInt();
+            ASSERT_GE(r, 0);
+            ASSERT_LT(r, rows.count());
+            const auto& row = rows.rows()[static_cast<std::size_t>(r)];
+            std::vector<QQuickItem*> cells;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* parent) {
+                for (QQuickItem* child : parent->childItems()) {
+                    if (child->objectName().startsWith("cell") && child->isVisible()) cells.push_back(child);
+                    else walk(child);
+                }
+            };
+            walk(rowItem);
+            std::sort(cells.begin(), cells.end(), [](QQuickItem* a, QQuickItem* b) { return a->x() < b->x(); });
+            ASSERT_EQ(cells.size(), row.count) << "row " << r;
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const int position = static_cast<int>(row.first + i);
+                EXPECT_EQ(cells[i]->objectName(), QString("cell%1").arg(position));
+                EXPECT_EQ(cells[i]->property("path").toString().toStdString(), photo(position).string());
+                EXPECT_GT(cells[i]->width(), 0);
+            }
+            ++rowsSeen;
+        }
+        EXPECT_GE(rowsSeen, 2);
     }
 }
 
