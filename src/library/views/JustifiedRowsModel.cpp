@@ -2,6 +2,8 @@
 
 #include <QVariantMap>
 
+#include <iterator>
+
 #include "library/services/FilteredPhotoModel.hpp"
 #include "library/views/ListDiff.hpp"
 
@@ -81,14 +83,13 @@ void JustifiedRowsModel::apply(std::vector<gallery::JustifiedRow> next) {
     const int oldMiddle = static_cast<int>(rows_.size() - prefix - suffix);
     const int newMiddle = static_cast<int>(next.size() - prefix - suffix);
     const int shared = std::min(oldMiddle, newMiddle);
-    // Rows matched by position in the middle change in place.
-    std::vector<gallery::JustifiedRow> old = std::move(rows_);
-    rows_ = old;
+    // Rows matched by position change in place; each row of `next` is
+    // taken (moved) at most once: the ranges below do not overlap.
     auto changedRange = [&](std::size_t from, std::size_t to) { // [from, to) of rows_ compared with next
         int first = -1;
         for (std::size_t r = from; r < to; ++r) {
             const bool differs = !(rows_[r] == next[r]);
-            rows_[r] = next[r];
+            if (differs) rows_[r] = std::move(next[r]);
             if (differs && first < 0) first = static_cast<int>(r);
             if (!differs && first >= 0) {
                 emit dataChanged(index(first), index(static_cast<int>(r) - 1));
@@ -107,7 +108,8 @@ void JustifiedRowsModel::apply(std::vector<gallery::JustifiedRow> next) {
     } else if (newMiddle > shared) {
         const int at = static_cast<int>(prefix) + shared;
         beginInsertRows({}, at, at + (newMiddle - shared) - 1);
-        rows_.insert(rows_.begin() + at, next.begin() + at, next.begin() + at + (newMiddle - shared));
+        rows_.insert(rows_.begin() + at, std::make_move_iterator(next.begin() + at),
+                     std::make_move_iterator(next.begin() + at + (newMiddle - shared)));
         endInsertRows();
     }
     // The suffix rows keep their ids but may have moved positions or heights.
