@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -411,22 +412,36 @@ void repackShown(benchmark::State& state, bool pictures) {
     GalleryWindow w(cache, files, "justified", QSize(1200, 800));
     waitFor([&] { return pictures && w.screenComplete(); }, pictures ? 20000 : 300);
     waitFor([] { return false; }, 300);
+    // The GUI thread's CPU time until the swap (offscreen, the frame is
+    // made and drawn on that thread): the wall time also holds the
+    // platform's wait before it draws an update (about 5 ms offscreen).
+    auto threadCpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e9 + static_cast<double>(ts.tv_nsec);
+    };
     QElapsedTimer t;
     qint64 drawnAt = -1;
+    double cpuStart = 0, cpuAtSwap = 0, cpuTotal = 0;
     QObject::connect(w.window.get(), &QQuickWindow::frameSwapped, [&] {
-        if (drawnAt < 0) drawnAt = t.nsecsElapsed();
+        if (drawnAt >= 0) return;
+        drawnAt = t.nsecsElapsed();
+        cpuAtSwap = threadCpu();
     });
     int width = 1200;
     for (auto _ : state) {
         width = width == 1200 ? 1183 : 1200;
         t.start();
+        cpuStart = threadCpu();
         drawnAt = -1;
         w.view->setWidth(width);
         w.window->update();
         waitFor([&] { return drawnAt >= 0; }, 2000);
         state.SetIterationTime(drawnAt / 1e9);
+        cpuTotal += cpuAtSwap - cpuStart;
         if (pictures) waitFor([&] { return w.screenComplete(); }, 2000); // untimed: the new cells' pictures
     }
+    state.counters["gui_cpu_ms"] = cpuTotal / 1e6 / static_cast<double>(state.iterations());
     cache.waitUntilIdle();
     disk.waitForPendingWork();
 }
