@@ -4,8 +4,8 @@ import Zarid.Ui
 import Zarid.Library
 
 // One photo of the gallery: its thumbnail (by path, version and the tier of
-// `displaySize`), a placeholder while loading or while the file is only in
-// the cloud, and over it the selection ring, hover feedback, dimming, the
+// `displaySize`), a placeholder while loading, while the file is only in
+// the cloud or when it cannot be read (with the photo symbol, still), and over it the selection ring, hover feedback, dimming, the
 // kind label, the pending-edit mark and the rating badge. `fillMode` fills
 // the frame (justified rows); otherwise the photo is fitted into a 3:2 box.
 // Clicks belong to the gallery.
@@ -68,16 +68,30 @@ Item {
                 color: Theme.gray888888
             }
         }
+        // A file that yields no picture keeps the placeholder, without a
+        // spinner that would run for ever.
+        Loader {
+            anchors.centerIn: parent
+            active: !picture.hasPicture && picture.loadFailed
+            sourceComponent: ZaridIcon {
+                objectName: "failedIcon"
+                width: 20; height: 20
+                name: "photo"
+                color: Theme.gray484848
+            }
+        }
         // The spinner shows for a load that takes a moment, so cells passing
         // by in a fast scroll and pictures coming from memory build none.
+        readonly property bool loading: !picture.hasPicture && !picture.isCloudOnly && !picture.loadFailed && root.active
         Timer {
             id: spinnerDelay
             interval: 150
-            running: !picture.hasPicture && !picture.isCloudOnly && root.active
+            running: frame.loading
         }
         Loader {
+            objectName: "spinnerLoader"
             anchors.centerIn: parent
-            active: !picture.hasPicture && !picture.isCloudOnly && !spinnerDelay.running && root.active
+            active: frame.loading && !spinnerDelay.running
             asynchronous: true
             sourceComponent: BusyIndicator { running: true; scale: 0.5 }
         }

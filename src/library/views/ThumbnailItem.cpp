@@ -90,6 +90,12 @@ void ThumbnailItem::setCloudOnly(bool cloudOnly) {
     emit cloudOnlyChanged();
 }
 
+void ThumbnailItem::setLoadFailed(bool failed) {
+    if (failed == loadFailed_) return;
+    loadFailed_ = failed;
+    emit loadFailedChanged();
+}
+
 void ThumbnailItem::show(const QImage& image) {
     const bool had = !picture_.isNull();
     if (image.isNull() && !had) return;
@@ -110,6 +116,7 @@ void ThumbnailItem::reload(bool keepPicture) {
     if (!isComponentComplete()) return; // loads once every property is set
     const std::uint64_t generation = ++generation_;
     releaseRequest(); // the earlier key's request, if it still waits
+    setLoadFailed(false);
     if (!keepPicture) show(QImage());
     if (path_.isEmpty() || !active_) {
         if (!active_) show(QImage());
@@ -133,7 +140,8 @@ void ThumbnailItem::reload(bool keepPicture) {
                                                         request_ = 0;
                                                         requestCache_.clear();
                                                         if (generation != generation_) return; // an older key's
-                                                        if (!image.isNull()) show(image);
+                                                        if (image.isNull()) setLoadFailed(true);
+                                                        else show(image);
                                                     });
 }
 

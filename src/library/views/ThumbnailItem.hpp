@@ -7,6 +7,9 @@
 // that arrives for an older key is dropped, so a delegate reused for another
 // photo never shows the old one; a new version or tier keeps the current
 // picture until the new one comes.
+// A load that yields nothing (an unreadable or broken file) leaves the item
+// `loadFailed` until its key changes or it becomes active again; a picture
+// it already had stays.
 // With no path the item shows `image` as given (the preview panel's decode).
 // The gallery cells, the preview panel and the editor's filmstrip draw with it.
 #include <QImage>
@@ -36,6 +39,7 @@ class ThumbnailItem : public QQuickItem {
     Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
     Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY pictureChanged)
     Q_PROPERTY(bool isCloudOnly READ isCloudOnly NOTIFY cloudOnlyChanged)
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
     // The picture's own size in pixels (0 × 0 without one).
     Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY pictureChanged)
 
@@ -65,6 +69,7 @@ public:
     void setImage(const QImage& image);
     bool hasPicture() const { return !picture_.isNull(); }
     bool isCloudOnly() const { return cloudOnly_; }
+    bool loadFailed() const { return loadFailed_; }
     QSize pictureSize() const { return picture_.size(); }
 
 signals:
@@ -77,6 +82,7 @@ signals:
     void imageChanged();
     void pictureChanged();
     void cloudOnlyChanged();
+    void loadFailedChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -89,6 +95,7 @@ private:
     void reload(bool keepPicture);
     void show(const QImage& image);
     void setCloudOnly(bool cloudOnly);
+    void setLoadFailed(bool failed);
     void releaseRequest();
 
     QString path_;
@@ -98,6 +105,7 @@ private:
     FillMode fillMode_ = Fit;
     bool active_ = true;
     bool cloudOnly_ = false;
+    bool loadFailed_ = false;
     QImage picture_;
     bool textureDirty_ = false;
     std::uint64_t generation_ = 0; // the current key's; older results are dropped

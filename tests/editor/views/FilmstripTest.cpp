@@ -283,6 +283,25 @@ TEST_F(FilmstripTest, CloudOnlyCellShowsTheCloudAndIsNeverDecoded) {
     setCloudFileStatus(nullptr);
 }
 
+// Files that give no picture leave their squares as placeholders: the
+// thumbnail reports the failure and holds nothing; the readable one shows.
+TEST_F(FilmstripTest, UnreadablePhotosStayPlaceholders) {
+    ASSERT_EQ(openBrokenPhotos().size(), 4u);
+    ASSERT_NE(showStrip(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (!cell(3) || !in(cell(0), "thumbnail")->property("hasPicture").toBool()) return false;
+        for (int i = 1; i < 4; ++i)
+            if (!in(cell(i), "thumbnail")->property("loadFailed").toBool()) return false;
+        return true;
+    }, 5000));
+    for (int i = 1; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(in(cell(i), "thumbnail")->property("hasPicture").toBool());
+        EXPECT_EQ(in(cell(i), "cloudIcon"), nullptr);
+    }
+    EXPECT_FALSE(in(cell(0), "thumbnail")->property("loadFailed").toBool());
+}
+
 TEST_F(FilmstripTest, EmptyListingIsAnEmptyStrip) {
     mkdir("empty");
     sources->openFolder(dir.path() / "empty");

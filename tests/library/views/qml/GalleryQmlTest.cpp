@@ -206,6 +206,41 @@ TEST_F(GalleryQmlTest, Selecting5000ScrollsItIntoViewInBothLayouts) {
     }
 }
 
+// Files that give no picture keep the placeholder with the photo symbol in
+// both layouts; no spinner is left running on them, while the readable photo
+// beside them shows its picture.
+TEST_F(GalleryQmlTest, UnreadablePhotosKeepThePlaceholderWithoutASpinner) {
+    const std::vector<fs::path> files = openBrokenPhotos();
+    ASSERT_EQ(files.size(), 4u);
+    ASSERT_NE(show(kRoot), nullptr);
+    for (const char* mode : {"grid", "justified"}) {
+        SCOPED_TRACE(mode);
+        layout->setGridMode(mode);
+        auto picture = [&](int i) -> QQuickItem* {
+            QQuickItem* cell = find(("cell" + std::to_string(i)).c_str());
+            return cell ? cell->property("thumbnail").value<QQuickItem*>() : nullptr;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (!picture(0) || !picture(0)->property("hasPicture").toBool()) return false;
+            for (int i = 1; i < 4; ++i)
+                if (!picture(i) || !picture(i)->property("loadFailed").toBool()) return false;
+            return true;
+        }, 5000));
+        QTest::qWait(300); // past the spinner's delay
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(files[static_cast<std::size_t>(i)].filename().string());
+            QQuickItem* cell = find(("cell" + std::to_string(i)).c_str());
+            const bool broken = i > 0;
+            EXPECT_EQ(picture(i)->property("hasPicture").toBool(), !broken);
+            EXPECT_EQ(picture(i)->property("loadFailed").toBool(), broken);
+            QQuickItem* icon = findItem(cell, "failedIcon");
+            EXPECT_EQ(icon != nullptr && icon->isVisible(), broken);
+            EXPECT_FALSE(findItem(cell, "spinnerLoader")->property("active").toBool());
+            EXPECT_EQ(findItem(cell, "cloudIcon"), nullptr);
+        }
+    }
+}
+
 // Width changes that change how many photos a row holds, wider and
 // narrower: every shown row then holds exactly its photos, in order, each
 // cell on its own file and as wide as the packing says.

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "library/services/ThumbnailCache.hpp"
+#include "library/services/ThumbnailDecoder.hpp"
 #include "library/views/GalleryViewModel.hpp"
 #include "library/views/LibraryLayoutSettings.hpp"
 #include "library/views/LibraryViewsSetup.hpp"
@@ -44,7 +45,8 @@ protected:
     void SetUp() override {
         ViewsFixture::SetUp();
         ThumbnailCache::Options o;
-        o.decoder = [this](const fs::path& f, ThumbnailTier tier, const std::atomic<bool>&) {
+        o.decoder = [this](const fs::path& f, ThumbnailTier tier, const std::atomic<bool>& cancelled) {
+            if (decodeForReal) return decodeTier(f, tier, cancelled);
             {
                 std::lock_guard lock(decodedMutex);
                 decoded.insert(f.string());
@@ -105,6 +107,22 @@ protected:
         for (int i = 0; i < 3 && image.isNull(); ++i) image = window()->grabWindow();
         return image;
     }
+    // A folder, opened, of one readable photo "IMG_0000.jpg" and, after it,
+    // files that read as no picture: junk bytes, an empty file and a JPEG
+    // cut short. The decoder turns real (each returns its file, in order).
+    std::vector<fs::path> openBrokenPhotos() {
+        const fs::path folder = mkdir("broken");
+        writePhoto(folder / "IMG_0000.jpg", 60, 40);
+        test::writeFile(folder / "IMG_0001.jpg", "this is no JPEG at all, only some text");
+        test::writeFile(folder / "IMG_0002.jpg", "");
+        const std::string whole = scan::jpegBytes(60, 40);
+        test::writeFile(folder / "IMG_0003.jpg", whole.substr(0, whole.size() / 3));
+        decodeForReal = true;
+        sources->addSource(folder, true);
+        sources->openFolder(folder);
+        settle();
+        return library->imageURLs();
+    }
     // A library listing of n files (the paths need not exist for the
     // listing; the decoder never reads them).
     void listFakePhotos(int n) {
@@ -127,6 +145,7 @@ protected:
     std::unique_ptr<PreviewPanelViewModel> preview;
     std::unique_ptr<QQuickItem> root;
     std::atomic<int> decodes{0};
+    std::atomic<bool> decodeForReal{false};
     std::mutex decodedMutex;
     std::set<std::string> decoded;
 };
