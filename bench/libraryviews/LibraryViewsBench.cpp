@@ -531,6 +531,7 @@ void scrollGallery(benchmark::State& state, const QString& mode, bool warm) {
     // the warm run that follows scrolls over the same cells.
     const fs::path store = benchDir() / ("store-scroll-" + mode.toStdString());
     FrameTimes all;
+    double leftBusyMs = 0;
     for (auto _ : state) {
         if (!warm) fs::remove_all(store);
         DiskThumbnailStore disk(store);
@@ -545,9 +546,14 @@ void scrollGallery(benchmark::State& state, const QString& mode, bool warm) {
         const FrameTimes t = scroll(*w.window, flickable, 3.0);
         all.intervals.insert(all.intervals.end(), t.intervals.begin(), t.intervals.end());
         state.SetIterationTime(3.0);
+        // Loads the scroll left running: reads and decodes for cells long gone.
+        QElapsedTimer left;
+        left.start();
         cache.waitUntilIdle();
+        leftBusyMs += static_cast<double>(left.elapsed());
         disk.waitForPendingWork();
     }
+    state.counters["left_busy_ms"] = leftBusyMs;
     state.counters["median_ms"] = all.median();
     state.counters["p95_ms"] = all.p95();
     state.counters["frames"] = static_cast<double>(all.intervals.size());

@@ -14,6 +14,7 @@ ThumbnailRequestQueue::ThumbnailRequestQueue(ThumbnailCache& cache, int perPool,
     const int processors = DecodeSlots::onlineProcessors();
     limit_[0] = perPool > 0 ? perPool : DecodeSlots::limit(ThumbnailTier::Small, processors) + 2;
     limit_[1] = perPool > 0 ? perPool : DecodeSlots::limit(ThumbnailTier::Large, processors) + 2;
+    limit_[kStoredPool] = limit_[0] + limit_[1];
     settle_.setSingleShot(true);
     settle_.setInterval(1000);
     connect(&settle_, &QTimer::timeout, this, [this] {
@@ -35,12 +36,9 @@ ThumbnailRequestQueue& ThumbnailRequestQueue::of(ThumbnailCache& cache) {
 
 ThumbnailRequestQueue::Ticket ThumbnailRequestQueue::request(const QString& path, ThumbnailTier tier, Answer answer) {
     const Ticket ticket = nextTicket_++;
-    if (cache_.answersWithoutDecoding(path, tier)) {
-        start(Request{ticket, path, tier, std::move(answer)}, kStoredPool);
-        return ticket;
-    }
-    auto& line = waiting_[poolOf(tier)];
-    line.push_back(Request{ticket, path, tier, std::move(answer)});
+    const int pool = cache_.answersWithoutDecoding(path, tier) ? kStoredPool : poolOf(tier);
+    auto& line = waiting_[pool];
+    line.push_back(Request{ticket, path, tier, std::move(answer), pool});
     waitingByTicket_[ticket] = std::prev(line.end());
     pump();
     return ticket;
@@ -48,7 +46,7 @@ ThumbnailRequestQueue::Ticket ThumbnailRequestQueue::request(const QString& path
 
 void ThumbnailRequestQueue::release(Ticket ticket) {
     if (auto it = waitingByTicket_.find(ticket); it != waitingByTicket_.end()) {
-        waiting_[poolOf(it->second->tier)].erase(it->second);
+        waiting_[it->second->pool].erase(it->second);
         waitingByTicket_.erase(it);
         if (idle()) emit drained();
         return;
@@ -64,10 +62,9 @@ void ThumbnailRequestQueue::pump() {
     // passes go on until one hands nothing on.
     for (bool started = true; started;) {
         started = false;
-        for (int pool = 0; pool < 2; ++pool) {
+        for (int pool = 0; pool < 3; ++pool) {
             auto& line = waiting_[pool];
-            int& running = pool == 0 ? runningSmall_ : runningLarge_;
-            while (!line.empty() && running < limit_[pool]) {
+            while (!line.empty() && running(pool) < limit_[pool]) {
                 Request request = std::move(line.front());
                 line.pop_front();
                 waitingByTicket_.erase(request.ticket);

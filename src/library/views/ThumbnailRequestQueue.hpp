@@ -3,9 +3,10 @@
 // begun runs to its end whoever stops waiting, so the views hand it only a
 // few decodes at a time per decode pool (about as many as it decodes at
 // once) and keep the rest here, first come first served. A request the cache
-// answers from memory or its disk store goes on at once, outside the limit:
-// it costs a small read, and holding it behind the answers' round trips
-// through this thread made a screen of stored thumbnails slow. A request
+// answers from memory or its disk store has a line of its own with a wider
+// limit (the two decode limits together): it costs only a small read, so it
+// never waits behind decodes, yet a fast scroll over stored thumbnails does
+// not hand the cache a read for every cell it passes. A request
 // whose cell scrolled away or changed its photo is released: still waiting
 // here, it is dropped and never reaches the cache, so a fast scroll over
 // thousands of photos decodes only what stays in view long enough.
@@ -37,7 +38,8 @@ public:
     // `perPool` limits the requests handed to the cache and not yet answered,
     // for each of its two decode pools (small; medium and large); by default
     // the pool's decode slots plus two (at the processor count of the
-    // queue's making), so slots never idle while a disk read runs.
+    // queue's making), so slots never idle while a disk read runs. Stored
+    // thumbnails may run as many as both decode pools together.
     explicit ThumbnailRequestQueue(ThumbnailCache& cache, int perPool = 0, QObject* parent = nullptr);
 
     // The queue of the cache's views, made on first use; it lives as long
@@ -65,8 +67,9 @@ private:
         QString path;
         ThumbnailTier tier = ThumbnailTier::Small;
         Answer answer;
+        int pool = 0;
     };
-    // Pool 0 decodes the small tier, pool 1 the others; pool 2 counts the
+    // Pool 0 decodes the small tier, pool 1 the others; pool 2 holds the
     // requests answered without a decode.
     static constexpr int kStoredPool = 2;
     static int poolOf(ThumbnailTier tier) { return tier == ThumbnailTier::Small ? 0 : 1; }
@@ -77,9 +80,9 @@ private:
     void onDrained();
 
     ThumbnailCache& cache_;
-    int limit_[2];
+    int limit_[3];
     Ticket nextTicket_ = 1;
-    std::list<Request> waiting_[2]; // per pool, oldest first
+    std::list<Request> waiting_[3]; // per pool, oldest first
     std::unordered_map<Ticket, std::list<Request>::iterator> waitingByTicket_;
     std::unordered_map<Ticket, Answer> running_; // answers still wanted
     int runningSmall_ = 0;

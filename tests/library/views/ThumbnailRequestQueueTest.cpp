@@ -1,5 +1,5 @@
 // The cells' request line in front of the thumbnail cache: only a few decodes
-// handed on at once, stored thumbnails outside that limit, released requests
+// handed on at once, stored thumbnails in their own wider line, released requests
 // never decoded, answers of released running ones dropped, and "drained" once
 // everything was answered.
 #include <gtest/gtest.h>
@@ -189,6 +189,39 @@ TEST_F(ThumbnailRequestQueueTest, StoredThumbnailsPassTheDecodesWaitingInLine) {
     decoder.open();
     ASSERT_TRUE(settle([&] { return queue.idle(); }));
     EXPECT_EQ(answered.size(), 4u);
+}
+
+// Stored thumbnails wait in a line of their own, as wide as both decode
+// limits: a cell that leaves while its stored request still waits costs no
+// read at all.
+TEST_F(ThumbnailRequestQueueTest, StoredThumbnailsWaitInTheirOwnLineAndReleasedOnesAreNeverRead) {
+    decoder.open();
+    for (int i : {0, 1, 2, 3}) cache->thumbnail(photo(i), ThumbnailTier::Small).waitForFinished();
+    cache->waitUntilIdle();
+    store.waitForPendingWork();
+    ThumbnailCache::Options o;
+    o.diskStore = &store;
+    o.decoder = [this](const fs::path& f, ThumbnailTier, const std::atomic<bool>&) { return decoder.decode(f); };
+    o.followMemoryPressure = false;
+    cache = std::make_unique<ThumbnailCache>(o);
+    decoder.close(); // nothing here decodes
+
+    ThumbnailRequestQueue queue(*cache, 1); // two stored reads at once
+    std::vector<int> answered;
+    std::vector<ThumbnailRequestQueue::Ticket> tickets;
+    for (int i : {0, 1, 2, 3})
+        tickets.push_back(queue.request(photo(i), ThumbnailTier::Small, [&answered, i](const QImage& image) {
+            EXPECT_EQ(image.size(), QSize(64, 32));
+            answered.push_back(i);
+        }));
+    EXPECT_EQ(queue.runningCount(), 2);
+    EXPECT_EQ(queue.waitingCount(), 2);
+    queue.release(tickets[3]);
+    ASSERT_TRUE(settle([&] { return queue.idle(); }));
+    std::sort(answered.begin(), answered.end());
+    EXPECT_EQ(answered, (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(cache->cachedThumbnail(photo(2)).isNull());
+    EXPECT_TRUE(cache->cachedThumbnail(photo(3)).isNull()) << "a released stored request was read";
 }
 
 TEST_F(ThumbnailRequestQueueTest, OneQueuePerCacheLivingWithIt) {
