@@ -82,6 +82,20 @@ protected:
         if (!fs::exists(p)) test::writeFile(p, "photo " + std::to_string(i));
         return QString::fromStdString(p.string());
     }
+    // Decodes the small tier of `photos` into the store, then makes a new
+    // cache over the same store (nothing in its memory) with the gate shut.
+    void storeAndReopen(std::initializer_list<int> photos) {
+        decoder.open();
+        for (int i : photos) cache->thumbnail(photo(i), ThumbnailTier::Small).waitForFinished();
+        cache->waitUntilIdle();
+        store.waitForPendingWork();
+        ThumbnailCache::Options o;
+        o.diskStore = &store;
+        o.decoder = [this](const fs::path& f, ThumbnailTier, const std::atomic<bool>&) { return decoder.decode(f); };
+        o.followMemoryPressure = false;
+        cache = std::make_unique<ThumbnailCache>(o);
+        decoder.close();
+    }
     static bool settle(const std::function<bool()>& done) {
         for (int i = 0; i < 2000 && !done(); ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -154,17 +168,7 @@ TEST_F(ThumbnailRequestQueueTest, AnAnswerFromMemoryMayReleaseTheNextWaitingRequ
 }
 
 TEST_F(ThumbnailRequestQueueTest, StoredThumbnailsPassTheDecodesWaitingInLine) {
-    decoder.open();
-    for (int i : {0, 1}) cache->thumbnail(photo(i), ThumbnailTier::Small).waitForFinished();
-    cache->waitUntilIdle();
-    store.waitForPendingWork();
-    // A new cache over the same store: 0 and 1 are on disk, not in memory.
-    ThumbnailCache::Options o;
-    o.diskStore = &store;
-    o.decoder = [this](const fs::path& f, ThumbnailTier, const std::atomic<bool>&) { return decoder.decode(f); };
-    o.followMemoryPressure = false;
-    cache = std::make_unique<ThumbnailCache>(o);
-    decoder.close();
+    storeAndReopen({0, 1}); // 0 and 1 are on disk, not in memory
     EXPECT_TRUE(cache->answersWithoutDecoding(photo(0), ThumbnailTier::Small));
     EXPECT_FALSE(cache->answersWithoutDecoding(photo(0), ThumbnailTier::Medium)); // only the small file is stored
     EXPECT_FALSE(cache->answersWithoutDecoding(photo(5), ThumbnailTier::Small));
@@ -195,16 +199,7 @@ TEST_F(ThumbnailRequestQueueTest, StoredThumbnailsPassTheDecodesWaitingInLine) {
 // limits: a cell that leaves while its stored request still waits costs no
 // read at all.
 TEST_F(ThumbnailRequestQueueTest, StoredThumbnailsWaitInTheirOwnLineAndReleasedOnesAreNeverRead) {
-    decoder.open();
-    for (int i : {0, 1, 2, 3}) cache->thumbnail(photo(i), ThumbnailTier::Small).waitForFinished();
-    cache->waitUntilIdle();
-    store.waitForPendingWork();
-    ThumbnailCache::Options o;
-    o.diskStore = &store;
-    o.decoder = [this](const fs::path& f, ThumbnailTier, const std::atomic<bool>&) { return decoder.decode(f); };
-    o.followMemoryPressure = false;
-    cache = std::make_unique<ThumbnailCache>(o);
-    decoder.close(); // nothing here decodes
+    storeAndReopen({0, 1, 2, 3}); // nothing here decodes
 
     ThumbnailRequestQueue queue(*cache, 1); // two stored reads at once
     std::vector<int> answered;
