@@ -9,8 +9,12 @@ namespace zarid::log {
 
 namespace {
 
-std::mutex& sinkMutex() {
-    static std::mutex m;
+// Held while the sink is replaced and while it runs: a sink is called by one
+// thread at a time, and once setSink returns the old one is never called
+// again (its owner may go right after). Recursive, so a sink that itself logs
+// on its thread does not stop.
+std::recursive_mutex& sinkMutex() {
+    static std::recursive_mutex m;
     return m;
 }
 
@@ -54,14 +58,14 @@ void setSink(Sink sink) {
 }
 
 void write(Level level, std::string_view category, std::string_view message) {
-    Sink sink;
     {
         std::lock_guard lock(sinkMutex());
-        sink = currentSink();
-    }
-    if (sink) {
-        sink(level, category, message);
-        return;
+        if (const Sink& sink = currentSink()) {
+            // A copy: the sink may replace itself while it runs.
+            const Sink call = sink;
+            call(level, category, message);
+            return;
+        }
     }
     if (level == Level::Debug && !debugEnabled()) return;
     const std::string name = categoryName(category);

@@ -18,7 +18,9 @@ bool privateValuesShown();
 std::string priv(std::string_view value);
 
 using Sink = std::function<void(Level, std::string_view category, std::string_view message)>;
-// Replaces the sink (nullptr restores the default stderr sink).
+// Replaces the sink (nullptr restores the default stderr sink). The sink is
+// called from any thread that logs, but by one at a time; setSink waits for a
+// call in progress, so the old sink is never called once it returns.
 void setSink(Sink sink);
 
 void write(Level level, std::string_view category, std::string_view message);
