@@ -33,6 +33,14 @@ void ViewTransform::applyPanDelta(Point delta, Size container, Size displayed, l
     pan.y = std::min(std::max(pan.y, -my), my);
 }
 
+ViewTransform interpolateView(const ViewTransform& from, const ViewTransform& to, double progress) {
+    if (!std::isfinite(progress)) return to;
+    ViewTransform v;
+    v.zoom = from.zoom + (to.zoom - from.zoom) * progress;
+    v.pan = from.pan + (to.pan - from.pan) * progress;
+    return v;
+}
+
 WheelAction classifyWheel(const WheelInput& in) {
     const bool precise = in.hasScrollPhase || in.fromTouchpad || in.pixelDelta != Point{};
     // Scroll distance in points for precise devices.

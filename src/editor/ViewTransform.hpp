@@ -41,6 +41,11 @@ struct ViewTransform {
     bool operator==(const ViewTransform&) const = default;
 };
 
+// The view shown `progress` of the way from `from` to `to` (0 is `from`, 1 is
+// `to`; an eased progress may leave 0 ... 1): zoom and pan each move in a
+// straight line. Not clamped, so it is no write path of its own.
+ViewTransform interpolateView(const ViewTransform& from, const ViewTransform& to, double progress);
+
 // What one wheel event does to the canvas.
 struct WheelInput {
     Point angleDelta;         // eighths of a degree; a classic notch is 120

@@ -158,3 +158,18 @@ TEST(CropOverlays, GuidesAndCornerMarks) {
     // Arms longer than half a side overlap; nothing is clamped.
     EXPECT_EQ(CropOverlays::cornerHandleLines({{0, 0}, {10, 10}}, 20)[0].to, (Point{20, 0}));
 }
+
+TEST(ViewTransform, InterpolatesZoomAndPanInStraightLines) {
+    const ViewTransform from{2, {100, -40}}, to{0.5, {0, 0}};
+    const struct {
+        double progress;
+        ViewTransform expected;
+    } cases[] = {{0, from}, {1, to}, {0.5, {1.25, {50, -20}}}, {0.25, {1.625, {75, -30}}},
+                 {1.1, {0.35, {-10, 4}}}, {NAN, to}};
+    for (const auto& c : cases) {
+        const ViewTransform v = interpolateView(from, to, c.progress);
+        EXPECT_NEAR(v.zoom, c.expected.zoom, 1e-12) << c.progress;
+        EXPECT_NEAR(v.pan.x, c.expected.pan.x, 1e-12) << c.progress;
+        EXPECT_NEAR(v.pan.y, c.expected.pan.y, 1e-12) << c.progress;
+    }
+}

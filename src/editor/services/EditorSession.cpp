@@ -12,6 +12,7 @@
 #include "editor/CropCommands.hpp"
 #include "editor/HealEngine.hpp"
 #include "editor/services/EditorCommands.hpp"
+#include "platform/ReduceMotion.hpp"
 
 namespace zarid {
 
@@ -21,12 +22,30 @@ constexpr std::string_view kCropCategory = "Crop";
 constexpr std::string_view kHealCategory = "HealOverlay";
 } // namespace
 
-EditorSession::EditorSession(QObject* parent) : QObject(parent) {
-    // Ease-out (0, 0, 0.58, 1) over 0.3 s for the Auto button's angle.
+QEasingCurve EditorSession::viewEaseCurve() {
+    // Ease-out (0, 0, 0.58, 1), the theme's quick ease-out.
     QEasingCurve easeOut(QEasingCurve::BezierSpline);
     easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return easeOut;
+}
+
+EditorSession::EditorSession(QObject* parent) : QObject(parent), reduceMotion_(ReduceMotion::requested()) {
+    // The same ease-out over 0.3 s for the Auto button's angle.
     straightenAnimation_.setDuration(300);
-    straightenAnimation_.setEasingCurve(easeOut);
+    straightenAnimation_.setEasingCurve(viewEaseCurve());
+    // The toolbar's zoom: the animation runs 0 ... 1 eased, the canvas shows
+    // that far along from where it was to the stored view.
+    viewAnimation_.setObjectName(QStringLiteral("viewEase"));
+    viewAnimation_.setDuration(kViewEaseMs);
+    viewAnimation_.setEasingCurve(viewEaseCurve());
+    viewAnimation_.setStartValue(0.0);
+    viewAnimation_.setEndValue(1.0);
+    connect(&viewAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (viewAnimation_.state() != QAbstractAnimation::Running) return;
+        const bool last = viewAnimation_.currentTime() >= viewAnimation_.duration();
+        setDisplayedView(last ? view_ : interpolateView(viewEaseFrom_, view_, value.toDouble()));
+    });
+    connect(&viewAnimation_, &QAbstractAnimation::finished, this, [this] { setDisplayedView(view_); });
     connect(&straightenAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         if (straightenAnimation_.state() != QAbstractAnimation::Running) return;
         const bool last = straightenAnimation_.currentTime() >= straightenAnimation_.duration();
@@ -95,9 +114,38 @@ void EditorSession::startPhoto(const EditState& state) {
 }
 
 void EditorSession::setView(const ViewTransform& view) {
-    if (view == view_) return;
+    viewAnimation_.stop();
+    const bool changed = view != view_;
+    view_ = view;
+    setDisplayedView(view);
+    if (changed) emit viewChanged();
+}
+
+void EditorSession::setViewEased(const ViewTransform& view) {
+    if (reduceMotion_ || view == displayedView_) {
+        setView(view);
+        return;
+    }
+    if (view == view_) return; // already on its way there
+    // A step during an ease starts from where the canvas is now.
+    viewAnimation_.stop();
+    viewEaseFrom_ = displayedView_;
     view_ = view;
     emit viewChanged();
+    viewAnimation_.start();
+}
+
+void EditorSession::setDisplayedView(const ViewTransform& view) {
+    if (view == displayedView_) return;
+    displayedView_ = view;
+    emit displayedViewChanged();
+}
+
+void EditorSession::setReduceMotion(bool reduce) {
+    if (reduce == reduceMotion_) return;
+    reduceMotion_ = reduce;
+    if (reduce && isViewEasing()) setView(view_);
+    emit reduceMotionChanged();
 }
 
 void EditorSession::setViewZoom(double zoom) {
@@ -115,19 +163,19 @@ void EditorSession::applyZoomDelta(double delta) {
 void EditorSession::zoomIn() {
     ViewTransform v = view_;
     v.zoomIn();
-    setView(v);
+    setViewEased(v);
 }
 
 void EditorSession::zoomOut() {
     ViewTransform v = view_;
     v.zoomOut();
-    setView(v);
+    setViewEased(v);
 }
 
 void EditorSession::setZoomPercent(double percent) {
     ViewTransform v = view_;
     v.setZoomPercent(percent);
-    setView(v);
+    setViewEased(v);
 }
 
 void EditorSession::applyPanDelta(double dx, double dy, double containerWidth, double containerHeight,

@@ -47,6 +47,13 @@ class EditorSession : public QObject {
     Q_PROPERTY(bool canZoomIn READ canZoomIn NOTIFY viewChanged)
     Q_PROPERTY(bool canZoomOut READ canZoomOut NOTIFY viewChanged)
     Q_PROPERTY(double zoomPercent READ zoomPercent WRITE setZoomPercent NOTIFY viewChanged)
+    // What the canvas draws: the stored view, or on its way to it while the
+    // toolbar's zoom eases.
+    Q_PROPERTY(double displayedZoom READ displayedZoom NOTIFY displayedViewChanged)
+    Q_PROPERTY(double displayedPanX READ displayedPanX NOTIFY displayedViewChanged)
+    Q_PROPERTY(double displayedPanY READ displayedPanY NOTIFY displayedViewChanged)
+    // The desktop asks for less motion: the toolbar's zoom jumps.
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
     Q_PROPERTY(bool isHandActive READ isHandActive WRITE setHandActive NOTIFY isHandActiveChanged)
     Q_PROPERTY(bool showOriginal READ showOriginal WRITE setShowOriginal NOTIFY showOriginalChanged)
     Q_PROPERTY(bool cropCommitted READ cropCommitted WRITE setCropCommitted NOTIFY cropCommittedChanged)
@@ -121,13 +128,26 @@ public:
     void setViewZoom(double zoom);
     Q_INVOKABLE void applyZoomDelta(double delta);
     // The toolbar's steps (x 1.5, / 1.5) and typed percentage; clamped to
-    // 0.1 ... 10, the pan back to (0, 0) at 1 or less.
+    // 0.1 ... 10, the pan back to (0, 0) at 1 or less. The stored view takes
+    // the new value at once (the read-out shows it); the canvas eases to it
+    // from where it is, over kViewEaseMs with viewEaseCurve(), unless
+    // reduceMotion. Every other write (the wheel, pinch, the pan tool,
+    // another photo) shows at once and ends a running ease.
     Q_INVOKABLE void zoomIn();
     Q_INVOKABLE void zoomOut();
     void setZoomPercent(double percent);
     bool canZoomIn() const { return view_.canZoomIn(); }
     bool canZoomOut() const { return view_.canZoomOut(); }
     double zoomPercent() const { return view_.zoom * 100; }
+    static constexpr int kViewEaseMs = 150;
+    static QEasingCurve viewEaseCurve();
+    const ViewTransform& displayedView() const { return displayedView_; }
+    double displayedZoom() const { return displayedView_.zoom; }
+    double displayedPanX() const { return displayedView_.pan.x; }
+    double displayedPanY() const { return displayedView_.pan.y; }
+    bool isViewEasing() const { return viewAnimation_.state() == QAbstractAnimation::Running; }
+    bool reduceMotion() const { return reduceMotion_; }
+    void setReduceMotion(bool reduce);
     // Pan by (dx, dy) points in a canvas of the given size; the photo is
     // displayedWidth x displayedHeight points at zoom 1 (unturned).
     Q_INVOKABLE void applyPanDelta(double dx, double dy, double containerWidth, double containerHeight,
@@ -276,6 +296,8 @@ public:
 signals:
     void editStateChanged();
     void viewChanged();
+    void displayedViewChanged();
+    void reduceMotionChanged();
     void isHandActiveChanged();
     void showOriginalChanged();
     void cropCommittedChanged();
@@ -288,6 +310,8 @@ signals:
 
 private:
     void setView(const ViewTransform& view);
+    void setViewEased(const ViewTransform& view);
+    void setDisplayedView(const ViewTransform& view);
     void setLevel();
     void rotate(bool clockwise);
     void onEditStateChanged();
@@ -357,6 +381,10 @@ private:
     QVariantAnimation straightenAnimation_;
     EditState straightenTarget_;
     bool animationWriting_ = false;
+    ViewTransform displayedView_;
+    ViewTransform viewEaseFrom_;
+    QVariantAnimation viewAnimation_{this}; // objectName "viewEase" (tests set its time)
+    bool reduceMotion_ = false;
 };
 
 } // namespace zarid

@@ -113,7 +113,7 @@ void EditorCanvasItem::setSession(EditorSession* session) {
         auto refresh = [this] { refreshAll(); };
         sessionConnections_ = {
             connect(session, &EditorSession::editStateChanged, this, refresh),
-            connect(session, &EditorSession::viewChanged, this, refresh),
+            connect(session, &EditorSession::displayedViewChanged, this, refresh),
             connect(session, &EditorSession::activePanelChanged, this, refresh),
             connect(session, &EditorSession::showOriginalChanged, this, refresh),
             connect(session, &EditorSession::cropCommittedChanged, this, refresh),
@@ -192,9 +192,9 @@ CropDisplay EditorCanvasItem::healLayout() const {
     return CropDisplay(crop, {width(), height()}, 20, 0, panelTrailingInset_, effectiveFrame(), CropFitMode::canvas);
 }
 
-double EditorCanvasItem::zoom() const { return session_ ? session_->viewZoom() : 1.0; }
+double EditorCanvasItem::zoom() const { return session_ ? session_->displayedZoom() : 1.0; }
 
-Point EditorCanvasItem::pan() const { return session_ ? session_->viewTransform().pan : Point{}; }
+Point EditorCanvasItem::pan() const { return session_ ? session_->displayedView().pan : Point{}; }
 
 Point EditorCanvasItem::toCanvasPoint(QPointF v) const {
     const Point half{width() / 2, height() / 2};

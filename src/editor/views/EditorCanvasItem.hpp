@@ -77,6 +77,8 @@ public:
     // The frame preview in effect (none while before/after is on).
     CropDisplay::Frame effectiveFrame() const;
     QColor effectiveFrameColor() const;
+    // The zoom and pan drawn (and under the pointer): the session's
+    // displayed view, which eases behind the stored one after a toolbar step.
     double zoom() const;
     Point pan() const;
     // A point of the view with the canvas zoom and pan undone.

@@ -109,6 +109,100 @@ TEST(EditorSession, ToolbarZoom) {
     EXPECT_EQ(f.snapshots(), 0); // zooming is no edit
 }
 
+// The toolbar's zoom: the stored view is final at once, the displayed view
+// eases there from where it is. The ease's clock is set by hand.
+TEST(EditorSession, ToolbarZoomEasesTheDisplayedView) {
+    Fixture f;
+    f.session.setReduceMotion(false); // whatever this desktop asks for
+    auto* ease = f.session.findChild<QVariantAnimation*>(QStringLiteral("viewEase"));
+    ASSERT_TRUE(ease);
+    const QEasingCurve curve = EditorSession::viewEaseCurve();
+    const auto displayedAt = [&](int ms) {
+        ease->setCurrentTime(ms);
+        return f.session.displayedView();
+    };
+
+    // Zoom out from 2 at pan (100, 0): 1.333 keeps the pan, 0.889 clears it;
+    // the shown pan glides back with the zoom.
+    f.session.setViewZoom(2);
+    f.session.applyPanDelta(100, 0, 1000, 800, 900, 600);
+    const ViewTransform start = f.session.viewTransform();
+    EXPECT_EQ(f.session.displayedView(), start);
+    f.session.zoomOut();
+    f.session.zoomOut();
+    const ViewTransform target{2 / 1.5 / 1.5, {0, 0}};
+    EXPECT_NEAR(f.session.viewZoom(), target.zoom, 1e-12);
+    EXPECT_EQ(f.session.viewTransform().pan, Point{});
+    EXPECT_TRUE(f.session.isViewEasing());
+    for (int ms : {0, 30, 75, 120}) {
+        const ViewTransform shown = displayedAt(ms);
+        const ViewTransform expected = interpolateView(start, f.session.viewTransform(), curve.valueForProgress(ms / 150.0));
+        EXPECT_NEAR(shown.zoom, expected.zoom, 1e-9) << ms;
+        EXPECT_NEAR(shown.pan.x, expected.pan.x, 1e-9) << ms;
+        EXPECT_EQ(f.session.viewZoom(), f.session.viewTransform().zoom);
+    }
+    EXPECT_GT(displayedAt(75).zoom, target.zoom);
+    EXPECT_GT(displayedAt(75).pan.x, 0);
+    EXPECT_EQ(displayedAt(150), f.session.viewTransform());
+    EXPECT_FALSE(f.session.isViewEasing());
+
+    // A step during an ease starts from where the canvas is.
+    f.session.setViewZoom(1);
+    f.session.zoomIn();
+    const ViewTransform halfway = displayedAt(75);
+    EXPECT_GT(halfway.zoom, 1);
+    EXPECT_LT(halfway.zoom, 1.5);
+    f.session.zoomIn();
+    EXPECT_DOUBLE_EQ(f.session.viewZoom(), 2.25);
+    EXPECT_EQ(f.session.displayedView(), halfway);
+    EXPECT_EQ(displayedAt(0), halfway);
+    EXPECT_NEAR(displayedAt(75).zoom, halfway.zoom + (2.25 - halfway.zoom) * curve.valueForProgress(0.5), 1e-9);
+    EXPECT_DOUBLE_EQ(displayedAt(150).zoom, 2.25);
+
+    // The typed percentage eases too; the same target again changes nothing.
+    f.session.setZoomPercent(400);
+    EXPECT_DOUBLE_EQ(f.session.zoomPercent(), 400);
+    EXPECT_DOUBLE_EQ(f.session.displayedZoom(), 2.25);
+    f.session.setZoomPercent(400);
+    EXPECT_DOUBLE_EQ(displayedAt(150).zoom, 4);
+    EXPECT_EQ(f.snapshots(), 0);
+}
+
+// Every other writer shows at once and ends a running ease.
+TEST(EditorSession, GesturesAndOtherWritesEndTheEase) {
+    Fixture f;
+    auto* ease = f.session.findChild<QVariantAnimation*>(QStringLiteral("viewEase"));
+    ASSERT_TRUE(ease);
+    const struct {
+        const char* name;
+        std::function<void(EditorSession&)> write;
+    } writers[] = {
+        {"wheel", [](EditorSession& s) { s.applyZoomDelta(1); }},
+        {"pan", [](EditorSession& s) { s.applyPanDelta(10, 0, 1000, 800, 900, 600); }},
+        {"zoom property", [](EditorSession& s) { s.setViewZoom(3); }},
+        {"another photo", [](EditorSession& s) { s.startPhoto(EditState::forPhoto(3000, 2000)); }},
+        {"less motion", [](EditorSession& s) { s.setReduceMotion(true); }},
+    };
+    for (const auto& w : writers) {
+        f.session.setReduceMotion(false);
+        f.session.setViewZoom(1.2);
+        f.session.zoomIn();
+        ease->setCurrentTime(75);
+        ASSERT_NE(f.session.displayedView(), f.session.viewTransform()) << w.name;
+        w.write(f.session);
+        EXPECT_FALSE(f.session.isViewEasing()) << w.name;
+        EXPECT_EQ(f.session.displayedView(), f.session.viewTransform()) << w.name;
+    }
+    EXPECT_NEAR(f.session.viewZoom(), 1.8, 1e-12);
+
+    // With less motion the toolbar's steps jump.
+    f.session.zoomIn();
+    EXPECT_FALSE(f.session.isViewEasing());
+    EXPECT_DOUBLE_EQ(f.session.displayedZoom(), 2.7);
+    f.session.setZoomPercent(50);
+    EXPECT_EQ(f.session.displayedView(), (ViewTransform{0.5, {0, 0}}));
+}
+
 TEST(EditorSession, CropPanelSnapshots) {
     Fixture f;
     f.session.changeCropAspect(AspectRatio::makeFixed(16, 9));

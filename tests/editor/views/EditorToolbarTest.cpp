@@ -1,7 +1,10 @@
 // The editor's bottom-left toolbar with real clicks and typing: zoom steps
 // and their limits, the typed percentage clamped to the label's range, the
-// pan tool switch, and Filters lit by a library filter or the open popover.
+// pan tool switch, and Filters lit by a library filter or the open popover;
+// the canvas easing to a toolbar zoom while a wheel notch shows at once.
 #include "editor/services/EditorSession.hpp"
+#include "editor/views/EditorCanvasItem.hpp"
+#include "ui/Theme.hpp"
 #include "editor/views/EditorViewsSetup.hpp"
 #include "support/QmlTestSupport.hpp"
 
@@ -10,7 +13,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace zarid;
 using namespace zarid::test;
@@ -24,8 +31,10 @@ struct ToolbarFixture {
     std::unique_ptr<QQuickItem> root;
     QQuickWindow* window = nullptr;
 
-    ToolbarFixture() {
+    explicit ToolbarFixture(bool reduceMotion = true) {
         editor::setUpEngine(harness.engine());
+        // The steps show at once unless a test watches the canvas ease.
+        session.setReduceMotion(reduceMotion);
         session.startPhoto(EditState::forPhoto(6000, 4000));
         harness.engine().rootContext()->setContextProperty(QStringLiteral("editorSession"), &session);
         auto object = harness.createFromText(R"(
@@ -35,6 +44,7 @@ Item {
     property alias toolbar: toolbar
     property alias library: library
     QtObject { id: library; property bool isFilterActive: false }
+    EditorCanvasItem { objectName: "canvas"; anchors.fill: parent; session: editorSession }
     EditorBottomLeftToolbar {
         id: toolbar
         x: 20; y: 300
@@ -47,6 +57,7 @@ Item {
         EXPECT_TRUE(root);
         if (!root) return;
         root->setSize(QSizeF(400, 400));
+        // The canvas fills the root; the toolbar lies over it.
         harness.render(root.get(), QSize(400, 400));
         window = root->window();
     }
@@ -163,5 +174,59 @@ TEST(EditorToolbar, PanSwitchAndFilters) {
     EXPECT_TRUE(toolbar->property("showFilterPopover").toBool());
     QTest::mouseClick(f.window, Qt::LeftButton, {}, QPoint(380, 20));
     EXPECT_TRUE(QmlHarness::waitFor([&] { return !toolbar->property("showFilterPopover").toBool(); }));
+    EXPECT_TRUE(f.harness.warnings().isEmpty()) << f.harness.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// A click on Zoom in stores 1.5 at once (read-out, accessibility value) while
+// the canvas draws the old zoom and then eases to the new one; a wheel notch
+// on the canvas shows at once. The ease's length is the theme's.
+TEST(EditorToolbar, CanvasEasesToAToolbarZoomAndAWheelNotchShowsAtOnce) {
+    ToolbarFixture f(false);
+    ASSERT_TRUE(f.root);
+    EXPECT_EQ(EditorSession::kViewEaseMs, Theme::quickEaseOut().duration);
+    for (double t : {0.1, 0.3, 0.5, 0.8})
+        EXPECT_NEAR(EditorSession::viewEaseCurve().valueForProgress(t), Theme::quickEaseOut().easing.valueForProgress(t), 1e-6);
+    auto* canvas = qobject_cast<EditorCanvasItem*>(f.item("canvas"));
+    ASSERT_TRUE(canvas);
+    std::vector<double> drawn;
+    QObject::connect(&f.session, &EditorSession::displayedViewChanged, [&] { drawn.push_back(canvas->zoom()); });
+
+    // The press and release are delivered at once; no frame has passed yet.
+    QQuickItem* zoomIn = f.item("zoomInButton");
+    QTest::mouseClick(f.window, Qt::LeftButton, {}, zoomIn->mapToScene(QPointF(zoomIn->width() / 2, zoomIn->height() / 2)).toPoint());
+    EXPECT_DOUBLE_EQ(f.session.viewZoom(), 1.5);
+    EXPECT_EQ(f.zoomText(), QStringLiteral("150%"));
+    EXPECT_EQ(ToolbarFixture::description(f.item("zoomLabel")), QStringLiteral("150 percent"));
+    EXPECT_DOUBLE_EQ(canvas->zoom(), 1);
+    EXPECT_TRUE(f.session.isViewEasing());
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return !f.session.isViewEasing(); }, 10000));
+    EXPECT_DOUBLE_EQ(canvas->zoom(), 1.5);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end()));
+    EXPECT_DOUBLE_EQ(drawn.back(), 1.5);
+
+    // Typing a percentage eases the same way.
+    f.typeZoom("300");
+    EXPECT_DOUBLE_EQ(f.session.viewZoom(), 3);
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return !f.session.isViewEasing(); }, 10000));
+    EXPECT_DOUBLE_EQ(canvas->zoom(), 3);
+
+    // A wheel notch over the canvas: drawn at once, also in the middle of an ease.
+    const auto wheel = [&] {
+        const QPointF p(300, 100);
+        QWheelEvent e(p, f.window->mapToGlobal(p), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(f.window, &e);
+    };
+    wheel();
+    EXPECT_DOUBLE_EQ(f.session.viewZoom(), 3.03);
+    EXPECT_DOUBLE_EQ(canvas->zoom(), 3.03);
+    EXPECT_FALSE(f.session.isViewEasing());
+    QTest::mouseClick(f.window, Qt::LeftButton, {}, zoomIn->mapToScene(QPointF(zoomIn->width() / 2, zoomIn->height() / 2)).toPoint());
+    EXPECT_DOUBLE_EQ(canvas->zoom(), 3.03);
+    wheel();
+    EXPECT_DOUBLE_EQ(f.session.viewZoom(), 3.03 * 1.5 + 0.03);
+    EXPECT_DOUBLE_EQ(canvas->zoom(), f.session.viewZoom());
+    EXPECT_FALSE(f.session.isViewEasing());
     EXPECT_TRUE(f.harness.warnings().isEmpty()) << f.harness.warnings().join(QLatin1Char('\n')).toStdString();
 }
