@@ -29,6 +29,7 @@
 #include "library/SidecarFile.hpp"
 #include "library/services/RatingStore.hpp"
 #include "metadata/JpegSegments.hpp"
+#include "platform/HeapTuning.hpp"
 #include "platform/MemoryPressureMonitor.hpp"
 
 using namespace zarid;
@@ -155,8 +156,10 @@ struct ChildResult {
 };
 
 // In the child (a fresh process: no thread of the parent's comes along): the
-// batch over `folder`, as the main window starts it.
+// batch over `folder`, as the main window starts it, in a process whose heap
+// is set up as the application's is.
 int runChild(const fs::path& folder, bool pinned) {
+    platform::heap::tuneForLargeBuffers();
     if (pinned) {
         cpu_set_t one;
         CPU_ZERO(&one);
