@@ -1,0 +1,26 @@
+import QtQuick
+import Zarid.Ui
+
+// A recipe's photo at `photoIndex` (the first by default) from its photo
+// list, which follows the recipe and the store's photoListVersion; the
+// placeholder while there is none.
+RecipePhotoView {
+    id: root
+
+    property var store: null
+    property var recipe
+    property int photoIndex: 0
+    property bool contain: false
+
+    url: loader.url
+    showsPlaceholder: true
+
+    RecipeCoverLoader {
+        id: loader
+        store: root.store
+        recipe: root.recipe
+        pixelWidth: root.pixelSize.width
+        pixelHeight: root.pixelSize.height
+        photoIndex: root.photoIndex
+    }
+}
