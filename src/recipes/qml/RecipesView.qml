@@ -20,19 +20,19 @@ Rectangle {
     // NetworkReachability; null counts as reachable.
     property var reachability: null
     readonly property bool isReachable: reachability === null || reachability.isReachable
-    readonly property RecipeBrowserState browser: state
+    readonly property RecipeBrowserState browser: browserState
     readonly property alias stack: stack
 
     color: Theme.gray191919
 
     RecipeBrowserState {
-        id: state
+        id: browserState
         store: root.store
         profileSource: root.profileService
         modeState: root.modeState
     }
-    Component.onCompleted: state.appeared()
-    Component.onDestruction: state.disappeared()
+    Component.onCompleted: browserState.appeared()
+    Component.onDestruction: browserState.disappeared()
 
     // Favourite ids move: the detail pages ask again.
     property int favouriteTick: 0
@@ -57,7 +57,7 @@ Rectangle {
         // The pages shown above the root, as {kind, id} to compare with the path.
         property var shown: []
         function keyOf(dest) {
-            return dest.kind === RecipesNavDestValue.Recipe ? "r:" + dest.recipe.id : "a:" + dest.authorID
+            return dest.recipe.isValid ? "r:" + dest.recipe.id : "a:" + dest.authorID
         }
         function follow() {
             if (!root.modeState) return
@@ -71,7 +71,7 @@ Rectangle {
             for (let i = common; i < path.length; ++i) {
                 const dest = path[i]
                 next.push(keyOf(dest))
-                if (dest.kind === RecipesNavDestValue.Recipe)
+                if (dest.recipe.isValid)
                     stack.push(detailPage, { recipe: dest.recipe }, animate ? StackView.PushTransition : StackView.Immediate)
                 else
                     stack.push(authorPage, { userID: dest.authorID }, animate ? StackView.PushTransition : StackView.Immediate)
@@ -96,14 +96,14 @@ Rectangle {
                 x: 20; y: 20
                 width: 184
                 height: parent.height - 40
-                selectedTab: state.selectedTab
-                searchText: state.searchText
-                bwOnly: state.bwOnly
-                selectedSort: state.selectedSort
-                onTabChosen: (tab) => state.selectedTab = tab
-                onSearchEdited: (text) => state.searchText = text
-                onBwOnlyEdited: (on) => state.bwOnly = on
-                onSortChosen: (sort) => state.selectedSort = sort
+                selectedTab: browserState.selectedTab
+                searchText: browserState.searchText
+                bwOnly: browserState.bwOnly
+                selectedSort: browserState.selectedSort
+                onTabChosen: (tab) => browserState.selectedTab = tab
+                onSearchEdited: (text) => browserState.searchText = text
+                onBwOnlyEdited: (on) => browserState.bwOnly = on
+                onSortChosen: (sort) => browserState.selectedSort = sort
             }
             RecipeGrid {
                 id: grid
@@ -112,39 +112,39 @@ Rectangle {
                 y: 20
                 width: parent.width - x - 20
                 height: parent.height - 20
-                model: state.recipes
+                model: browserState.recipes
                 store: root.store
-                compareStore: state.compareStore
-                showAddCard: state.showAddCard
+                compareStore: browserState.compareStore
+                showAddCard: browserState.showAddCard
                 isReachable: root.isReachable
-                showsEmptyState: state.showsEmptyState
-                emptyIcon: state.emptyStateIcon
-                emptyTitle: state.emptyStateTitle
-                emptySubtitle: state.emptyStateSubtitle
+                showsEmptyState: browserState.showsEmptyState
+                emptyIcon: browserState.emptyStateIcon
+                emptyTitle: browserState.emptyStateTitle
+                emptySubtitle: browserState.emptyStateSubtitle
                 surface: root.color
-                onRecipeOpened: (id) => state.openRecipe(id)
-                onFavouriteToggled: (id) => state.toggleFavourite(id)
-                onCompareToggled: (id) => state.toggleCompare(id)
-                onEditRequested: (id) => state.editRecipe(id)
-                onDeleteRequested: (id) => state.askDelete(id)
-                onAuthorTapped: (userID) => state.openAuthor(userID)
-                onAddRequested: state.addRecipe()
+                onRecipeOpened: (id) => browserState.openRecipe(id)
+                onFavouriteToggled: (id) => browserState.toggleFavourite(id)
+                onCompareToggled: (id) => browserState.toggleCompare(id)
+                onEditRequested: (id) => browserState.editRecipe(id)
+                onDeleteRequested: (id) => browserState.askDelete(id)
+                onAuthorTapped: (userID) => browserState.openAuthor(userID)
+                onAddRequested: browserState.addRecipe()
             }
 
             // The tray, 20 above the foot, in and out from the bottom edge.
             CompareTray {
                 id: tray
                 objectName: "compareTray"
-                readonly property bool wanted: !state.compareStore.isEmpty
+                readonly property bool wanted: !browserState.compareStore.isEmpty
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: wanted ? parent.height - 20 - height : parent.height + 20
                 opacity: wanted ? 1 : 0
                 visible: opacity > 0
                 Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
                 Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
-                compareStore: state.compareStore
+                compareStore: browserState.compareStore
                 store: root.store
-                onCompare: state.openCompare()
+                onCompare: browserState.openCompare()
                 onWantedChanged: if (!wanted) hoveredRecipeID = ""
             }
         }
@@ -156,7 +156,7 @@ Rectangle {
             objectName: "recipeDetail"
             store: root.store
             profileSource: root.profileService
-            compareStore: state.compareStore
+            compareStore: browserState.compareStore
             isFavourite: root.isFavourite(recipe.id)
             covered: deleteLoader.active
             onToggleFavourite: root.store.toggleFavourite(recipe.id)
@@ -172,7 +172,7 @@ Rectangle {
             authService: root.authService
             profileService: root.profileService
             recipeStore: root.store
-            onRecipeSelected: (recipeID) => state.openRecipe(recipeID)
+            onRecipeSelected: (recipeID) => browserState.openRecipe(recipeID)
         }
     }
 
@@ -183,7 +183,7 @@ Rectangle {
         active: root.modeState !== null && root.modeState.showCompareView
         sourceComponent: CompareTable {
             objectName: "compareTable"
-            compareStore: state.compareStore
+            compareStore: browserState.compareStore
             store: root.store
             profileSource: root.profileService
         }
@@ -194,14 +194,14 @@ Rectangle {
         id: deleteLoader
         objectName: "deleteConfirmationLoader"
         anchors.fill: parent
-        active: state.hasRecipeToDelete
+        active: browserState.hasRecipeToDelete
         sourceComponent: RecipeDeleteConfirmation {
             objectName: "deleteConfirmation"
-            recipeName: state.recipeToDelete.name
-            message: state.deleteMessage
+            recipeName: browserState.recipeToDelete.name
+            message: browserState.deleteMessage
             blurSource: stack
-            onConfirmed: state.confirmDelete()
-            onCancelled: state.cancelDelete()
+            onConfirmed: browserState.confirmDelete()
+            onCancelled: browserState.cancelDelete()
         }
     }
 }
