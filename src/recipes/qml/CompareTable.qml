@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Zarid.Ui
+import Zarid.Recipes
 import Zarid.Account
 
 // The side-by-side comparison of the basket's recipes: three columns (four

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Zarid.Ui
+import Zarid.Recipes
 
 // The floating tray of the comparison basket: four slots (the basket's
 // recipes from the left, "Compare Recipe" placeholders after them), the
@@ -62,14 +63,15 @@ Item {
                 delegate: Column {
                     id: slot
                     required property int index
-                    readonly property bool filled: index < root.recipes.length
-                    readonly property var recipe: filled ? root.recipes[index] : null
-                    readonly property string recipeID: filled ? recipe.id : ""
+                    readonly property var recipe: index < root.recipes.length ? root.recipes[index] : null
+                    readonly property bool filled: recipe !== null
+                    readonly property string recipeID: recipe ? recipe.id : ""
+                    readonly property string recipeName: recipe ? recipe.name : ""
                     objectName: "traySlot" + index
                     width: root.labelColumnWidth
                     spacing: root.labelTopGap
                     Accessible.role: Accessible.Grouping
-                    Accessible.name: filled ? recipe.name : qsTr("Compare Recipe")
+                    Accessible.name: filled ? recipeName : qsTr("Compare Recipe")
 
                     Item {
                         id: picture
@@ -94,7 +96,7 @@ Item {
                                     store: root.store
                                     recipe: slot.recipe
                                     pixelSize: Qt.size(128, 192)
-                                    accessibilityLabel: slot.recipe.name + qsTr(" thumbnail")
+                                    accessibilityLabel: slot.recipeName + qsTr(" thumbnail")
                                 }
                                 CornerMask { cornerRadius: 6; surface: Theme.gray232323 }
                             }
@@ -124,7 +126,7 @@ Item {
                             visible: opacity > 0
                             Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
                             Accessible.role: Accessible.Button
-                            Accessible.name: slot.filled ? qsTr("Remove %1 from compare").arg(slot.recipe.name) : ""
+                            Accessible.name: slot.filled ? qsTr("Remove %1 from compare").arg(slot.recipeName) : ""
                             Accessible.onPressAction: removeArea.remove()
                             ZaridIcon {
                                 anchors.centerIn: parent
@@ -150,7 +152,7 @@ Item {
                         objectName: "trayLabel" + slot.index
                         width: root.labelColumnWidth
                         height: root.labelColumnHeight
-                        text: slot.filled ? slot.recipe.name : qsTr("Compare Recipe")
+                        text: slot.filled ? slot.recipeName : qsTr("Compare Recipe")
                         textFormat: Text.PlainText
                         font: Theme.interRegular12
                         color: slot.filled ? Theme.white : Theme.gray888888

@@ -1,5 +1,6 @@
 import QtQuick
 import Zarid.Ui
+import Zarid.Recipes
 
 // Rounds the corners of what lies under it by painting the page colour
 // outside a rounded rectangle of `radius`: a cheap stand-in for a rounded

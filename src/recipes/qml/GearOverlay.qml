@@ -1,5 +1,6 @@
 import QtQuick
 import Zarid.Ui
+import Zarid.Recipes
 
 // "SHOT ON" and the camera, lens and exposure lines of the shown photo in a
 // small translucent box; visible while the pointer rests on the photo. No

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Shapes
 import Zarid.Ui
+import Zarid.Recipes
 
 // The grid's last cell on My Recipes: a dashed rounded outline around the
 // plus and "New Recipe". Offline it is faded, disabled and says why.

@@ -1,5 +1,6 @@
 import QtQuick
 import Zarid.Ui
+import Zarid.Recipes
 
 // The detail's previous / next photo arrow: the accent chevron in a 46 × 50
 // rounded box with an accent border, darkened while hovered.

@@ -1,5 +1,6 @@
 import QtQuick
 import Zarid.Ui
+import Zarid.Recipes
 
 // One recipe compared with another: its cover, its name and similarity with
 // a one-point bar, and the count of differing settings, which opens the

@@ -1,5 +1,6 @@
 import QtQuick
 import Zarid.Ui
+import Zarid.Recipes
 
 // The camera generation a recipe needs: the sensor icon and the sentence in
 // grey monospace capitals, on one line.

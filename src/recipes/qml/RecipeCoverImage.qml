@@ -1,5 +1,6 @@
 import QtQuick
 import Zarid.Ui
+import Zarid.Recipes
 
 // A recipe's photo at `photoIndex` (the first by default) from its photo
 // list, which follows the recipe and the store's photoListVersion; the
@@ -15,10 +16,11 @@ RecipePhotoView {
     url: loader.url
     showsPlaceholder: true
 
+    // A slot that lost its recipe keeps the loader's last one until it goes.
+    Binding { target: loader; property: "recipe"; value: root.recipe; when: !!root.recipe }
     RecipeCoverLoader {
         id: loader
         store: root.store
-        recipe: root.recipe
         pixelWidth: root.pixelSize.width
         pixelHeight: root.pixelSize.height
         photoIndex: root.photoIndex

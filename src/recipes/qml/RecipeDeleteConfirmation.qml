@@ -1,5 +1,6 @@
 import QtQuick
 import Zarid.Ui
+import Zarid.Recipes
 
 // Asks before an own recipe is deleted. "Delete" has no keyboard shortcut
 // and no button has focus at first: Return and Escape never delete; a click,

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Zarid.Ui
+import Zarid.Recipes
 
 // The detail's left column: the recipes of the same brand most like this
 // one, best first, from a similarity of 0.45; one row open at a time. The

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Zarid.Ui
+import Zarid.Recipes
 
 // A recipe's detail page: the similar-recipes column on the left while it is
 // open, the photos in the middle (the large photo with hover arrows and the
@@ -35,8 +36,8 @@ Rectangle {
         objectName: "arrowKeys"
         enabled: root.visible
         blocked: root.covered || settings.uploadDialogOpen
-        onLeft: detail.step(-1)
-        onRight: detail.step(1)
+        onLeftPressed: detail.step(-1)
+        onRightPressed: detail.step(1)
     }
 
     Item {

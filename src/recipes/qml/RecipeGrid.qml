@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Zarid.Ui
+import Zarid.Recipes
 
 // The browser's grid of recipe cards: as many columns as fit (220 to 320
 // wide, 10 apart), 10 between rows, 20 below the last; the "New Recipe" tile

@@ -1,5 +1,6 @@
 import QtQuick
 import Zarid.Ui
+import Zarid.Recipes
 
 // A recipe photo at a server-resized address, decoded at `pixelSize`; while
 // none is there, the #232323 placeholder with the portrait icon when

@@ -1,5 +1,6 @@
 import QtQuick
 import Zarid.Ui
+import Zarid.Recipes
 
 // One setting of a recipe: a 16-point accent icon, the name in a 120-point
 // column and the value in a chip of at most 81 points; the whole row at 0.45

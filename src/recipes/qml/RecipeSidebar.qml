@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Zarid.Ui
+import Zarid.Recipes
 
 // The recipe browser's left column: the three tabs at the top, and at the
 // foot the collapsible "Filters" box (sort of the current tab, black and

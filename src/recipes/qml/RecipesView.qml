@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Zarid.Ui
+import Zarid.Recipes
 import Zarid.Account
 
 // The recipes mode: the sidebar beside the grid of recipe cards, with the

@@ -1,5 +1,6 @@
 import QtQuick
 import Zarid.Ui
+import Zarid.Recipes
 
 // The share choices at the share button: copy the link, open it in the
 // browser, or write an e-mail with it.

@@ -63,6 +63,16 @@ struct ModeHarness : UiHarness {
     CameraConnectionStore cameras{std::make_unique<NoDevices>()};
 };
 
+// The named item below `root` that is shown (reused grid cells wait hidden).
+QQuickItem* shownItem(QQuickItem* root, const char* name) {
+    for (QQuickItem* item : root->childItems()) {
+        if (!item->isVisible()) continue;
+        if (item->objectName() == QLatin1String(name)) return item;
+        if (QQuickItem* found = shownItem(item, name)) return found;
+    }
+    return nullptr;
+}
+
 QColor probe(QQuickItem* root, QPointF at) {
     QQuickWindow* window = root->window();
     return pixelAt(window->grabWindow(), window, at);
@@ -87,6 +97,7 @@ protected:
         root = harness.scene(R"(
 Rectangle {
     width: 600; height: 220; color: "#191919"
+    property var basket
     property alias tray: tray
     property int compares: 0
     CompareTray { id: tray; x: 50; y: 40; compareStore: basket; onCompare: compares++ }
@@ -151,6 +162,7 @@ TEST(CompareTable, ThreeColumnsBelowFourRecipesZebraRowsAndTheHoverHandedOn) {
     auto root = harness.scene(R"(
 Item {
     width: 1000; height: 1400
+    property var basket
     property alias table: table
     CompareTable { id: table; anchors.fill: parent; compareStore: basket }
 })", {{"basket", QVariant::fromValue(&basket)}});
@@ -213,6 +225,8 @@ protected:
         root = harness.scene(R"(
 Item {
     width: 1200; height: 800
+    property var mode
+    property var recipeStore
     property alias view: view
     property QtObject net: QtObject { property bool isReachable: true }
     RecipesView { id: view; anchors.fill: parent; modeState: mode; store: recipeStore; reachability: net }
@@ -225,6 +239,7 @@ Item {
     }
     void TearDown() override { EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString(); }
     QQuickItem* item(const char* name) { return findItem(view, name); }
+    QQuickItem* shown(const char* name) { return shownItem(view, name); }
     int cardCount() { return findItem(view, "recipeGrid")->property("count").toInt(); }
 
     ModeHarness harness;
@@ -252,7 +267,7 @@ TEST_F(RecipesViewTest, SidebarTabsSearchClearAndFiltersDriveTheBrowser) {
     // Typing searches; the clear button shows only with text and empties it.
     EXPECT_FALSE(item("clearSearch")->isVisible());
     clickAt(root.get(), centreF(item("searchField")));
-    QTest::keyClicks(root->window(), "Recipe 3");
+    for (char c : std::string("Recipe 3")) QTest::keyClick(root->window(), c);
     EXPECT_EQ(browser->searchText(), "Recipe 3");
     EXPECT_TRUE(QmlHarness::waitFor([&] { return cardCount() == 1; }));
     ASSERT_TRUE(item("clearSearch")->isVisible());
@@ -298,8 +313,10 @@ TEST_F(RecipesViewTest, CardHoverRevealsCompareAndOfflineDisablesTheNewRecipeTil
     clickAt(root.get(), centreF(item("newRecipeTile")));
     EXPECT_FALSE(mode.hasEditorSession());
     // The own recipe's menu opens, its entries disabled.
-    QTest::mouseClick(root->window(), Qt::RightButton, {}, centreF(item("cardArea")).toPoint());
+    QTest::mouseClick(root->window(), Qt::RightButton, {}, centreF(shown("cardArea")).toPoint());
+    // Popups live in the window's overlay, beside its content item.
     QQuickItem* windowRoot = root->window()->contentItem();
+    if (windowRoot->parentItem()) windowRoot = windowRoot->parentItem();
     ASSERT_TRUE(QmlHarness::waitFor([&] { return findItem(windowRoot, "editItem") != nullptr; }));
     EXPECT_FALSE(findItem(windowRoot, "editItem")->isEnabled());
     EXPECT_FALSE(findItem(windowRoot, "deleteItem")->isEnabled());
@@ -415,6 +432,8 @@ TEST_F(RecipesViewTest, TextFieldFocusKeepsTheArrowKeys) {
     auto overlay = harness.scene(R"(
 Item {
     width: 1200; height: 800
+    property var recipeValue
+    property var recipeStore
     property alias detail: detail
     property alias field: field
     RecipeDetailView { id: detail; anchors.fill: parent; recipe: recipeValue; store: recipeStore }
@@ -444,6 +463,8 @@ TEST(RecipeDetailSimilarSwitch, SurvivesARestart) {
         auto root = harness.scene(R"(
 Item {
     width: 1200; height: 800
+    property var recipeValue
+    property var recipeStore
     property alias detail: detail
     RecipeDetailView { id: detail; anchors.fill: parent; recipe: recipeValue; store: recipeStore }
 })", {{"recipeValue", QVariant::fromValue(RecipeValue(fujiRecipe(1)))},
