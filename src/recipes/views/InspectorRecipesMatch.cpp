@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
 #include "backend/CameraModel.hpp"
 #include "recipes/views/RecipeEditorFields.hpp"
@@ -9,11 +10,15 @@
 namespace zarid::InspectorRecipesMatch {
 
 std::vector<Recipe> candidates(const std::vector<Recipe>& published, const std::vector<Recipe>& custom) {
+    // uniqueRecipesByID over both lists, without copying them into one first.
+    std::unordered_set<Uuid> seen;
+    seen.reserve(published.size() + custom.size());
     std::vector<Recipe> all;
     all.reserve(published.size() + custom.size());
-    all.insert(all.end(), published.begin(), published.end());
-    all.insert(all.end(), custom.begin(), custom.end());
-    return uniqueRecipesByID(all);
+    for (const auto* list : {&published, &custom})
+        for (const auto& r : *list)
+            if (seen.insert(r.id).second) all.push_back(r);
+    return all;
 }
 
 MatchState matchState(const std::optional<ImageMetadata>& metadata, const std::vector<Recipe>& candidates) {

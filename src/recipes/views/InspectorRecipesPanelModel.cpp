@@ -41,11 +41,21 @@ void InspectorRecipesPanelModel::setPhoto(const QUrl& photo) {
     });
 }
 
-void InspectorRecipesPanelModel::recipesChanged() { match(); }
+void InspectorRecipesPanelModel::recipesChanged() {
+    candidatesStale_ = true;
+    match();
+}
 
 void InspectorRecipesPanelModel::match() {
-    state_ = photo_.isEmpty() ? InspectorRecipesMatch::MatchState{}
-                              : InspectorRecipesMatch::matchState(metadata_, candidates_ ? candidates_() : std::vector<Recipe>{});
+    if (photo_.isEmpty()) {
+        state_ = {};
+    } else {
+        if (candidatesStale_) {
+            candidateList_ = candidates_ ? candidates_() : std::vector<Recipe>{};
+            candidatesStale_ = false;
+        }
+        state_ = InspectorRecipesMatch::matchState(metadata_, candidateList_);
+    }
     emit matchesChanged();
 }
 

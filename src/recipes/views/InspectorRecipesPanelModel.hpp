@@ -46,7 +46,7 @@ public:
 
     QUrl photo() const { return photo_; }
     void setPhoto(const QUrl& photo);
-    // The store's recipes changed: matched again.
+    // The store's recipes changed: the candidates are taken again and matched.
     Q_INVOKABLE void recipesChanged();
 
     const InspectorRecipesMatch::MatchState& state() const { return state_; }
@@ -68,6 +68,8 @@ private:
     void match();
 
     Candidates candidates_;
+    std::vector<Recipe> candidateList_; // taken when the recipes change, not on every match
+    bool candidatesStale_ = true;
     Create create_;
     Reader reader_;
     QUrl photo_;
