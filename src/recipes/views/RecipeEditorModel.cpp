@@ -12,6 +12,7 @@
 #include "recipes/services/StoreOutcome.hpp"
 #include "recipes/views/PhotoMismatchTexts.hpp"
 #include "recipes/views/RecipeEditorBackground.hpp"
+#include "recipes/views/RecipeEditorRows.hpp"
 #include "recipes/views/RicohEditorSettings.hpp"
 
 namespace zarid {
@@ -229,6 +230,63 @@ void RecipeEditorModel::editFields(const std::function<void(RecipeEditorForm&)>&
 
 QString RecipeEditorModel::compatibilityText() const {
     return text(RecipeEditor::compatibilityText(form_, selectedBrand_));
+}
+
+QVariantList RecipeEditorModel::settingRows() const {
+    const CameraBrand brand = selectedBrand_.value_or(CameraBrand::fujifilm);
+    const auto rows = brand == CameraBrand::ricoh ? RecipeEditor::ricohRows(form_.ricoh) : RecipeEditor::fujifilmRows();
+    QVariantList list;
+    for (const auto& r : rows) {
+        QVariantMap row;
+        row[QStringLiteral("section")] = text(r.section);
+        row[QStringLiteral("field")] = text(r.field);
+        row[QStringLiteral("label")] = text(r.label);
+        row[QStringLiteral("icon")] = text(r.icon);
+        row[QStringLiteral("isSystemImage")] = r.isSystemImage;
+        row[QStringLiteral("minChipWidth")] = r.minChipWidth;
+        if (r.control == RecipeEditor::SettingRow::Control::chip) {
+            row[QStringLiteral("control")] = QStringLiteral("chip");
+            QStringList options;
+            for (const auto& o : r.options) options << text(o);
+            row[QStringLiteral("options")] = options;
+            row[QStringLiteral("text")] = text(RecipeEditor::textField(form_, brand, r.field).value_or(""));
+        } else {
+            const double value = RecipeEditor::numberField(form_, brand, r.field).value_or(0);
+            const bool optional = r.control == RecipeEditor::SettingRow::Control::optional;
+            row[QStringLiteral("control")] = optional ? QStringLiteral("optional") : QStringLiteral("stepper");
+            row[QStringLiteral("present")] = !optional || RecipeEditor::optionalEnabled(form_, r.field).value_or(false);
+            row[QStringLiteral("value")] = value;
+            row[QStringLiteral("text")] =
+                text(r.kelvin ? RicohEditor::kelvinText(value) : RecipeEditor::stepperText(value));
+            row[QStringLiteral("canDecrease")] = RecipeEditor::stepperCanStep(value, r.min, r.max, -1);
+            row[QStringLiteral("canIncrease")] = RecipeEditor::stepperCanStep(value, r.min, r.max, +1);
+        }
+        list << row;
+    }
+    return list;
+}
+
+void RecipeEditorModel::chooseOption(const QString& field, const QString& option) {
+    const CameraBrand brand = selectedBrand_.value_or(CameraBrand::fujifilm);
+    if (RecipeEditor::setTextField(form_, brand, field.toStdString(), option.toStdString())) emit formChanged();
+}
+
+void RecipeEditorModel::stepField(const QString& field, int direction) {
+    const CameraBrand brand = selectedBrand_.value_or(CameraBrand::fujifilm);
+    const auto rows = brand == CameraBrand::ricoh ? RecipeEditor::ricohRows(form_.ricoh) : RecipeEditor::fujifilmRows();
+    for (const auto& r : rows) {
+        if (r.field != field.toStdString() || r.control == RecipeEditor::SettingRow::Control::chip) continue;
+        const double value = RecipeEditor::numberField(form_, brand, r.field).value_or(0);
+        const int d = direction < 0 ? -1 : 1;
+        if (!RecipeEditor::stepperCanStep(value, r.min, r.max, d)) return;
+        RecipeEditor::setNumberField(form_, brand, r.field, RecipeEditor::stepperStepped(value, r.min, r.max, r.step, d));
+        emit formChanged();
+        return;
+    }
+}
+
+void RecipeEditorModel::setOptionalValue(const QString& field, bool present) {
+    if (RecipeEditor::setOptionalEnabled(form_, field.toStdString(), present)) emit formChanged();
 }
 
 // ---- Brand ----

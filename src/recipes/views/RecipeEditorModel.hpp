@@ -63,6 +63,7 @@ class RecipeEditorModel : public QObject {
     Q_PROPERTY(QString pendingSwitchBrand READ pendingSwitchBrandText NOTIFY stateChanged)
     Q_PROPERTY(QVariantList pendingRejections READ pendingRejectionRows NOTIFY rejectionsChanged)
     Q_PROPERTY(QString compatibilityText READ compatibilityText NOTIFY formChanged)
+    Q_PROPERTY(QVariantList settingRows READ settingRows NOTIFY formChanged)
 
 public:
     struct Session {
@@ -112,6 +113,14 @@ public:
     // Changes settings fields (rows write through this).
     void editFields(const std::function<void(RecipeEditorForm&)>& change);
     QString compatibilityText() const;
+    // The rows of the brand's sections (Fujifilm while no brand is chosen),
+    // each with its control's data and the field's current value.
+    QVariantList settingRows() const;
+    // A chip menu's pick, a stepper press (direction −1 or +1, clamped),
+    // an optional value's "ADD" / clear.
+    Q_INVOKABLE void chooseOption(const QString& field, const QString& option);
+    Q_INVOKABLE void stepField(const QString& field, int direction);
+    Q_INVOKABLE void setOptionalValue(const QString& field, bool present);
 
     // ---- Brand ----
     std::optional<CameraBrand> selectedBrand() const { return selectedBrand_; }

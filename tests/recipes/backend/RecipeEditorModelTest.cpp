@@ -428,3 +428,43 @@ TEST_F(EditorFixture, NameCheckFailureGivesIdle) {
 }
 
 } // namespace
+
+namespace {
+
+QVariantMap settingRow(const RecipeEditorModel& m, const QString& field) {
+    for (const auto& v : m.settingRows())
+        if (v.toMap()["field"] == field) return v.toMap();
+    return {};
+}
+
+TEST_F(EditorFixture, RowsStepWithinTheirRangesAndFollowTheBrand) {
+    auto m = readyEditor();
+    auto nr = settingRow(*m, "noiseReduction");
+    EXPECT_EQ(nr["text"].toString(), "-4");
+    EXPECT_FALSE(nr["canDecrease"].toBool());
+    m->stepField("noiseReduction", -1); // at its bound: nothing
+    EXPECT_EQ(m->form().fujifilm.noiseReduction, -4);
+    m->stepField("noiseReduction", +1);
+    EXPECT_EQ(settingRow(*m, "noiseReduction")["text"].toString(), "-3");
+    m->stepField("highlight", +1);
+    EXPECT_EQ(settingRow(*m, "highlight")["text"].toString(), "+0.5");
+    m->chooseOption("filmSimulation", "Velvia");
+    EXPECT_EQ(m->form().fujifilm.filmSimulation, "Velvia");
+    EXPECT_EQ(m->compatibilityText(), "Requires X-Trans IV or newer"); // a half-step highlight
+
+    m->requestBrand(CameraBrand::ricoh);
+    m->confirmBrandSwitch();
+    spinUntil([&] { return !m->isBootstrapping(); });
+    EXPECT_EQ(settingRow(*m, "saturation")["control"].toString(), "optional");
+    EXPECT_FALSE(settingRow(*m, "saturation")["present"].toBool());
+    m->setOptionalValue("saturation", true);
+    m->stepField("saturation", +1);
+    EXPECT_EQ(m->form().ricoh.saturation, 1);
+    m->chooseOption("ricohWhiteBalance", "Kelvin");
+    EXPECT_EQ(settingRow(*m, "whiteBalanceKelvin")["text"].toString(), "5500K");
+    m->stepField("whiteBalanceKelvin", -1);
+    EXPECT_EQ(m->form().ricoh.whiteBalanceKelvin, 5490);
+    EXPECT_EQ(m->compatibilityText(), "Requires GR III or newer");
+}
+
+} // namespace
