@@ -40,9 +40,9 @@ bool RecipeArrowKeyMonitor::handleKeyPress(QQuickWindow* window, const QKeyEvent
         Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (event.modifiers() & held) return false;
     if (key == Qt::Key_Left)
-        emit left();
+        emit leftPressed();
     else
-        emit right();
+        emit rightPressed();
     return true;
 }
 

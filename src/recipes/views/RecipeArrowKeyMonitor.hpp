@@ -2,7 +2,7 @@
 // Steps the recipe detail's photos with the left and right arrow keys
 // without taking keyboard focus: while the item is in a window it filters
 // that window's key presses, and a plain Left or Right (auto-repeats
-// included) emits left() / right() and is consumed. Events pass on unchanged
+// included) emits leftPressed() / rightPressed() and is consumed. Events pass on unchanged
 // while a text input has focus, while Shift, Ctrl, Alt or Meta is held (Caps
 // Lock and keypad flags do not count), while `blocked` is set (a dialog,
 // sheet or alert covers the page) or while the item is disabled. Only the
@@ -33,12 +33,12 @@ public:
     bool installed() const { return !watched_.isNull(); }
 
     // The decision for one key press in `window`: true when it steps (and
-    // is consumed). Emits left() or right() then.
+    // is consumed). Emits leftPressed() or rightPressed() then.
     bool handleKeyPress(QQuickWindow* window, const QKeyEvent& event);
 
 signals:
-    void left();
-    void right();
+    void leftPressed();
+    void rightPressed();
     void blockedChanged();
     void installedChanged();
 

@@ -148,10 +148,14 @@ TEST(RecipeDetailModelTest, SimilarSwitchIsKeptInTheSettings) {
         QSettings settings(file, QSettings::IniFormat);
         RecipeDetailModel::setSettings(&settings);
         RecipeDetailModel first;
+        RecipeDetailModel underneath; // another page of the stack follows
         EXPECT_FALSE(first.showSimilar());
         QSignalSpy changed(&first, &RecipeDetailModel::showSimilarChanged);
+        QSignalSpy followed(&underneath, &RecipeDetailModel::showSimilarChanged);
         first.setShowSimilar(true);
         EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(followed.count(), 1);
+        EXPECT_TRUE(underneath.showSimilar());
         RecipeDetailModel::setSettings(nullptr);
     }
     QSettings reopened(file, QSettings::IniFormat);

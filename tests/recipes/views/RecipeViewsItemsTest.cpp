@@ -130,7 +130,7 @@ Item {
     width: 300; height: 200
     property int steps: 0
     property alias blocked: monitor.blocked
-    RecipeArrowKeyMonitor { id: monitor; objectName: "monitor"; onLeft: parent.steps -= 1; onRight: parent.steps += 1 }
+    RecipeArrowKeyMonitor { id: monitor; objectName: "monitor"; onLeftPressed: parent.steps -= 1; onRightPressed: parent.steps += 1 }
     TextInput { objectName: "field"; width: 100; height: 20; text: "abc" }
 })";
 
