@@ -192,6 +192,25 @@ TEST(RecipeCoverLoaderTest, KeepsOnlyTheListOfTheRecipeItHolds) {
     EXPECT_EQ(loader.photoCount(), 2);
 }
 
+TEST(RecipeCoverLoaderTest, ViewsOfOneRecipeShareOneFetchAndAllGetTheList) {
+    DetailFixture f;
+    f.photos->hold = true;
+    RecipeCoverLoader card;
+    RecipeCoverLoader tray;
+    RecipeDetailModel& detail = f.model;
+    for (auto* loader : {&card, &tray}) {
+        loader->setStore(f.store.get());
+        loader->setRecipe(RecipeValue(fujiRecipe(1)));
+    }
+    detail.setRecipe(RecipeValue(fujiRecipe(1)));
+    EXPECT_EQ(f.photos->calls, 1);
+    ASSERT_TRUE(f.photos->give(recipeID(1)));
+    spinUntil([&] { return !card.url().isEmpty() && !tray.url().isEmpty() && detail.photoCount() == 5; });
+    EXPECT_FALSE(card.url().isEmpty());
+    EXPECT_FALSE(tray.url().isEmpty());
+    EXPECT_EQ(detail.photoCount(), 5);
+}
+
 TEST(RecipeSimilarModelTest, ThresholdOrderDuplicatesAndKey) {
     ensureGuiApplication();
     StoreFixture f;
