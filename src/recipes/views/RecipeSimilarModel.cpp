@@ -26,7 +26,8 @@ QHash<int, QByteArray> RecipeSimilarModel::roleNames() const {
             {ExpandLabelRole, "expandLabel"},
             {CollapseLabelRole, "collapseLabel"},
             {OpenLabelRole, "openLabel"},
-            {IsExpandedRole, "isExpanded"}};
+            {IsExpandedRole, "isExpanded"},
+            {ModelDataRole, "modelData"}};
 }
 
 QVariant RecipeSimilarModel::data(const QModelIndex& index, int role) const {
@@ -53,6 +54,7 @@ QVariant RecipeSimilarModel::data(const QModelIndex& index, int role) const {
     case ExpandLabelRole: return QStringLiteral("Expand differences for ") + name;
     case CollapseLabelRole: return QStringLiteral("Collapse differences for ") + name;
     case OpenLabelRole: return QStringLiteral("Open ") + name;
+    case ModelDataRole: return comparisonEntry(*c);
     default: return {};
     }
 }

@@ -31,6 +31,9 @@ class RecipeSimilarModel : public QAbstractListModel, public QQmlParserStatus {
     Q_PROPERTY(zarid::RecipeValue recipe READ recipe WRITE setRecipe NOTIFY recipeChanged)
     Q_PROPERTY(zarid::RecipeStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The model itself, for `model: similar.comparisons`; its delegates may
+    // take the whole entry as `required property var modelData`.
+    Q_PROPERTY(QAbstractItemModel* comparisons READ comparisonsModel CONSTANT)
     Q_PROPERTY(QString expandedID READ expandedID WRITE setExpandedID NOTIFY expandedIDChanged)
 
 public:
@@ -51,6 +54,7 @@ public:
         CollapseLabelRole,
         OpenLabelRole,
         IsExpandedRole,
+        ModelDataRole, // "modelData": the whole entry (comparisonEntry)
     };
 
     // One listed recipe: its id and similarity.
@@ -77,6 +81,7 @@ public:
 
     const std::vector<Hit>& hits() const { return hits_; }
     int count() const { return static_cast<int>(hits_.size()); }
+    QAbstractItemModel* comparisonsModel() { return this; }
     // The comparison of a row, built on first use (nothing past the end or
     // for a recipe the store no longer holds).
     const RecipeComparison* comparisonAt(int row) const;
