@@ -6,6 +6,7 @@ import Zarid.App
 import Zarid.Backend
 import Zarid.Account
 import Zarid.Recipes
+import Zarid.Platform
 
 // The interim window: the library's sidebar, gallery and preview side by
 // side, Ctrl+O for the folder chooser, the folder dialogs and an alert on
@@ -28,6 +29,15 @@ Window {
     readonly property bool modalShown: root.app.alertTitle.length > 0 || root.app.showDeleteFolder
                                        || root.app.showNewSubfolder
 
+    // The recipes mode beside the library (chosen in the strip), and the
+    // values of that mode that outlive its browser.
+    property bool recipesShown: false
+    RecipesModeState { id: recipesMode }
+    function showRecipes(shown) {
+        if (shown && !root.recipesShown) recipesMode.enterMode()
+        root.recipesShown = shown
+    }
+
     Shortcut {
         sequence: "Ctrl+O"
         enabled: content.visible
@@ -38,7 +48,7 @@ Window {
         id: content
         anchors.fill: parent
         anchors.topMargin: 40
-        visible: gate.gate.screen === AuthGateState.SignedIn
+        visible: gate.gate.screen === AuthGateState.SignedIn && !root.recipesShown
 
         NavigatorView {
             id: navigator
@@ -87,6 +97,23 @@ Window {
             if (root.modalShown || root.app.library.selectedIndex < 0) return
             root.app.openImage(root.app.library.selectedIndex)
             event.accepted = true
+        }
+    }
+
+    // The recipes mode, in place of the library while chosen.
+    Loader {
+        id: recipesLoader
+        objectName: "recipesLoader"
+        anchors.fill: parent
+        anchors.topMargin: 40
+        active: root.recipesShown && gate.gate.screen === AuthGateState.SignedIn && !root.app.editorOpen
+        sourceComponent: RecipesView {
+            objectName: "recipesView"
+            modeState: recipesMode
+            store: RecipeStore
+            authService: AuthService
+            profileService: ProfileService
+            reachability: NetworkReachability
         }
     }
 
@@ -207,11 +234,43 @@ Window {
                     anchors.right: parent.right
                     anchors.rightMargin: 10 + 38 + 10
                     y: 8
-                    visible: !profilePage.active
+                    visible: !profilePage.active && !root.recipesShown
                     title: "My Profile"
                     style: "secondary"
                     size: "sm"
                     onClicked: profilePage.active = true
+                }
+                // Library or recipes; in the recipes mode the back control
+                // (while there is a page to leave) and the workspace.
+                InlineSegmentedPicker {
+                    objectName: "modePicker"
+                    x: recipesBack.visible ? recipesBack.x + recipesBack.width + 10 : 10
+                    y: 6
+                    width: 180
+                    height: 28
+                    visible: !profilePage.active
+                    options: ["library", "recipes"]
+                    labels: [qsTr("Library"), qsTr("Recipes")]
+                    selection: root.recipesShown ? "recipes" : "library"
+                    onActivated: (option) => root.showRecipes(option === "recipes")
+                }
+                BackButton {
+                    id: recipesBack
+                    objectName: "recipesBackButton"
+                    x: 10
+                    y: 1
+                    visible: root.recipesShown && !profilePage.active && recipesMode.backCount > 0
+                    onClicked: recipesMode.back()
+                }
+                CameraSelectorPill {
+                    objectName: "workspacePill"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10 + 38 + 10
+                    y: 1
+                    visible: root.recipesShown && !profilePage.active
+                    profileSource: ProfileService
+                    scope: recipesMode.browsingScope
+                    onScopeWritten: (scope) => recipesMode.browsingScope = scope
                 }
                 BackButton {
                     objectName: "profileBackButton"
