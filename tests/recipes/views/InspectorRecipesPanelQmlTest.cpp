@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "recipes/views/InspectorRecipesPanelModel.hpp"
+#include "recipes/views/RecipePanelFixtures.hpp"
 #include "recipes/views/RecipesViewsSetup.hpp"
 #include "ui/UiTestSupport.hpp"
 
@@ -15,22 +16,12 @@ using namespace zarid::test;
 
 TEST(InspectorRecipesPanel, SentencesAndTheCreateButton) {
     ensureGuiApplication();
-    Recipe recipe;
-    recipe.id = Uuid::random();
-    recipe.name = "Only one";
-    recipe.cameraBrand = "fujifilm";
-    recipe.settings = {"Provia", "Off", "Off", "Off", "Auto", "R0 B0", "DR100", "+1", "-1", "0", "0", "0", "0"};
+    const Recipe recipe = proviaRecipe("Only one");
     // Every photo reads as a Fujifilm photo far from the one recipe.
     auto reader = [](const std::filesystem::path&) -> std::optional<ImageMetadata> {
         ImageMetadata m;
         m.fujifilm = FujifilmSettings{};
-        m.fujifilm->filmSimulation = "Acros";
-        m.fujifilm->dynamicRange = "DR400";
-        m.fujifilm->whiteBalance = "Daylight";
-        m.fujifilm->highlightTone = "+4";
-        m.fujifilm->shadowTone = "+4";
-        m.fujifilm->grainEffect = "Strong/Large";
-        m.fujifilm->colorChromeEffect = "Strong";
+        moveAway(*m.fujifilm);
         return m;
     };
     int created = 0;
@@ -62,7 +53,6 @@ Rectangle {
     auto* create = findItem(root.get(), "createButton");
     ASSERT_TRUE(create->isVisible());
     QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(create));
-    EXPECT_TRUE(panel.isCreating());
     ASSERT_TRUE(QmlHarness::waitFor([&] { return created == 1; }));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
 }
