@@ -148,6 +148,7 @@ Item {
                                 model: root.editor.photoFilenames
                                 delegate: Item {
                                     id: tile
+                                    objectName: "photoTile_" + modelData
                                     required property string modelData
                                     required property int index
                                     width: 100; height: 100
@@ -178,9 +179,47 @@ Item {
                                         onClicked: root.editor.deletePhoto(tile.modelData)
                                         Text { anchors.centerIn: parent; text: "\u00D7"; color: Theme.white; font: Theme.interRegular12 }
                                     }
+                                    // Dragging a tile onto another moves it there; the
+                                    // dragged photo is the one the editor was told of.
+                                    Item {
+                                        id: dragProxy
+                                        width: parent.width; height: parent.height
+                                        Drag.keys: ["recipe-photo"]
+                                        Drag.hotSpot.x: width / 2
+                                        Drag.hotSpot.y: height / 2
+                                        Drag.active: dragHandler.active
+                                    }
+                                    DragHandler {
+                                        id: dragHandler
+                                        target: dragProxy
+                                        onActiveChanged: {
+                                            if (active) {
+                                                root.editor.startDrag(tile.modelData)
+                                            } else {
+                                                dragProxy.Drag.drop()
+                                                dragProxy.x = 0
+                                                dragProxy.y = 0
+                                            }
+                                        }
+                                    }
                                     DropArea {
+                                        objectName: "photoDrop"
                                         anchors.fill: parent
-                                        onDropped: root.editor.dropOn(tile.modelData)
+                                        keys: ["recipe-photo"]
+                                        onDropped: (drop) => {
+                                            drop.accept()
+                                            root.editor.dropOn(tile.modelData)
+                                        }
+                                    }
+                                    TapHandler {
+                                        acceptedButtons: Qt.RightButton
+                                        onTapped: photoMenu.popup()
+                                    }
+                                    Menu {
+                                        id: photoMenu
+                                        MenuItem { text: "Move backward"; onTriggered: root.editor.movePhoto(tile.modelData, tile.index - 1) }
+                                        MenuItem { text: "Move forward"; onTriggered: root.editor.movePhoto(tile.modelData, tile.index + 1) }
+                                        MenuItem { text: "Set as cover"; onTriggered: root.editor.movePhoto(tile.modelData, 0) }
                                     }
                                 }
                             }

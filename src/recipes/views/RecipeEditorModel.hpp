@@ -180,7 +180,7 @@ public:
     Q_INVOKABLE void dismissRejections();
     // The stored file's public address: the backend base with the
     // percent-encoded path set, so a file name cannot reach the query.
-    QUrl publicPhotoURL(const QString& fileName) const;
+    Q_INVOKABLE QUrl publicPhotoURL(const QString& fileName) const;
     static QUrl publicPhotoURL(const QString& baseURL, const Uuid& recipe, const QString& fileName);
     Q_INVOKABLE QUrl coverURL() const;
     // The picker folder remembered for this recipe.

@@ -4,6 +4,8 @@
 // and Return and Escape reaching only the topmost overlay.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
 #include <QPromise>
 #include <QQuickWindow>
 #include <QSettings>
@@ -26,7 +28,8 @@ using namespace zarid::test;
 // arrives when the test resolves it.
 struct HeldRepository : RecipeRepository {
     std::shared_ptr<QPromise<Uuid>> draft = std::make_shared<QPromise<Uuid>>();
-    int drafts = 0, deletions = 0, upserts = 0;
+    int drafts = 0, deletions = 0, upserts = 0, orderWrites = 0;
+    std::vector<std::string> files; // the stored photos of any recipe
 
     template <typename T>
     static QFuture<T> refused() {
@@ -55,13 +58,16 @@ struct HeldRepository : RecipeRepository {
     QFuture<RecipeNameAvailability> checkRecipeNameAvailable(std::string, std::optional<Uuid>) override {
         return readyFuture(RecipeNameAvailability{});
     }
-    QFuture<std::vector<std::string>> listPhotoFiles(Uuid) override { return readyFuture(std::vector<std::string>{}); }
+    QFuture<std::vector<std::string>> listPhotoFiles(Uuid) override { return readyFuture(files); }
     QFuture<void> uploadPhoto(Uuid, std::string, QByteArray) override { return refused<void>(); }
     QFuture<void> removePhotoFile(Uuid, std::string) override { return refused<void>(); }
     QFuture<std::vector<RecipePhotoRow>> fetchPhotoRows(Uuid) override { return readyFuture(std::vector<RecipePhotoRow>{}); }
     QFuture<void> insertPhotoRow(Uuid, std::string, std::int64_t, RecipePhotoGear) override { return refused<void>(); }
     QFuture<void> deletePhotoRow(Uuid, std::string) override { return refused<void>(); }
-    QFuture<void> setPhotoOrder(Uuid, std::vector<std::string>) override { return readyFuture(); }
+    QFuture<void> setPhotoOrder(Uuid, std::vector<std::string>) override {
+        ++orderWrites;
+        return readyFuture();
+    }
 };
 
 struct NoPause : EditorPause {
@@ -79,7 +85,8 @@ struct Sheet {
     UiHarness harness;
     std::unique_ptr<QQuickItem> root;
 
-    Sheet() {
+    explicit Sheet(RecipeEditorModel::Session session = {}, std::vector<std::string> files = {}) {
+        repo->files = std::move(files);
         recipes::setUpEngine(harness.engine());
         RecipeStore::Options o;
         o.folder = dir.path().toStdString();
@@ -90,9 +97,9 @@ struct Sheet {
         mo.store = store.get();
         mo.background = background.get();
         mo.settings = settings.get();
-        mo.backendBaseURL = "http://127.0.0.1:9";
+        mo.backendBaseURL = QUrl::fromLocalFile(dir.path()).toString(); // photos are files under it
         mo.pause = std::make_unique<NoPause>();
-        editor = std::make_unique<RecipeEditorModel>(RecipeEditorModel::Session{}, std::move(mo));
+        editor = std::make_unique<RecipeEditorModel>(std::move(session), std::move(mo));
         auto object = harness.createFromText(R"(
 import QtQuick
 import Zarid.Recipes
@@ -107,6 +114,17 @@ Rectangle {
         root.reset(qobject_cast<QQuickItem*>(object.release()));
     }
     QImage render() { return harness.render(root.get(), QSize(1000, 760)); }
+    // Stores a photo where the sheet reads it, full size and resized.
+    void storePhoto(const Uuid& recipe, const QString& name) {
+        for (const char* kind : {"object", "render/image"}) {
+            const QString folder = dir.path() + "/storage/v1/" + kind + "/public/recipe-photos/" +
+                                   QString::fromStdString(recipe.toLowerString());
+            QDir().mkpath(folder);
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(Qt::darkGray);
+            image.save(folder + "/" + name, "JPG");
+        }
+    }
     // The draft the sheet asked for arrives.
     bool draftArrives() {
         render();
@@ -195,6 +213,33 @@ TEST(RecipeEditorSheet, ReturnAndEscapeReachOnlyTheTopmostOverlay) {
     s.key(Qt::Key_Escape);
     EXPECT_EQ(s.root->property("finished").toInt(), 1);
     ASSERT_TRUE(QmlHarness::waitFor([&] { return s.repo->deletions == 1; }));
+    EXPECT_TRUE(s.harness.warnings().isEmpty()) << s.harness.warnings().join("\n").toStdString();
+}
+
+TEST(RecipeEditorSheet, DraggingATileOntoAnotherMovesItThere) {
+    ensureGuiApplication();
+    Recipe recipe;
+    recipe.id = Uuid::random();
+    recipe.name = "Stored";
+    recipe.cameraBrand = "fujifilm";
+    recipe.visibility = "personal";
+    Sheet s(RecipeEditorModel::Session{RecipeEditorModel::Session::Kind::edit, std::nullopt, recipe}, {"a.jpg", "b.jpg", "c.jpg"});
+    ASSERT_NE(s.root, nullptr);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) s.storePhoto(recipe.id, name);
+    s.render();
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return !s.editor->isBootstrapping(); }));
+    s.render();
+    EXPECT_EQ(s.editor->photoFilenames(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    auto* a = s.find("photoTile_a.jpg");
+    auto* c = s.find("photoTile_c.jpg");
+    ASSERT_TRUE(a && c);
+    QWindow* window = s.root->window();
+    const QPoint from = centreOf(a), to = centreOf(c);
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 10; ++i) QTest::mouseMove(window, from + (to - from) * i / 10, 10);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    EXPECT_EQ(s.editor->photoFilenames(), (QStringList{"b.jpg", "c.jpg", "a.jpg"}));
+    EXPECT_EQ(s.repo->orderWrites, 1);
     EXPECT_TRUE(s.harness.warnings().isEmpty()) << s.harness.warnings().join("\n").toStdString();
 }
 
