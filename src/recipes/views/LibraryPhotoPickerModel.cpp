@@ -4,6 +4,9 @@
 #include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "library/services/LibrarySources.hpp"
+#include "library/services/PhotoLibrary.hpp"
+#include "library/views/FolderTreeModel.hpp"
 #include "recipes/services/StoreOutcome.hpp"
 #include "recipes/views/LibraryPhotoListing.hpp"
 
@@ -21,6 +24,45 @@ LibraryPhotoPickerModel::LibraryPhotoPickerModel(Config config, QUrl selectedFol
 
 LibraryPhotoPickerModel::~LibraryPhotoPickerModel() {
     if (listingCancelled_) *listingCancelled_ = true;
+}
+
+void LibraryPhotoPickerModel::setLibrary(PhotoLibrary* library, LibrarySources* sources) {
+    library_ = library;
+    sources_ = sources;
+    if (!library_) return;
+    tree_ = new FolderTreeModel(*library_, this);
+    tree_->setSelection(selectedFolder_.toLocalFile().toStdString());
+    connect(library_, &PhotoLibrary::sourcesChanged, this, &LibraryPhotoPickerModel::sourcesChanged);
+    connect(this, &LibraryPhotoPickerModel::selectedFolderChanged, this,
+            [this] { tree_->setSelection(selectedFolder_.toLocalFile().toStdString()); });
+    emit sourcesChanged();
+}
+
+QObject* LibraryPhotoPickerModel::folderTree() const { return tree_; }
+
+bool LibraryPhotoPickerModel::hasSources() const { return library_ && !library_->sources().empty(); }
+
+void LibraryPhotoPickerModel::clickFolder(const QString& path) {
+    selectFolder(QUrl::fromLocalFile(path));
+    if (!library_) return;
+    const std::filesystem::path folder = path.toStdString();
+    PathSet expanded = library_->expandedFolders();
+    if (expanded.contains(folder)) {
+        expanded.erase(folder);
+    } else {
+        expanded.insert(folder);
+        if (sources_) sources_->loadChildrenIfNeeded(folder);
+    }
+    library_->setExpandedFolders(std::move(expanded));
+}
+
+void LibraryPhotoPickerModel::folderShown(const QString& path) {
+    if (sources_) sources_->loadChildrenIfNeeded(path.toStdString());
+}
+
+QString LibraryPhotoPickerModel::folderAccessibilityLabel(const QString& name, int photoCount) const {
+    return QString::fromStdString(LibraryPhotoPicking::folderRowAccessibilityLabel(
+        name.toStdString(), photoCount > 0 ? std::optional<int>(photoCount) : std::nullopt));
 }
 
 void LibraryPhotoPickerModel::appear() {

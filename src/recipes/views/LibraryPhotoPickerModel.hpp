@@ -24,6 +24,10 @@
 
 namespace zarid {
 
+class FolderTreeModel;
+class LibrarySources;
+class PhotoLibrary;
+
 class LibraryPhotoPickerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -38,6 +42,8 @@ class LibraryPhotoPickerModel : public QObject {
     Q_PROPERTY(bool isSubmitting READ isSubmitting NOTIFY pickChanged)
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY pickChanged)
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY pickChanged)
+    Q_PROPERTY(QObject* folderTree READ folderTree CONSTANT)
+    Q_PROPERTY(bool hasSources READ hasSources NOTIFY sourcesChanged)
 
 public:
     struct Config {
@@ -50,6 +56,18 @@ public:
 
     LibraryPhotoPickerModel(Config config, QUrl selectedFolder, Submit submit, QObject* parent = nullptr);
     ~LibraryPhotoPickerModel() override;
+
+    // The library whose source folders are shown; `sources` lists
+    // subfolders (none: rows never ask). Expansion is the library's own, so
+    // it is shared with the library's sidebar.
+    void setLibrary(PhotoLibrary* library, LibrarySources* sources);
+    QObject* folderTree() const;
+    bool hasSources() const;
+    // A folder row's click: selects the folder, then opens or closes it.
+    Q_INVOKABLE void clickFolder(const QString& path);
+    // A folder row came on screen: its subfolders are asked for.
+    Q_INVOKABLE void folderShown(const QString& path);
+    Q_INVOKABLE QString folderAccessibilityLabel(const QString& name, int photoCount) const;
 
     QString title() const { return config_.title; }
     bool numbered() const { return config_.mode.kind == LibraryPhotoPicking::SelectionMode::Kind::multiNumbered; }
@@ -83,10 +101,14 @@ signals:
     void listingChanged();
     void pickChanged();
     void closeRequested();
+    void sourcesChanged();
 
 private:
     void loadSelectedFolder();
 
+    PhotoLibrary* library_ = nullptr;
+    LibrarySources* sources_ = nullptr;
+    FolderTreeModel* tree_ = nullptr;
     Config config_;
     QUrl selectedFolder_;
     Submit submit_;

@@ -1,0 +1,237 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Zarid.Ui
+import Zarid.Recipes
+
+// The library photo picker over the window: the library's folders on the
+// left (opened and closed as in the library's sidebar), the chosen folder's
+// photos on the right, numbered in pick order or highlighted. Cancel
+// (Escape) and the confirm button (Return) close it; the host removes it
+// on `finished`.
+Item {
+    id: root
+
+    required property LibraryPhotoPickerModel picker
+    signal finished()
+
+    anchors.fill: parent
+    Component.onCompleted: picker.appear()
+
+    Connections {
+        target: root.picker
+        function onCloseRequested() { root.finished() }
+    }
+
+    ModalOverlay {
+        accessibilityLabel: root.picker.title
+
+        ZaridModal {
+            title: root.picker.title
+            size: Qt.size(1000, 640)
+            contentHorizontalPadding: 20
+            leading: Component {
+                ZaridButton {
+                    objectName: "pickerCancel"
+                    title: "Cancel"
+                    style: "secondary"
+                    size: "md"
+                    isDisabled: root.picker.isSubmitting
+                    keyboardShortcut: "escape"
+                    onClicked: root.picker.cancel()
+                }
+            }
+            trailing: Component {
+                ZaridButton {
+                    objectName: "pickerConfirm"
+                    title: root.picker.confirmTitle
+                    style: "primary"
+                    size: "md"
+                    isDisabled: !root.picker.canSubmit
+                    keyboardShortcut: "return"
+                    onClicked: root.picker.submit()
+                }
+            }
+            bodyContent: Component {
+                Item {
+                    Column {
+                        visible: !root.picker.hasSources
+                        anchors.centerIn: parent
+                        spacing: 10
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: "No Library folders yet"
+                            font: Theme.interRegular22
+                            color: Theme.gray888888
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: "Add a folder to your Library before picking photos."
+                            font: Theme.interRegular12
+                            color: Theme.gray888888
+                        }
+                    }
+
+                    SurfaceContainer {
+                        id: folders
+                        visible: root.picker.hasSources
+                        x: 20
+                        width: 240
+                        height: parent.height - 20
+                        radius: 14
+                        ListView {
+                            anchors.fill: parent
+                            topMargin: 7
+                            bottomMargin: 7
+                            clip: true
+                            model: root.picker.folderTree
+                            delegate: Item {
+                                id: folderRow
+                                required property string path
+                                required property string name
+                                required property int depth
+                                required property bool hasChildren
+                                required property bool isExpanded
+                                required property bool isSelected
+                                required property int mediaCount
+                                width: ListView.view.width
+                                height: 32
+                                Accessible.role: Accessible.Button
+                                Accessible.name: root.picker.folderAccessibilityLabel(name, mediaCount)
+                                Component.onCompleted: root.picker.folderShown(path)
+                                Rectangle {
+                                    visible: folderRow.isSelected
+                                    x: 3
+                                    width: rowContent.width + 20 + folderRow.depth * 20
+                                    height: 32
+                                    radius: 12
+                                    color: "#3C2F1F"
+                                    border.width: 1
+                                    border.color: "#724E17"
+                                }
+                                Row {
+                                    id: rowContent
+                                    x: 13 + folderRow.depth * 20
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    spacing: 7
+                                    ZaridIcon {
+                                        width: 16; height: 16
+                                        name: folderRow.isExpanded ? "zicon-folder-open" : "zicon-folder"
+                                        color: folderRow.isSelected ? Theme.accent : Theme.gray888888
+                                    }
+                                    Text {
+                                        text: folderRow.name
+                                        font: Theme.interRegular12
+                                        color: folderRow.isSelected ? Theme.accent : Theme.gray888888
+                                        textFormat: Text.PlainText
+                                    }
+                                    Text {
+                                        visible: folderRow.mediaCount > 0
+                                        text: folderRow.mediaCount
+                                        font: Theme.jetBrainsMono10
+                                        color: folderRow.isSelected ? Theme.white : Theme.whiteAlpha50
+                                    }
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    onClicked: root.picker.clickFolder(folderRow.path)
+                                }
+                            }
+                        }
+                    }
+
+                    Item {
+                        objectName: "photoArea"
+                        visible: root.picker.hasSources
+                        x: folders.x + folders.width
+                        width: parent.width - x
+                        height: parent.height
+                        Text {
+                            objectName: "areaMessage"
+                            visible: root.picker.areaState === "pickFolder" || root.picker.areaState === "empty"
+                            anchors.centerIn: parent
+                            text: root.picker.areaState === "pickFolder" ? "Pick a folder" : "No photos in this folder"
+                            font: Theme.interRegular12
+                            color: Theme.gray888888
+                        }
+                        BusyIndicator {
+                            visible: root.picker.areaState === "loading"
+                            running: visible
+                            anchors.centerIn: parent
+                            width: 20; height: 20
+                            Accessible.name: "Loading photos"
+                        }
+                        Flickable {
+                            visible: root.picker.areaState === "grid"
+                            anchors.fill: parent
+                            anchors.margins: 20
+                            contentHeight: grid.height
+                            clip: true
+                            boundsBehavior: Flickable.StopAtBounds
+                            ScrollBar.vertical: OverlayScrollBar {}
+                            Flow {
+                                id: grid
+                                width: parent.width
+                                spacing: 3
+                                Repeater {
+                                    model: root.picker.photos
+                                    delegate: Item {
+                                        id: cell
+                                        required property var modelData
+                                        readonly property int number: {
+                                            root.picker.pickOrder // re-read when the picks change
+                                            return root.picker.pickNumber(modelData.url)
+                                        }
+                                        objectName: "cell_" + modelData.url.toString().split("/").pop()
+                                        height: 160
+                                        width: 160 * modelData.aspectRatio
+                                        Accessible.role: Accessible.Button
+                                        Accessible.name: {
+                                            root.picker.pickOrder
+                                            return root.picker.pickAccessibilityLabel(modelData.url)
+                                        }
+                                        Rectangle { anchors.fill: parent; radius: 2; color: Theme.gray232323 }
+                                        Image {
+                                            anchors.fill: parent
+                                            fillMode: Image.PreserveAspectCrop
+                                            asynchronous: true
+                                            sourceSize: Qt.size(320, 320)
+                                            source: cell.modelData.url
+                                        }
+                                        Rectangle {
+                                            visible: cell.number > 0
+                                            anchors.fill: parent
+                                            radius: 2
+                                            color: "transparent"
+                                            border.width: root.picker.numbered ? 2.5 : 3
+                                            border.color: Theme.accent
+                                        }
+                                        Rectangle {
+                                            objectName: "badge"
+                                            visible: root.picker.numbered && cell.number > 0
+                                            x: 7; y: 7
+                                            width: 24; height: 24; radius: 12
+                                            color: Theme.accent
+                                            border.width: 1
+                                            border.color: Theme.whiteAlpha40
+                                            Text {
+                                                anchors.centerIn: parent
+                                                text: cell.number
+                                                font: Theme.jetBrainsMono10
+                                                color: Theme.black
+                                            }
+                                        }
+                                        MouseArea {
+                                            anchors.fill: parent
+                                            enabled: !root.picker.isSubmitting
+                                            onClicked: root.picker.togglePick(cell.modelData.url)
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
