@@ -1,0 +1,41 @@
+#pragma once
+// The actions of the folder dialogs: the confirmation before a folder goes
+// to the Trash, the navigator's new-subfolder dialog, and the grid's
+// new-subfolder dialog that then receives the chosen photos (moved or
+// duplicated). Each clears its dialog's state first; a failure raises the
+// window's error alert under a title of its own. Main thread.
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "mainwindow/handlers/DialogState.hpp"
+
+namespace zarid::mainwindow {
+
+class LibraryActions;
+
+class FolderDialogActions {
+public:
+    using Path = std::filesystem::path;
+
+    FolderDialogActions(LibraryActions& library, DialogContext dialogs) : library_(library), dialogs_(std::move(dialogs)) {}
+
+    void cancelFolderDelete();
+    void confirmFolderDelete(const FolderNode& node);
+    void cancelNewSubfolder();
+    void createNewSubfolder(const std::string& name, const Path& parent);
+    void cancelSubfolderRequest();
+    void createSubfolderForRequest(const std::string& name, const NewSubfolderRequest& request);
+    // None for a name the folder may take, else the reason shown in the dialog.
+    static std::optional<std::string> validateNewSubfolderName(const std::string& name, const Path& parent);
+
+    // The text of a failure: a library refusal's own, else the fallback.
+    static std::string failureText(const std::exception_ptr& error, const std::string& fallback);
+
+private:
+    LibraryActions& library_;
+    DialogContext dialogs_;
+};
+
+} // namespace zarid::mainwindow
