@@ -64,7 +64,7 @@ void ApplyFlow::applyDialogChose(const ApplyMode& mode) {
     requestApply(mode);
 }
 
-void ApplyFlow::requestApply(const ApplyMode& mode) {
+void ApplyFlow::requestApply(ApplyMode mode) {
     if (mode.isOverwrite() || !itemExists(mode.targetFolder)) {
         startApply(mode);
         return;
@@ -80,13 +80,13 @@ void ApplyFlow::cancelCollision() {
     dialogs_.notify();
 }
 
-void ApplyFlow::collisionChose(const Path& folder) {
+void ApplyFlow::collisionChose(Path folder) {
     dialogs_.state.showCollisionAlert = false;
     dialogs_.notify();
     startApply(ApplyMode::exportTo(folder));
 }
 
-void ApplyFlow::startApply(const ApplyMode& mode) {
+void ApplyFlow::startApply(ApplyMode mode) {
     auto& state = dialogs_.state;
     const auto folder = library_.currentFolderURL();
     if (!folder) {
@@ -119,9 +119,7 @@ void ApplyFlow::dismissResult() {
 }
 
 bool ApplyFlow::runnerBusyOn(const Path& folder) const {
-    const auto phase = runner_.phase();
-    if (phase != BatchApplyRunner::Phase::running && phase != BatchApplyRunner::Phase::cancelling) return false;
-    return Path(runner_.lastSourceFolder().toStdString()) == folder;
+    return runner_.activeSourceFolder() == folder;
 }
 
 void ApplyFlow::checkInterruptedBatch() {

@@ -36,11 +36,11 @@ public:
     void cancelApplyDialog();
     void applyDialogChose(const ApplyMode& mode);
     // Starts at once, or asks about an existing export folder first.
-    void requestApply(const ApplyMode& mode);
+    void requestApply(ApplyMode mode);
     // The collision dialog's Cancel and Apply (with the folder chosen).
     void cancelCollision();
-    void collisionChose(const Path& folder);
-    void startApply(const ApplyMode& mode);
+    void collisionChose(Path folder);
+    void startApply(ApplyMode mode);
     // "OK" of the error alert and of the result alert.
     void dismissError();
     void dismissResult();

@@ -25,11 +25,11 @@ void DownloadHandlers::cancelDownloadDialog() {
     runner_.reset();
 }
 
-void DownloadHandlers::startDownload(const DownloadTarget& target) { runner_.start(target); }
+void DownloadHandlers::startDownload(DownloadTarget target) { runner_.start(target); }
 
 void DownloadHandlers::stopDownload() { runner_.cancel(); }
 
-void DownloadHandlers::finishDownloadDialog(const DownloadTarget& target) {
+void DownloadHandlers::finishDownloadDialog(DownloadTarget target) {
     const Path folder = target.folder;
     const Path parent = folder.parent_path();
     actions_.rebuildFolderTree(parent);

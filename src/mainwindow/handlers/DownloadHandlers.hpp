@@ -31,9 +31,9 @@ public:
     void requestFilesDownload(const std::vector<Path>& files);
 
     void cancelDownloadDialog();
-    void startDownload(const DownloadTarget& target);
+    void startDownload(DownloadTarget target);
     void stopDownload();
-    void finishDownloadDialog(const DownloadTarget& target);
+    void finishDownloadDialog(DownloadTarget target);
 
 private:
     PhotoLibrary& library_;

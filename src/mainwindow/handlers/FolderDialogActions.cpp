@@ -20,7 +20,7 @@ void FolderDialogActions::cancelFolderDelete() {
     dialogs_.notify();
 }
 
-void FolderDialogActions::confirmFolderDelete(const FolderNode& node) {
+void FolderDialogActions::confirmFolderDelete(FolderNode node) {
     dialogs_.state.folderPendingDelete.reset();
     dialogs_.notify();
     try {
@@ -37,7 +37,7 @@ void FolderDialogActions::cancelNewSubfolder() {
     dialogs_.notify();
 }
 
-void FolderDialogActions::createNewSubfolder(const std::string& name, const Path& parent) {
+void FolderDialogActions::createNewSubfolder(std::string name, Path parent) {
     dialogs_.state.newSubfolderParent.reset();
     dialogs_.notify();
     try {
@@ -53,7 +53,7 @@ void FolderDialogActions::cancelSubfolderRequest() {
     dialogs_.notify();
 }
 
-void FolderDialogActions::createSubfolderForRequest(const std::string& name, const NewSubfolderRequest& request) {
+void FolderDialogActions::createSubfolderForRequest(std::string name, NewSubfolderRequest request) {
     dialogs_.state.pendingSubfolderAction.reset();
     dialogs_.notify();
     Path created;

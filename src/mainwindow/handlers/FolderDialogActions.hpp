@@ -21,12 +21,14 @@ public:
 
     FolderDialogActions(LibraryActions& library, DialogContext dialogs) : library_(library), dialogs_(std::move(dialogs)) {}
 
+    // The actions take their values by copy: a caller may hand over the
+    // state they clear.
     void cancelFolderDelete();
-    void confirmFolderDelete(const FolderNode& node);
+    void confirmFolderDelete(FolderNode node);
     void cancelNewSubfolder();
-    void createNewSubfolder(const std::string& name, const Path& parent);
+    void createNewSubfolder(std::string name, Path parent);
     void cancelSubfolderRequest();
-    void createSubfolderForRequest(const std::string& name, const NewSubfolderRequest& request);
+    void createSubfolderForRequest(std::string name, NewSubfolderRequest request);
     // None for a name the folder may take, else the reason shown in the dialog.
     static std::optional<std::string> validateNewSubfolderName(const std::string& name, const Path& parent);
 

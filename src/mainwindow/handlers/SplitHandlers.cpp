@@ -54,7 +54,7 @@ void SplitHandlers::startSplit(const SplitPlan& plan, const Path& folder) {
 
 void SplitHandlers::stopSplit() { runner_.cancel(); }
 
-void SplitHandlers::finishSplitDialog(const Path& folder) {
+void SplitHandlers::finishSplitDialog(Path folder) {
     if (const auto& outcome = runner_.outcome()) actions_.splitDidFinish(folder, *outcome);
     dialogs_.state.splitByDateTarget.reset();
     dialogs_.notify();
@@ -85,7 +85,7 @@ void SplitHandlers::checkInterruptedSplit() {
     }
 }
 
-void SplitHandlers::resumeInterruptedSplit(const SplitRecoveryPrompt& prompt) {
+void SplitHandlers::resumeInterruptedSplit(SplitRecoveryPrompt prompt) {
     dialogs_.state.splitRecovery.reset();
     dialogs_.notify();
     flushSidecarFor(prompt.folder);
@@ -110,7 +110,7 @@ void SplitHandlers::resumeInterruptedSplit(const SplitRecoveryPrompt& prompt) {
     dialogs_.notify();
 }
 
-void SplitHandlers::rollBackInterruptedSplit(const SplitRecoveryPrompt& prompt) {
+void SplitHandlers::rollBackInterruptedSplit(SplitRecoveryPrompt prompt) {
     dialogs_.state.splitRecovery.reset();
     dialogs_.notify();
     // The carry reads and writes the folder's sidecar on disk.
@@ -140,7 +140,7 @@ void SplitHandlers::rollBackInterruptedSplit(const SplitRecoveryPrompt& prompt) 
     });
 }
 
-void SplitHandlers::keepInterruptedSplit(const SplitRecoveryPrompt& prompt) {
+void SplitHandlers::keepInterruptedSplit(SplitRecoveryPrompt prompt) {
     dialogs_.state.splitRecovery.reset();
     dialogs_.notify();
     flushSidecarFor(prompt.folder);

@@ -32,18 +32,21 @@ public:
                   QObject* parent = nullptr);
     ~SplitHandlers() override;
 
+    // The actions take their values by copy: a caller may hand over the
+    // state they clear.
+
     // ---- The split dialog ----
     void cancelSplitDialog();
     void startSplit(const SplitPlan& plan, const Path& folder);
     void stopSplit();
-    void finishSplitDialog(const Path& folder);
+    void finishSplitDialog(Path folder);
 
     // ---- Interrupted split ----
     void checkInterruptedSplit();
-    void resumeInterruptedSplit(const SplitRecoveryPrompt& prompt);
+    void resumeInterruptedSplit(SplitRecoveryPrompt prompt);
     // Returns at once; rollBackFinished follows on this thread.
-    void rollBackInterruptedSplit(const SplitRecoveryPrompt& prompt);
-    void keepInterruptedSplit(const SplitRecoveryPrompt& prompt);
+    void rollBackInterruptedSplit(SplitRecoveryPrompt prompt);
+    void keepInterruptedSplit(SplitRecoveryPrompt prompt);
 
     bool isRollingBack() const { return rollingBack_ > 0; }
 

@@ -94,7 +94,7 @@ TEST_F(ApplyFlowTest, NextNumberedFolder) {
     EXPECT_EQ(ApplyFlow::nextNumberedFolder(edited), dir / "edited (4)");
     // Always built on "edited", whatever the folder is called.
     EXPECT_EQ(ApplyFlow::nextNumberedFolder(dir / "Export"), dir / "edited (4)");
-    for (int n = 2; n <= 99; ++n) fs::create_directories(dir / ("edited (" + std::to_string(n) + ")"));
+    for (int n = 3; n <= 99; ++n) fs::create_directories(dir / ("edited (" + std::to_string(n) + ")"));
     const auto last = ApplyFlow::nextNumberedFolder(edited).filename().string();
     EXPECT_TRUE(std::regex_match(last, std::regex(R"(edited \([0-9A-F]{8}\))"))) << last;
     EXPECT_FALSE(fs::exists(dir / last));

@@ -101,7 +101,7 @@ TEST_F(SlotOneRenderTest, NothingUntilAWatchedValueChangesAndOnlyWhereItIsShown)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeEditor fresh;
-        fresh.photo = editor.photo;
+        fresh.photo = std::make_shared<Rgba8Image>(4, 4);
         fresh.edit.levels.exposure = 0.3;
         c.set(fresh);
         editor = fresh;
