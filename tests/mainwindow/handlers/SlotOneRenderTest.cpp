@@ -158,6 +158,25 @@ TEST_F(SlotOneRenderTest, ThePublishedImageStaysWhileANewerRenderRuns) {
     EXPECT_EQ(shownExposure(), 20);
 }
 
+TEST(SlotOneRender, TheDefaultRendererDrawsTheEditedPhoto) {
+    auto photo = std::make_shared<Rgba8Image>(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            std::uint8_t* p = photo->row(y) + x * 4;
+            p[0] = p[1] = p[2] = 100;
+            p[3] = 255;
+        }
+    EditState edit = EditState::forPhoto(64, 48);
+    edit.levels.exposure = 1.0;
+    std::atomic<bool> cancelled{false};
+    const auto image = SlotOneRender::renderEdited(photo, PendingEdit::from(edit, Date::now()), cancelled);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(64, 48));
+    EXPECT_GT(qRed(image->pixel(32, 24)), 110); // brighter than the source
+    cancelled = true;
+    EXPECT_FALSE(SlotOneRender::renderEdited(photo, PendingEdit::from(edit, Date::now()), cancelled));
+}
+
 TEST(TemplateCardSelection, ReconcilesWithTheOfferedCards) {
     const TemplateCard l1{TemplateID::layout1, std::nullopt};
     const TemplateCard l7{TemplateID::layout7, std::nullopt};
