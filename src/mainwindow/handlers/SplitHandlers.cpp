@@ -41,6 +41,11 @@ SplitOutcome SplitHandlers::abandonedOutcome(const SplitRecoveryPrompt& prompt, 
     return outcome;
 }
 
+void SplitHandlers::reattachStore(const Path& folder) {
+    auto* store = library_.ratingStore();
+    if (store && library_.currentFolderURL() == folder && store->currentDirectory() != folder) store->load(folder);
+}
+
 void SplitHandlers::cancelSplitDialog() {
     dialogs_.state.splitByDateTarget.reset();
     dialogs_.notify();
@@ -113,8 +118,15 @@ void SplitHandlers::resumeInterruptedSplit(SplitRecoveryPrompt prompt) {
 void SplitHandlers::rollBackInterruptedSplit(SplitRecoveryPrompt prompt) {
     dialogs_.state.splitRecovery.reset();
     dialogs_.notify();
-    // The carry reads and writes the folder's sidecar on disk.
-    flushSidecarFor(prompt.folder);
+    // The carry reads and writes the folder's sidecar on disk, on the worker:
+    // the store writes what it holds now and then holds nothing until the
+    // library reads the folder's sidecar again at the end, so no delayed save
+    // of the store can write over the entries that come home.
+    if (library_.currentFolderURL() == prompt.folder)
+        if (auto* store = library_.ratingStore()) {
+            store->flush();
+            store->detach();
+        }
     ++rollingBack_;
     QPointer<SplitHandlers> self(this);
     QThreadPool::globalInstance()->start([self, prompt] {
@@ -125,6 +137,7 @@ void SplitHandlers::rollBackInterruptedSplit(SplitRecoveryPrompt prompt) {
                 if (!self) return;
                 --self->rollingBack_;
                 if (!result->journalRead) {
+                    self->reattachStore(prompt.folder);
                     emit self->rollBackFinished();
                     return;
                 }
@@ -134,6 +147,7 @@ void SplitHandlers::rollBackInterruptedSplit(SplitRecoveryPrompt prompt) {
                     self->dialogs_.notify();
                 }
                 self->actions_.splitDidFinish(prompt.folder, abandonedOutcome(prompt, true));
+                self->reattachStore(prompt.folder);
                 emit self->rollBackFinished();
             },
             Qt::QueuedConnection);

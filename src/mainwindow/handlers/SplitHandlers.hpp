@@ -55,6 +55,8 @@ signals:
 
 private:
     void flushSidecarFor(const Path& folder);
+    // Reads the open folder's sidecar again when a roll-back let go of it.
+    void reattachStore(const Path& folder);
     static SplitOutcome abandonedOutcome(const SplitRecoveryPrompt& prompt, bool rolledBack);
 
     PhotoLibrary& library_;

@@ -143,10 +143,18 @@ TEST_F(SplitHandlersTest, RollBackRestoresNamesAndEntriesOffTheMainThread) {
     test::writeSidecar(bucket, {{"a.jpg", ImageRating{ImageFlag::pick, 4}}, {"b.jpg", ImageRating{std::nullopt, 2}}},
                        {{"a.jpg", test::samplePendingEdit(0.7)}});
 
+    // The split folder is open, with a rating not yet saved.
+    lib.setCurrentFolderURL(folder);
+    lib.ratingStore()->load(folder);
+    lib.ratingStore()->setRating(5, std::string("other.jpg"));
+
     handlers.checkInterruptedSplit();
     ASSERT_TRUE(state.splitRecovery);
     ASSERT_TRUE(rollBack(*state.splitRecovery));
     EXPECT_FALSE(handlers.isRollingBack());
+    EXPECT_EQ(lib.ratingStore()->currentDirectory(), folder);
+    EXPECT_EQ(lib.ratingStore()->ratingOf(QStringLiteral("other.jpg")), 5);
+    EXPECT_EQ(lib.ratingStore()->ratingOf(QStringLiteral("a-2.jpg")), 4);
     EXPECT_FALSE(state.showApplyErrorAlert);
     EXPECT_EQ(test::readFile(folder / "a-2.jpg"), "content of a.jpg");
     EXPECT_EQ(test::readFile(folder / "b.jpg"), "content of b.jpg");
