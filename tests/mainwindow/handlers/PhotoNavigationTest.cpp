@@ -8,6 +8,7 @@
 #include "library/services/PhotoLibrary.hpp"
 #include "mainwindow/handlers/AlertActions.hpp"
 #include "mainwindow/handlers/EditHistoryCommands.hpp"
+#include "mainwindow/handlers/HandlerTestSupport.hpp"
 #include "mainwindow/handlers/PhotoNavigation.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"
@@ -18,61 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using Path = fs::path;
 
-// The window as these operations see it, recording what they ask of it.
-class FakeWindow : public NavigationHost, public EditHistoryHost {
-public:
-    ViewMode mode = ViewMode::library;
-    int recipeViews = 0;
-    int undoClears = 0;
-    std::vector<Path> loaded;
-    int editResets = 0;
-    std::vector<Path> invalidated;
-    int thumbnailVersion = 0;
-    double scale = 1.0;
-    EditState edit;
-    bool committed = false;
-    int animatedWrites = 0;
-    UndoHistory history;
-
-    void resetRecording() {
-        mode = ViewMode::library;
-        recipeViews = undoClears = editResets = thumbnailVersion = animatedWrites = 0;
-        loaded.clear();
-        invalidated.clear();
-        scale = 1.0;
-        edit = {};
-        committed = false;
-        history.clear();
-    }
-
-    ViewMode viewMode() const override { return mode; }
-    void setViewMode(ViewMode m) override { mode = m; }
-    void renewRecipeView() override { ++recipeViews; }
-    void clearUndoHistory() override {
-        ++undoClears;
-        history.clear();
-    }
-    void loadDocument(const Path& file) override { loaded.push_back(file); }
-    void resetEditState() override {
-        ++editResets;
-        edit.reset();
-    }
-    void thumbnailsChanged(const std::vector<Path>& trashed) override {
-        invalidated.insert(invalidated.end(), trashed.begin(), trashed.end());
-        ++thumbnailVersion;
-    }
-    double thumbnailScale() const override { return scale; }
-    void setThumbnailScale(double s) override { scale = s; }
-
-    const EditState& editState() const override { return edit; }
-    void setEditStateAnimated(const EditState& s) override {
-        edit = s;
-        ++animatedWrites;
-    }
-    bool cropCommitted() const override { return committed; }
-    void setCropCommitted(bool c) override { committed = c; }
-    UndoHistory& undoHistory() override { return history; }
-};
+using test::FakeWindow;
 
 class PhotoNavigationTest : public ::testing::Test {
 protected:

@@ -3,7 +3,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "library/maintenance/InterruptedSplitLookup.hpp"
 #include "library/maintenance/SplitProgressJournal.hpp"
 #include "library/maintenance/SplitTestSupport.hpp"
 #include "mainwindow/handlers/HandlerTestSupport.hpp"
@@ -22,23 +21,7 @@ namespace fs = std::filesystem;
 using Path = fs::path;
 using Journal = SplitProgressJournal;
 
-// The library's split lookup over the given sources; the reports recorded.
-class SplitLibrary : public LibraryActions {
-public:
-    std::vector<Path> roots;
-    std::optional<Path> open;
-    std::vector<std::pair<Path, SplitOutcome>> finished;
-
-    void deleteFolder(const Path&) override {}
-    Path createSubfolder(std::string_view, const Path& parent, bool) override { return parent; }
-    void movePhotos(const std::vector<Path>&, const Path&) override {}
-    void duplicatePhotos(const std::vector<Path>&, const Path&) override {}
-    std::vector<Path> findInterruptedSplit() const override { return findInterruptedSplitFolders(roots, open); }
-    void splitDidFinish(const Path& folder, const SplitOutcome& outcome) override { finished.emplace_back(folder, outcome); }
-    void openFolder(const Path&) override {}
-    void rebuildFolderTree(const Path&) override {}
-    void refreshMediaCounts(const Path&) override {}
-};
+using test::SplitLibrary;
 
 Journal::CompletedGroup record(const std::string& base, const std::string& bucket, std::vector<std::string> files) {
     Journal::CompletedGroup g;
