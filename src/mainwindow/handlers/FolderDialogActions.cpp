@@ -1,6 +1,7 @@
 #include "mainwindow/handlers/FolderDialogActions.hpp"
 
 #include "library/LibraryFileOps.hpp"
+#include "library/services/PhotoLibrary.hpp"
 #include "mainwindow/handlers/LibraryActions.hpp"
 
 namespace zarid::mainwindow {
@@ -13,6 +14,12 @@ std::string FolderDialogActions::failureText(const std::exception_ptr& error, co
     } catch (...) {
         return fallback;
     }
+}
+
+std::int64_t FolderDialogActions::photoCount(const PhotoLibrary& library, const FolderNode& node) {
+    const auto& counts = library.mediaCounts();
+    const auto it = counts.find(node.id.native());
+    return it == counts.end() ? 0 : it->second.total;
 }
 
 void FolderDialogActions::cancelFolderDelete() {

@@ -66,6 +66,9 @@ TEST_F(LibrarySourcesActionsTest, SidebarRequestOpensTheNewFolderAndDeleteTrashe
     EXPECT_EQ(state.applyErrorMessage, "Already exists.");
 
     state = {};
+    const FolderNode uncounted{root / "Nowhere", "Nowhere", std::nullopt, false};
+    EXPECT_EQ(FolderDialogActions::photoCount(*library, uncounted), 0);
+    EXPECT_EQ(FolderDialogActions::photoCount(*library, FolderNode{root / "Day", "Day", std::nullopt, false}), 2);
     dialogs->confirmFolderDelete(FolderNode{root, "S", std::nullopt, true});
     settle();
     EXPECT_FALSE(fs::exists(root));
