@@ -268,6 +268,18 @@ TEST_F(ApplyFlowTest, DiscardClearsWrittenEditsOnlyAfterAnOverwrite) {
     }
 }
 
+TEST_F(ApplyFlowTest, ResumeWithNothingPendingLeavesTheRecordForNextTime) {
+    openWithEdits({});
+    recordBatch(ApplyMode::overwrite(), 3);
+    flow.checkInterruptedBatch();
+    flow.resumeInterruptedBatch();
+    EXPECT_EQ(dueDialog(state), DialogRow::none);
+    EXPECT_EQ(renders, 0);
+    EXPECT_TRUE(lib.ratingStore()->batchInProgress());
+    flow.checkInterruptedBatch();
+    EXPECT_EQ(dueDialog(state), DialogRow::resumeApply);
+}
+
 TEST_F(ApplyFlowTest, ResumeOfAnExportWritesIntoTheRecordedFolderWithoutAsking) {
     openWithEdits({"a.jpg", "b.jpg"});
     fs::create_directories(dir / "edited (2)");
