@@ -63,5 +63,48 @@ TEST(WindowAlertLayer, ShowsTheDueAlertsAndRoutesClicks) {
     EXPECT_EQ(pressed, (std::vector<std::string>{"ok", "cancel delete"}));
 }
 
+TEST(WindowAlertLayer, ReturnAndEscapeAnswerTheInterruptedApplyPrompt) {
+    test::UiHarness harness;
+    DialogHostModel host;
+    std::vector<std::string> pressed;
+    auto answer = [&](const char* name) {
+        return [&, name] {
+            pressed.emplace_back(name);
+            host.state().showResumeAlert = false;
+            host.state().resumeBatchSummary.reset();
+            host.stateChanged();
+        };
+    };
+    DialogHostModel::Actions actions;
+    actions.resumeBatch = answer("resume");
+    actions.discardBatch = answer("discard");
+    actions.ignoreBatch = answer("ignore");
+    host.setActions(actions);
+    auto raise = [&] {
+        host.state().showResumeAlert = true;
+        host.state().resumeBatchSummary = ResumeBatchSummary{12, 5, {}, ApplyMode::overwrite()};
+        host.stateChanged();
+    };
+
+    const QUrl url = QUrl::fromLocalFile(qEnvironmentVariable("ZARID_SOURCE_DIR") +
+                                         "/src/mainwindow/handlers/qml/WindowAlertLayer.qml");
+    auto object = harness.create(url, {{"host", QVariant::fromValue(static_cast<QObject*>(&host))}});
+    auto* layer = qobject_cast<QQuickItem*>(object.get());
+    ASSERT_TRUE(layer);
+    raise();
+    harness.render(layer, QSize(600, 400));
+    QQuickWindow* window = layer->window();
+    window->requestActivate();
+    ASSERT_TRUE(alertIn(layer, "dialogAlert"));
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !alertIn(layer, "dialogAlert"); }));
+    raise();
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return alertIn(layer, "dialogAlert") != nullptr; }));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !alertIn(layer, "dialogAlert"); }));
+    EXPECT_EQ(pressed, (std::vector<std::string>{"ignore", "resume"}));
+}
+
 } // namespace
 } // namespace zarid::mainwindow
