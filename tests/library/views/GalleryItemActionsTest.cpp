@@ -56,7 +56,8 @@ TEST_F(GalleryItemActionsTest, ACtrlClickActsWithTheKeysOfTheClickNotOfTheMoment
     ASSERT_EQ(library->selectedURLs().size(), 2u);
     // The click carries Ctrl; by the time it acts no key is held any more.
     a.click(QString::fromStdString(photo(4).string()), 4, Qt::ControlModifier);
-    QTest::qWait(60);
+    // The click acts once its interval is over; a loaded machine may take longer.
+    (void)QTest::qWaitFor([&] { return library->selectedURLs().size() != 2u; }, 5000);
     EXPECT_EQ(library->selectedURLs().size(), 3u) << "a quick Ctrl-click must not clear the multi-selection";
 }
 
