@@ -54,11 +54,7 @@ struct ModeHarness : UiHarness {
     }
     TestPhotoCache photos;
     std::unique_ptr<QQuickItem> scene(const QByteArray& body, const QVariantMap& props = {}) {
-        auto object = createFromText("import QtQuick\nimport Zarid.Ui\nimport Zarid.Recipes\n" + body, props);
-        auto* item = qobject_cast<QQuickItem*>(object.get());
-        if (!item) return nullptr;
-        object.release();
-        return std::unique_ptr<QQuickItem>(item);
+        return item("import Zarid.Recipes\n" + body, props);
     }
     CameraConnectionStore cameras{std::make_unique<NoDevices>()};
 };
