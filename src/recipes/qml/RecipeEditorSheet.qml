@@ -15,7 +15,9 @@ Item {
 
     readonly property bool asking: editor.pendingSwitchBrand.length > 0
     readonly property bool showingRejections: editor.pendingRejections.length > 0
-    readonly property bool overlayOpen: asking || showingRejections
+    // Set by the host while the photo picker stands above the sheet.
+    property bool coveredByPicker: false
+    readonly property bool overlayOpen: asking || showingRejections || coveredByPicker
 
     anchors.fill: parent
     Component.onCompleted: editor.bootstrap()

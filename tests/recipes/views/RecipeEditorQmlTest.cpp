@@ -200,6 +200,12 @@ TEST(RecipeEditorSheet, ReturnAndEscapeReachOnlyTheTopmostOverlay) {
     EXPECT_EQ(s.repo->deletions, 0);
     EXPECT_EQ(s.editor->selectedBrandText(), "fujifilm");
 
+    // The picker above the sheet takes the keys: the sheet does nothing.
+    s.root->property("sheet").value<QQuickItem*>()->setProperty("coveredByPicker", true);
+    s.key(Qt::Key_Escape);
+    EXPECT_EQ(s.root->property("finished").toInt(), 0);
+    s.root->property("sheet").value<QQuickItem*>()->setProperty("coveredByPicker", false);
+
     // Return with no overlay saves (refused here: the sheet stays with the message).
     s.render();
     s.key(Qt::Key_Return);
