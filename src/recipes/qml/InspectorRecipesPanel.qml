@@ -3,13 +3,16 @@ import Zarid.Ui
 import Zarid.Recipes
 
 // The inspector's Recipes panel: the header with Create when offered, then
-// the recipes matching the open photo (best first, one expanded at a time)
-// or the sentence saying why none are listed.
+// the recipes matching the open photo as comparison rows (best first, one
+// expanded at a time) or the sentence saying why none are listed.
 Column {
     id: root
 
     required property InspectorRecipesPanelModel panel
-    signal selectRecipe(string recipeID)
+    // The recipe store the rows' covers come from.
+    property var store: null
+    // A row's cover or name: the match's recipe (recipeValue).
+    signal selectRecipe(var recipe)
 
     spacing: 0
 
@@ -65,40 +68,15 @@ Column {
         spacing: 10
         Repeater {
             model: root.panel.rows
-            delegate: Rectangle {
-                id: matchRow
+            delegate: RecipeComparisonRow {
                 required property var modelData
-                readonly property bool expanded: root.panel.expandedMatchID === modelData.recipeID
-                width: parent.width
-                height: expanded ? 64 : 32
-                radius: 12
-                color: Theme.gray191919
-                border.width: 1
-                border.color: Theme.gray2F2F2F
-                Accessible.role: Accessible.Button
-                Accessible.name: modelData.name
-                Text {
-                    x: 10; y: 8
-                    width: parent.width - 70
-                    text: matchRow.modelData.name
-                    font: Theme.interRegular12
-                    color: Theme.white
-                    elide: Text.ElideRight
-                    textFormat: Text.PlainText
-                }
-                Text {
-                    anchors.right: parent.right
-                    anchors.rightMargin: 10
-                    y: 8
-                    text: Math.round(matchRow.modelData.percentage * 100) + "%"
-                    font: Theme.jetBrainsMono10
-                    color: Theme.accent
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: root.panel.toggleExpanded(matchRow.modelData.recipeID)
-                    onDoubleClicked: root.selectRecipe(matchRow.modelData.recipeID)
-                }
+                objectName: "matchRow_" + modelData.name
+                comparison: modelData
+                store: root.store
+                rightColumnWidth: 176
+                isExpanded: root.panel.expandedMatchID === modelData.recipeID
+                onTapped: root.panel.toggleExpanded(modelData.recipeID)
+                onSelected: root.selectRecipe(modelData.recipe)
             }
         }
     }

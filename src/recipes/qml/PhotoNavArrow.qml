@@ -8,6 +8,7 @@ Item {
     id: root
 
     property string direction: "previous"
+    readonly property alias hovered: area.containsMouse
     signal clicked()
 
     width: 46

@@ -88,33 +88,42 @@ Rectangle {
                     showsPlaceholder: detail.showsLargePlaceholder
                 }
                 // Hover zones: the arrows show in the left and right 30 %.
+                // An arrow under the pointer takes the hover from the zones,
+                // and still counts as the pointer being on the photo (else
+                // the arrow would vanish as the pointer reached it).
+                function hoverChanged() {
+                    const inside = zones.containsMouse || previousArrow.hovered || nextArrow.hovered
+                    detail.isHoveringPhoto = inside
+                    if (!inside) detail.hoverLeft()
+                }
                 MouseArea {
                     id: zones
                     objectName: "hoverZones"
                     anchors.fill: parent
                     hoverEnabled: true
                     acceptedButtons: Qt.NoButton
-                    onContainsMouseChanged: {
-                        detail.isHoveringPhoto = containsMouse
-                        if (!containsMouse) detail.hoverLeft()
-                    }
+                    onContainsMouseChanged: photoArea.hoverChanged()
                     onPositionChanged: (mouse) => detail.hoverMoved(mouse.x, mouse.y, width, height)
                 }
                 PhotoNavArrow {
+                    id: previousArrow
                     objectName: "previousArrow"
                     visible: detail.showsPreviousArrow
                     x: 20
                     anchors.verticalCenter: parent.verticalCenter
                     direction: "previous"
                     onClicked: detail.step(-1)
+                    onHoveredChanged: Qt.callLater(photoArea.hoverChanged) // not inside its own visibility change
                 }
                 PhotoNavArrow {
+                    id: nextArrow
                     objectName: "nextArrow"
                     visible: detail.showsNextArrow
                     x: parent.width - 20 - width
                     anchors.verticalCenter: parent.verticalCenter
                     direction: "next"
                     onClicked: detail.step(1)
+                    onHoveredChanged: Qt.callLater(photoArea.hoverChanged) // not inside its own visibility change
                 }
                 GearOverlay {
                     objectName: "gearOverlay"

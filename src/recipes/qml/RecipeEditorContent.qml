@@ -402,16 +402,12 @@ Item {
                         }
                     }
 
-                    Text {
+                    // The camera generations the settings need; none without a brand.
+                    RecipeCompatibilityRow {
                         objectName: "compatibility"
                         width: parent.width
-                        text: root.editor.compatibilityText
-                        font.family: Theme.jetBrainsMono10.family
-                        font.pixelSize: Theme.jetBrainsMono10.pixelSize
-                        font.capitalization: Font.AllUppercase
-                        color: Theme.gray888888
-                        elide: Text.ElideRight
-                        textFormat: Text.PlainText
+                        visible: label.length > 0
+                        label: root.editor.compatibilityText
                     }
 
                     Column {

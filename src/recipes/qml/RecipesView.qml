@@ -9,8 +9,10 @@ import Zarid.Account
 // that root page a stack that follows the mode's navigation path (a
 // recipe's detail, an author's profile); in place of all of it the
 // comparison table while the mode's compare flag is set; over everything
-// the confirmation before an own recipe is deleted. The browser's state
-// (tab, search, filter, sorts, basket) lives as long as this view.
+// the confirmation before an own recipe is deleted, and the recipe editor
+// sheet (with the library photo picker above it) while the mode holds an
+// editor session. The browser's state (tab, search, filter, sorts, basket)
+// lives as long as this view.
 Rectangle {
     id: root
 
@@ -21,8 +23,13 @@ Rectangle {
     // NetworkReachability; null counts as reachable.
     property var reachability: null
     readonly property bool isReachable: reachability === null || reachability.isReachable
+    // The photo library (PhotoLibrary) and its sources (LibrarySources) the
+    // editor's photo picker shows; without them the picker has no folders.
+    property var library: null
+    property var librarySources: null
     readonly property RecipeBrowserState browser: browserState
     readonly property alias stack: stack
+    readonly property RecipeEditorHost editorHost: editorHost
 
     color: Theme.gray191919
 
@@ -33,6 +40,16 @@ Rectangle {
         modeState: root.modeState
     }
     Component.onCompleted: browserState.appeared()
+
+    RecipeEditorHost {
+        id: editorHost
+        modeState: root.modeState
+        store: root.store
+        profileSource: root.profileService
+        reachability: root.reachability
+        library: root.library
+        librarySources: root.librarySources
+    }
     Component.onDestruction: browserState.disappeared()
 
     // Favourite ids move: the detail pages ask again.
@@ -159,7 +176,7 @@ Rectangle {
             profileSource: root.profileService
             compareStore: browserState.compareStore
             isFavourite: root.isFavourite(recipe.id)
-            covered: deleteLoader.active
+            covered: deleteLoader.active || editorLoader.shown
             onToggleFavourite: root.store.toggleFavourite(recipe.id)
             onAuthorTapped: (userID) => root.modeState.pushAuthor(userID)
             onRecipeSelected: (recipe) => root.modeState.pushRecipe(recipe)
@@ -203,6 +220,53 @@ Rectangle {
             blurSource: stack
             onConfirmed: browserState.confirmDelete()
             onCancelled: browserState.cancelDelete()
+        }
+    }
+
+    // ---- The recipe editor and its photo picker ----
+    // One sheet per editor session: a new session id makes a new sheet for
+    // its own model, which is handed over once at creation (the old sheet
+    // never sees the next model). The picker stands above the sheet and
+    // takes Return and Escape while it shows.
+    Loader {
+        id: editorLoader
+        objectName: "editorSheetLoader"
+        anchors.fill: parent
+        readonly property bool shown: item !== null
+        function follow() {
+            source = ""
+            if (editorHost.editor !== null)
+                setSource(Qt.resolvedUrl("RecipeEditorSheet.qml"), { editor: editorHost.editor })
+        }
+        Component.onCompleted: follow()
+        Connections {
+            target: editorHost
+            function onEditorChanged() { editorLoader.follow() }
+        }
+        onLoaded: {
+            item.objectName = "recipeEditorSheet"
+            item.coveredByPicker = Qt.binding(() => pickerLoader.shown)
+            item.finished.connect(() => editorHost.finish())
+            item.addPhotos.connect(() => editorHost.openPicker())
+        }
+    }
+    Loader {
+        id: pickerLoader
+        objectName: "photoPickerLoader"
+        anchors.fill: parent
+        readonly property bool shown: item !== null
+        function follow() {
+            source = ""
+            if (editorHost.picker !== null)
+                setSource(Qt.resolvedUrl("LibraryPhotoPickerSheet.qml"), { picker: editorHost.picker })
+        }
+        Connections {
+            target: editorHost
+            function onPickerChanged() { pickerLoader.follow() }
+        }
+        onLoaded: {
+            item.objectName = "photoPickerSheet"
+            item.finished.connect(() => editorHost.closePicker())
         }
     }
 }

@@ -72,4 +72,14 @@ std::string message(const MatchState& state, bool hasPhoto) {
     return "No camera profile detected \u2014 try a Fujifilm or Ricoh image";
 }
 
+RecipeComparison comparison(const RecipeMatch& match) {
+    RecipeComparison c;
+    c.recipe = match.recipe;
+    c.similarity = match.percentage;
+    c.matchedSettings = match.matchedLabels;
+    c.differences.reserve(match.mismatchedLabels.size());
+    for (const SettingMismatch& m : match.mismatchedLabels) c.differences.push_back({m.label, m.actual, m.expected});
+    return c;
+}
+
 } // namespace zarid::InspectorRecipesMatch

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "metadata/ImageMetadata.hpp"
+#include "recipes/RecipeComparison.hpp"
 #include "recipes/RecipeMatch.hpp"
 
 namespace zarid::InspectorRecipesMatch {
@@ -35,5 +36,8 @@ bool showsCreateRecipe(const MatchState& state);
 // The sentence under the header; empty while matches are listed. Without a
 // selected photo, `hasPhoto` is false.
 std::string message(const MatchState& state, bool hasPhoto);
+// A match as a comparison row shows it: the photo's value on the left of
+// each difference, the recipe's on the right.
+RecipeComparison comparison(const RecipeMatch& match);
 
 } // namespace zarid::InspectorRecipesMatch

@@ -5,6 +5,7 @@
 
 #include "recipes/services/RecipeStore.hpp"
 #include "recipes/services/StoreOutcome.hpp"
+#include "recipes/views/RecipeSimilarModel.hpp"
 
 namespace zarid {
 
@@ -70,9 +71,7 @@ bool InspectorRecipesPanelModel::showsCreate() const {
 QVariantList InspectorRecipesPanelModel::rows() const {
     QVariantList list;
     for (const auto& m : state_.matches) {
-        QVariantMap row;
-        row[QStringLiteral("recipeID")] = QString::fromStdString(m.recipe.id.toString());
-        row[QStringLiteral("name")] = QString::fromStdString(m.recipe.name);
+        QVariantMap row = RecipeSimilarModel::comparisonEntry(InspectorRecipesMatch::comparison(m));
         row[QStringLiteral("percentage")] = m.percentage;
         list << row;
     }

@@ -18,6 +18,15 @@ void logDiscardFailure(const Uuid& id, const std::string& error) {
 
 RecipeEditorBackground::RecipeEditorBackground(RecipeStore& store, QObject* parent) : QObject(parent), store_(store) {}
 
+RecipeEditorBackground& RecipeEditorBackground::of(RecipeStore& store) {
+    constexpr const char* kName = "recipeEditorBackground";
+    if (auto* existing = store.findChild<RecipeEditorBackground*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly))
+        return *existing;
+    auto* made = new RecipeEditorBackground(store, &store);
+    made->setObjectName(QString::fromLatin1(kName));
+    return *made;
+}
+
 void RecipeEditorBackground::createDraft(CameraBrand brand, QObject* owner, DraftAnswer keep) {
     QPointer<QObject> guard(owner);
     store::whenDone(store_.repository().createDraft(brand), this, [this, guard, keep](store::Outcome<Uuid> outcome) {

@@ -26,6 +26,10 @@ class RecipeEditorBackground : public QObject {
 public:
     explicit RecipeEditorBackground(RecipeStore& store, QObject* parent = nullptr);
 
+    // The store's one background, made on first use as a child of the store:
+    // it lives exactly as long as the store (the application's, for the run).
+    static RecipeEditorBackground& of(RecipeStore& store);
+
     // Creates a draft of the brand. `keep` is asked on the GUI thread with
     // the new id, or with nothing and the error text on failure; answering
     // false (or a gone `owner`) deletes the draft at once.

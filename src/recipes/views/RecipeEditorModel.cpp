@@ -125,6 +125,7 @@ void RecipeEditorModel::startDraft(CameraBrand brand) {
         draftID_ = *id;
         selectedBrand_ = brand;
         isBootstrapping_ = false;
+        emit formChanged(); // the brand's rows and compatibility sentence
         emit stateChanged();
         if (session_.kind == Session::Kind::fromPhoto) applyPrefill();
         return true;

@@ -13,8 +13,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <mutex>
 
 #include "core/Log.hpp"
@@ -157,6 +160,44 @@ TEST_F(CacheFixture, DiskHitDecodedAtTwoSizesAndForgottenTogether) {
     EXPECT_FALSE(cache->holdsBytes(url));
     spinUntil([&] { return !std::filesystem::exists(cache->diskFile(url)); }, 5000);
     EXPECT_FALSE(std::filesystem::exists(cache->diskFile(url)));
+}
+
+TEST_F(CacheFixture, ADiskFileIsReadOffTheCallingThread) {
+    // The disk file is a pipe that yields its bytes only when the test lets
+    // the writer go: read on the calling (GUI) thread, image() would block
+    // until the writer's deadline instead of returning at once.
+    const QUrl url = photoURL("pipe.jpg", 640);
+    const std::string pipe = cache->diskFile(url).string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const QByteArray bytes = encoded(gradient(1200, 800), "JPG");
+    std::atomic<bool> go{false};
+    std::thread writer([&] {
+        QElapsedTimer deadline;
+        deadline.start();
+        while (!go && deadline.elapsed() < 4000) QThread::msleep(5);
+        const int fd = ::open(pipe.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        for (qsizetype at = 0; at < bytes.size();) {
+            const auto n = ::write(fd, bytes.constData() + at, static_cast<std::size_t>(bytes.size() - at));
+            if (n <= 0) break;
+            at += n;
+        }
+        ::close(fd);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    auto future = cache->image(url, 128);
+    const auto returnedAfter = timer.elapsed();
+    spinUntil([] { return false; }, 200); // the GUI thread keeps serving events meanwhile
+    const bool finishedEarly = future.isFinished();
+    go = true;
+    const QImage image = awaitImage(future);
+    writer.join();
+    EXPECT_LT(returnedAfter, 1000);
+    EXPECT_FALSE(finishedEarly);
+    EXPECT_EQ(image.size(), QSize(128, 85));
+    EXPECT_EQ(cache->cachedImage(url, 128).size(), QSize(128, 85)); // the synchronous lookup sees it now
+    EXPECT_EQ(cache->diagnostics().downloadsStarted, 0);
 }
 
 TEST_F(CacheFixture, OtherFormatsDecodeScaledAndUndecodableBytesAreDropped) {

@@ -57,5 +57,76 @@ Rectangle {
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
 }
 
+TEST(InspectorRecipesPanel, MatchesAreComparisonRowsThatOpenTheirDifferencesAndSelectTheRecipe) {
+    ensureGuiApplication();
+    const Recipe recipe = proviaRecipe("Near");
+    // The photo carries the recipe's settings but for its highlight tone.
+    auto reader = [](const std::filesystem::path&) -> std::optional<ImageMetadata> {
+        ImageMetadata m;
+        FujifilmSettings f;
+        f.filmSimulation = "Provia";
+        f.grainEffect = "Off";
+        f.colorChromeEffect = "Off";
+        f.colorChromeFXBlue = "Off";
+        f.whiteBalance = "Auto";
+        f.whiteBalanceFineTune = "R0 B0";
+        f.dynamicRange = "DR100";
+        f.highlightTone = "+3";
+        f.shadowTone = "-1";
+        f.color = "0";
+        f.sharpness = "0";
+        f.noiseReduction = "0";
+        f.clarity = "0";
+        m.fujifilm = f;
+        return m;
+    };
+    InspectorRecipesPanelModel panel([&] { return std::vector<Recipe>{recipe}; },
+                                     [](const std::filesystem::path&, const ImageMetadata&) {}, reader);
+
+    UiHarness harness;
+    recipes::setUpEngine(harness.engine());
+    auto object = harness.createFromText(R"(
+import QtQuick
+import Zarid.Recipes
+Rectangle {
+    width: 300; height: 400; color: "black"
+    required property InspectorRecipesPanelModel model
+    property string selectedName
+    InspectorRecipesPanel { width: 300; panel: model; onSelectRecipe: (recipe) => parent.selectedName = recipe.name }
+})",
+                                         {{"model", QVariant::fromValue<QObject*>(&panel)}});
+    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(object.release()));
+    ASSERT_NE(root, nullptr) << harness.warnings().join("\n").toStdString();
+    panel.setPhoto(QUrl::fromLocalFile("/photos/a.jpg"));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return panel.rows().size() == 1; }));
+    harness.render(root.get(), QSize(300, 400));
+
+    const QVariantMap entry = panel.rows()[0].toMap();
+    ASSERT_GE(entry.value("differenceCount").toInt(), 1);
+    QQuickItem* row = findItem(root.get(), "matchRow_Near");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(findItem(row, "comparisonPercent")->property("text").toString(), entry.value("percentText").toString());
+    EXPECT_TRUE(entry.value("percentText").toString().endsWith("%"));
+    // The photo's value on the left, the recipe's on the right.
+    const QVariantMap difference = entry.value("differences").toList().value(0).toMap();
+    EXPECT_EQ(difference.value("leftValue").toString(), "+3");
+    EXPECT_EQ(difference.value("rightValue").toString(), "+1");
+
+    // The count line opens the differences; a second click closes them.
+    QQuickItem* differences = findItem(row, "differences");
+    EXPECT_FALSE(differences->isVisible());
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(findItem(row, "countLine")));
+    EXPECT_EQ(panel.expandedMatchID(), entry.value("recipeID").toString());
+    harness.render(root.get(), QSize(300, 400));
+    EXPECT_TRUE(differences->isVisible());
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(findItem(row, "countLine")));
+    EXPECT_EQ(panel.expandedMatchID(), "");
+
+    // The cover selects the match's recipe.
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(findItem(row, "comparisonCover")));
+    EXPECT_EQ(root->property("selectedName").toString(), "Near");
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+}
+
 } // namespace
 } // namespace zarid

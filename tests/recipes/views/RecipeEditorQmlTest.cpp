@@ -150,6 +150,12 @@ TEST(RecipeEditorSheet, PreparesUntilTheDraftExistsThenShowsTheForm) {
     EXPECT_FALSE(s.find("preparing")->isVisible());
     EXPECT_TRUE(s.find("columns")->isVisible());
     EXPECT_EQ(s.find("previewName")->property("text").toString(), "Untitled");
+    // The compatibility sentence of the chosen brand's settings, behind the sensor icon.
+    auto* compatibility = s.find("compatibility");
+    ASSERT_NE(compatibility, nullptr);
+    EXPECT_FALSE(s.editor->compatibilityText().isEmpty());
+    EXPECT_EQ(compatibility->property("label").toString(), s.editor->compatibilityText());
+    EXPECT_TRUE(compatibility->isVisible());
     EXPECT_TRUE(s.harness.warnings().isEmpty()) << s.harness.warnings().join("\n").toStdString();
 }
 

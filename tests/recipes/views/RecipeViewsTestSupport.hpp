@@ -107,7 +107,15 @@ struct MemoryRepository : RecipeRepository {
         deleted.push_back(id);
         return readyFuture();
     }
-    QFuture<Uuid> createDraft(CameraBrand) override { return readyFuture(Uuid::random()); }
+    // Drafts come at once, or, while `heldDraft` is set, when the test answers it.
+    std::shared_ptr<QPromise<Uuid>> heldDraft;
+    int drafts = 0;
+    QFuture<Uuid> createDraft(CameraBrand) override {
+        ++drafts;
+        if (!heldDraft) return readyFuture(Uuid::random());
+        heldDraft->start();
+        return heldDraft->future();
+    }
     QFuture<RecipeNameAvailability> checkRecipeNameAvailable(std::string, std::optional<Uuid>) override {
         return readyFuture(RecipeNameAvailability{});
     }

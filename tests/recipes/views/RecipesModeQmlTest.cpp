@@ -4,6 +4,7 @@
 // and offline states, the empty states and the delete confirmation.
 #include <gtest/gtest.h>
 
+#include <QPromise>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include "platform/UsbDeviceBrowser.hpp"
 #include "recipes/views/CompareStore.hpp"
 #include "recipes/views/RecipeBrowserState.hpp"
+#include "recipes/views/RecipeEditorHost.hpp"
 #include "recipes/views/RecipesModeState.hpp"
 #include "recipes/services/RecipePhotoCache.hpp"
 #include "recipes/views/RecipeViewsTestSupport.hpp"
@@ -314,6 +316,110 @@ TEST_F(RecipesViewTest, CardHoverRevealsCompareAndOfflineDisablesTheNewRecipeTil
     EXPECT_EQ(mode.editorSessionID(), "new");
 }
 
+TEST_F(RecipesViewTest, NewRecipeOpensTheEditorSheetPreparingUntilTheDraftExistsAndCancelClosesIt) {
+    build({}, {});
+    QTemporaryDir settingsDir;
+    QSettings settings(settingsDir.path() + "/s.ini", QSettings::IniFormat);
+    auto* host = qobject_cast<RecipeEditorHost*>(view->property("editorHost").value<QObject*>());
+    ASSERT_NE(host, nullptr);
+    host->setSettings(&settings);
+    auto held = std::make_shared<QPromise<Uuid>>();
+    fixture->repo->heldDraft = held;
+    auto sheet = [&] { return item("recipeEditorSheet"); };
+
+    clickAt(root.get(), centreF(item("tab2")));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return item("newRecipeTile") && item("newRecipeTile")->isVisible(); }));
+    clickAt(root.get(), centreF(item("newRecipeTile")));
+    EXPECT_EQ(mode.editorSessionID(), "new");
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return sheet() != nullptr; }));
+    harness.render(root.get(), QSize(1200, 800));
+    EXPECT_EQ(fixture->repo->drafts, 1);
+    ASSERT_NE(findItem(sheet(), "preparing"), nullptr);
+    EXPECT_TRUE(findItem(sheet(), "preparing")->isVisible());
+    EXPECT_FALSE(findItem(sheet(), "columns")->isVisible());
+
+    // The draft arrives: the form replaces "Preparing…".
+    const Uuid draft = Uuid::random();
+    held->addResult(draft);
+    held->finish();
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return findItem(sheet(), "columns")->isVisible(); }));
+    EXPECT_FALSE(findItem(sheet(), "preparing")->isVisible());
+
+    // The photo picker stands above the sheet and takes Escape; the sheet stays.
+    clickAt(root.get(), centreF(findItem(sheet(), "addPhotos")));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return item("photoPickerSheet") != nullptr; }));
+    ASSERT_NE(host->picker(), nullptr);
+    EXPECT_EQ(host->picker()->title(), "Add photos from Library");
+    harness.render(root.get(), QSize(1200, 800));
+    press(root.get(), Qt::Key_Escape);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return item("photoPickerSheet") == nullptr; }));
+    EXPECT_NE(sheet(), nullptr);
+    EXPECT_TRUE(mode.hasEditorSession());
+    EXPECT_TRUE(fixture->repo->deleted.empty());
+
+    // Cancel closes the sheet, ends the session and discards the draft.
+    clickAt(root.get(), centreF(findItem(sheet(), "cancelButton")));
+    EXPECT_FALSE(mode.hasEditorSession());
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return sheet() == nullptr && host->editor() == nullptr; }));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return fixture->repo->deleted.size() == 1; }));
+    EXPECT_EQ(fixture->repo->deleted[0], draft);
+
+    // A second New Recipe is a new sheet over a new draft; Escape cancels it.
+    fixture->repo->heldDraft.reset();
+    clickAt(root.get(), centreF(item("newRecipeTile")));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return sheet() != nullptr && findItem(sheet(), "columns")->isVisible(); }));
+    EXPECT_EQ(fixture->repo->drafts, 2);
+    harness.render(root.get(), QSize(1200, 800));
+    press(root.get(), Qt::Key_Escape);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return sheet() == nullptr; }));
+    EXPECT_FALSE(mode.hasEditorSession());
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return fixture->repo->deleted.size() == 2; }));
+}
+
+TEST_F(RecipesViewTest, TheCardMenuIsInertOfflineAndItsEditRecipeOpensTheEditorOnline) {
+    const Recipe own = fujiRecipe(40, "Own one", "personal");
+    build({}, {own});
+    QTemporaryDir settingsDir;
+    QSettings settings(settingsDir.path() + "/s.ini", QSettings::IniFormat);
+    qobject_cast<RecipeEditorHost*>(view->property("editorHost").value<QObject*>())->setSettings(&settings);
+    browser->setSelectedTab(RecipeBrowserState::Tab::MyRecipes);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return cardCount() == 1 && shown("optionsMenuButton") != nullptr; }));
+    QQuickItem* overlay = root->window()->contentItem();
+    auto menuItem = [&](const char* name) { return shownItem(overlay, name); };
+    auto openMenu = [&] {
+        hoverAt(root.get(), centreF(shown("cardArea")));
+        clickAt(root.get(), centreF(shown("optionsMenuButton")));
+        return QmlHarness::waitFor([&] { return menuItem("editItem") && menuItem("deleteItem"); });
+    };
+
+    // Offline: both entries are there but disabled, and a click does nothing.
+    root->property("net").value<QObject*>()->setProperty("isReachable", false);
+    ASSERT_TRUE(openMenu());
+    EXPECT_FALSE(menuItem("editItem")->isEnabled());
+    EXPECT_FALSE(menuItem("deleteItem")->isEnabled());
+    QTest::qWait(250); // the menu's opening transition
+    clickAt(root.get(), centreF(menuItem("editItem")));
+    clickAt(root.get(), centreF(menuItem("deleteItem")));
+    EXPECT_FALSE(mode.hasEditorSession());
+    EXPECT_FALSE(browser->hasRecipeToDelete());
+    press(root.get(), Qt::Key_Escape);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return menuItem("editItem") == nullptr; }));
+
+    // Online: "Edit Recipe…" opens the editor on the recipe.
+    root->property("net").value<QObject*>()->setProperty("isReachable", true);
+    ASSERT_TRUE(openMenu());
+    EXPECT_TRUE(menuItem("editItem")->isEnabled());
+    EXPECT_EQ(menuItem("editItem")->property("text").toString(), QString::fromUtf8("Edit Recipe\u2026"));
+    QTest::qWait(250);
+    clickAt(root.get(), centreF(menuItem("editItem")));
+    EXPECT_EQ(mode.editorSessionID(), uuidText(own.id));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return item("recipeEditorSheet") != nullptr; }));
+    auto* host = qobject_cast<RecipeEditorHost*>(view->property("editorHost").value<QObject*>());
+    ASSERT_NE(host->editor(), nullptr);
+    EXPECT_EQ(host->editor()->title(), "Edit Recipe");
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return host->editor()->name() == "Own one"; }));
+}
+
 TEST_F(RecipesViewTest, EmptyStatesFollowTheWorkspace) {
     build({fujiRecipe(1)});
     QQuickItem* empty = item("emptyState");
@@ -398,7 +504,13 @@ TEST_F(RecipesViewTest, DetailArrowKeysStepOnlyWithoutModifiersFocusOrCover) {
     hoverAt(root.get(), rightZone);
     ASSERT_TRUE(QmlHarness::waitFor([&] { return findItem(detail, "nextArrow")->isVisible(); }));
     EXPECT_FALSE(findItem(detail, "previousArrow")->isVisible()) << "nothing before the first photo";
-    detail->property("model").value<QObject*>()->setProperty("selected", 1);
+    // The pointer goes onto the arrow and clicks it: the next photo.
+    QQuickItem* next = findItem(detail, "nextArrow");
+    hoverAt(root.get(), centreF(next));
+    QTest::qWait(50);
+    ASSERT_TRUE(next->isVisible()) << "the arrow stays while the pointer is on it";
+    clickAt(root.get(), centreF(next));
+    EXPECT_EQ(selected(), 1);
 
     // Under the delete confirmation (an alert over the page) the keys pass on.
     browser->askDelete(uuidText(three.id));
