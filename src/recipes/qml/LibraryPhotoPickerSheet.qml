@@ -140,6 +140,7 @@ Item {
                     }
 
                     Item {
+                        id: photoArea
                         objectName: "photoArea"
                         visible: root.picker.hasSources
                         x: folders.x + folders.width
@@ -160,70 +161,81 @@ Item {
                             width: 20; height: 20
                             Accessible.name: "Loading photos"
                         }
+                        readonly property var photos: root.picker.photos
                         Flickable {
+                            id: gridFlick
                             visible: root.picker.areaState === "grid"
                             anchors.fill: parent
-                            anchors.margins: 20
-                            contentHeight: grid.height
+                            contentHeight: grid.height + 40
                             clip: true
                             boundsBehavior: Flickable.StopAtBounds
                             ScrollBar.vertical: OverlayScrollBar {}
-                            Flow {
+                            Column {
                                 id: grid
-                                width: parent.width
+                                x: 20; y: 20
                                 spacing: 3
                                 Repeater {
-                                    model: root.picker.photos
-                                    delegate: Item {
-                                        id: cell
+                                    // Justified rows: each fills the width, at most 160 high.
+                                    model: root.picker.areaState === "grid" ? root.picker.justifiedRows(photoArea.width) : []
+                                    delegate: Row {
+                                        id: justifiedRow
                                         required property var modelData
-                                        readonly property int number: {
-                                            root.picker.pickOrder // re-read when the picks change
-                                            return root.picker.pickNumber(modelData.url)
-                                        }
-                                        objectName: "cell_" + modelData.url.toString().split("/").pop()
-                                        height: 160
-                                        width: 160 * modelData.aspectRatio
-                                        Accessible.role: Accessible.Button
-                                        Accessible.name: {
-                                            root.picker.pickOrder
-                                            return root.picker.pickAccessibilityLabel(modelData.url)
-                                        }
-                                        Rectangle { anchors.fill: parent; radius: 2; color: Theme.gray232323 }
-                                        Image {
-                                            anchors.fill: parent
-                                            fillMode: Image.PreserveAspectCrop
-                                            asynchronous: true
-                                            sourceSize: Qt.size(320, 320)
-                                            source: cell.modelData.url
-                                        }
-                                        Rectangle {
-                                            visible: cell.number > 0
-                                            anchors.fill: parent
-                                            radius: 2
-                                            color: "transparent"
-                                            border.width: root.picker.numbered ? 2.5 : 3
-                                            border.color: Theme.accent
-                                        }
-                                        Rectangle {
-                                            objectName: "badge"
-                                            visible: root.picker.numbered && cell.number > 0
-                                            x: 7; y: 7
-                                            width: 24; height: 24; radius: 12
-                                            color: Theme.accent
-                                            border.width: 1
-                                            border.color: Theme.whiteAlpha40
-                                            Text {
-                                                anchors.centerIn: parent
-                                                text: cell.number
-                                                font: Theme.jetBrainsMono10
-                                                color: Theme.black
+                                        spacing: 3
+                                        Repeater {
+                                            model: justifiedRow.modelData.photos
+                                            delegate: Item {
+                                                id: cell
+                                                required property int modelData
+                                                readonly property var photo: photoArea.photos[modelData]
+                                                readonly property int number: {
+                                                    root.picker.pickOrder // re-read when the picks change
+                                                    return root.picker.pickNumber(photo.url)
+                                                }
+                                                objectName: "cell_" + photo.url.toString().split("/").pop()
+                                                height: justifiedRow.modelData.height
+                                                width: justifiedRow.modelData.height * photo.aspectRatio
+                                                Accessible.role: Accessible.Button
+                                                Accessible.name: {
+                                                    root.picker.pickOrder
+                                                    return root.picker.pickAccessibilityLabel(photo.url)
+                                                }
+                                                Rectangle { anchors.fill: parent; radius: 2; color: Theme.gray232323 }
+                                                Image {
+                                                    anchors.fill: parent
+                                                    fillMode: Image.PreserveAspectCrop
+                                                    asynchronous: true
+                                                    sourceSize: Qt.size(320, 320)
+                                                    source: cell.photo.url
+                                                }
+                                                Rectangle {
+                                                    visible: cell.number > 0
+                                                    anchors.fill: parent
+                                                    radius: 2
+                                                    color: "transparent"
+                                                    border.width: root.picker.numbered ? 2.5 : 3
+                                                    border.color: Theme.accent
+                                                }
+                                                Rectangle {
+                                                    objectName: "badge"
+                                                    visible: root.picker.numbered && cell.number > 0
+                                                    x: 7; y: 7
+                                                    width: 24; height: 24; radius: 12
+                                                    color: Theme.accent
+                                                    border.width: 1
+                                                    border.color: Theme.whiteAlpha40
+                                                    Text {
+                                                        anchors.centerIn: parent
+                                                        text: cell.number
+                                                        font: Theme.jetBrainsMono10
+                                                        color: Theme.black
+                                                    }
+                                                }
+                                                MouseArea {
+                                                    anchors.fill: parent
+                                                    enabled: !root.picker.isSubmitting
+                                                    onClicked: root.picker.togglePick(cell.photo.url)
+                                                }
                                             }
-                                        }
-                                        MouseArea {
-                                            anchors.fill: parent
-                                            enabled: !root.picker.isSubmitting
-                                            onClicked: root.picker.togglePick(cell.modelData.url)
                                         }
                                     }
                                 }

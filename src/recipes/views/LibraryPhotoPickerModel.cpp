@@ -7,6 +7,7 @@
 #include "library/services/LibrarySources.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "library/views/FolderTreeModel.hpp"
+#include "library/views/GalleryLayout.hpp"
 #include "recipes/services/StoreOutcome.hpp"
 #include "recipes/views/LibraryPhotoListing.hpp"
 
@@ -132,6 +133,20 @@ QVariantList LibraryPhotoPickerModel::photoRows() const {
         row[QStringLiteral("id")] = QString::fromStdString(item.id);
         row[QStringLiteral("aspectRatio")] = item.aspectRatio;
         rows << row;
+    }
+    return rows;
+}
+
+QVariantList LibraryPhotoPickerModel::justifiedRows(double areaWidth) const {
+    QVariantList rows;
+    for (const auto& row : gallery::packRows(folderImages_, std::max(0.0, areaWidth - 40), 160, 3)) {
+        QVariantList indexes;
+        for (std::size_t i = row.first; i < row.first + row.count; ++i) indexes << static_cast<int>(i);
+        QVariantMap r;
+        r[QStringLiteral("id")] = QString::fromStdString(row.id);
+        r[QStringLiteral("height")] = row.height;
+        r[QStringLiteral("photos")] = indexes;
+        rows << r;
     }
     return rows;
 }

@@ -83,6 +83,9 @@ public:
     QString areaState() const;
     const std::vector<PhotoItem>& folderImages() const { return folderImages_; }
     QVariantList photoRows() const;
+    // The photos packed into justified rows for the area's width (less 40):
+    // target height 160, gap 3; each row { id, height, photos: [index, …] }.
+    Q_INVOKABLE QVariantList justifiedRows(double areaWidth) const;
 
     // ---- Picks ----
     Q_INVOKABLE void togglePick(const QUrl& photo);

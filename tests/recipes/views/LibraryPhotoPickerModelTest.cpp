@@ -121,6 +121,12 @@ TEST(LibraryPhotoPickerModel, FoldersListOnAWorkerAndOnlyTheLastChosenApplies) {
     EXPECT_EQ(m.folderImages().size(), 3u);
     spinUntil([] { return false; }, 100); // the overtaken listings end without effect
     EXPECT_EQ(m.folderImages().size(), 3u);
+    // Three photos of ratio 1.5 in 500 points: one justified row, (500 − 2 × 3) / 4.5 high.
+    const auto rows = m.justifiedRows(540);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toMap()["photos"].toList().size(), 3);
+    EXPECT_NEAR(rows[0].toMap()["height"].toDouble(), 494.0 / 4.5, 1e-9);
+    EXPECT_TRUE(m.justifiedRows(40).isEmpty()); // no width left inside the padding
 
     int changes = 0;
     QObject::connect(&m, &LibraryPhotoPickerModel::listingChanged, [&] { ++changes; });
