@@ -14,6 +14,7 @@
 #include "camera/views/CameraViewsSetup.hpp"
 #include "editor/views/EditorViewsSetup.hpp"
 #include "library/views/LibraryViewsSetup.hpp"
+#include "mainwindow/MainWindowSetup.hpp"
 #include "platform/HeapTuning.hpp"
 #include "platform/QtLogSink.hpp"
 
@@ -69,6 +70,7 @@ int main(int argc, char* argv[]) {
     zarid::camera::startCameraLink(engine);
     zarid::library::setUpEngine(engine);
     zarid::account::setUpEngine(engine);
+    zarid::mainwindow::setUpEngine(engine);
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&shell)}});

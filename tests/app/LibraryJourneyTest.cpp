@@ -45,6 +45,9 @@ public:
         env_.insert("XDG_DATA_HOME", home + "/.local/share");
         env_.insert("XDG_RUNTIME_DIR", home + "/run");
         fs::create_directories(home_ / "run");
+        // The window opens in the library (it opens in the recipes otherwise).
+        fs::create_directories(home_ / ".config" / "zarid");
+        test::writeFile(home_ / ".config" / "zarid" / "zarid.conf", "[General]\nlastBrowseTab=library\n");
         fs::permissions(home_ / "run", fs::perms::owner_all);
         env_.insert("ZARID_NO_AUDIO", "1");
         // No backend unless a test gives one: nothing answers on the discard port.

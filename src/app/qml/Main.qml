@@ -6,12 +6,13 @@ import Zarid.App
 import Zarid.Backend
 import Zarid.Account
 import Zarid.Recipes
+import Zarid.Platform
+import Zarid.MainWindow
 
-// The interim window: the library's sidebar, gallery and preview side by
-// side, Ctrl+O for the folder chooser, the folder dialogs and an alert on
-// failure. It shows while someone is signed in, under a strip with the
-// account button; else the account gate shows its loading view or the
-// sign-in screen. The main window replaces it.
+// The window: while someone is signed in the main window (toolbar, library,
+// editor and recipes), Ctrl+O for the folder chooser, the folder dialogs and
+// an alert on failure; else the account gate shows its loading view or the
+// sign-in screen.
 Window {
     id: root
 
@@ -25,84 +26,10 @@ Window {
     visible: true
     color: Theme.background
 
-    readonly property bool modalShown: root.app.alertTitle.length > 0 || root.app.showDeleteFolder
-                                       || root.app.showNewSubfolder
-
     Shortcut {
         sequence: "Ctrl+O"
-        enabled: content.visible
+        enabled: gate.gate.screen === AuthGateState.SignedIn
         onActivated: root.app.chooseFolder()
-    }
-
-    Item {
-        id: content
-        anchors.fill: parent
-        anchors.topMargin: 40
-        visible: gate.gate.screen === AuthGateState.SignedIn
-
-        NavigatorView {
-            id: navigator
-            objectName: "navigatorView"
-            navigator: root.app.navigator
-            visible: root.app.layoutSettings.showNavigator
-            width: visible ? 260 : 0
-            anchors.top: parent.top
-            anchors.bottom: parent.bottom
-            anchors.topMargin: 20
-        }
-        GalleryView {
-            id: gallery
-            objectName: "galleryView"
-            viewModel: root.app.gallery
-            anchors.left: navigator.right
-            anchors.right: previewLoader.left
-            anchors.rightMargin: previewLoader.active ? 16 : 0
-            anchors.top: parent.top
-            anchors.bottom: parent.bottom
-        }
-        Loader {
-            id: previewLoader
-            objectName: "previewLoader"
-            active: root.app.layoutSettings.showLibraryPreview
-            width: active ? 340 : 0
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.bottom: parent.bottom
-            anchors.topMargin: 10
-            sourceComponent: LibraryPreviewPanel {
-                viewModel: root.app.preview
-                audioEnabled: root.app.audioEnabled
-            }
-        }
-
-        // Hidden under the editor; Return opens the selected photo in it.
-        Binding on visible { when: root.app.editorOpen; value: false }
-        focus: !root.app.editorOpen
-        // Shown again (signed in, or back from the editor): the keys come
-        // here, not to a field of the sign-in screen that has gone.
-        onVisibleChanged: if (visible) forceActiveFocus()
-        Keys.onReturnPressed: (event) => openSelected(event)
-        Keys.onEnterPressed: (event) => openSelected(event)
-        function openSelected(event) {
-            if (root.modalShown || root.app.library.selectedIndex < 0) return
-            root.app.openImage(root.app.library.selectedIndex)
-            event.accepted = true
-        }
-    }
-
-    // The editor, over the library while a photo is open in it, below the
-    // account strip; a photo opened while signed out waits for the sign-in.
-    Loader {
-        id: editorLoader
-        objectName: "editorLoader"
-        anchors.fill: parent
-        anchors.topMargin: 40
-        active: root.app.editorOpen && gate.gate.screen === AuthGateState.SignedIn
-        focus: active
-        sourceComponent: EditorMode {
-            app: root.app
-            modalShown: root.modalShown
-        }
     }
 
     Loader {
@@ -133,7 +60,7 @@ Window {
         sourceComponent: SplitRecoveryDialog {
             objectName: "splitRecoveryDialog"
             viewModel: root.app.maintenance.recovery
-            blurSource: content
+            blurSource: null
         }
     }
     Loader {
@@ -142,7 +69,7 @@ Window {
         sourceComponent: SplitByDateDialog {
             objectName: "splitByDateDialog"
             viewModel: root.app.maintenance.split
-            blurSource: content
+            blurSource: null
         }
     }
     Loader {
@@ -151,7 +78,7 @@ Window {
         sourceComponent: DownloadFromiCloudDialog {
             objectName: "downloadDialog"
             viewModel: root.app.maintenance.download
-            blurSource: content
+            blurSource: null
         }
     }
     Loader {
@@ -161,7 +88,7 @@ Window {
             objectName: "failureAlert"
             title: root.app.alertTitle
             message: root.app.alertMessage
-            blurSource: root.app.editorOpen ? editorLoader : content
+            blurSource: null
             buttons: [{ label: qsTr("OK"), style: "primary", keyboardShortcut: "return", action: () => root.app.dismissAlert() }]
         }
     }
@@ -189,25 +116,52 @@ Window {
         id: gate
         anchors.fill: parent
         authService: AuthService
+        // Signed in: the main window, with its state made for this session
+        // and gone at sign-out.
         signedInContent: Component {
             Item {
-                AccountButton {
-                    objectName: "accountButton"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 10
-                    y: 1
+                id: signedIn
+                readonly property MainViewModel state: root.app.createMainView(signedIn, RecipeStore)
+
+                MainView {
+                    id: mainWindow
+                    objectName: "mainWindow"
+                    anchors.fill: parent
+                    mainView: signedIn.state
+                    navigator: root.app.navigator
+                    gallery: root.app.gallery
+                    preview: root.app.preview
+                    editorCommands: root.app.editorCommands
+                    audioEnabled: root.app.audioEnabled
                     authService: AuthService
                     profileService: ProfileService
-                    onClicked: accountSheet.active = true
+                    reachability: NetworkReachability
+                    cameraPill: Component {
+                        CameraSelectorPill {
+                            profileSource: ProfileService
+                            onAddCameras: signedIn.state.showCameraPicker = true
+                        }
+                    }
+                    Component.onCompleted: forceActiveFocus()
+                }
+                // The Rotate commands of the editor.
+                Shortcut {
+                    sequence: "Ctrl+R"
+                    enabled: signedIn.state.viewMode === "editor" && !signedIn.state.isModalPresented
+                    onActivated: root.app.editorCommands.rotate90CW()
+                }
+                Shortcut {
+                    sequence: "Ctrl+Shift+R"
+                    enabled: signedIn.state.viewMode === "editor" && !signedIn.state.isModalPresented
+                    onActivated: root.app.editorCommands.rotate90CCW()
                 }
                 // The signed-in user's own public profile, over the library
                 // until the recipe browser opens profiles from its cards.
                 ZaridButton {
                     objectName: "profileButton"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 10 + 38 + 10
-                    y: 8
-                    visible: !profilePage.active
+                    x: 20
+                    y: 6 + 8
+                    visible: !profilePage.active && signedIn.state.viewMode === "library"
                     title: "My Profile"
                     style: "secondary"
                     size: "sm"
@@ -215,46 +169,26 @@ Window {
                 }
                 BackButton {
                     objectName: "profileBackButton"
-                    x: 10
-                    y: 1
+                    x: 20
+                    y: 6 + 1
                     visible: profilePage.active
                     onClicked: profilePage.active = false
                 }
                 Loader {
                     id: profilePage
                     anchors.fill: parent
-                    anchors.topMargin: 40
+                    anchors.topMargin: 46
                     active: false
-                    sourceComponent: PublicProfileView {
-                        objectName: "publicProfile"
-                        userID: AuthService.userID
-                        authService: AuthService
-                        profileService: ProfileService
-                        recipeStore: RecipeStore
-                    }
-                }
-                Loader {
-                    id: accountSheet
-                    anchors.fill: parent
-                    active: false
-                    sourceComponent: AccountSettingsSheet {
-                        objectName: "accountSheet"
-                        authService: AuthService
-                        profileService: ProfileService
-                        blurSource: root.app.editorOpen ? editorLoader : content
-                        onDismiss: accountSheet.active = false
-                    }
-                }
-                Loader {
-                    anchors.fill: parent
-                    active: accountSheet.item !== null && accountSheet.item.showCameraPicker
-                    sourceComponent: CameraPickerSheet {
-                        objectName: "cameraPicker"
-                        profileService: ProfileService
-                        initialSelection: ProfileService.cameras
-                        initialColors: ProfileService.cameraColors
-                        onSaved: accountSheet.item.showCameraPicker = false
-                        onCancel: accountSheet.item.showCameraPicker = false
+                    sourceComponent: Rectangle {
+                        color: Theme.background
+                        PublicProfileView {
+                            objectName: "publicProfile"
+                            anchors.fill: parent
+                            userID: AuthService.userID
+                            authService: AuthService
+                            profileService: ProfileService
+                            recipeStore: RecipeStore
+                        }
                     }
                 }
             }

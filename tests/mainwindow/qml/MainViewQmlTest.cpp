@@ -1,0 +1,160 @@
+// The main window's QML over real services on a temporary folder: every mode
+// loads without a warning; real keys and clicks reach the window's state.
+#include <QQuickWindow>
+#include <QTest>
+
+#include "editor/services/EditorCommands.hpp"
+#include "editor/services/EditorSession.hpp"
+#include "editor/services/ImageDocument.hpp"
+#include "library/views/qml/LibraryQmlFixture.hpp"
+#include "mainwindow/MainView.hpp"
+#include "mainwindow/MainViewServices.hpp"
+#include "mainwindow/MainWindowSetup.hpp"
+
+namespace zarid {
+namespace {
+
+using test::centreOf;
+
+class MainViewQmlTest : public test::LibraryQmlFixture {
+protected:
+    void SetUp() override {
+        LibraryQmlFixture::SetUp();
+        mainwindow::setUpEngine(harness.engine());
+        session = std::make_unique<EditorSession>();
+        session->setDocument(&document);
+        session->setSettings(settings.get());
+    }
+    void TearDown() override {
+        root.reset();
+        view.reset();
+        session.reset();
+        LibraryQmlFixture::TearDown();
+    }
+    MainView& make(const char* lastTab) {
+        settings->setValue("lastBrowseTab", lastTab);
+        view = std::make_unique<MainView>(
+            test::servicesOf({*library, document, *session, *layout, *settings, clipboard, *operations, clock}));
+        return *view;
+    }
+    QQuickItem* showWindow() {
+        QVariantMap props{{"mainView", QVariant::fromValue(view.get())},
+                          {"gallery", QVariant::fromValue(gallery.get())},
+                          {"navigator", QVariant::fromValue(navigator.get())},
+                          {"preview", QVariant::fromValue(preview.get())},
+                          {"commands", QVariant::fromValue(&commands)}};
+        root = harness.view(R"(
+import Zarid.MainWindow
+Item {
+    id: host
+    property var mainView
+    property var gallery
+    property var navigator
+    property var preview
+    property var commands
+    anchors.fill: parent
+    MainView {
+        objectName: "mainWindow"
+        anchors.fill: parent
+        mainView: host.mainView
+        gallery: host.gallery
+        navigator: host.navigator
+        preview: host.preview
+        editorCommands: host.commands
+    }
+})",
+                            props);
+        if (!root) return nullptr;
+        harness.render(root.get(), {1200, 800});
+        root->window()->requestActivate();
+        (void)QTest::qWaitForWindowActive(root->window());
+        find("mainWindow")->forceActiveFocus();
+        return root.get();
+    }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(window(), Qt::Key(k), mods); }
+    bool requested(const std::string& name, const std::string& argument) const {
+        for (const auto& r : view->requests())
+            if (r.name == name && r.argument == argument) return true;
+        return false;
+    }
+
+    ImageDocument document;
+    std::unique_ptr<EditorSession> session;
+    EditorCommands commands;
+    std::unique_ptr<MainView> view;
+};
+
+TEST_F(MainViewQmlTest, EveryModeLoadsWithoutWarnings) {
+    openPhotos("f", 3);
+    make("library");
+    ASSERT_NE(showWindow(), nullptr);
+    EXPECT_NE(find("libraryColumn"), nullptr);
+    EXPECT_NE(find("navigatorDivider"), nullptr);
+    view->setViewMode(MainView::ViewMode::editor);
+    ASSERT_TRUE(test::QmlHarness::waitFor([this] { return find("editorColumn") != nullptr; }));
+    view->setViewMode(MainView::ViewMode::recipes);
+    ASSERT_TRUE(test::QmlHarness::waitFor([this] { return find("recipesColumn") != nullptr; }));
+    harness.render(root.get(), {1200, 800});
+}
+
+TEST_F(MainViewQmlTest, KeysRateAndWaitBehindADialog) {
+    openPhotos("f", 2);
+    make("library");
+    ASSERT_NE(showWindow(), nullptr);
+    library->selectImage(0);
+    const std::string name = photo(0).filename().string();
+    key(Qt::Key_3);
+    EXPECT_EQ(library->ratingStore()->ratingOf(QString::fromStdString(name)), 3);
+    view->setShowResetAlert(true);
+    key(Qt::Key_5);
+    key(Qt::Key_P);
+    EXPECT_EQ(library->ratingStore()->ratingOf(QString::fromStdString(name)), 3);
+    EXPECT_TRUE(library->ratingStore()->flagOf(QString::fromStdString(name)).isEmpty());
+}
+
+TEST_F(MainViewQmlTest, ATabClickAndEscapeInTheEditorAskForTheMode) {
+    openPhotos("f", 2);
+    make("library");
+    ASSERT_NE(showWindow(), nullptr);
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(find("tab-editor")));
+    EXPECT_TRUE(requested("selectMode", "editor"));
+    ASSERT_EQ(view->viewModeText(), "editor");
+    view->clearRequests();
+    find("mainWindow")->forceActiveFocus();
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(requested("selectMode", "library"));
+    EXPECT_EQ(view->viewModeText(), "library");
+}
+
+TEST_F(MainViewQmlTest, ADividerDragStoresItsShare) {
+    openPhotos("f", 2);
+    make("library");
+    ASSERT_NE(showWindow(), nullptr);
+    QQuickItem* divider = find("navigatorDivider");
+    ASSERT_NE(divider, nullptr);
+    const QPoint start = centreOf(divider);
+    QTest::mousePress(window(), Qt::LeftButton, {}, start);
+    for (int dx = 4; dx <= 60; dx += 4) QTest::mouseMove(window(), start + QPoint(dx, 0));
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, start + QPoint(60, 0));
+    EXPECT_GT(view->navigatorFraction(), 1.0 / 6 + 0.01);
+    EXPECT_DOUBLE_EQ(settings->value("navigatorFraction").toDouble(), view->navigatorFraction());
+}
+
+TEST_F(MainViewQmlTest, ASheetBringsTheScrimAndEscapeClosesTheTopmost) {
+    openPhotos("f", 1);
+    make("library");
+    ASSERT_NE(showWindow(), nullptr);
+    QQuickItem* scrim = find("sheetScrim");
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_FALSE(scrim->isVisible());
+    view->setEditorSessionID("new"); // the recipe editor sheet
+    EXPECT_TRUE(view->isSheetPresented());
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return scrim->opacity() == 1.0; }));
+    key(Qt::Key_3);
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(view->editorSessionID().isEmpty());
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !scrim->isVisible(); }));
+}
+
+} // namespace
+} // namespace zarid
