@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QQuickWindow>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -40,14 +41,13 @@
 #include "platform/FileClipboard.hpp"
 #include "recipes/Recipe.hpp"
 #include "recipes/services/RecipeStore.hpp"
+#include "templates/views/TemplateState.hpp"
 
 class QSettings;
-class QQuickWindow;
 
 namespace zarid {
 
 class PhotoOperations;
-class TemplateState;
 
 namespace mainwindow {
 class HeldKeyFilter;

@@ -15,6 +15,9 @@
 using namespace zarid;
 using namespace zarid::mainwindow;
 using zarid::test::MainViewFixture;
+using zarid::test::QmlHarness;
+using zarid::test::samplesDir;
+using zarid::test::writeFile;
 
 namespace fs = std::filesystem;
 
@@ -49,7 +52,7 @@ TEST(MainWindowRules, LibraryColumnWidths) {
         {"defaults at 900", 900, true, true, 1.0 / 6, 1.0 / 3, 141, 423, 282},
         {"both hidden", 900, false, false, 1.0 / 6, 1.0 / 3, 0, 900, 0},
         {"sidebar hidden", 627, false, true, 1.0 / 6, 1.0 / 3, 0, 400, 200},
-        {"narrow: sidebar at its minimum", 500, true, true, 1.0 / 6, 1.0 / 3, 120, 296, 200},
+        {"narrow: sidebar and preview at their minimums", 500, true, true, 1.0 / 6, 1.0 / 3, 120, 223, 200},
         {"largest shares leave the gallery its minimum", 1054, true, true, 0.4, 0.6, 400, 200, 600},
         {"both hidden, tiny", 100, false, false, 1.0 / 6, 1.0 / 3, 0, 200, 0},
     };

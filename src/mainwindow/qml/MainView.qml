@@ -151,4 +151,11 @@ FocusScope {
             onCancel: root.mainView.showCameraPicker = false
         }
     }
+
+    // The add-to-recipe feedback, above everything.
+    LibraryFeedbackLayer {
+        objectName: "libraryFeedbackLayer"
+        anchors.fill: parent
+        mainView: root.mainView
+    }
 }
