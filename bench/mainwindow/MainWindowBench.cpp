@@ -139,11 +139,21 @@ void BM_ModeSwitch1000Edits(benchmark::State& state) {
     w.make("library");
     int i = 0;
     double worstMs = 0;
-    for (auto _ : state) {
-        // A change waiting for its delay, so the switch writes the sidecar.
+    double flushMs = 0;
+    auto change = [&] {
+        // A change waiting for its delay, so the next flush writes the sidecar.
         PendingEdit edit = edits.begin()->second;
         edit.levels.exposure = 0.001 * ++i;
         w.library.ratingStore()->setPendingEdit(edit, edits.begin()->first, false);
+    };
+    for (auto _ : state) {
+        // The sidecar's own write, for comparison (not measured as the switch).
+        change();
+        QElapsedTimer f;
+        f.start();
+        w.library.ratingStore()->flush();
+        flushMs += f.nsecsElapsed() / 1e6;
+        change();
         const int before = w.sidecarWrites;
         QElapsedTimer t;
         t.start();
@@ -155,6 +165,7 @@ void BM_ModeSwitch1000Edits(benchmark::State& state) {
         state.SetIterationTime(ms / 1000);
     }
     state.counters["ms_worst"] = worstMs;
+    state.counters["sidecar_flush_ms_mean"] = flushMs / state.iterations();
 }
 BENCHMARK(BM_ModeSwitch1000Edits)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
