@@ -41,6 +41,9 @@ protected:
             events.emplace_back(event, properties);
         };
         s.uploadPhotos = uploadPhotos;
+        s.batchOptions.checkpoint = [this](BatchApplyRunner::Checkpoint point, const std::string& name) {
+            if (checkpoint) checkpoint(point, name);
+        };
         view = std::make_unique<MainView>(std::move(s));
         return *view;
     }
@@ -70,6 +73,7 @@ protected:
     platform::MemoryFileClipboard clipboard;
     std::vector<std::pair<QString, QJsonObject>> events;
     MainView::UploadPhotos uploadPhotos;
+    std::function<void(BatchApplyRunner::Checkpoint, const std::string&)> checkpoint;
     std::unique_ptr<MainView> view;
 };
 

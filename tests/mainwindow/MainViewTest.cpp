@@ -412,42 +412,67 @@ TEST_F(MainViewFixture, ClipboardKeysCopyPasteMoveAndDuplicate) {
 
 // ---- The apply that rewrites the open photo ----
 
-TEST_F(MainViewFixture, AnOverwriteApplyIsNeverAppliedTwice) {
-    settings->setValue("lastBrowseTab", "library");
-    const fs::path folder = openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"}});
-    MainView& v = make();
-    openInEditor(0);
-    endLoad();
-    session->setLightValue("Exposure", 1.0);
-    ASSERT_EQ(library->ratingStore()->pendingEdits().count("a.jpg"), 1u);
-    v.selectMode(ViewMode::library);
+namespace {
 
-    auto apply = [&] {
-        v.batchRunner()->run(folder, ApplyMode::overwrite(), library->ratingStore()->pendingEdits(),
-                             *library->ratingStore());
-        ASSERT_TRUE(QmlHarness::waitFor(
-            [&] { return v.batchRunner()->phase() == BatchApplyRunner::Phase::finished ||
-                         v.batchRunner()->phase() == BatchApplyRunner::Phase::idle; },
-            30000));
-        QCoreApplication::processEvents();
-    };
-    apply();
-    EXPECT_TRUE(v.showApplyCompleteAlert());
-    EXPECT_EQ(v.applyCompleteMessage(), "Applied 1 of 1 images.");
-    EXPECT_TRUE(library->ratingStore()->pendingEdits().empty());
-    const auto written = fs::last_write_time(folder / "a.jpg");
+class DoubleApply : public MainViewFixture {
+protected:
+    // An edit in the editor, an overwrite apply from the library (stopped
+    // once the open photo is written when `stop`), the editor again, a
+    // second apply: the edit is never applied twice.
+    void applyTwice(bool stop) {
+        settings->setValue("lastBrowseTab", "library");
+        const fs::path folder = openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"},
+                                                {"fujifilm/X-T50-Clarity-5.JPG", "b.jpg"},
+                                                {"fujifilm/X-T50-Clarity+5.JPG", "c.jpg"}});
+        MainView& v = make();
+        openInEditor(0);
+        endLoad();
+        session->setLightValue("Exposure", 1.0);
+        ASSERT_EQ(library->ratingStore()->pendingEdits().count("a.jpg"), 1u);
+        v.selectMode(ViewMode::library);
+        if (stop)
+            checkpoint = [&v](BatchApplyRunner::Checkpoint point, const std::string& name) {
+                if (point == BatchApplyRunner::Checkpoint::installed && name == "a.jpg") v.batchRunner()->cancel();
+            };
+        const int thumbnails = v.thumbnailVersion();
+        auto apply = [&] {
+            v.batchRunner()->run(folder, ApplyMode::overwrite(), library->ratingStore()->pendingEdits(),
+                                 *library->ratingStore());
+            ASSERT_TRUE(QmlHarness::waitFor(
+                [&] { return v.batchRunner()->phase() == BatchApplyRunner::Phase::finished ||
+                             v.batchRunner()->phase() == BatchApplyRunner::Phase::idle; },
+                30000));
+            QCoreApplication::processEvents();
+        };
+        apply();
+        checkpoint = nullptr;
+        // A stopped run raises no result, a finished one does; both refresh.
+        EXPECT_EQ(v.showApplyCompleteAlert(), !stop);
+        if (!stop) {
+            EXPECT_EQ(v.applyCompleteMessage(), "Applied 1 of 1 images.");
+        }
+        EXPECT_GT(v.thumbnailVersion(), thumbnails);
+        EXPECT_EQ(library->ratingStore()->pendingEdits().count("a.jpg"), 0u);
+        const auto written = fs::last_write_time(folder / "a.jpg");
 
-    // Back in the editor the photo holds its edit: the working edit is the
-    // untouched one, with nothing to undo, and nothing is pending.
-    v.setShowApplyCompleteAlert(false);
-    v.selectMode(ViewMode::editor);
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return document.hasImage() && !document.isLoading(); }, 10000));
-    endLoad();
-    EXPECT_DOUBLE_EQ(session->editState().levels.exposure, 0);
-    EXPECT_FALSE(session->undoHistory()->canUndo());
-    EXPECT_TRUE(library->ratingStore()->pendingEdits().empty());
-    // A second apply has nothing to write.
-    v.selectMode(ViewMode::library);
-    apply();
-    EXPECT_EQ(fs::last_write_time(folder / "a.jpg"), written);
-}
+        // Back in the editor the photo holds its edit: the working edit is
+        // the untouched one, with nothing to undo, and nothing is pending.
+        v.setShowApplyCompleteAlert(false);
+        v.selectMode(ViewMode::editor);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return document.hasImage() && !document.isLoading(); }, 10000));
+        endLoad();
+        EXPECT_DOUBLE_EQ(session->editState().levels.exposure, 0);
+        EXPECT_FALSE(session->undoHistory()->canUndo());
+        EXPECT_EQ(library->ratingStore()->pendingEdits().count("a.jpg"), 0u);
+        // A second apply does not write the photo again.
+        v.selectMode(ViewMode::library);
+        apply();
+        EXPECT_EQ(fs::last_write_time(folder / "a.jpg"), written);
+    }
+};
+
+} // namespace
+
+TEST_F(DoubleApply, AfterAFinishedRun) { applyTwice(false); }
+
+TEST_F(DoubleApply, AfterAStoppedRun) { applyTwice(true); }
