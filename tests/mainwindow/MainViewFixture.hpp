@@ -41,6 +41,7 @@ protected:
             events.emplace_back(event, properties);
         };
         s.uploadPhotos = uploadPhotos;
+        if (renderer) s.batchOptions.renderer = renderer;
         s.batchOptions.checkpoint = [this](BatchApplyRunner::Checkpoint point, const std::string& name) {
             if (checkpoint) checkpoint(point, name);
         };
@@ -74,6 +75,7 @@ protected:
     std::vector<std::pair<QString, QJsonObject>> events;
     MainView::UploadPhotos uploadPhotos;
     std::function<void(BatchApplyRunner::Checkpoint, const std::string&)> checkpoint;
+    BatchApplyRunner::Renderer renderer;
     std::unique_ptr<MainView> view;
 };
 

@@ -205,6 +205,36 @@ TEST_F(MainViewFixture, ModeChangesAreLoggedReportedAndRemembered) {
     EXPECT_EQ(v.templateSlotSourceURL(2), std::nullopt);
 }
 
+TEST_F(MainViewFixture, AFinishedRunRaisesItsSummary) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 10; ++i) files.emplace_back("fujifilm/X-S10-Clarity-5.JPG", "p" + std::to_string(i) + ".jpg");
+    const fs::path folder = openFolderWith(files);
+    PendingEditMap edits;
+    for (const auto& [sample, name] : files) {
+        PendingEdit edit = PendingEdit::from(EditState::forPhoto(100, 100), Date::now());
+        edit.levels.exposure = 0.5;
+        edits[name] = edit;
+    }
+    library->ratingStore()->setPendingEdits(edits);
+    renderer = [](const fs::path& source, const fs::path& destination, const PendingEdit&) {
+        const auto name = source.filename().string();
+        if (name == "p2.jpg" || name == "p5.jpg" || name == "p7.jpg") return false;
+        fs::copy_file(source, destination, fs::copy_options::overwrite_existing);
+        return true;
+    };
+    MainView& v = make();
+    const fs::path target = folder / "edited";
+    v.batchRunner()->run(folder, ApplyMode::exportTo(target), edits, *library->ratingStore());
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return v.batchRunner()->phase() == BatchApplyRunner::Phase::finished; }, 30000));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(v.applyCompleteSummary().has_value());
+    EXPECT_EQ(v.applyCompleteSummary()->total, 10);
+    EXPECT_EQ(v.applyCompleteSummary()->succeeded, 7);
+    EXPECT_EQ(v.applyCompleteSummary()->failed.size(), 3u);
+    EXPECT_TRUE(v.showApplyCompleteAlert());
+    EXPECT_EQ(v.thumbnailVersion(), 1);
+}
+
 // ---- Add to recipe ----
 
 namespace {
@@ -476,3 +506,20 @@ protected:
 TEST_F(DoubleApply, AfterAFinishedRun) { applyTwice(false); }
 
 TEST_F(DoubleApply, AfterAStoppedRun) { applyTwice(true); }
+
+TEST_F(MainViewFixture, EditsCopyAndPasteByKeys) {
+    settings->setValue("lastBrowseTab", "library");
+    openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"}, {"fujifilm/X-T50-Clarity-5.JPG", "b.jpg"}});
+    PendingEdit edit = PendingEdit::from(EditState::forPhoto(100, 100), Date::now());
+    edit.levels.exposure = 0.5;
+    library->ratingStore()->setPendingEdit(edit, "a.jpg", true);
+    MainView& v = make();
+    library->selectImage(1); // b.jpg: nothing copied yet, nothing to paste
+    EXPECT_FALSE(v.handleKey(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, false, false));
+    library->selectImage(0);
+    EXPECT_TRUE(v.handleKey(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, false, false));
+    library->selectImage(1);
+    EXPECT_TRUE(v.handleKey(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, false, false));
+    ASSERT_EQ(library->ratingStore()->pendingEdits().count("b.jpg"), 1u);
+    EXPECT_DOUBLE_EQ(library->ratingStore()->pendingEdits().at("b.jpg").levels.exposure, 0.5);
+}
