@@ -132,6 +132,11 @@ BatchApplyRunner::~BatchApplyRunner() {
     if (probe_) probe_->stop();
 }
 
+std::optional<fs::path> BatchApplyRunner::activeSourceFolder() const {
+    if (!run_ || (phase_ != Phase::running && phase_ != Phase::cancelling)) return std::nullopt;
+    return run_->source;
+}
+
 QString BatchApplyRunner::lastSourceFolder() const {
     return lastSourceFolder_ ? QString::fromStdString(lastSourceFolder_->string()) : QString();
 }

@@ -135,6 +135,8 @@ public:
     QStringList successFilenames() const { return successFilenames_; }
     const std::optional<ApplyMode>& lastMode() const { return lastMode_; }
     QString lastSourceFolder() const;
+    // The folder of the run going on (running or cancelling), else nothing.
+    std::optional<std::filesystem::path> activeSourceFolder() const;
     bool isCancelRequested() const { return isCancelRequested_; }
     int currentCap() const { return currentCap_; }
     int baseCap() const { return baseCap_; }

@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Zarid.Ui
+import Zarid.Recipes
 
 // The model menu of a brand row: "All", then the brand's catalogue models.
 // It shows `currentIndex` as given (-1: no entry is current) and keeps no

@@ -1,5 +1,6 @@
 import QtQuick
 import Zarid.Ui
+import Zarid.Recipes
 
 // The radio mark of the workspace popover's rows: a 22 ring, accent when
 // selected (#484848 otherwise), with a 14 accent dot inside when selected.

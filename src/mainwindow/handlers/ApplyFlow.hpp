@@ -1,0 +1,69 @@
+#pragma once
+// The main window's side of applying pending edits: from the apply dialog's
+// choice to the start of the batch runner, the export-folder collision
+// choice, the alert for a run that could not start, and the recovery of a
+// run that was interrupted (found when a folder is opened: resume, discard
+// or leave it). The rendering, the progress log and the sidecar's batch
+// record are the runner's. Main thread.
+#include <filesystem>
+#include <optional>
+
+#include "editor/ApplyMode.hpp"
+#include "mainwindow/handlers/DialogState.hpp"
+
+namespace zarid {
+class BatchApplyRunner;
+class PhotoLibrary;
+} // namespace zarid
+
+namespace zarid::mainwindow {
+
+class ApplyFlow {
+public:
+    using Path = std::filesystem::path;
+
+    ApplyFlow(PhotoLibrary& library, BatchApplyRunner& runner, DialogContext dialogs);
+
+    // "edited" inside the open folder, else inside the home folder.
+    Path editedFolderURL() const;
+    // The first free "edited (n)" beside the folder for n = 2 … 99, else
+    // "edited (" + 8 hexadecimal digits + ")". Nothing is created.
+    static Path nextNumberedFolder(const Path& after);
+
+    // The toolbar's apply action: the apply dialog comes up.
+    void showApplyDialog();
+    // The apply dialog's Cancel and Apply.
+    void cancelApplyDialog();
+    void applyDialogChose(const ApplyMode& mode);
+    // Starts at once, or asks about an existing export folder first.
+    void requestApply(ApplyMode mode);
+    // The collision dialog's Cancel and Apply (with the folder chosen).
+    void cancelCollision();
+    void collisionChose(Path folder);
+    void startApply(ApplyMode mode);
+    // "OK" of the error alert and of the result alert.
+    void dismissError();
+    void dismissResult();
+
+    // ---- Interrupted apply ----
+
+    // Each change of the open folder: raises the prompt when the folder's
+    // sidecar records a batch that is not running now.
+    void checkInterruptedBatch();
+    void resumeInterruptedBatch();
+    void discardPromptChosen();
+    void ignoreInterruptedBatch();
+    // Deletes the progress log and the record. After an overwrite run, the
+    // photos the log records as written lose their pending edits (their
+    // files hold them now); an export run leaves every edit pending.
+    void discardInterruptedBatch();
+
+private:
+    bool runnerBusyOn(const Path& folder) const;
+
+    PhotoLibrary& library_;
+    BatchApplyRunner& runner_;
+    DialogContext dialogs_;
+};
+
+} // namespace zarid::mainwindow

@@ -1,0 +1,41 @@
+#include "mainwindow/handlers/LibraryActions.hpp"
+
+#include "library/services/FolderOperations.hpp"
+#include "library/services/LibrarySources.hpp"
+#include "library/services/PhotoLibrary.hpp"
+#include "library/services/PhotoOperations.hpp"
+
+namespace zarid::mainwindow {
+
+void LibrarySourcesActions::deleteFolder(const Path& folder) { FolderOperations(sources_).deleteFolder(folder); }
+
+LibraryActions::Path LibrarySourcesActions::createSubfolder(std::string_view name, const Path& parent, bool open) {
+    return FolderOperations(sources_).createSubfolder(name, parent, open);
+}
+
+void LibrarySourcesActions::movePhotos(const std::vector<Path>& files, const Path& destination) {
+    PhotoOperations(sources_).movePhotos(files, destination);
+}
+
+void LibrarySourcesActions::duplicatePhotos(const std::vector<Path>& files, const Path& destination) {
+    PhotoOperations(sources_).duplicatePhotos(files, destination);
+}
+
+std::vector<LibraryActions::Path> LibrarySourcesActions::findInterruptedSplit() const {
+    return sources_.findInterruptedSplit();
+}
+
+void LibrarySourcesActions::splitDidFinish(const Path& folder, const SplitOutcome& outcome) {
+    sources_.splitDidFinish(folder, outcome);
+}
+
+void LibrarySourcesActions::openFolder(const Path& folder) { sources_.openFolder(folder); }
+
+void LibrarySourcesActions::rebuildFolderTree(const Path& folder) {
+    sources_.reloadChildren(folder);
+    sources_.library().refreshMediaCounts({folder});
+}
+
+void LibrarySourcesActions::refreshMediaCounts(const Path& folder) { sources_.library().refreshMediaCounts({folder}); }
+
+} // namespace zarid::mainwindow

@@ -1,0 +1,165 @@
+#include "mainwindow/handlers/SplitHandlers.hpp"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <memory>
+
+#include "core/Log.hpp"
+#include "library/maintenance/SplitProgressJournal.hpp"
+#include "library/maintenance/SplitRecovery.hpp"
+#include "library/services/PhotoLibrary.hpp"
+#include "library/services/RatingStore.hpp"
+#include "library/services/SplitRunner.hpp"
+#include "mainwindow/handlers/LibraryActions.hpp"
+
+namespace zarid::mainwindow {
+
+namespace {
+constexpr const char* kLog = "MainView";
+}
+
+SplitHandlers::SplitHandlers(PhotoLibrary& library, LibraryActions& actions, SplitRunner& runner, DialogContext dialogs,
+                             QObject* parent)
+    : QObject(parent), library_(library), actions_(actions), runner_(runner), dialogs_(std::move(dialogs)) {}
+
+SplitHandlers::~SplitHandlers() = default;
+
+void SplitHandlers::flushSidecarFor(const Path& folder) {
+    if (library_.currentFolderURL() == folder)
+        if (auto* store = library_.ratingStore()) store->flush();
+}
+
+SplitOutcome SplitHandlers::abandonedOutcome(const SplitRecoveryPrompt& prompt, bool rolledBack) {
+    SplitOutcome outcome;
+    outcome.totalGroups = prompt.header.totalGroups;
+    outcome.movedGroups = rolledBack ? 0 : prompt.alreadyMovedCount;
+    outcome.totalFiles = prompt.header.totalFiles;
+    outcome.movedFiles = 0;
+    outcome.cancelled = true;
+    return outcome;
+}
+
+void SplitHandlers::reattachStore(const Path& folder) {
+    auto* store = library_.ratingStore();
+    if (store && library_.currentFolderURL() == folder && store->currentDirectory() != folder) store->load(folder);
+}
+
+void SplitHandlers::cancelSplitDialog() {
+    dialogs_.state.splitByDateTarget.reset();
+    dialogs_.notify();
+    runner_.reset();
+}
+
+void SplitHandlers::startSplit(const SplitPlan& plan, const Path& folder) {
+    flushSidecarFor(folder);
+    runner_.run(plan, false);
+}
+
+void SplitHandlers::stopSplit() { runner_.cancel(); }
+
+void SplitHandlers::finishSplitDialog(Path folder) {
+    if (const auto& outcome = runner_.outcome()) actions_.splitDidFinish(folder, *outcome);
+    dialogs_.state.splitByDateTarget.reset();
+    dialogs_.notify();
+    runner_.reset();
+}
+
+void SplitHandlers::checkInterruptedSplit() {
+    const auto& state = dialogs_.state;
+    if (state.splitRecovery || state.splitByDateTarget) return;
+    // A split at work keeps its journal; so does a roll-back under way.
+    if (isRollingBack()) return;
+    const auto phase = runner_.phase();
+    if (phase != SplitRunner::Phase::idle && phase != SplitRunner::Phase::finished) return;
+
+    for (const auto& folder : actions_.findInterruptedSplit()) {
+        std::optional<SplitProgressJournal::Document> document;
+        try {
+            document = SplitProgressJournal(folder).readDocument();
+        } catch (const std::exception& e) {
+            log::error(kLog, std::string("passing over an unreadable split journal: ") + e.what());
+            continue;
+        }
+        if (!document) continue;
+        dialogs_.state.splitRecovery =
+            SplitRecoveryPrompt{folder, document->header, SplitRecovery::movedGroupCount(folder, *document)};
+        dialogs_.notify();
+        return;
+    }
+}
+
+void SplitHandlers::resumeInterruptedSplit(SplitRecoveryPrompt prompt) {
+    dialogs_.state.splitRecovery.reset();
+    dialogs_.notify();
+    flushSidecarFor(prompt.folder);
+    auto prepared = SplitRecovery::prepareResume(prompt.folder);
+    if (prepared.plan) {
+        dialogs_.state.splitByDateTarget = prompt.folder;
+        dialogs_.notify();
+        flushSidecarFor(prompt.folder);
+        runner_.run(std::move(*prepared.plan), true);
+        return;
+    }
+    if (prepared.failure) {
+        // Nothing is left to split: the split is over as if kept as it is.
+        dialogs_.state.raiseError(kResumeSplitErrorTitle, std::string("Couldn't resume split: ") + prepared.failure->what());
+        dialogs_.notify();
+        actions_.splitDidFinish(prompt.folder, abandonedOutcome(prompt, false));
+        return;
+    }
+    // The journal went away or became unreadable since the check.
+    const std::string reason = prepared.journalFailure ? prepared.journalFailure->what() : "the journal is missing";
+    dialogs_.state.raiseError(kResumeSplitErrorTitle, "Couldn't resume split: " + reason);
+    dialogs_.notify();
+}
+
+void SplitHandlers::rollBackInterruptedSplit(SplitRecoveryPrompt prompt) {
+    dialogs_.state.splitRecovery.reset();
+    dialogs_.notify();
+    // The carry reads and writes the folder's sidecar on disk, on the worker:
+    // the store writes what it holds now and then holds nothing until the
+    // library reads the folder's sidecar again at the end, so no delayed save
+    // of the store can write over the entries that come home.
+    if (library_.currentFolderURL() == prompt.folder)
+        if (auto* store = library_.ratingStore()) {
+            store->flush();
+            store->detach();
+        }
+    ++rollingBack_;
+    QPointer<SplitHandlers> self(this);
+    QThreadPool::globalInstance()->start([self, prompt] {
+        auto result = std::make_shared<SplitRecovery::RollbackResult>(SplitRecovery::rollBack(prompt.folder));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, prompt, result] {
+                if (!self) return;
+                --self->rollingBack_;
+                if (!result->journalRead) {
+                    self->reattachStore(prompt.folder);
+                    emit self->rollBackFinished();
+                    return;
+                }
+                if (!result->failedFiles.empty()) {
+                    self->dialogs_.state.raiseError(kRestoreFilesErrorTitle,
+                                                    SplitRecovery::rollbackFailureMessage(result->failedFiles));
+                    self->dialogs_.notify();
+                }
+                self->actions_.splitDidFinish(prompt.folder, abandonedOutcome(prompt, true));
+                self->reattachStore(prompt.folder);
+                emit self->rollBackFinished();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SplitHandlers::keepInterruptedSplit(SplitRecoveryPrompt prompt) {
+    dialogs_.state.splitRecovery.reset();
+    dialogs_.notify();
+    flushSidecarFor(prompt.folder);
+    SplitRecovery::keepAsIs(prompt.folder);
+    actions_.splitDidFinish(prompt.folder, abandonedOutcome(prompt, false));
+}
+
+} // namespace zarid::mainwindow

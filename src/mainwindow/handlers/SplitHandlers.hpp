@@ -1,0 +1,69 @@
+#pragma once
+// The main window's side of the split by date: the split dialog's actions,
+// the check that finds a journal left by an interrupted split when a folder
+// is opened, and the three ways out of it (resume, roll back, keep as-is).
+// The planning, moves, journal and sidecar carrying are the library's; the
+// roll-back's moves run on a worker thread and report back here. Main thread.
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+
+#include "library/maintenance/SplitExecution.hpp"
+#include "library/maintenance/SplitPlan.hpp"
+#include "mainwindow/handlers/DialogState.hpp"
+
+namespace zarid {
+class PhotoLibrary;
+class SplitRunner;
+} // namespace zarid
+
+namespace zarid::mainwindow {
+
+class LibraryActions;
+
+class SplitHandlers : public QObject {
+    Q_OBJECT
+
+public:
+    using Path = std::filesystem::path;
+
+    SplitHandlers(PhotoLibrary& library, LibraryActions& actions, SplitRunner& runner, DialogContext dialogs,
+                  QObject* parent = nullptr);
+    ~SplitHandlers() override;
+
+    // The actions take their values by copy: a caller may hand over the
+    // state they clear.
+
+    // ---- The split dialog ----
+    void cancelSplitDialog();
+    void startSplit(const SplitPlan& plan, const Path& folder);
+    void stopSplit();
+    void finishSplitDialog(Path folder);
+
+    // ---- Interrupted split ----
+    void checkInterruptedSplit();
+    void resumeInterruptedSplit(SplitRecoveryPrompt prompt);
+    // Returns at once; rollBackFinished follows on this thread.
+    void rollBackInterruptedSplit(SplitRecoveryPrompt prompt);
+    void keepInterruptedSplit(SplitRecoveryPrompt prompt);
+
+    bool isRollingBack() const { return rollingBack_ > 0; }
+
+signals:
+    void rollBackFinished();
+
+private:
+    void flushSidecarFor(const Path& folder);
+    // Reads the open folder's sidecar again when a roll-back let go of it.
+    void reattachStore(const Path& folder);
+    static SplitOutcome abandonedOutcome(const SplitRecoveryPrompt& prompt, bool rolledBack);
+
+    PhotoLibrary& library_;
+    LibraryActions& actions_;
+    SplitRunner& runner_;
+    DialogContext dialogs_;
+    int rollingBack_ = 0;
+};
+
+} // namespace zarid::mainwindow

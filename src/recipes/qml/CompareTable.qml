@@ -1,0 +1,251 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Zarid.Ui
+import Zarid.Recipes
+import Zarid.Account
+
+// The side-by-side comparison of the basket's recipes: three columns (four
+// with four recipes) of photo, name and author, the settings under their
+// section titles on striped rows (the row under the pointer highlighted),
+// and the descriptions. It only shows; leaving it is the owner's.
+Rectangle {
+    id: root
+
+    property var compareStore: null
+    property var store: null
+    property var profileSource: null
+    readonly property CompareViewModel model: table
+
+    color: Theme.gray191919
+
+    CompareViewModel {
+        id: table
+        compareStore: root.compareStore
+        profileSource: root.profileSource
+    }
+
+    readonly property real labelWidth: 144
+    readonly property real areaWidth: Math.max(0, page.width - 40 - labelWidth - 20)
+    readonly property real cellWidth: (areaWidth - 10 * (table.columnCount - 1)) / table.columnCount
+    function cellX(i) { return labelWidth + 20 + i * (cellWidth + 10) }
+
+    Flickable {
+        id: page
+        objectName: "compareScroll"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.height + 40
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: OverlayScrollBar {}
+
+        Column {
+            id: column
+            x: 20; y: 20
+            width: page.width - 40
+
+            // Photos, 2:3.
+            Item {
+                width: parent.width
+                height: root.cellWidth * 1.5
+                Repeater {
+                    model: table.recipes
+                    delegate: Item {
+                        required property int index
+                        required property var modelData
+                        objectName: "comparePhoto" + index
+                        x: root.cellX(index) - 20
+                        width: root.cellWidth
+                        height: root.cellWidth * 1.5
+                        Accessible.role: Accessible.Graphic
+                        Accessible.name: qsTr("Photo for %1").arg(modelData.name)
+                        RecipeCoverImage {
+                            anchors.fill: parent
+                            store: root.store
+                            recipe: parent.modelData
+                            pixelSize: Qt.size(1024, 1536)
+                            accessibilityLabel: qsTr("Recipe photo")
+                        }
+                        CornerMask { cornerRadius: 2; surface: root.color }
+                    }
+                }
+            }
+            Item { width: 1; height: 10 }
+            // Names.
+            Item {
+                width: parent.width
+                height: 16
+                Repeater {
+                    model: table.recipes
+                    delegate: Text {
+                        required property int index
+                        required property var modelData
+                        objectName: "compareName" + index
+                        x: root.cellX(index) - 20
+                        width: root.cellWidth
+                        text: modelData.name
+                        textFormat: Text.PlainText
+                        font: Theme.interRegular12
+                        color: Theme.white
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                }
+            }
+            Item { width: 1; height: 10 }
+            // Authors.
+            Item {
+                width: parent.width
+                height: 18
+                Repeater {
+                    model: table.recipes
+                    delegate: Item {
+                        required property int index
+                        required property var modelData
+                        x: root.cellX(index) - 20
+                        width: root.cellWidth
+                        height: 18
+                        AvatarView {
+                            size: 18
+                            url: table.authorAvatarURLs[parent.index] || ""
+                            fallbackName: parent.modelData.author
+                            background: Theme.gray606060
+                            textFont: Theme.jetBrainsMono7
+                            textColor: Theme.white
+                            accessibilityLabel: parent.modelData.author.length > 0
+                                                ? qsTr("Recipe author: %1").arg(parent.modelData.author) : qsTr("Recipe author")
+                        }
+                        Text {
+                            x: 25
+                            width: parent.width - 25
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: parent.modelData.author
+                            textFormat: Text.PlainText
+                            font.family: Theme.jetBrainsMono10.family
+                            font.pixelSize: Theme.jetBrainsMono10.pixelSize
+                            font.capitalization: Font.AllUppercase
+                            color: Theme.gray888888
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+            }
+
+            // Section titles and setting rows.
+            Repeater {
+                model: table.flatItems
+                delegate: Loader {
+                    required property var modelData
+                    width: column.width
+                    sourceComponent: modelData.isHeader ? headerEntry : settingEntry
+                    onLoaded: item.entry = modelData
+                }
+            }
+
+            Item { width: 1; height: 30 }
+            SectionLabel { text: qsTr("RECIPE DESCRIPTION") }
+            Item { width: 1; height: 10 }
+            Item {
+                width: parent.width
+                height: descriptionHeight
+                property real descriptionHeight: 0
+                Repeater {
+                    id: descriptions
+                    model: table.recipeCount
+                    delegate: Text {
+                        required property int index
+                        x: root.cellX(index) - 20
+                        width: root.cellWidth
+                        text: table.descriptions[index] || ""
+                        textFormat: Text.PlainText
+                        font: Theme.interRegular12
+                        color: Theme.gray888888
+                        wrapMode: Text.Wrap
+                        onHeightChanged: parent.descriptionHeight = Math.max(parent.descriptionHeight, height)
+                        Component.onCompleted: parent.descriptionHeight = Math.max(parent.descriptionHeight, height)
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: headerEntry
+        Column {
+            property var entry: ({})
+            width: column.width
+            Item { width: 1; height: 30 }
+            SectionLabel { text: entry.title || "" }
+            Item { width: 1; height: 10 }
+        }
+    }
+
+    Component {
+        id: settingEntry
+        Item {
+            id: rowItem
+            property var entry: ({})
+            readonly property bool hovered: table.hoveredRowID === entry.id && table.hoveredRowID.length > 0
+            readonly property color rowColor: hovered ? Theme.selectionFill
+                                              : (entry.zebraIndex % 2 === 0 ? Theme.gray232323 : "transparent")
+            objectName: "compareRow_" + (entry.id || "")
+            width: column.width
+            height: Math.max(26, labelText.height)
+
+            Row {
+                width: root.labelWidth
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 7
+                ZaridIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 16; height: 16
+                    name: rowItem.entry.icon || ""
+                    color: Theme.accent
+                }
+                Text {
+                    id: labelText
+                    width: root.labelWidth - 23
+                    text: rowItem.entry.label || ""
+                    textFormat: Text.PlainText
+                    font: Theme.interRegular12
+                    color: Theme.gray888888
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+            }
+            Repeater {
+                model: rowItem.entry.values || []
+                delegate: Rectangle {
+                    required property int index
+                    required property string modelData
+                    objectName: "compareCell" + index
+                    x: root.cellX(index) - 20
+                    width: root.cellWidth
+                    height: rowItem.height
+                    radius: 7
+                    color: rowItem.rowColor
+                    ValueChip {
+                        x: 7
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: parent.modelData
+                    }
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.NoButton
+                onContainsMouseChanged: containsMouse ? table.rowEntered(rowItem.entry.id) : table.rowExited(rowItem.entry.id)
+            }
+        }
+    }
+
+    component SectionLabel: Text {
+        textFormat: Text.PlainText
+        font.family: Theme.jetBrainsMono10.family
+        font.pixelSize: Theme.jetBrainsMono10.pixelSize
+        font.capitalization: Font.AllUppercase
+        color: Theme.whiteAlpha50
+    }
+}

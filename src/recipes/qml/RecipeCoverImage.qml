@@ -1,0 +1,28 @@
+import QtQuick
+import Zarid.Ui
+import Zarid.Recipes
+
+// A recipe's photo at `photoIndex` (the first by default) from its photo
+// list, which follows the recipe and the store's photoListVersion; the
+// placeholder while there is none.
+RecipePhotoView {
+    id: root
+
+    property var store: null
+    property var recipe
+    property int photoIndex: 0
+    property bool contain: false
+
+    url: loader.url
+    showsPlaceholder: true
+
+    // A slot that lost its recipe keeps the loader's last one until it goes.
+    Binding { target: loader; property: "recipe"; value: root.recipe; when: !!root.recipe }
+    RecipeCoverLoader {
+        id: loader
+        store: root.store
+        pixelWidth: root.pixelSize.width
+        pixelHeight: root.pixelSize.height
+        photoIndex: root.photoIndex
+    }
+}

@@ -1,0 +1,232 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Zarid.Ui
+import Zarid.Recipes
+
+// A recipe's detail page: the similar-recipes column on the left while it is
+// open, the photos in the middle (the large photo with hover arrows and the
+// shot-on box, thumbnails under it from two photos on) and the settings
+// column on the right. Left and right arrow keys step the photos while the
+// page is in its window and nothing covers it. The state is `model`'s.
+Rectangle {
+    id: root
+
+    property var recipe
+    property var store: null
+    property var profileSource: null
+    property var compareStore: null
+    property bool isFavourite: false
+    // Something (a dialog, a sheet) covers the page: the arrow keys pass on.
+    property bool covered: false
+    readonly property RecipeDetailModel model: detail
+
+    signal toggleFavourite()
+    signal authorTapped(string userID)
+    signal recipeSelected(var recipe)
+
+    color: Theme.gray191919
+
+    RecipeDetailModel {
+        id: detail
+        recipe: root.recipe
+        store: root.store
+    }
+
+    RecipeArrowKeyMonitor {
+        objectName: "arrowKeys"
+        enabled: root.visible
+        blocked: root.covered || settings.uploadDialogOpen
+        onLeftPressed: detail.step(-1)
+        onRightPressed: detail.step(1)
+    }
+
+    Item {
+        id: columns
+        anchors.fill: parent
+        anchors.margins: 20
+
+        Loader {
+            id: similarLoader
+            objectName: "similarColumn"
+            active: detail.showSimilar || opacity > 0
+            width: 290
+            height: parent.height
+            opacity: detail.showSimilar ? 1 : 0
+            y: detail.showSimilar ? 0 : 40
+            Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+            Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+            sourceComponent: RecipeDetailSimilarPanel {
+                recipe: root.recipe
+                store: root.store
+                onCollapse: detail.showSimilar = false
+                onRecipeSelected: (recipe) => root.recipeSelected(recipe)
+            }
+        }
+
+        // ---- Photos ----
+        Item {
+            id: photoColumn
+            readonly property real leftEdge: detail.showSimilar ? 290 + 20 : 0
+            x: leftEdge
+            width: columns.width - leftEdge - 280 - 20
+            height: columns.height
+            Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+
+            Item {
+                id: photoArea
+                width: parent.width
+                height: parent.height - (detail.showsThumbnails ? 69 + 10 : 0)
+
+                RecipePhotoView {
+                    id: large
+                    objectName: "largePhoto"
+                    anchors.fill: parent
+                    fillMode: RecipePhotoImage.PreserveAspectFit
+                    url: detail.largeURL
+                    pixelSize: Qt.size(1600, 1600)
+                    accessibilityLabel: detail.largeAccessibilityLabel
+                    showsPlaceholder: detail.showsLargePlaceholder
+                }
+                // Hover zones: the arrows show in the left and right 30 %.
+                MouseArea {
+                    id: zones
+                    objectName: "hoverZones"
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.NoButton
+                    onContainsMouseChanged: {
+                        detail.isHoveringPhoto = containsMouse
+                        if (!containsMouse) detail.hoverLeft()
+                    }
+                    onPositionChanged: (mouse) => detail.hoverMoved(mouse.x, mouse.y, width, height)
+                }
+                PhotoNavArrow {
+                    objectName: "previousArrow"
+                    visible: detail.showsPreviousArrow
+                    x: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    direction: "previous"
+                    onClicked: detail.step(-1)
+                }
+                PhotoNavArrow {
+                    objectName: "nextArrow"
+                    visible: detail.showsNextArrow
+                    x: parent.width - 20 - width
+                    anchors.verticalCenter: parent.verticalCenter
+                    direction: "next"
+                    onClicked: detail.step(1)
+                }
+                GearOverlay {
+                    objectName: "gearOverlay"
+                    x: 10; y: 10
+                    lines: detail.gearLines
+                    accessibilityLabel: detail.gearAccessibilityLabel
+                    shown: detail.isHoveringPhoto
+                }
+            }
+
+            Row {
+                objectName: "thumbnails"
+                visible: detail.showsThumbnails
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                spacing: 7
+                Repeater {
+                    model: detail.photos
+                    delegate: Item {
+                        id: thumb
+                        required property int index
+                        required property var modelData
+                        readonly property bool selected: detail.selected === index
+                        objectName: "thumbnail" + index
+                        width: 69; height: 69
+                        opacity: selected ? 1 : 0.6
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.accessibilityLabel
+                        Accessible.selected: selected
+                        Accessible.onPressAction: detail.selected = index
+                        RecipePhotoView {
+                            anchors.fill: parent
+                            url: thumb.modelData.thumbURL
+                            pixelSize: Qt.size(128, 128)
+                            accessibilityLabel: thumb.modelData.accessibilityLabel
+                            showsPlaceholder: true
+                        }
+                        CornerMask { cornerRadius: 4; surface: root.color }
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 4
+                            color: "transparent"
+                            border.width: 1
+                            border.color: thumb.selected ? Theme.accent : "transparent"
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: detail.selected = thumb.index
+                        }
+                    }
+                }
+            }
+        }
+
+        // ---- Settings ----
+        RecipeDetailSettingsPanel {
+            id: settings
+            objectName: "settingsPanel"
+            x: columns.width - 280
+            width: 280
+            height: columns.height
+            recipe: root.recipe
+            isFavourite: root.isFavourite
+            profileSource: root.profileSource
+            compareStore: root.compareStore
+            onToggleFavourite: root.toggleFavourite()
+            onAuthorTapped: (userID) => root.authorTapped(userID)
+        }
+    }
+
+    // "Similar Recipes", bottom left, while the column is closed.
+    Rectangle {
+        id: similarButton
+        objectName: "showSimilarButton"
+        x: 20
+        y: root.height - 20 - height
+        width: similarLabel.width + 20
+        height: 32
+        radius: 12
+        color: Theme.gray232323
+        border.width: 1
+        border.color: Theme.gray2F2F2F
+        opacity: detail.showSimilar ? 0 : 1
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Show similar recipes")
+        Accessible.onPressAction: detail.showSimilar = true
+        Row {
+            id: similarLabel
+            anchors.centerIn: parent
+            spacing: 7
+            ZaridIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 16; height: 16
+                name: "zicon-similiar"
+                color: Theme.gray484848
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Similar Recipes")
+                font: Theme.interRegular12
+                color: Theme.gray888888
+            }
+            DropdownChevron {
+                anchors.verticalCenter: parent.verticalCenter
+                direction: "up"
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: detail.showSimilar = true
+        }
+    }
+}

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTest>
+
+#include <atomic>
+#include <regex>
+
+#include "editor/batch/BatchApplyRunner.hpp"
+#include "editor/batch/BatchProgressLog.hpp"
+#include "library/maintenance/SplitTestSupport.hpp"
+#include "mainwindow/handlers/HandlerTestSupport.hpp"
+#include "library/services/PhotoLibrary.hpp"
+#include "mainwindow/handlers/ApplyFlow.hpp"
+#include "mainwindow/handlers/DialogLayers.hpp"
+#include "support/QmlTestSupport.hpp"
+#include "support/TestSupport.hpp"
+
+namespace zarid::mainwindow {
+namespace {
+
+namespace fs = std::filesystem;
+using Path = fs::path;
+
+class ApplyFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::ensureGuiApplication(); }
+    void TearDown() override {
+        gate = true;
+        EXPECT_TRUE(QTest::qWaitFor([this] { return runner.phase() != BatchApplyRunner::Phase::running &&
+                                                    runner.phase() != BatchApplyRunner::Phase::cancelling; },
+                                    10000));
+    }
+
+    BatchApplyRunner::Options runnerOptions() {
+        BatchApplyRunner::Options o;
+        o.renderer = [this](const Path& source, const Path& destination, const PendingEdit&) {
+            ++renders;
+            while (!gate) QThread::msleep(1);
+            std::error_code ec;
+            fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
+            return !ec;
+        };
+        o.availableBytes = [this](const Path&) -> std::optional<std::int64_t> { return freeBytes; };
+        o.invalidateThumbnail = [](const Path&) {};
+        o.installedMemory = std::uint64_t(16) << 30;
+        o.probeResponsiveness = false;
+        return o;
+    }
+
+    // Opens the temp folder with photos, each with a pending edit.
+    void openWithEdits(const std::vector<std::string>& names) {
+        lib.setCurrentFolderURL(dir.path());
+        lib.ratingStore()->load(dir.path());
+        PendingEditMap edits;
+        std::vector<Path> urls;
+        for (const auto& n : names) {
+            test::writeFile(dir / n, "jpeg bytes");
+            urls.push_back(dir / n);
+            edits[n] = test::samplePendingEdit();
+        }
+        lib.setImageURLs(urls);
+        lib.ratingStore()->setPendingEdits(edits);
+    }
+    void recordBatch(ApplyMode mode, std::int64_t total) {
+        lib.ratingStore()->setBatchInProgress(BatchState{Date::now(), mode, total, dir.path()});
+        lib.ratingStore()->flush();
+    }
+    void logEntry(const std::string& name, bool success) {
+        BatchProgressLog(dir.path()).append({name, success, Date::now(), success ? std::nullopt : std::optional<std::string>("failed")});
+    }
+    bool waitForFinish() {
+        return QTest::qWaitFor([this] { return runner.phase() == BatchApplyRunner::Phase::finished; }, 10000);
+    }
+
+    test::TempDir dir;
+    std::shared_ptr<test::ManualScheduler> clock = std::make_shared<test::ManualScheduler>();
+    PhotoLibrary lib{test::manualLibraryOptions(clock)};
+    std::atomic<bool> gate{true};
+    std::atomic<int> renders{0};
+    std::optional<std::int64_t> freeBytes = std::int64_t(1) << 40;
+    BatchApplyRunner runner{runnerOptions()};
+    DialogState state;
+    ApplyFlow flow{lib, runner, DialogContext{state, {}}};
+};
+
+TEST_F(ApplyFlowTest, NextNumberedFolder) {
+    const Path edited = dir / "edited";
+    fs::create_directories(edited);
+    EXPECT_EQ(ApplyFlow::nextNumberedFolder(edited), dir / "edited (2)");
+    fs::create_directories(dir / "edited (3)");
+    EXPECT_EQ(ApplyFlow::nextNumberedFolder(edited), dir / "edited (2)"); // the gap first
+    test::writeFile(dir / "edited (2)", "a plain file counts");
+    EXPECT_EQ(ApplyFlow::nextNumberedFolder(edited), dir / "edited (4)");
+    // Always built on "edited", whatever the folder is called.
+    EXPECT_EQ(ApplyFlow::nextNumberedFolder(dir / "Export"), dir / "edited (4)");
+    for (int n = 3; n <= 99; ++n) fs::create_directories(dir / ("edited (" + std::to_string(n) + ")"));
+    const auto last = ApplyFlow::nextNumberedFolder(edited).filename().string();
+    EXPECT_TRUE(std::regex_match(last, std::regex(R"(edited \([0-9A-F]{8}\))"))) << last;
+    EXPECT_FALSE(fs::exists(dir / last));
+}
+
+TEST_F(ApplyFlowTest, TheExportFolderIsEditedInTheOpenFolderOrHome) {
+    EXPECT_EQ(flow.editedFolderURL(), Path(QDir::homePath().toStdString()) / "edited");
+    lib.setCurrentFolderURL(dir / "Trip");
+    EXPECT_EQ(flow.editedFolderURL(), dir / "Trip" / "edited");
+}
+
+TEST_F(ApplyFlowTest, RequestsStartAtOnceOrAskAboutTheExistingFolder) {
+    struct Case {
+        const char* name;
+        bool plainFileNamedEdited;
+        bool folderNamedEdited;
+        ApplyMode mode;
+        bool collision;
+    };
+    const Case cases[] = {
+        {"overwrite never asks", true, false, ApplyMode::overwrite(), false},
+        {"export into a new folder", false, false, ApplyMode::exportTo(dir / "edited"), false},
+        {"export into an existing folder", false, true, ApplyMode::exportTo(dir / "edited"), true},
+        {"a plain file named edited", true, false, ApplyMode::exportTo(dir / "edited"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "edited");
+        if (c.plainFileNamedEdited) test::writeFile(dir / "edited", "x");
+        if (c.folderNamedEdited) fs::create_directories(dir / "edited");
+        state = {};
+        lib.ratingStore()->setPendingEdits({}); // nothing to apply: a start does nothing visible
+        lib.setCurrentFolderURL(dir.path());
+        flow.showApplyDialog();
+        EXPECT_EQ(dueDialog(state), DialogRow::applyEdits);
+        flow.applyDialogChose(c.mode);
+        EXPECT_FALSE(state.showApplyAlert);
+        EXPECT_EQ(state.showCollisionAlert, c.collision);
+        EXPECT_EQ(dueDialog(state), c.collision ? DialogRow::folderCollision : DialogRow::none);
+        EXPECT_EQ(state.pendingApplyMode.has_value(), c.collision);
+        if (c.collision) {
+            flow.cancelCollision();
+            EXPECT_FALSE(state.pendingApplyMode.has_value());
+            EXPECT_EQ(dueDialog(state), DialogRow::none);
+        }
+        EXPECT_FALSE(state.showApplyErrorAlert);
+    }
+}
+
+TEST_F(ApplyFlowTest, StartFailures) {
+    // No folder open, after the collision dialog when home has "edited".
+    flow.startApply(ApplyMode::overwrite());
+    EXPECT_EQ(dueDialog(state), DialogRow::applyError);
+    EXPECT_EQ(state.applyErrorTitle, "Couldn't start Apply");
+    EXPECT_EQ(state.applyErrorMessage, "No folder open.");
+    flow.dismissError();
+    EXPECT_FALSE(state.showApplyErrorAlert);
+    EXPECT_EQ(state.applyErrorMessage, "");
+
+    // No pending edits: nothing at all.
+    lib.setCurrentFolderURL(dir.path());
+    lib.ratingStore()->load(dir.path());
+    flow.startApply(ApplyMode::overwrite());
+    EXPECT_EQ(state, DialogState{});
+    EXPECT_EQ(renders, 0);
+
+    // The runner refuses: its text, and the pending mode is dropped.
+    openWithEdits({"a.jpg"});
+    freeBytes = 1;
+    fs::create_directories(dir / "edited");
+    flow.requestApply(ApplyMode::exportTo(dir / "edited"));
+    ASSERT_TRUE(state.pendingApplyMode);
+    flow.collisionChose(dir / "edited");
+    EXPECT_TRUE(state.showApplyErrorAlert);
+    EXPECT_EQ(state.applyErrorMessage.rfind("Not enough disk space. Need ~", 0), 0u) << state.applyErrorMessage;
+    EXPECT_FALSE(state.pendingApplyMode.has_value());
+    EXPECT_FALSE(lib.ratingStore()->batchInProgress().has_value());
+}
+
+TEST_F(ApplyFlowTest, ResumePromptCountsEveryLoggedName) {
+    openWithEdits({"a.jpg"});
+    flow.checkInterruptedBatch();
+    EXPECT_FALSE(state.showResumeAlert); // no record
+
+    recordBatch(ApplyMode::overwrite(), 12);
+    flow.checkInterruptedBatch();
+    ASSERT_TRUE(state.resumeBatchSummary);
+    EXPECT_EQ(resumeApplyAlert(*state.resumeBatchSummary).message.rfind("0 of 12 images were applied. ", 0), 0u);
+
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) logEntry(n, true);
+    for (const char* n : {"d.jpg", "e.jpg"}) logEntry(n, false);
+    flow.checkInterruptedBatch();
+    EXPECT_EQ(dueDialog(state), DialogRow::resumeApply);
+    EXPECT_EQ(resumeApplyAlert(*state.resumeBatchSummary).message.rfind("5 of 12 images were applied. ", 0), 0u);
+
+    // Ignore changes nothing on disk; the next check asks again alike.
+    const auto before = test::readFile(dir / ".zarid-metadata.json");
+    flow.ignoreInterruptedBatch();
+    EXPECT_EQ(dueDialog(state), DialogRow::none);
+    EXPECT_EQ(test::readFile(dir / ".zarid-metadata.json"), before);
+    EXPECT_TRUE(fs::exists(dir / BatchProgressLog::kFileName));
+    flow.checkInterruptedBatch();
+    EXPECT_EQ(state.resumeBatchSummary->alreadyDone, 5);
+    EXPECT_EQ(state.resumeBatchSummary->totalImages, 12);
+}
+
+TEST_F(ApplyFlowTest, NoPromptWhileARunIsGoingOnInTheFolder) {
+    openWithEdits({"a.jpg", "b.jpg"});
+    gate = false;
+    flow.startApply(ApplyMode::overwrite());
+    ASSERT_EQ(runner.phase(), BatchApplyRunner::Phase::running);
+    ASSERT_TRUE(lib.ratingStore()->batchInProgress());
+    flow.checkInterruptedBatch();
+    EXPECT_FALSE(state.showResumeAlert);
+    EXPECT_FALSE(state.resumeBatchSummary);
+    // Discard does not pull the log from under the run either.
+    flow.discardInterruptedBatch();
+    EXPECT_TRUE(lib.ratingStore()->batchInProgress());
+    gate = true;
+    ASSERT_TRUE(waitForFinish());
+    EXPECT_FALSE(lib.ratingStore()->batchInProgress());
+    flow.checkInterruptedBatch();
+    EXPECT_FALSE(state.showResumeAlert);
+}
+
+TEST_F(ApplyFlowTest, DiscardClearsWrittenEditsOnlyAfterAnOverwrite) {
+    struct Case {
+        const char* name;
+        ApplyMode mode;
+        std::set<std::string> pendingAfter;
+    };
+    const Case cases[] = {
+        {"overwrite: the written photo's edit goes", ApplyMode::overwrite(), {"b.jpg", "c.jpg"}},
+        {"export: every edit stays", ApplyMode::exportTo(dir / "edited"), {"a.jpg", "b.jpg", "c.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / BatchProgressLog::kFileName);
+        state = {};
+        openWithEdits({"a.jpg", "b.jpg", "c.jpg"});
+        recordBatch(c.mode, 3);
+        logEntry("a.jpg", true);
+        logEntry("b.jpg", false);
+        flow.checkInterruptedBatch();
+        ASSERT_EQ(dueDialog(state), DialogRow::resumeApply);
+        flow.discardPromptChosen();
+        EXPECT_EQ(dueDialog(state), DialogRow::none);
+        EXPECT_FALSE(state.resumeBatchSummary);
+        EXPECT_FALSE(fs::exists(dir / BatchProgressLog::kFileName));
+        EXPECT_FALSE(lib.ratingStore()->batchInProgress());
+        EXPECT_FALSE(lib.ratingStore()->hasSaveWorkItem());
+        std::set<std::string> pending;
+        for (const auto& [name, edit] : lib.ratingStore()->pendingEdits()) pending.insert(name);
+        EXPECT_EQ(pending, c.pendingAfter);
+        // On disk too: a reload sees the same.
+        fs::create_directories(dir / "elsewhere");
+        lib.ratingStore()->load(dir / "elsewhere");
+        lib.ratingStore()->load(dir.path());
+        EXPECT_EQ(lib.ratingStore()->pendingEdits().size(), c.pendingAfter.size());
+        EXPECT_FALSE(lib.ratingStore()->batchInProgress());
+        flow.checkInterruptedBatch();
+        EXPECT_FALSE(state.showResumeAlert);
+    }
+}
+
+TEST_F(ApplyFlowTest, ResumeOfAnExportWritesIntoTheRecordedFolderWithoutAsking) {
+    openWithEdits({"a.jpg", "b.jpg"});
+    fs::create_directories(dir / "edited (2)");
+    recordBatch(ApplyMode::exportTo(dir / "edited (2)"), 2);
+    logEntry("a.jpg", true);
+    flow.checkInterruptedBatch();
+    flow.resumeInterruptedBatch();
+    EXPECT_FALSE(state.showResumeAlert);
+    EXPECT_FALSE(state.showCollisionAlert);
+    ASSERT_TRUE(waitForFinish());
+    EXPECT_TRUE(fs::exists(dir / "edited (2)" / "b.jpg"));
+    EXPECT_FALSE(fs::exists(dir / "edited (2)" / "a.jpg")); // logged: skipped
+    EXPECT_EQ(renders, 1);
+}
+
+} // namespace
+} // namespace zarid::mainwindow

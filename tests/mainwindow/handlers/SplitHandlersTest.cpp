@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "library/maintenance/SplitProgressJournal.hpp"
+#include "library/maintenance/SplitTestSupport.hpp"
+#include "mainwindow/handlers/HandlerTestSupport.hpp"
+#include "library/services/PhotoLibrary.hpp"
+#include "library/services/SplitRunner.hpp"
+#include "mainwindow/handlers/DialogLayers.hpp"
+#include "mainwindow/handlers/LibraryActions.hpp"
+#include "mainwindow/handlers/SplitHandlers.hpp"
+#include "support/QmlTestSupport.hpp"
+#include "support/TestSupport.hpp"
+
+namespace zarid::mainwindow {
+namespace {
+
+namespace fs = std::filesystem;
+using Path = fs::path;
+using Journal = SplitProgressJournal;
+
+using test::SplitLibrary;
+
+Journal::CompletedGroup record(const std::string& base, const std::string& bucket, std::vector<std::string> files) {
+    Journal::CompletedGroup g;
+    g.basename = base;
+    g.bucket = bucket;
+    g.files = std::move(files);
+    g.timestamp = Date{800000000};
+    return g;
+}
+
+class SplitHandlersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ensureGuiApplication();
+        library.roots = {dir.path()};
+    }
+    void TearDown() override { setCloudFileStatus(nullptr); }
+
+    // An interrupted split of `folder`: the records' files lie in the bucket.
+    void interrupted(const Path& folder, const std::vector<Journal::CompletedGroup>& records, std::int64_t totalGroups = 12) {
+        const Path bucket = folder / "2024-05-17";
+        fs::create_directories(bucket);
+        for (const auto& r : records)
+            for (const auto& f : r.files) test::writeBytes(bucket / f, "content of " + f);
+        Journal::Header h;
+        h.totalGroups = totalGroups;
+        h.totalFiles = 30;
+        h.bucketDirectories = {"2024-05-17"};
+        Journal(folder).writeDocument({h, records});
+    }
+    bool rollBack(const SplitRecoveryPrompt& prompt) {
+        QSignalSpy done(&handlers, &SplitHandlers::rollBackFinished);
+        handlers.rollBackInterruptedSplit(prompt);
+        EXPECT_FALSE(state.splitRecovery);
+        return done.wait(10000);
+    }
+
+    test::TempDir dir;
+    std::shared_ptr<test::ManualScheduler> clock = std::make_shared<test::ManualScheduler>();
+    PhotoLibrary lib{test::manualLibraryOptions(clock)};
+    SplitLibrary library;
+    SplitRunner runner;
+    DialogState state;
+    SplitHandlers handlers{lib, library, runner, DialogContext{state, {}}};
+};
+
+TEST_F(SplitHandlersTest, TheCheckLooksInSourcesAndTheirChildrenOnly) {
+    interrupted(dir / "a" / "deep", {record("x", "2024-05-17", {"x.jpg"})});
+    handlers.checkInterruptedSplit();
+    EXPECT_FALSE(state.splitRecovery); // two levels down
+
+    interrupted(dir / "b", {record("y", "2024-05-17", {"y.jpg"}), record("z", "2024-05-17", {"z.jpg"})}, 7);
+    interrupted(dir / "c", {record("w", "2024-05-17", {"w.jpg"})});
+    test::writeBytes(dir / "a" / Journal(dir / "a").fileURL().filename(), "not a journal");
+    handlers.checkInterruptedSplit();
+    ASSERT_TRUE(state.splitRecovery);
+    EXPECT_EQ(state.splitRecovery->folder, dir / "b"); // "a" unreadable: passed over
+    EXPECT_EQ(state.splitRecovery->alreadyMovedCount, 2);
+    EXPECT_EQ(state.splitRecovery->header.totalGroups, 7);
+    EXPECT_EQ(dueDialog(state), DialogRow::splitRecovery);
+
+    // Nothing new while a prompt waits or a split dialog is open.
+    const auto waiting = *state.splitRecovery;
+    handlers.keepInterruptedSplit(waiting);
+    state.splitByDateTarget = dir / "x";
+    handlers.checkInterruptedSplit();
+    EXPECT_FALSE(state.splitRecovery);
+    state.splitByDateTarget.reset();
+    handlers.checkInterruptedSplit();
+    ASSERT_TRUE(state.splitRecovery);
+    EXPECT_EQ(state.splitRecovery->folder, dir / "c");
+}
+
+TEST_F(SplitHandlersTest, KeepAsIsReportsTheMovedGroups) {
+    interrupted(dir / "b", {record("y", "2024-05-17", {"y.jpg"}), record("z", "2024-05-17", {"z.jpg"})});
+    handlers.checkInterruptedSplit();
+    ASSERT_TRUE(state.splitRecovery);
+    handlers.keepInterruptedSplit(*state.splitRecovery);
+    EXPECT_FALSE(state.splitRecovery);
+    EXPECT_FALSE(Journal(dir / "b").exists());
+    EXPECT_TRUE(fs::exists(dir / "b" / "2024-05-17" / "y.jpg"));
+    ASSERT_EQ(library.finished.size(), 1u);
+    const auto& outcome = library.finished[0].second;
+    EXPECT_EQ(outcome.movedGroups, 2);
+    EXPECT_EQ(outcome.totalGroups, 12);
+    EXPECT_EQ(outcome.totalFiles, 30);
+    EXPECT_EQ(outcome.movedFiles, 0);
+    EXPECT_TRUE(outcome.cancelled);
+}
+
+TEST_F(SplitHandlersTest, RollBackRestoresNamesAndEntriesOffTheMainThread) {
+    const Path folder = dir / "b";
+    const Path bucket = folder / "2024-05-17";
+    interrupted(folder, {record("a", "2024-05-17", {"a.jpg"}), record("b", "2024-05-17", {"b.jpg"})});
+    // Names taken meanwhile: "a.jpg" and "a-1.jpg".
+    test::writeBytes(folder / "a.jpg", "a newcomer");
+    test::writeBytes(folder / "a-1.jpg", "another newcomer");
+    // The entries travelled with the files into the bucket's sidecar.
+    auto doc = *Journal(folder).readDocument();
+    for (auto& r : doc.completed) r.carried = true;
+    Journal(folder).writeDocument(doc);
+    test::writeSidecar(bucket, {{"a.jpg", ImageRating{ImageFlag::pick, 4}}, {"b.jpg", ImageRating{std::nullopt, 2}}},
+                       {{"a.jpg", test::samplePendingEdit(0.7)}});
+
+    // The split folder is open, with a rating not yet saved.
+    lib.setCurrentFolderURL(folder);
+    lib.ratingStore()->load(folder);
+    lib.ratingStore()->setRating(5, std::string("other.jpg"));
+
+    handlers.checkInterruptedSplit();
+    ASSERT_TRUE(state.splitRecovery);
+    ASSERT_TRUE(rollBack(*state.splitRecovery));
+    EXPECT_FALSE(handlers.isRollingBack());
+    EXPECT_EQ(lib.ratingStore()->currentDirectory(), folder);
+    EXPECT_EQ(lib.ratingStore()->ratingOf(QStringLiteral("other.jpg")), 5);
+    EXPECT_EQ(lib.ratingStore()->ratingOf(QStringLiteral("a-2.jpg")), 4);
+    EXPECT_FALSE(state.showApplyErrorAlert);
+    EXPECT_EQ(test::readFile(folder / "a-2.jpg"), "content of a.jpg");
+    EXPECT_EQ(test::readFile(folder / "b.jpg"), "content of b.jpg");
+    EXPECT_EQ(test::readFile(folder / "a.jpg"), "a newcomer");
+    EXPECT_FALSE(Journal(folder).exists());
+    EXPECT_TRUE(fs::is_directory(bucket)); // dated folders stay
+
+    const auto home = test::readSidecar(folder);
+    ASSERT_EQ(home.images.count("a-2.jpg"), 1u);
+    EXPECT_EQ(home.images.at("a-2.jpg").rating, 4);
+    EXPECT_EQ(home.images.at("a-2.jpg").flag, ImageFlag::pick);
+    EXPECT_EQ(home.pendingEdits.count("a-2.jpg"), 1u);
+    EXPECT_EQ(home.images.at("b.jpg").rating, 2);
+    EXPECT_EQ(home.images.count("a.jpg"), 0u); // the newcomer takes nothing
+
+    ASSERT_EQ(library.finished.size(), 1u);
+    EXPECT_EQ(library.finished[0].second.movedGroups, 0);
+    EXPECT_TRUE(library.finished[0].second.cancelled);
+}
+
+TEST_F(SplitHandlersTest, RollBackFailuresNameFiveFilesAndKeepTheJournal) {
+    auto cloud = std::make_shared<test::FakeCloud>();
+    setCloudFileStatus(cloud);
+    struct Case {
+        int failures;
+        const char* message;
+    };
+    const Case cases[] = {
+        {5, "Couldn't restore 5 file(s): cloud1.jpg, cloud2.jpg, cloud3.jpg, cloud4.jpg, cloud5.jpg. Try again from the "
+            "recovery dialog later."},
+        {6, "Couldn't restore 6 file(s): cloud1.jpg, cloud2.jpg, cloud3.jpg, cloud4.jpg, cloud5.jpg, \xE2\x80\xA6. Try "
+            "again from the recovery dialog later."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failures);
+        const Path folder = dir / ("f" + std::to_string(c.failures));
+        std::vector<Journal::CompletedGroup> records;
+        for (int i = 1; i <= c.failures; ++i) {
+            const auto name = "cloud" + std::to_string(i);
+            records.push_back(record(name, "2024-05-17", {name + ".jpg"}));
+        }
+        records.push_back(record("fine", "2024-05-17", {"fine.jpg"}));
+        interrupted(folder, records);
+        state = {};
+        library.finished.clear();
+        const SplitRecoveryPrompt prompt{folder, Journal(folder).readDocument()->header,
+                                         static_cast<std::int64_t>(records.size())};
+        ASSERT_TRUE(rollBack(prompt));
+        EXPECT_EQ(dueDialog(state), DialogRow::applyError);
+        EXPECT_EQ(state.applyErrorTitle, "Couldn't restore files");
+        EXPECT_EQ(state.applyErrorMessage, c.message);
+        EXPECT_TRUE(Journal(folder).exists());
+        EXPECT_TRUE(fs::exists(folder / "fine.jpg"));
+        EXPECT_EQ(library.finished.size(), 1u);
+    }
+}
+
+TEST_F(SplitHandlersTest, ResumeWithNothingLeftEndsTheSplit) {
+    const Path folder = dir / "b";
+    interrupted(folder, {record("y", "2024-05-17", {"y.jpg"})});
+    handlers.checkInterruptedSplit();
+    ASSERT_TRUE(state.splitRecovery);
+    handlers.resumeInterruptedSplit(*state.splitRecovery);
+    EXPECT_FALSE(state.splitRecovery);
+    EXPECT_FALSE(state.splitByDateTarget);
+    EXPECT_EQ(dueDialog(state), DialogRow::applyError);
+    EXPECT_EQ(state.applyErrorTitle, "Couldn't resume split");
+    EXPECT_EQ(state.applyErrorMessage.rfind("Couldn't resume split: ", 0), 0u);
+    EXPECT_GT(state.applyErrorMessage.size(), std::string("Couldn't resume split: ").size());
+    EXPECT_FALSE(Journal(folder).exists());
+    ASSERT_EQ(library.finished.size(), 1u);
+    EXPECT_EQ(library.finished[0].second.movedGroups, 1);
+    EXPECT_EQ(runner.phase(), SplitRunner::Phase::idle);
+}
+
+TEST_F(SplitHandlersTest, ResumeOpensTheSplitDialogOnTheRun) {
+    const Path folder = dir / "b";
+    interrupted(folder, {record("y", "2024-05-17", {"y.jpg"})});
+    test::writeBytes(folder / "later.jpg", test::datedJpeg("2024:05:18 09:00:00"));
+    handlers.checkInterruptedSplit();
+    ASSERT_TRUE(state.splitRecovery);
+    handlers.resumeInterruptedSplit(*state.splitRecovery);
+    EXPECT_EQ(state.splitByDateTarget, folder);
+    EXPECT_EQ(dueDialog(state), DialogRow::splitByDate);
+    EXPECT_FALSE(state.showApplyErrorAlert);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return runner.phase() == SplitRunner::Phase::finished; }, 10000));
+    EXPECT_TRUE(fs::exists(folder / "2024-05-18" / "later.jpg"));
+    // While the dialog shows, the check raises nothing.
+    handlers.checkInterruptedSplit();
+    EXPECT_FALSE(state.splitRecovery);
+    handlers.finishSplitDialog(folder);
+    EXPECT_FALSE(state.splitByDateTarget);
+    EXPECT_EQ(runner.phase(), SplitRunner::Phase::idle);
+    ASSERT_EQ(library.finished.size(), 1u);
+    EXPECT_FALSE(library.finished[0].second.cancelled);
+}
+
+TEST_F(SplitHandlersTest, SplitDialogActions) {
+    state.splitByDateTarget = dir.path();
+    handlers.cancelSplitDialog();
+    EXPECT_FALSE(state.splitByDateTarget);
+    EXPECT_TRUE(library.finished.empty());
+    // Closing without a run reports nothing.
+    state.splitByDateTarget = dir.path();
+    handlers.finishSplitDialog(dir.path());
+    EXPECT_FALSE(state.splitByDateTarget);
+    EXPECT_TRUE(library.finished.empty());
+}
+
+} // namespace
+} // namespace zarid::mainwindow

@@ -1,0 +1,146 @@
+// The editor inspector's recipes panel: candidates, the verdict on the open
+// photo, the Create button and the panel's sentences.
+#include <gtest/gtest.h>
+
+#include "recipes/views/InspectorRecipesMatch.hpp"
+
+namespace zarid {
+namespace {
+
+using namespace InspectorRecipesMatch;
+using Case = MatchState::Case;
+
+Recipe fujifilm(const std::string& name) {
+    Recipe r;
+    r.id = Uuid::random();
+    r.name = name;
+    r.cameraBrand = "fujifilm";
+    r.settings = {"Provia", "Off", "Off", "Off", "Auto", "R0 B0", "DR100", "+1", "-1", "0", "0", "0", "0"};
+    return r;
+}
+
+Recipe ricoh(const std::string& name) {
+    Recipe r;
+    r.id = Uuid::random();
+    r.name = name;
+    r.cameraBrand = "ricoh";
+    r.settings = RecipeSettings::ricohPlaceholder();
+    r.ricoh = RicohRecipeSettings{};
+    r.ricoh->imageControl = "Standard";
+    r.ricoh->whiteBalance = "Auto White Balance";
+    return r;
+}
+
+FujifilmSettings photoOf(const RecipeSettings& s) {
+    FujifilmSettings p;
+    p.filmSimulation = s.filmSimulation;
+    p.dynamicRange = s.dynamicRange;
+    p.grainEffect = s.grainEffect;
+    p.colorChromeEffect = s.colorChromeEffect;
+    p.colorChromeFXBlue = s.colorChromeFXBlue;
+    p.whiteBalance = s.whiteBalance;
+    p.highlightTone = s.highlight;
+    p.shadowTone = s.shadow;
+    p.color = s.color;
+    p.sharpness = s.sharpness;
+    p.noiseReduction = s.noiseReduction;
+    p.clarity = s.clarity;
+    return p;
+}
+
+RicohSettings ricohPhotoOf(const RicohRecipeSettings& s) {
+    RicohSettings p;
+    p.imageControl = s.imageControl;
+    p.whiteBalance = s.whiteBalance;
+    p.contrast = s.contrast;
+    p.contrastHighlight = s.contrastHighlight;
+    p.contrastShadow = s.contrastShadow;
+    p.sharpness = s.sharpness;
+    p.shading = s.shading;
+    p.clarity = s.clarity;
+    p.key = s.key;
+    p.wbCompensationAB = s.wbCompensationAB;
+    p.wbCompensationGM = s.wbCompensationGM;
+    return p;
+}
+
+TEST(InspectorRecipesMatch, CandidatesScoreEachRecipeOnce) {
+    const Recipe a = fujifilm("A");
+    const Recipe b = fujifilm("B");
+    Recipe ownA = a;
+    ownA.name = "own copy";
+    const auto list = candidates({a, b}, {ownA, fujifilm("C")});
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].name, "A"); // published position and value
+    EXPECT_EQ(list[2].name, "C");
+}
+
+TEST(InspectorRecipesMatch, ExactMatchHidesCreateAndNearMissOffersIt) {
+    const Recipe exact = fujifilm("Exact");
+    ImageMetadata photo;
+    photo.fujifilm = photoOf(exact.settings);
+    const auto state = matchState(photo, {exact});
+    ASSERT_EQ(state.kind, Case::matches);
+    EXPECT_DOUBLE_EQ(state.matches.front().percentage, 1.0);
+    EXPECT_FALSE(showsCreateRecipe(state));
+    EXPECT_EQ(message(state, true), "");
+
+    // The best below 1.0 offers Create next to the list.
+    MatchState near{Case::matches, {RecipeMatch(exact, 0.99)}, {}};
+    EXPECT_TRUE(showsCreateRecipe(near));
+
+    // Nothing reaches 0.55: no list, Create offered.
+    photo.fujifilm->filmSimulation = "Acros";
+    photo.fujifilm->highlightTone = "+4";
+    photo.fujifilm->shadowTone = "+4";
+    photo.fujifilm->dynamicRange = "DR400";
+    photo.fujifilm->grainEffect = "Strong/Large";
+    photo.fujifilm->colorChromeEffect = "Strong";
+    photo.fujifilm->whiteBalance = "Daylight";
+    const auto score = RecipeMatch::scoreFujifilm(exact, *photo.fujifilm).percentage;
+    ASSERT_LT(score, kThreshold);
+    const auto none = matchState(photo, {exact});
+    EXPECT_EQ(none.kind, Case::noMatches);
+    EXPECT_TRUE(showsCreateRecipe(none));
+    EXPECT_EQ(message(none, true), "No matching recipes found");
+    EXPECT_EQ(kThreshold, 0.55);
+}
+
+TEST(InspectorRecipesMatch, APhotoWithBothBrandsIsMatchedAsFujifilm) {
+    const Recipe r = ricoh("R");
+    ImageMetadata photo;
+    photo.ricoh = ricohPhotoOf(*r.ricoh);
+    EXPECT_EQ(matchState(photo, {r}).kind, Case::matches);
+    photo.fujifilm = photoOf(fujifilm("F").settings);
+    EXPECT_EQ(matchState(photo, {r}).kind, Case::noMatches);
+}
+
+TEST(InspectorRecipesMatch, MakesWithoutSettings) {
+    EXPECT_EQ(matchState(std::nullopt, {}).kind, Case::noSettings);
+    EXPECT_EQ(message(matchState(std::nullopt, {}), true), "No camera profile detected \u2014 try a Fujifilm or Ricoh image");
+    EXPECT_EQ(message(MatchState{}, false), "Open a Fujifilm or Ricoh image to see recipe matches");
+    EXPECT_FALSE(showsCreateRecipe(MatchState{}));
+
+    const std::vector<std::pair<std::string, std::optional<std::string>>> makes = {
+        {"CANON INC.", "Canon"}, {"NIKON CORPORATION", "Nikon"}, {"DJI", "DJI"}, {"Dji", "Dji"},
+        {"  LEICA CAMERA AG ", "Leica"}, {"   ", std::nullopt}, {"", std::nullopt}};
+    for (const auto& [make, name] : makes) {
+        EXPECT_EQ(cameraMakeDisplayName(make), name) << make;
+        ImageMetadata photo;
+        photo.cameraMake = make;
+        const auto state = matchState(photo, {});
+        EXPECT_EQ(state.kind, name ? Case::unsupportedMake : Case::noSettings) << make;
+        EXPECT_FALSE(showsCreateRecipe(state));
+    }
+    ImageMetadata leica;
+    leica.cameraMake = "LEICA CAMERA AG";
+    EXPECT_EQ(message(matchState(leica, {}), true),
+              "No recipes for Leica cameras yet \u2014 Zarid currently supports Fujifilm and Ricoh");
+    // A supported make without settings is not told its maker is unsupported.
+    ImageMetadata fuji;
+    fuji.cameraMake = "FUJIFILM";
+    EXPECT_EQ(matchState(fuji, {}).kind, Case::noSettings);
+}
+
+} // namespace
+} // namespace zarid

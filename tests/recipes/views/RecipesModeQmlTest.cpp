@@ -1,0 +1,492 @@
+// The recipes mode's views in a QML engine where any warning fails, driven
+// by real mouse and key events, with pixel probes: the compare tray and
+// table, the detail page's arrows and keys, the sidebar, the cards' hover
+// and offline states, the empty states and the delete confirmation.
+#include <gtest/gtest.h>
+
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "account/AccountSetup.hpp"
+#include "camera/services/CameraConnectionStore.hpp"
+#include "camera/views/CameraViewsSetup.hpp"
+#include "platform/UsbDeviceBrowser.hpp"
+#include "recipes/views/CompareStore.hpp"
+#include "recipes/views/RecipeBrowserState.hpp"
+#include "recipes/views/RecipesModeState.hpp"
+#include "recipes/services/RecipePhotoCache.hpp"
+#include "recipes/views/RecipeViewsTestSupport.hpp"
+#include "recipes/views/ViewPhotoCache.hpp"
+#include "ui/UiTestSupport.hpp"
+
+namespace zarid {
+namespace {
+
+using namespace zarid::test;
+
+struct NoDevices : UsbDeviceBrowser {
+    void start() override {}
+    UsbPtpLinkFactory linkFactory() override { return {}; }
+};
+
+// Photos come from a cache over an address where nothing answers: every
+// image keeps its placeholder, and nothing reaches a real backend.
+struct TestPhotoCache {
+    TestPhotoCache() {
+        RecipePhotoCache::Options options;
+        options.baseURL = "http://127.0.0.1:9";
+        options.cacheDir = dir.path().toStdString();
+        options.followMemoryPressure = false;
+        cache = std::make_unique<RecipePhotoCache>(options);
+        setViewPhotoCache(cache.get());
+    }
+    ~TestPhotoCache() { setViewPhotoCache(nullptr); }
+    QTemporaryDir dir;
+    std::unique_ptr<RecipePhotoCache> cache;
+};
+
+struct ModeHarness : UiHarness {
+    ModeHarness() {
+        account::setUpEngine(engine());
+        camera::setUpEngine(engine(), &cameras);
+    }
+    TestPhotoCache photos;
+    std::unique_ptr<QQuickItem> scene(const QByteArray& body, const QVariantMap& props = {}) {
+        auto object = createFromText("import QtQuick\nimport Zarid.Ui\nimport Zarid.Recipes\n" + body, props);
+        auto* item = qobject_cast<QQuickItem*>(object.get());
+        if (!item) return nullptr;
+        object.release();
+        return std::unique_ptr<QQuickItem>(item);
+    }
+    CameraConnectionStore cameras{std::make_unique<NoDevices>()};
+};
+
+// The named item below `root` that is shown (reused grid cells wait hidden).
+QQuickItem* shownItem(QQuickItem* root, const char* name) {
+    for (QQuickItem* item : root->childItems()) {
+        if (!item->isVisible()) continue;
+        if (item->objectName() == QLatin1String(name)) return item;
+        if (QQuickItem* found = shownItem(item, name)) return found;
+    }
+    return nullptr;
+}
+
+QColor probe(QQuickItem* root, QPointF at) {
+    QQuickWindow* window = root->window();
+    return pixelAt(window->grabWindow(), window, at);
+}
+QPointF centreF(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
+void hoverAt(QQuickItem* root, QPointF p) { QTest::mouseMove(root->window(), p.toPoint()); }
+void clickAt(QQuickItem* root, QPointF p) { QTest::mouseClick(root->window(), Qt::LeftButton, {}, p.toPoint()); }
+void press(QQuickItem* root, Qt::Key key, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(root->window(), key, mods); }
+
+std::vector<std::string> basketNames(const CompareStore& basket) {
+    std::vector<std::string> out;
+    for (const auto& r : basket.recipes()) out.push_back(r.name);
+    return out;
+}
+
+// ---- Compare tray ----
+
+class CompareTrayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int n = 1; n <= 3; ++n) basket.add(fujiRecipe(n));
+        root = harness.scene(R"(
+Rectangle {
+    width: 600; height: 220; color: "#191919"
+    property var basket
+    property alias tray: tray
+    property int compares: 0
+    CompareTray { id: tray; x: 50; y: 40; compareStore: basket; onCompare: compares++ }
+})", {{"basket", QVariant::fromValue(&basket)}});
+        ASSERT_NE(root, nullptr);
+        harness.render(root.get(), QSize(600, 220));
+        tray = root->property("tray").value<QQuickItem*>();
+    }
+    void TearDown() override { EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString(); }
+    QQuickItem* item(const std::string& name) { return findItem(tray, name.c_str()); }
+
+    CompareStore basket;
+    ModeHarness harness;
+    std::unique_ptr<QQuickItem> root;
+    QQuickItem* tray = nullptr;
+};
+
+TEST_F(CompareTrayTest, HoverShowsOnlyTheHoveredSlotsRemoveButtonAndRemovalShiftsTheSlots) {
+    hoverAt(root.get(), centreF(item("traySlot1")->childItems().first()));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return item("trayRemove1")->opacity() == 1.0; }));
+    EXPECT_EQ(item("trayRemove0")->opacity(), 0.0);
+    EXPECT_EQ(item("trayRemove2")->opacity(), 0.0);
+    // Moving to the third photo moves the button there.
+    hoverAt(root.get(), centreF(item("traySlot2")->childItems().first()));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return item("trayRemove2")->opacity() == 1.0 && item("trayRemove1")->opacity() == 0.0; }));
+
+    // Removing the first shifts the others left; the freed slot shows the placeholder.
+    hoverAt(root.get(), centreF(item("traySlot0")->childItems().first()));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return item("trayRemove0")->opacity() == 1.0; }));
+    clickAt(root.get(), centreF(item("trayRemove0")));
+    EXPECT_EQ(basketNames(basket), (std::vector<std::string>{"Recipe 2", "Recipe 3"}));
+    EXPECT_EQ(item("trayLabel0")->property("text").toString(), "Recipe 2");
+    EXPECT_EQ(item("trayLabel1")->property("text").toString(), "Recipe 3");
+    EXPECT_EQ(item("trayLabel2")->property("text").toString(), "Compare Recipe");
+}
+
+TEST_F(CompareTrayTest, CompareNeedsTwoRecipesAndCloseEmptiesTheBasket) {
+    basket.remove(basket.recipes()[0].id);
+    basket.remove(basket.recipes()[0].id);
+    ASSERT_EQ(basket.count(), 1);
+    QQuickItem* compare = item("trayCompare");
+    QTest::qWait(50);
+    EXPECT_DOUBLE_EQ(compare->opacity(), 0.4);
+    clickAt(root.get(), centreF(compare));
+    EXPECT_EQ(root->property("compares").toInt(), 0);
+
+    basket.add(fujiRecipe(7));
+    EXPECT_DOUBLE_EQ(compare->opacity(), 1.0);
+    clickAt(root.get(), centreF(compare));
+    EXPECT_EQ(root->property("compares").toInt(), 1);
+
+    clickAt(root.get(), centreF(item("trayClose")));
+    EXPECT_TRUE(basket.isEmpty());
+}
+
+// ---- Compare table ----
+
+TEST(CompareTable, ThreeColumnsBelowFourRecipesZebraRowsAndTheHoverHandedOn) {
+    CompareStore basket;
+    for (int n = 1; n <= 2; ++n) basket.add(fujiRecipe(n));
+    ModeHarness harness;
+    auto root = harness.scene(R"(
+Item {
+    width: 1000; height: 1400
+    property var basket
+    property alias table: table
+    CompareTable { id: table; anchors.fill: parent; compareStore: basket }
+})", {{"basket", QVariant::fromValue(&basket)}});
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(1000, 1400));
+    auto* table = root->property("table").value<QQuickItem*>();
+    QObject* model = table->property("model").value<QObject*>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->property("columnCount").toInt(), 3);
+    // Columns: 1000 − 40 − 144 − 20 = 796 across three cells 10 apart.
+    QQuickItem* name1 = findItem(table, "compareName1");
+    ASSERT_NE(name1, nullptr);
+    EXPECT_NEAR(name1->width(), (796.0 - 20) / 3, 0.5);
+
+    const QVariantList items = model->property("flatItems").toList();
+    QStringList rowIDs;
+    for (const QVariant& v : items)
+        if (!v.toMap().value("isHeader").toBool()) rowIDs << v.toMap().value("id").toString();
+    ASSERT_GE(rowIDs.size(), 3);
+    auto cellOf = [&](int row) {
+        QQuickItem* r = findItem(table, ("compareRow_" + rowIDs[row]).toUtf8().constData());
+        return r ? findItem(r, "compareCell0") : nullptr;
+    };
+    ASSERT_NE(cellOf(0), nullptr);
+    // Striped from the first setting row on: #232323, clear (page #191919), #232323.
+    auto cellColour = [&](int row) {
+        QQuickItem* cell = cellOf(row);
+        return probe(root.get(), cell->mapToScene(QPointF(cell->width() - 4, cell->height() / 2)));
+    };
+    EXPECT_TRUE(near(cellColour(0), QColor("#232323"))) << describe(cellColour(0));
+    EXPECT_TRUE(near(cellColour(1), QColor("#191919"))) << describe(cellColour(1));
+    EXPECT_TRUE(near(cellColour(2), QColor("#232323"))) << describe(cellColour(2));
+
+    // The pointer on row 1 lights it; the next row's enter before row 1's leave keeps the next lit.
+    hoverAt(root.get(), centreF(cellOf(1)));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return model->property("hoveredRowID").toString() == rowIDs[1]; }));
+    EXPECT_TRUE(near(cellColour(1), QColor("#3C2F1F"))) << describe(cellColour(1));
+    QMetaObject::invokeMethod(model, "rowEntered", Q_ARG(QString, rowIDs[2]));
+    QMetaObject::invokeMethod(model, "rowExited", Q_ARG(QString, rowIDs[1]));
+    EXPECT_EQ(model->property("hoveredRowID").toString(), rowIDs[2]);
+
+    // Four recipes: four columns.
+    basket.add(fujiRecipe(3));
+    basket.add(fujiRecipe(4));
+    EXPECT_EQ(model->property("columnCount").toInt(), 4);
+    QTest::qWait(20);
+    EXPECT_NEAR(findItem(table, "compareName3")->width(), (796.0 - 30) / 4, 0.5);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+}
+
+// ---- The browser: sidebar, grid, cards, empty states, delete ----
+
+class RecipesViewTest : public ::testing::Test {
+protected:
+    void build(std::vector<Recipe> published, std::vector<Recipe> mine = {}) {
+        fixture = std::make_unique<StoreFixture>();
+        fixture->repo->published = std::move(published);
+        fixture->repo->mine = std::move(mine);
+        ASSERT_TRUE(fixture->load());
+        root = harness.scene(R"(
+Item {
+    width: 1200; height: 800
+    property var mode
+    property var recipeStore
+    property alias view: view
+    property QtObject net: QtObject { property bool isReachable: true }
+    RecipesView { id: view; anchors.fill: parent; modeState: mode; store: recipeStore; reachability: net }
+})", {{"mode", QVariant::fromValue(&mode)}, {"recipeStore", QVariant::fromValue(fixture->store.get())}});
+        ASSERT_NE(root, nullptr);
+        harness.render(root.get(), QSize(1200, 800));
+        view = root->property("view").value<QQuickItem*>();
+        browser = qobject_cast<RecipeBrowserState*>(view->property("browser").value<QObject*>());
+        ASSERT_NE(browser, nullptr);
+    }
+    void TearDown() override { EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString(); }
+    QQuickItem* item(const char* name) { return findItem(view, name); }
+    QQuickItem* shown(const char* name) { return shownItem(view, name); }
+    int cardCount() { return findItem(view, "recipeGrid")->property("count").toInt(); }
+
+    ModeHarness harness;
+    RecipesModeState mode;
+    std::unique_ptr<StoreFixture> fixture;
+    std::unique_ptr<QQuickItem> root;
+    QQuickItem* view = nullptr;
+    RecipeBrowserState* browser = nullptr;
+};
+
+TEST_F(RecipesViewTest, SidebarTabsSearchClearAndFiltersDriveTheBrowser) {
+    Recipe mono = fujiRecipe(2);
+    mono.settings.filmSimulation = "Acros";
+    build({fujiRecipe(1), mono, fujiRecipe(3)}, {fujiRecipe(40, {}, "personal")});
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return cardCount() == 3; }));
+
+    // Tabs: a click selects; exactly one row has the selected look.
+    clickAt(root.get(), centreF(item("tab2")));
+    EXPECT_EQ(browser->selectedTab(), RecipeBrowserState::Tab::MyRecipes);
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return cardCount() == 1; }));
+    EXPECT_TRUE(item("newRecipeTile")->isVisible());
+    clickAt(root.get(), centreF(item("tab0")));
+    EXPECT_EQ(browser->selectedTab(), RecipeBrowserState::Tab::Community);
+
+    // Typing searches; the clear button shows only with text and empties it.
+    EXPECT_FALSE(item("clearSearch")->isVisible());
+    clickAt(root.get(), centreF(item("searchField")));
+    for (char c : std::string("Recipe 3")) QTest::keyClick(root->window(), c);
+    EXPECT_EQ(browser->searchText(), "Recipe 3");
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return cardCount() == 1; }));
+    ASSERT_TRUE(item("clearSearch")->isVisible());
+    clickAt(root.get(), centreF(item("clearSearch")));
+    EXPECT_EQ(browser->searchText(), "");
+    EXPECT_FALSE(item("clearSearch")->isVisible());
+
+    // Filters open; the switch and the sort write the browser.
+    EXPECT_FALSE(item("filtersPanel")->isVisible());
+    clickAt(root.get(), centreF(item("filtersButton")));
+    ASSERT_TRUE(item("filtersPanel")->isVisible());
+    QTest::qWait(250);
+    clickAt(root.get(), centreF(item("bwToggle")));
+    EXPECT_TRUE(browser->bwOnly());
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return cardCount() == 1; }));
+    // Switching tabs keeps the filter and the open panel.
+    clickAt(root.get(), centreF(item("tab1")));
+    EXPECT_TRUE(browser->bwOnly());
+    EXPECT_TRUE(item("filtersPanel")->isVisible());
+}
+
+TEST_F(RecipesViewTest, CardHoverRevealsCompareAndOfflineDisablesTheNewRecipeTile) {
+    build({fujiRecipe(1)}, {fujiRecipe(40, {}, "personal")});
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return cardCount() == 1; }));
+    QQuickItem* toggle = item("compareToggle");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->opacity(), 0.0);
+    hoverAt(root.get(), centreF(item("cardArea")));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return toggle->opacity() == 1.0; }));
+    clickAt(root.get(), centreF(toggle));
+    EXPECT_EQ(browser->compareStore()->count(), 1);
+    // The tray came with the first recipe in the basket.
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return item("compareTray")->opacity() == 1.0; }));
+    hoverAt(root.get(), QPointF(5, 5));
+    QTest::qWait(250);
+    EXPECT_EQ(toggle->opacity(), 1.0) << "a recipe in the basket keeps its toggle";
+
+    // Offline: the New Recipe tile fades and does nothing.
+    clickAt(root.get(), centreF(item("tab2")));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return item("newRecipeTile") && item("newRecipeTile")->isVisible(); }));
+    root->property("net").value<QObject*>()->setProperty("isReachable", false);
+    EXPECT_DOUBLE_EQ(item("newRecipeTile")->opacity(), 0.45);
+    clickAt(root.get(), centreF(item("newRecipeTile")));
+    EXPECT_FALSE(mode.hasEditorSession());
+    // The own recipe's menu opens, its entries disabled.
+    QTest::mouseClick(root->window(), Qt::RightButton, {}, centreF(shown("cardArea")).toPoint());
+    // Popups live in the window's overlay, beside its content item.
+    QQuickItem* windowRoot = root->window()->contentItem();
+    if (windowRoot->parentItem()) windowRoot = windowRoot->parentItem();
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return findItem(windowRoot, "editItem") != nullptr; }));
+    EXPECT_FALSE(findItem(windowRoot, "editItem")->isEnabled());
+    EXPECT_FALSE(findItem(windowRoot, "deleteItem")->isEnabled());
+    QTest::keyClick(root->window(), Qt::Key_Escape);
+    QTest::qWait(300);
+    root->property("net").value<QObject*>()->setProperty("isReachable", true);
+    clickAt(root.get(), centreF(item("newRecipeTile")));
+    EXPECT_EQ(mode.editorSessionID(), "new");
+}
+
+TEST_F(RecipesViewTest, EmptyStatesFollowTheWorkspace) {
+    build({fujiRecipe(1)});
+    QQuickItem* empty = item("emptyState");
+    browser->setSearchText("nothing like it");
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return empty->isVisible(); }));
+    EXPECT_EQ(findItem(empty, "emptyTitle")->property("text").toString(), "No recipes here");
+    EXPECT_FALSE(findItem(empty, "emptySubtitle")->isVisible());
+    mode.setBrowsingScope(BrowsingScopeValue(RecipeBrowsingScope::brand(CameraBrand::ricoh)));
+    ASSERT_TRUE(QmlHarness::waitFor([&] {
+        return findItem(empty, "emptyTitle")->property("text").toString() == "No recipes here for this camera profile";
+    }));
+    EXPECT_TRUE(findItem(empty, "emptySubtitle")->isVisible());
+    // My Recipes never shows it: the New Recipe tile stands alone.
+    browser->setSelectedTab(RecipeBrowserState::Tab::MyRecipes);
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return !empty->isVisible(); }));
+}
+
+TEST_F(RecipesViewTest, DeleteAsksAndNeitherReturnNorEscapeDeletes) {
+    const Recipe own = fujiRecipe(40, {}, "personal");
+    build({}, {own});
+    browser->setSelectedTab(RecipeBrowserState::Tab::MyRecipes);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return cardCount() == 1; }));
+    browser->askDelete(uuidText(own.id));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return item("deleteConfirmation") != nullptr; }));
+    QQuickItem* alert = item("deleteConfirmation");
+    EXPECT_EQ(alert->property("message").toString(), QString("Delete \u201CRecipe 40\u201D? This cannot be undone."));
+
+    press(root.get(), Qt::Key_Return);
+    press(root.get(), Qt::Key_Enter);
+    press(root.get(), Qt::Key_Space);
+    EXPECT_TRUE(browser->hasRecipeToDelete());
+    EXPECT_EQ(fixture->store->customRecipes().size(), 1u);
+    press(root.get(), Qt::Key_Escape);
+    EXPECT_FALSE(browser->hasRecipeToDelete());
+    EXPECT_EQ(fixture->store->customRecipes().size(), 1u);
+
+    // Asked again: a click on "Delete" deletes, on the backend too.
+    browser->askDelete(uuidText(own.id));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return item("alertButton0") != nullptr; }));
+    clickAt(root.get(), centreF(item("alertButton0")));
+    EXPECT_FALSE(browser->hasRecipeToDelete());
+    EXPECT_TRUE(fixture->store->customRecipes().empty());
+    QTest::qWait(20);
+    EXPECT_EQ(fixture->repo->deleted, (std::vector<Uuid>{own.id}));
+}
+
+// ---- Detail page ----
+
+TEST_F(RecipesViewTest, DetailArrowKeysStepOnlyWithoutModifiersFocusOrCover) {
+    const Recipe three = fujiRecipe(1);
+    build({three, fujiRecipe(2)});
+    fixture->photos->lists[three.id] = ScriptedPhotos::named(three.id, {"a.jpg", "b.jpg", "c.jpg"});
+    mode.pushRecipe(RecipeValue(three));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return item("recipeDetail") != nullptr; }));
+    QQuickItem* detail = item("recipeDetail");
+    QObject* model = detail->property("model").value<QObject*>();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return model->property("photoCount").toInt() == 3 && model->property("loaded").toBool(); }));
+    EXPECT_TRUE(findItem(detail, "thumbnails")->isVisible());
+    auto selected = [&] { return model->property("selected").toInt(); };
+
+    press(root.get(), Qt::Key_Right);
+    EXPECT_EQ(selected(), 1);
+    press(root.get(), Qt::Key_Right, Qt::ShiftModifier);
+    press(root.get(), Qt::Key_Right, Qt::ControlModifier);
+    press(root.get(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(selected(), 1) << "a modifier passes the key on";
+    press(root.get(), Qt::Key_Right);
+    press(root.get(), Qt::Key_Right);
+    EXPECT_EQ(selected(), 2) << "no step past the last photo";
+    press(root.get(), Qt::Key_Left);
+    EXPECT_EQ(selected(), 1);
+
+    // A thumbnail click selects; the hover arrows step.
+    clickAt(root.get(), centreF(findItem(detail, "thumbnail0")));
+    EXPECT_EQ(selected(), 0);
+    QQuickItem* zones = findItem(detail, "hoverZones");
+    const QPointF rightZone = zones->mapToScene(QPointF(zones->width() * 0.9, zones->height() / 2));
+    hoverAt(root.get(), rightZone - QPointF(1, 0));
+    hoverAt(root.get(), rightZone);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return findItem(detail, "nextArrow")->isVisible(); }));
+    EXPECT_FALSE(findItem(detail, "previousArrow")->isVisible()) << "nothing before the first photo";
+    clickAt(root.get(), centreF(findItem(detail, "nextArrow")));
+    EXPECT_EQ(selected(), 1);
+
+    // Under the delete confirmation (an alert over the page) the keys pass on.
+    browser->askDelete(uuidText(three.id));
+    press(root.get(), Qt::Key_Right);
+    EXPECT_EQ(selected(), 1);
+    browser->cancelDelete();
+    press(root.get(), Qt::Key_Right);
+    EXPECT_EQ(selected(), 2);
+
+    // The back action leaves the page; the keys no longer reach it.
+    mode.back();
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return item("recipeDetail") == nullptr; }));
+}
+
+TEST_F(RecipesViewTest, TextFieldFocusKeepsTheArrowKeys) {
+    build({fujiRecipe(1)});
+    fixture->photos->lists[fujiRecipe(1).id] = ScriptedPhotos::named(fujiRecipe(1).id, {"a.jpg", "b.jpg"});
+    // A detail page over a page with a focused search field: the field keeps the keys.
+    auto overlay = harness.scene(R"(
+Item {
+    width: 1200; height: 800
+    property var recipeValue
+    property var recipeStore
+    property alias detail: detail
+    property alias field: field
+    RecipeDetailView { id: detail; anchors.fill: parent; recipe: recipeValue; store: recipeStore }
+    TextInput { id: field; width: 200; height: 20; text: "abc"; focus: true }
+})", {{"recipeValue", QVariant::fromValue(RecipeValue(fujiRecipe(1)))},
+      {"recipeStore", QVariant::fromValue(fixture->store.get())}});
+    ASSERT_NE(overlay, nullptr);
+    harness.render(overlay.get(), QSize(1200, 800));
+    auto* detail = overlay->property("detail").value<QQuickItem*>();
+    auto* field = overlay->property("field").value<QQuickItem*>();
+    QObject* model = detail->property("model").value<QObject*>();
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return model->property("photoCount").toInt() == 2; }));
+    field->forceActiveFocus();
+    field->setProperty("cursorPosition", 0);
+    press(overlay.get(), Qt::Key_Right);
+    EXPECT_EQ(model->property("selected").toInt(), 0);
+    EXPECT_EQ(field->property("cursorPosition").toInt(), 1) << "the caret moved instead";
+}
+
+TEST(RecipeDetailSimilarSwitch, SurvivesARestart) {
+    QSettings().remove("recipeDetailShowSimilar");
+    StoreFixture fixture;
+    fixture.repo->published = {fujiRecipe(1)};
+    ASSERT_TRUE(fixture.load());
+    for (bool expected : {true, false}) {
+        ModeHarness harness;
+        auto root = harness.scene(R"(
+Item {
+    width: 1200; height: 800
+    property var recipeValue
+    property var recipeStore
+    property alias detail: detail
+    RecipeDetailView { id: detail; anchors.fill: parent; recipe: recipeValue; store: recipeStore }
+})", {{"recipeValue", QVariant::fromValue(RecipeValue(fujiRecipe(1)))},
+      {"recipeStore", QVariant::fromValue(fixture.store.get())}});
+        ASSERT_NE(root, nullptr);
+        harness.render(root.get(), QSize(1200, 800));
+        auto* detail = root->property("detail").value<QQuickItem*>();
+        QObject* model = detail->property("model").value<QObject*>();
+        EXPECT_EQ(model->property("showSimilar").toBool(), !expected);
+        QQuickItem* button = findItem(detail, "showSimilarButton");
+        if (expected) {
+            ASSERT_TRUE(button->isVisible());
+            clickAt(root.get(), centreF(button));
+        } else {
+            ASSERT_TRUE(QmlHarness::waitFor([&] { return findItem(detail, "similarHeader") != nullptr; }));
+            clickAt(root.get(), centreF(findItem(detail, "similarHeader")));
+        }
+        EXPECT_EQ(model->property("showSimilar").toBool(), expected);
+        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+    }
+    QSettings().remove("recipeDetailShowSimilar");
+}
+
+} // namespace
+} // namespace zarid
