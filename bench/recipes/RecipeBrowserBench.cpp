@@ -151,10 +151,21 @@ void BM_SimilarList10k(benchmark::State& state) {
     World& w = world();
     const Recipe& base = w.store->publishedRecipes()[static_cast<std::size_t>(state.range(0))];
     std::size_t listed = 0;
+    // The ranking over the catalogue, then the rows a column shows at once
+    // built with their differences.
     for (auto _ : state) {
-        auto list = RecipeSimilarModel::compute(w.store->publishedRecipes(), w.store->customRecipes(), base);
-        listed = list.size();
-        benchmark::DoNotOptimize(list);
+        auto hits = RecipeSimilarModel::rank(w.store->publishedRecipes(), w.store->customRecipes(), base);
+        listed = hits.size();
+        for (std::size_t i = 0; i < std::min<std::size_t>(hits.size(), 12); ++i) {
+            const Recipe* shown = nullptr;
+            for (const Recipe& r : w.store->publishedRecipes())
+                if (r.id == hits[i].id) {
+                    shown = &r;
+                    break;
+                }
+            if (shown) benchmark::DoNotOptimize(RecipeComparison::compare(*shown, base));
+        }
+        benchmark::DoNotOptimize(hits);
     }
     state.SetLabel(base.cameraBrand);
     state.counters["listed"] = static_cast<double>(listed);

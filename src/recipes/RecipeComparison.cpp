@@ -134,27 +134,32 @@ RecipeComparison RecipeComparison::compare(const Recipe& candidate, const Recipe
     return BaseScorer(base, t).compare(candidate);
 }
 
-std::vector<RecipeComparison> RecipeComparison::similarRecipes(const std::vector<Recipe>& recipes, double minimum,
-                                                               const Recipe& base, const MatchingTables& t) {
+std::vector<RecipeComparison::Ranked> RecipeComparison::rankSimilar(const std::vector<const Recipe*>& recipes,
+                                                                   double minimum, const Recipe& base,
+                                                                   const MatchingTables& t) {
     const BaseScorer scorer(base, t);
     std::unordered_set<Uuid> seen{base.id};
-    struct Kept {
-        double similarity;
-        std::size_t index;
-    };
-    std::vector<Kept> kept;
+    std::vector<Ranked> kept;
     for (std::size_t i = 0; i < recipes.size(); ++i) {
-        const Recipe& recipe = recipes[i];
+        const Recipe& recipe = *recipes[i];
         if (recipe.cameraBrand != base.cameraBrand) continue;
         if (!seen.insert(recipe.id).second) continue;
         sinks::Sum sum;
         scorer.rows(recipe, sum);
-        if (sum.percentage() >= minimum) kept.push_back({sum.percentage(), i});
+        if (sum.percentage() >= minimum) kept.push_back({i, sum.percentage()});
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.similarity > b.similarity; });
+    std::stable_sort(kept.begin(), kept.end(), [](const Ranked& a, const Ranked& b) { return a.similarity > b.similarity; });
+    return kept;
+}
+
+std::vector<RecipeComparison> RecipeComparison::similarRecipes(const std::vector<Recipe>& recipes, double minimum,
+                                                               const Recipe& base, const MatchingTables& t) {
+    std::vector<const Recipe*> refs;
+    refs.reserve(recipes.size());
+    for (const Recipe& r : recipes) refs.push_back(&r);
+    const BaseScorer scorer(base, t);
     std::vector<RecipeComparison> out;
-    out.reserve(kept.size());
-    for (const auto& k : kept) out.push_back(scorer.compare(recipes[k.index]));
+    for (const Ranked& k : rankSimilar(refs, minimum, base, t)) out.push_back(scorer.compare(recipes[k.index]));
     return out;
 }
 

@@ -31,6 +31,16 @@ struct RecipeComparison {
     static std::vector<RecipeComparison> similarRecipes(const std::vector<Recipe>& recipes, double minimum,
                                                         const Recipe& base,
                                                         const MatchingTables& tables = MatchingTables::shared());
+
+    // The same choice and order as positions into `recipes` with their
+    // similarity, without building the comparisons (a long list builds only
+    // the entries it shows).
+    struct Ranked {
+        std::size_t index = 0;
+        double similarity = 0;
+    };
+    static std::vector<Ranked> rankSimilar(const std::vector<const Recipe*>& recipes, double minimum,
+                                           const Recipe& base, const MatchingTables& tables = MatchingTables::shared());
 };
 
 std::vector<RecipeComparison> mapRecipesToComparisons(

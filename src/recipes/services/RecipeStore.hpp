@@ -203,9 +203,11 @@ private:
         bool busy = false;
     };
 
+    // A future takes one continuation only, so every caller of a running
+    // fetch waits on a promise of its own, answered when the fetch ends.
     struct PhotoFetch {
         Uuid fetchID;
-        QFuture<std::vector<RecipePhoto>> task;
+        std::shared_ptr<std::vector<std::shared_ptr<QPromise<std::vector<RecipePhoto>>>>> waiters;
     };
     struct AcceptedPhoto {
         std::string url;

@@ -49,12 +49,17 @@ struct RecipeStore::UploadRun {
 QFuture<std::vector<RecipePhoto>> RecipeStore::photos(const Recipe& recipe) {
     const Uuid id = recipe.id;
     if (const auto it = photoCache_.find(id); it != photoCache_.end()) return readyFuture(it->second);
-    if (const auto it = photoFetchTasks_.find(id); it != photoFetchTasks_.end()) return it->second.task;
-    const Uuid fetchID = Uuid::random();
     auto promise = makePromise<std::vector<RecipePhoto>>();
-    photoFetchTasks_[id] = PhotoFetch{fetchID, promise->future()};
+    if (const auto it = photoFetchTasks_.find(id); it != photoFetchTasks_.end()) {
+        it->second.waiters->push_back(promise);
+        return promise->future();
+    }
+    const Uuid fetchID = Uuid::random();
+    auto waiters = std::make_shared<std::vector<SharedPromise<std::vector<RecipePhoto>>>>();
+    waiters->push_back(promise);
+    photoFetchTasks_[id] = PhotoFetch{fetchID, waiters};
     store::whenDone(photoService_->listPhotos(id), this,
-                    [this, id, fetchID, promise](store::Outcome<std::vector<RecipePhoto>> listed) {
+                    [this, id, fetchID, waiters](store::Outcome<std::vector<RecipePhoto>> listed) {
                         std::vector<RecipePhoto> list = listed.value ? std::move(*listed.value) : std::vector<RecipePhoto>{};
                         // Stored only while this fetch is still the recipe's current one.
                         const auto it = photoFetchTasks_.find(id);
@@ -62,7 +67,8 @@ QFuture<std::vector<RecipePhoto>> RecipeStore::photos(const Recipe& recipe) {
                             if (!list.empty()) photoCache_[id] = list;
                             photoFetchTasks_.erase(it);
                         }
-                        resolve(promise, std::move(list));
+                        // Every caller that joined, also after an invalidation.
+                        for (const auto& waiter : *waiters) resolve(waiter, list);
                     });
     return promise->future();
 }

@@ -13,7 +13,13 @@
 
 namespace zarid {
 
-RecipeDetailModel::RecipeDetailModel(QObject* parent) : QObject(parent) {}
+namespace {
+std::vector<RecipeDetailModel*>& livePages();
+} // namespace
+
+RecipeDetailModel::RecipeDetailModel(QObject* parent) : QObject(parent) { livePages().push_back(this); }
+
+RecipeDetailModel::~RecipeDetailModel() { std::erase(livePages(), this); }
 
 void RecipeDetailModel::componentComplete() {
     complete_ = true;
@@ -111,6 +117,11 @@ void RecipeDetailModel::hoverLeft() { setHover(false, false); }
 
 namespace {
 QSettings* gSettings = nullptr;
+// Every live page, so all follow the one stored switch.
+std::vector<RecipeDetailModel*>& livePages() {
+    static std::vector<RecipeDetailModel*> pages;
+    return pages;
+}
 
 template <typename F>
 auto withSettings(F f) {
@@ -133,7 +144,7 @@ void RecipeDetailModel::setShowSimilar(bool shown) {
         s.sync();
         return true;
     });
-    emit showSimilarChanged();
+    for (RecipeDetailModel* page : livePages()) emit page->showSimilarChanged();
 }
 
 void RecipeDetailModel::step(int delta) {

@@ -69,6 +69,7 @@ public:
     static constexpr const char* kShowSimilarKey = "recipeDetailShowSimilar";
 
     explicit RecipeDetailModel(QObject* parent = nullptr);
+    ~RecipeDetailModel() override;
 
     // Made by QML: nothing loads before the component is complete.
     void classBegin() override { complete_ = false; }

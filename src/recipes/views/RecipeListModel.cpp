@@ -1,10 +1,23 @@
 #include "recipes/views/RecipeListModel.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zarid {
 
 namespace {
+
+// Recipe ids are random: two words of the id mixed make a good hash at a
+// fraction of the byte-wise one.
+struct FastUuidHash {
+    std::size_t operator()(const Uuid& u) const noexcept {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::memcpy(&a, u.bytes.data(), 8);
+        std::memcpy(&b, u.bytes.data() + 8, 8);
+        return static_cast<std::size_t>(a ^ (b * 0x9E3779B97F4A7C15ull) ^ (b >> 29));
+    }
+};
 
 // Positions (into `seq`) of one longest strictly increasing subsequence.
 std::vector<bool> longestIncreasing(const std::vector<int>& seq) {
@@ -108,26 +121,32 @@ void RecipeListModel::setRecipes(RecipeSelection selection) {
     // The new rows, each id once.
     std::vector<const Recipe*> target;
     target.reserve(selection_.size());
-    std::unordered_map<Uuid, int> targetIndex;
+    std::unordered_map<Uuid, int, FastUuidHash> targetIndex;
     targetIndex.reserve(selection_.size());
     for (const Recipe& r : selection_)
         if (targetIndex.try_emplace(r.id, static_cast<int>(target.size())).second) target.push_back(&r);
 
+    // Where each shown row goes; -1: it leaves (also a repeated id).
+    std::vector<char> taken(target.size(), 0); // the new rows that are kept old rows
+    std::vector<int> position(rows_.size(), -1);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const auto it = targetIndex.find(rows_[i]->id);
+        if (it == targetIndex.end() || taken[static_cast<std::size_t>(it->second)]) continue;
+        taken[static_cast<std::size_t>(it->second)] = 1;
+        position[i] = it->second;
+    }
+
     // 1. Removals, from the end, in runs.
-    std::unordered_set<Uuid> kept;
-    kept.reserve(rows_.size());
-    std::vector<bool> keep(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        keep[i] = targetIndex.contains(rows_[i]->id) && kept.insert(rows_[i]->id).second;
     for (int last = count() - 1; last >= 0;) {
-        if (keep[static_cast<std::size_t>(last)]) {
+        if (position[static_cast<std::size_t>(last)] >= 0) {
             --last;
             continue;
         }
         int first = last;
-        while (first > 0 && !keep[static_cast<std::size_t>(first - 1)]) --first;
+        while (first > 0 && position[static_cast<std::size_t>(first - 1)] < 0) --first;
         beginRemoveRows({}, first, last);
         rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+        position.erase(position.begin() + first, position.begin() + last + 1);
         endRemoveRows();
         changes_.removed += last - first + 1;
         last = first - 1;
@@ -135,8 +154,7 @@ void RecipeListModel::setRecipes(RecipeSelection selection) {
 
     // 2. The kept rows into the new order: single moves for the few rows
     // outside the longest run already in order, else one layout change.
-    std::vector<int> seq(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) seq[i] = targetIndex.at(rows_[i]->id);
+    std::vector<int> seq = std::move(position);
     const std::vector<bool> inOrder = longestIncreasing(seq);
     const auto outOfOrder = static_cast<int>(std::count(inOrder.begin(), inOrder.end(), false));
     if (outOfOrder > kMaxSingleMoves) {
@@ -203,7 +221,7 @@ void RecipeListModel::setRecipes(RecipeSelection selection) {
             continue;
         }
         int end = t;
-        while (end < static_cast<int>(target.size()) && !kept.contains(target[static_cast<std::size_t>(end)]->id)) ++end;
+        while (end < static_cast<int>(target.size()) && !taken[static_cast<std::size_t>(end)]) ++end;
         if (end == t) { // cannot happen: the kept rows are in order by now
             ++t;
             continue;

@@ -148,10 +148,14 @@ TEST(RecipeDetailModelTest, SimilarSwitchIsKeptInTheSettings) {
         QSettings settings(file, QSettings::IniFormat);
         RecipeDetailModel::setSettings(&settings);
         RecipeDetailModel first;
+        RecipeDetailModel underneath; // another page of the stack follows
         EXPECT_FALSE(first.showSimilar());
         QSignalSpy changed(&first, &RecipeDetailModel::showSimilarChanged);
+        QSignalSpy followed(&underneath, &RecipeDetailModel::showSimilarChanged);
         first.setShowSimilar(true);
         EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(followed.count(), 1);
+        EXPECT_TRUE(underneath.showSimilar());
         RecipeDetailModel::setSettings(nullptr);
     }
     QSettings reopened(file, QSettings::IniFormat);
@@ -188,6 +192,25 @@ TEST(RecipeCoverLoaderTest, KeepsOnlyTheListOfTheRecipeItHolds) {
     EXPECT_EQ(loader.photoCount(), 2);
 }
 
+TEST(RecipeCoverLoaderTest, ViewsOfOneRecipeShareOneFetchAndAllGetTheList) {
+    DetailFixture f;
+    f.photos->hold = true;
+    RecipeCoverLoader card;
+    RecipeCoverLoader tray;
+    RecipeDetailModel& detail = f.model;
+    for (auto* loader : {&card, &tray}) {
+        loader->setStore(f.store.get());
+        loader->setRecipe(RecipeValue(fujiRecipe(1)));
+    }
+    detail.setRecipe(RecipeValue(fujiRecipe(1)));
+    EXPECT_EQ(f.photos->calls, 1);
+    ASSERT_TRUE(f.photos->give(recipeID(1)));
+    spinUntil([&] { return !card.url().isEmpty() && !tray.url().isEmpty() && detail.photoCount() == 5; });
+    EXPECT_FALSE(card.url().isEmpty());
+    EXPECT_FALSE(tray.url().isEmpty());
+    EXPECT_EQ(detail.photoCount(), 5);
+}
+
 TEST(RecipeSimilarModelTest, ThresholdOrderDuplicatesAndKey) {
     ensureGuiApplication();
     StoreFixture f;
@@ -206,14 +229,16 @@ TEST(RecipeSimilarModelTest, ThresholdOrderDuplicatesAndKey) {
     similar.setStore(f.store.get());
     similar.setRecipe(RecipeValue(base));
     std::vector<int> listed;
-    for (const auto& c : similar.comparisons()) listed.push_back(numberOf(c.recipe.id));
+    for (const auto& hit : similar.hits()) listed.push_back(numberOf(hit.id));
     ASSERT_GE(listed.size(), 2u);
     EXPECT_EQ(listed[0], 2);
     EXPECT_EQ(listed[1], 5);
     EXPECT_EQ(std::count(listed.begin(), listed.end(), 2), 1);
     EXPECT_EQ(std::count(listed.begin(), listed.end(), 4), 0);
     EXPECT_EQ(std::count(listed.begin(), listed.end(), 1), 0);
-    for (const auto& c : similar.comparisons()) EXPECT_GE(c.similarity, 0.45);
+    EXPECT_EQ(similar.rowCount(), static_cast<int>(listed.size()));
+    EXPECT_EQ(similar.builtRows(), 0); // nothing built before a row is shown
+    for (const auto& hit : similar.hits()) EXPECT_GE(hit.similarity, 0.45);
     EXPECT_EQ(similar.computeCount(), 1);
 
     // Same counts: not recomputed; another own recipe: recomputed.
@@ -234,9 +259,17 @@ TEST(RecipeSimilarModelTest, ThresholdOrderDuplicatesAndKey) {
     similar.toggleExpanded(b);
     EXPECT_TRUE(similar.expandedID().isEmpty());
 
-    const QVariantMap entry = RecipeSimilarModel::comparisonEntry(similar.comparisons().front());
+    const QVariantMap entry = similar.entry(0);
     EXPECT_EQ(entry["percentText"].toString(), "100%");
     EXPECT_EQ(entry["countText"].toString(), "No differences");
+    EXPECT_EQ(similar.data(similar.index(0), RecipeSimilarModel::NameRole).toString(), "Recipe 2");
+    EXPECT_TRUE(similar.data(similar.index(1), RecipeSimilarModel::IsExpandedRole).toBool() == false);
+    EXPECT_EQ(similar.builtRows(), 1);
+    // The rows show the recipes' current values: the same counts, a new name.
+    f.repo->published[2].name = "Renamed";
+    f.load();
+    EXPECT_EQ(similar.computeCount(), 2);
+    EXPECT_EQ(similar.data(similar.index(0), RecipeSimilarModel::NameRole).toString(), "Renamed");
 }
 
 TEST(RecipeSimilarModelTest, ThresholdIsInclusive) {
@@ -252,8 +285,11 @@ TEST(RecipeSimilarModelTest, ThresholdIsInclusive) {
         r.settings.grainEffect = i % 3 ? "Off" : "Strong, Large";
         published.push_back(r);
     }
-    const auto listed = RecipeSimilarModel::compute(published, {}, base);
+    const auto listed = RecipeSimilarModel::rank(published, {}, base);
     const auto all = RecipeComparison::similarRecipes(published, 0.0, base);
+    const auto kept = RecipeComparison::similarRecipes(published, 0.45, base);
+    ASSERT_EQ(kept.size(), listed.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].recipe.id, listed[i].id);
     std::size_t expected = 0;
     for (const auto& c : all) expected += c.similarity >= 0.45 ? 1 : 0;
     EXPECT_EQ(listed.size(), expected);

@@ -10,6 +10,8 @@
 #include "recipes/services/RecipePhotoCache.hpp"
 #include "recipes/views/PictureStub.hpp"
 #include "recipes/views/RecipePhotoImage.hpp"
+#include "recipes/views/RecipeSimilarModel.hpp"
+#include "recipes/views/RecipeViewsTestSupport.hpp"
 #include "recipes/views/RecipesViewsSetup.hpp"
 #include "recipes/views/ViewPhotoCache.hpp"
 #include "ui/UiTestSupport.hpp"
@@ -192,6 +194,35 @@ TEST(RecipeArrowKeyMonitorTest, PlainArrowsStepUnlessTypingModifiedOrCovered) {
     EXPECT_FALSE(monitor->property("installed").toBool());
     QTest::keyClick(window, Qt::Key_Right);
     EXPECT_EQ(steps(), 3);
+}
+
+TEST(RecipeSimilarModelQmlTest, DelegatesTakeTheWholeEntryAsModelData) {
+    ensureGuiApplication();
+    StoreFixture f;
+    f.repo->published = {fujiRecipe(1), fujiRecipe(2, "Twin"), ricohRecipe(3)};
+    f.load();
+    RecipeSimilarModel similar;
+    similar.setStore(f.store.get());
+    similar.setRecipe(RecipeValue(fujiRecipe(1)));
+    Harness h;
+    auto object = h.createFromText(R"(
+import QtQuick
+import Zarid.Recipes
+Item {
+    required property RecipeSimilarModel similar
+    property var names: []
+    Repeater {
+        model: similar.comparisons
+        delegate: Item {
+            required property var modelData
+            required property bool isExpanded
+            Component.onCompleted: parent.names = parent.names.concat([modelData.name + ":" + modelData.percentText + ":" + isExpanded])
+        }
+    }
+})",
+                                   {{"similar", QVariant::fromValue(&similar)}});
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->property("names").toStringList(), QStringList{"Twin:100%:false"});
 }
 
 } // namespace
