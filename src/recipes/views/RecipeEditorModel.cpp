@@ -57,6 +57,8 @@ RecipeEditorModel::RecipeEditorModel(Session session, Options options, QObject* 
     if (!options_.pause) options_.pause = makeTimerPause();
     if (options_.reachability)
         connect(options_.reachability, &NetworkReachability::isReachableChanged, this, &RecipeEditorModel::stateChanged);
+    if (options_.profiles)
+        connect(options_.profiles, &CurrentProfileSource::currentProfileChanged, this, &RecipeEditorModel::stateChanged);
     connect(&background_, &RecipeEditorBackground::orderWorkChanged, this, [this](const QString& id) {
         if (const auto mine = recipeID(); mine && text(mine->toString()) == id) emit stateChanged();
     });
@@ -446,6 +448,25 @@ QStringList RecipeEditorModel::photoFilenames() const {
     return list;
 }
 
+QString RecipeEditorModel::photosHeading() const { return text(RecipeEditor::photosHeading(form_.photoFilenames.size())); }
+
+QString RecipeEditorModel::photoTileLabel(int index) const {
+    return text(RecipeEditor::photoTileLabel(static_cast<std::size_t>(std::max(index, 0)), form_.photoFilenames.size()));
+}
+
+QString RecipeEditorModel::removePhotoLabel(int index) const {
+    return text(RecipeEditor::removePhotoLabel(static_cast<std::size_t>(std::max(index, 0)), form_.photoFilenames.size()));
+}
+
+QString RecipeEditorModel::authorName() const {
+    const auto p = profile();
+    return text(RecipeEditor::previewAuthorName(editedAuthor(), p ? &*p : nullptr));
+}
+
+QString RecipeEditorModel::brandSwitchTitle() const {
+    return pendingSwitchBrand_ ? text(RecipeEditor::brandSwitchTitle(*pendingSwitchBrand_)) : QString();
+}
+
 void RecipeEditorModel::photoWorkStarted() {
     ++photoOperations_;
     emit stateChanged();
@@ -556,6 +577,8 @@ QVariantList RecipeEditorModel::pendingRejectionRows() const {
     }
     return rows;
 }
+
+QString RecipeEditorModel::rejectionsTitle() const { return text(PhotoMismatchTexts::title(pendingRejections_.size())); }
 
 void RecipeEditorModel::dismissRejections() {
     if (pendingRejections_.empty()) return;

@@ -62,8 +62,13 @@ class RecipeEditorModel : public QObject {
     Q_PROPERTY(bool isUpdatingPhotos READ isUpdatingPhotos NOTIFY stateChanged)
     Q_PROPERTY(QString pendingSwitchBrand READ pendingSwitchBrandText NOTIFY stateChanged)
     Q_PROPERTY(QVariantList pendingRejections READ pendingRejectionRows NOTIFY rejectionsChanged)
+    Q_PROPERTY(QString rejectionsTitle READ rejectionsTitle NOTIFY rejectionsChanged)
     Q_PROPERTY(QString compatibilityText READ compatibilityText NOTIFY formChanged)
     Q_PROPERTY(QVariantList settingRows READ settingRows NOTIFY formChanged)
+    Q_PROPERTY(bool isReachable READ isReachable NOTIFY stateChanged)
+    Q_PROPERTY(QString authorName READ authorName NOTIFY stateChanged)
+    Q_PROPERTY(QString photosHeading READ photosHeading NOTIFY formChanged)
+    Q_PROPERTY(QString brandSwitchTitle READ brandSwitchTitle NOTIFY stateChanged)
 
 public:
     struct Session {
@@ -148,9 +153,15 @@ public:
     QString nameState() const;
     RecipeEditor::SaveState saveState() const;
     bool isSaveDisabled() const { return RecipeEditor::isSaveDisabled(saveState()); }
+    bool isReachable() const;
 
     // ---- Photos ----
     QStringList photoFilenames() const;
+    QString photosHeading() const;
+    Q_INVOKABLE QString photoTileLabel(int index) const;
+    Q_INVOKABLE QString removePhotoLabel(int index) const;
+    QString authorName() const;
+    QString brandSwitchTitle() const;
     bool isUpdatingPhotos() const { return photoOperations_ > 0; }
     int photoOperations() const;
     // Validates the files against the form as it is now and uploads them;
@@ -165,10 +176,11 @@ public:
     Q_INVOKABLE bool dropOn(const QString& target);
     const std::vector<RecipePhotoValidator::Rejection>& pendingRejections() const { return pendingRejections_; }
     QVariantList pendingRejectionRows() const;
+    QString rejectionsTitle() const;
     Q_INVOKABLE void dismissRejections();
     // The stored file's public address: the backend base with the
     // percent-encoded path set, so a file name cannot reach the query.
-    QUrl publicPhotoURL(const QString& fileName) const;
+    Q_INVOKABLE QUrl publicPhotoURL(const QString& fileName) const;
     static QUrl publicPhotoURL(const QString& baseURL, const Uuid& recipe, const QString& fileName);
     Q_INVOKABLE QUrl coverURL() const;
     // The picker folder remembered for this recipe.
@@ -196,7 +208,6 @@ private:
     void setError(std::optional<std::string> message);
     std::optional<std::string> editedAuthor() const;
     std::optional<Profile> profile() const;
-    bool isReachable() const;
     QString lastBrandRaw() const;
 
     Session session_;

@@ -468,3 +468,34 @@ TEST_F(EditorFixture, RowsStepWithinTheirRangesAndFollowTheBrand) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorFixture, ARecipeFromAPhotoTakesItsSettingsAndAttachesIt) {
+    const auto fuji = samplesDir() / kFuji;
+    ZARID_REQUIRE_SAMPLE(fuji);
+    const auto metadata = ImageMetadata::read(fuji);
+    ASSERT_TRUE(metadata);
+    const auto prefill = RecipePrefill::make(*metadata, fuji);
+    ASSERT_TRUE(prefill);
+    settings->setValue(RecipeEditorModel::kLastBrandKey, "ricoh");
+    auto m = editor(Kind::fromPhoto, std::nullopt, prefill);
+    EXPECT_FALSE(m->canChooseBrand());
+    spinUntil([&] { return !m->isBootstrapping(); });
+    EXPECT_EQ(m->selectedBrandText(), "fujifilm");
+    EXPECT_EQ(settings->value(RecipeEditorModel::kLastBrandKey).toString(), "fujifilm");
+    EXPECT_EQ(m->form().fujifilm.filmSimulation, metadata->fujifilm->filmSimulation.value_or(""));
+    // The photo goes through the same check as picked ones, and matches.
+    spinUntil([&] { return m->photoFilenames().size() == 1 && !m->isUpdatingPhotos(); });
+    EXPECT_EQ(m->photoFilenames().size(), 1);
+    EXPECT_TRUE(m->pendingRejections().empty());
+    EXPECT_EQ(m->title(), "New Recipe");
+
+    // Cancel discards the draft with its photo.
+    const Uuid id = *m->draftID();
+    m->cancel();
+    spinUntil([&] { return rows() == 0; });
+    EXPECT_EQ(column(id, "id"), "");
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "recipes/views/InspectorRecipesMatch.hpp"
+#include "recipes/views/RecipePanelFixtures.hpp"
 
 namespace zarid {
 namespace {
@@ -10,14 +11,7 @@ namespace {
 using namespace InspectorRecipesMatch;
 using Case = MatchState::Case;
 
-Recipe fujifilm(const std::string& name) {
-    Recipe r;
-    r.id = Uuid::random();
-    r.name = name;
-    r.cameraBrand = "fujifilm";
-    r.settings = {"Provia", "Off", "Off", "Off", "Auto", "R0 B0", "DR100", "+1", "-1", "0", "0", "0", "0"};
-    return r;
-}
+Recipe fujifilm(const std::string& name) { return test::proviaRecipe(name); }
 
 Recipe ricoh(const std::string& name) {
     Recipe r;
@@ -90,13 +84,7 @@ TEST(InspectorRecipesMatch, ExactMatchHidesCreateAndNearMissOffersIt) {
     EXPECT_TRUE(showsCreateRecipe(near));
 
     // Nothing reaches 0.55: no list, Create offered.
-    photo.fujifilm->filmSimulation = "Acros";
-    photo.fujifilm->highlightTone = "+4";
-    photo.fujifilm->shadowTone = "+4";
-    photo.fujifilm->dynamicRange = "DR400";
-    photo.fujifilm->grainEffect = "Strong/Large";
-    photo.fujifilm->colorChromeEffect = "Strong";
-    photo.fujifilm->whiteBalance = "Daylight";
+    test::moveAway(*photo.fujifilm);
     const auto score = RecipeMatch::scoreFujifilm(exact, *photo.fujifilm).percentage;
     ASSERT_LT(score, kThreshold);
     const auto none = matchState(photo, {exact});
