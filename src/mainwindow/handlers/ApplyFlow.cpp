@@ -48,6 +48,18 @@ ApplyFlow::Path ApplyFlow::nextNumberedFolder(const Path& after) {
     return parent / numbered(Uuid::random().toString().substr(0, 8));
 }
 
+ApplyFlow::ApplyDialogContent ApplyFlow::applyDialogContent() const {
+    const Path target = editedFolderURL();
+    const RatingStore* store = library_.ratingStore();
+    return {store ? static_cast<std::int64_t>(store->pendingEdits().size()) : 0, target.filename().string(), target};
+}
+
+std::optional<ApplyFlow::CollisionDialogContent> ApplyFlow::collisionDialogContent() const {
+    const auto& mode = dialogs_.state.pendingApplyMode;
+    if (!mode || !mode->isExport()) return std::nullopt;
+    return CollisionDialogContent{mode->targetFolder, nextNumberedFolder(mode->targetFolder)};
+}
+
 void ApplyFlow::showApplyDialog() {
     dialogs_.state.showApplyAlert = true;
     dialogs_.notify();

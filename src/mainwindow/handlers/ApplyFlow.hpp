@@ -5,8 +5,10 @@
 // run that was interrupted (found when a folder is opened: resume, discard
 // or leave it). The rendering, the progress log and the sidecar's batch
 // record are the runner's. Main thread.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "editor/ApplyMode.hpp"
 #include "mainwindow/handlers/DialogState.hpp"
@@ -22,6 +24,19 @@ class ApplyFlow {
 public:
     using Path = std::filesystem::path;
 
+    // What the apply dialog shows: the open folder's pending edits and the
+    // export folder (its selection starts on export).
+    struct ApplyDialogContent {
+        std::int64_t pendingCount = 0;
+        std::string exportFolderName;
+        Path exportTargetFolder;
+    };
+    // What the collision dialog offers (its selection starts on reuse).
+    struct CollisionDialogContent {
+        Path existingFolder;
+        Path nextNumberedFolder;
+    };
+
     ApplyFlow(PhotoLibrary& library, BatchApplyRunner& runner, DialogContext dialogs);
 
     // "edited" inside the open folder, else inside the home folder.
@@ -29,6 +44,10 @@ public:
     // The first free "edited (n)" beside the folder for n = 2 … 99, else
     // "edited (" + 8 hexadecimal digits + ")". Nothing is created.
     static Path nextNumberedFolder(const Path& after);
+
+    ApplyDialogContent applyDialogContent() const;
+    // Nothing unless an export mode waits for the choice.
+    std::optional<CollisionDialogContent> collisionDialogContent() const;
 
     // The toolbar's apply action: the apply dialog comes up.
     void showApplyDialog();

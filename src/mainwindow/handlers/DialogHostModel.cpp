@@ -12,12 +12,12 @@ QVariantList buttonList(const AlertContent& content) {
         const char* style = b.style == AlertButton::Style::primary ? "primary"
                             : b.style == AlertButton::Style::danger ? "danger"
                                                                     : "secondary";
-        const char* shortcut = b.shortcut == AlertButton::Shortcut::defaultAction ? "default"
-                               : b.shortcut == AlertButton::Shortcut::cancelAction ? "cancel"
+        const char* shortcut = b.shortcut == AlertButton::Shortcut::defaultAction ? "return"
+                               : b.shortcut == AlertButton::Shortcut::cancelAction ? "escape"
                                                                                    : "";
         list.append(QVariantMap{{"label", QString::fromStdString(b.label)},
                                 {"style", QString::fromLatin1(style)},
-                                {"shortcut", QString::fromLatin1(shortcut)}});
+                                {"keyboardShortcut", QString::fromLatin1(shortcut)}});
     }
     return list;
 }

@@ -22,7 +22,8 @@ class DialogHostModel : public QObject {
     Q_PROPERTY(QString alertKind READ alertKind NOTIFY changed)
     Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY changed)
     Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY changed)
-    // Each {label, style ("primary", "secondary", "danger"), shortcut ("", "default", "cancel")}.
+    // Each {label, style ("primary", "secondary", "danger"), keyboardShortcut ("return", "escape", "")},
+    // as ZaridAlert takes them; the view adds each button's action (pressAlertButton(index)).
     Q_PROPERTY(QVariantList alertButtons READ alertButtons NOTIFY changed)
     Q_PROPERTY(QString dialogPresenceKey READ dialogPresenceKey NOTIFY changed)
     // dialogRowName of the due row; "" when none.

@@ -130,12 +130,19 @@ TEST_F(ApplyFlowTest, RequestsStartAtOnceOrAskAboutTheExistingFolder) {
         lib.setCurrentFolderURL(dir.path());
         flow.showApplyDialog();
         EXPECT_EQ(dueDialog(state), DialogRow::applyEdits);
+        EXPECT_EQ(flow.applyDialogContent().exportFolderName, "edited");
+        EXPECT_EQ(flow.applyDialogContent().exportTargetFolder, dir / "edited");
+        EXPECT_FALSE(flow.collisionDialogContent());
         flow.applyDialogChose(c.mode);
         EXPECT_FALSE(state.showApplyAlert);
         EXPECT_EQ(state.showCollisionAlert, c.collision);
         EXPECT_EQ(dueDialog(state), c.collision ? DialogRow::folderCollision : DialogRow::none);
         EXPECT_EQ(state.pendingApplyMode.has_value(), c.collision);
         if (c.collision) {
+            const auto offer = flow.collisionDialogContent();
+            ASSERT_TRUE(offer);
+            EXPECT_EQ(offer->existingFolder, dir / "edited");
+            EXPECT_EQ(offer->nextNumberedFolder, dir / "edited (2)");
             flow.cancelCollision();
             EXPECT_FALSE(state.pendingApplyMode.has_value());
             EXPECT_EQ(dueDialog(state), DialogRow::none);
@@ -163,6 +170,7 @@ TEST_F(ApplyFlowTest, StartFailures) {
 
     // The runner refuses: its text, and the pending mode is dropped.
     openWithEdits({"a.jpg"});
+    EXPECT_EQ(flow.applyDialogContent().pendingCount, 1);
     freeBytes = 1;
     fs::create_directories(dir / "edited");
     flow.requestApply(ApplyMode::exportTo(dir / "edited"));
@@ -258,6 +266,18 @@ TEST_F(ApplyFlowTest, DiscardClearsWrittenEditsOnlyAfterAnOverwrite) {
         flow.checkInterruptedBatch();
         EXPECT_FALSE(state.showResumeAlert);
     }
+}
+
+TEST_F(ApplyFlowTest, ResumeWithNothingPendingLeavesTheRecordForNextTime) {
+    openWithEdits({});
+    recordBatch(ApplyMode::overwrite(), 3);
+    flow.checkInterruptedBatch();
+    flow.resumeInterruptedBatch();
+    EXPECT_EQ(dueDialog(state), DialogRow::none);
+    EXPECT_EQ(renders, 0);
+    EXPECT_TRUE(lib.ratingStore()->batchInProgress());
+    flow.checkInterruptedBatch();
+    EXPECT_EQ(dueDialog(state), DialogRow::resumeApply);
 }
 
 TEST_F(ApplyFlowTest, ResumeOfAnExportWritesIntoTheRecordedFolderWithoutAsking) {

@@ -217,8 +217,8 @@ TEST(DialogHostModel, PublishesChangesAndRoutesButtons) {
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_EQ(buttons[0].toMap().value("label").toString(), "Move to Trash");
     EXPECT_EQ(buttons[0].toMap().value("style").toString(), "danger");
-    EXPECT_EQ(buttons[0].toMap().value("shortcut").toString(), "default");
-    EXPECT_EQ(buttons[1].toMap().value("shortcut").toString(), "cancel");
+    EXPECT_EQ(buttons[0].toMap().value("keyboardShortcut").toString(), "return");
+    EXPECT_EQ(buttons[1].toMap().value("keyboardShortcut").toString(), "escape");
     EXPECT_TRUE(host.isPresented());
     host.pressAlertButton(1);
     host.pressAlertButton(5);

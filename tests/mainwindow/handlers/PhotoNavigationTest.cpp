@@ -127,6 +127,7 @@ TEST_F(PhotoNavigationTest, ModeTransitions) {
         }
         EXPECT_EQ(lastLoaded(), c.loaded);
         EXPECT_EQ(win.recipeViews, c.recipeViews);
+        EXPECT_EQ(lib.selectedIndex(), c.selected); // the single selection stays
     }
 }
 
