@@ -71,6 +71,9 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
     previewFraction_ = readFinite(s, QStringLiteral("previewFraction"), previewFraction_);
     viewMode_ = initialViewMode(s);
     recipeViewID_ = newRecipeViewID();
+    recipesMode_ = new RecipesModeState(this);
+    connect(recipesMode_, &RecipesModeState::backCountChanged, this, &MainView::recipesNavigationChanged);
+    connect(recipesMode_, &RecipesModeState::editorSessionChanged, this, &MainView::presentationChanged);
 
     EditorSession* session = services_.session;
     lastUndoable_ = UndoableState::snapshot(session->editState());
@@ -107,11 +110,6 @@ MainView::~MainView() {
     ++addToRecipeGeneration_;
 }
 
-QUrl MainView::recipesViewURL() {
-    static const QString kPath = QStringLiteral(":/Zarid/Recipes/RecipesView.qml");
-    return QFile::exists(kPath) ? QUrl(QStringLiteral("qrc") + kPath) : QUrl();
-}
-
 QSettings& MainView::settings() const { return services_.settings ? *services_.settings : *ownSettings_; }
 
 void MainView::record(const char* name, std::string argument) { requests_.push_back({name, std::move(argument)}); }
@@ -130,10 +128,7 @@ QString MainView::viewModeText() const { return QString::fromUtf8(mainwindow::vi
 void MainView::setModeFromToolbar(const QString& text) {
     const auto mode = mainwindow::viewModeFromText(text.toStdString());
     if (!mode) return;
-    if (*mode == ViewMode::recipes) {
-        setRecipesNavPath({});
-        setRecipesShowCompare(false);
-    }
+    if (*mode == ViewMode::recipes) recipesMode_->enterMode();
     selectMode(*mode);
 }
 
@@ -273,12 +268,12 @@ bool MainView::isModalPresented() const {
     if (showProfile_ || showCameraPicker_) return true;
     // Also while a file is renamed, the recipe editor or the slot picker is up:
     // their fields and controls take the keys.
-    if (!renamingFile_.isEmpty() || !editorSessionID_.isEmpty() || editingSlotIndex_) return true;
+    if (!renamingFile_.isEmpty() || recipesMode_->hasEditorSession() || editingSlotIndex_) return true;
     return showShortcutOverlay_;
 }
 
 TopSheet MainView::topSheet() const {
-    if (!editorSessionID_.isEmpty()) return TopSheet::recipeEditor;
+    if (recipesMode_->hasEditorSession()) return TopSheet::recipeEditor;
     if (editingSlotIndex_ && viewMode_ == ViewMode::editor) return TopSheet::slotPicker;
     if (showCameraPicker_) return TopSheet::cameraPicker;
     if (showProfile_) return TopSheet::profile;
@@ -293,12 +288,6 @@ void MainView::setShowNonEditableAlert(bool on) { setFlag(showNonEditableAlert_,
 void MainView::setShowResetAlert(bool on) { setFlag(showResetAlert_, on); }
 void MainView::setShowApplyAlert(bool on) { setFlag(showApplyAlert_, on); }
 void MainView::setShowApplyCompleteAlert(bool on) { setFlag(showApplyCompleteAlert_, on); }
-
-void MainView::setEditorSessionID(const QString& id) {
-    if (id == editorSessionID_) return;
-    editorSessionID_ = id;
-    emit presentationChanged();
-}
 
 QString MainView::applyCompleteMessage() const {
     return applyCompleteSummary_ ? QString::fromStdString(applyCompleteSummary_->message()) : QString();
@@ -367,33 +356,11 @@ QString MainView::positionText() const {
 
 // ---- Recipes navigation ----
 
-void MainView::setRecipesNavPath(const QStringList& path) {
-    if (path == recipesNavPath_) return;
-    recipesNavPath_ = path;
-    emit recipesNavigationChanged();
-}
+void MainView::setRecipesShowCompare(bool on) { recipesMode_->setShowCompareView(on); }
 
-void MainView::setRecipesShowCompare(bool on) {
-    if (on == recipesShowCompare_) return;
-    recipesShowCompare_ = on;
-    emit recipesNavigationChanged();
-}
+int MainView::recipesNavDepth() const { return viewMode_ == ViewMode::recipes ? recipesMode_->backCount() : 0; }
 
-int MainView::recipesNavDepth() const {
-    if (viewMode_ != ViewMode::recipes) return 0;
-    return static_cast<int>(recipesNavPath_.size()) + (recipesShowCompare_ ? 1 : 0);
-}
-
-void MainView::popRecipesNavigation() {
-    if (recipesShowCompare_) {
-        setRecipesShowCompare(false);
-        return;
-    }
-    if (recipesNavPath_.isEmpty()) return;
-    QStringList path = recipesNavPath_;
-    path.removeLast();
-    setRecipesNavPath(path);
-}
+void MainView::popRecipesNavigation() { recipesMode_->back(); }
 
 // ---- Library row ----
 

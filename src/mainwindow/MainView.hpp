@@ -41,6 +41,7 @@
 #include "platform/FileClipboard.hpp"
 #include "recipes/Recipe.hpp"
 #include "recipes/services/RecipeStore.hpp"
+#include "recipes/views/RecipesModeState.hpp"
 #include "templates/views/TemplateState.hpp"
 
 class QSettings;
@@ -66,8 +67,9 @@ class MainView : public QObject {
     Q_PROPERTY(zarid::TemplateState* templateState READ templateState CONSTANT)
     Q_PROPERTY(zarid::BatchApplyRunner* batchRunner READ batchRunner CONSTANT)
     Q_PROPERTY(zarid::ApplyBarViewModel* applyBar READ applyBar CONSTANT)
-    // The recipe browser's page while it is built into the application; empty otherwise.
-    Q_PROPERTY(QUrl recipesViewURL READ recipesViewURL CONSTANT)
+    // The recipes mode's values that outlive its browser (path, compare view,
+    // workspace, queued prefill, recipe editor session).
+    Q_PROPERTY(zarid::RecipesModeState* recipesMode READ recipesMode CONSTANT)
     Q_PROPERTY(double navigatorFraction READ navigatorFraction NOTIFY layoutChanged)
     Q_PROPERTY(double previewFraction READ previewFraction NOTIFY layoutChanged)
     Q_PROPERTY(int galleryColumns READ galleryColumns WRITE setGalleryColumns NOTIFY galleryColumnsChanged)
@@ -80,7 +82,7 @@ class MainView : public QObject {
     Q_PROPERTY(bool showShortcutOverlay READ showShortcutOverlay WRITE setShowShortcutOverlay NOTIFY presentationChanged)
     Q_PROPERTY(bool showProfile READ showProfile WRITE setShowProfile NOTIFY presentationChanged)
     Q_PROPERTY(bool showCameraPicker READ showCameraPicker WRITE setShowCameraPicker NOTIFY presentationChanged)
-    Q_PROPERTY(QString editorSessionID READ editorSessionID WRITE setEditorSessionID NOTIFY presentationChanged)
+    Q_PROPERTY(QString editorSessionID READ editorSessionID NOTIFY presentationChanged)
     Q_PROPERTY(bool showDeleteAlert READ showDeleteAlert WRITE setShowDeleteAlert NOTIFY presentationChanged)
     Q_PROPERTY(bool showResetAlert READ showResetAlert WRITE setShowResetAlert NOTIFY presentationChanged)
     Q_PROPERTY(bool showApplyAlert READ showApplyAlert WRITE setShowApplyAlert NOTIFY presentationChanged)
@@ -143,7 +145,7 @@ public:
     TemplateState* templateState() const { return services_.templateState; }
     BatchApplyRunner* batchRunner() const { return batchRunner_.get(); }
     ApplyBarViewModel* applyBar() const { return applyBar_; }
-    static QUrl recipesViewURL();
+    RecipesModeState* recipesMode() const { return recipesMode_; }
 
     // ---- Mode ----
     static ViewMode initialViewMode(QSettings& settings);
@@ -174,7 +176,7 @@ public:
 
     // ---- Gate ----
     bool isModalPresented() const;
-    bool isSheetPresented() const { return showProfile_ || showCameraPicker_ || !editorSessionID_.isEmpty(); }
+    bool isSheetPresented() const { return showProfile_ || showCameraPicker_ || recipesMode_->hasEditorSession(); }
     mainwindow::TopSheet topSheet() const;
 
     bool showShortcutOverlay() const { return showShortcutOverlay_; }
@@ -184,11 +186,9 @@ public:
     void setShowProfile(bool on);
     bool showCameraPicker() const { return showCameraPicker_; }
     void setShowCameraPicker(bool on);
-    // TODO(recipe editor session): the recipe browser's RecipeEditorSession;
-    // held as its id ("new", a recipe id, "fromPhoto-…") until it lands.
-    QString editorSessionID() const { return editorSessionID_; }
-    void setEditorSessionID(const QString& id);
-    Q_INVOKABLE void closeRecipeEditor() { setEditorSessionID({}); }
+    // The recipe editor's session id ("new", a recipe id, "fromPhoto-…"); empty without one.
+    QString editorSessionID() const { return recipesMode_->editorSessionID(); }
+    Q_INVOKABLE void closeRecipeEditor() { recipesMode_->closeEditor(); }
     bool showDeleteAlert() const { return showDeleteAlert_; }
     void setShowDeleteAlert(bool on);
     bool showNonEditableAlert() const { return showNonEditableAlert_; }
@@ -224,11 +224,7 @@ public:
     QString positionText() const;
 
     // ---- Recipes navigation ----
-    // TODO(recipes mode state): the browser's path of RecipesNavDest; held
-    // as entry ids until RecipesModeState lands.
-    const QStringList& recipesNavPath() const { return recipesNavPath_; }
-    void setRecipesNavPath(const QStringList& path);
-    bool recipesShowCompare() const { return recipesShowCompare_; }
+    bool recipesShowCompare() const { return recipesMode_->showCompareView(); }
     void setRecipesShowCompare(bool on);
     int recipesNavDepth() const;
     Q_INVOKABLE void popRecipesNavigation();
@@ -336,7 +332,6 @@ private:
     bool showShortcutOverlay_ = false;
     bool showProfile_ = false;
     bool showCameraPicker_ = false;
-    QString editorSessionID_;
     bool showDeleteAlert_ = false;
     bool showNonEditableAlert_ = false;
     std::optional<Path> nonEditableFile_;
@@ -349,8 +344,7 @@ private:
     std::optional<int> editingSlotIndex_;
     std::uint32_t dialogs_ = 0; // bits of Dialog
 
-    QStringList recipesNavPath_;
-    bool recipesShowCompare_ = false;
+    RecipesModeState* recipesMode_ = nullptr;
     QString recipeViewID_;
 
     bool suppressAutoSave_ = false;

@@ -136,7 +136,7 @@ TEST_F(MainViewFixture, ModalGate) {
         {"shortcut overlay only", [](MainView& m) { m.setShowShortcutOverlay(true); }},
         // Mended: these took no part in the gate.
         {"rename", [](MainView& m) { m.setRenamingFile("/tmp/a.jpg"); }},
-        {"recipe editor", [](MainView& m) { m.setEditorSessionID("new"); }},
+        {"recipe editor", [](MainView& m) { m.recipesMode()->setEditorSession(RecipeEditorSession::blank()); }},
         {"slot picker", [](MainView& m) { m.setEditingSlotIndex(1); }},
     };
     for (const auto& [name, set] : rows) {
@@ -152,20 +152,22 @@ TEST_F(MainViewFixture, ModalGate) {
 TEST_F(MainViewFixture, RecipesNavigationDepthAndPop) {
     settings->setValue("lastBrowseTab", "recipes");
     MainView& v = make();
-    v.setRecipesNavPath({"r1", "r2"});
+    RecipesModeState& recipes = *v.recipesMode();
+    recipes.pushAuthor("11111111-1111-1111-1111-111111111111");
+    recipes.pushAuthor("22222222-2222-2222-2222-222222222222");
     v.setRecipesShowCompare(true);
     EXPECT_EQ(v.recipesNavDepth(), 3);
     v.popRecipesNavigation();
     EXPECT_FALSE(v.recipesShowCompare());
-    EXPECT_EQ(v.recipesNavPath().size(), 2);
+    EXPECT_EQ(recipes.navDepth(), 2);
     v.popRecipesNavigation();
-    EXPECT_EQ(v.recipesNavPath(), QStringList{"r1"});
+    EXPECT_EQ(recipes.navDepth(), 1);
     v.setViewMode(ViewMode::library);
     EXPECT_EQ(v.recipesNavDepth(), 0);
     // The recipes tab from another mode empties the path; again while there
     // it rebuilds the browser.
     v.setModeFromToolbar("recipes");
-    EXPECT_TRUE(v.recipesNavPath().isEmpty());
+    EXPECT_EQ(recipes.navDepth(), 0);
     const QString id = v.recipeViewID();
     v.setModeFromToolbar("recipes");
     EXPECT_NE(v.recipeViewID(), id);

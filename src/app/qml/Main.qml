@@ -136,9 +136,13 @@ Window {
                     authService: AuthService
                     profileService: ProfileService
                     reachability: NetworkReachability
+                    recipeStore: RecipeStore
                     cameraPill: Component {
                         CameraSelectorPill {
+                            objectName: "workspacePill"
                             profileSource: ProfileService
+                            scope: signedIn.state.recipesMode.browsingScope
+                            onScopeWritten: (scope) => signedIn.state.recipesMode.browsingScope = scope
                             onAddCameras: signedIn.state.showCameraPicker = true
                         }
                     }

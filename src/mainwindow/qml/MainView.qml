@@ -22,6 +22,7 @@ FocusScope {
     property var authService: null
     property var profileService: null
     property var reachability: null
+    property var recipeStore: null
     // The recipes mode's camera workspace pill, from the window's host.
     property Component cameraPill: null
 
@@ -99,6 +100,10 @@ FocusScope {
                 sourceComponent: RecipesColumn {
                     objectName: "recipesColumn"
                     mainView: root.mainView
+                    store: root.recipeStore
+                    authService: root.authService
+                    profileService: root.profileService
+                    reachability: root.reachability
                 }
             }
         }

@@ -1,12 +1,17 @@
 import QtQuick
+import Zarid.Recipes
 import Zarid.MainWindow
 
-// The recipes mode: the recipe browser, rebuilt from its root whenever the
-// window gives it a new identity. Empty while the browser is not built in.
+// The recipes mode: the recipe browser over the window's recipes state,
+// rebuilt from its root whenever the window gives it a new identity.
 Item {
     id: root
 
     required property MainViewModel mainView
+    property var store: null
+    property var authService: null
+    property var profileService: null
+    property var reachability: null
 
     Loader {
         id: browser
@@ -14,6 +19,13 @@ Item {
         anchors.fill: parent
         property string identity: root.mainView.recipeViewID
         onIdentityChanged: { active = false; active = true }
-        source: root.mainView.recipesViewURL
+        sourceComponent: RecipesView {
+            objectName: "recipesView"
+            modeState: root.mainView.recipesMode
+            store: root.store
+            authService: root.authService
+            profileService: root.profileService
+            reachability: root.reachability
+        }
     }
 }

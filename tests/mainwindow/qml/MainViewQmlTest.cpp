@@ -147,7 +147,7 @@ TEST_F(MainViewQmlTest, ASheetBringsTheScrimAndEscapeClosesTheTopmost) {
     QQuickItem* scrim = find("sheetScrim");
     ASSERT_NE(scrim, nullptr);
     EXPECT_FALSE(scrim->isVisible());
-    view->setEditorSessionID("new"); // the recipe editor sheet
+    view->recipesMode()->setEditorSession(RecipeEditorSession::blank()); // the recipe editor sheet
     EXPECT_TRUE(view->isSheetPresented());
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return scrim->opacity() == 1.0; }));
     key(Qt::Key_3);
