@@ -66,6 +66,8 @@ class AppViewModel : public QObject {
     Q_PROPERTY(zarid::EditorCommands* editorCommands READ editorCommands CONSTANT)
     // The frame and template cards of the open photo.
     Q_PROPERTY(zarid::TemplateState* templateState READ templateState CONSTANT)
+    // The keyboard shortcut overlay over the signed-in content (? and Escape).
+    Q_PROPERTY(bool showShortcutOverlay READ showShortcutOverlay WRITE setShowShortcutOverlay NOTIFY showShortcutOverlayChanged)
 
 public:
     struct Options {
@@ -90,6 +92,12 @@ public:
     EditorSession* session() const { return session_; }
     EditorCommands* editorCommands() const { return commands_; }
     TemplateState* templateState() const { return templateState_; }
+    bool showShortcutOverlay() const { return showShortcutOverlay_; }
+    void setShowShortcutOverlay(bool shown) {
+        if (shown == showShortcutOverlay_) return;
+        showShortcutOverlay_ = shown;
+        emit showShortcutOverlayChanged();
+    }
     ImageDocument& document() { return document_; }
 
     bool showDeleteFolder() const { return !navigator_->folderPendingDelete().isEmpty(); }
@@ -127,6 +135,7 @@ public:
 
 signals:
     void editorOpenChanged();
+    void showShortcutOverlayChanged();
     void dialogsChanged();
     void alertChanged();
     // Ask the user for a folder; answer through `folderChosen(purpose, path)`
@@ -176,6 +185,7 @@ private:
     EditorCommands* commands_ = nullptr;
     TemplateState* templateState_ = nullptr;
     bool editorOpen_ = false;
+    bool showShortcutOverlay_ = false;
     QUrl lastLoadedDocumentURL_;
     UndoableState lastUndoable_;
     bool suppressAutoSave_ = false;

@@ -8,8 +8,8 @@ import Zarid.App
 // The interim shell's editor: the editor screen over the open photo with
 // its inspector (tab bar and panels; Border and Templates from their own
 // module) and bottom-left toolbar, the filmstrip under it and a "Library"
-// button at the top-leading corner. Ctrl+R / Ctrl+Shift+R turn the photo;
-// Escape or "Library" goes back. The main window's editor mode replaces it.
+// button at the top-leading corner. The menu's Rotate commands (Ctrl+R,
+// Ctrl+Shift+R) turn the photo; Escape or "Library" goes back. The main window's editor mode replaces it.
 FocusScope {
     id: root
 
@@ -24,18 +24,6 @@ FocusScope {
         if (root.modalShown) return
         root.app.closeEditor()
         event.accepted = true
-    }
-
-    // The Rotate commands.
-    Shortcut {
-        sequence: "Ctrl+R"
-        enabled: !root.modalShown
-        onActivated: root.app.editorCommands.rotate90CW()
-    }
-    Shortcut {
-        sequence: "Ctrl+Shift+R"
-        enabled: !root.modalShown
-        onActivated: root.app.editorCommands.rotate90CCW()
     }
 
     EditorScreen {
