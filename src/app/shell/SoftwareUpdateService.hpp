@@ -10,6 +10,7 @@
 // most 64 KiB; a larger one, a redirect to an address that is not allowed,
 // or anything but the three fields with the right types is a failure. The
 // download page opened must be HTTPS. GUI thread.
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,7 +21,6 @@
 #include <optional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace zarid::app {
 

@@ -65,8 +65,12 @@ TEST(LaunchArgument, PathsBecomeAbsoluteFileLinksBecomePathsOtherLinksStayLinks)
     for (const Case& c : cases) {
         const LaunchArgument a = parseLaunchArgument(c.argument, cwd);
         EXPECT_EQ(a.kind, c.kind) << c.argument;
-        if (c.kind == LaunchArgument::Kind::path) EXPECT_EQ(a.path, c.pathOrLink) << c.argument;
-        if (c.kind == LaunchArgument::Kind::link) EXPECT_EQ(a.link.toString(), c.pathOrLink) << c.argument;
+        if (c.kind == LaunchArgument::Kind::path) {
+            EXPECT_EQ(a.path, c.pathOrLink) << c.argument;
+        }
+        if (c.kind == LaunchArgument::Kind::link) {
+            EXPECT_EQ(a.link.toString(), c.pathOrLink) << c.argument;
+        }
     }
 }
 

@@ -89,7 +89,7 @@ TEST_F(UpdateCheck, FailuresAreSaidInTheAlert) {
          "the update information names no valid version."},
         {"a plain HTTP page", answer(200, R"({"version": "2.0", "url": "http://zarid.app/d", "notes": ""})"),
          "the download page is not a secure address."},
-        {"a script page", answer(200, R"({"version": "2.0", "url": "javascript:alert(1)", "notes": ""})"),
+        {"a script page", answer(200, R"j({"version": "2.0", "url": "javascript:alert(1)", "notes": ""})j"),
          "the download page is not a secure address."},
         {"too large", large, "the update information is too large."},
         {"too large, unannounced", largeUnannounced, "the update information is too large."},
