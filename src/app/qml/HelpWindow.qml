@@ -20,7 +20,8 @@ Window {
 
     function present() {
         if (!visible) show()
-        raise()
+        // Headless test platforms stack no windows (and say so for each raise).
+        if (Qt.platform.pluginName !== "offscreen" && Qt.platform.pluginName !== "minimal") raise()
         requestActivate()
     }
 

@@ -28,9 +28,12 @@ LaunchArgument parseLaunchArgument(const QString& argument, const QString& worki
         const QUrl url(argument, QUrl::StrictMode);
         if (!url.isValid()) return out;
         if (url.scheme() == "file") {
-            if (!url.isLocalFile() || (!url.host().isEmpty() && url.host() != "localhost")) return out;
+            // Only this computer's files: no host, or "localhost".
+            if (!url.host().isEmpty() && url.host() != "localhost") return out;
+            QUrl local = url;
+            local.setHost(QString());
             out.kind = LaunchArgument::Kind::path;
-            out.path = QDir::cleanPath(url.toLocalFile());
+            out.path = QDir::cleanPath(local.toLocalFile());
             return out;
         }
         out.kind = LaunchArgument::Kind::link;

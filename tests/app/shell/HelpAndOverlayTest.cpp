@@ -208,6 +208,10 @@ Item {
     window->requestActivate();
     QmlHarness::waitFor([&] { return window->isActive(); }, 1000);
     QTest::keyClick(window, Qt::Key_Slash, Qt::ControlModifier);
+    // The help window took the focus; the main window's commands act when it has it again.
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return help->isActive(); }));
+    window->requestActivate();
+    QmlHarness::waitFor([&] { return window->isActive(); }, 1000);
     QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
     QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
     QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);

@@ -16,7 +16,10 @@ using test::answer;
 
 class UpdateCheck : public ::testing::Test {
 protected:
-    void SetUp() override { test::ensureGuiApplication(); }
+    void SetUp() override {
+        test::ensureGuiApplication();
+        stubServer.emplace(); // its socket needs the application's event loop
+    }
     std::unique_ptr<SoftwareUpdateService> service(const QUrl& feed, const QString& current = "1.2.0") {
         SoftwareUpdateService::Options options;
         options.feed = feed;
@@ -36,14 +39,15 @@ protected:
         ASSERT_TRUE(test::QmlHarness::waitFor([&] { return s.outcome() != SoftwareUpdateService::None; }, 8000));
         EXPECT_TRUE(s.canCheckForUpdates());
     }
-    test::LoopbackStub stub;
+    std::optional<test::LoopbackStub> stubServer;
+    test::LoopbackStub& stub() { return *stubServer; }
     QList<QUrl> opened;
 };
 
 TEST_F(UpdateCheck, ANewerVersionOffersItsDownloadPage) {
-    stub.answers["/feed.json"] =
+    stub().answers["/feed.json"] =
         answer(200, R"({"version": "1.10.0", "url": "https://zarid.app/download/1.10.0", "notes": "Faster thumbnails."})");
-    auto s = service(stub.url("/feed.json"));
+    auto s = service(stub().url("/feed.json"));
     check(*s);
     EXPECT_EQ(s->outcome(), SoftwareUpdateService::NewerVersion);
     EXPECT_EQ(s->alertMessage(), "zarid 1.10.0 is available; you have 1.2.0.\n\nFaster thumbnails.");
@@ -57,9 +61,9 @@ TEST_F(UpdateCheck, ANewerVersionOffersItsDownloadPage) {
 
 TEST_F(UpdateCheck, TheSameOrAnOlderVersionIsUpToDateAndOpensNothing) {
     for (const char* version : {"1.2.0", "1.2", "1.1.9"}) {
-        stub.answers["/feed.json"] =
+        stub().answers["/feed.json"] =
             answer(200, QByteArray(R"({"version": ")") + version + R"(", "url": "https://zarid.app/d", "notes": ""})");
-        auto s = service(stub.url("/feed.json"));
+        auto s = service(stub().url("/feed.json"));
         check(*s);
         EXPECT_EQ(s->outcome(), SoftwareUpdateService::UpToDate) << version;
         EXPECT_EQ(s->alertMessage(), "zarid 1.2.0 is the newest version.");
@@ -96,8 +100,8 @@ TEST_F(UpdateCheck, FailuresAreSaidInTheAlert) {
         {"a server error", answer(503, "busy"), "the update server answered 503."},
     };
     for (const Case& c : cases) {
-        stub.answers["/feed.json"] = c.answer;
-        auto s = service(stub.url("/feed.json"));
+        stub().answers["/feed.json"] = c.answer;
+        auto s = service(stub().url("/feed.json"));
         check(*s);
         EXPECT_EQ(s->outcome(), SoftwareUpdateService::Failed) << c.name;
         EXPECT_EQ(s->alertMessage(), QString("Couldn't check for updates: ") + c.message) << c.name;
