@@ -52,33 +52,44 @@ Item {
                         color: Theme.gray888888
                         Accessible.role: Accessible.Heading
                     }
+                    // Two columns of groups; a description too long for its
+                    // column wraps rather than widening the card.
                     Row {
                         id: columns
+                        objectName: "shortcutColumns"
                         spacing: 20
                         Repeater {
                             model: HelpContent.overlayColumns
                             delegate: Column {
+                                id: column
                                 required property var modelData
+                                width: 250
                                 spacing: 10
                                 Repeater {
-                                    model: parent.modelData
+                                    model: column.modelData
                                     delegate: Column {
+                                        id: group
                                         required property var modelData
+                                        width: column.width
                                         spacing: 10
                                         Text {
-                                            text: parent.modelData.title
+                                            text: group.modelData.title
                                             textFormat: Text.PlainText
                                             font: Theme.jetBrainsMono10
                                             color: Theme.grayEEEEEE
                                         }
                                         Column {
+                                            width: group.width
                                             spacing: 3
                                             Repeater {
-                                                model: parent.parent.modelData.rows
+                                                model: group.modelData.rows
                                                 delegate: Row {
+                                                    id: shortcutRow
                                                     required property var modelData
+                                                    width: group.width
                                                     spacing: 7
                                                     Rectangle {
+                                                        id: keyCap
                                                         anchors.verticalCenter: parent.verticalCenter
                                                         width: keyText.implicitWidth + 14
                                                         height: keyText.implicitHeight + 6
@@ -87,7 +98,7 @@ Item {
                                                         Text {
                                                             id: keyText
                                                             anchors.centerIn: parent
-                                                            text: parent.parent.modelData.key
+                                                            text: shortcutRow.modelData.key
                                                             textFormat: Text.PlainText
                                                             font: Theme.jetBrainsMono10
                                                             color: Theme.gray888888
@@ -95,8 +106,10 @@ Item {
                                                     }
                                                     Text {
                                                         anchors.verticalCenter: parent.verticalCenter
-                                                        text: parent.modelData.description
+                                                        width: shortcutRow.width - keyCap.width - shortcutRow.spacing
+                                                        text: shortcutRow.modelData.description
                                                         textFormat: Text.PlainText
+                                                        wrapMode: Text.Wrap
                                                         font: Theme.jetBrainsMono10
                                                         color: Theme.gray888888
                                                     }

@@ -159,6 +159,8 @@ Item {
     QQuickItem* card = nullptr;
     ASSERT_TRUE(QmlHarness::waitFor([&] { return (card = findItem(root.get(), "shortcutCard")) != nullptr; }));
     EXPECT_LE(card->width(), 560);
+    // Both columns fit inside the card's padding.
+    EXPECT_LE(findItem(root.get(), "shortcutColumns")->implicitWidth(), card->width() - 40);
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(card));
     EXPECT_EQ(root->property("dismissals").toInt(), 0);
     QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(5, 5));
