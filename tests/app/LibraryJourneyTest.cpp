@@ -112,6 +112,16 @@ protected:
         p.start("xdotool", args);
         p.waitForFinished(5000);
     }
+    // How many shown windows have a title matching `pattern`.
+    int visibleWindows(const QString& pattern) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", xvfb.display());
+        p.setProcessEnvironment(env);
+        p.start("xdotool", {"search", "--onlyvisible", "--name", pattern});
+        p.waitForFinished(5000);
+        return int(p.readAllStandardOutput().split('\n').count() - 1);
+    }
     void clickAt(const std::optional<QPoint>& at, const QString& modifier = {}) {
         ASSERT_TRUE(at.has_value());
         xdotool({"mousemove", QString::number(at->x()), QString::number(at->y())});
@@ -249,6 +259,20 @@ TEST_F(LibraryJourney, SignInBrowseSelectFilterSwitchLayoutOpenASubfolderAndSign
     clickAt(zarid.centre("profileBackButton"));
     EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return !hasItem(p, "publicProfile") && hasItem(p, "cell0"); }));
 
+    // ? shows the keyboard shortcut card over the library, ? again hides it,
+    // and so does Escape; Ctrl+R in the library turns nothing.
+    xdotool({"key", "question"});
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "shortcutCard"); }));
+    xdotool({"key", "question"});
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return !hasItem(p, "shortcutCard"); }));
+    xdotool({"key", "question"});
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "shortcutCard"); }));
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return !hasItem(p, "shortcutCard"); }));
+    xdotool({"key", "ctrl+r"});
+    QThread::msleep(300);
+    EXPECT_EQ(zarid.state().value("rotation90").toInt(), 0);
+
     // The account button opens the account sheet with the profile; Escape
     // closes it, and its Sign Out brings back the sign-in screen.
     clickAt(zarid.centre("accountButton"));
@@ -261,6 +285,10 @@ TEST_F(LibraryJourney, SignInBrowseSelectFilterSwitchLayoutOpenASubfolderAndSign
     EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) {
         return hasItem(p, "signInForm") && !hasItem(p, "cell1") && !hasItem(p, "accountButton");
     }));
+
+    // The menu's commands work on the sign-in screen too: Ctrl+/ opens the help window.
+    xdotool({"key", "ctrl+slash"});
+    EXPECT_TRUE(test::QmlHarness::waitFor([&] { return visibleWindows("^zarid Help$") == 1; }, 10000));
     screenshotOnFailure(zarid);
 }
 
