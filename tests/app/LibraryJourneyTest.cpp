@@ -191,6 +191,36 @@ protected:
     Xvfb xvfb;
 };
 
+// Web sign-in with the stand-in provider: the "browser" (a fake xdg-open)
+// follows the provider's redirect and opens the callback link with zarid, as
+// the desktop does through zarid.desktop; that second start hands the link to
+// the running window, which signs in.
+TEST_F(LibraryJourney, WebSignInReachesTheRunningWindowThroughASecondStart) {
+    test::ensureGuiApplication();
+    if (!xvfb.start()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (QStandardPaths::findExecutable("curl").isEmpty()) GTEST_SKIP() << "curl is not installed";
+    ScopedBackend backend;
+    ASSERT_TRUE(backend.started) << backend.server.error();
+    ZaridProcess zarid(onDisplay());
+    useBackend(zarid, backend);
+    const fs::path bin = zarid.dir() / "bin";
+    fs::create_directories(bin);
+    const fs::path opener = bin / "xdg-open";
+    test::scan::writeBytes(opener, "#!/bin/sh\n"
+                                   "callback=$(curl -s -o /dev/null -w '%{redirect_url}' \"$1\")\n"
+                                   "echo \"$callback\" >> \"$(dirname \"$0\")/opened\"\n"
+                                   "exec '" ZARID_BINARY "' \"$callback\"\n");
+    fs::permissions(opener, fs::perms::owner_all);
+    zarid.setEnv("PATH", QString::fromStdString(bin.string()) + ":" + qEnvironmentVariable("PATH"));
+    zarid.start();
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "googleButton"); }, 60000))
+        << zarid.output().toStdString();
+    clickAt(zarid.centre("googleButton"));
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "accountButton"); }, 30000))
+        << zarid.output().toStdString() << test::readFile(bin / "opened");
+    screenshotOnFailure(zarid);
+}
+
 TEST_F(LibraryJourney, SignInBrowseSelectFilterSwitchLayoutOpenASubfolderAndSignOut) {
     test::ensureGuiApplication();
     if (!xvfb.start()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
