@@ -218,7 +218,16 @@ TEST_F(LibraryJourney, WebSignInReachesTheRunningWindowThroughASecondStart) {
     clickAt(zarid.centre("googleButton"));
     EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "accountButton"); }, 30000))
         << zarid.output().toStdString() << test::readFile(bin / "opened");
-    screenshotOnFailure(zarid);
+    // File ▸ Quit (Ctrl+Q) ends the application.
+    if (!zarid.state().value("windowActive").toBool()) clickAt(zarid.centre("navigatorView"));
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return p.value("state").toObject().value("windowActive").toBool(); }))
+        << QJsonDocument(zarid.probe()).toJson().toStdString();
+    xdotool({"key", "ctrl+q"});
+    QElapsedTimer quitting;
+    quitting.start();
+    EXPECT_EQ(zarid.waitForExit(30000), 0) << zarid.output().toStdString();
+    std::printf("zarid ended %lld ms after Ctrl+Q\n", static_cast<long long>(quitting.elapsed()));
+    if (HasFailure()) screenshotOnFailure(zarid);
 }
 
 TEST_F(LibraryJourney, SignInBrowseSelectFilterSwitchLayoutOpenASubfolderAndSignOut) {

@@ -82,6 +82,11 @@ public:
         if (output) *output = QString::fromLocal8Bit(second.readAll());
         return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
     }
+    // Waits for the first zarid to end by itself; its exit code, or -1.
+    int waitForExit(int ms = 10000) {
+        if (!process_.waitForFinished(ms)) return -1;
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
     QJsonObject probe() const {
         QFile f(QString::fromStdString((dir_.path() / "probe.json").string()));
         if (!f.open(QIODevice::ReadOnly)) return {};
