@@ -34,9 +34,37 @@ MenuBar {
     palette.dark: Theme.gray606060
     palette.midlight: Theme.gray353535
 
+    // A menu item with its shortcut at the right.
+    component ShortcutMenuItem: MenuItem {
+        id: menuItem
+        contentItem: Item {
+            implicitWidth: label.implicitWidth + (keys.text.length > 0 ? keys.implicitWidth + 32 : 0)
+            implicitHeight: label.implicitHeight
+            Text {
+                id: label
+                anchors.verticalCenter: parent.verticalCenter
+                text: menuItem.text
+                font: menuItem.font
+                color: menuItem.highlighted ? menuItem.palette.highlightedText : menuItem.palette.windowText
+                opacity: menuItem.enabled ? 1 : 0.4
+            }
+            Text {
+                id: keys
+                objectName: "shortcutText"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: menuItem.action && menuItem.action.shortcut ? String(menuItem.action.shortcut) : ""
+                font: menuItem.font
+                color: menuItem.highlighted ? menuItem.palette.highlightedText : Theme.gray888888
+                opacity: menuItem.enabled ? 1 : 0.4
+            }
+        }
+    }
+
     Menu {
         objectName: "fileMenu"
         title: qsTr("File")
+        delegate: ShortcutMenuItem {}
         Action {
             objectName: "openFolderAction"
             text: qsTr("Open Folder…")
@@ -66,6 +94,7 @@ MenuBar {
     Menu {
         objectName: "helpMenu"
         title: qsTr("Help")
+        delegate: ShortcutMenuItem {}
         Action {
             objectName: "helpAction"
             text: qsTr("zarid Help")
