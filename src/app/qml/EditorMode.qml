@@ -9,7 +9,8 @@ import Zarid.App
 // its inspector (tab bar and panels; Border and Templates from their own
 // module) and bottom-left toolbar, the filmstrip under it and a "Library"
 // button at the top-leading corner. The menu's Rotate commands (Ctrl+R,
-// Ctrl+Shift+R) turn the photo; Escape or "Library" goes back. The main window's editor mode replaces it.
+// Ctrl+Shift+R) turn the photo; Escape or "Library" goes back. The main
+// window's editor mode replaces it.
 FocusScope {
     id: root
 
