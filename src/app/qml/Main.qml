@@ -1,22 +1,23 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Dialogs
 import Zarid.Ui
-import Zarid.Library
 import Zarid.App
 import Zarid.Backend
 import Zarid.Account
-import Zarid.Recipes
-import Zarid.Platform
-import Zarid.MainWindow
+import Zarid.Shell
 
-// The window: while someone is signed in the main window (toolbar, library,
-// editor and recipes), Ctrl+O for the folder chooser, the folder dialogs and
-// an alert on failure; else the account gate shows its loading view or the
-// sign-in screen.
-Window {
+// The application's one main window. The menu bar shows in every state; under
+// it the sign-in gate shows the loading view, the sign-in screen or, while
+// someone is signed in, `SignedInContent`. The folder chooser, failures,
+// the update check's answer and About show over any of them; the help
+// window is the process's only other window.
+ApplicationWindow {
     id: root
 
     required property AppViewModel app
+    required property ZaridApp shell
+    readonly property bool editorShown: root.app.editorOpen && gate.gate.screen === AuthGateState.SignedIn
 
     title: "zarid"
     width: 1200
@@ -25,62 +26,32 @@ Window {
     minimumHeight: 700
     visible: true
     color: Theme.background
+    palette.highlight: Theme.accent
 
-    Shortcut {
-        sequence: "Ctrl+O"
-        enabled: gate.gate.screen === AuthGateState.SignedIn
-        onActivated: root.app.chooseFolder()
+    menuBar: AppMenuBar {
+        objectName: "menuBar"
+        canCheckForUpdates: root.shell.updater.canCheckForUpdates
+        onOpenFolder: root.app.chooseFolder()
+        // Only a shown editor turns its photo; elsewhere the commands do nothing.
+        onRotateClockwise: if (root.editorShown) root.app.editorCommands.rotate90CW()
+        onRotateCounterClockwise: if (root.editorShown) root.app.editorCommands.rotate90CCW()
+        onQuit: Qt.quit()
+        onOpenHelp: helpWindow.present()
+        onCheckForUpdates: root.shell.updater.checkForUpdates()
+        onAbout: root.shell.showAbout()
     }
 
-    Loader {
+    // The account session: loading view, sign-in screen or the signed-in content.
+    AuthGate {
+        id: gate
+        objectName: "authGate"
         anchors.fill: parent
-        active: root.app.showDeleteFolder
-        sourceComponent: DeleteFolderConfirmDialog {
-            objectName: "deleteFolderDialog"
-            folderName: root.app.deleteFolderName
-            photoCount: root.app.deleteFolderPhotoCount
-            onCancel: root.app.cancelDeleteFolder()
-            onConfirm: root.app.confirmDeleteFolder()
+        authService: AuthService
+        signedInContent: Component {
+            SignedInContent { app: root.app }
         }
     }
-    Loader {
-        anchors.fill: parent
-        active: root.app.showNewSubfolder
-        sourceComponent: NewSubfolderDialog {
-            objectName: "newSubfolderDialog"
-            parentPath: root.app.newSubfolderParent
-            onCancel: root.app.cancelNewSubfolder()
-            onCreate: (name) => root.app.createSubfolder(name)
-        }
-    }
-    // Split by date, its recovery and the cloud download: each while its model is set.
-    Loader {
-        anchors.fill: parent
-        active: root.app.maintenance.recovery !== null
-        sourceComponent: SplitRecoveryDialog {
-            objectName: "splitRecoveryDialog"
-            viewModel: root.app.maintenance.recovery
-            blurSource: null
-        }
-    }
-    Loader {
-        anchors.fill: parent
-        active: root.app.maintenance.split !== null
-        sourceComponent: SplitByDateDialog {
-            objectName: "splitByDateDialog"
-            viewModel: root.app.maintenance.split
-            blurSource: null
-        }
-    }
-    Loader {
-        anchors.fill: parent
-        active: root.app.maintenance.download !== null
-        sourceComponent: DownloadFromiCloudDialog {
-            objectName: "downloadDialog"
-            viewModel: root.app.maintenance.download
-            blurSource: null
-        }
-    }
+
     Loader {
         anchors.fill: parent
         active: root.app.alertTitle.length > 0
@@ -88,8 +59,39 @@ Window {
             objectName: "failureAlert"
             title: root.app.alertTitle
             message: root.app.alertMessage
-            blurSource: null
+            blurSource: gate
             buttons: [{ label: qsTr("OK"), style: "primary", keyboardShortcut: "return", action: () => root.app.dismissAlert() }]
+        }
+    }
+
+    // The answer of "Check for Updates…".
+    Loader {
+        anchors.fill: parent
+        active: root.shell.updater.outcome !== SoftwareUpdateService.None
+        sourceComponent: ZaridAlert {
+            objectName: "updateAlert"
+            title: root.shell.updater.alertTitle
+            message: root.shell.updater.alertMessage
+            blurSource: gate
+            buttons: root.shell.updater.outcome === SoftwareUpdateService.NewerVersion
+                ? [{ label: qsTr("Open Download Page"), style: "primary", keyboardShortcut: "return",
+                     action: () => { root.shell.updater.openDownloadPage(); root.shell.updater.dismissResult() } },
+                   { label: qsTr("Later"), style: "secondary", keyboardShortcut: "escape",
+                     action: () => root.shell.updater.dismissResult() }]
+                : [{ label: qsTr("OK"), style: "primary", keyboardShortcut: "return",
+                     action: () => root.shell.updater.dismissResult() }]
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: root.shell.aboutShown
+        sourceComponent: ZaridAlert {
+            objectName: "aboutAlert"
+            title: qsTr("About zarid")
+            message: qsTr("zarid %1\nPhotos and film-simulation recipes for Fujifilm and Ricoh cameras.").arg(root.shell.version)
+            blurSource: gate
+            buttons: [{ label: qsTr("OK"), style: "primary", keyboardShortcut: "return", action: () => root.shell.dismissAbout() }]
         }
     }
 
@@ -110,92 +112,9 @@ Window {
         }
     }
 
-    // The account session: the gate, and once signed in the account button
-    // (top right) and its sheet.
-    AuthGate {
-        id: gate
-        anchors.fill: parent
-        authService: AuthService
-        // Signed in: the main window, with its state made for this session
-        // and gone at sign-out.
-        signedInContent: Component {
-            Item {
-                id: signedIn
-                readonly property MainViewModel state: root.app.createMainView(signedIn, RecipeStore)
-
-                MainView {
-                    id: mainWindow
-                    objectName: "mainWindow"
-                    anchors.fill: parent
-                    mainView: signedIn.state
-                    navigator: root.app.navigator
-                    gallery: root.app.gallery
-                    preview: root.app.preview
-                    editorCommands: root.app.editorCommands
-                    audioEnabled: root.app.audioEnabled
-                    authService: AuthService
-                    profileService: ProfileService
-                    reachability: NetworkReachability
-                    recipeStore: RecipeStore
-                    cameraPill: Component {
-                        CameraSelectorPill {
-                            objectName: "workspacePill"
-                            profileSource: ProfileService
-                            scope: signedIn.state.recipesMode.browsingScope
-                            onScopeWritten: (scope) => signedIn.state.recipesMode.browsingScope = scope
-                            onAddCameras: signedIn.state.showCameraPicker = true
-                        }
-                    }
-                    Component.onCompleted: forceActiveFocus()
-                }
-                // The Rotate commands of the editor.
-                Shortcut {
-                    sequence: "Ctrl+R"
-                    enabled: signedIn.state.viewMode === "editor" && !signedIn.state.isModalPresented
-                    onActivated: root.app.editorCommands.rotate90CW()
-                }
-                Shortcut {
-                    sequence: "Ctrl+Shift+R"
-                    enabled: signedIn.state.viewMode === "editor" && !signedIn.state.isModalPresented
-                    onActivated: root.app.editorCommands.rotate90CCW()
-                }
-                // The signed-in user's own public profile, over the library
-                // until the recipe browser opens profiles from its cards.
-                ZaridButton {
-                    objectName: "profileButton"
-                    x: 20
-                    y: 6 + 8
-                    visible: !profilePage.active && signedIn.state.viewMode === "library"
-                    title: "My Profile"
-                    style: "secondary"
-                    size: "sm"
-                    onClicked: profilePage.active = true
-                }
-                BackButton {
-                    objectName: "profileBackButton"
-                    x: 20
-                    y: 6 + 1
-                    visible: profilePage.active
-                    onClicked: profilePage.active = false
-                }
-                Loader {
-                    id: profilePage
-                    anchors.fill: parent
-                    anchors.topMargin: 46
-                    active: false
-                    sourceComponent: Rectangle {
-                        color: Theme.background
-                        PublicProfileView {
-                            objectName: "publicProfile"
-                            anchors.fill: parent
-                            userID: AuthService.userID
-                            authService: AuthService
-                            profileService: ProfileService
-                            recipeStore: RecipeStore
-                        }
-                    }
-                }
-            }
-        }
+    HelpWindow {
+        id: helpWindow
+        objectName: "helpWindow"
+        transientParent: null
     }
 }
