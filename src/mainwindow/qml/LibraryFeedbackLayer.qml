@@ -3,7 +3,8 @@ import Zarid.Ui
 import Zarid.MainWindow
 
 // What adding library photos to a recipe tells: the success toast at the
-// bottom of the library (clicks pass through it), then the failure alert.
+// bottom of the library (clicks pass through it), the refused photos, then
+// the failure alert.
 Item {
     id: root
 
@@ -51,6 +52,20 @@ Item {
         }
     }
 
+    // The refused photos (until the recipe editor's mismatch dialog is
+    // built in: the count and the rule, without the list of reasons).
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.libraryRejectionCount > 0
+        sourceComponent: ZaridAlert {
+            objectName: "libraryRejectionAlert"
+            readonly property int count: root.mainView.libraryRejectionCount
+            title: count + " " + (count === 1 ? "photo" : "photos") + " couldn't be added"
+            message: "Only photos whose camera settings match this recipe exactly can be attached."
+            buttons: [{ label: "Got it", style: "primary", keyboardShortcut: "return",
+                        action: () => root.mainView.clearLibraryPhotoRejections() }]
+        }
+    }
     Loader {
         anchors.fill: parent
         active: root.mainView.libraryRejectionCount === 0 && root.mainView.libraryUploadError.length > 0

@@ -33,8 +33,10 @@ protected:
     }
     MainView& make(const char* lastTab) {
         settings->setValue("lastBrowseTab", lastTab);
-        view = std::make_unique<MainView>(
-            test::servicesOf({*library, document, *session, *layout, *settings, clipboard, *operations, clock}));
+        MainView::Services s =
+            test::servicesOf({*library, document, *session, *layout, *settings, clipboard, *operations, clock});
+        s.uploadPhotos = [this](std::vector<QUrl>, Recipe) { return QtFuture::makeReadyFuture(uploadResult); };
+        view = std::make_unique<MainView>(std::move(s));
         return *view;
     }
     QQuickItem* showWindow() {
@@ -82,6 +84,7 @@ Item {
     std::unique_ptr<EditorSession> session;
     EditorCommands commands;
     std::unique_ptr<MainView> view;
+    RecipeStore::PhotoUploadResult uploadResult;
 };
 
 TEST_F(MainViewQmlTest, EveryModeLoadsWithoutWarnings) {
@@ -154,6 +157,27 @@ TEST_F(MainViewQmlTest, ASheetBringsTheScrimAndEscapeClosesTheTopmost) {
     key(Qt::Key_Escape);
     EXPECT_TRUE(view->editorSessionID().isEmpty());
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !scrim->isVisible(); }));
+}
+
+TEST_F(MainViewQmlTest, RefusedAndFailedUploadsAreToldAndReturnDismissesThem) {
+    openPhotos("f", 1);
+    make("library");
+    ASSERT_NE(showWindow(), nullptr);
+    uploadResult.storedNames = {"IMG_0000.jpg"};
+    uploadResult.refusals = {RecipePhotoValidator::Rejection{"file:///x/b.jpg", {}}};
+    uploadResult.failures = {RecipeStore::PhotoFailure{"file:///x/c.jpg", "Timed out", nullptr}};
+    Recipe recipe;
+    recipe.name = "Velvia";
+    view->addLibraryPhotosToRecipe(std::vector<QUrl>{}, recipe);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("libraryRejectionAlert") != nullptr; }));
+    EXPECT_EQ(view->librarySuccessMessage(), "Added to Velvia");
+    EXPECT_EQ(find("libraryUploadErrorAlert"), nullptr); // after the refusals
+    key(Qt::Key_Return);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("libraryUploadErrorAlert") != nullptr; }));
+    EXPECT_EQ(view->libraryRejectionCount(), 0);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return view->libraryUploadError().isEmpty(); }));
+    EXPECT_FALSE(view->isModalPresented());
 }
 
 } // namespace
