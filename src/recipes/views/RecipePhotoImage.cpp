@@ -2,6 +2,7 @@
 
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGRendererInterface>
 #include <QSGRectangleNode>
 #include <QSGTexture>
 
@@ -170,17 +171,30 @@ QSGNode* RecipePhotoImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         node->setOwnsTexture(true);
         imageDirty_ = true;
     }
-    if (imageDirty_ || textureKey_ != image_.cacheKey()) {
-        node->setTexture(window()->createTextureFromImage(image_));
+    QRectF source;
+    QRectF target;
+    place(fillMode_, QSizeF(image_.size()), bounds, &source, &target);
+    // The software renderer scales with the painter on every frame; hand it
+    // the shown part at the item's pixel size instead, scaled once.
+    QSize scaledSize;
+    if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        const QSize pixels = (target.size() * window()->effectiveDevicePixelRatio()).toSize();
+        if (!pixels.isEmpty() && pixels.width() < source.width() && pixels.height() < source.height())
+            scaledSize = pixels;
+    }
+    if (imageDirty_ || textureKey_ != image_.cacheKey() || textureSize_ != scaledSize) {
+        const QImage shown = scaledSize.isEmpty()
+                                 ? image_
+                                 : image_.copy(source.toAlignedRect()).scaled(scaledSize, Qt::IgnoreAspectRatio,
+                                                                              Qt::SmoothTransformation);
+        node->setTexture(window()->createTextureFromImage(shown));
         textureKey_ = image_.cacheKey();
+        textureSize_ = scaledSize;
         imageDirty_ = false;
     }
     node->setFiltering(QSGTexture::Linear);
     node->setMipmapFiltering(QSGTexture::None);
-    QRectF source;
-    QRectF target;
-    place(fillMode_, QSizeF(image_.size()), bounds, &source, &target);
-    node->setSourceRect(source);
+    node->setSourceRect(scaledSize.isEmpty() ? source : QRectF(QPointF(0, 0), QSizeF(scaledSize)));
     node->setRect(target);
     return node;
 }

@@ -88,6 +88,10 @@ private:
     FillMode fillMode_ = FillMode::PreserveAspectCrop;
     QImage image_;
     qint64 textureKey_ = 0;
+    // The software renderer draws the texture as given: it gets the shown
+    // part already scaled to the item's pixels (this size), so scrolling
+    // does not rescale the photo every frame. Empty: the whole image.
+    QSize textureSize_;
     bool imageDirty_ = false;
     int loadGeneration_ = 0;
     // Identifies the running load; anything else that finishes is stale.
