@@ -299,15 +299,15 @@ MainView* AppViewModel::createMainView(QObject* owner, QObject* recipeStore) {
     s.recipeStore = qobject_cast<RecipeStore*>(recipeStore);
     s.clipboard = &clipboard_;
     s.photos = photos_.get();
+    s.sources = sources_;
     auto* view = new MainView(std::move(s), owner);
     mainView_ = view;
+    // The main window checks for interrupted splits (and offers them) itself while it lives.
+    if (maintenance_) {
+        maintenance_->setChecksInterruptedSplits(false);
+        connect(view, &QObject::destroyed, maintenance_, [m = maintenance_] { m->setChecksInterruptedSplits(true); });
+    }
     connect(view, &MainView::viewModeChanged, this, &AppViewModel::editorOpenChanged);
-    // The "Can't edit this file" alert is this window's until the main
-    // window's alert layer shows it; the window's keys wait while it is up.
-    connect(view, &MainView::presentationChanged, this, [this, view] {
-        if (!view->showNonEditableAlert() || !alertTitle_.isEmpty()) return;
-        if (const auto& file = view->nonEditableFile()) raiseNonEditableAlert(*file);
-    });
     connect(actions_, &GalleryItemActions::addToRecipeRequested, view,
             [view](const QStringList& files, const QString& recipeID) { view->addLibraryPhotosToRecipe(files, recipeID); });
     // The preview's inline rename holds the window's keys while it is up.
@@ -372,7 +372,6 @@ void AppViewModel::showAlert(const QString& title, const QString& message) {
 
 void AppViewModel::dismissAlert() {
     showAlert({}, {});
-    if (mainView_) mainView_->setShowNonEditableAlert(false);
 }
 
 } // namespace zarid

@@ -93,6 +93,8 @@ public:
     }
     EditorSession* session() const { return session_; }
     EditorCommands* editorCommands() const { return commands_; }
+    // The signed-in main window's state; null while nobody is signed in.
+    MainView* mainView() const { return mainView_; }
     TemplateState* templateState() const { return templateState_; }
     ImageDocument& document() { return document_; }
 

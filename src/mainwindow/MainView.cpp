@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "backend/services/AnalyticsClient.hpp"
 #include "core/Date.hpp"
@@ -16,6 +17,7 @@
 #include "editor/PendingEdit.hpp"
 #include "library/ImageFlag.hpp"
 #include "library/MediaKind.hpp"
+#include "library/services/LibrarySources.hpp"
 #include "library/services/PhotoOperations.hpp"
 #include "library/views/GalleryRules.hpp"
 #include "mainwindow/HeldKeyFilter.hpp"
@@ -52,6 +54,23 @@ double readFinite(const QSettings& s, const QString& key, double fallback) {
 
 QString newRecipeViewID() { return QString::fromStdString(Uuid::random().toString()); }
 
+// The library actions of a window without library sources (tests): the
+// folder dialogs fail, nothing else happens.
+class NoLibraryActions final : public mainwindow::LibraryActions {
+public:
+    void deleteFolder(const Path&) override { throw std::runtime_error("No library is open."); }
+    Path createSubfolder(std::string_view, const Path&, bool) override {
+        throw std::runtime_error("No library is open.");
+    }
+    void movePhotos(const std::vector<Path>&, const Path&) override {}
+    void duplicatePhotos(const std::vector<Path>&, const Path&) override {}
+    std::vector<Path> findInterruptedSplit() const override { return {}; }
+    void splitDidFinish(const Path&, const SplitOutcome&) override {}
+    void openFolder(const Path&) override {}
+    void rebuildFolderTree(const Path&) override {}
+    void refreshMediaCounts(const Path&) override {}
+};
+
 } // namespace
 
 MainView::MainView(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
@@ -61,6 +80,14 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
     applyBar_ = new ApplyBarViewModel(batchRunner_.get(), this);
     connect(applyBar_, &ApplyBarViewModel::applyTapped, this, &MainView::requestApply);
     connect(applyBar_, &ApplyBarViewModel::stopTapped, this, &MainView::stopApply);
+    splitRunner_ = std::make_unique<SplitRunner>();
+    downloadRunner_ = std::make_unique<DownloadRunner>();
+    if (services_.sources) libraryActions_ = std::make_unique<mainwindow::LibrarySourcesActions>(*services_.sources);
+    else libraryActions_ = std::make_unique<NoLibraryActions>();
+    handlers_ = new mainwindow::MainWindowHandlers(
+        {*services_.library, *libraryActions_, *batchRunner_, *splitRunner_, *downloadRunner_, *this, *this, *this},
+        this);
+    connect(&handlers_->dialogs(), &mainwindow::DialogHostModel::changed, this, &MainView::onDialogStateChanged);
     heldKeys_ = std::make_unique<mainwindow::HeldKeyFilter>();
     heldKeys_->setGate([this] { return isModalPresented(); });
     heldKeys_->setOnSpaceHeld([this](bool held) { setSpaceHeld(held); });
@@ -88,6 +115,14 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
     });
     PhotoLibrary* library = services_.library;
     connect(library, &PhotoLibrary::selectedImageChanged, this, &MainView::positionTextChanged);
+    // Each later open folder is checked for an interrupted apply, then an interrupted split.
+    lastFolder_ = library->currentFolderURL();
+    connect(library, &PhotoLibrary::currentFolderURLChanged, this, [this] {
+        const auto folder = services_.library->currentFolderURL();
+        if (folder == lastFolder_) return;
+        lastFolder_ = folder;
+        handlers_->currentFolderChanged();
+    });
     connect(library, &PhotoLibrary::filteredImageURLsChanged, this, &MainView::positionTextChanged);
     connect(library->ratingStore(), &RatingStore::pendingEditsChanged, this, [this] {
         applyBar_->setPendingCount(pendingEditCount());
@@ -100,6 +135,9 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
 }
 
 MainView::~MainView() {
+    // The operations go before the runners and the library actions they use.
+    delete handlers_;
+    handlers_ = nullptr;
     heldKeys_->setOnSpaceHeld({});
     heldKeys_->setOnShowOriginal({});
     heldKeys_->setGate({});
@@ -134,16 +172,7 @@ void MainView::setModeFromToolbar(const QString& text) {
 
 void MainView::selectMode(ViewMode mode) {
     record("selectMode", std::string(mainwindow::viewModeText(mode)));
-    if (mode == viewMode_) {
-        if (mode == ViewMode::recipes) {
-            recipeViewID_ = newRecipeViewID();
-            emit recipesNavigationChanged();
-        }
-        return;
-    }
-    flushSidecar();
-    setViewMode(mode);
-    if (mode == ViewMode::editor) loadSelectedImage();
+    handlers_->navigation().selectMode(mode);
 }
 
 void MainView::setViewMode(ViewMode mode) {
@@ -155,96 +184,48 @@ void MainView::setViewMode(ViewMode mode) {
     emit recipesNavigationChanged();
 }
 
-void MainView::flushSidecar() { services_.library->ratingStore()->flush(); }
-
-void MainView::loadSelectedImage() {
-    const auto selected = services_.library->selectedImageURL();
-    if (!selected) return;
-    const QUrl url = QUrl::fromLocalFile(qs(*selected));
-    if (url == services_.document->fileURL() && services_.document->hasImage()) return;
-    services_.document->load(url);
-}
-
 // ---- Requests ----
 
 void MainView::openImage(qint64 actualIndex) {
     record("openImage", std::to_string(actualIndex));
-    PhotoLibrary* library = services_.library;
-    library->clearSelection();
-    library->selectImage(actualIndex);
-    const auto selected = library->selectedImageURL();
-    if (!selected) return;
-    if (!isEditable(mediaKindOf(*selected))) {
-        nonEditableFile_ = *selected;
-        setShowNonEditableAlert(true);
-        return;
-    }
-    services_.session->undoHistory()->clear();
-    loadSelectedImage();
-    if (viewMode_ != ViewMode::editor) {
-        flushSidecar();
-        setViewMode(ViewMode::editor);
-    }
+    handlers_->navigation().openImage(actualIndex);
 }
 
 void MainView::navigateEditor(qint64 actualIndex) {
     record("navigateEditor", std::to_string(actualIndex));
-    const auto& urls = services_.library->imageURLs();
-    if (actualIndex < 0 || actualIndex >= static_cast<qint64>(urls.size())) return;
-    if (!isEditable(mediaKindOf(urls[static_cast<std::size_t>(actualIndex)]))) {
-        nonEditableFile_ = urls[static_cast<std::size_t>(actualIndex)];
-        setShowNonEditableAlert(true);
-        return;
-    }
-    flushSidecar();
-    services_.library->selectImage(actualIndex);
-    loadSelectedImage();
+    handlers_->navigation().navigateEditor(actualIndex);
 }
 
 void MainView::stepSelection(int direction) {
     record("stepSelection", std::to_string(direction));
-    const auto selected = services_.library->selectedImageURL();
-    if (!selected) return;
-    // The next JPEG of the filtered listing in that direction, if any.
-    auto at = services_.library->neighbourIndex(*selected, direction);
-    while (at) {
-        const auto& file = services_.library->imageURLs()[static_cast<std::size_t>(*at)];
-        if (isEditable(mediaKindOf(file))) {
-            navigateEditor(*at);
-            return;
-        }
-        at = services_.library->neighbourIndex(file, direction);
-    }
+    handlers_->navigation().stepSelection(direction);
 }
 
 void MainView::performUndo() {
     record("performUndo");
-    services_.session->undo();
+    handlers_->history().performUndo();
 }
 
 void MainView::performRedo() {
     record("performRedo");
-    services_.session->redo();
+    handlers_->history().performRedo();
 }
 
 void MainView::deleteSelectedPhotos() {
     record("deleteSelectedPhotos");
-    if (services_.library->deleteSelection().empty()) return;
-    bumpThumbnailVersion();
+    handlers_->navigation().deleteSelectedPhotos();
 }
 
 void MainView::selectAll() {
     record("selectAll");
     if (viewMode_ != ViewMode::library) return;
-    PhotoLibrary* library = services_.library;
-    for (const auto& url : library->filteredImageURLs())
-        if (!library->isSelected(url)) library->toggleSelection(url);
+    handlers_->navigation().selectAll();
 }
 
 void MainView::zoomThumbnails(double step) {
     record("zoomThumbnails", std::to_string(step));
     if (viewMode_ != ViewMode::library) return;
-    services_.layout->setThumbnailScale(services_.layout->thumbnailScale() + step);
+    handlers_->navigation().zoomThumbnails(step);
 }
 
 void MainView::setActivePanel(InspectorPanel panel) {
@@ -261,9 +242,7 @@ void MainView::setFlag(bool& flag, bool on) {
 }
 
 bool MainView::isModalPresented() const {
-    if (showDeleteAlert_ || showNonEditableAlert_ || showResetAlert_) return true;
-    if (showApplyAlert_ || showApplyCompleteAlert_ || dialogs_ != 0) return true;
-    if (!folderPendingDelete_.isEmpty()) return true;
+    if (handlers_->dialogs().isPresented() || dialogs_ != 0) return true;
     if (!libraryPhotoRejections_.empty() || !libraryUploadError_.isEmpty()) return true;
     if (showProfile_ || showCameraPicker_) return true;
     // Also while a file is renamed, the recipe editor or the slot picker is up:
@@ -283,21 +262,157 @@ TopSheet MainView::topSheet() const {
 void MainView::setShowShortcutOverlay(bool on) { setFlag(showShortcutOverlay_, on); }
 void MainView::setShowProfile(bool on) { setFlag(showProfile_, on); }
 void MainView::setShowCameraPicker(bool on) { setFlag(showCameraPicker_, on); }
-void MainView::setShowDeleteAlert(bool on) { setFlag(showDeleteAlert_, on); }
-void MainView::setShowNonEditableAlert(bool on) { setFlag(showNonEditableAlert_, on); }
-void MainView::setShowResetAlert(bool on) { setFlag(showResetAlert_, on); }
-void MainView::setShowApplyAlert(bool on) { setFlag(showApplyAlert_, on); }
-void MainView::setShowApplyCompleteAlert(bool on) { setFlag(showApplyCompleteAlert_, on); }
+namespace {
+void setDialogFlag(mainwindow::DialogHostModel& host, bool mainwindow::DialogState::*flag, bool on) {
+    if (host.state().*flag == on) return;
+    host.state().*flag = on;
+    host.stateChanged();
+}
+} // namespace
+
+void MainView::setShowDeleteAlert(bool on) { setDialogFlag(handlers_->dialogs(), &mainwindow::DialogState::showDeleteAlert, on); }
+void MainView::setShowResetAlert(bool on) { setDialogFlag(handlers_->dialogs(), &mainwindow::DialogState::showResetAlert, on); }
+void MainView::setShowApplyAlert(bool on) { setDialogFlag(handlers_->dialogs(), &mainwindow::DialogState::showApplyAlert, on); }
+void MainView::setShowApplyCompleteAlert(bool on) {
+    setDialogFlag(handlers_->dialogs(), &mainwindow::DialogState::showApplyCompleteAlert, on);
+}
+
+void MainView::requestApply() { handlers_->apply().showApplyDialog(); }
+
+// The layers changed: the gate follows, and the apply and collision dialogs
+// get a model while their row shows.
+void MainView::onDialogStateChanged() {
+    const QString row = handlers_->dialogs().dialogRow();
+    bool changed = false;
+    if (row == QLatin1String("applyEdits") && !applyDialog_) {
+        const auto content = handlers_->apply().applyDialogContent();
+        applyDialog_ = new ApplyEditsDialogViewModel(this);
+        applyDialog_->setPendingCount(static_cast<int>(content.pendingCount));
+        applyDialog_->setExportFolderName(QString::fromStdString(content.exportFolderName));
+        applyDialog_->setExportTargetFolder(qs(content.exportTargetFolder));
+        ApplyEditsDialogViewModel* dialog = applyDialog_;
+        connect(dialog, &ApplyEditsDialogViewModel::applied, this,
+                [this, dialog] { handlers_->apply().applyDialogChose(dialog->chosenMode()); });
+        connect(dialog, &ApplyEditsDialogViewModel::cancelled, this, [this] { handlers_->apply().cancelApplyDialog(); });
+        changed = true;
+    } else if (row != QLatin1String("applyEdits") && applyDialog_) {
+        applyDialog_->deleteLater();
+        applyDialog_ = nullptr;
+        changed = true;
+    }
+    if (row == QLatin1String("folderCollision") && !collisionDialog_) {
+        collisionDialog_ = new EditedFolderCollisionDialogViewModel(this);
+        if (const auto content = handlers_->apply().collisionDialogContent()) {
+            collisionDialog_->setExistingFolder(qs(content->existingFolder));
+            collisionDialog_->setNextNumberedFolder(qs(content->nextNumberedFolder));
+        }
+        EditedFolderCollisionDialogViewModel* dialog = collisionDialog_;
+        connect(dialog, &EditedFolderCollisionDialogViewModel::applied, this,
+                [this, dialog] { handlers_->apply().collisionChose(fp(dialog->chosenFolder())); });
+        connect(dialog, &EditedFolderCollisionDialogViewModel::cancelled, this,
+                [this] { handlers_->apply().cancelCollision(); });
+        changed = true;
+    } else if (row != QLatin1String("folderCollision") && collisionDialog_) {
+        collisionDialog_->deleteLater();
+        collisionDialog_ = nullptr;
+        changed = true;
+    }
+    const auto& recovery = dialogState().splitRecovery;
+    if (row == QLatin1String("splitRecovery") && !recoveryDialog_ && recovery) {
+        const mainwindow::SplitRecoveryPrompt prompt = *recovery;
+        recoveryDialog_ = new SplitRecoveryViewModel(prompt.folder, prompt.header, prompt.alreadyMovedCount, this);
+        mainwindow::SplitHandlers* split = &handlers_->split();
+        connect(recoveryDialog_, &SplitRecoveryViewModel::resumeRequested, this,
+                [split, prompt] { split->resumeInterruptedSplit(prompt); });
+        connect(recoveryDialog_, &SplitRecoveryViewModel::rollBackRequested, this,
+                [split, prompt] { split->rollBackInterruptedSplit(prompt); });
+        connect(recoveryDialog_, &SplitRecoveryViewModel::keepAsIsRequested, this,
+                [split, prompt] { split->keepInterruptedSplit(prompt); });
+        changed = true;
+    } else if (row != QLatin1String("splitRecovery") && recoveryDialog_) {
+        recoveryDialog_->deleteLater();
+        recoveryDialog_ = nullptr;
+        changed = true;
+    }
+    if (changed) emit dialogModelsChanged();
+    emit presentationChanged();
+}
+
+// ---- Hosts of the window's operations ----
+
+void MainView::renewRecipeView() {
+    recipeViewID_ = newRecipeViewID();
+    emit recipesNavigationChanged();
+}
+
+void MainView::clearUndoHistory() { services_.session->undoHistory()->clear(); }
+
+void MainView::loadDocument(const Path& file) {
+    const QUrl url = QUrl::fromLocalFile(qs(file));
+    if (url == services_.document->fileURL() && services_.document->hasImage()) return;
+    services_.document->load(url);
+}
+
+void MainView::resetEditState() {
+    EditState next = services_.session->editState();
+    next.reset();
+    services_.session->setEditState(next);
+}
+
+void MainView::thumbnailsChanged(const std::vector<Path>&) { bumpThumbnailVersion(); }
+double MainView::thumbnailScale() const { return services_.layout->thumbnailScale(); }
+void MainView::setThumbnailScale(double scale) { services_.layout->setThumbnailScale(scale); }
+const EditState& MainView::editState() const { return services_.session->editState(); }
+void MainView::setEditStateAnimated(const EditState& state) { services_.session->setEditState(state); }
+bool MainView::cropCommitted() const { return services_.session->cropCommitted(); }
+void MainView::setCropCommitted(bool committed) { services_.session->setCropCommitted(committed); }
+UndoHistory& MainView::undoHistory() { return *services_.session->undoHistory(); }
+InspectorPanel MainView::activePanel() const { return services_.session->activePanel(); }
+std::shared_ptr<const Rgba8Image> MainView::documentImage() const { return services_.document->image(); }
+QUrl MainView::documentFileURL() const { return services_.document->fileURL(); }
 
 QString MainView::applyCompleteMessage() const {
-    return applyCompleteSummary_ ? QString::fromStdString(applyCompleteSummary_->message()) : QString();
+    const auto& summary = applyCompleteSummary();
+    return summary ? QString::fromStdString(summary->message()) : QString();
+}
+
+QString MainView::folderPendingDelete() const {
+    const auto& node = dialogState().folderPendingDelete;
+    return node ? qs(node->id) : QString();
 }
 
 void MainView::setFolderPendingDelete(const QString& folder) {
-    if (folder == folderPendingDelete_) return;
-    folderPendingDelete_ = folder;
-    emit presentationChanged();
+    std::optional<FolderNode> node;
+    if (!folder.isEmpty()) {
+        node = FolderNode{fp(folder), fp(folder).filename().string(), std::nullopt, false};
+        for (const FolderNode& source : services_.library->sources())
+            if (const FolderNode* found = findFolderNode(source, fp(folder))) node = *found;
+    }
+    mainwindow::DialogHostModel& host = handlers_->dialogs();
+    if (host.state().folderPendingDelete == node) return;
+    host.state().folderPendingDelete = std::move(node);
+    host.stateChanged();
 }
+
+QString MainView::folderPendingDeleteName() const {
+    const auto& node = dialogState().folderPendingDelete;
+    return node ? QString::fromStdString(node->name) : QString();
+}
+
+int MainView::folderPendingDeletePhotoCount() const {
+    const auto& node = dialogState().folderPendingDelete;
+    if (!node) return 0;
+    const auto& counts = services_.library->mediaCounts();
+    auto it = counts.find(node->id.string());
+    return it == counts.end() ? 0 : static_cast<int>(it->second.total);
+}
+
+void MainView::confirmFolderDelete() {
+    const auto& node = dialogState().folderPendingDelete;
+    if (node) handlers_->folders().confirmFolderDelete(*node);
+}
+
+void MainView::cancelFolderDelete() { handlers_->folders().cancelFolderDelete(); }
 
 void MainView::setRenamingFile(const QString& file) {
     if (file == renamingFile_) return;
@@ -630,8 +745,10 @@ void MainView::handleBatchPhaseChange(BatchApplyRunner::Phase from, BatchApplyRu
         summary.total = runner.total();
         summary.succeeded = runner.completed() - static_cast<int>(runner.errors().size());
         for (const QString& e : runner.errors()) summary.failed.push_back(e.toStdString());
-        applyCompleteSummary_ = summary;
-        setShowApplyCompleteAlert(true);
+        mainwindow::DialogHostModel& host = handlers_->dialogs();
+        host.state().applyCompleteSummary = summary;
+        host.state().showApplyCompleteAlert = true;
+        host.stateChanged();
         if (const auto& folder = services_.library->currentFolderURL())
             services_.library->refreshMediaCounts({*folder});
     }

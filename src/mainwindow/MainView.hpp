@@ -33,11 +33,17 @@
 #include "editor/services/EditorSession.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "editor/views/ApplyBarViewModel.hpp"
+#include "editor/views/ApplyEditsDialogViewModel.hpp"
+#include "editor/views/EditedFolderCollisionDialogViewModel.hpp"
 #include "library/services/DelayScheduler.hpp"
+#include "library/services/DownloadRunner.hpp"
+#include "library/services/SplitRunner.hpp"
+#include "library/views/SplitRecoveryViewModel.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "library/views/LibraryLayoutSettings.hpp"
 #include "mainwindow/KeyRouter.hpp"
 #include "mainwindow/MainWindowRules.hpp"
+#include "mainwindow/handlers/MainWindowHandlers.hpp"
 #include "platform/FileClipboard.hpp"
 #include "recipes/Recipe.hpp"
 #include "recipes/services/RecipeStore.hpp"
@@ -48,13 +54,17 @@ class QSettings;
 
 namespace zarid {
 
+class LibrarySources;
 class PhotoOperations;
 
 namespace mainwindow {
 class HeldKeyFilter;
 }
 
-class MainView : public QObject {
+class MainView : public QObject,
+                 public mainwindow::NavigationHost,
+                 public mainwindow::EditHistoryHost,
+                 public mainwindow::SlotOneHost {
     Q_OBJECT
     // MainView.qml lays it out; in QML the state is MainViewModel.
     QML_NAMED_ELEMENT(MainViewModel)
@@ -67,6 +77,14 @@ class MainView : public QObject {
     Q_PROPERTY(zarid::TemplateState* templateState READ templateState CONSTANT)
     Q_PROPERTY(zarid::BatchApplyRunner* batchRunner READ batchRunner CONSTANT)
     Q_PROPERTY(zarid::ApplyBarViewModel* applyBar READ applyBar CONSTANT)
+    // The window's alert and dialog layers (DialogHostModel): which alert and
+    // which dialog row show, their texts and buttons.
+    Q_PROPERTY(QObject* dialogHost READ dialogHost CONSTANT)
+    // The apply dialog's and the export-folder collision dialog's models
+    // while they show; null otherwise.
+    Q_PROPERTY(zarid::ApplyEditsDialogViewModel* applyDialog READ applyDialog NOTIFY dialogModelsChanged)
+    Q_PROPERTY(zarid::EditedFolderCollisionDialogViewModel* collisionDialog READ collisionDialog NOTIFY dialogModelsChanged)
+    Q_PROPERTY(zarid::SplitRecoveryViewModel* recoveryDialog READ recoveryDialog NOTIFY dialogModelsChanged)
     // The recipes mode's values that outlive its browser (path, compare view,
     // workspace, queued prefill, recipe editor session).
     Q_PROPERTY(zarid::RecipesModeState* recipesMode READ recipesMode CONSTANT)
@@ -118,6 +136,7 @@ public:
         RecipeStore* recipeStore = nullptr;
         platform::FileClipboard* clipboard = nullptr;
         PhotoOperations* photos = nullptr;  // paste and duplicate
+        LibrarySources* sources = nullptr;  // the folder, split and download actions; none when null
         std::shared_ptr<DelayScheduler> scheduler; // the queued end of a load, the toast's delay; Qt timers when null
         Analytics analytics;                // AnalyticsClient::shared() when empty
         UploadPhotos uploadPhotos;          // recipeStore->uploadPhotos when empty
@@ -145,11 +164,16 @@ public:
     TemplateState* templateState() const { return services_.templateState; }
     BatchApplyRunner* batchRunner() const { return batchRunner_.get(); }
     ApplyBarViewModel* applyBar() const { return applyBar_; }
+    mainwindow::MainWindowHandlers& handlers() const { return *handlers_; }
+    QObject* dialogHost() const { return &handlers_->dialogs(); }
+    ApplyEditsDialogViewModel* applyDialog() const { return applyDialog_; }
+    EditedFolderCollisionDialogViewModel* collisionDialog() const { return collisionDialog_; }
+    SplitRecoveryViewModel* recoveryDialog() const { return recoveryDialog_; }
     RecipesModeState* recipesMode() const { return recipesMode_; }
 
     // ---- Mode ----
     static ViewMode initialViewMode(QSettings& settings);
-    ViewMode viewMode() const { return viewMode_; }
+    ViewMode viewMode() const override { return viewMode_; }
     QString viewModeText() const;
     // The mode picker: the recipes tab first empties the browser's path
     // and closes its comparison; then selectMode.
@@ -158,7 +182,7 @@ public:
     // the recipes mode again rebuilds the browser from its root.
     void selectMode(ViewMode mode);
     // Sets the mode directly (tests, and the handlers that switch by themselves).
-    void setViewMode(ViewMode mode);
+    void setViewMode(ViewMode mode) override;
 
     // ---- Requests of the dialogs-and-handlers layer (recorded, with the
     // minimal behaviour the window needs until that layer takes them) ----
@@ -189,21 +213,27 @@ public:
     // The recipe editor's session id ("new", a recipe id, "fromPhoto-…"); empty without one.
     QString editorSessionID() const { return recipesMode_->editorSessionID(); }
     Q_INVOKABLE void closeRecipeEditor() { recipesMode_->closeEditor(); }
-    bool showDeleteAlert() const { return showDeleteAlert_; }
+    // The alerts and dialogs of the window's layers (held in the handlers' DialogState).
+    const mainwindow::DialogState& dialogState() const { return handlers_->dialogs().state(); }
+    bool showDeleteAlert() const { return dialogState().showDeleteAlert; }
     void setShowDeleteAlert(bool on);
-    bool showNonEditableAlert() const { return showNonEditableAlert_; }
-    // The file the non-editable alert speaks of.
-    const std::optional<Path>& nonEditableFile() const { return nonEditableFile_; }
-    void setShowNonEditableAlert(bool on);
-    bool showResetAlert() const { return showResetAlert_; }
+    bool showNonEditableAlert() const { return dialogState().showNonEditableAlert; }
+    bool showResetAlert() const { return dialogState().showResetAlert; }
     void setShowResetAlert(bool on);
-    bool showApplyAlert() const { return showApplyAlert_; }
+    bool showApplyAlert() const { return dialogState().showApplyAlert; }
     void setShowApplyAlert(bool on);
-    bool showApplyCompleteAlert() const { return showApplyCompleteAlert_; }
+    bool showApplyCompleteAlert() const { return dialogState().showApplyCompleteAlert; }
     void setShowApplyCompleteAlert(bool on);
-    const std::optional<mainwindow::ApplyCompletionSummary>& applyCompleteSummary() const { return applyCompleteSummary_; }
+    const std::optional<mainwindow::ApplyCompletionSummary>& applyCompleteSummary() const {
+        return dialogState().applyCompleteSummary;
+    }
     QString applyCompleteMessage() const;
-    QString folderPendingDelete() const { return folderPendingDelete_; }
+    QString folderPendingDelete() const;
+    // The delete-folder dialog's texts and buttons.
+    Q_INVOKABLE QString folderPendingDeleteName() const;
+    Q_INVOKABLE int folderPendingDeletePhotoCount() const;
+    Q_INVOKABLE void confirmFolderDelete();
+    Q_INVOKABLE void cancelFolderDelete();
     void setFolderPendingDelete(const QString& folder);
     QString renamingFile() const { return renamingFile_; }
     void setRenamingFile(const QString& file);
@@ -218,7 +248,7 @@ public:
 
     // ---- Toolbar routines ----
     Q_INVOKABLE void confirmDeleteSelection();
-    Q_INVOKABLE void requestApply() { setShowApplyAlert(true); }
+    Q_INVOKABLE void requestApply();
     Q_INVOKABLE void stopApply();
     int pendingEditCount() const;
     QString positionText() const;
@@ -298,12 +328,30 @@ signals:
     void libraryFeedbackChanged();
     void recipesNavigationChanged();
     void heldKeysChanged();
+    void dialogModelsChanged();
+
+public:
+    // ---- Hosts of the window's operations ----
+    void renewRecipeView() override;
+    void clearUndoHistory() override;
+    void loadDocument(const Path& file) override;
+    void resetEditState() override;
+    void thumbnailsChanged(const std::vector<Path>& trashed) override;
+    double thumbnailScale() const override;
+    void setThumbnailScale(double scale) override;
+    const EditState& editState() const override;
+    void setEditStateAnimated(const EditState& state) override;
+    bool cropCommitted() const override;
+    void setCropCommitted(bool committed) override;
+    UndoHistory& undoHistory() override;
+    InspectorPanel activePanel() const override;
+    std::shared_ptr<const Rgba8Image> documentImage() const override;
+    QUrl documentFileURL() const override;
 
 private:
     QSettings& settings() const;
+    void onDialogStateChanged();
     void record(const char* name, std::string argument = {});
-    void flushSidecar();
-    void loadSelectedImage();
     void onEditStateChanged();
     void setFlag(bool& flag, bool on);
     void bumpThumbnailVersion();
@@ -318,6 +366,14 @@ private:
     ApplyBarViewModel* applyBar_ = nullptr;
     BatchApplyRunner::Phase lastPhase_ = BatchApplyRunner::Phase::idle;
     std::unique_ptr<mainwindow::HeldKeyFilter> heldKeys_;
+    std::unique_ptr<SplitRunner> splitRunner_;
+    std::unique_ptr<DownloadRunner> downloadRunner_;
+    std::unique_ptr<mainwindow::LibraryActions> libraryActions_;
+    mainwindow::MainWindowHandlers* handlers_ = nullptr;
+    ApplyEditsDialogViewModel* applyDialog_ = nullptr;
+    EditedFolderCollisionDialogViewModel* collisionDialog_ = nullptr;
+    SplitRecoveryViewModel* recoveryDialog_ = nullptr;
+    std::optional<Path> lastFolder_;
     std::vector<Request> requests_;
 
     ViewMode viewMode_ = ViewMode::recipes;
@@ -332,14 +388,6 @@ private:
     bool showShortcutOverlay_ = false;
     bool showProfile_ = false;
     bool showCameraPicker_ = false;
-    bool showDeleteAlert_ = false;
-    bool showNonEditableAlert_ = false;
-    std::optional<Path> nonEditableFile_;
-    bool showResetAlert_ = false;
-    bool showApplyAlert_ = false;
-    bool showApplyCompleteAlert_ = false;
-    std::optional<mainwindow::ApplyCompletionSummary> applyCompleteSummary_;
-    QString folderPendingDelete_;
     QString renamingFile_;
     std::optional<int> editingSlotIndex_;
     std::uint32_t dialogs_ = 0; // bits of Dialog

@@ -30,16 +30,6 @@ double LibraryColumns::previewFractionAfterDrag(double translation) const {
     return std::min(std::max(previewShare - translation, kPreviewMinimum) / available, kPreviewLargestShare);
 }
 
-std::string ApplyCompletionSummary::message() const {
-    const std::string head = "Applied " + std::to_string(succeeded) + " of " + std::to_string(total);
-    if (failed.empty()) return head + " images.";
-    std::string names;
-    const std::size_t shown = std::min<std::size_t>(failed.size(), 5);
-    for (std::size_t i = 0; i < shown; ++i) names += (i ? ", " : "") + failed[i];
-    if (failed.size() > 5) names += ", \xE2\x80\xA6";
-    return head + ". Failed: " + names;
-}
-
 std::string addToRecipeSuccessPrefix(std::size_t uploaded) {
     if (uploaded == 1) return "Added to";
     return "Added " + std::to_string(uploaded) + " photos to";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mainwindow/ViewMode.hpp"
+#include "mainwindow/handlers/DialogState.hpp"
 
 namespace zarid::mainwindow {
 
@@ -40,14 +41,6 @@ struct LibraryColumns {
     double previewFractionAfterDrag(double translation) const;
 };
 
-// ---- Apply result ----
-struct ApplyCompletionSummary {
-    int total = 0;
-    int succeeded = 0;
-    std::vector<std::string> failed;
-    std::string message() const;
-    bool operator==(const ApplyCompletionSummary&) const = default;
-};
 
 // ---- Adding library photos to a recipe ----
 // "Added to" for one photo, else "Added N photos to".

@@ -157,6 +157,51 @@ FocusScope {
         }
     }
 
+    // The dialog layer's own dialogs, by the row that is due.
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.dialogHost.dialogRow === "applyEdits" && root.mainView.applyDialog !== null
+        sourceComponent: ApplyEditsDialog {
+            objectName: "applyEditsDialog"
+            viewModel: root.mainView.applyDialog
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.dialogHost.dialogRow === "folderCollision" && root.mainView.collisionDialog !== null
+        sourceComponent: EditedFolderCollisionDialog {
+            objectName: "collisionDialog"
+            viewModel: root.mainView.collisionDialog
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.dialogHost.dialogRow === "deleteFolder"
+        sourceComponent: DeleteFolderConfirmDialog {
+            objectName: "deleteFolderDialog"
+            folderName: root.mainView.folderPendingDeleteName()
+            photoCount: root.mainView.folderPendingDeletePhotoCount()
+            onCancel: root.mainView.cancelFolderDelete()
+            onConfirm: root.mainView.confirmFolderDelete()
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.dialogHost.dialogRow === "splitRecovery" && root.mainView.recoveryDialog !== null
+        sourceComponent: SplitRecoveryDialog {
+            objectName: "windowSplitRecoveryDialog"
+            viewModel: root.mainView.recoveryDialog
+            blurSource: content
+        }
+    }
+    // The confirmation alerts and the dialog layer's alerts.
+    WindowAlertLayer {
+        objectName: "windowAlertLayer"
+        anchors.fill: parent
+        host: root.mainView.dialogHost
+        blurSource: content
+    }
+
     // The add-to-recipe feedback, above everything.
     LibraryFeedbackLayer {
         objectName: "libraryFeedbackLayer"

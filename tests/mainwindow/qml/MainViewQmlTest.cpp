@@ -1,8 +1,11 @@
 // The main window's QML over real services on a temporary folder: every mode
 // loads without a warning; real keys and clicks reach the window's state.
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "camera/services/CameraConnectionStore.hpp"
+#include "camera/views/CameraViewsSetup.hpp"
 #include "editor/services/EditorCommands.hpp"
 #include "editor/services/EditorSession.hpp"
 #include "editor/services/ImageDocument.hpp"
@@ -10,17 +13,33 @@
 #include "mainwindow/MainView.hpp"
 #include "mainwindow/MainViewServices.hpp"
 #include "mainwindow/MainWindowSetup.hpp"
+#include "platform/UsbDeviceBrowser.hpp"
+#include "recipes/services/RecipePhotoCache.hpp"
+#include "recipes/views/ViewPhotoCache.hpp"
 
 namespace zarid {
 namespace {
 
 using test::centreOf;
 
+struct NoDevices : UsbDeviceBrowser {
+    void start() override {}
+    UsbPtpLinkFactory linkFactory() override { return {}; }
+};
+
 class MainViewQmlTest : public test::LibraryQmlFixture {
 protected:
     void SetUp() override {
         LibraryQmlFixture::SetUp();
         mainwindow::setUpEngine(harness.engine());
+        camera::setUpEngine(harness.engine(), &cameras);
+        // Recipe photos come from a cache over an address where nothing answers.
+        RecipePhotoCache::Options options;
+        options.baseURL = "http://127.0.0.1:9";
+        options.cacheDir = photoCacheDir.path().toStdString();
+        options.followMemoryPressure = false;
+        photoCache = std::make_unique<RecipePhotoCache>(options);
+        setViewPhotoCache(photoCache.get());
         session = std::make_unique<EditorSession>();
         session->setDocument(&document);
         session->setSettings(settings.get());
@@ -29,6 +48,8 @@ protected:
         root.reset();
         view.reset();
         session.reset();
+        setViewPhotoCache(nullptr);
+        photoCache.reset();
         LibraryQmlFixture::TearDown();
     }
     MainView& make(const char* lastTab) {
@@ -84,6 +105,9 @@ Item {
     std::unique_ptr<EditorSession> session;
     EditorCommands commands;
     std::unique_ptr<MainView> view;
+    CameraConnectionStore cameras{std::make_unique<NoDevices>()};
+    QTemporaryDir photoCacheDir;
+    std::unique_ptr<RecipePhotoCache> photoCache;
     RecipeStore::PhotoUploadResult uploadResult;
 };
 
