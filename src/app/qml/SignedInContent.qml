@@ -49,7 +49,7 @@ Item {
         objectName: "profileButton"
         x: 20
         y: 6 + 8
-        visible: !profilePage.active && signedIn.state.viewMode === "library"
+        visible: !profilePage.active && signedIn.state.viewMode === "library" && !signedIn.state.isModalPresented
         title: "My Profile"
         style: "secondary"
         size: "sm"
