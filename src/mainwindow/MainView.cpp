@@ -1,5 +1,6 @@
 #include "mainwindow/MainView.hpp"
 
+#include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QQuickWindow>
@@ -61,6 +62,12 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
     applyBar_ = new ApplyBarViewModel(batchRunner_.get(), this);
     connect(applyBar_, &ApplyBarViewModel::applyTapped, this, &MainView::requestApply);
     connect(applyBar_, &ApplyBarViewModel::stopTapped, this, &MainView::stopApply);
+    applyDialog_ = new ApplyEditsDialogViewModel(this);
+    connect(applyDialog_, &TwoOptionDialogModel::applied, this, [this] {
+        setShowApplyAlert(false);
+        startApply(applyDialog_->chosenMode());
+    });
+    connect(applyDialog_, &TwoOptionDialogModel::cancelled, this, [this] { setShowApplyAlert(false); });
     heldKeys_ = std::make_unique<mainwindow::HeldKeyFilter>();
     heldKeys_->setGate([this] { return isModalPresented(); });
     heldKeys_->setOnSpaceHeld([this](bool held) { setSpaceHeld(held); });
@@ -351,6 +358,58 @@ void MainView::confirmDeleteSelection() {
 }
 
 void MainView::stopApply() { batchRunner_->cancel(); }
+
+void MainView::requestApply() {
+    const auto& folder = services_.library->currentFolderURL();
+    const Path edited = (folder ? *folder : Path(QDir::homePath().toStdString())) / "edited";
+    applyDialog_->setPendingCount(pendingEditCount());
+    applyDialog_->setExportFolderName(QStringLiteral("edited"));
+    applyDialog_->setExportTargetFolder(qs(edited));
+    setShowApplyAlert(true);
+}
+
+// Until the apply flow of the dialog layer lands: an existing export
+// folder is written into (the collision dialog's preselected choice).
+void MainView::startApply(const ApplyMode& mode) {
+    const auto& folder = services_.library->currentFolderURL();
+    if (!folder) return;
+    const PendingEditMap edits = services_.library->ratingStore()->pendingEdits();
+    if (edits.empty()) return;
+    try {
+        batchRunner_->run(*folder, mode, edits, *services_.library->ratingStore());
+    } catch (const std::exception& e) {
+        log::error(kLog, std::string("Couldn't start Apply: ") + e.what());
+    }
+}
+
+void MainView::confirmDeleteAlert() {
+    setShowDeleteAlert(false);
+    deleteSelectedPhotos();
+}
+
+void MainView::confirmResetAlert() {
+    setShowResetAlert(false);
+    services_.session->recordUndoSnapshot();
+    EditState state = services_.session->editState();
+    state.reset();
+    services_.session->setEditState(state);
+}
+
+void MainView::dismissApplyResult() {
+    applyCompleteSummary_.reset();
+    setShowApplyCompleteAlert(false);
+}
+
+QString MainView::deleteAlertMessage() const {
+    const auto n = services_.library->selectionTargets().size();
+    return QStringLiteral("Move %1 %2 to the Trash?").arg(n).arg(n == 1 ? QStringLiteral("image") : QStringLiteral("images"));
+}
+
+QString MainView::applyCompleteTitle() const {
+    if (!applyCompleteSummary_ || applyCompleteSummary_->failed.empty()) return QStringLiteral("Apply complete");
+    const auto n = applyCompleteSummary_->failed.size();
+    return QStringLiteral("Apply finished with %1 failure%2").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
+}
 
 int MainView::pendingEditCount() const {
     return static_cast<int>(services_.library->ratingStore()->pendingEdits().size());

@@ -33,6 +33,7 @@
 #include "editor/services/EditorSession.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "editor/views/ApplyBarViewModel.hpp"
+#include "editor/views/ApplyEditsDialogViewModel.hpp"
 #include "library/services/DelayScheduler.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "library/views/LibraryLayoutSettings.hpp"
@@ -66,6 +67,9 @@ class MainView : public QObject {
     Q_PROPERTY(zarid::TemplateState* templateState READ templateState CONSTANT)
     Q_PROPERTY(zarid::BatchApplyRunner* batchRunner READ batchRunner CONSTANT)
     Q_PROPERTY(zarid::ApplyBarViewModel* applyBar READ applyBar CONSTANT)
+    Q_PROPERTY(zarid::ApplyEditsDialogViewModel* applyDialog READ applyDialog CONSTANT)
+    Q_PROPERTY(QString deleteAlertMessage READ deleteAlertMessage NOTIFY presentationChanged)
+    Q_PROPERTY(QString applyCompleteTitle READ applyCompleteTitle NOTIFY presentationChanged)
     // The recipe browser's page while it is built into the application; empty otherwise.
     Q_PROPERTY(QUrl recipesViewURL READ recipesViewURL CONSTANT)
     Q_PROPERTY(double navigatorFraction READ navigatorFraction NOTIFY layoutChanged)
@@ -143,6 +147,7 @@ public:
     TemplateState* templateState() const { return services_.templateState; }
     BatchApplyRunner* batchRunner() const { return batchRunner_.get(); }
     ApplyBarViewModel* applyBar() const { return applyBar_; }
+    ApplyEditsDialogViewModel* applyDialog() const { return applyDialog_; }
     static QUrl recipesViewURL();
 
     // ---- Mode ----
@@ -218,7 +223,14 @@ public:
 
     // ---- Toolbar routines ----
     Q_INVOKABLE void confirmDeleteSelection();
-    Q_INVOKABLE void requestApply() { setShowApplyAlert(true); }
+    Q_INVOKABLE void requestApply();
+    // The buttons of the window's own alerts until the dialog layer takes
+    // them: "Move to Trash", "Reset" and the apply result's "OK".
+    Q_INVOKABLE void confirmDeleteAlert();
+    Q_INVOKABLE void confirmResetAlert();
+    Q_INVOKABLE void dismissApplyResult();
+    QString deleteAlertMessage() const;
+    QString applyCompleteTitle() const;
     Q_INVOKABLE void stopApply();
     int pendingEditCount() const;
     QString positionText() const;
@@ -313,13 +325,14 @@ private:
     void bumpThumbnailVersion();
     void showLibrarySuccess(const std::string& prefix, const Recipe& recipe);
     void clearLibrarySuccessMessage();
-    void pasteFiles(bool move);
+    void startApply(const ApplyMode& mode);
 
     Services services_;
     std::unique_ptr<QSettings> ownSettings_;
     std::shared_ptr<DelayScheduler> scheduler_;
     std::unique_ptr<BatchApplyRunner> batchRunner_;
     ApplyBarViewModel* applyBar_ = nullptr;
+    ApplyEditsDialogViewModel* applyDialog_ = nullptr;
     BatchApplyRunner::Phase lastPhase_ = BatchApplyRunner::Phase::idle;
     std::unique_ptr<mainwindow::HeldKeyFilter> heldKeys_;
     std::vector<Request> requests_;

@@ -152,6 +152,13 @@ FocusScope {
         }
     }
 
+    // The alerts and the apply flow.
+    AlertLayer {
+        objectName: "alertLayer"
+        anchors.fill: parent
+        mainView: root.mainView
+    }
+
     // The add-to-recipe feedback, above everything.
     LibraryFeedbackLayer {
         objectName: "libraryFeedbackLayer"
