@@ -310,6 +310,20 @@ MainView* AppViewModel::createMainView(QObject* owner, QObject* recipeStore) {
     connect(view, &MainView::viewModeChanged, this, &AppViewModel::editorOpenChanged);
     connect(actions_, &GalleryItemActions::addToRecipeRequested, view,
             [view](const QStringList& files, const QString& recipeID) { view->addLibraryPhotosToRecipe(files, recipeID); });
+    // This window's folder dialogs and alert hold the main window's keys
+    // while they are up.
+    auto syncDialogs = [this, view] {
+        view->setDialogShown(MainView::Dialog::deleteFolder, showDeleteFolder());
+        view->setDialogShown(MainView::Dialog::newSubfolder, showNewSubfolder());
+        view->setDialogShown(MainView::Dialog::split, maintenance_->split() != nullptr);
+        view->setDialogShown(MainView::Dialog::splitRecovery, maintenance_->recovery() != nullptr);
+        view->setDialogShown(MainView::Dialog::download, maintenance_->download() != nullptr);
+        view->setDialogShown(MainView::Dialog::applyError, !alertTitle_.isEmpty() && !view->showNonEditableAlert());
+    };
+    connect(this, &AppViewModel::dialogsChanged, view, syncDialogs);
+    connect(this, &AppViewModel::alertChanged, view, syncDialogs);
+    connect(maintenance_, &FolderMaintenance::dialogsChanged, view, syncDialogs);
+    syncDialogs();
     // The preview's inline rename holds the window's keys while it is up.
     connect(preview_, &PreviewPanelViewModel::renamingFileChanged, view,
             [this, view] { view->setRenamingFile(preview_->renamingFile()); });

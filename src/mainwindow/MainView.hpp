@@ -242,7 +242,7 @@ public:
     // The other dialog states of the handlers layer: each holds the gate
     // while set (apply collision and error, interrupted apply, new
     // subfolder, split and its recovery, download).
-    enum class Dialog { collision, applyError, resume, newSubfolder, subfolderAction, split, splitRecovery, download };
+    enum class Dialog { collision, applyError, resume, newSubfolder, subfolderAction, split, splitRecovery, download, deleteFolder };
     void setDialogShown(Dialog dialog, bool shown);
     bool dialogShown(Dialog dialog) const;
 

@@ -204,5 +204,24 @@ TEST_F(MainViewQmlTest, RefusedAndFailedUploadsAreToldAndReturnDismissesThem) {
     EXPECT_FALSE(view->isModalPresented());
 }
 
+TEST_F(MainViewQmlTest, DeleteAsksAndTheAlertsGiveTheKeysBack) {
+    openPhotos("f", 2);
+    make("library");
+    ASSERT_NE(showWindow(), nullptr);
+    library->selectImage(0);
+    key(Qt::Key_Delete);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return view->showDeleteAlert(); }));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !view->showDeleteAlert(); }));
+    EXPECT_EQ(library->imageCount(), 2);
+    // The apply dialog's cancel, then the keys act again.
+    view->requestApply();
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("applyEditsDialog") != nullptr; }));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !view->isModalPresented(); }));
+    key(Qt::Key_3);
+    EXPECT_EQ(library->ratingStore()->ratingOf(QString::fromStdString(photo(0).filename().string())), 3);
+}
+
 } // namespace
 } // namespace zarid
