@@ -51,6 +51,15 @@ ZaridApp::ZaridApp(QGuiApplication& application, QStringList arguments)
 ZaridApp::~ZaridApp() {
     probe_.reset();
     engine_.reset();
+    // The backend client is the application's child made before these
+    // services, so the application would delete it first; the services end
+    // their realtime channels on it, so they go now, newest first.
+    delete profileService_;
+    profileService_ = nullptr;
+    delete authService_;
+    authService_ = nullptr;
+    delete recipeStore_;
+    recipeStore_ = nullptr;
 }
 
 ZaridApp::Start ZaridApp::start() {
