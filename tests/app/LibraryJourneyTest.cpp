@@ -191,6 +191,44 @@ protected:
     Xvfb xvfb;
 };
 
+// With an unlocked keyring in the session (D-Bus and gnome-keyring, as a
+// desktop has them), a sign-in outlasts File ▸ Quit: the next launch opens
+// signed in, without the sign-in screen.
+TEST_F(LibraryJourney, SignInQuitAndRelaunchSignedIn) {
+    test::ensureGuiApplication();
+    if (!xvfb.start()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (QStandardPaths::findExecutable("dbus-run-session").isEmpty() ||
+        QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty())
+        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+    ScopedBackend backend;
+    ASSERT_TRUE(backend.started) << backend.server.error();
+    const test::Session account = backend.server.signUp("Ines Duarte");
+    ASSERT_FALSE(account.email.empty());
+    ZaridProcess zarid(onDisplay());
+    useBackend(zarid, backend);
+    // Each launch gets a session bus of its own with the user's keyring
+    // (in the private home) unlocked, then zarid.
+    const fs::path launcher = zarid.dir() / "with-keyring";
+    test::scan::writeBytes(launcher, "#!/bin/sh\n"
+                                     "exec dbus-run-session -- sh -c '"
+                                     "printf keyring-pass | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; "
+                                     "gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1; "
+                                     "exec \"$0\" \"$@\"' \"$@\"\n");
+    fs::permissions(launcher, fs::perms::owner_all);
+    zarid.setLauncher(QString::fromStdString(launcher.string()));
+    zarid.start();
+    signIn(zarid, account);
+    xdotool({"key", "ctrl+q"});
+    ASSERT_EQ(zarid.waitForExit(30000), 0) << zarid.output().toStdString();
+
+    fs::remove(zarid.dir() / "probe.json"); // the first run's last report
+    zarid.start();
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "accountButton"); }, 60000))
+        << zarid.output().toStdString();
+    EXPECT_FALSE(hasItem(zarid.probe(), "signInForm"));
+    screenshotOnFailure(zarid);
+}
+
 // Web sign-in with the stand-in provider: the "browser" (a fake xdg-open)
 // follows the provider's redirect and opens the callback link with zarid, as
 // the desktop does through zarid.desktop; that second start hands the link to

@@ -58,6 +58,8 @@ public:
         process_.waitForFinished(2000);
     }
     void setEnv(const QString& name, const QString& value) { env_.insert(name, value); }
+    // Starts zarid through `launcher` (given the binary and the arguments).
+    void setLauncher(const QString& launcher) { launcher_ = launcher; }
     // Launches on the photo folder, or on `argument` (a path under it).
     void start(const fs::path& argument = {}) {
         const fs::path target = argument.empty() ? photos_ : argument;
@@ -67,7 +69,10 @@ public:
     void startWith(const QStringList& arguments) {
         process_.setProcessEnvironment(env_);
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QStringLiteral(ZARID_BINARY), arguments);
+        if (launcher_.isEmpty())
+            process_.start(QStringLiteral(ZARID_BINARY), arguments);
+        else
+            process_.start(launcher_, QStringList{QStringLiteral(ZARID_BINARY)} + arguments);
         ASSERT_TRUE(process_.waitForStarted(5000));
     }
     // Another start of zarid in the same home with `arguments`; its exit
@@ -124,6 +129,7 @@ private:
     fs::path home_;
     fs::path photos_;
     QProcessEnvironment env_;
+    QString launcher_;
     QProcess process_;
 };
 
