@@ -168,6 +168,7 @@ void BM_ScrollRecipeGrid(benchmark::State& state) {
     }
 
     FrameTimes times;
+    int coversShown = 0, coversWithImage = 0;
     for (auto _ : state) {
         QQmlEngine engine;
         account::setUpEngine(engine);
@@ -221,6 +222,22 @@ Rectangle {
         QObject::disconnect(driver);
         QObject::disconnect(swapped);
         state.SetIterationTime(4.0);
+        // How many of the covers on screen at the end show their photo.
+        waitFor([] { return false; }, 2000);
+        int shown = 0, withImage = 0;
+        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+            for (QQuickItem* child : item->childItems()) {
+                if (!child->isVisible()) continue;
+                if (child->objectName() == QLatin1String("cover")) {
+                    ++shown;
+                    if (child->property("hasImage").toBool()) ++withImage;
+                }
+                visit(child);
+            }
+        };
+        visit(root);
+        coversShown += shown;
+        coversWithImage += withImage;
         delete root;
         browser.disappeared();
     }
@@ -228,6 +245,8 @@ Rectangle {
     state.counters["median_ms"] = times.at(0.5);
     state.counters["p95_ms"] = times.at(0.95);
     state.counters["frames"] = static_cast<double>(times.intervals.size());
+    state.counters["covers_on_screen"] = coversShown;
+    state.counters["covers_with_photo"] = coversWithImage;
 }
 BENCHMARK(BM_ScrollRecipeGrid)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

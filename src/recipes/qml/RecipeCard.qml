@@ -258,6 +258,7 @@ Item {
                 visible: root.offersEdit
                 height: visible ? implicitHeight : 0
                 text: qsTr("Edit Recipe\u2026")
+                icon.source: "image://zicon/pencil?ffffff"
                 enabled: root.isReachable
                 onTriggered: root.editRequested()
             }
@@ -266,6 +267,7 @@ Item {
                 visible: root.offersDelete
                 height: visible ? implicitHeight : 0
                 text: qsTr("Delete Recipe")
+                icon.source: "image://zicon/trash?ffffff"
                 enabled: root.isReachable
                 onTriggered: root.deleteRequested()
             }

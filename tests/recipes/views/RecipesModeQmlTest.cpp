@@ -54,11 +54,7 @@ struct ModeHarness : UiHarness {
     }
     TestPhotoCache photos;
     std::unique_ptr<QQuickItem> scene(const QByteArray& body, const QVariantMap& props = {}) {
-        auto object = createFromText("import QtQuick\nimport Zarid.Ui\nimport Zarid.Recipes\n" + body, props);
-        auto* item = qobject_cast<QQuickItem*>(object.get());
-        if (!item) return nullptr;
-        object.release();
-        return std::unique_ptr<QQuickItem>(item);
+        return item("import Zarid.Recipes\n" + body, props);
     }
     CameraConnectionStore cameras{std::make_unique<NoDevices>()};
 };
@@ -478,6 +474,58 @@ Item {
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
     }
     QSettings().remove("recipeDetailShowSimilar");
+}
+
+} // namespace
+} // namespace zarid
+
+namespace zarid {
+namespace {
+
+// ---- Comparison row ----
+
+TEST(RecipeComparisonRow, BarCountLineAndDifferences) {
+    ModeHarness harness;
+    auto root = harness.scene(R"(
+Rectangle {
+    width: 400; height: 300; color: "#232323"
+    property alias row: row
+    property int taps: 0
+    property var entry: ({ name: "Low", similarity: 0.4999, percentText: "49%", barIsAccent: false,
+                           differenceCount: 0, countText: "No differences", differences: [],
+                           expandLabel: "Expand differences for Low", collapseLabel: "Collapse differences for Low",
+                           openLabel: "Open Low" })
+    RecipeComparisonRow { id: row; x: 10; y: 10; comparison: parent.entry; rightColumnWidth: 186; onTapped: parent.taps++ }
+})");
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(400, 300));
+    auto* row = root->property("row").value<QQuickItem*>();
+    QQuickItem* fill = findItem(row, "similarityFill");
+    QQuickItem* track = findItem(row, "similarityTrack");
+    EXPECT_NEAR(fill->width(), 186 * 0.4999, 0.01);
+    EXPECT_TRUE(near(probe(root.get(), fill->mapToScene(QPointF(10, 0.5))), QColor("#484848")));
+    EXPECT_TRUE(near(probe(root.get(), track->mapToScene(QPointF(180, 0.5))), QColor("#2F2F2F")));
+    // No differences: the count line does nothing and no list shows.
+    clickAt(root.get(), centreF(findItem(row, "countLine")));
+    EXPECT_EQ(root->property("taps").toInt(), 0);
+    EXPECT_FALSE(findItem(row, "differences")->isVisible());
+
+    // At 0.5 the bar is the accent; with a difference the line toggles and, expanded, lists it.
+    QVariantMap entry = root->property("entry").toMap();
+    entry["similarity"] = 0.5;
+    entry["barIsAccent"] = true;
+    entry["differenceCount"] = 1;
+    entry["countText"] = "1 difference";
+    entry["differences"] = QVariantList{QVariantMap{{"label", "Grain Effect"}, {"leftValue", "Off"}, {"rightValue", "Strong"}}};
+    root->setProperty("entry", entry);
+    QTest::qWait(20);
+    EXPECT_TRUE(near(probe(root.get(), fill->mapToScene(QPointF(10, 0.5))), QColor("#FF9F00")));
+    clickAt(root.get(), centreF(findItem(row, "countLine")));
+    EXPECT_EQ(root->property("taps").toInt(), 1);
+    row->setProperty("isExpanded", true);
+    QTest::qWait(20);
+    EXPECT_TRUE(findItem(row, "differences")->isVisible());
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
 }
 
 } // namespace
