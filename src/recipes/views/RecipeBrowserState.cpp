@@ -106,8 +106,14 @@ void RecipeBrowserState::setSelectedTab(Tab value) {
     emit selectedTabChanged();
     emit selectedSortChanged();
     const RecipeBrowsingScope current = mode_ ? mode_->browsingScope().scope() : RecipeBrowsingScope::allBrands();
-    if (const auto scope = slots_.swap(previous, next, current)) setScope(*scope);
+    if (const auto scope = slots_.swap(previous, next, current)) {
+        // One rebuild for the new tab and its scope together.
+        switchingTab_ = true;
+        setScope(*scope);
+        switchingTab_ = false;
+    }
     rebuild();
+    emit emptyStateChanged();
     refreshContext();
 }
 
@@ -216,6 +222,7 @@ void RecipeBrowserState::setScope(const RecipeBrowsingScope& scope) {
 
 void RecipeBrowserState::onScopeChanged() {
     if (mode_) slots_.remember(mode_->browsingScope().scope(), tab_);
+    if (switchingTab_) return;
     rebuild();
     emit emptyStateChanged(); // its texts follow the scope
 }

@@ -177,6 +177,7 @@ private:
     std::vector<Uuid> prefetchIDs_;
     QFuture<void> prefetch_;
     bool lastShowsEmpty_ = false;
+    bool switchingTab_ = false;
 };
 
 } // namespace zarid
