@@ -15,9 +15,16 @@ if cmake --build "$build" -j"$(nproc)" --target zarid-backend >/dev/null; then
 else
   echo "run: zarid-backend did not build; continuing without the local backend" >&2
 fi
-# dev.pruvo.zarid:// links (web sign-in, password reset) open this build.
+# dev.pruvo.zarid:// links (web sign-in, password reset) open this build, and
+# the file manager offers it under Open With for folders, photos and videos.
+# A running zarid receives them (and later starts) over its instance socket.
 apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
 mkdir -p "$apps"
-sed "s|^Exec=zarid |Exec=$PWD/$build/bin/zarid |" resources/zarid.desktop > "$apps/zarid.desktop"
-xdg-mime default zarid.desktop x-scheme-handler/dev.pruvo.zarid 2>/dev/null || echo "run: xdg-mime could not register the zarid link handler" >&2
+entry=$(sed "s|^Exec=zarid |Exec=$PWD/$build/bin/zarid |" resources/zarid.desktop)
+if [ ! -f "$apps/zarid.desktop" ] || [ "$(cat "$apps/zarid.desktop")" != "$entry" ] ||
+   [ "$(xdg-mime query default x-scheme-handler/dev.pruvo.zarid 2>/dev/null)" != "zarid.desktop" ]; then
+  printf '%s\n' "$entry" > "$apps/zarid.desktop"
+  update-desktop-database "$apps" 2>/dev/null || true
+  xdg-mime default zarid.desktop x-scheme-handler/dev.pruvo.zarid 2>/dev/null || echo "run: xdg-mime could not register the zarid link handler" >&2
+fi
 exec "$build/bin/zarid" "$@"

@@ -43,6 +43,7 @@ AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), 
         ownSettings_ = std::make_unique<QSettings>();
         settings = ownSettings_.get();
     }
+    settings_ = settings;
     library_ = std::make_unique<PhotoLibrary>();
     LibrarySources::Options sourceOptions;
     sourceOptions.settings = settings;
@@ -193,6 +194,10 @@ void AppViewModel::openLaunchArgument(const QString& argument) {
 }
 
 void AppViewModel::openImage(qint64 actualIndex) {
+    if (mainView_) {
+        mainView_->openImage(actualIndex);
+        return;
+    }
     library_->clearSelection();
     library_->selectImage(actualIndex);
     const auto selected = library_->selectedImageURL();
@@ -206,6 +211,10 @@ void AppViewModel::openImage(qint64 actualIndex) {
 }
 
 void AppViewModel::navigateEditor(qint64 actualIndex) {
+    if (mainView_) {
+        mainView_->navigateEditor(actualIndex);
+        return;
+    }
     const auto& urls = library_->imageURLs();
     if (actualIndex < 0 || actualIndex >= static_cast<qint64>(urls.size())) return;
     const auto& file = urls[static_cast<std::size_t>(actualIndex)];
@@ -251,6 +260,7 @@ void AppViewModel::loadSelectedImage() {
 }
 
 void AppViewModel::documentImageChanged() {
+    if (mainView_) return;
     if (!document_.hasImage() || document_.fileURL() == lastLoadedDocumentURL_) return;
     // A newly opened photo: its pending edit from the folder's sidecar, or
     // the untouched photo.
@@ -259,25 +269,15 @@ void AppViewModel::documentImageChanged() {
     const auto& edits = library_->ratingStore()->pendingEdits();
     const auto found = edits.find(name);
     const QSize size = document_.imageSize();
-    EditState state = EditState::forPhoto(size.width(), size.height());
-    if (found != edits.end()) {
-        const EditState stored = found->second.toEditState();
-        CropState crop = stored.crop;
-        crop.sourceWidth = size.width();
-        crop.sourceHeight = size.height();
-        crop.clampCropRect(false);
-        crop.imagePanOffset = crop.clampPanOffset(crop.imagePanOffset);
-        state.crop = crop;
-        state.levels = stored.levels;
-        state.healState.spots = stored.healState.spots;
-        state.effectsState = stored.effectsState;
-    }
+    const EditState state =
+        PendingEdit::forPhoto(size.width(), size.height(), found != edits.end() ? &found->second : nullptr);
     suppressAutoSave_ = true;
     session_->startPhoto(state);
     suppressAutoSave_ = false;
 }
 
 void AppViewModel::storePendingEdit() {
+    if (mainView_) return;
     if (suppressAutoSave_ || !editorOpen_) return;
     const auto selected = library_->selectedImageURL();
     if (!selected || QUrl::fromLocalFile(qs(*selected)) != document_.fileURL()) return;
@@ -285,6 +285,49 @@ void AppViewModel::storePendingEdit() {
     std::optional<PendingEdit> edit;
     if (state.hasEdits()) edit = PendingEdit::from(state, Date::now());
     library_->ratingStore()->setPendingEdit(edit, selected->filename().string(), false);
+}
+
+MainView* AppViewModel::createMainView(QObject* owner, QObject* recipeStore) {
+    setEditorOpen(false);
+    MainView::Services s;
+    s.library = library_.get();
+    s.document = &document_;
+    s.session = session_;
+    s.layout = layoutSettings_;
+    s.settings = settings_;
+    s.templateState = templateState_;
+    s.recipeStore = qobject_cast<RecipeStore*>(recipeStore);
+    s.clipboard = &clipboard_;
+    s.photos = photos_.get();
+    s.sources = sources_;
+    auto* view = new MainView(std::move(s), owner);
+    mainView_ = view;
+    // The main window checks for interrupted splits (and offers them) itself while it lives.
+    if (maintenance_) {
+        maintenance_->setChecksInterruptedSplits(false);
+        connect(view, &QObject::destroyed, maintenance_, [m = maintenance_] { m->setChecksInterruptedSplits(true); });
+    }
+    connect(view, &MainView::viewModeChanged, this, &AppViewModel::editorOpenChanged);
+    connect(actions_, &GalleryItemActions::addToRecipeRequested, view,
+            [view](const QStringList& files, const QString& recipeID) { view->addLibraryPhotosToRecipe(files, recipeID); });
+    // This window's folder dialogs and alert hold the main window's keys
+    // while they are up.
+    auto syncDialogs = [this, view] {
+        view->setDialogShown(MainView::Dialog::deleteFolder, showDeleteFolder());
+        view->setDialogShown(MainView::Dialog::newSubfolder, showNewSubfolder());
+        view->setDialogShown(MainView::Dialog::split, maintenance_->split() != nullptr);
+        view->setDialogShown(MainView::Dialog::splitRecovery, maintenance_->recovery() != nullptr);
+        view->setDialogShown(MainView::Dialog::download, maintenance_->download() != nullptr);
+        view->setDialogShown(MainView::Dialog::applyError, !alertTitle_.isEmpty() && !view->showNonEditableAlert());
+    };
+    connect(this, &AppViewModel::dialogsChanged, view, syncDialogs);
+    connect(this, &AppViewModel::alertChanged, view, syncDialogs);
+    connect(maintenance_, &FolderMaintenance::dialogsChanged, view, syncDialogs);
+    syncDialogs();
+    // The preview's inline rename holds the window's keys while it is up.
+    connect(preview_, &PreviewPanelViewModel::renamingFileChanged, view,
+            [this, view] { view->setRenamingFile(preview_->renamingFile()); });
+    return view;
 }
 
 void AppViewModel::chooseFolder() { sources_->chooseFolder(); }
@@ -341,6 +384,8 @@ void AppViewModel::showAlert(const QString& title, const QString& message) {
     emit alertChanged();
 }
 
-void AppViewModel::dismissAlert() { showAlert({}, {}); }
+void AppViewModel::dismissAlert() {
+    showAlert({}, {});
+}
 
 } // namespace zarid

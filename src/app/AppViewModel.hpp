@@ -9,6 +9,7 @@
 // here. The main window replaces this host; the services and views it
 // builds stay.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -30,6 +31,7 @@
 #include "library/views/LibraryLayoutSettings.hpp"
 #include "library/views/NavigatorViewModel.hpp"
 #include "library/views/PreviewPanelViewModel.hpp"
+#include "mainwindow/MainView.hpp"
 #include "platform/FileClipboard.hpp"
 #include "platform/FileRevealer.hpp"
 
@@ -86,9 +88,13 @@ public:
     PreviewPanelViewModel* preview() const { return preview_; }
     FolderMaintenance* maintenance() const { return maintenance_; }
     bool audioEnabled() const { return options_.audioEnabled; }
-    bool editorOpen() const { return editorOpen_; }
+    bool editorOpen() const {
+        return mainView_ ? mainView_->viewMode() == MainView::ViewMode::editor : editorOpen_;
+    }
     EditorSession* session() const { return session_; }
     EditorCommands* editorCommands() const { return commands_; }
+    // The signed-in main window's state; null while nobody is signed in.
+    MainView* mainView() const { return mainView_; }
     TemplateState* templateState() const { return templateState_; }
     ImageDocument& document() { return document_; }
 
@@ -125,6 +131,11 @@ public:
     // Back to the library (the sidecar is written first).
     Q_INVOKABLE void closeEditor();
 
+    // The signed-in main window's state, owned by `owner` (the signed-in
+    // content, gone at sign-out). While it lives it holds the editor: the
+    // working edit, the roads into the editor and the pending edits are its.
+    Q_INVOKABLE zarid::MainView* createMainView(QObject* owner, QObject* recipeStore);
+
 signals:
     void editorOpenChanged();
     void dialogsChanged();
@@ -150,6 +161,8 @@ private:
 
     Options options_;
     std::unique_ptr<QSettings> ownSettings_;
+    QSettings* settings_ = nullptr;
+    QPointer<MainView> mainView_;
     std::unique_ptr<PhotoLibrary> library_;
     LibrarySources* sources_ = nullptr;
     std::unique_ptr<FolderOperations> folders_;

@@ -70,7 +70,11 @@ void E2eProbe::write() {
                                                     crop.cropPixels.width(), crop.cropPixels.height()});
     state.insert(QStringLiteral("rotation90"), static_cast<int>(crop.rotation90));
     state.insert(QStringLiteral("undoCount"), session->undoHistory()->undoCount());
-    state.insert(QStringLiteral("alertTitle"), app_.alertTitle());
+    // The application's alert, else the main window's own alert layer.
+    QString alertTitle = app_.alertTitle();
+    if (alertTitle.isEmpty())
+        if (MainView* view = app_.mainView()) alertTitle = view->handlers().dialogs().alertTitle();
+    state.insert(QStringLiteral("alertTitle"), alertTitle);
     // The window has the keyboard (a click in it activates it).
     state.insert(QStringLiteral("windowActive"), window_->isActive());
     const QPoint origin = window_->mapToGlobal(QPoint(0, 0));

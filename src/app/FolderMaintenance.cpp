@@ -68,7 +68,7 @@ void FolderMaintenance::startSplit(const SplitPlan& plan, bool resuming) {
 // ---- Interrupted splits ----
 
 void FolderMaintenance::checkInterruptedSplit() {
-    if (recovery_ || split_) return;
+    if (recovery_ || split_ || !checksInterruptedSplits_) return;
     checkWaitsForSources_ = library_.sources().empty();
     for (const auto& folder : sources_.findInterruptedSplit()) {
         std::optional<SplitProgressJournal::Document> document;

@@ -46,6 +46,8 @@ public:
     // Offers the first interrupted split found, unless a split dialog or an
     // offer is already up.
     void checkInterruptedSplit();
+    // Off while the main window runs the check (and offers the split) itself.
+    void setChecksInterruptedSplits(bool on) { checksInterruptedSplits_ = on; }
 
 signals:
     void dialogsChanged();
@@ -67,6 +69,7 @@ private:
     DownloadRunner downloadRunner_;
     SplitByDateViewModel* split_ = nullptr;
     SplitRecoveryViewModel* recovery_ = nullptr;
+    bool checksInterruptedSplits_ = true;
     DownloadFromiCloudViewModel* download_ = nullptr;
     bool checkWaitsForSources_ = false;
 };

@@ -1,19 +1,9 @@
 // The zarid executable.
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
-#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
-#include "account/AccountSetup.hpp"
-#include "app/AppViewModel.hpp"
-#include "app/BackendServices.hpp"
-#include "app/E2eProbe.hpp"
-#include "camera/views/CameraViewsSetup.hpp"
-#include "editor/views/EditorViewsSetup.hpp"
-#include "library/views/LibraryViewsSetup.hpp"
+#include "app/ZaridApp.hpp"
 #include "platform/HeapTuning.hpp"
 #include "platform/QtLogSink.hpp"
 
@@ -27,11 +17,6 @@ bool displayAvailable() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 && *x11) || (wayland && *wayland);
-}
-
-bool envFlag(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v && std::string(v) != "0";
 }
 
 } // namespace
@@ -52,35 +37,12 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setOrganizationName("zarid");
     QGuiApplication::setOrganizationDomain("app.zarid");
     zarid::platform::installQtLogSink();
-    switch (zarid::app::startBackendServices(app, QCoreApplication::arguments())) {
-    case zarid::app::BackendStart::handedOver: return 0;
-    case zarid::app::BackendStart::failed: return 2;
-    case zarid::app::BackendStart::ready: break;
+
+    zarid::ZaridApp zaridApp(app, QCoreApplication::arguments());
+    switch (zaridApp.start()) {
+    case zarid::ZaridApp::Start::handedOver: return 0;
+    case zarid::ZaridApp::Start::failed: return 2;
+    case zarid::ZaridApp::Start::running: break;
     }
-
-    // ---- Services and the interim shell's state ----
-    zarid::AppViewModel::Options shellOptions;
-    shellOptions.audioEnabled = !envFlag("ZARID_NO_AUDIO");
-    zarid::AppViewModel shell(shellOptions);
-
-    // ---- The window ----
-    QQmlApplicationEngine engine;
-    zarid::editor::setUpEngine(engine);
-    zarid::camera::startCameraLink(engine);
-    zarid::library::setUpEngine(engine);
-    zarid::account::setUpEngine(engine);
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&shell)}});
-    engine.load(QUrl(QStringLiteral("qrc:/Zarid/App/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
-
-    std::unique_ptr<zarid::E2eProbe> probe;
-    if (const char* file = std::getenv("ZARID_E2E_PROBE"); file && *file)
-        if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first()))
-            probe = std::make_unique<zarid::E2eProbe>(QString::fromLocal8Bit(file), *window, shell);
-
-    // ---- Launch argument: a folder, or a photo in its folder ----
-    shell.start(QCoreApplication::arguments());
     return app.exec();
 }

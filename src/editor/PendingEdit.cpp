@@ -17,6 +17,21 @@ EditState PendingEdit::toEditState() const {
     return e;
 }
 
+EditState PendingEdit::forPhoto(double width, double height, const PendingEdit* edit) {
+    EditState state = EditState::forPhoto(width, height);
+    if (!edit) return state;
+    CropState crop = edit->crop;
+    crop.sourceWidth = width;
+    crop.sourceHeight = height;
+    crop.clampCropRect(false);
+    crop.imagePanOffset = crop.clampPanOffset(crop.imagePanOffset);
+    state.crop = crop;
+    state.levels = edit->levels;
+    state.healState.spots = edit->heal.spots;
+    state.effectsState = edit->effects;
+    return state;
+}
+
 json::Json PendingEdit::toJson() const {
     return json::Json{{"crop", crop.toJson()},
                       {"levels", levels.toJson()},

@@ -23,6 +23,10 @@ struct PendingEdit {
     // A working edit holding this one, with the default heal brush and
     // editor state.
     EditState toEditState() const;
+    // The working edit of a freshly decoded photo of width x height pixels:
+    // the untouched photo with this edit on top, its crop fitted inside the
+    // photo and its pan clamped.
+    static EditState forPhoto(double width, double height, const PendingEdit* edit);
 
     json::Json toJson() const;
     // "crop", "levels", "heal", "effects", "lastModified" all required.

@@ -17,6 +17,7 @@
 
 #include <functional>
 
+#include "app/ZaridProcess.hpp"
 #include "library/ScanFixtures.hpp"
 #include "support/BackendTestServer.hpp"
 #include "support/QmlTestSupport.hpp"
@@ -26,81 +27,6 @@ namespace zarid {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A private home, a folder of photos with a subfolder, and a running zarid.
-class ZaridProcess {
-public:
-    explicit ZaridProcess(const QProcessEnvironment& base) {
-        home_ = dir_.path() / "home";
-        photos_ = dir_.path() / "photos";
-        fs::create_directories(photos_ / "Trips");
-        for (int i = 0; i < 8; ++i)
-            test::scan::writeBytes(photos_ / ("IMG_000" + std::to_string(i) + ".jpg"), test::scan::jpegBytes(60 + i, 40));
-        test::scan::writeBytes(photos_ / "Trips" / "Rome.jpg", test::scan::jpegBytes(40, 60));
-        env_ = base;
-        const QString home = QString::fromStdString(home_.string());
-        env_.insert("HOME", home);
-        env_.insert("XDG_CONFIG_HOME", home + "/.config");
-        env_.insert("XDG_CACHE_HOME", home + "/.cache");
-        env_.insert("XDG_DATA_HOME", home + "/.local/share");
-        env_.insert("XDG_RUNTIME_DIR", home + "/run");
-        fs::create_directories(home_ / "run");
-        fs::permissions(home_ / "run", fs::perms::owner_all);
-        env_.insert("ZARID_NO_AUDIO", "1");
-        // No backend unless a test gives one: nothing answers on the discard port.
-        env_.insert("ZARID_BACKEND_URL", "http://127.0.0.1:9");
-        env_.insert("ZARID_E2E_PROBE", QString::fromStdString((dir_.path() / "probe.json").string()));
-    }
-    ~ZaridProcess() {
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) process_.kill();
-        process_.waitForFinished(2000);
-    }
-    void setEnv(const QString& name, const QString& value) { env_.insert(name, value); }
-    // Launches on the photo folder, or on `argument` (a path under it).
-    void start(const fs::path& argument = {}) {
-        process_.setProcessEnvironment(env_);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        const fs::path target = argument.empty() ? photos_ : argument;
-        process_.start(QStringLiteral(ZARID_BINARY), {QString::fromStdString(target.string())});
-        ASSERT_TRUE(process_.waitForStarted(5000));
-    }
-    QJsonObject probe() const {
-        QFile f(QString::fromStdString((dir_.path() / "probe.json").string()));
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        return QJsonDocument::fromJson(f.readAll()).object();
-    }
-    QJsonObject state() const { return probe().value("state").toObject(); }
-    // Waits until the probe satisfies `test`.
-    bool waitFor(const std::function<bool(const QJsonObject&)>& test, int ms = 15000) const {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            if (test(probe())) return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-    // An item's centre on the screen.
-    std::optional<QPoint> centre(const QString& name) const {
-        const QJsonObject p = probe();
-        const QJsonArray r = p.value("items").toObject().value(name).toArray();
-        const QJsonArray w = p.value("window").toArray();
-        if (r.size() != 4 || w.size() != 4) return std::nullopt;
-        return QPoint(w[0].toInt() + int(r[0].toDouble() + r[2].toDouble() / 2),
-                      w[1].toInt() + int(r[1].toDouble() + r[3].toDouble() / 2));
-    }
-    QString output() { return QString::fromLocal8Bit(process_.readAll()); }
-    const fs::path& photos() const { return photos_; }
-    const fs::path& dir() const { return dir_.path(); }
-
-private:
-    test::TempDir dir_;
-    fs::path home_;
-    fs::path photos_;
-    QProcessEnvironment env_;
-    QProcess process_;
-};
 
 TEST(ZaridSmoke, OffscreenOnAFolderFindsItsPhotos) {
     test::ensureGuiApplication();
@@ -186,6 +112,16 @@ protected:
         p.start("xdotool", args);
         p.waitForFinished(5000);
     }
+    // How many shown windows have a title matching `pattern`.
+    int visibleWindows(const QString& pattern) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", xvfb.display());
+        p.setProcessEnvironment(env);
+        p.start("xdotool", {"search", "--onlyvisible", "--name", pattern});
+        p.waitForFinished(5000);
+        return int(p.readAllStandardOutput().split('\n').count() - 1);
+    }
     void clickAt(const std::optional<QPoint>& at, const QString& modifier = {}) {
         ASSERT_TRUE(at.has_value());
         xdotool({"mousemove", QString::number(at->x()), QString::number(at->y())});
@@ -255,6 +191,83 @@ protected:
     Xvfb xvfb;
 };
 
+// With an unlocked keyring in the session (D-Bus and gnome-keyring, as a
+// desktop has them), a sign-in outlasts File ▸ Quit: the next launch opens
+// signed in, without the sign-in screen.
+TEST_F(LibraryJourney, SignInQuitAndRelaunchSignedIn) {
+    test::ensureGuiApplication();
+    if (!xvfb.start()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (QStandardPaths::findExecutable("dbus-run-session").isEmpty() ||
+        QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty())
+        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+    ScopedBackend backend;
+    ASSERT_TRUE(backend.started) << backend.server.error();
+    const test::Session account = backend.server.signUp("Ines Duarte");
+    ASSERT_FALSE(account.email.empty());
+    ZaridProcess zarid(onDisplay());
+    useBackend(zarid, backend);
+    // Each launch gets a session bus of its own with the user's keyring
+    // (in the private home) unlocked, then zarid.
+    const fs::path launcher = zarid.dir() / "with-keyring";
+    test::scan::writeBytes(launcher, "#!/bin/sh\n"
+                                     "exec dbus-run-session -- sh -c '"
+                                     "printf keyring-pass | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; "
+                                     "gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1; "
+                                     "exec \"$0\" \"$@\"' \"$@\"\n");
+    fs::permissions(launcher, fs::perms::owner_all);
+    zarid.setLauncher(QString::fromStdString(launcher.string()));
+    zarid.start();
+    signIn(zarid, account);
+    xdotool({"key", "ctrl+q"});
+    ASSERT_EQ(zarid.waitForExit(30000), 0) << zarid.output().toStdString();
+
+    fs::remove(zarid.dir() / "probe.json"); // the first run's last report
+    zarid.start();
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "accountButton"); }, 60000))
+        << zarid.output().toStdString();
+    EXPECT_FALSE(hasItem(zarid.probe(), "signInForm"));
+    screenshotOnFailure(zarid);
+}
+
+// Web sign-in with the stand-in provider: the "browser" (a fake xdg-open)
+// follows the provider's redirect and opens the callback link with zarid, as
+// the desktop does through zarid.desktop; that second start hands the link to
+// the running window, which signs in.
+TEST_F(LibraryJourney, WebSignInReachesTheRunningWindowThroughASecondStart) {
+    test::ensureGuiApplication();
+    if (!xvfb.start()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (QStandardPaths::findExecutable("curl").isEmpty()) GTEST_SKIP() << "curl is not installed";
+    ScopedBackend backend;
+    ASSERT_TRUE(backend.started) << backend.server.error();
+    ZaridProcess zarid(onDisplay());
+    useBackend(zarid, backend);
+    const fs::path bin = zarid.dir() / "bin";
+    fs::create_directories(bin);
+    const fs::path opener = bin / "xdg-open";
+    test::scan::writeBytes(opener, "#!/bin/sh\n"
+                                   "callback=$(curl -s -o /dev/null -w '%{redirect_url}' \"$1\")\n"
+                                   "echo \"$callback\" >> \"$(dirname \"$0\")/opened\"\n"
+                                   "exec '" ZARID_BINARY "' \"$callback\"\n");
+    fs::permissions(opener, fs::perms::owner_all);
+    zarid.setEnv("PATH", QString::fromStdString(bin.string()) + ":" + qEnvironmentVariable("PATH"));
+    zarid.start();
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "googleButton"); }, 60000))
+        << zarid.output().toStdString();
+    clickAt(zarid.centre("googleButton"));
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "accountButton"); }, 30000))
+        << zarid.output().toStdString() << test::readFile(bin / "opened");
+    // File ▸ Quit (Ctrl+Q) ends the application.
+    if (!zarid.state().value("windowActive").toBool()) clickAt(zarid.centre("navigatorView"));
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return p.value("state").toObject().value("windowActive").toBool(); }))
+        << QJsonDocument(zarid.probe()).toJson().toStdString();
+    xdotool({"key", "ctrl+q"});
+    QElapsedTimer quitting;
+    quitting.start();
+    EXPECT_EQ(zarid.waitForExit(30000), 0) << zarid.output().toStdString();
+    std::printf("zarid ended %lld ms after Ctrl+Q\n", static_cast<long long>(quitting.elapsed()));
+    if (HasFailure()) screenshotOnFailure(zarid);
+}
+
 TEST_F(LibraryJourney, SignInBrowseSelectFilterSwitchLayoutOpenASubfolderAndSignOut) {
     test::ensureGuiApplication();
     if (!xvfb.start()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
@@ -323,6 +336,20 @@ TEST_F(LibraryJourney, SignInBrowseSelectFilterSwitchLayoutOpenASubfolderAndSign
     clickAt(zarid.centre("profileBackButton"));
     EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return !hasItem(p, "publicProfile") && hasItem(p, "cell0"); }));
 
+    // ? shows the keyboard shortcut card over the library, ? again hides it,
+    // and so does Escape; Ctrl+R in the library turns nothing.
+    xdotool({"key", "question"});
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "shortcutCard"); }));
+    xdotool({"key", "question"});
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return !hasItem(p, "shortcutCard"); }));
+    xdotool({"key", "question"});
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "shortcutCard"); }));
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) { return !hasItem(p, "shortcutCard"); }));
+    xdotool({"key", "ctrl+r"});
+    QThread::msleep(300);
+    EXPECT_EQ(zarid.state().value("rotation90").toInt(), 0);
+
     // The account button opens the account sheet with the profile; Escape
     // closes it, and its Sign Out brings back the sign-in screen.
     clickAt(zarid.centre("accountButton"));
@@ -335,6 +362,10 @@ TEST_F(LibraryJourney, SignInBrowseSelectFilterSwitchLayoutOpenASubfolderAndSign
     EXPECT_TRUE(zarid.waitFor([](const QJsonObject& p) {
         return hasItem(p, "signInForm") && !hasItem(p, "cell1") && !hasItem(p, "accountButton");
     }));
+
+    // The menu's commands work on the sign-in screen too: Ctrl+/ opens the help window.
+    xdotool({"key", "ctrl+slash"});
+    EXPECT_TRUE(test::QmlHarness::waitFor([&] { return visibleWindows("^zarid Help$") == 1; }, 10000));
     screenshotOnFailure(zarid);
 }
 

@@ -32,14 +32,38 @@ Item {
 
     Component {
         id: loadingView
+        // A small turning arc in the accent colour, no text.
         Rectangle {
             objectName: "loadingView"
             color: Theme.background
-            Text {
+            Item {
+                id: spinner
+                objectName: "loadingSpinner"
                 anchors.centerIn: parent
-                text: "Loading…"
-                font: Theme.interRegular12
-                color: Theme.gray888888
+                width: 16
+                height: 16
+                Accessible.role: Accessible.Indicator
+                Accessible.name: "Loading"
+                Canvas {
+                    anchors.fill: parent
+                    onPaint: {
+                        const ctx = getContext("2d")
+                        ctx.reset()
+                        ctx.lineWidth = 2
+                        ctx.lineCap = "round"
+                        ctx.strokeStyle = Theme.accent
+                        ctx.beginPath()
+                        ctx.arc(width / 2, height / 2, width / 2 - 1.5, 0, Math.PI * 1.5)
+                        ctx.stroke()
+                    }
+                }
+                RotationAnimator on rotation {
+                    from: 0
+                    to: 360
+                    duration: 900
+                    loops: Animation.Infinite
+                    running: spinner.visible
+                }
             }
         }
     }

@@ -1,0 +1,139 @@
+import QtQuick
+import Zarid.Ui
+import Zarid.Library
+import Zarid.App
+import Zarid.Backend
+import Zarid.Account
+import Zarid.Recipes
+import Zarid.Platform
+import Zarid.MainWindow
+import Zarid.Shell
+
+// What the window shows while someone is signed in (the sign-in gate
+// creates it anew at each sign-in, and the main window's state with it):
+// the main window, the folder dialogs over it, and the keyboard shortcut
+// overlay above everything.
+Item {
+    id: signedIn
+
+    required property AppViewModel app
+    readonly property MainViewModel state: signedIn.app.createMainView(signedIn, RecipeStore)
+
+    MainView {
+        id: mainWindow
+        objectName: "mainWindow"
+        anchors.fill: parent
+        mainView: signedIn.state
+        navigator: signedIn.app.navigator
+        gallery: signedIn.app.gallery
+        preview: signedIn.app.preview
+        editorCommands: signedIn.app.editorCommands
+        audioEnabled: signedIn.app.audioEnabled
+        authService: AuthService
+        profileService: ProfileService
+        reachability: NetworkReachability
+        recipeStore: RecipeStore
+        cameraPill: Component {
+            CameraSelectorPill {
+                objectName: "workspacePill"
+                profileSource: ProfileService
+                scope: signedIn.state.recipesMode.browsingScope
+                onScopeWritten: (scope) => signedIn.state.recipesMode.browsingScope = scope
+                onAddCameras: signedIn.state.showCameraPicker = true
+            }
+        }
+        Component.onCompleted: forceActiveFocus()
+    }
+    // The signed-in user's own public profile, over the library.
+    ZaridButton {
+        objectName: "profileButton"
+        x: 20
+        y: 6 + 8
+        visible: !profilePage.active && signedIn.state.viewMode === "library" && !signedIn.state.isModalPresented
+        title: "My Profile"
+        style: "secondary"
+        size: "sm"
+        onClicked: profilePage.active = true
+    }
+    BackButton {
+        objectName: "profileBackButton"
+        x: 20
+        y: 6 + 1
+        visible: profilePage.active
+        onClicked: profilePage.active = false
+    }
+    Loader {
+        id: profilePage
+        anchors.fill: parent
+        anchors.topMargin: 46
+        active: false
+        sourceComponent: Rectangle {
+            color: Theme.background
+            PublicProfileView {
+                objectName: "publicProfile"
+                anchors.fill: parent
+                userID: AuthService.userID
+                authService: AuthService
+                profileService: ProfileService
+                recipeStore: RecipeStore
+            }
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: signedIn.app.showDeleteFolder
+        sourceComponent: DeleteFolderConfirmDialog {
+            objectName: "deleteFolderDialog"
+            folderName: signedIn.app.deleteFolderName
+            photoCount: signedIn.app.deleteFolderPhotoCount
+            onCancel: signedIn.app.cancelDeleteFolder()
+            onConfirm: signedIn.app.confirmDeleteFolder()
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: signedIn.app.showNewSubfolder
+        sourceComponent: NewSubfolderDialog {
+            objectName: "newSubfolderDialog"
+            parentPath: signedIn.app.newSubfolderParent
+            onCancel: signedIn.app.cancelNewSubfolder()
+            onCreate: (name) => signedIn.app.createSubfolder(name)
+        }
+    }
+    // Split by date, its recovery and the cloud download: each while its model is set.
+    Loader {
+        anchors.fill: parent
+        active: signedIn.app.maintenance.recovery !== null
+        sourceComponent: SplitRecoveryDialog {
+            objectName: "splitRecoveryDialog"
+            viewModel: signedIn.app.maintenance.recovery
+            blurSource: mainWindow
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: signedIn.app.maintenance.split !== null
+        sourceComponent: SplitByDateDialog {
+            objectName: "splitByDateDialog"
+            viewModel: signedIn.app.maintenance.split
+            blurSource: mainWindow
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: signedIn.app.maintenance.download !== null
+        sourceComponent: DownloadFromiCloudDialog {
+            objectName: "downloadDialog"
+            viewModel: signedIn.app.maintenance.download
+            blurSource: mainWindow
+        }
+    }
+
+    // ? shows and hides it, Escape hides it (the main window's keys).
+    KeyboardShortcutOverlay {
+        objectName: "shortcutOverlay"
+        isPresented: signedIn.state.showShortcutOverlay
+        onDismiss: signedIn.state.dismissShortcutOverlay()
+    }
+}

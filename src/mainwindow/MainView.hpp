@@ -1,0 +1,414 @@
+#pragma once
+// The main window's state, for as long as a user is signed in: the mode, the
+// editor's working edit (held by the EditorSession it takes over, with the
+// undo history, zoom, pan, tools and panel), the library row's layout
+// settings, the flags of every alert, dialog, prompt and sheet, the recipe
+// browser's navigation, the batch runner and the add-to-recipe feedback.
+// QML binds to it; every key the focused controls leave comes to handleKey.
+// Settings live in QSettings under "showNavigator", "thumbnailScale",
+// "gridMode", "showLibraryPreview" (through LibraryLayoutSettings),
+// "activeInspectorPanel" (through the session), "navigatorFraction",
+// "previewFraction", "aspectLocked", "cropGridType" and "lastBrowseTab"; a
+// stored value that cannot be read as its type reads as the default.
+// GUI thread only.
+#include <QFuture>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QQuickWindow>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/UndoableState.hpp"
+#include "editor/batch/BatchApplyRunner.hpp"
+#include "editor/services/EditorSession.hpp"
+#include "editor/services/ImageDocument.hpp"
+#include "editor/views/ApplyBarViewModel.hpp"
+#include "editor/views/ApplyEditsDialogViewModel.hpp"
+#include "editor/views/EditedFolderCollisionDialogViewModel.hpp"
+#include "library/services/DelayScheduler.hpp"
+#include "library/services/DownloadRunner.hpp"
+#include "library/services/SplitRunner.hpp"
+#include "library/views/SplitRecoveryViewModel.hpp"
+#include "library/services/PhotoLibrary.hpp"
+#include "library/views/LibraryLayoutSettings.hpp"
+#include "mainwindow/KeyRouter.hpp"
+#include "mainwindow/MainWindowRules.hpp"
+#include "mainwindow/handlers/MainWindowHandlers.hpp"
+#include "platform/FileClipboard.hpp"
+#include "recipes/Recipe.hpp"
+#include "recipes/services/RecipeStore.hpp"
+#include "recipes/views/RecipesModeState.hpp"
+#include "templates/views/TemplateState.hpp"
+
+class QSettings;
+
+namespace zarid {
+
+class LibrarySources;
+class PhotoOperations;
+
+namespace mainwindow {
+class HeldKeyFilter;
+}
+
+class MainView : public QObject,
+                 public mainwindow::NavigationHost,
+                 public mainwindow::EditHistoryHost,
+                 public mainwindow::SlotOneHost {
+    Q_OBJECT
+    // MainView.qml lays it out; in QML the state is MainViewModel.
+    QML_NAMED_ELEMENT(MainViewModel)
+    QML_UNCREATABLE("made by the application while a user is signed in")
+    Q_PROPERTY(QString viewMode READ viewModeText NOTIFY viewModeChanged)
+    Q_PROPERTY(zarid::PhotoLibrary* library READ library CONSTANT)
+    Q_PROPERTY(zarid::ImageDocument* document READ document CONSTANT)
+    Q_PROPERTY(zarid::EditorSession* session READ session CONSTANT)
+    Q_PROPERTY(zarid::LibraryLayoutSettings* layout READ layout CONSTANT)
+    Q_PROPERTY(zarid::TemplateState* templateState READ templateState CONSTANT)
+    Q_PROPERTY(zarid::BatchApplyRunner* batchRunner READ batchRunner CONSTANT)
+    Q_PROPERTY(zarid::ApplyBarViewModel* applyBar READ applyBar CONSTANT)
+    // The window's alert and dialog layers (DialogHostModel): which alert and
+    // which dialog row show, their texts and buttons.
+    Q_PROPERTY(QObject* dialogHost READ dialogHost CONSTANT)
+    // The apply dialog's and the export-folder collision dialog's models
+    // while they show; null otherwise.
+    Q_PROPERTY(zarid::ApplyEditsDialogViewModel* applyDialog READ applyDialog NOTIFY dialogModelsChanged)
+    Q_PROPERTY(zarid::EditedFolderCollisionDialogViewModel* collisionDialog READ collisionDialog NOTIFY dialogModelsChanged)
+    Q_PROPERTY(zarid::SplitRecoveryViewModel* recoveryDialog READ recoveryDialog NOTIFY dialogModelsChanged)
+    // The recipes mode's values that outlive its browser (path, compare view,
+    // workspace, queued prefill, recipe editor session).
+    Q_PROPERTY(zarid::RecipesModeState* recipesMode READ recipesMode CONSTANT)
+    Q_PROPERTY(double navigatorFraction READ navigatorFraction NOTIFY layoutChanged)
+    Q_PROPERTY(double previewFraction READ previewFraction NOTIFY layoutChanged)
+    Q_PROPERTY(int galleryColumns READ galleryColumns WRITE setGalleryColumns NOTIFY galleryColumnsChanged)
+    Q_PROPERTY(int thumbnailVersion READ thumbnailVersion NOTIFY thumbnailVersionChanged)
+    Q_PROPERTY(int pendingEditCount READ pendingEditCount NOTIFY pendingEditCountChanged)
+    Q_PROPERTY(QString positionText READ positionText NOTIFY positionTextChanged)
+    // The gate of the keyboard and the sheet backdrop.
+    Q_PROPERTY(bool isModalPresented READ isModalPresented NOTIFY presentationChanged)
+    Q_PROPERTY(bool isSheetPresented READ isSheetPresented NOTIFY presentationChanged)
+    Q_PROPERTY(bool showShortcutOverlay READ showShortcutOverlay WRITE setShowShortcutOverlay NOTIFY presentationChanged)
+    Q_PROPERTY(bool showProfile READ showProfile WRITE setShowProfile NOTIFY presentationChanged)
+    Q_PROPERTY(bool showCameraPicker READ showCameraPicker WRITE setShowCameraPicker NOTIFY presentationChanged)
+    Q_PROPERTY(QString editorSessionID READ editorSessionID NOTIFY presentationChanged)
+    Q_PROPERTY(bool showDeleteAlert READ showDeleteAlert WRITE setShowDeleteAlert NOTIFY presentationChanged)
+    Q_PROPERTY(bool showResetAlert READ showResetAlert WRITE setShowResetAlert NOTIFY presentationChanged)
+    Q_PROPERTY(bool showApplyAlert READ showApplyAlert WRITE setShowApplyAlert NOTIFY presentationChanged)
+    Q_PROPERTY(bool showApplyCompleteAlert READ showApplyCompleteAlert WRITE setShowApplyCompleteAlert NOTIFY presentationChanged)
+    Q_PROPERTY(QString applyCompleteMessage READ applyCompleteMessage NOTIFY presentationChanged)
+    Q_PROPERTY(QString folderPendingDelete READ folderPendingDelete WRITE setFolderPendingDelete NOTIFY presentationChanged)
+    Q_PROPERTY(QString renamingFile READ renamingFile WRITE setRenamingFile NOTIFY presentationChanged)
+    Q_PROPERTY(int editingSlotIndex READ editingSlotIndex WRITE setEditingSlotIndex NOTIFY presentationChanged)
+    Q_PROPERTY(QString librarySuccessMessage READ librarySuccessMessage NOTIFY libraryFeedbackChanged)
+    Q_PROPERTY(QString libraryUploadError READ libraryUploadError NOTIFY libraryFeedbackChanged)
+    Q_PROPERTY(int libraryRejectionCount READ libraryRejectionCount NOTIFY libraryFeedbackChanged)
+    // Recipes mode.
+    Q_PROPERTY(int recipesNavDepth READ recipesNavDepth NOTIFY recipesNavigationChanged)
+    Q_PROPERTY(bool recipesShowCompare READ recipesShowCompare WRITE setRecipesShowCompare NOTIFY recipesNavigationChanged)
+    Q_PROPERTY(QString recipeViewID READ recipeViewID NOTIFY recipesNavigationChanged)
+    // The held keys (editor only).
+    Q_PROPERTY(bool isSpaceHeld READ isSpaceHeld NOTIFY heldKeysChanged)
+    Q_PROPERTY(bool isHandToggled READ isHandToggled WRITE setHandToggled NOTIFY heldKeysChanged)
+
+public:
+    using ViewMode = mainwindow::ViewMode;
+    using Path = std::filesystem::path;
+    using UploadPhotos = std::function<QFuture<RecipeStore::PhotoUploadResult>(std::vector<QUrl>, Recipe)>;
+    using Analytics = std::function<void(const QString& event, const QJsonObject& properties)>;
+
+    struct Services {
+        PhotoLibrary* library = nullptr;    // required
+        ImageDocument* document = nullptr;  // required
+        EditorSession* session = nullptr;   // required: the working edit, its history and the editor's view
+        LibraryLayoutSettings* layout = nullptr; // required
+        QSettings* settings = nullptr;      // the application's when null
+        TemplateState* templateState = nullptr;
+        RecipeStore* recipeStore = nullptr;
+        platform::FileClipboard* clipboard = nullptr;
+        PhotoOperations* photos = nullptr;  // paste and duplicate
+        LibrarySources* sources = nullptr;  // the folder, split and download actions; none when null
+        std::shared_ptr<DelayScheduler> scheduler; // the queued end of a load, the toast's delay; Qt timers when null
+        Analytics analytics;                // AnalyticsClient::shared() when empty
+        UploadPhotos uploadPhotos;          // recipeStore->uploadPhotos when empty
+        BatchApplyRunner::Options batchOptions;
+    };
+
+    // An operation of the dialogs-and-handlers layer, as asked for.
+    struct Request {
+        std::string name; // "selectMode", "openImage", "navigateEditor", "performUndo", "performRedo", "record",
+                          // "deleteSelectedPhotos", "selectAll", "zoomThumbnails", "stepSelection", "setActivePanel"
+        std::string argument;
+        bool operator==(const Request&) const = default;
+    };
+
+    static constexpr std::chrono::milliseconds kSuccessToastDelay{2500};
+
+    explicit MainView(Services services, QObject* parent = nullptr);
+    ~MainView() override;
+
+    // ---- Services ----
+    PhotoLibrary* library() const { return services_.library; }
+    ImageDocument* document() const { return services_.document; }
+    EditorSession* session() const { return services_.session; }
+    LibraryLayoutSettings* layout() const { return services_.layout; }
+    TemplateState* templateState() const { return services_.templateState; }
+    BatchApplyRunner* batchRunner() const { return batchRunner_.get(); }
+    ApplyBarViewModel* applyBar() const { return applyBar_; }
+    mainwindow::MainWindowHandlers& handlers() const { return *handlers_; }
+    QObject* dialogHost() const { return &handlers_->dialogs(); }
+    ApplyEditsDialogViewModel* applyDialog() const { return applyDialog_; }
+    EditedFolderCollisionDialogViewModel* collisionDialog() const { return collisionDialog_; }
+    SplitRecoveryViewModel* recoveryDialog() const { return recoveryDialog_; }
+    RecipesModeState* recipesMode() const { return recipesMode_; }
+
+    // ---- Mode ----
+    static ViewMode initialViewMode(QSettings& settings);
+    ViewMode viewMode() const override { return viewMode_; }
+    QString viewModeText() const;
+    // The mode picker: the recipes tab first empties the browser's path
+    // and closes its comparison; then selectMode.
+    Q_INVOKABLE void setModeFromToolbar(const QString& mode);
+    // Switches the mode after writing the open folder's sidecar; choosing
+    // the recipes mode again rebuilds the browser from its root.
+    void selectMode(ViewMode mode);
+    // Sets the mode directly (tests, and the handlers that switch by themselves).
+    void setViewMode(ViewMode mode) override;
+
+    // ---- Requests of the dialogs-and-handlers layer (recorded, with the
+    // minimal behaviour the window needs until that layer takes them) ----
+    const std::vector<Request>& requests() const { return requests_; }
+    void clearRequests() { requests_.clear(); }
+    Q_INVOKABLE void openImage(qint64 actualIndex);
+    Q_INVOKABLE void navigateEditor(qint64 actualIndex);
+    Q_INVOKABLE void performUndo();
+    Q_INVOKABLE void performRedo();
+    Q_INVOKABLE void deleteSelectedPhotos();
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void zoomThumbnails(double step);
+    void stepSelection(int direction);
+    void setActivePanel(InspectorPanel panel);
+
+    // ---- Gate ----
+    bool isModalPresented() const;
+    bool isSheetPresented() const { return showProfile_ || showCameraPicker_ || recipesMode_->hasEditorSession(); }
+    mainwindow::TopSheet topSheet() const;
+
+    bool showShortcutOverlay() const { return showShortcutOverlay_; }
+    void setShowShortcutOverlay(bool on);
+    Q_INVOKABLE void dismissShortcutOverlay() { setShowShortcutOverlay(false); }
+    bool showProfile() const { return showProfile_; }
+    void setShowProfile(bool on);
+    bool showCameraPicker() const { return showCameraPicker_; }
+    void setShowCameraPicker(bool on);
+    // The recipe editor's session id ("new", a recipe id, "fromPhoto-…"); empty without one.
+    QString editorSessionID() const { return recipesMode_->editorSessionID(); }
+    Q_INVOKABLE void closeRecipeEditor() { recipesMode_->closeEditor(); }
+    // The alerts and dialogs of the window's layers (held in the handlers' DialogState).
+    const mainwindow::DialogState& dialogState() const { return handlers_->dialogs().state(); }
+    bool showDeleteAlert() const { return dialogState().showDeleteAlert; }
+    void setShowDeleteAlert(bool on);
+    bool showNonEditableAlert() const { return dialogState().showNonEditableAlert; }
+    bool showResetAlert() const { return dialogState().showResetAlert; }
+    void setShowResetAlert(bool on);
+    bool showApplyAlert() const { return dialogState().showApplyAlert; }
+    void setShowApplyAlert(bool on);
+    bool showApplyCompleteAlert() const { return dialogState().showApplyCompleteAlert; }
+    void setShowApplyCompleteAlert(bool on);
+    const std::optional<mainwindow::ApplyCompletionSummary>& applyCompleteSummary() const {
+        return dialogState().applyCompleteSummary;
+    }
+    QString applyCompleteMessage() const;
+    QString folderPendingDelete() const;
+    // The delete-folder dialog's texts and buttons.
+    Q_INVOKABLE QString folderPendingDeleteName() const;
+    Q_INVOKABLE int folderPendingDeletePhotoCount() const;
+    Q_INVOKABLE void confirmFolderDelete();
+    Q_INVOKABLE void cancelFolderDelete();
+    void setFolderPendingDelete(const QString& folder);
+    QString renamingFile() const { return renamingFile_; }
+    void setRenamingFile(const QString& file);
+    int editingSlotIndex() const { return editingSlotIndex_ ? *editingSlotIndex_ : -1; }
+    void setEditingSlotIndex(int index); // -1 closes the slot picker
+    // The other dialog states of the handlers layer: each holds the gate
+    // while set (apply collision and error, interrupted apply, new
+    // subfolder, split and its recovery, download).
+    enum class Dialog { collision, applyError, resume, newSubfolder, subfolderAction, split, splitRecovery, download, deleteFolder };
+    void setDialogShown(Dialog dialog, bool shown);
+    bool dialogShown(Dialog dialog) const;
+
+    // ---- Toolbar routines ----
+    Q_INVOKABLE void confirmDeleteSelection();
+    Q_INVOKABLE void requestApply();
+    Q_INVOKABLE void stopApply();
+    int pendingEditCount() const;
+    QString positionText() const;
+
+    // ---- Recipes navigation ----
+    bool recipesShowCompare() const { return recipesMode_->showCompareView(); }
+    void setRecipesShowCompare(bool on);
+    int recipesNavDepth() const;
+    Q_INVOKABLE void popRecipesNavigation();
+    QString recipeViewID() const { return recipeViewID_; }
+
+    // ---- Library row ----
+    double navigatorFraction() const { return navigatorFraction_; }
+    double previewFraction() const { return previewFraction_; }
+    mainwindow::LibraryColumns libraryColumns(double width) const;
+    // For QML: {navigator, gallery, preview, showsNavigator, showsPreview}.
+    Q_INVOKABLE QVariantMap libraryColumnWidths(double width) const;
+    Q_INVOKABLE void dragNavigatorDivider(double translation, double width);
+    Q_INVOKABLE void dragPreviewDivider(double translation, double width);
+    int galleryColumns() const { return galleryColumns_; }
+    void setGalleryColumns(int columns);
+    int thumbnailVersion() const { return thumbnailVersion_; }
+    Q_INVOKABLE void beginRenamingFile(const QString& file) { setRenamingFile(file); }
+
+    // ---- Working edit ----
+    bool suppressAutoSave() const { return suppressAutoSave_; }
+    const QUrl& lastLoadedDocumentURL() const { return lastLoadedDocumentURL_; }
+    void documentImageChanged();
+    void loadEditStateForDocument(const QUrl& url);
+    void storePendingEdit();
+
+    // ---- Template slots ----
+    std::vector<Path> followingPhotoURLs(const Path& open, std::size_t count) const;
+    // The photo slot `index` (0 … 3) shows: the pick, else slot 1's open
+    // photo or the following photo; none outside 0 … 3.
+    std::optional<Path> templateSlotSourceURL(int index) const;
+    void setTemplateSlotOverrideURL(int index, const std::optional<Path>& url);
+    void clearTemplateSlotOverrides();
+
+    // ---- Adding library photos to a recipe ----
+    Q_INVOKABLE void addLibraryPhotosToRecipe(const QStringList& files, const QString& recipeID);
+    void addLibraryPhotosToRecipe(const std::vector<QUrl>& urls, const Recipe& recipe);
+    QString librarySuccessMessage() const { return librarySuccessMessage_; }
+    QString libraryUploadError() const { return libraryUploadError_; }
+    int libraryRejectionCount() const { return static_cast<int>(libraryPhotoRejections_.size()); }
+    const std::vector<RecipePhotoValidator::Rejection>& libraryPhotoRejections() const { return libraryPhotoRejections_; }
+    Q_INVOKABLE void clearLibraryPhotoRejections();
+    Q_INVOKABLE void clearLibraryUploadError();
+
+    // ---- Window reactions ----
+    void handleAppear();
+    void handleViewModeChange(ViewMode from, ViewMode to);
+    void handleBatchPhaseChange(BatchApplyRunner::Phase from, BatchApplyRunner::Phase to);
+
+    // ---- Keys ----
+    // A key the focused controls left; true when it was taken.
+    Q_INVOKABLE bool handleKey(int key, int modifiers, bool autoRepeat, bool textEditing);
+    mainwindow::KeyContext keyContext(bool textEditing) const;
+    bool perform(const mainwindow::KeyDecision& decision);
+    // The held-key filter on the window while the editor canvas shows.
+    Q_INVOKABLE void attachHeldKeys(QQuickWindow* window);
+    Q_INVOKABLE void detachHeldKeys();
+    mainwindow::HeldKeyFilter* heldKeyFilter() const { return heldKeys_.get(); }
+    bool isSpaceHeld() const { return isSpaceHeld_; }
+    void setSpaceHeld(bool held);
+    bool isHandToggled() const { return isHandToggled_; }
+    void setHandToggled(bool on);
+
+signals:
+    void viewModeChanged();
+    void layoutChanged();
+    void galleryColumnsChanged();
+    void thumbnailVersionChanged();
+    void pendingEditCountChanged();
+    void positionTextChanged();
+    void presentationChanged();
+    void libraryFeedbackChanged();
+    void recipesNavigationChanged();
+    void heldKeysChanged();
+    void dialogModelsChanged();
+
+public:
+    // ---- Hosts of the window's operations ----
+    void renewRecipeView() override;
+    void clearUndoHistory() override;
+    void loadDocument(const Path& file) override;
+    void resetEditState() override;
+    void thumbnailsChanged(const std::vector<Path>& trashed) override;
+    double thumbnailScale() const override;
+    void setThumbnailScale(double scale) override;
+    const EditState& editState() const override;
+    void setEditStateAnimated(const EditState& state) override;
+    bool cropCommitted() const override;
+    void setCropCommitted(bool committed) override;
+    UndoHistory& undoHistory() override;
+    InspectorPanel activePanel() const override;
+    std::shared_ptr<const Rgba8Image> documentImage() const override;
+    QUrl documentFileURL() const override;
+
+private:
+    QSettings& settings() const;
+    void onDialogStateChanged();
+    void record(const char* name, std::string argument = {});
+    void onEditStateChanged();
+    void setFlag(bool& flag, bool on);
+    void bumpThumbnailVersion();
+    void showLibrarySuccess(const std::string& prefix, const Recipe& recipe);
+    void clearLibrarySuccessMessage();
+    void pasteFiles(bool move);
+
+    Services services_;
+    std::unique_ptr<QSettings> ownSettings_;
+    std::shared_ptr<DelayScheduler> scheduler_;
+    std::unique_ptr<BatchApplyRunner> batchRunner_;
+    ApplyBarViewModel* applyBar_ = nullptr;
+    BatchApplyRunner::Phase lastPhase_ = BatchApplyRunner::Phase::idle;
+    std::unique_ptr<mainwindow::HeldKeyFilter> heldKeys_;
+    std::unique_ptr<SplitRunner> splitRunner_;
+    std::unique_ptr<DownloadRunner> downloadRunner_;
+    std::unique_ptr<mainwindow::LibraryActions> libraryActions_;
+    mainwindow::MainWindowHandlers* handlers_ = nullptr;
+    ApplyEditsDialogViewModel* applyDialog_ = nullptr;
+    EditedFolderCollisionDialogViewModel* collisionDialog_ = nullptr;
+    SplitRecoveryViewModel* recoveryDialog_ = nullptr;
+    std::optional<Path> lastFolder_;
+    std::vector<Request> requests_;
+
+    ViewMode viewMode_ = ViewMode::recipes;
+    bool isSpaceHeld_ = false;
+    bool isHandToggled_ = false;
+
+    double navigatorFraction_ = mainwindow::LibraryColumns::kNavigatorDefaultShare;
+    double previewFraction_ = mainwindow::LibraryColumns::kPreviewDefaultShare;
+    int galleryColumns_ = 1;
+    int thumbnailVersion_ = 0;
+
+    bool showShortcutOverlay_ = false;
+    bool showProfile_ = false;
+    bool showCameraPicker_ = false;
+    QString renamingFile_;
+    std::optional<int> editingSlotIndex_;
+    std::uint32_t dialogs_ = 0; // bits of Dialog
+
+    RecipesModeState* recipesMode_ = nullptr;
+    QString recipeViewID_;
+
+    bool suppressAutoSave_ = false;
+    DelayScheduler::Token suppressToken_ = 0;
+    QUrl lastLoadedDocumentURL_;
+    UndoableState lastUndoable_;
+    bool lastAspectLocked_ = true;
+    GridType lastGridType_ = GridType::thirds;
+
+    std::array<std::optional<Path>, 4> slotOverrideURLs_;
+
+    std::uint64_t addToRecipeGeneration_ = 0;
+    QString librarySuccessMessage_;
+    DelayScheduler::Token successDismissToken_ = 0;
+    std::vector<RecipePhotoValidator::Rejection> libraryPhotoRejections_;
+    QString libraryUploadError_;
+};
+
+} // namespace zarid

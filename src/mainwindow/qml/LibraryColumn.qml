@@ -1,0 +1,82 @@
+import QtQuick
+import Zarid.Library
+import Zarid.MainWindow
+
+// The library row: the folder sidebar, the gallery and the preview side by
+// side, with a divider beside each side column. Widths come from the stored
+// shares of the area less the dividers; the minimums act on the frames only.
+Item {
+    id: root
+
+    required property MainViewModel mainView
+    required property NavigatorViewModel navigator
+    required property GalleryViewModel gallery
+    required property PreviewPanelViewModel preview
+    property bool audioEnabled: true
+
+    // Re-read on every change of the shares or the shown columns.
+    readonly property var widths: {
+        root.mainView.navigatorFraction
+        root.mainView.previewFraction
+        root.mainView.layout.showNavigator
+        root.mainView.layout.showLibraryPreview
+        return root.mainView.libraryColumnWidths(root.width)
+    }
+
+    clip: true
+
+    Row {
+        id: row
+        y: 20
+        height: root.height - 20
+        spacing: 0
+
+        Loader {
+            active: root.widths.showsNavigator
+            visible: active
+            width: active ? root.widths.navigator : 0
+            height: row.height
+            sourceComponent: NavigatorView {
+                objectName: "navigatorView"
+                navigator: root.navigator
+            }
+        }
+        Loader {
+            active: root.widths.showsNavigator
+            visible: active
+            width: active ? 27 : 0
+            height: row.height
+            sourceComponent: PanelDivider {
+                objectName: "navigatorDivider"
+                onDrag: (dx) => root.mainView.dragNavigatorDivider(dx, root.width)
+            }
+        }
+        GalleryView {
+            objectName: "galleryView"
+            viewModel: root.gallery
+            width: root.widths.gallery
+            height: row.height
+        }
+        Loader {
+            active: root.widths.showsPreview
+            visible: active
+            width: active ? 27 : 0
+            height: row.height
+            sourceComponent: PanelDivider {
+                objectName: "previewDivider"
+                onDrag: (dx) => root.mainView.dragPreviewDivider(dx, root.width)
+            }
+        }
+        Loader {
+            active: root.widths.showsPreview
+            visible: active
+            width: active ? root.widths.preview : 0
+            height: row.height
+            sourceComponent: LibraryPreviewPanel {
+                objectName: "previewPanel"
+                viewModel: root.preview
+                audioEnabled: root.audioEnabled
+            }
+        }
+    }
+}

@@ -1,0 +1,80 @@
+import QtQuick
+import Zarid.Ui
+import Zarid.MainWindow
+
+// What adding library photos to a recipe tells: the success toast at the
+// bottom of the library (clicks pass through it), the refused photos, then
+// the failure alert.
+Item {
+    id: root
+
+    required property MainViewModel mainView
+
+    Item {
+        objectName: "librarySuccessToast"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 60
+        width: toastRow.implicitWidth + 40
+        height: toastRow.implicitHeight + 20
+        readonly property bool shown: root.mainView.viewMode === "library" && root.mainView.librarySuccessMessage.length > 0
+        visible: opacity > 0
+        opacity: shown ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+        Accessible.role: Accessible.StaticText
+        Accessible.name: root.mainView.librarySuccessMessage
+
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: Qt.rgba(Theme.gray232323.r, Theme.gray232323.g, Theme.gray232323.b, 0.85)
+            border.color: Theme.gray484848
+            border.width: 1
+        }
+        Row {
+            id: toastRow
+            anchors.centerIn: parent
+            spacing: 7
+            ZaridIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 14
+                height: 14
+                name: "checkmark.circle.fill"
+                color: Theme.accent
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.mainView.librarySuccessMessage
+                textFormat: Text.PlainText
+                font: Theme.interRegular12
+                color: Theme.white
+            }
+        }
+    }
+
+    // The refused photos (until the recipe editor's mismatch dialog is
+    // built in: the count and the rule, without the list of reasons).
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.libraryRejectionCount > 0
+        sourceComponent: ZaridAlert {
+            objectName: "libraryRejectionAlert"
+            readonly property int count: root.mainView.libraryRejectionCount
+            title: count + " " + (count === 1 ? "photo" : "photos") + " couldn't be added"
+            message: "Only photos whose camera settings match this recipe exactly can be attached."
+            buttons: [{ label: "Got it", style: "primary", keyboardShortcut: "return",
+                        action: () => root.mainView.clearLibraryPhotoRejections() }]
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.libraryRejectionCount === 0 && root.mainView.libraryUploadError.length > 0
+        sourceComponent: ZaridAlert {
+            objectName: "libraryUploadErrorAlert"
+            title: "Couldn't add to recipe"
+            message: root.mainView.libraryUploadError
+            buttons: [{ label: "OK", style: "primary", keyboardShortcut: "return",
+                        action: () => root.mainView.clearLibraryUploadError() }]
+        }
+    }
+}

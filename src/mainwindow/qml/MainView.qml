@@ -1,0 +1,211 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Zarid.Ui
+import Zarid.Editor
+import Zarid.Library
+import Zarid.Account
+import Zarid.MainWindow
+
+// The signed-in main window: a 6-point strip, the toolbar and the one
+// column of the current mode, on the window background. Keys that the
+// focused controls leave go to the window's state. While the account sheet
+// or the camera picker is up, everything under them is blurred and dimmed.
+FocusScope {
+    id: root
+
+    required property MainViewModel mainView
+    property NavigatorViewModel navigator: null
+    property GalleryViewModel gallery: null
+    property PreviewPanelViewModel preview: null
+    property EditorCommands editorCommands: null
+    property bool audioEnabled: true
+    property var authService: null
+    property var profileService: null
+    property var reachability: null
+    property var recipeStore: null
+    // The recipes mode's camera workspace pill, from the window's host.
+    property Component cameraPill: null
+
+    focus: true
+
+    // A key a focused control left: the window's keyboard decides.
+    Keys.onPressed: (event) => {
+        const focusItem = root.Window.activeFocusItem
+        const typing = focusItem !== null && (focusItem instanceof TextInput || focusItem instanceof TextEdit)
+        if (root.mainView.handleKey(event.key, event.modifiers, event.isAutoRepeat, typing)) event.accepted = true
+    }
+    // The keys come back here when a sheet or dialog goes.
+    Connections {
+        target: root.mainView
+        function onPresentationChanged() {
+            if (!root.mainView.isModalPresented) root.forceActiveFocus()
+        }
+        function onViewModeChanged() { root.forceActiveFocus() }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.gray191919
+    }
+
+    Item {
+        id: content
+        objectName: "mainContent"
+        anchors.fill: parent
+
+        TopToolbar {
+            id: toolbar
+            objectName: "topToolbar"
+            y: 6
+            width: parent.width
+            mainView: root.mainView
+            authService: root.authService
+            profileService: root.profileService
+            reachability: root.reachability
+            cameraPill: root.cameraPill
+        }
+
+        Item {
+            id: modeArea
+            objectName: "modeArea"
+            anchors.top: toolbar.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+
+            Loader {
+                anchors.fill: parent
+                active: root.mainView.viewMode === "library" && root.navigator !== null
+                sourceComponent: LibraryColumn {
+                    objectName: "libraryColumn"
+                    mainView: root.mainView
+                    navigator: root.navigator
+                    gallery: root.gallery
+                    preview: root.preview
+                    audioEnabled: root.audioEnabled
+                }
+            }
+            Loader {
+                anchors.fill: parent
+                active: root.mainView.viewMode === "editor"
+                sourceComponent: EditorColumn {
+                    objectName: "editorColumn"
+                    mainView: root.mainView
+                    commands: root.editorCommands
+                }
+            }
+            Loader {
+                anchors.fill: parent
+                active: root.mainView.viewMode === "recipes"
+                sourceComponent: RecipesColumn {
+                    objectName: "recipesColumn"
+                    mainView: root.mainView
+                    store: root.recipeStore
+                    authService: root.authService
+                    profileService: root.profileService
+                    reachability: root.reachability
+                }
+            }
+        }
+    }
+
+    // The backdrop of the sheets: the window blurred (where the scene graph
+    // runs effects) under the scrim.
+    Loader {
+        objectName: "sheetBlur"
+        anchors.fill: parent
+        active: Theme.effectsAvailable && root.mainView.isSheetPresented
+        sourceComponent: FastBlur {
+            source: content
+            radius: 8
+        }
+    }
+    Rectangle {
+        objectName: "sheetScrim"
+        anchors.fill: parent
+        color: Theme.scrim
+        visible: opacity > 0
+        opacity: root.mainView.isSheetPresented ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 140; easing.type: Easing.OutQuad } }
+    }
+
+    // The sheet layer, bottom to top: account, camera picker.
+    Loader {
+        id: accountSheet
+        anchors.fill: parent
+        active: root.mainView.showProfile && root.authService !== null
+        sourceComponent: AccountSettingsSheet {
+            objectName: "accountSheet"
+            authService: root.authService
+            profileService: root.profileService
+            blurSource: content
+            showCameraPicker: root.mainView.showCameraPicker
+            onShowCameraPickerChanged: root.mainView.showCameraPicker = showCameraPicker
+            onDismiss: root.mainView.showProfile = false
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.showCameraPicker && root.profileService !== null
+        sourceComponent: CameraPickerSheet {
+            objectName: "cameraPicker"
+            profileService: root.profileService
+            initialSelection: root.profileService.cameras
+            initialColors: root.profileService.cameraColors
+            onSaved: root.mainView.showCameraPicker = false
+            onCancel: root.mainView.showCameraPicker = false
+        }
+    }
+
+    // The dialog layer's own dialogs, by the row that is due.
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.dialogHost.dialogRow === "applyEdits" && root.mainView.applyDialog !== null
+        sourceComponent: ApplyEditsDialog {
+            objectName: "applyEditsDialog"
+            viewModel: root.mainView.applyDialog
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.dialogHost.dialogRow === "folderCollision" && root.mainView.collisionDialog !== null
+        sourceComponent: EditedFolderCollisionDialog {
+            objectName: "collisionDialog"
+            viewModel: root.mainView.collisionDialog
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.dialogHost.dialogRow === "deleteFolder"
+        sourceComponent: DeleteFolderConfirmDialog {
+            objectName: "deleteFolderDialog"
+            folderName: root.mainView.folderPendingDeleteName()
+            photoCount: root.mainView.folderPendingDeletePhotoCount()
+            onCancel: root.mainView.cancelFolderDelete()
+            onConfirm: root.mainView.confirmFolderDelete()
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.dialogHost.dialogRow === "splitRecovery" && root.mainView.recoveryDialog !== null
+        sourceComponent: SplitRecoveryDialog {
+            objectName: "windowSplitRecoveryDialog"
+            viewModel: root.mainView.recoveryDialog
+            blurSource: content
+        }
+    }
+    // The confirmation alerts and the dialog layer's alerts.
+    WindowAlertLayer {
+        objectName: "windowAlertLayer"
+        anchors.fill: parent
+        host: root.mainView.dialogHost
+        blurSource: content
+    }
+
+    // The add-to-recipe feedback, above everything.
+    LibraryFeedbackLayer {
+        objectName: "libraryFeedbackLayer"
+        anchors.fill: parent
+        mainView: root.mainView
+    }
+}

@@ -1,0 +1,31 @@
+import QtQuick
+import Zarid.Recipes
+import Zarid.MainWindow
+
+// The recipes mode: the recipe browser over the window's recipes state,
+// rebuilt from its root whenever the window gives it a new identity.
+Item {
+    id: root
+
+    required property MainViewModel mainView
+    property var store: null
+    property var authService: null
+    property var profileService: null
+    property var reachability: null
+
+    Loader {
+        id: browser
+        objectName: "recipesBrowser"
+        anchors.fill: parent
+        property string identity: root.mainView.recipeViewID
+        onIdentityChanged: { active = false; active = true }
+        sourceComponent: RecipesView {
+            objectName: "recipesView"
+            modeState: root.mainView.recipesMode
+            store: root.store
+            authService: root.authService
+            profileService: root.profileService
+            reachability: root.reachability
+        }
+    }
+}

@@ -1,0 +1,527 @@
+// The main window's state without QML: launch mode, settings, the gate,
+// texts, the library row, the working edit, template slots, add-to-recipe
+// feedback, window reactions and the keys that act on the library.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+#include "editor/PendingEdit.hpp"
+#include "mainwindow/MainViewFixture.hpp"
+#include "mainwindow/MainWindowRules.hpp"
+
+using namespace zarid;
+using namespace zarid::mainwindow;
+using zarid::test::MainViewFixture;
+using zarid::test::QmlHarness;
+using zarid::test::samplesDir;
+using zarid::test::writeFile;
+
+namespace fs = std::filesystem;
+
+// ---- Pure rules ----
+
+TEST(MainWindowRules, InitialViewMode) {
+    const std::vector<std::pair<std::optional<std::string>, ViewMode>> rows = {
+        {std::nullopt, ViewMode::recipes}, {"library", ViewMode::library}, {"recipes", ViewMode::recipes},
+        {"editor", ViewMode::recipes},     {"Library", ViewMode::recipes}, {"", ViewMode::recipes},
+    };
+    for (const auto& [stored, mode] : rows) EXPECT_EQ(initialViewMode(stored), mode) << stored.value_or("<none>");
+}
+
+TEST(MainWindowRules, ApplyCompletionMessage) {
+    ApplyCompletionSummary none{12, 12, {}};
+    EXPECT_EQ(none.message(), "Applied 12 of 12 images.");
+    ApplyCompletionSummary five{12, 7, {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}};
+    EXPECT_EQ(five.message(), "Applied 7 of 12. Failed: a.jpg, b.jpg, c.jpg, d.jpg, e.jpg");
+    ApplyCompletionSummary seven{12, 5, {"a", "b", "c", "d", "e", "f", "g"}};
+    EXPECT_EQ(seven.message(), "Applied 5 of 12. Failed: a, b, c, d, e, \xE2\x80\xA6");
+}
+
+TEST(MainWindowRules, LibraryColumnWidths) {
+    struct Row {
+        const char* name;
+        double width;
+        bool nav, preview;
+        double navShare, previewShare;
+        double n, g, p;
+    };
+    const Row rows[] = {
+        {"defaults at 900", 900, true, true, 1.0 / 6, 1.0 / 3, 141, 423, 282},
+        {"both hidden", 900, false, false, 1.0 / 6, 1.0 / 3, 0, 900, 0},
+        {"sidebar hidden", 627, false, true, 1.0 / 6, 1.0 / 3, 0, 400, 200},
+        {"narrow: sidebar and preview at their minimums", 500, true, true, 1.0 / 6, 1.0 / 3, 120, 223, 200},
+        {"largest shares leave the gallery its minimum", 1054, true, true, 0.4, 0.6, 400, 200, 600},
+        {"both hidden, tiny", 100, false, false, 1.0 / 6, 1.0 / 3, 0, 200, 0},
+    };
+    for (const Row& r : rows) {
+        const auto c = LibraryColumns::compute(r.width, r.nav, r.preview, r.navShare, r.previewShare);
+        EXPECT_NEAR(c.navigator, r.n, 1e-9) << r.name;
+        EXPECT_NEAR(c.gallery, r.g, 1e-9) << r.name;
+        EXPECT_NEAR(c.preview, r.p, 1e-9) << r.name;
+    }
+}
+
+TEST(MainWindowRules, DividerDragsStopAtTheirLimits) {
+    const auto c = LibraryColumns::compute(900, true, true, 1.0 / 6, 1.0 / 3); // A = 846
+    EXPECT_DOUBLE_EQ(c.navigatorFractionAfterDrag(10000), 0.4);
+    EXPECT_DOUBLE_EQ(c.navigatorFractionAfterDrag(-10000), 120.0 / 846);
+    EXPECT_DOUBLE_EQ(c.navigatorFractionAfterDrag(30), (141.0 + 30) / 846);
+    EXPECT_DOUBLE_EQ(c.previewFractionAfterDrag(-10000), 0.6);
+    EXPECT_DOUBLE_EQ(c.previewFractionAfterDrag(10000), 200.0 / 846);
+    EXPECT_DOUBLE_EQ(c.previewFractionAfterDrag(-20), (282.0 + 20) / 846);
+}
+
+TEST(MainWindowRules, AddToRecipeTexts) {
+    EXPECT_EQ(addToRecipeSuccessPrefix(1), "Added to");
+    EXPECT_EQ(addToRecipeSuccessPrefix(3), "Added 3 photos to");
+    EXPECT_EQ(addToRecipeFailureMessage({{"a.jpg", "Timed out"}}), "Couldn't upload 1 photo: a.jpg: Timed out");
+    EXPECT_EQ(addToRecipeFailureMessage({{"a.jpg", "Timed out"}, {"b.jpg", "Offline"}}),
+              "Couldn't upload 2 photos: a.jpg: Timed out; b.jpg: Offline");
+}
+
+TEST(MainWindowRules, FollowingPhotos) {
+    const std::vector<fs::path> abcde = {"A", "B", "C", "D", "E"};
+    EXPECT_EQ(followingPhotoURLs(abcde, "D", 3), (std::vector<fs::path>{"E", "A", "B"}));
+    EXPECT_EQ(followingPhotoURLs({"A", "B"}, "A", 3), (std::vector<fs::path>{"B"}));
+    EXPECT_EQ(followingPhotoURLs({"A"}, "A", 3), (std::vector<fs::path>{}));
+    EXPECT_EQ(followingPhotoURLs(abcde, "Z", 3), (std::vector<fs::path>{}));
+}
+
+// ---- Settings and the gate ----
+
+TEST_F(MainViewFixture, JunkSettingsReadAsDefaults) {
+    settings->setValue("navigatorFraction", "wide");
+    settings->setValue("previewFraction", std::numeric_limits<double>::quiet_NaN());
+    settings->setValue("aspectLocked", "perhaps");
+    settings->setValue("cropGridType", "golden ratio");
+    settings->setValue("activeInspectorPanel", "sideways");
+    session->setSettings(settings.get());
+    MainView& v = make();
+    EXPECT_DOUBLE_EQ(v.navigatorFraction(), 1.0 / 6);
+    EXPECT_DOUBLE_EQ(v.previewFraction(), 1.0 / 3);
+    EXPECT_TRUE(session->editState().crop.aspectLocked);
+    EXPECT_EQ(session->editState().gridType, GridType::thirds);
+    EXPECT_EQ(session->activePanel(), InspectorPanel::info);
+    EXPECT_EQ(v.viewMode(), ViewMode::recipes);
+}
+
+TEST_F(MainViewFixture, StoredSettingsAreRead) {
+    settings->setValue("navigatorFraction", 0.25);
+    settings->setValue("aspectLocked", false);
+    settings->setValue("cropGridType", "Golden Ratio");
+    settings->setValue("lastBrowseTab", "library");
+    MainView& v = make();
+    EXPECT_DOUBLE_EQ(v.navigatorFraction(), 0.25);
+    EXPECT_FALSE(session->editState().crop.aspectLocked);
+    EXPECT_EQ(session->editState().gridType, GridType::goldenRatio);
+    EXPECT_EQ(v.viewMode(), ViewMode::library);
+}
+
+TEST_F(MainViewFixture, ModalGate) {
+    EXPECT_FALSE(make().isModalPresented());
+    using Set = std::function<void(MainView&)>;
+    const std::vector<std::pair<const char*, Set>> rows = {
+        {"delete alert", [](MainView& m) { m.setShowDeleteAlert(true); }},
+        {"reset alert", [](MainView& m) { m.setShowResetAlert(true); }},
+        {"apply dialog", [](MainView& m) { m.setShowApplyAlert(true); }},
+        {"apply result", [](MainView& m) { m.setShowApplyCompleteAlert(true); }},
+        {"split recovery", [](MainView& m) { m.setDialogShown(MainView::Dialog::splitRecovery, true); }},
+        {"download", [](MainView& m) { m.setDialogShown(MainView::Dialog::download, true); }},
+        {"folder delete", [](MainView& m) { m.setFolderPendingDelete("/tmp/x"); }},
+        {"account sheet", [](MainView& m) { m.setShowProfile(true); }},
+        {"camera picker", [](MainView& m) { m.setShowCameraPicker(true); }},
+        {"shortcut overlay only", [](MainView& m) { m.setShowShortcutOverlay(true); }},
+        // Mended: these took no part in the gate.
+        {"rename", [](MainView& m) { m.setRenamingFile("/tmp/a.jpg"); }},
+        {"recipe editor", [](MainView& m) { m.recipesMode()->setEditorSession(RecipeEditorSession::blank()); }},
+        {"slot picker", [](MainView& m) { m.setEditingSlotIndex(1); }},
+    };
+    for (const auto& [name, set] : rows) {
+        view.reset();
+        MainView& fresh = make();
+        set(fresh);
+        EXPECT_TRUE(fresh.isModalPresented()) << name;
+    }
+}
+
+// ---- Toolbar routines and recipes navigation ----
+
+TEST_F(MainViewFixture, RecipesNavigationDepthAndPop) {
+    settings->setValue("lastBrowseTab", "recipes");
+    MainView& v = make();
+    RecipesModeState& recipes = *v.recipesMode();
+    recipes.pushAuthor("11111111-1111-1111-1111-111111111111");
+    recipes.pushAuthor("22222222-2222-2222-2222-222222222222");
+    v.setRecipesShowCompare(true);
+    EXPECT_EQ(v.recipesNavDepth(), 3);
+    v.popRecipesNavigation();
+    EXPECT_FALSE(v.recipesShowCompare());
+    EXPECT_EQ(recipes.navDepth(), 2);
+    v.popRecipesNavigation();
+    EXPECT_EQ(recipes.navDepth(), 1);
+    v.setViewMode(ViewMode::library);
+    EXPECT_EQ(v.recipesNavDepth(), 0);
+    // The recipes tab from another mode empties the path; again while there
+    // it rebuilds the browser.
+    v.setModeFromToolbar("recipes");
+    EXPECT_EQ(recipes.navDepth(), 0);
+    const QString id = v.recipeViewID();
+    v.setModeFromToolbar("recipes");
+    EXPECT_NE(v.recipeViewID(), id);
+}
+
+TEST_F(MainViewFixture, ConfirmDeleteSelection) {
+    MainView& v = make();
+    v.confirmDeleteSelection(); // nothing selected, no folder
+    EXPECT_FALSE(v.showDeleteAlert());
+    EXPECT_TRUE(v.folderPendingDelete().isEmpty());
+    const fs::path folder = openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"}});
+    v.confirmDeleteSelection(); // nothing selected: the open folder
+    EXPECT_EQ(v.folderPendingDelete().toStdString(), folder.string());
+    v.setFolderPendingDelete({});
+    library->selectImage(0);
+    v.confirmDeleteSelection();
+    EXPECT_TRUE(v.showDeleteAlert());
+}
+
+// ---- Window reactions ----
+
+TEST_F(MainViewFixture, ModeChangesAreLoggedReportedAndRemembered) {
+    settings->setValue("lastBrowseTab", "library");
+    MainView& v = make();
+    v.setViewMode(ViewMode::editor);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].first, "mode_switched");
+    EXPECT_EQ(events[0].second.value("from").toString(), "library");
+    EXPECT_EQ(events[0].second.value("to").toString(), "editor");
+    EXPECT_TRUE(loggedLine("viewMode change library -> editor"));
+    EXPECT_EQ(settings->value("lastBrowseTab").toString(), "library");
+    v.setTemplateSlotOverrideURL(2, fs::path("/x/c.jpg"));
+    v.setEditingSlotIndex(2);
+    v.setViewMode(ViewMode::recipes);
+    EXPECT_EQ(settings->value("lastBrowseTab").toString(), "recipes");
+    EXPECT_EQ(v.editingSlotIndex(), -1);
+    EXPECT_EQ(v.templateSlotSourceURL(2), std::nullopt);
+}
+
+TEST_F(MainViewFixture, AFinishedRunRaisesItsSummary) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 10; ++i) files.emplace_back("fujifilm/X-S10-Clarity-5.JPG", "p" + std::to_string(i) + ".jpg");
+    const fs::path folder = openFolderWith(files);
+    PendingEditMap edits;
+    for (const auto& [sample, name] : files) {
+        PendingEdit edit = PendingEdit::from(EditState::forPhoto(100, 100), Date::now());
+        edit.levels.exposure = 0.5;
+        edits[name] = edit;
+    }
+    library->ratingStore()->setPendingEdits(edits);
+    renderer = [](const fs::path& source, const fs::path& destination, const PendingEdit&) {
+        const auto name = source.filename().string();
+        if (name == "p2.jpg" || name == "p5.jpg" || name == "p7.jpg") return false;
+        fs::copy_file(source, destination, fs::copy_options::overwrite_existing);
+        return true;
+    };
+    MainView& v = make();
+    const fs::path target = folder / "edited";
+    v.batchRunner()->run(folder, ApplyMode::exportTo(target), edits, *library->ratingStore());
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return v.batchRunner()->phase() == BatchApplyRunner::Phase::finished; }, 30000));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(v.applyCompleteSummary().has_value());
+    EXPECT_EQ(v.applyCompleteSummary()->total, 10);
+    EXPECT_EQ(v.applyCompleteSummary()->succeeded, 7);
+    EXPECT_EQ(v.applyCompleteSummary()->failed.size(), 3u);
+    EXPECT_TRUE(v.showApplyCompleteAlert());
+    EXPECT_EQ(v.thumbnailVersion(), 1);
+}
+
+// ---- Add to recipe ----
+
+namespace {
+Recipe recipeNamed(const std::string& name) {
+    Recipe r;
+    r.id = Uuid::random();
+    r.name = name;
+    return r;
+}
+} // namespace
+
+TEST_F(MainViewFixture, AddToRecipeToastAndItsDelay) {
+    std::vector<std::shared_ptr<QPromise<RecipeStore::PhotoUploadResult>>> promises;
+    uploadPhotos = [&](std::vector<QUrl>, Recipe) {
+        auto p = std::make_shared<QPromise<RecipeStore::PhotoUploadResult>>();
+        p->start();
+        promises.push_back(p);
+        return p->future();
+    };
+    MainView& v = make();
+    auto finish = [&](std::size_t i, RecipeStore::PhotoUploadResult r) {
+        promises[i]->addResult(r);
+        promises[i]->finish();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    v.addLibraryPhotosToRecipe({QUrl::fromLocalFile("/x/a.jpg")}, recipeNamed("Kodachrome"));
+    finish(0, {{"a.jpg"}, {}, {}});
+    EXPECT_EQ(v.librarySuccessMessage(), "Added to Kodachrome");
+    clock->advance(std::chrono::milliseconds(1000));
+    v.addLibraryPhotosToRecipe({}, recipeNamed("Velvia"));
+    finish(1, {{"a.jpg", "b.jpg", "c.jpg"}, {}, {}});
+    EXPECT_EQ(v.librarySuccessMessage(), "Added 3 photos to Velvia");
+    clock->advance(std::chrono::milliseconds(2400));
+    EXPECT_FALSE(v.librarySuccessMessage().isEmpty()); // 2.5 s after the latest success
+    clock->advance(std::chrono::milliseconds(100));
+    EXPECT_TRUE(v.librarySuccessMessage().isEmpty());
+}
+
+TEST_F(MainViewFixture, OvertakenAddToRecipeStillReportsRefusalsAndFailures) {
+    std::vector<std::shared_ptr<QPromise<RecipeStore::PhotoUploadResult>>> promises;
+    uploadPhotos = [&](std::vector<QUrl>, Recipe) {
+        auto p = std::make_shared<QPromise<RecipeStore::PhotoUploadResult>>();
+        p->start();
+        promises.push_back(p);
+        return p->future();
+    };
+    MainView& v = make();
+    v.addLibraryPhotosToRecipe({}, recipeNamed("First"));
+    v.addLibraryPhotosToRecipe({}, recipeNamed("Second"));
+    RecipeStore::PhotoUploadResult first;
+    first.storedNames = {"a.jpg"};
+    first.refusals = {RecipePhotoValidator::Rejection{"file:///x/b.jpg", {}}};
+    first.failures = {RecipeStore::PhotoFailure{"file:///x/c.jpg", "Timed out", nullptr}};
+    promises[0]->addResult(first);
+    promises[0]->finish();
+    QTest::qWait(10);
+    EXPECT_TRUE(v.librarySuccessMessage().isEmpty()); // the overtaken success is dropped
+    EXPECT_EQ(v.libraryRejectionCount(), 1);
+    EXPECT_EQ(v.libraryUploadError(), "Couldn't upload 1 photo: c.jpg: Timed out");
+    EXPECT_TRUE(v.isModalPresented());
+    // A mode change overtakes the second request too.
+    v.setViewMode(ViewMode::editor);
+    promises[1]->addResult(RecipeStore::PhotoUploadResult{{"d.jpg"}, {}, {}});
+    promises[1]->finish();
+    QTest::qWait(10);
+    EXPECT_TRUE(v.librarySuccessMessage().isEmpty());
+}
+
+// ---- Working edit ----
+
+TEST_F(MainViewFixture, WorkingEditIsLoadedAndStored) {
+    settings->setValue("lastBrowseTab", "library");
+    openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"}, {"fujifilm/X-T50-Clarity-5.JPG", "b.jpg"}});
+    // b.jpg has a stored edit whose crop is far wider than the photo.
+    PendingEdit stored = PendingEdit::from(EditState::forPhoto(20000, 100), Date::now());
+    stored.crop.cropPixels = Rect{{0, 0}, {20000, 100}};
+    stored.levels.exposure = 0.5;
+    library->ratingStore()->setPendingEdit(stored, "b.jpg", true);
+    const PendingEdit before = library->ratingStore()->pendingEdits().at("b.jpg");
+    MainView& v = make();
+
+    openInEditor(1);
+    // Loading stores nothing.
+    session->setLightValue("Exposure", 0.5); // the same value: no change
+    endLoad();
+    EXPECT_EQ(library->ratingStore()->pendingEdits().at("b.jpg").lastModified, before.lastModified);
+    // The crop was fitted into the decoded photo.
+    const auto size = document.imageSize();
+    EXPECT_LE(session->editState().crop.cropPixels.size.width, size.width());
+    EXPECT_EQ(session->editState().crop.sourceWidth, size.width());
+    EXPECT_DOUBLE_EQ(session->editState().levels.exposure, 0.5);
+
+    // An edit back to every default removes the pending edit.
+    session->setLightValue("Exposure", 0);
+    session->changeCropAspect(QStringLiteral("original"));
+    EditState reset = session->editState();
+    reset.reset();
+    session->setEditState(reset);
+    EXPECT_EQ(library->ratingStore()->pendingEdits().count("b.jpg"), 0u);
+
+    // The grid changed to Diagonal; a second photo writes "Thirds".
+    session->setGridType(GridType::diagonal);
+    EXPECT_EQ(settings->value("cropGridType").toString(), "Diagonal");
+    v.navigateEditor(0);
+    ASSERT_TRUE(QmlHarness::waitFor([this] { return document.fileURL().toLocalFile().endsWith("a.jpg") &&
+                                                      document.hasImage() && !document.isLoading(); }, 10000));
+    EXPECT_EQ(settings->value("cropGridType").toString(), "Thirds");
+    endLoad();
+
+    // Changes while another mode shows are not stored.
+    v.setViewMode(ViewMode::library);
+    session->setLightValue("Exposure", 1.0);
+    EXPECT_EQ(library->ratingStore()->pendingEdits().count("a.jpg"), 0u);
+    v.setViewMode(ViewMode::editor);
+    session->setLightValue("Exposure", 0.75);
+    EXPECT_DOUBLE_EQ(library->ratingStore()->pendingEdits().at("a.jpg").levels.exposure, 0.75);
+}
+
+TEST_F(MainViewFixture, TemplateSlotSources) {
+    openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "A.jpg"},
+                    {"fujifilm/X-T50-Clarity-5.JPG", "B.jpg"},
+                    {"fujifilm/X-T50-Clarity+5.JPG", "C.jpg"},
+                    {"fujifilm/X-T50-CC-off-weak.JPG", "D.jpg"},
+                    {"fujifilm/X-T50-CC-strong-off.JPG", "E.jpg"}});
+    MainView& v = make();
+    const fs::path folder = dir.path() / "photos";
+    document.load(QUrl::fromLocalFile(QString::fromStdString((folder / "D.jpg").string())));
+    ASSERT_TRUE(QmlHarness::waitFor([this] { return document.hasImage(); }, 10000));
+    EXPECT_EQ(v.templateSlotSourceURL(0), folder / "D.jpg");
+    EXPECT_EQ(v.templateSlotSourceURL(1), folder / "E.jpg");
+    EXPECT_EQ(v.templateSlotSourceURL(2), folder / "A.jpg");
+    EXPECT_EQ(v.templateSlotSourceURL(3), folder / "B.jpg");
+    EXPECT_EQ(v.templateSlotSourceURL(4), std::nullopt);
+    EXPECT_EQ(v.templateSlotSourceURL(-1), std::nullopt);
+    v.setTemplateSlotOverrideURL(2, folder / "C.jpg");
+    EXPECT_EQ(v.templateSlotSourceURL(2), folder / "C.jpg");
+    v.clearTemplateSlotOverrides();
+    EXPECT_EQ(v.templateSlotSourceURL(2), folder / "A.jpg");
+}
+
+// ---- Keys acting on the library ----
+
+TEST_F(MainViewFixture, KeysRateAndWaitBehindTheGate) {
+    settings->setValue("lastBrowseTab", "library");
+    openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"}});
+    MainView& v = make();
+    library->selectImage(0);
+    EXPECT_TRUE(v.handleKey(Qt::Key_3, 0, false, false));
+    EXPECT_EQ(library->ratingStore()->ratingOf("a.jpg"), 3);
+    v.setShowDeleteAlert(true);
+    EXPECT_FALSE(v.handleKey(Qt::Key_5, 0, false, false));
+    EXPECT_EQ(library->ratingStore()->ratingOf("a.jpg"), 3);
+    v.setShowDeleteAlert(false);
+    EXPECT_FALSE(v.handleKey(Qt::Key_5, 0, false, true)); // a text field has the focus
+    EXPECT_TRUE(v.handleKey(Qt::Key_Question, Qt::ShiftModifier, false, false));
+    EXPECT_TRUE(v.showShortcutOverlay());
+    EXPECT_FALSE(v.handleKey(Qt::Key_5, 0, false, false));
+    EXPECT_TRUE(v.handleKey(Qt::Key_Escape, 0, false, false));
+    EXPECT_FALSE(v.showShortcutOverlay());
+}
+
+TEST_F(MainViewFixture, ClipboardKeysCopyPasteMoveAndDuplicate) {
+    settings->setValue("lastBrowseTab", "library");
+    const fs::path folder = openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"},
+                                            {"fujifilm/X-T50-Clarity-5.JPG", "b.jpg"},
+                                            {"fujifilm/X-T50-Clarity+5.JPG", "c.jpg"}});
+    MainView& v = make();
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) library->toggleSelection(folder / n);
+    EXPECT_TRUE(v.handleKey(Qt::Key_C, Qt::ControlModifier, false, false));
+    EXPECT_EQ(clipboard.readFiles().size(), 3u);
+
+    // Paste into the same folder makes numbered copies.
+    clipboard.writeFiles({folder / "a.jpg"});
+    EXPECT_TRUE(v.handleKey(Qt::Key_V, Qt::ControlModifier, false, false));
+    settle();
+    EXPECT_TRUE(fs::exists(folder / "a 2.jpg"));
+
+    // The paste filter: a folder, a hidden file, a reserved name and a text
+    // file are refused; a capitalised extension is accepted.
+    const fs::path other = mkdir("other");
+    writeFile(other / ".hidden.jpg", "x");
+    writeFile(other / "notes.txt", "x");
+    writeFile(other / ".zarid-metadata.json", "{}");
+    clipboard.writeFiles({other, other / ".hidden.jpg", other / "notes.txt", other / ".zarid-metadata.json"});
+    EXPECT_FALSE(v.handleKey(Qt::Key_V, Qt::ControlModifier, false, false));
+    fs::copy_file(samplesDir() / "fujifilm/X-T50-CC-off-weak.JPG", other / "MOVED.JPG");
+    clipboard.writeFiles({other / "notes.txt", other / "MOVED.JPG"});
+    EXPECT_TRUE(v.handleKey(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier, false, false));
+    settle();
+    EXPECT_TRUE(fs::exists(folder / "MOVED.JPG"));
+    EXPECT_FALSE(fs::exists(other / "MOVED.JPG"));
+
+    // Holding Ctrl+D duplicates once.
+    library->clearSelection();
+    library->selectImage(*library->unfilteredIndex(folder / "b.jpg"));
+    EXPECT_TRUE(v.handleKey(Qt::Key_D, Qt::ControlModifier, false, false));
+    EXPECT_FALSE(v.handleKey(Qt::Key_D, Qt::ControlModifier, true, false));
+    settle();
+    int copies = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind("b copy", 0) == 0) ++copies;
+    EXPECT_EQ(copies, 1);
+}
+
+// ---- The apply that rewrites the open photo ----
+
+namespace {
+
+class DoubleApply : public MainViewFixture {
+protected:
+    // An edit in the editor, an overwrite apply from the library (stopped
+    // once the open photo is written when `stop`), the editor again, a
+    // second apply: the edit is never applied twice.
+    void applyTwice(bool stop) {
+        settings->setValue("lastBrowseTab", "library");
+        const fs::path folder = openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"},
+                                                {"fujifilm/X-T50-Clarity-5.JPG", "b.jpg"},
+                                                {"fujifilm/X-T50-Clarity+5.JPG", "c.jpg"}});
+        MainView& v = make();
+        openInEditor(0);
+        endLoad();
+        session->setLightValue("Exposure", 1.0);
+        ASSERT_EQ(library->ratingStore()->pendingEdits().count("a.jpg"), 1u);
+        v.selectMode(ViewMode::library);
+        if (stop)
+            checkpoint = [&v](BatchApplyRunner::Checkpoint point, const std::string& name) {
+                if (point == BatchApplyRunner::Checkpoint::installed && name == "a.jpg") v.batchRunner()->cancel();
+            };
+        const int thumbnails = v.thumbnailVersion();
+        auto apply = [&] {
+            v.batchRunner()->run(folder, ApplyMode::overwrite(), library->ratingStore()->pendingEdits(),
+                                 *library->ratingStore());
+            ASSERT_TRUE(QmlHarness::waitFor(
+                [&] { return v.batchRunner()->phase() == BatchApplyRunner::Phase::finished ||
+                             v.batchRunner()->phase() == BatchApplyRunner::Phase::idle; },
+                30000));
+            QCoreApplication::processEvents();
+        };
+        apply();
+        checkpoint = nullptr;
+        // A stopped run raises no result, a finished one does; both refresh.
+        EXPECT_EQ(v.showApplyCompleteAlert(), !stop);
+        if (!stop) {
+            EXPECT_EQ(v.applyCompleteMessage(), "Applied 1 of 1 images.");
+        }
+        EXPECT_GT(v.thumbnailVersion(), thumbnails);
+        EXPECT_EQ(library->ratingStore()->pendingEdits().count("a.jpg"), 0u);
+        const auto written = fs::last_write_time(folder / "a.jpg");
+
+        // Back in the editor the photo holds its edit: the working edit is
+        // the untouched one, with nothing to undo, and nothing is pending.
+        v.setShowApplyCompleteAlert(false);
+        v.selectMode(ViewMode::editor);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return document.hasImage() && !document.isLoading(); }, 10000));
+        endLoad();
+        EXPECT_DOUBLE_EQ(session->editState().levels.exposure, 0);
+        EXPECT_FALSE(session->undoHistory()->canUndo());
+        EXPECT_EQ(library->ratingStore()->pendingEdits().count("a.jpg"), 0u);
+        // A second apply does not write the photo again.
+        v.selectMode(ViewMode::library);
+        apply();
+        EXPECT_EQ(fs::last_write_time(folder / "a.jpg"), written);
+    }
+};
+
+} // namespace
+
+TEST_F(DoubleApply, AfterAFinishedRun) { applyTwice(false); }
+
+TEST_F(DoubleApply, AfterAStoppedRun) { applyTwice(true); }
+
+TEST_F(MainViewFixture, EditsCopyAndPasteByKeys) {
+    settings->setValue("lastBrowseTab", "library");
+    openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"}, {"fujifilm/X-T50-Clarity-5.JPG", "b.jpg"}});
+    PendingEdit edit = PendingEdit::from(EditState::forPhoto(100, 100), Date::now());
+    edit.levels.exposure = 0.5;
+    library->ratingStore()->setPendingEdit(edit, "a.jpg", true);
+    MainView& v = make();
+    library->selectImage(1); // b.jpg: nothing copied yet, nothing to paste
+    EXPECT_FALSE(v.handleKey(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, false, false));
+    library->selectImage(0);
+    EXPECT_TRUE(v.handleKey(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, false, false));
+    library->selectImage(1);
+    EXPECT_TRUE(v.handleKey(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, false, false));
+    ASSERT_EQ(library->ratingStore()->pendingEdits().count("b.jpg"), 1u);
+    EXPECT_DOUBLE_EQ(library->ratingStore()->pendingEdits().at("b.jpg").levels.exposure, 0.5);
+}
