@@ -902,4 +902,6 @@ void MainView::setHandToggled(bool on) {
     emit heldKeysChanged();
 }
 
+QObject* MainView::librarySourcesObject() const { return services_.sources; }
+
 } // namespace zarid

@@ -71,6 +71,8 @@ class MainView : public QObject,
     QML_UNCREATABLE("made by the application while a user is signed in")
     Q_PROPERTY(QString viewMode READ viewModeText NOTIFY viewModeChanged)
     Q_PROPERTY(zarid::PhotoLibrary* library READ library CONSTANT)
+    // The library's folder sources (the recipe editor's photo picker lists them); null without.
+    Q_PROPERTY(QObject* librarySources READ librarySourcesObject CONSTANT)
     Q_PROPERTY(zarid::ImageDocument* document READ document CONSTANT)
     Q_PROPERTY(zarid::EditorSession* session READ session CONSTANT)
     Q_PROPERTY(zarid::LibraryLayoutSettings* layout READ layout CONSTANT)
@@ -158,6 +160,7 @@ public:
 
     // ---- Services ----
     PhotoLibrary* library() const { return services_.library; }
+    QObject* librarySourcesObject() const;
     ImageDocument* document() const { return services_.document; }
     EditorSession* session() const { return services_.session; }
     LibraryLayoutSettings* layout() const { return services_.layout; }

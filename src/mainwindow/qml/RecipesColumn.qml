@@ -26,6 +26,8 @@ Item {
             authService: root.authService
             profileService: root.profileService
             reachability: root.reachability
+            library: root.mainView.library
+            librarySources: root.mainView.librarySources
         }
     }
 }
