@@ -3,9 +3,11 @@ import Zarid.Ui
 
 // The draggable strip between two library columns: transparent, 27 points
 // wide, with a small grip that brightens under the pointer. A drag that has
-// gone 10 points from the press reports, on every move, the pointer's
-// horizontal distance from where it grabbed the divider; the owner clamps
-// and stores the width.
+// gone 10 points from the press reports, on every move, how far the pointer
+// went horizontally since the last report, in window coordinates (the
+// divider itself moves with the widths, so its own coordinates would count a
+// move twice or not at all, depending on when the layout catches up); the
+// owner adds it to the column, clamps and stores the width.
 Item {
     id: root
 
@@ -46,18 +48,23 @@ Item {
         hoverEnabled: true
         cursorShape: Qt.SizeHorCursor
         property point pressPoint
+        property real lastReportedX: 0
         property bool dragging: false
         onPressed: (mouse) => {
-            pressPoint = Qt.point(mouse.x, mouse.y)
+            pressPoint = mapToItem(null, mouse.x, mouse.y)
+            lastReportedX = pressPoint.x
             dragging = false
         }
         onPositionChanged: (mouse) => {
             if (!pressed) return
-            const dx = mouse.x - pressPoint.x
-            const dy = mouse.y - pressPoint.y
+            const p = mapToItem(null, mouse.x, mouse.y)
+            const dx = p.x - pressPoint.x
+            const dy = p.y - pressPoint.y
             if (!dragging && Math.sqrt(dx * dx + dy * dy) < 10) return
             dragging = true
-            root.drag(dx)
+            const step = p.x - lastReportedX
+            lastReportedX = p.x
+            if (step !== 0) root.drag(step)
         }
         onReleased: dragging = false
         onCanceled: dragging = false
