@@ -323,19 +323,25 @@ private:
 
     // Ctrl+Q; true when zarid then ended by itself.
     bool quit(QProcess& p) {
+        // No window manager: give the window the keyboard first.
+        const QByteArray ids = xdotool({"search", "--onlyvisible", "--pid", QString::number(p.processId())});
+        const QList<QByteArray> windows = ids.trimmed().split('\n');
+        if (!windows.isEmpty() && !windows.last().isEmpty())
+            xdotool({"windowfocus", "--sync", QString::fromLatin1(windows.last())});
         xdotool({"key", "ctrl+q"});
         if (p.waitForFinished(20000)) return true;
         stop(p);
         return false;
     }
 
-    void xdotool(const QStringList& args) {
+    QByteArray xdotool(const QStringList& args) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", display_);
         p.setProcessEnvironment(env);
         p.start("xdotool", args);
         p.waitForFinished(5000);
+        return p.readAllStandardOutput();
     }
 
     // Reads `p` into `out` until it holds `marker`; false on timeout or exit.
