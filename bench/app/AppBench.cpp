@@ -15,7 +15,10 @@
 // dbus-run-session, gnome-keyring-daemon and PostgreSQL's server (as the
 // end-to-end tests do).
 //
-// Run: `bench_app` (both), or --benchmark_filter=Warm / Cold. The counters
+// Run: `bench_app` (both), or --benchmark_filter=Warm / Cold. With
+// ZARID_BENCH_APP_LOG=<file>, zarid logs every com.zarid debug line with its
+// time since start and the last launch's output goes to that file (slower:
+// for where the time goes, not for figures). The counters
 // give rss_mb (VmRSS at the line) and load1 (the machine's one-minute load
 // average as the launch began: the machine is shared, figures under load are
 // noisy).
@@ -178,6 +181,10 @@ public:
         r.seconds = t.nsecsElapsed() / 1e9;
         if (r.drawn) r.rssMb = residentMegabytes(p.processId());
         r.quitByItself = quit(p);
+        if (const QString log = qEnvironmentVariable("ZARID_BENCH_APP_LOG"); !log.isEmpty()) {
+            QFile f(log);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(r.output);
+        }
         return r;
     }
     void emptyStore() { fs::remove_all(home_ / ".cache" / "app.zarid" / "thumbnails"); }
@@ -218,6 +225,11 @@ private:
         env_.insert("ZARID_BACKEND_URL", QString::fromStdString(server_.baseUrl()));
         env_.insert("ZARID_BACKEND_PUBLISHABLE_KEY", "local-test-key");
         env_.insert("QT_LOGGING_RULES", "com.zarid.Gallery.debug=true");
+        if (!qEnvironmentVariableIsEmpty("ZARID_BENCH_APP_LOG")) {
+            // Every zarid line with its time since the process started.
+            env_.insert("QT_MESSAGE_PATTERN", "%{time process} %{if-category}%{category}: %{endif}%{message}");
+            env_.insert("QT_LOGGING_RULES", "com.zarid.*.debug=true");
+        }
         if (!startBus()) return;
         {
             QSettings settings(home + "/.config/zarid/zarid.conf", QSettings::IniFormat);

@@ -99,6 +99,7 @@ Rectangle {
 
     GalleryFirstScreen {
         view: content
+        photoCount: root.viewModel.photos.count
     }
 
     GalleryToolbar {

@@ -2,6 +2,7 @@
 
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -32,13 +33,20 @@ void GalleryFirstScreen::watchWindow(QQuickWindow* window) {
     frames_ = connect(window_, &QQuickWindow::frameSwapped, this, &GalleryFirstScreen::frameDrawn, Qt::QueuedConnection);
 }
 
-GalleryFirstScreen::Screen GalleryFirstScreen::screenOf(QQuickItem* view) {
+void GalleryFirstScreen::setPhotoCount(int count) {
+    if (count == photoCount_) return;
+    photoCount_ = count;
+    emit photoCountChanged();
+}
+
+GalleryFirstScreen::Screen GalleryFirstScreen::screenOf(QQuickItem* view, int photoCount) {
     Screen screen;
     if (!view || !view->window() || !view->isVisible()) return screen;
     const QRectF area = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()))
                             .intersected(QRectF(QPointF(0, 0), view->window()->size()));
     if (area.isEmpty()) return screen;
     bool complete = true;
+    double lowest = area.top(), tallest = 0; // how far down the cells reach
     // Delegates are children in the visual tree, not in the object tree.
     std::function<void(QQuickItem*)> walk = [&](QQuickItem* parent) {
         for (QQuickItem* child : parent->childItems()) {
@@ -47,6 +55,8 @@ GalleryFirstScreen::Screen GalleryFirstScreen::screenOf(QQuickItem* view) {
                 const QRectF r = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
                 if (r.intersects(area) && r.width() > 0 && r.height() > 0) {
                     ++screen.cells;
+                    lowest = std::max(lowest, r.bottom());
+                    tallest = std::max(tallest, r.height());
                     if (!cell->settled()) complete = false;
                 }
             }
@@ -54,7 +64,10 @@ GalleryFirstScreen::Screen GalleryFirstScreen::screenOf(QQuickItem* view) {
         }
     };
     walk(view);
-    screen.complete = screen.cells > 0 && complete;
+    // Cells still being laid out leave the screen short: it is whole once
+    // they reach its bottom (within a row) or every photo has its cell.
+    const bool whole = lowest + 1.5 * tallest >= area.bottom() || screen.cells >= photoCount;
+    screen.complete = screen.cells > 0 && complete && whole;
     return screen;
 }
 
@@ -68,7 +81,7 @@ void GalleryFirstScreen::frameDrawn() {
         emit reportedChanged();
         return;
     }
-    const Screen screen = screenOf(view_);
+    const Screen screen = screenOf(view_, photoCount_);
     if (!screen.complete) return;
     pendingCells_ = screen.cells;
     // Its pictures are in the scene; the next frame draws them.

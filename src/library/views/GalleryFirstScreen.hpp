@@ -16,6 +16,8 @@ class GalleryFirstScreen : public QObject {
     QML_ELEMENT
     // The item whose area is the screen (the gallery's clipped content).
     Q_PROPERTY(QQuickItem* view READ view WRITE setView NOTIFY viewChanged)
+    // How many photos the gallery lists (a shorter listing fills no screen).
+    Q_PROPERTY(int photoCount READ photoCount WRITE setPhotoCount NOTIFY photoCountChanged)
     Q_PROPERTY(bool reported READ reported NOTIFY reportedChanged)
 
 public:
@@ -23,18 +25,22 @@ public:
 
     QQuickItem* view() const { return view_; }
     void setView(QQuickItem* view);
+    int photoCount() const { return photoCount_; }
+    void setPhotoCount(int count);
     bool reported() const { return reported_; }
 
-    // How many thumbnail cells show in `view`'s area, and whether each of
-    // them is settled. 0 cells is never complete.
+    // How many thumbnail cells show in `view`'s area, and whether the screen
+    // is complete: each of them settled, and the cells reaching the area's
+    // bottom unless all `photoCount` photos show. 0 cells is never complete.
     struct Screen {
         int cells = 0;
         bool complete = false;
     };
-    static Screen screenOf(QQuickItem* view);
+    static Screen screenOf(QQuickItem* view, int photoCount);
 
 signals:
     void viewChanged();
+    void photoCountChanged();
     void reportedChanged();
 
 private:
@@ -44,6 +50,7 @@ private:
     QPointer<QQuickItem> view_;
     QPointer<QQuickWindow> window_;
     QMetaObject::Connection frames_;
+    int photoCount_ = 0;
     bool reported_ = false;
     int pendingCells_ = 0; // complete before the last frame: reported after the next one
 };

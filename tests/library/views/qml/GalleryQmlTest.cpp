@@ -110,7 +110,7 @@ TEST_F(GalleryQmlTest, LogsItsFirstDrawnScreenOnce) {
     QQuickItem* content = nullptr;
     log::setSink([&](log::Level level, std::string_view category, std::string_view message) {
         if (level == log::Level::Debug && category == "Gallery")
-            lines.push_back({std::string(message), GalleryFirstScreen::screenOf(content)});
+            lines.push_back({std::string(message), GalleryFirstScreen::screenOf(content, 300)});
     });
     struct Restore {
         ~Restore() { log::setSink(nullptr); }
@@ -126,7 +126,7 @@ TEST_F(GalleryQmlTest, LogsItsFirstDrawnScreenOnce) {
 
     listFakePhotos(300);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !lines.empty(); }, 10000))
-        << GalleryFirstScreen::screenOf(content).cells << " cells, complete " << GalleryFirstScreen::screenOf(content).complete;
+        << GalleryFirstScreen::screenOf(content, 300).cells << " cells, complete " << GalleryFirstScreen::screenOf(content, 300).complete;
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].screen.complete);
     EXPECT_GT(lines[0].screen.cells, 8);
