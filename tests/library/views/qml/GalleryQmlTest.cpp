@@ -138,6 +138,21 @@ TEST_F(GalleryQmlTest, LogsItsFirstDrawnScreenOnce) {
     EXPECT_EQ(lines.size(), 1u);
 }
 
+// A listing shorter than the screen is whole once every photo has its cell.
+TEST_F(GalleryQmlTest, LogsAShortListingOnceEveryPhotoShows) {
+    std::vector<std::string> lines;
+    log::setSink([&](log::Level level, std::string_view category, std::string_view message) {
+        if (level == log::Level::Debug && category == "Gallery") lines.emplace_back(message);
+    });
+    struct Restore {
+        ~Restore() { log::setSink(nullptr); }
+    } restore;
+    listFakePhotos(3);
+    ASSERT_NE(show(kRoot), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lines.empty(); }, 10000));
+    EXPECT_EQ(lines, std::vector<std::string>{"first screen drawn: 3 thumbnails"});
+}
+
 TEST_F(GalleryQmlTest, ToolbarSliderAndPopoverClicks) {
     openPhotos("f", 4);
     ASSERT_NE(show(kRoot), nullptr);
