@@ -38,6 +38,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,8 +240,30 @@ private:
     }
     ~Rig() {
         stop(bus_);
+        stopKeyringDaemons();
         server_.stop();
         stop(xvfb_);
+    }
+
+    // The keyring daemons outlive their bus: end those of our private home.
+    void stopKeyringDaemons() const {
+        const std::string home = "HOME=" + home_.string();
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator("/proc", ec)) {
+            const std::string pid = e.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream comm(e.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name != "gnome-keyring-d") continue; // the kernel keeps 15 characters
+            std::ifstream environ(e.path() / "environ");
+            std::string entry;
+            while (std::getline(environ, entry, '\0'))
+                if (entry == home) {
+                    ::kill(std::stoi(pid), SIGTERM);
+                    break;
+                }
+        }
     }
 
     bool startXvfb() {
