@@ -29,6 +29,7 @@ Rectangle {
 
     Item {
         id: content
+        objectName: "galleryContent"
         anchors.fill: parent
         clip: root.galleryState === "photos" || root.galleryState === "noMatch"
 
@@ -94,6 +95,11 @@ Rectangle {
             viewModel: root.viewModel
             onMenuRequested: (p) => menuHost.at = p
         }
+    }
+
+    GalleryFirstScreen {
+        view: content
+        photoCount: root.viewModel.photos.count
     }
 
     GalleryToolbar {

@@ -135,14 +135,19 @@ void ThumbnailItem::reload(bool keepPicture) {
     // A picture of this tier or larger is what the request would answer.
     if (std::max(cached.width(), cached.height()) >= tier_) return;
     requestCache_ = &c;
-    request_ = ThumbnailRequestQueue::of(c).request(path_, static_cast<ThumbnailTier>(tier_),
-                                                    [this, generation](const QImage& image) {
-                                                        request_ = 0;
-                                                        requestCache_.clear();
-                                                        if (generation != generation_) return; // an older key's
-                                                        if (image.isNull()) setLoadFailed(true);
-                                                        else show(image);
-                                                    });
+    // An answer from memory comes before request() returns: the ticket is
+    // kept only while the answer is still to come.
+    constexpr std::uint64_t kAsking = ~std::uint64_t(0);
+    request_ = kAsking;
+    const auto ticket = ThumbnailRequestQueue::of(c).request(path_, static_cast<ThumbnailTier>(tier_),
+                                                             [this, generation](const QImage& image) {
+                                                                 request_ = 0;
+                                                                 requestCache_.clear();
+                                                                 if (generation != generation_) return; // an older key's
+                                                                 if (image.isNull()) setLoadFailed(true);
+                                                                 else show(image);
+                                                             });
+    if (request_ == kAsking) request_ = ticket;
 }
 
 void ThumbnailItem::itemChange(ItemChange change, const ItemChangeData& value) {

@@ -71,6 +71,9 @@ public:
     bool isCloudOnly() const { return cloudOnly_; }
     bool loadFailed() const { return loadFailed_; }
     QSize pictureSize() const { return picture_.size(); }
+    // Shows what its key will show: a picture with no request waiting, or
+    // the failed or cloud-only state.
+    bool settled() const { return loadFailed_ || cloudOnly_ || (!picture_.isNull() && request_ == 0); }
 
 signals:
     void pathChanged();

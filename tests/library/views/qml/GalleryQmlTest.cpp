@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "LibraryQmlFixture.hpp"
+#include "core/Log.hpp"
+#include "library/views/GalleryFirstScreen.hpp"
 #include "library/views/DownloadFromiCloudViewModel.hpp"
 #include "library/views/SplitByDateViewModel.hpp"
 #include "library/views/SplitRecoveryViewModel.hpp"
@@ -94,6 +96,61 @@ TEST_F(GalleryQmlTest, StatesKeepTheToolbar) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("noMatchState")->isVisible(); }));
     EXPECT_TRUE(find("galleryToolbar")->isVisible());
     EXPECT_EQ(find("selectionCount")->property("text").toString(), "0 / 4");
+}
+
+// The gallery's debug line for its first drawn screen (start-up timing reads
+// it): none while the folder is empty; then exactly one, once every cell on
+// the screen shows its picture, naming how many; none on later frames.
+TEST_F(GalleryQmlTest, LogsItsFirstDrawnScreenOnce) {
+    struct Line {
+        std::string text;
+        GalleryFirstScreen::Screen screen;
+    };
+    std::vector<Line> lines;
+    QQuickItem* content = nullptr;
+    log::setSink([&](log::Level level, std::string_view category, std::string_view message) {
+        if (level == log::Level::Debug && category == "Gallery")
+            lines.push_back({std::string(message), GalleryFirstScreen::screenOf(content, 300)});
+    });
+    struct Restore {
+        ~Restore() { log::setSink(nullptr); }
+    } restore;
+    mkdir("empty");
+    sources->openFolder(dir.path() / "empty");
+    settle();
+    ASSERT_NE(show(kRoot), nullptr);
+    content = find("galleryContent");
+    ASSERT_NE(content, nullptr);
+    QTest::qWait(300);
+    EXPECT_TRUE(lines.empty());
+
+    listFakePhotos(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lines.empty(); }, 10000))
+        << GalleryFirstScreen::screenOf(content, 300).cells << " cells, complete " << GalleryFirstScreen::screenOf(content, 300).complete;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].screen.complete);
+    EXPECT_GT(lines[0].screen.cells, 8);
+    EXPECT_EQ(lines[0].text, "first screen drawn: " + std::to_string(lines[0].screen.cells) + " thumbnails");
+    for (int i = 0; i < 5; ++i) {
+        window()->update();
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+// A listing shorter than the screen is whole once every photo has its cell.
+TEST_F(GalleryQmlTest, LogsAShortListingOnceEveryPhotoShows) {
+    std::vector<std::string> lines;
+    log::setSink([&](log::Level level, std::string_view category, std::string_view message) {
+        if (level == log::Level::Debug && category == "Gallery") lines.emplace_back(message);
+    });
+    struct Restore {
+        ~Restore() { log::setSink(nullptr); }
+    } restore;
+    listFakePhotos(3);
+    ASSERT_NE(show(kRoot), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lines.empty(); }, 10000));
+    EXPECT_EQ(lines, std::vector<std::string>{"first screen drawn: 3 thumbnails"});
 }
 
 TEST_F(GalleryQmlTest, ToolbarSliderAndPopoverClicks) {
