@@ -104,6 +104,7 @@ FocusScope {
                     authService: root.authService
                     profileService: root.profileService
                     reachability: root.reachability
+                    sheetHost: recipeSheetHost
                 }
             }
         }
@@ -129,7 +130,13 @@ FocusScope {
         Behavior on opacity { NumberAnimation { duration: 140; easing.type: Easing.OutQuad } }
     }
 
-    // The sheet layer, bottom to top: account, camera picker.
+    // The sheet layer, bottom to top: the recipe editor (laid here by the
+    // recipes column), account, camera picker.
+    Item {
+        id: recipeSheetHost
+        objectName: "recipeSheetHost"
+        anchors.fill: parent
+    }
     Loader {
         id: accountSheet
         anchors.fill: parent

@@ -12,6 +12,7 @@ Item {
     property var authService: null
     property var profileService: null
     property var reachability: null
+    property Item sheetHost: null
 
     Loader {
         id: browser
@@ -28,6 +29,7 @@ Item {
             reachability: root.reachability
             library: root.mainView.library
             librarySources: root.mainView.librarySources
+            sheetHost: root.sheetHost
         }
     }
 }

@@ -27,6 +27,10 @@ Rectangle {
     // editor's photo picker shows; without them the picker has no folders.
     property var library: null
     property var librarySources: null
+    // Where the editor sheet and its photo picker are laid: an item over the
+    // whole window when the host has one (so they stand above its toolbar
+    // and its sheet backdrop), else this view.
+    property Item sheetHost: null
     readonly property RecipeBrowserState browser: browserState
     readonly property alias stack: stack
     readonly property RecipeEditorHost editorHost: editorHost
@@ -231,6 +235,7 @@ Rectangle {
     Loader {
         id: editorLoader
         objectName: "editorSheetLoader"
+        parent: root.sheetHost !== null ? root.sheetHost : root
         anchors.fill: parent
         readonly property bool shown: item !== null
         function follow() {
@@ -253,6 +258,7 @@ Rectangle {
     Loader {
         id: pickerLoader
         objectName: "photoPickerLoader"
+        parent: root.sheetHost !== null ? root.sheetHost : root
         anchors.fill: parent
         readonly property bool shown: item !== null
         function follow() {
