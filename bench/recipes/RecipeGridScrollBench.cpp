@@ -23,9 +23,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
 #include <functional>
 
 #include "account/AccountSetup.hpp"
+#include "editor/MemoryScaledBudget.hpp"
 #include "backend/services/FutureSupport.hpp"
 #include "backend/services/RecipeRepository.hpp"
 #include "recipes/RecipeStoreFiles.hpp"
@@ -38,6 +40,16 @@
 namespace {
 
 using namespace zarid;
+
+// The process's anonymous resident memory (its own heap and stacks, not the
+// mapped code of Qt and Mesa), in MB.
+double anonymousMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("RssAnon:", 0) == 0) return std::stod(line.substr(8)) / 1024.0; // kB
+    return 0;
+}
 
 QGuiApplication& app() {
     static int argc = 1;
@@ -169,6 +181,10 @@ void BM_ScrollRecipeGrid(benchmark::State& state) {
 
     FrameTimes times;
     int coversShown = 0, coversWithImage = 0;
+    // Memory: the process's own pages before the grid exists and after the
+    // scroll, against the photo cache's two memory budgets.
+    const double anonBefore = anonymousMegabytes();
+    double anonAfter = anonBefore;
     for (auto _ : state) {
         QQmlEngine engine;
         account::setUpEngine(engine);
@@ -236,6 +252,7 @@ Rectangle {
             }
         };
         visit(root);
+        anonAfter = std::max(anonAfter, anonymousMegabytes());
         coversShown += shown;
         coversWithImage += withImage;
         delete root;
@@ -247,6 +264,10 @@ Rectangle {
     state.counters["frames"] = static_cast<double>(times.intervals.size());
     state.counters["covers_on_screen"] = coversShown;
     state.counters["covers_with_photo"] = coversWithImage;
+    state.counters["anon_growth_mb"] = anonAfter - anonBefore;
+    state.counters["cache_budget_mb"] =
+        static_cast<double>(memoryScaledBudget(RecipePhotoCache::kMemoryCostLimit) +
+                            memoryScaledBudget(RecipePhotoCache::kDecodedCostLimit)) / 1048576.0;
 }
 BENCHMARK(BM_ScrollRecipeGrid)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
