@@ -129,7 +129,11 @@ Item {
                             Image {
                                 anchors.fill: parent
                                 fillMode: Image.PreserveAspectCrop
-                                source: root.editor.coverURL()
+                                // Follows the photos: the cover is the first.
+                                source: {
+                                    root.editor.photoFilenames
+                                    return root.editor.coverURL()
+                                }
                                 asynchronous: true
                                 Accessible.ignored: true
                             }

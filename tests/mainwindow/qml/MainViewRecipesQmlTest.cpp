@@ -3,6 +3,8 @@
 // panel shows in the editor for the open photo, its Create opens the
 // recipes mode with the editor sheet prefilled from the photo, and an
 // Escape the sheet keeps never reaches the window.
+#include <QDir>
+#include <QFile>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +32,22 @@ using test::centreOf;
 using test::QmlHarness;
 namespace fs = std::filesystem;
 
+// Stored photos land as files under the photo cache's base (a folder
+// address here), where the sheet's tiles and preview read them.
+struct FileStoringRepository : test::MemoryRepository {
+    QString base;
+    QFuture<void> uploadPhoto(Uuid recipe, std::string name, QByteArray bytes) override {
+        for (const char* kind : {"object", "render/image"}) {
+            const QString folder = base + "/storage/v1/" + kind + "/public/recipe-photos/" +
+                                   QString::fromStdString(recipe.toLowerString());
+            QDir().mkpath(folder);
+            QFile file(folder + "/" + QString::fromStdString(name));
+            if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+        }
+        return readyFuture();
+    }
+};
+
 struct NoCameras : UsbDeviceBrowser {
     void start() override {}
     UsbPtpLinkFactory linkFactory() override { return {}; }
@@ -42,14 +60,19 @@ protected:
         mainwindow::setUpEngine(harness.engine());
         camera::setUpEngine(harness.engine(), &cameras);
         RecipePhotoCache::Options options;
-        options.baseURL = "http://127.0.0.1:9"; // nothing answers there
-        options.cacheDir = photoCacheDir.path().toStdString();
+        options.baseURL = QUrl::fromLocalFile(photoCacheDir.path()).toString();
+        options.cacheDir = (photoCacheDir.path() + "/cache").toStdString();
         options.followMemoryPressure = false;
         photoCache = std::make_unique<RecipePhotoCache>(options);
         setViewPhotoCache(photoCache.get());
         session = std::make_unique<EditorSession>();
         session->setDocument(&document);
         session->setSettings(settings.get());
+        repo->base = photoCacheDir.path();
+        RecipeStore::Options storeOptions;
+        storeOptions.folder = (photoCacheDir.path() + "/store").toStdString();
+        storeOptions.photoService = std::make_shared<test::ScriptedPhotos>();
+        store = std::make_unique<RecipeStore>(repo, storeOptions);
     }
     void TearDown() override {
         root.reset();
@@ -57,6 +80,7 @@ protected:
         session.reset();
         setViewPhotoCache(nullptr);
         photoCache.reset();
+        store.reset();
         LibraryQmlFixture::TearDown();
     }
     // A window in the editor on a Fujifilm sample, with the Recipes panel active.
@@ -69,14 +93,14 @@ protected:
         settings->setValue("lastBrowseTab", "library");
         MainView::Services s =
             test::servicesOf({*library, document, *session, *layout, *settings, clipboard, *operations, clock});
-        s.recipeStore = recipes.store.get();
+        s.recipeStore = store.get();
         view = std::make_unique<MainView>(std::move(s));
         session->setActivePanel(InspectorPanel::recipes);
         QVariantMap props{{"mainView", QVariant::fromValue(view.get())},
                           {"gallery", QVariant::fromValue(gallery.get())},
                           {"navigator", QVariant::fromValue(navigator.get())},
                           {"preview", QVariant::fromValue(preview.get())},
-                          {"store", QVariant::fromValue<QObject*>(recipes.store.get())}};
+                          {"store", QVariant::fromValue<QObject*>(store.get())}};
         root = harness.view(R"(
 import Zarid.MainWindow
 Item {
@@ -107,6 +131,20 @@ Item {
         harness.render(root.get(), {1200, 800});
         return root.get();
     }
+    // Whether `a` is drawn above `b`, both laid in the window's sheet layer.
+    bool drawnAbove(QQuickItem* a, QQuickItem* b) {
+        QQuickItem* layer = find("recipeSheetHost");
+        auto underLayer = [layer](QQuickItem* item) {
+            while (item && item->parentItem() != layer) item = item->parentItem();
+            return item;
+        };
+        QQuickItem* la = underLayer(a);
+        QQuickItem* lb = underLayer(b);
+        if (!la || !lb || la == lb) return false;
+        if (la->z() != lb->z()) return la->z() > lb->z();
+        const auto children = layer->childItems();
+        return children.indexOf(la) > children.indexOf(lb);
+    }
     RecipeEditorHost* editorHost() {
         QQuickItem* recipesView = find("recipesView");
         return recipesView ? recipesView->property("editorHost").value<RecipeEditorHost*>() : nullptr;
@@ -118,7 +156,8 @@ Item {
     CameraConnectionStore cameras{std::make_unique<NoCameras>()};
     QTemporaryDir photoCacheDir;
     std::unique_ptr<RecipePhotoCache> photoCache;
-    test::StoreFixture recipes;
+    std::shared_ptr<FileStoringRepository> repo = std::make_shared<FileStoringRepository>();
+    std::unique_ptr<RecipeStore> store;
 };
 
 TEST_F(MainViewRecipesQmlTest, CreateInTheRecipesPanelOpensTheEditorSheetPrefilledFromThePhoto) {
@@ -156,13 +195,22 @@ TEST_F(MainViewRecipesQmlTest, CreateInTheRecipesPanelOpensTheEditorSheetPrefill
     while (layer && layer->objectName() != "recipeSheetHost") layer = layer->parentItem();
     EXPECT_NE(layer, nullptr);
 
+    // "Add photos": the picker stands above the sheet; Escape closes only the picker.
+    host->openPicker();
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return find("photoPickerSheet") != nullptr; }));
+    harness.render(root.get(), {1200, 800});
+    EXPECT_TRUE(drawnAbove(find("photoPickerSheet"), find("recipeEditorSheet")));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return find("photoPickerSheet") == nullptr; }));
+    EXPECT_TRUE(view->recipesMode()->hasEditorSession());
+
     // Escape cancels the sheet (its draft goes); the window's keys are not reached.
     library->selectImage(0);
     QTest::keyClick(window(), Qt::Key_Escape);
     ASSERT_TRUE(QmlHarness::waitFor([&] { return !view->recipesMode()->hasEditorSession(); }));
     EXPECT_EQ(view->viewModeText(), "recipes");
     EXPECT_EQ(library->selectedIndexOrNone(), 0);
-    EXPECT_TRUE(QmlHarness::waitFor([&] { return recipes.repo->deleted.size() == 1; }));
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return repo->deleted.size() == 1; }));
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
 }
 
@@ -188,7 +236,7 @@ TEST_F(MainViewRecipesQmlTest, EscapeOverTheRefusedPhotosDialogKeepsTheEditorOpe
     harness.render(root.get(), {1200, 800});
     EXPECT_TRUE(view->recipesMode()->hasEditorSession()) << "the window's Escape did not drop the editor";
     EXPECT_NE(find("mismatchDialog"), nullptr);
-    EXPECT_TRUE(recipes.repo->deleted.empty());
+    EXPECT_TRUE(repo->deleted.empty());
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
 }
 
