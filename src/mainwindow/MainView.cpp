@@ -102,6 +102,25 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
     connect(recipesMode_, &RecipesModeState::backCountChanged, this, &MainView::recipesNavigationChanged);
     connect(recipesMode_, &RecipesModeState::editorSessionChanged, this, &MainView::presentationChanged);
 
+    // The inspector's Recipes panel matches every recipe the user can see
+    // (published, then own) against the photo open in the editor.
+    QPointer<RecipeStore> store = services_.recipeStore;
+    recipesPanel_ = new InspectorRecipesPanelModel(
+        [store] {
+            return store ? InspectorRecipesMatch::candidates(store->publishedRecipes(), store->customRecipes())
+                         : std::vector<Recipe>{};
+        },
+        [this](const std::filesystem::path& photo, const ImageMetadata& metadata) {
+            createRecipeFromPhoto(photo, metadata);
+        },
+        services_.recipeMetadataReader, this);
+    if (store) {
+        connect(store, &RecipeStore::publishedRecipesChanged, recipesPanel_, &InspectorRecipesPanelModel::recipesChanged);
+        connect(store, &RecipeStore::customRecipesChanged, recipesPanel_, &InspectorRecipesPanelModel::recipesChanged);
+    }
+    connect(services_.library, &PhotoLibrary::selectedImageChanged, this, &MainView::syncRecipesPanelPhoto);
+    connect(this, &MainView::viewModeChanged, this, &MainView::syncRecipesPanelPhoto);
+
     EditorSession* session = services_.session;
     lastUndoable_ = UndoableState::snapshot(session->editState());
     lastAspectLocked_ = session->editState().crop.aspectLocked;
@@ -132,6 +151,7 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
 
     handleAppear();
     documentImageChanged();
+    syncRecipesPanelPhoto();
 }
 
 MainView::~MainView() {
@@ -689,6 +709,28 @@ void MainView::clearLibraryUploadError() {
     libraryUploadError_.clear();
     emit libraryFeedbackChanged();
     emit presentationChanged();
+}
+
+// ---- Recipes from the editor ----
+
+void MainView::syncRecipesPanelPhoto() {
+    // The panel describes the photo open in the editor; outside the editor
+    // nothing is read.
+    const auto selected = services_.library->selectedImageURL();
+    const bool describes = viewMode_ == ViewMode::editor && selected.has_value();
+    recipesPanel_->setPhoto(describes ? QUrl::fromLocalFile(qs(*selected)) : QUrl());
+}
+
+void MainView::openRecipeDetail(const RecipeValue& recipe) {
+    if (!recipe.isValid()) return;
+    recipesMode_->openRecipeDetail(recipe);
+    selectMode(ViewMode::recipes);
+}
+
+bool MainView::createRecipeFromPhoto(const Path& photo, const ImageMetadata& metadata) {
+    if (!recipesMode_->createRecipeFromPhoto(photo, metadata)) return false;
+    selectMode(ViewMode::recipes);
+    return true;
 }
 
 // ---- Window reactions ----

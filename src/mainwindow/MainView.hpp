@@ -47,6 +47,8 @@
 #include "platform/FileClipboard.hpp"
 #include "recipes/Recipe.hpp"
 #include "recipes/services/RecipeStore.hpp"
+#include "recipes/views/InspectorRecipesPanelModel.hpp"
+#include "recipes/views/RecipeValue.hpp"
 #include "recipes/views/RecipesModeState.hpp"
 #include "templates/views/TemplateState.hpp"
 
@@ -90,6 +92,8 @@ class MainView : public QObject,
     // The recipes mode's values that outlive its browser (path, compare view,
     // workspace, queued prefill, recipe editor session).
     Q_PROPERTY(zarid::RecipesModeState* recipesMode READ recipesMode CONSTANT)
+    // The editor inspector's Recipes panel: the recipes matching the photo open in the editor.
+    Q_PROPERTY(zarid::InspectorRecipesPanelModel* recipesPanel READ recipesPanel CONSTANT)
     Q_PROPERTY(double navigatorFraction READ navigatorFraction NOTIFY layoutChanged)
     Q_PROPERTY(double previewFraction READ previewFraction NOTIFY layoutChanged)
     Q_PROPERTY(int galleryColumns READ galleryColumns WRITE setGalleryColumns NOTIFY galleryColumnsChanged)
@@ -142,6 +146,7 @@ public:
         std::shared_ptr<DelayScheduler> scheduler; // the queued end of a load, the toast's delay; Qt timers when null
         Analytics analytics;                // AnalyticsClient::shared() when empty
         UploadPhotos uploadPhotos;          // recipeStore->uploadPhotos when empty
+        InspectorRecipesPanelModel::Reader recipeMetadataReader; // ImageMetadata::read when empty
         BatchApplyRunner::Options batchOptions;
     };
 
@@ -301,6 +306,15 @@ public:
     Q_INVOKABLE void clearLibraryPhotoRejections();
     Q_INVOKABLE void clearLibraryUploadError();
 
+    // ---- Recipes from the editor ----
+    InspectorRecipesPanelModel* recipesPanel() const { return recipesPanel_; }
+    // Opens the recipes mode on that recipe's detail, out of the comparison.
+    Q_INVOKABLE void openRecipeDetail(const zarid::RecipeValue& recipe);
+    // Queues a new recipe prefilled from the photo's camera settings and
+    // switches to the recipes mode, whose browser opens the editor on it;
+    // false, and nothing changes, when the photo carries no recipe settings.
+    bool createRecipeFromPhoto(const Path& photo, const ImageMetadata& metadata);
+
     // ---- Window reactions ----
     void handleAppear();
     void handleViewModeChange(ViewMode from, ViewMode to);
@@ -361,6 +375,7 @@ private:
     void showLibrarySuccess(const std::string& prefix, const Recipe& recipe);
     void clearLibrarySuccessMessage();
     void pasteFiles(bool move);
+    void syncRecipesPanelPhoto();
 
     Services services_;
     std::unique_ptr<QSettings> ownSettings_;
@@ -412,6 +427,8 @@ private:
     DelayScheduler::Token successDismissToken_ = 0;
     std::vector<RecipePhotoValidator::Rejection> libraryPhotoRejections_;
     QString libraryUploadError_;
+
+    InspectorRecipesPanelModel* recipesPanel_ = nullptr;
 };
 
 } // namespace zarid

@@ -2,6 +2,7 @@ import QtQuick
 import Zarid.Ui
 import Zarid.Editor
 import Zarid.Templates
+import Zarid.Recipes
 import Zarid.MainWindow
 
 // The editor mode: the canvas of the open photo with the inspector floating
@@ -12,6 +13,8 @@ Item {
 
     required property MainViewModel mainView
     property EditorCommands commands: null
+    // The recipe store the Recipes panel's rows take their covers from.
+    property var recipeStore: null
 
     readonly property EditorSession session: mainView.session
 
@@ -36,6 +39,7 @@ Item {
         library: root.mainView.library
         borderSection: root.mainView.templateState ? borderComponent : null
         templatesSection: root.mainView.templateState ? templatesComponent : null
+        recipesSection: recipesComponent
         filmstrip: filmstripComponent
     }
 
@@ -46,6 +50,15 @@ Item {
     Component {
         id: templatesComponent
         TemplatesSection { templateState: root.mainView.templateState }
+    }
+    Component {
+        id: recipesComponent
+        InspectorRecipesPanel {
+            objectName: "recipesPanel"
+            panel: root.mainView.recipesPanel
+            store: root.recipeStore
+            onSelectRecipe: (recipe) => root.mainView.openRecipeDetail(recipe)
+        }
     }
     Component {
         id: filmstripComponent

@@ -92,6 +92,7 @@ FocusScope {
                     objectName: "editorColumn"
                     mainView: root.mainView
                     commands: root.editorCommands
+                    recipeStore: root.recipeStore
                 }
             }
             Loader {

@@ -44,6 +44,7 @@ Column {
             accessibilityLabel: "Create new recipe"
             style: "primary"
             size: "md"
+            image: "zicon-sparkle-plus"
             isDisabled: root.panel.isCreating
             onClicked: root.panel.createRecipe()
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Zarid.Ui
+import Zarid.Library
 import Zarid.Recipes
 
 // The library photo picker over the window: the library's folders on the
@@ -20,6 +21,14 @@ Item {
     Connections {
         target: root.picker
         function onCloseRequested() { root.finished() }
+    }
+
+    // While the picks upload, Cancel is off and Escape stays here: it must
+    // not reach the sheet below or the window, whose Escape would drop the editor.
+    Shortcut {
+        sequences: ["Escape"]
+        enabled: root.picker.isSubmitting
+        onActivated: {}
     }
 
     ModalOverlay {
@@ -162,80 +171,80 @@ Item {
                             Accessible.name: "Loading photos"
                         }
                         readonly property var photos: root.picker.photos
-                        Flickable {
-                            id: gridFlick
+                        // Justified rows, each filling the width at most 160 high, built
+                        // only while on screen (a folder can hold thousands of photos).
+                        ListView {
+                            id: gridList
+                            objectName: "photoGrid"
                             visible: root.picker.areaState === "grid"
                             anchors.fill: parent
-                            contentHeight: grid.height + 40
+                            topMargin: 20
+                            bottomMargin: 20
+                            spacing: 3
                             clip: true
                             boundsBehavior: Flickable.StopAtBounds
                             ScrollBar.vertical: OverlayScrollBar {}
-                            Column {
-                                id: grid
-                                x: 20; y: 20
+                            model: root.picker.areaState === "grid" ? root.picker.justifiedRows(photoArea.width) : []
+                            delegate: Row {
+                                id: justifiedRow
+                                required property var modelData
+                                x: 20
+                                height: justifiedRow.modelData.height
                                 spacing: 3
                                 Repeater {
-                                    // Justified rows: each fills the width, at most 160 high.
-                                    model: root.picker.areaState === "grid" ? root.picker.justifiedRows(photoArea.width) : []
-                                    delegate: Row {
-                                        id: justifiedRow
-                                        required property var modelData
-                                        spacing: 3
-                                        Repeater {
-                                            model: justifiedRow.modelData.photos
-                                            delegate: Item {
-                                                id: cell
-                                                required property int modelData
-                                                readonly property var photo: photoArea.photos[modelData]
-                                                readonly property int number: {
-                                                    root.picker.pickOrder // re-read when the picks change
-                                                    return root.picker.pickNumber(photo.url)
-                                                }
-                                                objectName: "cell_" + photo.url.toString().split("/").pop()
-                                                height: justifiedRow.modelData.height
-                                                width: justifiedRow.modelData.height * photo.aspectRatio
-                                                Accessible.role: Accessible.Button
-                                                Accessible.name: {
-                                                    root.picker.pickOrder
-                                                    return root.picker.pickAccessibilityLabel(photo.url)
-                                                }
-                                                Rectangle { anchors.fill: parent; radius: 2; color: Theme.gray232323 }
-                                                Image {
-                                                    anchors.fill: parent
-                                                    fillMode: Image.PreserveAspectCrop
-                                                    asynchronous: true
-                                                    sourceSize: Qt.size(320, 320)
-                                                    source: cell.photo.url
-                                                }
-                                                Rectangle {
-                                                    visible: cell.number > 0
-                                                    anchors.fill: parent
-                                                    radius: 2
-                                                    color: "transparent"
-                                                    border.width: root.picker.numbered ? 2.5 : 3
-                                                    border.color: Theme.accent
-                                                }
-                                                Rectangle {
-                                                    objectName: "badge"
-                                                    visible: root.picker.numbered && cell.number > 0
-                                                    x: 7; y: 7
-                                                    width: 24; height: 24; radius: 12
-                                                    color: Theme.accent
-                                                    border.width: 1
-                                                    border.color: Theme.whiteAlpha40
-                                                    Text {
-                                                        anchors.centerIn: parent
-                                                        text: cell.number
-                                                        font: Theme.jetBrainsMono10
-                                                        color: Theme.black
-                                                    }
-                                                }
-                                                MouseArea {
-                                                    anchors.fill: parent
-                                                    enabled: !root.picker.isSubmitting
-                                                    onClicked: root.picker.togglePick(cell.photo.url)
-                                                }
+                                    model: justifiedRow.modelData.photos
+                                    delegate: Item {
+                                        id: cell
+                                        required property int modelData
+                                        readonly property var photo: photoArea.photos[modelData]
+                                        readonly property int number: {
+                                            root.picker.pickOrder // re-read when the picks change
+                                            return root.picker.pickNumber(photo.url)
+                                        }
+                                        objectName: "cell_" + photo.url.toString().split("/").pop()
+                                        height: justifiedRow.modelData.height
+                                        width: justifiedRow.modelData.height * photo.aspectRatio
+                                        Accessible.role: Accessible.Button
+                                        Accessible.name: {
+                                            root.picker.pickOrder
+                                            return root.picker.pickAccessibilityLabel(photo.url)
+                                        }
+                                        Rectangle { anchors.fill: parent; radius: 2; color: Theme.gray232323 }
+                                        // The library's own thumbnails, from its cache.
+                                        ThumbnailItem {
+                                            objectName: "thumbnail"
+                                            anchors.fill: parent
+                                            path: cell.photo.id
+                                            displaySize: Math.max(cell.width, cell.height)
+                                            fillMode: ThumbnailItem.Fill
+                                        }
+                                        Rectangle {
+                                            visible: cell.number > 0
+                                            anchors.fill: parent
+                                            radius: 2
+                                            color: "transparent"
+                                            border.width: root.picker.numbered ? 2.5 : 3
+                                            border.color: Theme.accent
+                                        }
+                                        Rectangle {
+                                            objectName: "badge"
+                                            visible: root.picker.numbered && cell.number > 0
+                                            x: 7; y: 7
+                                            width: 24; height: 24; radius: 12
+                                            color: Theme.accent
+                                            border.width: 1
+                                            border.color: Theme.whiteAlpha40
+                                            Text {
+                                                anchors.centerIn: parent
+                                                text: cell.number
+                                                font: Theme.jetBrainsMono10
+                                                color: Theme.black
                                             }
+                                        }
+                                        MouseArea {
+                                            anchors.fill: parent
+                                            enabled: !root.picker.isSubmitting
+                                            onClicked: root.picker.togglePick(cell.photo.url)
                                         }
                                     }
                                 }

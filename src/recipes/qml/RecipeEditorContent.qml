@@ -9,6 +9,39 @@ import Zarid.Recipes
 Item {
     id: root
 
+    // One of a photo tile's actions as a keyboard- and screen-reader-reachable button.
+    component TileAction: Rectangle {
+        id: action
+        required property string label
+        signal triggered()
+        width: 92
+        height: 22
+        radius: 4
+        color: activeFocus ? Theme.accent : Theme.gray232323
+        opacity: enabled ? 1 : 0.45
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+        // An action that would not move the photo is not offered.
+        Accessible.ignored: !enabled
+        Accessible.onPressAction: if (action.enabled) action.triggered()
+        // Space and Return press the focused action, not the sheet's Save.
+        Keys.onShortcutOverride: (event) => {
+            event.accepted = event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+        }
+        Keys.onSpacePressed: action.triggered()
+        Keys.onReturnPressed: action.triggered()
+        Keys.onEnterPressed: action.triggered()
+        Text {
+            anchors.centerIn: parent
+            text: action.label
+            textFormat: Text.PlainText
+            font: Theme.interRegular10
+            color: action.activeFocus ? Theme.black : Theme.white
+            Accessible.ignored: true
+        }
+    }
+
     required property RecipeEditorModel editor
     signal addPhotos()
 
@@ -96,7 +129,11 @@ Item {
                             Image {
                                 anchors.fill: parent
                                 fillMode: Image.PreserveAspectCrop
-                                source: root.editor.coverURL()
+                                // Follows the photos: the cover is the first.
+                                source: {
+                                    root.editor.photoFilenames
+                                    return root.editor.coverURL()
+                                }
                                 asynchronous: true
                                 Accessible.ignored: true
                             }
@@ -217,9 +254,47 @@ Item {
                                     }
                                     Menu {
                                         id: photoMenu
-                                        MenuItem { text: "Move backward"; onTriggered: root.editor.movePhoto(tile.modelData, tile.index - 1) }
-                                        MenuItem { text: "Move forward"; onTriggered: root.editor.movePhoto(tile.modelData, tile.index + 1) }
-                                        MenuItem { text: "Set as cover"; onTriggered: root.editor.movePhoto(tile.modelData, 0) }
+                                        MenuItem { text: "Move backward"; onTriggered: tile.moveBackward() }
+                                        MenuItem { text: "Move forward"; onTriggered: tile.moveForward() }
+                                        MenuItem { text: "Set as cover"; onTriggered: tile.setAsCover() }
+                                    }
+                                    function moveBackward() { root.editor.movePhoto(tile.modelData, tile.index - 1) }
+                                    function moveForward() { root.editor.movePhoto(tile.modelData, tile.index + 1) }
+                                    function setAsCover() { root.editor.movePhoto(tile.modelData, 0) }
+                                    // The same three actions as accessible buttons, reached
+                                    // with Tab (or by assistive technologies) and shown over
+                                    // the tile while one of them has the keyboard focus.
+                                    Rectangle {
+                                        objectName: "tileActions"
+                                        anchors.fill: parent
+                                        radius: 4
+                                        color: Theme.scrim
+                                        opacity: backwardAction.activeFocus || forwardAction.activeFocus || coverAction.activeFocus ? 1 : 0
+                                        Column {
+                                            anchors.centerIn: parent
+                                            spacing: 4
+                                            TileAction {
+                                                id: backwardAction
+                                                objectName: "moveBackward"
+                                                label: "Move backward"
+                                                enabled: tile.index > 0
+                                                onTriggered: tile.moveBackward()
+                                            }
+                                            TileAction {
+                                                id: forwardAction
+                                                objectName: "moveForward"
+                                                label: "Move forward"
+                                                enabled: tile.index < root.editor.photoFilenames.length - 1
+                                                onTriggered: tile.moveForward()
+                                            }
+                                            TileAction {
+                                                id: coverAction
+                                                objectName: "setAsCover"
+                                                label: "Set as cover"
+                                                enabled: tile.index > 0
+                                                onTriggered: tile.setAsCover()
+                                            }
+                                        }
                                     }
                                 }
                             }

@@ -80,6 +80,14 @@ Item {
         }
     }
 
+    // The refused-photos dialog has no Escape of its own: the press stays
+    // here instead of reaching the window, whose Escape would drop the editor.
+    Shortcut {
+        sequences: ["Escape"]
+        enabled: root.showingRejections && !root.asking && !root.coveredByPicker
+        onActivated: {}
+    }
+
     Loader {
         anchors.fill: parent
         active: root.showingRejections && !root.asking

@@ -260,6 +260,8 @@ Rectangle {
         objectName: "photoPickerLoader"
         parent: root.sheetHost !== null ? root.sheetHost : root
         anchors.fill: parent
+        // Above the sheet, whichever of the two reached the host first.
+        z: 1
         readonly property bool shown: item !== null
         function follow() {
             source = ""

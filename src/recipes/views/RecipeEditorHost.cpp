@@ -90,6 +90,13 @@ void RecipeEditorHost::sync() {
     options.settings = settings_;
     options.backendBaseURL = viewPhotoCache().baseURL();
     editor_ = new RecipeEditorModel(editorSession(*session), std::move(options), this);
+    // After a save the browser keeps the saved recipe in view.
+    RecipeEditorModel* editor = editor_.data();
+    connect(editor, &RecipeEditorModel::saved, this, [this, editor] {
+        if (!modeState_ || !editor->savedRecipe()) return;
+        const auto profile = profiles_ ? profiles_->currentProfile() : std::nullopt;
+        modeState_->recipeEditorDidSave(*editor->savedRecipe(), profile ? &*profile : nullptr);
+    });
     sessionID_ = id;
     emit editorChanged();
 }

@@ -1,5 +1,7 @@
 #include "recipes/views/RecipesModeState.hpp"
 
+#include "backend/Profile.hpp"
+
 namespace zarid {
 
 RecipesNavDestValue::Kind RecipesNavDestValue::kind() const {
@@ -131,6 +133,15 @@ bool RecipesModeState::createRecipeFromPhoto(const std::filesystem::path& photo,
     setShowCompareView(false);
     setPendingPhotoPrefill(std::move(prefill));
     return true;
+}
+
+void RecipesModeState::recipeEditorDidSave(const Recipe& recipe, const Profile* profile) {
+    if (!scope_.scope().unavailableReason(recipe, profile)) return;
+    std::optional<CameraBrand> brand;
+    if (recipe.cameraBrand == "fujifilm") brand = CameraBrand::fujifilm;
+    else if (recipe.cameraBrand == "ricoh") brand = CameraBrand::ricoh;
+    if (!brand) return;
+    setBrowsingScope(RecipeBrowsingScope::preferredScope(*brand, profile));
 }
 
 } // namespace zarid

@@ -20,6 +20,8 @@
 
 namespace zarid {
 
+struct Profile;
+
 // A page of the navigation path for QML.
 class RecipesNavDestValue {
     Q_GADGET
@@ -118,6 +120,10 @@ public:
     // the compare view); false, and nothing changes, when the photo carries
     // no recipe settings.
     bool createRecipeFromPhoto(const std::filesystem::path& photo, const ImageMetadata& metadata);
+    // The editor saved `recipe`: when the browsing scope hides it, the scope
+    // moves to the recipe's brand (the user's camera of that brand when
+    // there is one), so the saved recipe stays in view. `profile` may be null.
+    void recipeEditorDidSave(const Recipe& recipe, const Profile* profile);
 
 signals:
     void navPathChanged();

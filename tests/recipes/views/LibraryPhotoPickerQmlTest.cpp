@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include "library/services/PhotoLibrary.hpp"
+#include "library/services/ThumbnailCache.hpp"
+#include "library/views/ThumbnailItem.hpp"
 #include "recipes/views/LibraryPhotoPickerModel.hpp"
 #include "recipes/views/RecipeEditorRules.hpp"
 #include "recipes/views/RecipesViewsSetup.hpp"
@@ -18,6 +20,15 @@ namespace zarid {
 namespace {
 
 using namespace zarid::test;
+
+// The recipe editor's picker: numbered picks, at most `maxSelection`.
+LibraryPhotoPickerModel::Config addPhotosConfig(int maxSelection) {
+    LibraryPhotoPickerModel::Config config;
+    config.title = "Add photos from Library";
+    config.confirmLabel = [](int k) { return QString::fromStdString(RecipeEditor::addPhotosConfirmLabel(k)); };
+    config.mode = LibraryPhotoPicking::SelectionMode::multiNumbered(maxSelection);
+    return config;
+}
 
 TEST(LibraryPhotoPickerSheet, FoldersNumbersAndTheSubmission) {
     ensureGuiApplication();
@@ -34,10 +45,7 @@ TEST(LibraryPhotoPickerSheet, FoldersNumbersAndTheSubmission) {
 
     QPromise<void> upload;
     std::vector<QUrl> submitted;
-    LibraryPhotoPickerModel::Config config;
-    config.title = "Add photos from Library";
-    config.confirmLabel = [](int k) { return QString::fromStdString(RecipeEditor::addPhotosConfirmLabel(k)); };
-    config.mode = LibraryPhotoPicking::SelectionMode::multiNumbered(3);
+    LibraryPhotoPickerModel::Config config = addPhotosConfig(3);
     LibraryPhotoPickerModel picker(std::move(config), QUrl(), [&](std::vector<QUrl> urls) {
         submitted = std::move(urls);
         upload.start();
@@ -54,6 +62,10 @@ Rectangle {
     width: 1040; height: 700; color: "black"
     required property LibraryPhotoPickerModel model
     property int finished: 0
+    // What the window under the picker would receive.
+    property int escapesBelow: 0
+    focus: true
+    Keys.onEscapePressed: escapesBelow++
     LibraryPhotoPickerSheet { picker: model; onFinished: parent.finished++ }
 })",
                                          {{"model", QVariant::fromValue<QObject*>(&picker)}});
@@ -65,7 +77,7 @@ Rectangle {
     // The folder row: selected, opened in the library's own expansion.
     QQuickItem* list = nullptr;
     for (auto* item : root->findChildren<QQuickItem*>())
-        if (item->inherits("QQuickListView")) list = item;
+        if (item->inherits("QQuickListView") && item->objectName() != "photoGrid") list = item;
     ASSERT_NE(list, nullptr);
     const QPoint row = list->mapToScene({60, 7 + 16}).toPoint();
     QTest::mouseClick(root->window(), Qt::LeftButton, {}, row);
@@ -91,12 +103,94 @@ Rectangle {
     EXPECT_EQ(findItem(root.get(), "pickerConfirm")->property("title").toString(), "Uploading 0/3\u2026");
     QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(findItem(root.get(), "cell_a.jpg")));
     EXPECT_EQ(picker.pickNumber(QUrl::fromLocalFile(folder + "/a.jpg")), 1); // cells are off
+    root->forceActiveFocus();
     QTest::keyClick(root->window(), Qt::Key_Escape); // Cancel is off too
     EXPECT_EQ(root->property("finished").toInt(), 0);
+    EXPECT_EQ(root->property("escapesBelow").toInt(), 0) << "the press stays in the picker";
     ASSERT_EQ(submitted.size(), 3u);
     EXPECT_EQ(submitted[1], QUrl::fromLocalFile(folder + "/c.jpg"));
     upload.finish();
     ASSERT_TRUE(QmlHarness::waitFor([&] { return root->property("finished").toInt() == 1; }));
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+}
+
+TEST(LibraryPhotoPickerSheet, CellsDrawTheLibrarysThumbnailsAndOnlyTheRowsOnScreenAreBuilt) {
+    ensureGuiApplication();
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/Many";
+    QDir().mkpath(folder);
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    for (int i = 0; i < 400; ++i)
+        ASSERT_TRUE(image.save(folder + QString("/p%1.jpg").arg(i, 3, 10, QChar('0')), "JPG"));
+    // Thumbnails come from the library's cache; its decoder paints them green.
+    std::atomic<int> decodes{0};
+    ThumbnailCache::Options options;
+    options.decoder = [&](const std::filesystem::path&, ThumbnailTier, const std::atomic<bool>&) {
+        ++decodes;
+        QImage picture(150, 100, QImage::Format_RGB32);
+        picture.fill(QColor(30, 160, 90));
+        return picture;
+    };
+    options.followMemoryPressure = false;
+    ThumbnailCache cache(options);
+    ThumbnailItem::setCache(&cache);
+    struct Restore {
+        ThumbnailCache& cache;
+        ~Restore() {
+            ThumbnailItem::setCache(nullptr);
+            cache.waitUntilIdle();
+        }
+    } restore{cache};
+
+    PhotoLibrary library;
+    library.setSources({FolderNode{folder.toStdString(), "Many", std::vector<FolderNode>{}, true}});
+    LibraryPhotoPickerModel::Config config = addPhotosConfig(10);
+    LibraryPhotoPickerModel picker(std::move(config), QUrl::fromLocalFile(folder),
+                                   [](std::vector<QUrl>) { return QFuture<void>(); });
+    picker.setLibrary(&library, nullptr);
+
+    UiHarness harness;
+    recipes::setUpEngine(harness.engine());
+    auto object = harness.createFromText(R"(
+import QtQuick
+import Zarid.Recipes
+Rectangle {
+    width: 1040; height: 700; color: "black"
+    required property LibraryPhotoPickerModel model
+    LibraryPhotoPickerSheet { picker: model }
+})",
+                                         {{"model", QVariant::fromValue<QObject*>(&picker)}});
+    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(object.release()));
+    ASSERT_NE(root, nullptr) << harness.warnings().join("\n").toStdString();
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return picker.areaState() == "grid"; }));
+    harness.render(root.get(), QSize(1040, 700));
+
+    // 400 photos in rows of about five: only the rows in view are made.
+    QQuickItem* first = findItem(root.get(), "cell_p000.jpg");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(findItem(root.get(), "cell_p399.jpg"), nullptr);
+    int cells = 0;
+    for (auto* item : root->findChildren<QQuickItem*>())
+        if (item->objectName().startsWith("cell_")) ++cells;
+    EXPECT_LT(cells, 100);
+
+    // A cell shows the library's thumbnail of its file.
+    QQuickItem* thumbnail = findItem(first, "thumbnail");
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->property("path").toString(), folder + "/p000.jpg");
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return thumbnail->property("hasPicture").toBool(); }));
+    const QImage frame = harness.render(root.get(), QSize(1040, 700));
+    EXPECT_EQ(pixelAt(frame, root->window(), first->mapToScene(QPointF(first->width() / 2, first->height() / 2))),
+              QColor(30, 160, 90));
+    EXPECT_LT(decodes.load(), 400) << "photos out of view are not decoded";
+
+    // Scrolling to the end builds the last row.
+    QQuickItem* grid = findItem(root.get(), "photoGrid");
+    ASSERT_NE(grid, nullptr);
+    QMetaObject::invokeMethod(grid, "positionViewAtEnd");
+    harness.render(root.get(), QSize(1040, 700));
+    EXPECT_NE(findItem(root.get(), "cell_p399.jpg"), nullptr);
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
 }
 

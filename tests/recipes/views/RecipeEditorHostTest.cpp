@@ -87,5 +87,88 @@ TEST(RecipeEditorHostTest, OneEditorPerSessionAndAReplacedOneDiscardsItsDraft) {
     EXPECT_EQ(&RecipeEditorBackground::of(*fixture.store), &RecipeEditorBackground::of(*fixture.store));
 }
 
+// A photo cache over a backend that is not there, for the editors' photo addresses.
+struct DeadPhotoCache {
+    DeadPhotoCache() {
+        RecipePhotoCache::Options options;
+        options.baseURL = "http://127.0.0.1:9";
+        options.cacheDir = (dir.path() + "/photos").toStdString();
+        options.followMemoryPressure = false;
+        cache = std::make_unique<RecipePhotoCache>(options);
+        setViewPhotoCache(cache.get());
+    }
+    ~DeadPhotoCache() { setViewPhotoCache(nullptr); }
+    QTemporaryDir dir;
+    std::unique_ptr<RecipePhotoCache> cache;
+};
+
+TEST(RecipesModeStateTest, AfterASaveTheScopeMovesOnlyWhenItHidesTheRecipe) {
+    using Scope = RecipeBrowsingScope;
+    Recipe leica = fujiRecipe(3);
+    leica.cameraBrand = "leica";
+    struct Row {
+        const char* name;
+        Scope before;
+        Recipe saved;
+        Scope after;
+    };
+    const Row rows[] = {
+        {"every brand shows it", Scope::allBrands(), fujiRecipe(1), Scope::allBrands()},
+        {"its own brand shows it", Scope::brand(CameraBrand::fujifilm), fujiRecipe(1), Scope::brand(CameraBrand::fujifilm)},
+        {"another brand: its brand", Scope::brand(CameraBrand::ricoh), fujiRecipe(1), Scope::brand(CameraBrand::fujifilm)},
+        {"a Ricoh recipe under Fujifilm", Scope::brand(CameraBrand::fujifilm), ricohRecipe(2), Scope::brand(CameraBrand::ricoh)},
+        {"an unknown brand text: unchanged", Scope::brand(CameraBrand::ricoh), leica, Scope::brand(CameraBrand::ricoh)},
+    };
+    for (const Row& row : rows) {
+        RecipesModeState mode;
+        mode.setBrowsingScope(row.before);
+        mode.recipeEditorDidSave(row.saved, nullptr);
+        EXPECT_EQ(mode.browsingScope().scope(), row.after) << row.name;
+    }
+}
+
+TEST(RecipeEditorHostTest, APhotoSessionIsPrefilledAndASavedRecipeStaysInTheBrowsersScope) {
+    ensureGuiApplication();
+    StoreFixture fixture;
+    ASSERT_TRUE(fixture.load());
+    QTemporaryDir dir;
+    QSettings settings(dir.path() + "/s.ini", QSettings::IniFormat);
+    DeadPhotoCache cache;
+    RecipesModeState mode;
+    mode.setBrowsingScope(RecipeBrowsingScope::brand(CameraBrand::ricoh));
+    RecipeEditorHost host;
+    host.setSettings(&settings);
+    host.setStore(fixture.store.get());
+    host.setModeState(&mode);
+
+    ImageMetadata photo;
+    FujifilmSettings fuji;
+    fuji.filmSimulation = "Velvia";
+    fuji.highlightTone = "+2";
+    photo.fujifilm = fuji;
+    ASSERT_TRUE(mode.createRecipeFromPhoto("/photos/a.jpg", photo));
+    ASSERT_TRUE(mode.pendingPhotoPrefill());
+    mode.setEditorSession(RecipeEditorSession::newFromPhoto(*mode.pendingPhotoPrefill()));
+    mode.setPendingPhotoPrefill(std::nullopt);
+    RecipeEditorModel* editor = host.editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(host.sessionID().startsWith("fromPhoto-"));
+    editor->bootstrap();
+    spinUntil([&] { return editor->draftID().has_value(); });
+    ASSERT_TRUE(editor->draftID());
+    EXPECT_EQ(editor->selectedBrand(), CameraBrand::fujifilm);
+    EXPECT_EQ(editor->form().fujifilm.filmSimulation, "Velvia");
+    EXPECT_EQ(editor->form().fujifilm.highlight, 2.0);
+
+    editor->setName("From a photo");
+    spinUntil([&] { return !editor->isSaveDisabled(); });
+    ASSERT_FALSE(editor->isSaveDisabled());
+    editor->save();
+    spinUntil([&] { return editor->savedRecipe().has_value(); });
+    ASSERT_TRUE(editor->savedRecipe());
+    EXPECT_EQ(editor->savedRecipe()->cameraBrand, "fujifilm");
+    EXPECT_EQ(mode.browsingScope().scope(), RecipeBrowsingScope::brand(CameraBrand::fujifilm));
+}
+
 } // namespace
 } // namespace zarid

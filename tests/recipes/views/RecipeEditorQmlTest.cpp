@@ -4,6 +4,7 @@
 // and Return and Escape reaching only the topmost overlay.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QImage>
 #include <QPromise>
@@ -228,19 +229,35 @@ TEST(RecipeEditorSheet, ReturnAndEscapeReachOnlyTheTopmostOverlay) {
     EXPECT_TRUE(s.harness.warnings().isEmpty()) << s.harness.warnings().join("\n").toStdString();
 }
 
-TEST(RecipeEditorSheet, DraggingATileOntoAnotherMovesItThere) {
-    ensureGuiApplication();
+// A stored recipe with the photos a, b and c, open for editing.
+Recipe storedRecipe() {
     Recipe recipe;
     recipe.id = Uuid::random();
     recipe.name = "Stored";
     recipe.cameraBrand = "fujifilm";
     recipe.visibility = "personal";
-    Sheet s(RecipeEditorModel::Session{RecipeEditorModel::Session::Kind::edit, std::nullopt, recipe}, {"a.jpg", "b.jpg", "c.jpg"});
+    return recipe;
+}
+struct ThreePhotoSheet : Sheet {
+    ThreePhotoSheet()
+        : Sheet(RecipeEditorModel::Session{RecipeEditorModel::Session::Kind::edit, std::nullopt, storedRecipe()},
+                {"a.jpg", "b.jpg", "c.jpg"}) {}
+    // The photos are stored and the recipe has loaded.
+    bool loaded() {
+        const Uuid id = *editor->recipeID();
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) storePhoto(id, name);
+        render();
+        const bool done = QmlHarness::waitFor([&] { return !editor->isBootstrapping(); });
+        render();
+        return done;
+    }
+};
+
+TEST(RecipeEditorSheet, DraggingATileOntoAnotherMovesItThere) {
+    ensureGuiApplication();
+    ThreePhotoSheet s;
     ASSERT_NE(s.root, nullptr);
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) s.storePhoto(recipe.id, name);
-    s.render();
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return !s.editor->isBootstrapping(); }));
-    s.render();
+    ASSERT_TRUE(s.loaded());
     EXPECT_EQ(s.editor->photoFilenames(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
     auto* a = s.find("photoTile_a.jpg");
     auto* c = s.find("photoTile_c.jpg");
@@ -252,6 +269,64 @@ TEST(RecipeEditorSheet, DraggingATileOntoAnotherMovesItThere) {
     QTest::mouseRelease(window, Qt::LeftButton, {}, to);
     EXPECT_EQ(s.editor->photoFilenames(), (QStringList{"b.jpg", "c.jpg", "a.jpg"}));
     EXPECT_EQ(s.repo->orderWrites, 1);
+    EXPECT_TRUE(s.harness.warnings().isEmpty()) << s.harness.warnings().join("\n").toStdString();
+}
+
+// The accessible names of `iface` and everything under it.
+void collectNames(QAccessibleInterface* iface, QStringList& names) {
+    if (!iface) return;
+    names << iface->text(QAccessible::Name);
+    for (int i = 0; i < iface->childCount(); ++i) collectNames(iface->child(i), names);
+}
+
+TEST(RecipeEditorSheet, TheTilesMovesAreAccessibleButtonsAndKeysPressThem) {
+    ensureGuiApplication();
+    ThreePhotoSheet s;
+    ASSERT_NE(s.root, nullptr);
+    ASSERT_TRUE(s.loaded());
+    QQuickItem* a = s.find("photoTile_a.jpg");
+    QQuickItem* b = s.find("photoTile_b.jpg");
+    ASSERT_TRUE(a && b);
+
+    // Assistive technologies find the three actions under each tile.
+    QStringList names;
+    collectNames(QAccessible::queryAccessibleInterface(b), names);
+    for (const char* action : {"Move backward", "Move forward", "Set as cover"})
+        EXPECT_TRUE(names.contains(action)) << action << " in " << names.join(", ").toStdString();
+    // The cover cannot move backward or become the cover again: only "Move forward" is offered.
+    QStringList coverNames;
+    collectNames(QAccessible::queryAccessibleInterface(a), coverNames);
+    EXPECT_TRUE(coverNames.contains("Move forward"));
+    EXPECT_FALSE(coverNames.contains("Move backward"));
+    EXPECT_FALSE(coverNames.contains("Set as cover"));
+    EXPECT_FALSE(findItem(a, "setAsCover")->isEnabled());
+
+    // The press action of b's "Move forward".
+    QAccessibleInterface* forward = QAccessible::queryAccessibleInterface(findItem(b, "moveForward"));
+    ASSERT_NE(forward, nullptr);
+    EXPECT_EQ(forward->role(), QAccessible::Button);
+    ASSERT_NE(forward->actionInterface(), nullptr);
+    ASSERT_TRUE(forward->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    forward->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(s.editor->photoFilenames(), (QStringList{"a.jpg", "c.jpg", "b.jpg"}));
+    s.render();
+
+    // From the keyboard: the focused action shows over its tile; Space presses it, not Save.
+    QQuickItem* c = s.find("photoTile_c.jpg");
+    ASSERT_NE(c, nullptr);
+    QQuickItem* cover = findItem(c, "setAsCover");
+    EXPECT_EQ(findItem(c, "tileActions")->opacity(), 0.0);
+    cover->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(cover->hasActiveFocus());
+    EXPECT_EQ(findItem(c, "tileActions")->opacity(), 1.0);
+    s.key(Qt::Key_Space);
+    EXPECT_EQ(s.editor->photoFilenames(), (QStringList{"c.jpg", "a.jpg", "b.jpg"}));
+    s.render();
+    QQuickItem* backward = findItem(s.find("photoTile_b.jpg"), "moveBackward");
+    backward->forceActiveFocus(Qt::TabFocusReason);
+    s.key(Qt::Key_Return);
+    EXPECT_EQ(s.editor->photoFilenames(), (QStringList{"c.jpg", "b.jpg", "a.jpg"}));
+    EXPECT_EQ(s.repo->upserts, 0) << "Return pressed the action, not Save";
     EXPECT_TRUE(s.harness.warnings().isEmpty()) << s.harness.warnings().join("\n").toStdString();
 }
 
