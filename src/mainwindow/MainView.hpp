@@ -47,6 +47,8 @@
 #include "platform/FileClipboard.hpp"
 #include "recipes/Recipe.hpp"
 #include "recipes/services/RecipeStore.hpp"
+#include "metadata/ImageMetadata.hpp"
+#include "recipes/views/LibraryPhotoPickerModel.hpp"
 #include "recipes/views/RecipesModeState.hpp"
 #include "templates/views/TemplateState.hpp"
 
@@ -56,6 +58,7 @@ namespace zarid {
 
 class LibrarySources;
 class PhotoOperations;
+class ThumbnailCache;
 
 namespace mainwindow {
 class HeldKeyFilter;
@@ -111,6 +114,8 @@ class MainView : public QObject,
     Q_PROPERTY(QString folderPendingDelete READ folderPendingDelete WRITE setFolderPendingDelete NOTIFY presentationChanged)
     Q_PROPERTY(QString renamingFile READ renamingFile WRITE setRenamingFile NOTIFY presentationChanged)
     Q_PROPERTY(int editingSlotIndex READ editingSlotIndex WRITE setEditingSlotIndex NOTIFY presentationChanged)
+    // The template slot's photo picker while a slot is being picked in the editor; null otherwise.
+    Q_PROPERTY(zarid::LibraryPhotoPickerModel* slotPicker READ slotPicker NOTIFY slotPickerChanged)
     Q_PROPERTY(QString librarySuccessMessage READ librarySuccessMessage NOTIFY libraryFeedbackChanged)
     Q_PROPERTY(QString libraryUploadError READ libraryUploadError NOTIFY libraryFeedbackChanged)
     Q_PROPERTY(int libraryRejectionCount READ libraryRejectionCount NOTIFY libraryFeedbackChanged)
@@ -143,6 +148,9 @@ public:
         Analytics analytics;                // AnalyticsClient::shared() when empty
         UploadPhotos uploadPhotos;          // recipeStore->uploadPhotos when empty
         BatchApplyRunner::Options batchOptions;
+        ThumbnailCache* thumbnails = nullptr; // a picked slot photo's thumbnail; the shared cache when null
+        // Reads a picked photo's metadata (ImageMetadata::read when empty); any thread.
+        std::function<std::optional<ImageMetadata>(const Path&)> readMetadata;
     };
 
     // An operation of the dialogs-and-handlers layer, as asked for.
@@ -203,7 +211,9 @@ public:
 
     // ---- Gate ----
     bool isModalPresented() const;
-    bool isSheetPresented() const { return showProfile_ || showCameraPicker_ || recipesMode_->hasEditorSession(); }
+    bool isSheetPresented() const {
+        return showProfile_ || showCameraPicker_ || recipesMode_->hasEditorSession() || slotPicker_ != nullptr;
+    }
     mainwindow::TopSheet topSheet() const;
 
     bool showShortcutOverlay() const { return showShortcutOverlay_; }
@@ -290,6 +300,25 @@ public:
     std::optional<Path> templateSlotSourceURL(int index) const;
     void setTemplateSlotOverrideURL(int index, const std::optional<Path>& url);
     void clearTemplateSlotOverrides();
+    // The open photo's camera (none without one), the body picture of the
+    // selected colour (null without one) and the cards the templates panel offers.
+    const CameraModel* templateCameraModel() const;
+    CardImage selectedCameraBodyImage() const;
+    std::vector<TemplateCard> templateCards() const;
+    // The offered cards changed: a selection no longer offered moves to the
+    // first card (layout1 without a colour when none is offered).
+    void reconcileTemplateSelection();
+    // A slot pressed in the templates panel: its photo picker opens (editor only).
+    Q_INVOKABLE void beginEditingSlot(int index) { setEditingSlotIndex(index); }
+    LibraryPhotoPickerModel* slotPicker() const { return slotPicker_; }
+    // The folder the slot picker showed last; kept from one pick to the next.
+    const QUrl& templateSlotPickerFolder() const { return templateSlotPickerFolder_; }
+    // The picker's "Use photo": the first file becomes the slot's photo (the
+    // others are ignored). Done when the photo is in place or dropped.
+    QFuture<void> pickSlotPhoto(std::vector<QUrl> urls, int index);
+    // The picked file's large thumbnail (slot 2: with its metadata) becomes
+    // the slot's photo, unless another photo was opened meanwhile.
+    QFuture<void> loadPickedSlotPhoto(const QUrl& url, int index);
 
     // ---- Adding library photos to a recipe ----
     Q_INVOKABLE void addLibraryPhotosToRecipe(const QStringList& files, const QString& recipeID);
@@ -332,6 +361,7 @@ signals:
     void recipesNavigationChanged();
     void heldKeysChanged();
     void dialogModelsChanged();
+    void slotPickerChanged();
 
 public:
     // ---- Hosts of the window's operations ----
@@ -361,6 +391,9 @@ private:
     void showLibrarySuccess(const std::string& prefix, const Recipe& recipe);
     void clearLibrarySuccessMessage();
     void pasteFiles(bool move);
+    void rebuildSlotPicker();
+    void connectSlotOneRender();
+    void setPickedSlotPhoto(int index, const QImage& image, const std::optional<ImageMetadata>& metadata, const Path& file);
 
     Services services_;
     std::unique_ptr<QSettings> ownSettings_;
@@ -406,6 +439,8 @@ private:
     GridType lastGridType_ = GridType::thirds;
 
     std::array<std::optional<Path>, 4> slotOverrideURLs_;
+    LibraryPhotoPickerModel* slotPicker_ = nullptr;
+    QUrl templateSlotPickerFolder_;
 
     std::uint64_t addToRecipeGeneration_ = 0;
     QString librarySuccessMessage_;

@@ -131,11 +131,29 @@ FocusScope {
     }
 
     // The sheet layer, bottom to top: the recipe editor (laid here by the
-    // recipes column), account, camera picker.
+    // recipes column), the template slot's photo picker, account, camera picker.
     Item {
         id: recipeSheetHost
         objectName: "recipeSheetHost"
         anchors.fill: parent
+    }
+    // The template slot's photo picker (editor mode): one sheet per opening,
+    // handed its model once at creation.
+    Loader {
+        id: slotPickerLoader
+        objectName: "slotPickerLoader"
+        anchors.fill: parent
+        function follow() {
+            source = ""
+            if (root.mainView.slotPicker !== null)
+                setSource("qrc:/Zarid/Recipes/LibraryPhotoPickerSheet.qml", { picker: root.mainView.slotPicker })
+        }
+        Component.onCompleted: follow()
+        Connections {
+            target: root.mainView
+            function onSlotPickerChanged() { slotPickerLoader.follow() }
+        }
+        onLoaded: item.objectName = "slotPickerSheet"
     }
     Loader {
         id: accountSheet
