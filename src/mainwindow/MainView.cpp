@@ -347,8 +347,102 @@ void MainView::onDialogStateChanged() {
         recoveryDialog_ = nullptr;
         changed = true;
     }
+    const auto& splitTarget = dialogState().splitByDateTarget;
+    if (row == QLatin1String("splitByDate") && !splitDialog_ && splitTarget) {
+        const Path folder = *splitTarget;
+        splitDialog_ = new SplitByDateViewModel(folder, *splitRunner_, this);
+        SplitByDateViewModel* dialog = splitDialog_;
+        mainwindow::SplitHandlers* split = &handlers_->split();
+        connect(dialog, &SplitByDateViewModel::cancelRequested, this, [split] { split->cancelSplitDialog(); });
+        connect(dialog, &SplitByDateViewModel::startRequested, this, [split, dialog, folder] {
+            if (dialog->loadedPlan()) split->startSplit(*dialog->loadedPlan(), folder);
+        });
+        connect(dialog, &SplitByDateViewModel::stopRequested, this, [split] { split->stopSplit(); });
+        connect(dialog, &SplitByDateViewModel::doneRequested, this, [split, folder] { split->finishSplitDialog(folder); });
+        changed = true;
+    } else if (row != QLatin1String("splitByDate") && splitDialog_) {
+        splitDialog_->deleteLater();
+        splitDialog_ = nullptr;
+        changed = true;
+    }
+    const auto& downloadTarget = dialogState().downloadTarget;
+    if (row == QLatin1String("download") && !downloadDialog_ && downloadTarget) {
+        const DownloadTarget target = *downloadTarget;
+        downloadDialog_ = new DownloadFromiCloudViewModel(target, *downloadRunner_, this);
+        DownloadFromiCloudViewModel* dialog = downloadDialog_;
+        mainwindow::DownloadHandlers* download = &handlers_->download();
+        connect(dialog, &DownloadFromiCloudViewModel::cancelRequested, this, [download] { download->cancelDownloadDialog(); });
+        connect(dialog, &DownloadFromiCloudViewModel::startRequested, this, [download, target] { download->startDownload(target); });
+        connect(dialog, &DownloadFromiCloudViewModel::stopRequested, this, [download] { download->stopDownload(); });
+        connect(dialog, &DownloadFromiCloudViewModel::doneRequested, this,
+                [download, target] { download->finishDownloadDialog(target); });
+        changed = true;
+    } else if (row != QLatin1String("download") && downloadDialog_) {
+        downloadDialog_->deleteLater();
+        downloadDialog_ = nullptr;
+        changed = true;
+    }
     if (changed) emit dialogModelsChanged();
     emit presentationChanged();
+}
+
+// ---- Folder requests ----
+
+void MainView::requestNewSubfolder(const QString& parent) {
+    if (parent.isEmpty()) return;
+    mainwindow::DialogHostModel& host = handlers_->dialogs();
+    host.state().newSubfolderParent = fp(parent);
+    host.stateChanged();
+}
+
+void MainView::requestSubfolderForPhotos(const QString& parent, const QStringList& files, const QString& followUp) {
+    if (parent.isEmpty()) return;
+    mainwindow::NewSubfolderRequest request;
+    request.parent = fp(parent);
+    for (const QString& f : files) request.urls.push_back(fp(f));
+    request.followUp = followUp == QLatin1String("move") ? mainwindow::NewSubfolderRequest::FollowUp::move
+                                                         : mainwindow::NewSubfolderRequest::FollowUp::duplicate;
+    mainwindow::DialogHostModel& host = handlers_->dialogs();
+    host.state().pendingSubfolderAction = std::move(request);
+    host.stateChanged();
+}
+
+void MainView::requestSplitByDate(const QString& folder) {
+    if (folder.isEmpty()) return;
+    mainwindow::DialogHostModel& host = handlers_->dialogs();
+    host.state().splitByDateTarget = fp(folder);
+    host.stateChanged();
+}
+
+void MainView::requestFolderDownload(const QString& folder) {
+    if (!folder.isEmpty()) handlers_->download().requestFolderDownload(fp(folder));
+}
+
+void MainView::requestFilesDownload(const QStringList& files) {
+    std::vector<Path> paths;
+    for (const QString& f : files) paths.push_back(fp(f));
+    if (!paths.empty()) handlers_->download().requestFilesDownload(paths);
+}
+
+QString MainView::newSubfolderParent() const {
+    const auto& state = dialogState();
+    if (state.newSubfolderParent) return qs(*state.newSubfolderParent);
+    if (state.pendingSubfolderAction) return qs(state.pendingSubfolderAction->parent);
+    return {};
+}
+
+void MainView::createNewSubfolder(const QString& name) {
+    const auto& state = dialogState();
+    if (state.newSubfolderParent)
+        handlers_->folders().createNewSubfolder(name.toStdString(), *state.newSubfolderParent);
+    else if (state.pendingSubfolderAction)
+        handlers_->folders().createSubfolderForRequest(name.toStdString(), *state.pendingSubfolderAction);
+}
+
+void MainView::cancelNewSubfolder() {
+    const auto& state = dialogState();
+    if (state.newSubfolderParent) handlers_->folders().cancelNewSubfolder();
+    else if (state.pendingSubfolderAction) handlers_->folders().cancelSubfolderRequest();
 }
 
 // ---- Hosts of the window's operations ----

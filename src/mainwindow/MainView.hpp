@@ -38,6 +38,8 @@
 #include "library/services/DelayScheduler.hpp"
 #include "library/services/DownloadRunner.hpp"
 #include "library/services/SplitRunner.hpp"
+#include "library/views/DownloadFromiCloudViewModel.hpp"
+#include "library/views/SplitByDateViewModel.hpp"
 #include "library/views/SplitRecoveryViewModel.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "library/views/LibraryLayoutSettings.hpp"
@@ -90,6 +92,11 @@ class MainView : public QObject,
     Q_PROPERTY(zarid::ApplyEditsDialogViewModel* applyDialog READ applyDialog NOTIFY dialogModelsChanged)
     Q_PROPERTY(zarid::EditedFolderCollisionDialogViewModel* collisionDialog READ collisionDialog NOTIFY dialogModelsChanged)
     Q_PROPERTY(zarid::SplitRecoveryViewModel* recoveryDialog READ recoveryDialog NOTIFY dialogModelsChanged)
+    // The split by date and cloud download dialogs' models while they show; null otherwise.
+    Q_PROPERTY(zarid::SplitByDateViewModel* splitDialog READ splitDialog NOTIFY dialogModelsChanged)
+    Q_PROPERTY(zarid::DownloadFromiCloudViewModel* downloadDialog READ downloadDialog NOTIFY dialogModelsChanged)
+    // The folder a new subfolder goes into while its dialog shows; empty otherwise.
+    Q_PROPERTY(QString newSubfolderParent READ newSubfolderParent NOTIFY presentationChanged)
     // The recipes mode's values that outlive its browser (path, compare view,
     // workspace, queued prefill, recipe editor session).
     Q_PROPERTY(zarid::RecipesModeState* recipesMode READ recipesMode CONSTANT)
@@ -180,6 +187,8 @@ public:
     ApplyEditsDialogViewModel* applyDialog() const { return applyDialog_; }
     EditedFolderCollisionDialogViewModel* collisionDialog() const { return collisionDialog_; }
     SplitRecoveryViewModel* recoveryDialog() const { return recoveryDialog_; }
+    SplitByDateViewModel* splitDialog() const { return splitDialog_; }
+    DownloadFromiCloudViewModel* downloadDialog() const { return downloadDialog_; }
     RecipesModeState* recipesMode() const { return recipesMode_; }
 
     // ---- Mode ----
@@ -248,6 +257,18 @@ public:
     Q_INVOKABLE void confirmFolderDelete();
     Q_INVOKABLE void cancelFolderDelete();
     void setFolderPendingDelete(const QString& folder);
+    // The sidebar's and the grid's folder requests: each raises its dialog
+    // in the window's dialog layer.
+    Q_INVOKABLE void requestNewSubfolder(const QString& parent);
+    // followUp: "move" or "duplicate" (anything else duplicates).
+    Q_INVOKABLE void requestSubfolderForPhotos(const QString& parent, const QStringList& files, const QString& followUp);
+    Q_INVOKABLE void requestSplitByDate(const QString& folder);
+    Q_INVOKABLE void requestFolderDownload(const QString& folder);
+    Q_INVOKABLE void requestFilesDownload(const QStringList& files);
+    // The new-subfolder dialog showing (the sidebar's before the grid's).
+    QString newSubfolderParent() const;
+    Q_INVOKABLE void createNewSubfolder(const QString& name);
+    Q_INVOKABLE void cancelNewSubfolder();
     QString renamingFile() const { return renamingFile_; }
     void setRenamingFile(const QString& file);
     int editingSlotIndex() const { return editingSlotIndex_ ? *editingSlotIndex_ : -1; }
@@ -409,6 +430,8 @@ private:
     ApplyEditsDialogViewModel* applyDialog_ = nullptr;
     EditedFolderCollisionDialogViewModel* collisionDialog_ = nullptr;
     SplitRecoveryViewModel* recoveryDialog_ = nullptr;
+    SplitByDateViewModel* splitDialog_ = nullptr;
+    DownloadFromiCloudViewModel* downloadDialog_ = nullptr;
     std::optional<Path> lastFolder_;
     std::vector<Request> requests_;
 

@@ -45,6 +45,7 @@ protected:
         s.templateState = templateState;
         s.thumbnails = thumbnails;
         s.readMetadata = readMetadata;
+        s.sources = librarySources;
         s.batchOptions.checkpoint = [this](BatchApplyRunner::Checkpoint point, const std::string& name) {
             if (checkpoint) checkpoint(point, name);
         };
@@ -82,6 +83,7 @@ protected:
     TemplateState* templateState = nullptr;
     ThumbnailCache* thumbnails = nullptr;
     std::function<std::optional<ImageMetadata>(const fs::path&)> readMetadata;
+    LibrarySources* librarySources = nullptr; // the folder actions fail without
     std::unique_ptr<MainView> view;
 };
 

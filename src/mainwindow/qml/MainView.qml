@@ -219,6 +219,35 @@ FocusScope {
             blurSource: content
         }
     }
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.dialogHost.dialogRow === "newSubfolder"
+                || root.mainView.dialogHost.dialogRow === "subfolderForPhotos"
+        sourceComponent: NewSubfolderDialog {
+            objectName: "newSubfolderDialog"
+            parentPath: root.mainView.newSubfolderParent
+            onCancel: root.mainView.cancelNewSubfolder()
+            onCreate: (name) => root.mainView.createNewSubfolder(name)
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.dialogHost.dialogRow === "splitByDate" && root.mainView.splitDialog !== null
+        sourceComponent: SplitByDateDialog {
+            objectName: "splitByDateDialog"
+            viewModel: root.mainView.splitDialog
+            blurSource: content
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.dialogHost.dialogRow === "download" && root.mainView.downloadDialog !== null
+        sourceComponent: DownloadFromiCloudDialog {
+            objectName: "downloadDialog"
+            viewModel: root.mainView.downloadDialog
+            blurSource: content
+        }
+    }
     // The confirmation alerts and the dialog layer's alerts.
     WindowAlertLayer {
         objectName: "windowAlertLayer"

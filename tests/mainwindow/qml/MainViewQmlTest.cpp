@@ -60,6 +60,7 @@ protected:
         s.uploadPhotos = [this](std::vector<QUrl>, Recipe) { return QtFuture::makeReadyFuture(uploadResult); };
         s.templateState = templateState.get();
         s.thumbnails = cache.get();
+        s.sources = librarySources;
         view = std::make_unique<MainView>(std::move(s));
         return *view;
     }
@@ -113,6 +114,7 @@ Item {
     std::unique_ptr<RecipePhotoCache> photoCache;
     RecipeStore::PhotoUploadResult uploadResult;
     std::unique_ptr<TemplateState> templateState; // set before make() to give the window one
+    LibrarySources* librarySources = nullptr;     // the folder actions fail without
 };
 
 TEST_F(MainViewQmlTest, EveryModeLoadsWithoutWarnings) {
@@ -261,6 +263,35 @@ TEST_F(MainViewQmlTest, ATemplateSlotPressOpensThePickerAndUsePhotoFillsTheSlot)
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("slotPickerSheet") == nullptr; }));
     EXPECT_EQ(view->templateSlotSourceURL(1), photo(2));
     EXPECT_FALSE(view->isModalPresented());
+}
+
+TEST_F(MainViewQmlTest, TheFolderDialogsShowInTheWindowsDialogLayer) {
+    const std::filesystem::path folder = openPhotos("f", 2);
+    librarySources = sources;
+    make("library");
+    ASSERT_NE(showWindow(), nullptr);
+    // New subfolder: a name typed, Return creates it (and opens it).
+    view->requestNewSubfolder(QString::fromStdString(folder.string()));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("subfolderName") != nullptr; }));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("subfolderName")->hasActiveFocus(); }));
+    type("Trips");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("newSubfolderDialog") == nullptr; }));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "Trips"));
+    // Split by date and the download: each shows until its Escape.
+    view->requestSplitByDate(QString::fromStdString(folder.string()));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("splitByDateDialog") != nullptr; }));
+    EXPECT_TRUE(view->isModalPresented());
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("splitByDateDialog") == nullptr; }));
+    view->requestFolderDownload(QString::fromStdString(folder.string()));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("downloadDialog") != nullptr; }));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("downloadDialog") == nullptr; }));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !view->isModalPresented(); }));
+    // The window's keys act again.
+    key(Qt::Key_Question, Qt::ShiftModifier);
+    EXPECT_TRUE(view->showShortcutOverlay());
 }
 
 } // namespace
