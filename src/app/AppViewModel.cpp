@@ -66,8 +66,6 @@ AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), 
     gallery_ = new GalleryViewModel(*library_, *layoutSettings_, *actions_, this);
     navigator_ = new NavigatorViewModel(*library_, *sources_, *folders_, revealer_, this);
     preview_ = new PreviewPanelViewModel(*library_, *photos_, {}, this);
-    maintenance_ = new FolderMaintenance(*library_, *sources_, this);
-    connect(maintenance_, &FolderMaintenance::failed, this, &AppViewModel::showAlert);
     flush_ = new TerminationFlush(library_->ratingStore(), options_.handleTerminationSignals, this);
 
     // The library's folder chooser and a cell's "Other Folder…" both ask the view.
@@ -80,27 +78,11 @@ AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), 
 
     // The gallery's requests.
     connect(actions_, &GalleryItemActions::selectRequested, this, [this](qint64 index) { openImage(index); });
-    connect(actions_, &GalleryItemActions::deleteRequested, this, [this] { library_->deleteSelectedPhotos(); });
-    connect(preview_, &PreviewPanelViewModel::deleteRequested, this, [this] { library_->deleteSelectedPhotos(); });
     connect(actions_, &GalleryItemActions::renameFileRequested, this,
             [this](const QString& path) { preview_->setRenamingFile(path); });
-    connect(actions_, &GalleryItemActions::newSubfolderRequested, this,
-            [this](const QString& parentFolder, const QStringList& files, const QString& followUp) {
-                newSubfolderFiles_ = files;
-                newSubfolderFollowUp_ = followUp;
-                newSubfolderParent_ = parentFolder;
-                emit dialogsChanged();
-            });
-    connect(actions_, &GalleryItemActions::downloadRequested, this, [this](const QStringList& files) {
-        std::vector<std::filesystem::path> paths;
-        for (const auto& f : files) paths.push_back(fp(f));
-        const auto& current = library_->currentFolderURL();
-        maintenance_->openDownload(DownloadTarget::ofFiles(current ? *current : fs::path(), std::move(paths)));
-    });
     connect(actions_, &GalleryItemActions::addToRecipeRequested, this, [](const QStringList& files, const QString&) {
         log::info(kLog, "add to recipe requested for " + std::to_string(files.size()) + " photo(s)");
     });
-    connect(navigator_, &NavigatorViewModel::requestsChanged, this, &AppViewModel::navigatorRequests);
 
     // The editor: one session over the document, one set of Rotate commands
     // shared by the crop panel and the window's shortcuts.
@@ -135,40 +117,12 @@ AppViewModel::~AppViewModel() {
     delete templateState_;
     delete session_;
     // The views go before the services they hold references to.
-    delete maintenance_;
     delete preview_;
     delete navigator_;
     delete gallery_;
     delete actions_;
     delete flush_;
     delete sources_;
-}
-
-void AppViewModel::navigatorRequests() {
-    if (!navigator_->newSubfolderParent().isEmpty() && newSubfolderParent_.isEmpty()) {
-        newSubfolderFiles_.clear();
-        newSubfolderFollowUp_.clear();
-        newSubfolderParent_ = navigator_->newSubfolderParent();
-    }
-    if (!navigator_->splitByDateTarget().isEmpty()) {
-        maintenance_->openSplit(fp(navigator_->splitByDateTarget()));
-        navigator_->setSplitByDateTarget({});
-    }
-    if (!navigator_->downloadFromiCloudTarget().isEmpty()) {
-        maintenance_->openDownload(DownloadTarget::ofFolder(fp(navigator_->downloadFromiCloudTarget())));
-        navigator_->setDownloadFromiCloudTarget({});
-    }
-    emit dialogsChanged();
-}
-
-QString AppViewModel::deleteFolderName() const {
-    return QString::fromStdString(fp(navigator_->folderPendingDelete()).filename().string());
-}
-
-int AppViewModel::deleteFolderPhotoCount() const {
-    const auto& counts = library_->mediaCounts();
-    auto it = counts.find(navigator_->folderPendingDelete().toStdString());
-    return it == counts.end() ? 0 : static_cast<int>(it->second.total);
 }
 
 void AppViewModel::start(const QStringList& arguments) {
@@ -302,28 +256,41 @@ MainView* AppViewModel::createMainView(QObject* owner, QObject* recipeStore) {
     s.sources = sources_;
     auto* view = new MainView(std::move(s), owner);
     mainView_ = view;
-    // The main window checks for interrupted splits (and offers them) itself while it lives.
-    if (maintenance_) {
-        maintenance_->setChecksInterruptedSplits(false);
-        connect(view, &QObject::destroyed, maintenance_, [m = maintenance_] { m->setChecksInterruptedSplits(true); });
-    }
     connect(view, &MainView::viewModeChanged, this, &AppViewModel::editorOpenChanged);
     connect(actions_, &GalleryItemActions::addToRecipeRequested, view,
             [view](const QStringList& files, const QString& recipeID) { view->addLibraryPhotosToRecipe(files, recipeID); });
-    // This window's folder dialogs and alert hold the main window's keys
-    // while they are up.
-    auto syncDialogs = [this, view] {
-        view->setDialogShown(MainView::Dialog::deleteFolder, showDeleteFolder());
-        view->setDialogShown(MainView::Dialog::newSubfolder, showNewSubfolder());
-        view->setDialogShown(MainView::Dialog::split, maintenance_->split() != nullptr);
-        view->setDialogShown(MainView::Dialog::splitRecovery, maintenance_->recovery() != nullptr);
-        view->setDialogShown(MainView::Dialog::download, maintenance_->download() != nullptr);
+    // The sidebar's and the grid's requests open the window's own dialogs
+    // and alerts (a delete from the grid or the preview asks first).
+    auto forwardNavigator = [this, view] {
+        if (const QString folder = navigator_->folderPendingDelete(); !folder.isEmpty()) {
+            navigator_->setFolderPendingDelete({});
+            view->setFolderPendingDelete(folder);
+        }
+        if (const QString parent = navigator_->newSubfolderParent(); !parent.isEmpty()) {
+            navigator_->setNewSubfolderParent({});
+            view->requestNewSubfolder(parent);
+        }
+        if (const QString folder = navigator_->splitByDateTarget(); !folder.isEmpty()) {
+            navigator_->setSplitByDateTarget({});
+            view->requestSplitByDate(folder);
+        }
+        if (const QString folder = navigator_->downloadFromiCloudTarget(); !folder.isEmpty()) {
+            navigator_->setDownloadFromiCloudTarget({});
+            view->requestFolderDownload(folder);
+        }
+    };
+    connect(navigator_, &NavigatorViewModel::requestsChanged, view, forwardNavigator);
+    forwardNavigator();
+    connect(actions_, &GalleryItemActions::newSubfolderRequested, view, &MainView::requestSubfolderForPhotos);
+    connect(actions_, &GalleryItemActions::downloadRequested, view, &MainView::requestFilesDownload);
+    connect(actions_, &GalleryItemActions::deleteRequested, view, [view] { view->setShowDeleteAlert(true); });
+    connect(preview_, &PreviewPanelViewModel::deleteRequested, view, [view] { view->setShowDeleteAlert(true); });
+    // This window's alert holds the main window's keys while it is up.
+    auto syncAlert = [this, view] {
         view->setDialogShown(MainView::Dialog::applyError, !alertTitle_.isEmpty() && !view->showNonEditableAlert());
     };
-    connect(this, &AppViewModel::dialogsChanged, view, syncDialogs);
-    connect(this, &AppViewModel::alertChanged, view, syncDialogs);
-    connect(maintenance_, &FolderMaintenance::dialogsChanged, view, syncDialogs);
-    syncDialogs();
+    connect(this, &AppViewModel::alertChanged, view, syncAlert);
+    syncAlert();
     // The preview's inline rename holds the window's keys while it is up.
     connect(preview_, &PreviewPanelViewModel::renamingFileChanged, view,
             [this, view] { view->setRenamingFile(preview_->renamingFile()); });
@@ -335,47 +302,6 @@ void AppViewModel::chooseFolder() { sources_->chooseFolder(); }
 void AppViewModel::folderChosen(const QString& purpose, const QString& path) {
     if (purpose == QLatin1String("source")) sources_->folderChosen(path);
     else actions_->folderChosen(purpose, path);
-}
-
-void AppViewModel::confirmDeleteFolder() {
-    const auto folder = fp(navigator_->folderPendingDelete());
-    navigator_->setFolderPendingDelete({});
-    try {
-        folders_->deleteFolder(folder);
-    } catch (const std::exception& e) {
-        showAlert(QStringLiteral("Couldn\u2019t move the folder to the Trash"), QString::fromStdString(e.what()));
-    }
-}
-
-void AppViewModel::cancelDeleteFolder() { navigator_->setFolderPendingDelete({}); }
-
-void AppViewModel::createSubfolder(const QString& name) {
-    const auto parentFolder = fp(newSubfolderParent_);
-    const QStringList files = newSubfolderFiles_;
-    const QString followUp = newSubfolderFollowUp_;
-    cancelNewSubfolder();
-    std::filesystem::path created;
-    try {
-        // A subfolder asked for from the sidebar opens; one for a cell's
-        // photos stays closed while the photos go into it.
-        created = folders_->createSubfolder(name.toStdString(), parentFolder, followUp.isEmpty());
-    } catch (const std::exception& e) {
-        showAlert(QStringLiteral("Couldn\u2019t create the folder"), QString::fromStdString(e.what()));
-        return;
-    }
-    if (followUp.isEmpty()) return;
-    std::vector<std::filesystem::path> paths;
-    for (const auto& f : files) paths.push_back(fp(f));
-    if (followUp == QLatin1String("move")) photos_->movePhotos(paths, created);
-    else photos_->duplicatePhotos(paths, created);
-}
-
-void AppViewModel::cancelNewSubfolder() {
-    newSubfolderParent_.clear();
-    newSubfolderFiles_.clear();
-    newSubfolderFollowUp_.clear();
-    navigator_->setNewSubfolderParent({});
-    emit dialogsChanged();
 }
 
 void AppViewModel::showAlert(const QString& title, const QString& message) {

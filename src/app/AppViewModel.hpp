@@ -1,7 +1,7 @@
 #pragma once
 // The interim shell's state: the library's services and the three library
-// views (sidebar, gallery, preview) with what their requests open: the folder
-// dialogs, the folder choosers and an alert on failure; and the editor (its
+// views (sidebar, gallery, preview) with what their requests open: the
+// folder choosers and an alert on failure; and the editor (its
 // document, session and Rotate commands) with the roads into it: a double
 // click or Return in the gallery, a photo on the command line and the
 // filmstrip. Only JPEG files open; any other kind raises "Can't edit this
@@ -16,7 +16,6 @@
 
 #include <memory>
 
-#include "app/FolderMaintenance.hpp"
 #include "editor/services/EditorCommands.hpp"
 #include "editor/UndoableState.hpp"
 #include "editor/services/EditorSession.hpp"
@@ -50,13 +49,6 @@ class AppViewModel : public QObject {
     Q_PROPERTY(zarid::GalleryViewModel* gallery READ gallery CONSTANT)
     Q_PROPERTY(zarid::NavigatorViewModel* navigator READ navigator CONSTANT)
     Q_PROPERTY(zarid::PreviewPanelViewModel* preview READ preview CONSTANT)
-    Q_PROPERTY(zarid::FolderMaintenance* maintenance READ maintenance CONSTANT)
-    // The folder dialogs: each shows while its request is pending.
-    Q_PROPERTY(bool showDeleteFolder READ showDeleteFolder NOTIFY dialogsChanged)
-    Q_PROPERTY(QString deleteFolderName READ deleteFolderName NOTIFY dialogsChanged)
-    Q_PROPERTY(int deleteFolderPhotoCount READ deleteFolderPhotoCount NOTIFY dialogsChanged)
-    Q_PROPERTY(bool showNewSubfolder READ showNewSubfolder NOTIFY dialogsChanged)
-    Q_PROPERTY(QString newSubfolderParent READ newSubfolderParent NOTIFY dialogsChanged)
     // A failure to tell the user; empty when none shows.
     Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertChanged)
     Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertChanged)
@@ -86,7 +78,6 @@ public:
     GalleryItemActions* actions() const { return actions_; }
     NavigatorViewModel* navigator() const { return navigator_; }
     PreviewPanelViewModel* preview() const { return preview_; }
-    FolderMaintenance* maintenance() const { return maintenance_; }
     bool audioEnabled() const { return options_.audioEnabled; }
     bool editorOpen() const {
         return mainView_ ? mainView_->viewMode() == MainView::ViewMode::editor : editorOpen_;
@@ -98,11 +89,6 @@ public:
     TemplateState* templateState() const { return templateState_; }
     ImageDocument& document() { return document_; }
 
-    bool showDeleteFolder() const { return !navigator_->folderPendingDelete().isEmpty(); }
-    QString deleteFolderName() const;
-    int deleteFolderPhotoCount() const;
-    bool showNewSubfolder() const { return !newSubfolderParent_.isEmpty(); }
-    QString newSubfolderParent() const { return newSubfolderParent_; }
     QString alertTitle() const { return alertTitle_; }
     QString alertMessage() const { return alertMessage_; }
 
@@ -114,10 +100,6 @@ public:
     void openLaunchArgument(const QString& argument);
 
     Q_INVOKABLE void chooseFolder(); // Ctrl+O
-    Q_INVOKABLE void confirmDeleteFolder();
-    Q_INVOKABLE void cancelDeleteFolder();
-    Q_INVOKABLE void createSubfolder(const QString& name);
-    Q_INVOKABLE void cancelNewSubfolder();
     Q_INVOKABLE void dismissAlert();
 
     // The gallery's double click and Return: selects the photo (by its index
@@ -133,12 +115,13 @@ public:
 
     // The signed-in main window's state, owned by `owner` (the signed-in
     // content, gone at sign-out). While it lives it holds the editor: the
-    // working edit, the roads into the editor and the pending edits are its.
+    // working edit, the roads into the editor and the pending edits are its;
+    // the sidebar's and the grid's requests (delete, new subfolder, split by
+    // date, download) open its dialogs.
     Q_INVOKABLE zarid::MainView* createMainView(QObject* owner, QObject* recipeStore);
 
 signals:
     void editorOpenChanged();
-    void dialogsChanged();
     void alertChanged();
     // Ask the user for a folder; answer through `folderChosen(purpose, path)`
     // ("source" for the library's chooser, "duplicate" or "move" for a cell's).
@@ -157,7 +140,6 @@ private:
     void setEditorOpen(bool open);
     // The open photo's edit into the folder's sidecar (a delayed save).
     void storePendingEdit();
-    void navigatorRequests();
 
     Options options_;
     std::unique_ptr<QSettings> ownSettings_;
@@ -174,13 +156,7 @@ private:
     GalleryViewModel* gallery_ = nullptr;
     NavigatorViewModel* navigator_ = nullptr;
     PreviewPanelViewModel* preview_ = nullptr;
-    FolderMaintenance* maintenance_ = nullptr; // split by date and cloud download
     TerminationFlush* flush_ = nullptr;
-    QString newSubfolderParent_;
-    // What a gallery cell's "New Subfolder…" does with its photos once the
-    // folder exists: "duplicate", "move", or nothing for the sidebar's.
-    QString newSubfolderFollowUp_;
-    QStringList newSubfolderFiles_;
     QString alertTitle_;
     QString alertMessage_;
 

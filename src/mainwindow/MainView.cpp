@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFutureWatcher>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QVariantMap>
@@ -19,8 +21,12 @@
 #include "library/MediaKind.hpp"
 #include "library/services/LibrarySources.hpp"
 #include "library/services/PhotoOperations.hpp"
+#include "library/services/ThumbnailCache.hpp"
 #include "library/views/GalleryRules.hpp"
 #include "mainwindow/HeldKeyFilter.hpp"
+#include "mainwindow/handlers/TemplateCardSelection.hpp"
+#include "recipes/services/StoreOutcome.hpp"
+#include "recipes/views/LibraryPhotoPicking.hpp"
 #include "templates/views/TemplateState.hpp"
 
 namespace zarid {
@@ -88,6 +94,7 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
         {*services_.library, *libraryActions_, *batchRunner_, *splitRunner_, *downloadRunner_, *this, *this, *this},
         this);
     connect(&handlers_->dialogs(), &mainwindow::DialogHostModel::changed, this, &MainView::onDialogStateChanged);
+    connectSlotOneRender();
     heldKeys_ = std::make_unique<mainwindow::HeldKeyFilter>();
     heldKeys_->setGate([this] { return isModalPresented(); });
     heldKeys_->setOnSpaceHeld([this](bool held) { setSpaceHeld(held); });
@@ -126,6 +133,12 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
     lastAspectLocked_ = session->editState().crop.aspectLocked;
     lastGridType_ = session->editState().gridType;
     connect(services_.document, &ImageDocument::imageChanged, this, &MainView::documentImageChanged);
+    // Another photo: the template state loads its slots anew, and the picks go with them.
+    connect(services_.document, &ImageDocument::fileURLChanged, this, [this] { slotOverrideURLs_ = {}; });
+    if (TemplateState* t = services_.templateState)
+        connect(t, &TemplateState::editingSlotIndexChanged, this, [this, t] {
+            if (t->editingSlotIndex() >= 0) beginEditingSlot(t->editingSlotIndex());
+        });
     connect(session, &EditorSession::editStateChanged, this, &MainView::onEditStateChanged);
     connect(batchRunner_.get(), &BatchApplyRunner::phaseChanged, this, [this] {
         const auto from = lastPhase_;
@@ -354,8 +367,102 @@ void MainView::onDialogStateChanged() {
         recoveryDialog_ = nullptr;
         changed = true;
     }
+    const auto& splitTarget = dialogState().splitByDateTarget;
+    if (row == QLatin1String("splitByDate") && !splitDialog_ && splitTarget) {
+        const Path folder = *splitTarget;
+        splitDialog_ = new SplitByDateViewModel(folder, *splitRunner_, this);
+        SplitByDateViewModel* dialog = splitDialog_;
+        mainwindow::SplitHandlers* split = &handlers_->split();
+        connect(dialog, &SplitByDateViewModel::cancelRequested, this, [split] { split->cancelSplitDialog(); });
+        connect(dialog, &SplitByDateViewModel::startRequested, this, [split, dialog, folder] {
+            if (dialog->loadedPlan()) split->startSplit(*dialog->loadedPlan(), folder);
+        });
+        connect(dialog, &SplitByDateViewModel::stopRequested, this, [split] { split->stopSplit(); });
+        connect(dialog, &SplitByDateViewModel::doneRequested, this, [split, folder] { split->finishSplitDialog(folder); });
+        changed = true;
+    } else if (row != QLatin1String("splitByDate") && splitDialog_) {
+        splitDialog_->deleteLater();
+        splitDialog_ = nullptr;
+        changed = true;
+    }
+    const auto& downloadTarget = dialogState().downloadTarget;
+    if (row == QLatin1String("download") && !downloadDialog_ && downloadTarget) {
+        const DownloadTarget target = *downloadTarget;
+        downloadDialog_ = new DownloadFromiCloudViewModel(target, *downloadRunner_, this);
+        DownloadFromiCloudViewModel* dialog = downloadDialog_;
+        mainwindow::DownloadHandlers* download = &handlers_->download();
+        connect(dialog, &DownloadFromiCloudViewModel::cancelRequested, this, [download] { download->cancelDownloadDialog(); });
+        connect(dialog, &DownloadFromiCloudViewModel::startRequested, this, [download, target] { download->startDownload(target); });
+        connect(dialog, &DownloadFromiCloudViewModel::stopRequested, this, [download] { download->stopDownload(); });
+        connect(dialog, &DownloadFromiCloudViewModel::doneRequested, this,
+                [download, target] { download->finishDownloadDialog(target); });
+        changed = true;
+    } else if (row != QLatin1String("download") && downloadDialog_) {
+        downloadDialog_->deleteLater();
+        downloadDialog_ = nullptr;
+        changed = true;
+    }
     if (changed) emit dialogModelsChanged();
     emit presentationChanged();
+}
+
+// ---- Folder requests ----
+
+void MainView::requestNewSubfolder(const QString& parent) {
+    if (parent.isEmpty()) return;
+    mainwindow::DialogHostModel& host = handlers_->dialogs();
+    host.state().newSubfolderParent = fp(parent);
+    host.stateChanged();
+}
+
+void MainView::requestSubfolderForPhotos(const QString& parent, const QStringList& files, const QString& followUp) {
+    if (parent.isEmpty()) return;
+    mainwindow::NewSubfolderRequest request;
+    request.parent = fp(parent);
+    for (const QString& f : files) request.urls.push_back(fp(f));
+    request.followUp = followUp == QLatin1String("move") ? mainwindow::NewSubfolderRequest::FollowUp::move
+                                                         : mainwindow::NewSubfolderRequest::FollowUp::duplicate;
+    mainwindow::DialogHostModel& host = handlers_->dialogs();
+    host.state().pendingSubfolderAction = std::move(request);
+    host.stateChanged();
+}
+
+void MainView::requestSplitByDate(const QString& folder) {
+    if (folder.isEmpty()) return;
+    mainwindow::DialogHostModel& host = handlers_->dialogs();
+    host.state().splitByDateTarget = fp(folder);
+    host.stateChanged();
+}
+
+void MainView::requestFolderDownload(const QString& folder) {
+    if (!folder.isEmpty()) handlers_->download().requestFolderDownload(fp(folder));
+}
+
+void MainView::requestFilesDownload(const QStringList& files) {
+    std::vector<Path> paths;
+    for (const QString& f : files) paths.push_back(fp(f));
+    if (!paths.empty()) handlers_->download().requestFilesDownload(paths);
+}
+
+QString MainView::newSubfolderParent() const {
+    const auto& state = dialogState();
+    if (state.newSubfolderParent) return qs(*state.newSubfolderParent);
+    if (state.pendingSubfolderAction) return qs(state.pendingSubfolderAction->parent);
+    return {};
+}
+
+void MainView::createNewSubfolder(const QString& name) {
+    const auto& state = dialogState();
+    if (state.newSubfolderParent)
+        handlers_->folders().createNewSubfolder(name.toStdString(), *state.newSubfolderParent);
+    else if (state.pendingSubfolderAction)
+        handlers_->folders().createSubfolderForRequest(name.toStdString(), *state.pendingSubfolderAction);
+}
+
+void MainView::cancelNewSubfolder() {
+    const auto& state = dialogState();
+    if (state.newSubfolderParent) handlers_->folders().cancelNewSubfolder();
+    else if (state.pendingSubfolderAction) handlers_->folders().cancelSubfolderRequest();
 }
 
 // ---- Hosts of the window's operations ----
@@ -444,7 +551,40 @@ void MainView::setEditingSlotIndex(int index) {
     const std::optional<int> next = index >= 0 ? std::optional<int>(index) : std::nullopt;
     if (next == editingSlotIndex_) return;
     editingSlotIndex_ = next;
+    if (!next)
+        if (TemplateState* t = services_.templateState) t->clearEditingSlot();
+    rebuildSlotPicker();
     emit presentationChanged();
+}
+
+// The picker follows the slot being picked: one per opening, only in the editor.
+void MainView::rebuildSlotPicker() {
+    if (slotPicker_) {
+        LibraryPhotoPickerModel* old = slotPicker_;
+        slotPicker_ = nullptr;
+        emit slotPickerChanged();
+        old->deleteLater();
+    }
+    if (!editingSlotIndex_ || viewMode_ != ViewMode::editor) return;
+    const int index = *editingSlotIndex_;
+    LibraryPhotoPickerModel::Config config;
+    config.title = QStringLiteral("Pick photo for slot %1").arg(index + 1);
+    config.confirmLabel = [](int) { return QStringLiteral("Use photo"); };
+    std::optional<std::string> current;
+    if (const auto source = templateSlotSourceURL(index))
+        current = QUrl::fromLocalFile(qs(*source)).toString(QUrl::FullyEncoded).toStdString();
+    config.mode = LibraryPhotoPicking::SelectionMode::singleHighlight(std::move(current));
+    auto* picker = new LibraryPhotoPickerModel(
+        std::move(config), templateSlotPickerFolder_,
+        [this, index](std::vector<QUrl> urls) { return pickSlotPhoto(std::move(urls), index); }, this);
+    picker->setLibrary(services_.library, services_.sources);
+    connect(picker, &LibraryPhotoPickerModel::selectedFolderChanged, this,
+            [this, picker] { templateSlotPickerFolder_ = picker->selectedFolder(); });
+    connect(picker, &LibraryPhotoPickerModel::closeRequested, this, [this, picker] {
+        if (slotPicker_ == picker) setEditingSlotIndex(-1);
+    });
+    slotPicker_ = picker;
+    emit slotPickerChanged();
 }
 
 void MainView::setDialogShown(Dialog dialog, bool shown) {
@@ -623,10 +763,99 @@ void MainView::setTemplateSlotOverrideURL(int index, const std::optional<Path>& 
     slotOverrideURLs_[static_cast<std::size_t>(index)] = url;
 }
 
+QFuture<void> MainView::pickSlotPhoto(std::vector<QUrl> urls, int index) {
+    if (urls.empty()) return QtFuture::makeReadyFuture();
+    return loadPickedSlotPhoto(urls.front(), index);
+}
+
+QFuture<void> MainView::loadPickedSlotPhoto(const QUrl& url, int index) {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> done = promise->future();
+    // Dropped when another photo was opened meanwhile (two none count as equal).
+    const QUrl start = services_.document->fileURL();
+    const Path file = fp(url.toLocalFile());
+    ThumbnailCache& cache = services_.thumbnails ? *services_.thumbnails : ThumbnailCache::shared();
+    store::whenDone(cache.thumbnail(qs(file), ThumbnailTier::Large), this,
+                    [this, promise, start, file, index](store::Outcome<QImage> thumbnail) {
+        if (services_.document->fileURL() != start) return promise->finish();
+        const QImage image = thumbnail.value ? *thumbnail.value : QImage();
+        if (image.isNull()) {
+            log::error("TemplateSlotPick", "Slot " + std::to_string(index) + " pick decode failed for " +
+                                               log::priv(file.filename().string()));
+            return promise->finish();
+        }
+        if (index != 1) {
+            setPickedSlotPhoto(index, image, std::nullopt, file);
+            return promise->finish();
+        }
+        auto read = services_.readMetadata;
+        if (!read) read = [](const Path& p) { return ImageMetadata::read(p); };
+        store::whenDone(QtConcurrent::run([read, file] { return read(file); }), this,
+                        [this, promise, start, file, image](store::Outcome<std::optional<ImageMetadata>> metadata) {
+            if (services_.document->fileURL() == start)
+                setPickedSlotPhoto(1, image, metadata.value ? *metadata.value : std::nullopt, file);
+            promise->finish();
+        });
+    });
+    return done;
+}
+
+void MainView::setPickedSlotPhoto(int index, const QImage& image, const std::optional<ImageMetadata>& metadata,
+                                  const Path& file) {
+    if (index < 0 || index > 3) return;
+    if (TemplateState* t = services_.templateState) t->setSlotOverride(index, CardImage::fromQImage(image), metadata);
+    slotOverrideURLs_[static_cast<std::size_t>(index)] = file;
+}
+
 void MainView::clearTemplateSlotOverrides() {
     slotOverrideURLs_ = {};
     if (TemplateState* t = services_.templateState)
         for (int i = 0; i < 4; ++i) t->setSlotOverride(i, {});
+}
+
+// Slot 1 of the template card shows the open photo with its edit while the
+// templates panel is up: the render follows the mode, the panel, the
+// document's file and photo and the edit (none of them runs at first).
+void MainView::connectSlotOneRender() {
+    mainwindow::SlotOneRender* render = &handlers_->slotOne();
+    using Render = mainwindow::SlotOneRender;
+    connect(this, &MainView::viewModeChanged, render, &Render::viewModeChanged);
+    connect(services_.session, &EditorSession::activePanelChanged, render, &Render::activePanelChanged);
+    connect(services_.document, &ImageDocument::fileURLChanged, render, &Render::documentFileChanged);
+    connect(services_.document, &ImageDocument::imageChanged, render, &Render::documentImageChanged);
+    connect(services_.session, &EditorSession::editStateChanged, render, &Render::editStateChanged);
+    if (TemplateState* t = services_.templateState) {
+        connect(render, &Render::imageChanged, t, [t, render] {
+            t->setEditedSlot1(render->image() ? CardImage::fromQImage(*render->image()) : CardImage());
+        });
+        // The offered cards changed: the selection stays on an offered card.
+        connect(t, &TemplateState::cardsChanged, this, &MainView::reconcileTemplateSelection);
+    }
+}
+
+const CameraModel* MainView::templateCameraModel() const {
+    return services_.templateState ? services_.templateState->cameraModel() : nullptr;
+}
+
+CardImage MainView::selectedCameraBodyImage() const {
+    const TemplateState* t = services_.templateState;
+    if (!t || !t->selectedCameraColor()) return {};
+    const auto& bodies = t->cameraBodyImages();
+    const auto it = bodies.find(*t->selectedCameraColor());
+    return it == bodies.end() ? CardImage() : it->second;
+}
+
+std::vector<TemplateCard> MainView::templateCards() const {
+    return services_.templateState ? services_.templateState->cards() : std::vector<TemplateCard>{};
+}
+
+void MainView::reconcileTemplateSelection() {
+    TemplateState* t = services_.templateState;
+    if (!t) return;
+    const mainwindow::TemplateSelection now{t->selectedTemplate(), t->selectedCameraColor()};
+    const auto next = mainwindow::reconcileTemplateSelection(t->cards(), now);
+    if (next != now) t->selectTemplateCard(TemplateCard{next.selectedTemplate, next.selectedCameraColor});
 }
 
 // ---- Adding library photos to a recipe ----
@@ -766,6 +995,7 @@ void MainView::handleViewModeChange(ViewMode from, ViewMode to) {
     if (to == ViewMode::editor) {
         // The editor column loads the template slots of the open photo anew.
         if (TemplateState* t = services_.templateState) t->reloadSlots();
+        slotOverrideURLs_ = {};
         return;
     }
     if (TemplateState* t = services_.templateState) {
@@ -774,6 +1004,7 @@ void MainView::handleViewModeChange(ViewMode from, ViewMode to) {
     }
     clearTemplateSlotOverrides();
     setEditingSlotIndex(-1);
+    templateSlotPickerFolder_ = QUrl();
     if (to == ViewMode::recipes && services_.recipeStore) services_.recipeStore->refreshIfStale(5.0);
 }
 

@@ -38,6 +38,8 @@
 #include "library/services/DelayScheduler.hpp"
 #include "library/services/DownloadRunner.hpp"
 #include "library/services/SplitRunner.hpp"
+#include "library/views/DownloadFromiCloudViewModel.hpp"
+#include "library/views/SplitByDateViewModel.hpp"
 #include "library/views/SplitRecoveryViewModel.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "library/views/LibraryLayoutSettings.hpp"
@@ -49,6 +51,8 @@
 #include "recipes/services/RecipeStore.hpp"
 #include "recipes/views/InspectorRecipesPanelModel.hpp"
 #include "recipes/views/RecipeValue.hpp"
+#include "metadata/ImageMetadata.hpp"
+#include "recipes/views/LibraryPhotoPickerModel.hpp"
 #include "recipes/views/RecipesModeState.hpp"
 #include "templates/views/TemplateState.hpp"
 
@@ -58,6 +62,7 @@ namespace zarid {
 
 class LibrarySources;
 class PhotoOperations;
+class ThumbnailCache;
 
 namespace mainwindow {
 class HeldKeyFilter;
@@ -89,6 +94,11 @@ class MainView : public QObject,
     Q_PROPERTY(zarid::ApplyEditsDialogViewModel* applyDialog READ applyDialog NOTIFY dialogModelsChanged)
     Q_PROPERTY(zarid::EditedFolderCollisionDialogViewModel* collisionDialog READ collisionDialog NOTIFY dialogModelsChanged)
     Q_PROPERTY(zarid::SplitRecoveryViewModel* recoveryDialog READ recoveryDialog NOTIFY dialogModelsChanged)
+    // The split by date and cloud download dialogs' models while they show; null otherwise.
+    Q_PROPERTY(zarid::SplitByDateViewModel* splitDialog READ splitDialog NOTIFY dialogModelsChanged)
+    Q_PROPERTY(zarid::DownloadFromiCloudViewModel* downloadDialog READ downloadDialog NOTIFY dialogModelsChanged)
+    // The folder a new subfolder goes into while its dialog shows; empty otherwise.
+    Q_PROPERTY(QString newSubfolderParent READ newSubfolderParent NOTIFY presentationChanged)
     // The recipes mode's values that outlive its browser (path, compare view,
     // workspace, queued prefill, recipe editor session).
     Q_PROPERTY(zarid::RecipesModeState* recipesMode READ recipesMode CONSTANT)
@@ -115,6 +125,8 @@ class MainView : public QObject,
     Q_PROPERTY(QString folderPendingDelete READ folderPendingDelete WRITE setFolderPendingDelete NOTIFY presentationChanged)
     Q_PROPERTY(QString renamingFile READ renamingFile WRITE setRenamingFile NOTIFY presentationChanged)
     Q_PROPERTY(int editingSlotIndex READ editingSlotIndex WRITE setEditingSlotIndex NOTIFY presentationChanged)
+    // The template slot's photo picker while a slot is being picked in the editor; null otherwise.
+    Q_PROPERTY(zarid::LibraryPhotoPickerModel* slotPicker READ slotPicker NOTIFY slotPickerChanged)
     Q_PROPERTY(QString librarySuccessMessage READ librarySuccessMessage NOTIFY libraryFeedbackChanged)
     Q_PROPERTY(QString libraryUploadError READ libraryUploadError NOTIFY libraryFeedbackChanged)
     Q_PROPERTY(int libraryRejectionCount READ libraryRejectionCount NOTIFY libraryFeedbackChanged)
@@ -148,6 +160,9 @@ public:
         UploadPhotos uploadPhotos;          // recipeStore->uploadPhotos when empty
         InspectorRecipesPanelModel::Reader recipeMetadataReader; // ImageMetadata::read when empty
         BatchApplyRunner::Options batchOptions;
+        ThumbnailCache* thumbnails = nullptr; // a picked slot photo's thumbnail; the shared cache when null
+        // Reads a picked photo's metadata (ImageMetadata::read when empty); any thread.
+        std::function<std::optional<ImageMetadata>(const Path&)> readMetadata;
     };
 
     // An operation of the dialogs-and-handlers layer, as asked for.
@@ -177,6 +192,8 @@ public:
     ApplyEditsDialogViewModel* applyDialog() const { return applyDialog_; }
     EditedFolderCollisionDialogViewModel* collisionDialog() const { return collisionDialog_; }
     SplitRecoveryViewModel* recoveryDialog() const { return recoveryDialog_; }
+    SplitByDateViewModel* splitDialog() const { return splitDialog_; }
+    DownloadFromiCloudViewModel* downloadDialog() const { return downloadDialog_; }
     RecipesModeState* recipesMode() const { return recipesMode_; }
 
     // ---- Mode ----
@@ -208,7 +225,9 @@ public:
 
     // ---- Gate ----
     bool isModalPresented() const;
-    bool isSheetPresented() const { return showProfile_ || showCameraPicker_ || recipesMode_->hasEditorSession(); }
+    bool isSheetPresented() const {
+        return showProfile_ || showCameraPicker_ || recipesMode_->hasEditorSession() || slotPicker_ != nullptr;
+    }
     mainwindow::TopSheet topSheet() const;
 
     bool showShortcutOverlay() const { return showShortcutOverlay_; }
@@ -243,6 +262,18 @@ public:
     Q_INVOKABLE void confirmFolderDelete();
     Q_INVOKABLE void cancelFolderDelete();
     void setFolderPendingDelete(const QString& folder);
+    // The sidebar's and the grid's folder requests: each raises its dialog
+    // in the window's dialog layer.
+    Q_INVOKABLE void requestNewSubfolder(const QString& parent);
+    // followUp: "move" or "duplicate" (anything else duplicates).
+    Q_INVOKABLE void requestSubfolderForPhotos(const QString& parent, const QStringList& files, const QString& followUp);
+    Q_INVOKABLE void requestSplitByDate(const QString& folder);
+    Q_INVOKABLE void requestFolderDownload(const QString& folder);
+    Q_INVOKABLE void requestFilesDownload(const QStringList& files);
+    // The new-subfolder dialog showing (the sidebar's before the grid's).
+    QString newSubfolderParent() const;
+    Q_INVOKABLE void createNewSubfolder(const QString& name);
+    Q_INVOKABLE void cancelNewSubfolder();
     QString renamingFile() const { return renamingFile_; }
     void setRenamingFile(const QString& file);
     int editingSlotIndex() const { return editingSlotIndex_ ? *editingSlotIndex_ : -1; }
@@ -295,6 +326,25 @@ public:
     std::optional<Path> templateSlotSourceURL(int index) const;
     void setTemplateSlotOverrideURL(int index, const std::optional<Path>& url);
     void clearTemplateSlotOverrides();
+    // The open photo's camera (none without one), the body picture of the
+    // selected colour (null without one) and the cards the templates panel offers.
+    const CameraModel* templateCameraModel() const;
+    CardImage selectedCameraBodyImage() const;
+    std::vector<TemplateCard> templateCards() const;
+    // The offered cards changed: a selection no longer offered moves to the
+    // first card (layout1 without a colour when none is offered).
+    void reconcileTemplateSelection();
+    // A slot pressed in the templates panel: its photo picker opens (editor only).
+    Q_INVOKABLE void beginEditingSlot(int index) { setEditingSlotIndex(index); }
+    LibraryPhotoPickerModel* slotPicker() const { return slotPicker_; }
+    // The folder the slot picker showed last; kept from one pick to the next.
+    const QUrl& templateSlotPickerFolder() const { return templateSlotPickerFolder_; }
+    // The picker's "Use photo": the first file becomes the slot's photo (the
+    // others are ignored). Done when the photo is in place or dropped.
+    QFuture<void> pickSlotPhoto(std::vector<QUrl> urls, int index);
+    // The picked file's large thumbnail (slot 2: with its metadata) becomes
+    // the slot's photo, unless another photo was opened meanwhile.
+    QFuture<void> loadPickedSlotPhoto(const QUrl& url, int index);
 
     // ---- Adding library photos to a recipe ----
     Q_INVOKABLE void addLibraryPhotosToRecipe(const QStringList& files, const QString& recipeID);
@@ -346,6 +396,7 @@ signals:
     void recipesNavigationChanged();
     void heldKeysChanged();
     void dialogModelsChanged();
+    void slotPickerChanged();
 
 public:
     // ---- Hosts of the window's operations ----
@@ -376,6 +427,9 @@ private:
     void clearLibrarySuccessMessage();
     void pasteFiles(bool move);
     void syncRecipesPanelPhoto();
+    void rebuildSlotPicker();
+    void connectSlotOneRender();
+    void setPickedSlotPhoto(int index, const QImage& image, const std::optional<ImageMetadata>& metadata, const Path& file);
 
     Services services_;
     std::unique_ptr<QSettings> ownSettings_;
@@ -391,6 +445,8 @@ private:
     ApplyEditsDialogViewModel* applyDialog_ = nullptr;
     EditedFolderCollisionDialogViewModel* collisionDialog_ = nullptr;
     SplitRecoveryViewModel* recoveryDialog_ = nullptr;
+    SplitByDateViewModel* splitDialog_ = nullptr;
+    DownloadFromiCloudViewModel* downloadDialog_ = nullptr;
     std::optional<Path> lastFolder_;
     std::vector<Request> requests_;
 
@@ -421,6 +477,8 @@ private:
     GridType lastGridType_ = GridType::thirds;
 
     std::array<std::optional<Path>, 4> slotOverrideURLs_;
+    LibraryPhotoPickerModel* slotPicker_ = nullptr;
+    QUrl templateSlotPickerFolder_;
 
     std::uint64_t addToRecipeGeneration_ = 0;
     QString librarySuccessMessage_;

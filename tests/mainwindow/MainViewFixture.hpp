@@ -42,6 +42,10 @@ protected:
         };
         s.uploadPhotos = uploadPhotos;
         if (renderer) s.batchOptions.renderer = renderer;
+        s.templateState = templateState;
+        s.thumbnails = thumbnails;
+        s.readMetadata = readMetadata;
+        s.sources = librarySources;
         s.batchOptions.checkpoint = [this](BatchApplyRunner::Checkpoint point, const std::string& name) {
             if (checkpoint) checkpoint(point, name);
         };
@@ -76,6 +80,10 @@ protected:
     MainView::UploadPhotos uploadPhotos;
     std::function<void(BatchApplyRunner::Checkpoint, const std::string&)> checkpoint;
     BatchApplyRunner::Renderer renderer;
+    TemplateState* templateState = nullptr;
+    ThumbnailCache* thumbnails = nullptr;
+    std::function<std::optional<ImageMetadata>(const fs::path&)> readMetadata;
+    LibrarySources* librarySources = nullptr; // the folder actions fail without
     std::unique_ptr<MainView> view;
 };
 

@@ -11,8 +11,8 @@ import Zarid.Shell
 
 // What the window shows while someone is signed in (the sign-in gate
 // creates it anew at each sign-in, and the main window's state with it):
-// the main window, the folder dialogs over it, and the keyboard shortcut
-// overlay above everything.
+// the main window (with its sheets, alerts and dialogs), and the keyboard
+// shortcut overlay above everything.
 Item {
     id: signedIn
 
@@ -77,56 +77,6 @@ Item {
                 profileService: ProfileService
                 recipeStore: RecipeStore
             }
-        }
-    }
-
-    Loader {
-        anchors.fill: parent
-        active: signedIn.app.showDeleteFolder
-        sourceComponent: DeleteFolderConfirmDialog {
-            objectName: "deleteFolderDialog"
-            folderName: signedIn.app.deleteFolderName
-            photoCount: signedIn.app.deleteFolderPhotoCount
-            onCancel: signedIn.app.cancelDeleteFolder()
-            onConfirm: signedIn.app.confirmDeleteFolder()
-        }
-    }
-    Loader {
-        anchors.fill: parent
-        active: signedIn.app.showNewSubfolder
-        sourceComponent: NewSubfolderDialog {
-            objectName: "newSubfolderDialog"
-            parentPath: signedIn.app.newSubfolderParent
-            onCancel: signedIn.app.cancelNewSubfolder()
-            onCreate: (name) => signedIn.app.createSubfolder(name)
-        }
-    }
-    // Split by date, its recovery and the cloud download: each while its model is set.
-    Loader {
-        anchors.fill: parent
-        active: signedIn.app.maintenance.recovery !== null
-        sourceComponent: SplitRecoveryDialog {
-            objectName: "splitRecoveryDialog"
-            viewModel: signedIn.app.maintenance.recovery
-            blurSource: mainWindow
-        }
-    }
-    Loader {
-        anchors.fill: parent
-        active: signedIn.app.maintenance.split !== null
-        sourceComponent: SplitByDateDialog {
-            objectName: "splitByDateDialog"
-            viewModel: signedIn.app.maintenance.split
-            blurSource: mainWindow
-        }
-    }
-    Loader {
-        anchors.fill: parent
-        active: signedIn.app.maintenance.download !== null
-        sourceComponent: DownloadFromiCloudDialog {
-            objectName: "downloadDialog"
-            viewModel: signedIn.app.maintenance.download
-            blurSource: mainWindow
         }
     }
 

@@ -49,6 +49,8 @@ Rectangle {
     readonly property Item toolbarItem: toolbarSlot.item
     readonly property Item filmstripItem: filmstripSlot.item
     readonly property real panelTrailingInset: inspectorSlot.item ? root.inspectorWidth : 0
+    // Points of the photo area's leading side that the host's floating views cover.
+    property real panelLeadingInset: 0
 
     color: Theme.background
 
@@ -66,6 +68,7 @@ Rectangle {
             session: root.session
             hasSelection: root.hasSelection
             panelTrailingInset: root.panelTrailingInset
+            panelLeadingInset: root.panelLeadingInset
             templateState: root.templateState
             showBorderPreview: root.showBorderPreview
             showTemplatesPreview: root.showTemplatesPreview

@@ -34,6 +34,7 @@ Item {
         templateState: root.mainView.templateState
         showBorderPreview: root.session.activePanel === InspectorPanel.Border
         showTemplatesPreview: root.session.activePanel === InspectorPanel.Templates
+        panelLeadingInset: sourcePanel.active ? 320 : 0
         photoUrl: root.session.document ? root.session.document.fileURL : ""
         ratingStore: root.mainView.library.ratingStore
         library: root.mainView.library
@@ -41,6 +42,21 @@ Item {
         templatesSection: root.mainView.templateState ? templatesComponent : null
         recipesSection: recipesComponent
         filmstrip: filmstripComponent
+    }
+
+    // The photos of the selected template's slots, top-leading over the
+    // canvas while the templates panel is active; a slot's press opens its
+    // photo picker.
+    Loader {
+        id: sourcePanel
+        objectName: "templateSourcePanelLoader"
+        x: 20
+        y: 20
+        active: root.mainView.templateState !== null && root.session.activePanel === InspectorPanel.Templates
+        sourceComponent: TemplateSourcePanel {
+            objectName: "templateSourcePanel"
+            templateState: root.mainView.templateState
+        }
     }
 
     Component {

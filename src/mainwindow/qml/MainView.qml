@@ -132,11 +132,29 @@ FocusScope {
     }
 
     // The sheet layer, bottom to top: the recipe editor (laid here by the
-    // recipes column), account, camera picker.
+    // recipes column), the template slot's photo picker, account, camera picker.
     Item {
         id: recipeSheetHost
         objectName: "recipeSheetHost"
         anchors.fill: parent
+    }
+    // The template slot's photo picker (editor mode): one sheet per opening,
+    // handed its model once at creation.
+    Loader {
+        id: slotPickerLoader
+        objectName: "slotPickerLoader"
+        anchors.fill: parent
+        function follow() {
+            source = ""
+            if (root.mainView.slotPicker !== null)
+                setSource("qrc:/Zarid/Recipes/LibraryPhotoPickerSheet.qml", { picker: root.mainView.slotPicker })
+        }
+        Component.onCompleted: follow()
+        Connections {
+            target: root.mainView
+            function onSlotPickerChanged() { slotPickerLoader.follow() }
+        }
+        onLoaded: item.objectName = "slotPickerSheet"
     }
     Loader {
         id: accountSheet
@@ -199,6 +217,35 @@ FocusScope {
         sourceComponent: SplitRecoveryDialog {
             objectName: "windowSplitRecoveryDialog"
             viewModel: root.mainView.recoveryDialog
+            blurSource: content
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.dialogHost.dialogRow === "newSubfolder"
+                || root.mainView.dialogHost.dialogRow === "subfolderForPhotos"
+        sourceComponent: NewSubfolderDialog {
+            objectName: "newSubfolderDialog"
+            parentPath: root.mainView.newSubfolderParent
+            onCancel: root.mainView.cancelNewSubfolder()
+            onCreate: (name) => root.mainView.createNewSubfolder(name)
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.dialogHost.dialogRow === "splitByDate" && root.mainView.splitDialog !== null
+        sourceComponent: SplitByDateDialog {
+            objectName: "splitByDateDialog"
+            viewModel: root.mainView.splitDialog
+            blurSource: content
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.dialogHost.dialogRow === "download" && root.mainView.downloadDialog !== null
+        sourceComponent: DownloadFromiCloudDialog {
+            objectName: "downloadDialog"
+            viewModel: root.mainView.downloadDialog
             blurSource: content
         }
     }

@@ -241,6 +241,12 @@ void TemplateState::pressSlot(int index) {
     emit editingSlotIndexChanged();
 }
 
+void TemplateState::clearEditingSlot() {
+    if (editingSlot_ < 0) return;
+    editingSlot_ = -1;
+    emit editingSlotIndexChanged();
+}
+
 void TemplateState::setLastSavedExportURL(const QUrl& url) {
     if (url == lastSaved_) return;
     lastSaved_ = url;

@@ -141,6 +141,8 @@ public:
     // A slot press records which slot the picker is for.
     Q_INVOKABLE void pressSlot(int index);
     int editingSlotIndex() const { return editingSlot_; }
+    // The picker closed: the next press of any slot opens it again.
+    void clearEditingSlot();
 
     QUrl lastSavedExportURL() const { return lastSaved_; }
     void setLastSavedExportURL(const QUrl& url);

@@ -16,6 +16,7 @@
 #include "platform/UsbDeviceBrowser.hpp"
 #include "recipes/services/RecipePhotoCache.hpp"
 #include "recipes/views/ViewPhotoCache.hpp"
+#include "templates/views/TemplateState.hpp"
 
 namespace zarid {
 namespace {
@@ -57,6 +58,9 @@ protected:
         MainView::Services s =
             test::servicesOf({*library, document, *session, *layout, *settings, clipboard, *operations, clock});
         s.uploadPhotos = [this](std::vector<QUrl>, Recipe) { return QtFuture::makeReadyFuture(uploadResult); };
+        s.templateState = templateState.get();
+        s.thumbnails = cache.get();
+        s.sources = librarySources;
         view = std::make_unique<MainView>(std::move(s));
         return *view;
     }
@@ -109,6 +113,8 @@ Item {
     QTemporaryDir photoCacheDir;
     std::unique_ptr<RecipePhotoCache> photoCache;
     RecipeStore::PhotoUploadResult uploadResult;
+    std::unique_ptr<TemplateState> templateState; // set before make() to give the window one
+    LibrarySources* librarySources = nullptr;     // the folder actions fail without
 };
 
 TEST_F(MainViewQmlTest, EveryModeLoadsWithoutWarnings) {
@@ -221,6 +227,71 @@ TEST_F(MainViewQmlTest, DeleteAsksAndTheAlertsGiveTheKeysBack) {
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !view->isModalPresented(); }));
     key(Qt::Key_3);
     EXPECT_EQ(library->ratingStore()->ratingOf(QString::fromStdString(photo(0).filename().string())), 3);
+}
+
+TEST_F(MainViewQmlTest, ATemplateSlotPressOpensThePickerAndUsePhotoFillsTheSlot) {
+    openPhotos("f", 3);
+    TemplateState::Options options;
+    options.document = &document;
+    options.library = library.get();
+    options.thumbnails = cache.get();
+    options.readMetadata = [](const std::filesystem::path&) -> std::optional<ImageMetadata> { return std::nullopt; };
+    templateState = std::make_unique<TemplateState>(options);
+    make("library");
+    session->setActivePanel(InspectorPanel::templates);
+    templateState->selectTemplateCard(TemplateCard{TemplateID::layout2, std::nullopt});
+    ASSERT_NE(showWindow(), nullptr);
+    view->openImage(0);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return document.hasImage() && !document.isLoading(); }, 10000));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("slot-1") != nullptr; }));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(find("slot-1")));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("slotPickerSheet") != nullptr; }));
+    EXPECT_TRUE(view->isSheetPresented());
+    // The slot's photo (the next one) is picked; another one is chosen.
+    const std::string next = "cell_" + photo(2).filename().string();
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find(next.c_str()) != nullptr; }, 10000));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(find(next.c_str())));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(find("pickerConfirm")));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("slotPickerSheet") == nullptr; }, 10000));
+    EXPECT_EQ(view->templateSlotSourceURL(1), photo(2));
+    EXPECT_EQ(view->editingSlotIndex(), -1);
+    // Again, and Escape closes it with the slot unchanged.
+    find("mainWindow")->forceActiveFocus();
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(find("slot-1")));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("slotPickerSheet") != nullptr; }));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("slotPickerSheet") == nullptr; }));
+    EXPECT_EQ(view->templateSlotSourceURL(1), photo(2));
+    EXPECT_FALSE(view->isModalPresented());
+}
+
+TEST_F(MainViewQmlTest, TheFolderDialogsShowInTheWindowsDialogLayer) {
+    const std::filesystem::path folder = openPhotos("f", 2);
+    librarySources = sources;
+    make("library");
+    ASSERT_NE(showWindow(), nullptr);
+    // New subfolder: a name typed, Return creates it (and opens it).
+    view->requestNewSubfolder(QString::fromStdString(folder.string()));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("subfolderName") != nullptr; }));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("subfolderName")->hasActiveFocus(); }));
+    type("Trips");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("newSubfolderDialog") == nullptr; }));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "Trips"));
+    // Split by date and the download: each shows until its Escape.
+    view->requestSplitByDate(QString::fromStdString(folder.string()));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("splitByDateDialog") != nullptr; }));
+    EXPECT_TRUE(view->isModalPresented());
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("splitByDateDialog") == nullptr; }));
+    view->requestFolderDownload(QString::fromStdString(folder.string()));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("downloadDialog") != nullptr; }));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("downloadDialog") == nullptr; }));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !view->isModalPresented(); }));
+    // The window's keys act again.
+    key(Qt::Key_Question, Qt::ShiftModifier);
+    EXPECT_TRUE(view->showShortcutOverlay());
 }
 
 } // namespace

@@ -1,0 +1,93 @@
+// The sidebar's and the grid's folder requests open the window's own
+// dialogs: new subfolder (plain, and for chosen photos), split by date and
+// the cloud download; their actions run through the window's handlers.
+#include <gtest/gtest.h>
+
+#include "mainwindow/MainViewFixture.hpp"
+
+using namespace zarid;
+using zarid::test::MainViewFixture;
+using zarid::test::QmlHarness;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString qs(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+class FolderDialogs : public MainViewFixture {
+protected:
+    QString row() const { return view->handlers().dialogs().dialogRow(); }
+};
+
+TEST_F(FolderDialogs, NewSubfolderFromTheSidebarAndForChosenPhotos) {
+    const fs::path folder = openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"}, {"fujifilm/X-T50-Clarity-5.JPG", "b.jpg"}});
+    librarySources = sources;
+    MainView& v = make();
+    v.requestNewSubfolder(qs(folder));
+    EXPECT_EQ(row(), "newSubfolder");
+    EXPECT_EQ(v.newSubfolderParent(), qs(folder));
+    EXPECT_TRUE(v.isModalPresented());
+    v.createNewSubfolder("Trips");
+    EXPECT_TRUE(fs::is_directory(folder / "Trips"));
+    EXPECT_EQ(row(), "");
+    EXPECT_FALSE(v.isModalPresented());
+
+    // The grid's request: the photos move into the new folder.
+    v.requestSubfolderForPhotos(qs(folder), {qs(folder / "a.jpg")}, "move");
+    EXPECT_EQ(row(), "subfolderForPhotos");
+    EXPECT_EQ(v.newSubfolderParent(), qs(folder));
+    v.createNewSubfolder("Picked");
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return fs::exists(folder / "Picked" / "a.jpg"); }, 10000));
+    EXPECT_FALSE(fs::exists(folder / "a.jpg"));
+    EXPECT_TRUE(fs::exists(folder / "b.jpg"));
+    // Duplicated, the photo stays too.
+    v.requestSubfolderForPhotos(qs(folder), {qs(folder / "b.jpg")}, "duplicate");
+    v.createNewSubfolder("Copies");
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return fs::exists(folder / "Copies" / "b.jpg"); }, 10000));
+    EXPECT_TRUE(fs::exists(folder / "b.jpg"));
+    // Cancel closes without a folder.
+    v.requestNewSubfolder(qs(folder));
+    v.cancelNewSubfolder();
+    EXPECT_EQ(row(), "");
+    EXPECT_TRUE(v.newSubfolderParent().isEmpty());
+}
+
+TEST_F(FolderDialogs, AFolderThatCannotBeMadeRaisesTheWindowsAlert) {
+    const fs::path folder = openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"}});
+    librarySources = sources;
+    MainView& v = make();
+    fs::create_directory(folder / "Taken");
+    v.requestNewSubfolder(qs(folder));
+    v.createNewSubfolder("Taken");
+    EXPECT_EQ(row(), "applyError");
+    EXPECT_EQ(v.handlers().dialogs().dialogTitle(), "Couldn't create folder");
+}
+
+TEST_F(FolderDialogs, SplitByDateAndDownloadShowTheirDialogsUntilClosed) {
+    const fs::path folder = openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"}});
+    librarySources = sources;
+    MainView& v = make();
+    EXPECT_EQ(v.splitDialog(), nullptr);
+    v.requestSplitByDate(qs(folder));
+    EXPECT_EQ(row(), "splitByDate");
+    ASSERT_NE(v.splitDialog(), nullptr);
+    EXPECT_EQ(v.splitDialog()->sourceFolder(), folder);
+    EXPECT_TRUE(v.isModalPresented());
+    v.splitDialog()->cancel();
+    EXPECT_EQ(row(), "");
+    EXPECT_EQ(v.splitDialog(), nullptr);
+
+    v.requestFolderDownload(qs(folder));
+    EXPECT_EQ(row(), "download");
+    ASSERT_NE(v.downloadDialog(), nullptr);
+    v.downloadDialog()->cancel();
+    EXPECT_EQ(v.downloadDialog(), nullptr);
+    v.requestFilesDownload({qs(folder / "a.jpg")});
+    ASSERT_NE(v.downloadDialog(), nullptr);
+    EXPECT_EQ(v.downloadDialog()->target().folder, folder);
+    v.downloadDialog()->cancel();
+    EXPECT_FALSE(v.isModalPresented());
+}
+
+} // namespace
