@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <time.h>
 #include <unistd.h>
 
 #include "editor/PendingEdit.hpp"
@@ -31,6 +32,14 @@ QGuiApplication& app() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication* instance = new QGuiApplication(argc, argv);
     return *instance;
+}
+
+// The calling thread's CPU time: on a shared machine it moves far less with
+// the load than the wall clock (it leaves out waits for the disk).
+double threadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 struct Folder {
@@ -140,6 +149,7 @@ void BM_ModeSwitch1000Edits(benchmark::State& state) {
     int i = 0;
     double worstMs = 0;
     double flushMs = 0;
+    double switchCpuMs = 0;
     auto change = [&] {
         // A change waiting for its delay, so the next flush writes the sidecar.
         PendingEdit edit = edits.begin()->second;
@@ -155,17 +165,20 @@ void BM_ModeSwitch1000Edits(benchmark::State& state) {
         flushMs += f.nsecsElapsed() / 1e6;
         change();
         const int before = w.sidecarWrites;
+        const double cpu = threadCpuMs();
         QElapsedTimer t;
         t.start();
         w.view->selectMode(w.view->viewMode() == MainView::ViewMode::library ? MainView::ViewMode::editor
                                                                                : MainView::ViewMode::library);
         const double ms = t.nsecsElapsed() / 1e6;
+        switchCpuMs += threadCpuMs() - cpu;
         worstMs = std::max(worstMs, ms);
         if (w.sidecarWrites == before) state.SkipWithError("the switch wrote no sidecar");
         state.SetIterationTime(ms / 1000);
     }
     state.counters["ms_worst"] = worstMs;
     state.counters["sidecar_flush_ms_mean"] = flushMs / state.iterations();
+    state.counters["switch_cpu_ms_mean"] = switchCpuMs / state.iterations();
 }
 BENCHMARK(BM_ModeSwitch1000Edits)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 

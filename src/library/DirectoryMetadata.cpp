@@ -1,6 +1,8 @@
 #include "library/DirectoryMetadata.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zarid {
 
@@ -77,17 +79,66 @@ bool isStorable(const BatchState& batch) {
     }
 }
 
+std::string encodePendingEdit(const PendingEdit& edit) { return json::write(edit.toJson()); }
+
 std::string encodeDirectoryMetadata(const DirectoryMetadata& metadata) {
-    Json root = Json::object();
-    root["version"] = metadata.version;
-    Json images = Json::object();
-    for (const auto& [name, rating] : metadata.images) images[name] = encodeRating(rating);
-    root["images"] = std::move(images);
-    Json edits = Json::object();
-    for (const auto& [name, edit] : metadata.pendingEdits) edits[name] = edit.toJson();
-    root["pendingEdits"] = std::move(edits);
-    if (metadata.batchInProgress) root["batchInProgress"] = metadata.batchInProgress->toJson();
-    return json::write(root);
+    std::string out;
+    std::string text;
+    encodeDirectoryMetadata(out, metadata.version, metadata.images, false, metadata.pendingEdits,
+                            metadata.batchInProgress,
+                            [&text](const std::string&, const PendingEdit& edit) -> const std::string& {
+                                text = encodePendingEdit(edit);
+                                return text;
+                            });
+    return out;
+}
+
+// Written by hand rather than through one JSON tree of the whole folder: the
+// members in the order the codec sorts them ("batchInProgress", "images",
+// "pendingEdits", "version"), the entries of each map by file name in byte
+// order, every value through the codec itself, so the bytes are the ones a
+// tree of the whole would give.
+void encodeDirectoryMetadata(std::string& out, std::int64_t version, const RatingMap& images, bool skipEmptyRatings,
+                             const PendingEditMap& pendingEdits, const std::optional<BatchState>& batch,
+                             const PendingEditText& editText) {
+    // The entries by file name in byte order, which is the codec's order.
+    const auto sorted = [](const auto& map, auto keep) {
+        using Entry = std::pair<const std::string*, const typename std::decay_t<decltype(map)>::mapped_type*>;
+        std::vector<Entry> entries;
+        entries.reserve(map.size());
+        for (const auto& [name, value] : map)
+            if (keep(value)) entries.emplace_back(&name, &value);
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return *a.first < *b.first; });
+        return entries;
+    };
+    const auto ratings =
+        sorted(images, [skipEmptyRatings](const ImageRating& r) { return !skipEmptyRatings || !r.isEmpty(); });
+    const auto edits = sorted(pendingEdits, [](const PendingEdit&) { return true; });
+
+    out.clear();
+    out += '{';
+    if (batch) {
+        out += "\"batchInProgress\":";
+        out += json::write(batch->toJson());
+        out += ',';
+    }
+    out += "\"images\":{";
+    for (std::size_t i = 0; i < ratings.size(); ++i) {
+        if (i > 0) out += ',';
+        out += json::write(Json(*ratings[i].first));
+        out += ':';
+        out += json::write(encodeRating(*ratings[i].second));
+    }
+    out += "},\"pendingEdits\":{";
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        if (i > 0) out += ',';
+        out += json::write(Json(*edits[i].first));
+        out += ':';
+        out += editText(*edits[i].first, *edits[i].second);
+    }
+    out += "},\"version\":";
+    out += json::write(Json(version));
+    out += '}';
 }
 
 DirectoryMetadata decodeDirectoryMetadata(std::string_view bytes) {

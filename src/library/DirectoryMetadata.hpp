@@ -2,6 +2,7 @@
 // The content of a folder's sidecar ".zarid-metadata.json": ratings and
 // flags, pending edits and the record of a batch apply, keyed by file name.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,21 @@ bool isStorable(const BatchState& batch);
 // Compact JSON with "/" written as "\/"; "batchInProgress" only when set.
 // Throws json::EncodeError on a non-finite number.
 std::string encodeDirectoryMetadata(const DirectoryMetadata& metadata);
+
+// One pending edit's value as the sidecar holds it under its file name.
+std::string encodePendingEdit(const PendingEdit& edit);
+
+// An edit's encoded value (encodePendingEdit), looked up by file name; a
+// caller may keep the texts between writes and encode only what changed.
+using PendingEditText = std::function<const std::string&(const std::string& fileName, const PendingEdit& edit)>;
+
+// The bytes of encodeDirectoryMetadata from the parts, copying none of them,
+// written over `out` (whose capacity a caller may keep between writes: a
+// large text in fresh memory costs a page fault every 4 KiB). With
+// `skipEmptyRatings`, the ratings pruneEmptyRatings drops are left out.
+void encodeDirectoryMetadata(std::string& out, std::int64_t version, const RatingMap& images, bool skipEmptyRatings,
+                             const PendingEditMap& pendingEdits, const std::optional<BatchState>& batch,
+                             const PendingEditText& editText);
 
 // Throws json::DecodeError when the file is unreadable: not JSON, not an
 // object, a required member missing, a value of the wrong type anywhere, a

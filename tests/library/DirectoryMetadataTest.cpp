@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <vector>
 
 #include "library/DirectoryMetadata.hpp"
 #include "library/SidecarFile.hpp"
@@ -155,6 +157,78 @@ TEST(DirectoryMetadata, EncodingIsCompactEscapedAndByteStable) {
     const std::string smallBytes = encodeDirectoryMetadata(small);
     EXPECT_NE(smallBytes.find(R"("images":{})"), std::string::npos);
     EXPECT_EQ(smallBytes.find("batchInProgress"), std::string::npos);
+}
+
+// The sidecar is written piece by piece; its bytes must stay those of one
+// JSON tree of the whole folder written by the codec, which sorts every
+// object's keys by their bytes.
+TEST(DirectoryMetadata, PiecewiseEncodingMatchesOneTreeOfTheWhole) {
+    DirectoryMetadata m;
+    m.version = 2;
+    // Upper case before lower, a digit, a quote, a slash, UTF-8 past ASCII,
+    // and the prefix of another name.
+    const std::vector<std::string> names = {"b.jpg", "B.jpg", "a.jpg", "a.jpg.jpg", "0.jpg", "\"q\".jpg",
+                                            "x/y.jpg", "\xC3\xA9t\xC3\xA9.jpg", "z.jpg", "\xE2\x80\x94.jpg"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        PendingEdit e = sampleEdit();
+        e.levels.exposure = 0.1 * double(i);
+        m.pendingEdits[names[i]] = e;
+        m.images[names[i]] = {i % 2 ? std::optional(ImageFlag::reject) : std::nullopt, std::int64_t(i % 6)};
+    }
+    m.images["empty.jpg"] = {};
+
+    const auto oneTree = [](const DirectoryMetadata& d, bool skipEmpty) {
+        Json root = Json::object();
+        root["version"] = d.version;
+        Json images = Json::object();
+        for (const auto& [name, r] : d.images) {
+            if (skipEmpty && r.isEmpty()) continue;
+            Json entry = Json::object();
+            if (r.flag) entry["flag"] = imageFlagText(*r.flag);
+            entry["rating"] = r.rating;
+            images[name] = entry;
+        }
+        root["images"] = images;
+        Json edits = Json::object();
+        for (const auto& [name, edit] : d.pendingEdits) edits[name] = edit.toJson();
+        root["pendingEdits"] = edits;
+        if (d.batchInProgress) root["batchInProgress"] = d.batchInProgress->toJson();
+        return json::write(root);
+    };
+
+    for (const bool withBatch : {false, true}) {
+        SCOPED_TRACE(withBatch ? "with a batch record" : "without a batch record");
+        if (withBatch) {
+            BatchState batch;
+            batch.startedAt = Date{786000000.5};
+            batch.mode = ApplyMode::overwrite();
+            batch.totalImages = 3;
+            batch.sourceFolder = "/photos/trip";
+            m.batchInProgress = batch;
+        }
+        EXPECT_EQ(encodeDirectoryMetadata(m), oneTree(m, false));
+
+        // From the parts, with kept texts for some edits, empty ratings skipped.
+        std::map<std::string, std::string> kept;
+        int encoded = 0;
+        std::string parts = "left from before";
+        encodeDirectoryMetadata(
+            parts, m.version, m.images, true, m.pendingEdits, m.batchInProgress,
+            [&](const std::string& name, const PendingEdit& edit) -> const std::string& {
+                auto it = kept.find(name);
+                if (it == kept.end()) {
+                    ++encoded;
+                    it = kept.emplace(name, encodePendingEdit(edit)).first;
+                }
+                return it->second;
+            });
+        EXPECT_EQ(parts, oneTree(m, true));
+        EXPECT_EQ(parts.find("empty.jpg"), std::string::npos);
+        EXPECT_EQ(encoded, int(names.size())); // each edit asked for once
+    }
+
+    // Nothing at all still names both maps.
+    EXPECT_EQ(encodeDirectoryMetadata(DirectoryMetadata{}), R"({"images":{},"pendingEdits":{},"version":1})");
 }
 
 TEST(DirectoryMetadata, PruneAndStorable) {

@@ -41,6 +41,7 @@ void RatingStore::setPendingEdits(PendingEditMap edits) {
         }
     }
     pendingEdits_ = std::move(edits);
+    editTexts_.clear();
     emit pendingEditsChanged();
 }
 
@@ -92,6 +93,7 @@ void RatingStore::load(const std::filesystem::path& folder) {
     }
     setRatings({});
     pendingEdits_.clear();
+    editTexts_.clear();
     emit pendingEditsChanged();
     batch_.reset();
     emit batchInProgressChanged();
@@ -132,8 +134,9 @@ void RatingStore::load(const std::filesystem::path& folder) {
 void RatingStore::save() {
     if (!directory_) return;
     const std::filesystem::path& folder = *directory_;
-    RatingMap pruned = pruneEmptyRatings(ratings_);
-    if (pruned.empty() && pendingEdits_.empty() && !batch_) {
+    const bool anyRating =
+        std::any_of(ratings_.begin(), ratings_.end(), [](const auto& entry) { return !entry.second.isEmpty(); });
+    if (!anyRating && pendingEdits_.empty() && !batch_) {
         // An unreadable sidecar is the user's data: with nothing of ours to
         // store it stays where it is.
         if (unreadable_) return;
@@ -141,18 +144,19 @@ void RatingStore::save() {
         setLastSavedHash(0);
         return;
     }
-    DirectoryMetadata metadata;
-    metadata.version = DirectoryMetadata::kCurrentVersion;
-    metadata.images = std::move(pruned);
-    metadata.pendingEdits = pendingEdits_;
-    metadata.batchInProgress = batch_;
-    std::string bytes;
     try {
-        bytes = encodeDirectoryMetadata(metadata);
+        encodeDirectoryMetadata(
+            encoded_, DirectoryMetadata::kCurrentVersion, ratings_, true, pendingEdits_, batch_,
+            [this](const std::string& name, const PendingEdit& edit) -> const std::string& {
+                auto it = editTexts_.find(name);
+                if (it == editTexts_.end()) it = editTexts_.emplace(name, encodePendingEdit(edit)).first;
+                return it->second;
+            });
     } catch (const std::exception& e) {
         log::error(kLog, std::string("Failed to save metadata: ") + e.what());
         return;
     }
+    const std::string& bytes = encoded_;
     const auto hash = SidecarFile::hashBytes(bytes);
     if (hash == lastSavedHash_) return;
     if (unreadable_) {
@@ -196,6 +200,7 @@ void RatingStore::detach() {
     }
     setRatings({});
     pendingEdits_.clear();
+    editTexts_.clear();
     emit pendingEditsChanged();
     if (batch_) {
         batch_.reset();
@@ -216,6 +221,7 @@ bool RatingStore::setPendingEdit(const std::optional<PendingEdit>& edit, const s
     } else {
         pendingEdits_.erase(fileName);
     }
+    editTexts_.erase(fileName);
     emit pendingEditsChanged();
     if (immediate) {
         flush();
@@ -295,6 +301,7 @@ void RatingStore::setEntries(const std::string& fileName, const std::optional<Im
     } else if (ratings_.erase(fileName) > 0) {
         emit ratingsChanged();
     }
+    editTexts_.erase(fileName);
     if (storable) {
         pendingEdits_.insert_or_assign(fileName, *storable);
         emit pendingEditsChanged();

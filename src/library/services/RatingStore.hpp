@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include <QObject>
 #include <QString>
@@ -125,6 +126,12 @@ private:
     std::shared_ptr<DelayScheduler> scheduler_;
     RatingMap ratings_;
     PendingEditMap pendingEdits_;
+    // Each pending edit's encoded text as last written, dropped when the edit
+    // changes: a save after one change encodes that edit alone, not every
+    // edit of the folder.
+    std::unordered_map<std::string, std::string> editTexts_;
+    // The last encoded sidecar; its memory is reused by the next save.
+    std::string encoded_;
     std::optional<BatchState> batch_;
     std::function<void()> onChange_;
     std::optional<std::filesystem::path> directory_;

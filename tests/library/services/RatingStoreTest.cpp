@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -90,6 +92,48 @@ TEST_F(RatingStoreTest, SavesOnlyChangedContent) {
     store.load(dir.path());
     store.flush();
     EXPECT_EQ(store.writeCount(), 2u);
+}
+
+// Each edit's encoded text is kept between saves: after every kind of
+// change the file must still be the fresh encoding of everything stored.
+TEST_F(RatingStoreTest, EveryChangeReachesTheFileAfterEarlierSaves) {
+    const auto edit = [](double exposure) {
+        PendingEdit e = someEdit();
+        e.levels.exposure = exposure;
+        return e;
+    };
+    const auto fresh = [this] {
+        DirectoryMetadata m;
+        m.version = DirectoryMetadata::kCurrentVersion;
+        m.images = pruneEmptyRatings(store.ratings());
+        m.pendingEdits = store.pendingEdits();
+        m.batchInProgress = store.batchInProgress();
+        return encodeDirectoryMetadata(m);
+    };
+    struct Step {
+        const char* label;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"set one edit", [&] { store.setPendingEdit(edit(0.7), "a.jpg", false); }},
+        {"set it again", [&] { store.setPendingEdit(edit(0.8), "a.jpg", true); }},
+        {"remove it", [&] { store.setPendingEdit(std::nullopt, "a.jpg", false); }},
+        {"an arriving photo", [&] { store.setEntries("b.jpg", ImageRating{ImageFlag::pick, 2}, edit(-1)); }},
+        {"an arriving photo without an edit", [&] { store.setEntries("b.jpg", std::nullopt, std::nullopt); }},
+        {"every edit at once", [&] { store.setPendingEdits({{"a.jpg", edit(1)}, {"c.jpg", edit(2)}}); }},
+        {"a rating", [&] { store.setRating(3, "c.jpg"); }},
+        {"the same folder read again", [&] { store.load(dir.path()); }},
+        {"after the reload", [&] { store.setPendingEdit(edit(3), "c.jpg", false); }},
+    };
+    store.load(dir.path());
+    store.setPendingEdits({{"a.jpg", edit(0.5)}, {"b.jpg", edit(0.6)}, {"c.jpg", edit(0.9)}});
+    store.flush();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.change();
+        store.flush();
+        EXPECT_EQ(test::readFile(sidecar(dir.path())), fresh());
+    }
 }
 
 TEST_F(RatingStoreTest, FlagRatingAndClearRules) {
