@@ -95,18 +95,13 @@ Item {
             asynchronous: true
             sourceComponent: BusyIndicator { running: true; scale: 0.5 }
         }
-        // Brightness raised by 0.06 while hovered (box mode).
-        Rectangle {
-            anchors.fill: parent
-            color: "white"
-            opacity: !root.fillMode && root.hoverEffects ? 0.06 : 0
-            Behavior on opacity { NumberAnimation { duration: Theme.quickEaseOut.duration; easing: Theme.quickEaseOut.easing } }
-        }
-        // The white veil of the fill mode.
+        // A white veil of 0.06 while hovered: the brightness raised in box
+        // mode, the veil of the fill mode.
         Rectangle {
             anchors.fill: parent
             color: Theme.whiteAlpha06
-            opacity: root.fillMode && root.hoverEffects ? 1 : 0
+            opacity: root.hoverEffects ? 1 : 0
+            visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: Theme.quickEaseOut.duration; easing: Theme.quickEaseOut.easing } }
         }
         // Selection ring, 2.5 wide, centred on the edge.
@@ -117,7 +112,8 @@ Item {
             radius: 3.25
             color: "transparent"
             border.width: 2.5
-            border.color: root.isSelected ? Theme.accent : "transparent"
+            border.color: Theme.accent
+            visible: root.isSelected
         }
     }
 
