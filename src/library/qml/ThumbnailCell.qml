@@ -41,10 +41,13 @@ Item {
         opacity: root.dimOpacity
         Behavior on scale { NumberAnimation { duration: Theme.quickEaseOut.duration; easing: Theme.quickEaseOut.easing } }
 
+        // The placeholder, drawn only where the picture leaves it showing.
         Rectangle {
             anchors.fill: parent
             radius: 2
             color: Theme.gray191919
+            visible: !picture.hasPicture
+                     || !root.fillMode && Math.abs(picture.pictureSize.width / picture.pictureSize.height - 1.5) > 0.01
         }
         ThumbnailItem {
             id: picture
