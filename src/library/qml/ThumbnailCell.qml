@@ -61,26 +61,17 @@ Item {
         }
         // Placeholders are made only when needed: a screen of cells is built
         // at once, and most cells show a picture from memory straight away.
-        Loader {
-            anchors.centerIn: parent
-            active: !picture.hasPicture && picture.isCloudOnly
-            sourceComponent: ZaridIcon {
-                objectName: "cloudIcon"
-                width: 20; height: 20
-                name: "zicon-cloud"
-                color: Theme.gray888888
-            }
-        }
-        // A file that yields no picture keeps the placeholder, without a
+        // A file only in the cloud shows the cloud; a file that yields no
+        // picture keeps the placeholder with the photo symbol, without a
         // spinner that would run for ever.
         Loader {
             anchors.centerIn: parent
-            active: !picture.hasPicture && picture.loadFailed
+            active: !picture.hasPicture && (picture.isCloudOnly || picture.loadFailed)
             sourceComponent: ZaridIcon {
-                objectName: "failedIcon"
+                objectName: picture.isCloudOnly ? "cloudIcon" : "failedIcon"
                 width: 20; height: 20
-                name: "photo"
-                color: Theme.gray484848
+                name: picture.isCloudOnly ? "zicon-cloud" : "photo"
+                color: picture.isCloudOnly ? Theme.gray888888 : Theme.gray484848
             }
         }
         // The spinner shows for a load that takes a moment, so cells passing
@@ -120,43 +111,47 @@ Item {
         }
     }
 
-    // Corner items: neither dimmed nor scaled; made only for photos that show them.
-    Item {
+    // Corner items: neither dimmed nor scaled; made only for photos that
+    // show one (most cells show none and build nothing here).
+    Loader {
         anchors.fill: frame
-        Loader {
-            x: 4; y: 4
-            active: root.kindLabel.length > 0
-            sourceComponent: Rectangle {
-                objectName: "kindLabel"
-                width: kindText.implicitWidth + 10
-                height: kindText.implicitHeight + 6
-                radius: 2
-                color: Theme.whiteAlpha15
-                Text {
-                    id: kindText
-                    anchors.centerIn: parent
-                    text: root.kindLabel
-                    textFormat: Text.PlainText
-                    font: Theme.jetBrainsMono9
-                    color: Theme.whiteAlpha85
+        active: root.kindLabel.length > 0 || root.hasPendingEdit || root.rating > 0 || root.flag.length > 0
+        sourceComponent: Item {
+            Loader {
+                x: 4; y: 4
+                active: root.kindLabel.length > 0
+                sourceComponent: Rectangle {
+                    objectName: "kindLabel"
+                    width: kindText.implicitWidth + 10
+                    height: kindText.implicitHeight + 6
+                    radius: 2
+                    color: Theme.whiteAlpha15
+                    Text {
+                        id: kindText
+                        anchors.centerIn: parent
+                        text: root.kindLabel
+                        textFormat: Text.PlainText
+                        font: Theme.jetBrainsMono9
+                        color: Theme.whiteAlpha85
+                    }
                 }
             }
-        }
-        Loader {
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: 6
-            active: root.hasPendingEdit
-            sourceComponent: PendingEditSparkle { objectName: "pendingMark"; size: 12 }
-        }
-        Loader {
-            anchors.fill: parent
-            active: root.rating > 0 || root.flag.length > 0
-            sourceComponent: Item {
-                RatingBadgeOverlay {
-                    objectName: "ratingBadge"
-                    rating: root.rating
-                    flag: root.flag
+            Loader {
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 6
+                active: root.hasPendingEdit
+                sourceComponent: PendingEditSparkle { objectName: "pendingMark"; size: 12 }
+            }
+            Loader {
+                anchors.fill: parent
+                active: root.rating > 0 || root.flag.length > 0
+                sourceComponent: Item {
+                    RatingBadgeOverlay {
+                        objectName: "ratingBadge"
+                        rating: root.rating
+                        flag: root.flag
+                    }
                 }
             }
         }
