@@ -154,6 +154,20 @@ bool waitFor(const std::function<bool()>& condition, int ms) {
     return met;
 }
 
+// The calling thread's CPU time in nanoseconds.
+double threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+// The process's CPU time (every thread) in nanoseconds.
+double processCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
 // ---- Packing ----
 
 std::vector<PhotoItem> items(int n) {
@@ -314,6 +328,7 @@ void firstScreen(benchmark::State& state, bool warm, bool viaGallery) {
     const auto files = listing(folder, 1000);
     const fs::path store = benchDir() / (warm ? "store-warm" : "store-cold");
     std::size_t cells = 0;
+    double guiCpuNs = 0, frames = 0, listedNs = 0, processCpu = 0;
     if (warm) { // fill the store once, untimed
         DiskThumbnailStore disk(store);
         ThumbnailCache cache(cacheOptions(disk));
@@ -332,16 +347,20 @@ void firstScreen(benchmark::State& state, bool warm, bool viaGallery) {
             DiskThumbnailStore disk(store);
             ThumbnailCache cache(cacheOptions(disk));
             QElapsedTimer t;
+            const double processStart = processCpuNs();
             if (viaGallery) {
                 // The window is up with no folder; the timer starts as the folder's listing arrives.
                 GalleryWindow w(cache, {}, "grid", QSize(1200, 800));
                 waitFor([] { return false; }, 200);
                 t.start();
+                const double cpuStart = threadCpuNs();
                 w.library.setCurrentFolderURL(folder);
                 w.library.setImageURLs(files);
+                listedNs += t.nsecsElapsed();
                 qint64 firstFrame = -1;
                 QObject::connect(w.window.get(), &QQuickWindow::frameSwapped, [&] {
                     if (firstFrame < 0) firstFrame = t.nsecsElapsed();
+                    ++frames;
                 });
                 if (!waitFor([&] { return w.screenComplete(); }, 60000)) {
                     int shown = 0;
@@ -354,6 +373,7 @@ void firstScreen(benchmark::State& state, bool warm, bool viaGallery) {
                     state.SkipWithError("screen never completed");
                 }
                 state.SetIterationTime(t.nsecsElapsed() / 1e9);
+                guiCpuNs += threadCpuNs() - cpuStart;
                 cells = w.visibleCells().size();
                 state.counters["first_frame_ms"] = firstFrame / 1e6;
             } else {
@@ -372,9 +392,18 @@ void firstScreen(benchmark::State& state, bool warm, bool viaGallery) {
             }
             cache.waitUntilIdle();
             disk.waitForPendingWork();
+            processCpu += processCpuNs() - processStart;
         }
     }
     state.counters["cells"] = static_cast<double>(cells);
+    // Every thread's CPU time for one screen (the gallery's window included).
+    state.counters["process_cpu_ms"] = processCpu / 1e6 / static_cast<double>(state.iterations());
+    if (viaGallery) {
+        // The GUI thread's CPU time and the frames drawn until the screen was complete.
+        state.counters["gui_cpu_ms"] = guiCpuNs / 1e6 / static_cast<double>(state.iterations());
+        state.counters["frames"] = frames / static_cast<double>(state.iterations());
+        state.counters["listed_ms"] = listedNs / 1e6 / static_cast<double>(state.iterations());
+    }
 }
 
 void BM_FirstScreenCold(benchmark::State& s) { firstScreen(s, false, true); }
@@ -415,11 +444,7 @@ void repackShown(benchmark::State& state, bool pictures) {
     // The GUI thread's CPU time until the swap (offscreen, the frame is
     // made and drawn on that thread): the wall time also holds the
     // platform's wait before it draws an update (about 5 ms offscreen).
-    auto threadCpu = [] {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return ts.tv_sec * 1e9 + static_cast<double>(ts.tv_nsec);
-    };
+    auto threadCpu = threadCpuNs;
     QElapsedTimer t;
     qint64 drawnAt = -1;
     double cpuStart = 0, cpuAtSwap = 0, cpuTotal = 0;

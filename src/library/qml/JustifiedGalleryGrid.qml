@@ -36,7 +36,11 @@ Item {
         model: root.viewModel.rows
         reuseItems: true
         currentIndex: -1 // a current item would be kept alive off screen
-        cacheBuffer: 0
+        // About a row made beyond each edge: a width change or a scroll that
+        // shows one more row finds it built instead of building a row of
+        // cells while the frame waits (rows a repack removes are destroyed,
+        // not pooled).
+        cacheBuffer: 300
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: OverlayScrollBar {}
 

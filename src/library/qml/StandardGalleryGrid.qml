@@ -45,46 +45,39 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: OverlayScrollBar { parent: root; x: root.width - width; height: root.height }
 
-        delegate: Item {
-            id: cellItem
+        // The cell itself is the delegate: the model's roles go straight into
+        // its properties, with no wrapper item and no bindings to copy them.
+        // Placed at the grid cell's origin, it leaves the gap on its right and
+        // below.
+        delegate: ThumbnailCell {
+            id: cell
             required property int index
-            required property string path
             required property int actualIndex
-            required property string kind
-            required property int rating
-            required property string flag
-            required property bool hasPendingEdit
-            required property bool isSelected
+            required path
+            required kind
+            required rating
+            required flag
+            required hasPendingEdit
+            required isSelected
 
-            width: grid.cellWidth
-            height: grid.cellHeight
+            objectName: "cell" + index
+            width: root.viewModel.standardCellWidth
+            height: width / 1.5
+            version: root.viewModel.thumbnailVersion
+            fillMode: false
+            displaySize: 180 * root.viewModel.settings.thumbnailScale
+            hovered: mouse.containsMouse
             GridView.onPooled: cell.active = false
             GridView.onReused: { cell.active = true; root.viewModel.cellShown(index) }
             Component.onCompleted: root.viewModel.cellShown(index)
 
-            ThumbnailCell {
-                id: cell
-                objectName: "cell" + cellItem.index
-                width: root.viewModel.standardCellWidth
-                height: width / 1.5
-                path: cellItem.path
-                kind: cellItem.kind
-                rating: cellItem.rating
-                flag: cellItem.flag
-                hasPendingEdit: cellItem.hasPendingEdit
-                isSelected: cellItem.isSelected
-                version: root.viewModel.thumbnailVersion
-                fillMode: false
-                displaySize: 180 * root.viewModel.settings.thumbnailScale
-                hovered: mouse.containsMouse
-                GalleryCellMouseArea {
-                    id: mouse
-                    anchors.fill: parent
-                    actions: root.viewModel.actions
-                    path: cellItem.path
-                    actualIndex: cellItem.actualIndex
-                    onMenuRequested: (p) => root.menuRequested(p)
-                }
+            GalleryCellMouseArea {
+                id: mouse
+                anchors.fill: parent
+                actions: root.viewModel.actions
+                path: cell.path
+                actualIndex: cell.actualIndex
+                onMenuRequested: (p) => root.menuRequested(p)
             }
         }
     }

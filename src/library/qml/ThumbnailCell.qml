@@ -41,10 +41,13 @@ Item {
         opacity: root.dimOpacity
         Behavior on scale { NumberAnimation { duration: Theme.quickEaseOut.duration; easing: Theme.quickEaseOut.easing } }
 
+        // The placeholder, drawn only where the picture leaves it showing.
         Rectangle {
             anchors.fill: parent
             radius: 2
             color: Theme.gray191919
+            visible: !picture.hasPicture
+                     || !root.fillMode && Math.abs(picture.pictureSize.width / picture.pictureSize.height - 1.5) > 0.01
         }
         ThumbnailItem {
             id: picture
@@ -58,26 +61,17 @@ Item {
         }
         // Placeholders are made only when needed: a screen of cells is built
         // at once, and most cells show a picture from memory straight away.
-        Loader {
-            anchors.centerIn: parent
-            active: !picture.hasPicture && picture.isCloudOnly
-            sourceComponent: ZaridIcon {
-                objectName: "cloudIcon"
-                width: 20; height: 20
-                name: "zicon-cloud"
-                color: Theme.gray888888
-            }
-        }
-        // A file that yields no picture keeps the placeholder, without a
+        // A file only in the cloud shows the cloud; a file that yields no
+        // picture keeps the placeholder with the photo symbol, without a
         // spinner that would run for ever.
         Loader {
             anchors.centerIn: parent
-            active: !picture.hasPicture && picture.loadFailed
+            active: !picture.hasPicture && (picture.isCloudOnly || picture.loadFailed)
             sourceComponent: ZaridIcon {
-                objectName: "failedIcon"
+                objectName: picture.isCloudOnly ? "cloudIcon" : "failedIcon"
                 width: 20; height: 20
-                name: "photo"
-                color: Theme.gray484848
+                name: picture.isCloudOnly ? "zicon-cloud" : "photo"
+                color: picture.isCloudOnly ? Theme.gray888888 : Theme.gray484848
             }
         }
         // The spinner shows for a load that takes a moment, so cells passing
@@ -95,18 +89,13 @@ Item {
             asynchronous: true
             sourceComponent: BusyIndicator { running: true; scale: 0.5 }
         }
-        // Brightness raised by 0.06 while hovered (box mode).
-        Rectangle {
-            anchors.fill: parent
-            color: "white"
-            opacity: !root.fillMode && root.hoverEffects ? 0.06 : 0
-            Behavior on opacity { NumberAnimation { duration: Theme.quickEaseOut.duration; easing: Theme.quickEaseOut.easing } }
-        }
-        // The white veil of the fill mode.
+        // A white veil of 0.06 while hovered: the brightness raised in box
+        // mode, the veil of the fill mode.
         Rectangle {
             anchors.fill: parent
             color: Theme.whiteAlpha06
-            opacity: root.fillMode && root.hoverEffects ? 1 : 0
+            opacity: root.hoverEffects ? 1 : 0
+            visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: Theme.quickEaseOut.duration; easing: Theme.quickEaseOut.easing } }
         }
         // Selection ring, 2.5 wide, centred on the edge.
@@ -117,47 +106,52 @@ Item {
             radius: 3.25
             color: "transparent"
             border.width: 2.5
-            border.color: root.isSelected ? Theme.accent : "transparent"
+            border.color: Theme.accent
+            visible: root.isSelected
         }
     }
 
-    // Corner items: neither dimmed nor scaled; made only for photos that show them.
-    Item {
+    // Corner items: neither dimmed nor scaled; made only for photos that
+    // show one (most cells show none and build nothing here).
+    Loader {
         anchors.fill: frame
-        Loader {
-            x: 4; y: 4
-            active: root.kindLabel.length > 0
-            sourceComponent: Rectangle {
-                objectName: "kindLabel"
-                width: kindText.implicitWidth + 10
-                height: kindText.implicitHeight + 6
-                radius: 2
-                color: Theme.whiteAlpha15
-                Text {
-                    id: kindText
-                    anchors.centerIn: parent
-                    text: root.kindLabel
-                    textFormat: Text.PlainText
-                    font: Theme.jetBrainsMono9
-                    color: Theme.whiteAlpha85
+        active: root.kindLabel.length > 0 || root.hasPendingEdit || root.rating > 0 || root.flag.length > 0
+        sourceComponent: Item {
+            Loader {
+                x: 4; y: 4
+                active: root.kindLabel.length > 0
+                sourceComponent: Rectangle {
+                    objectName: "kindLabel"
+                    width: kindText.implicitWidth + 10
+                    height: kindText.implicitHeight + 6
+                    radius: 2
+                    color: Theme.whiteAlpha15
+                    Text {
+                        id: kindText
+                        anchors.centerIn: parent
+                        text: root.kindLabel
+                        textFormat: Text.PlainText
+                        font: Theme.jetBrainsMono9
+                        color: Theme.whiteAlpha85
+                    }
                 }
             }
-        }
-        Loader {
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: 6
-            active: root.hasPendingEdit
-            sourceComponent: PendingEditSparkle { objectName: "pendingMark"; size: 12 }
-        }
-        Loader {
-            anchors.fill: parent
-            active: root.rating > 0 || root.flag.length > 0
-            sourceComponent: Item {
-                RatingBadgeOverlay {
-                    objectName: "ratingBadge"
-                    rating: root.rating
-                    flag: root.flag
+            Loader {
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 6
+                active: root.hasPendingEdit
+                sourceComponent: PendingEditSparkle { objectName: "pendingMark"; size: 12 }
+            }
+            Loader {
+                anchors.fill: parent
+                active: root.rating > 0 || root.flag.length > 0
+                sourceComponent: Item {
+                    RatingBadgeOverlay {
+                        objectName: "ratingBadge"
+                        rating: root.rating
+                        flag: root.flag
+                    }
                 }
             }
         }

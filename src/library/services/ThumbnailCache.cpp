@@ -117,10 +117,20 @@ std::uint64_t ThumbnailCache::generationOf(const std::string& path) const
 
 // ---- requests ------------------------------------------------------------
 
+bool ThumbnailCache::anyInMemory(const std::string& path, ThumbnailTier smallest) const
+{
+    std::lock_guard lock(mutex_);
+    for (ThumbnailTier t : kThumbnailTiersLargestFirst)
+        if (t >= smallest && memory_.count(flightKey(path, t))) return true;
+    return false;
+}
+
 QFuture<QImage> ThumbnailCache::thumbnail(const QString& qpath, ThumbnailTier tier)
 {
     const std::string path = toPath(qpath);
-    const auto identity = readFileIdentity(path);
+    // The file's identity is read only to check a picture in memory: a
+    // screen of cells asking for the first time costs no file lookups here.
+    const auto identity = anyInMemory(path, tier) ? readFileIdentity(path) : std::nullopt;
     std::lock_guard lock(mutex_);
     if (identity) {
         for (ThumbnailTier t : kThumbnailTiersLargestFirst) {
@@ -147,6 +157,7 @@ QFuture<QImage> ThumbnailCache::thumbnail(const QString& qpath, ThumbnailTier ti
 QImage ThumbnailCache::cachedThumbnail(const QString& qpath)
 {
     const std::string path = toPath(qpath);
+    if (!anyInMemory(path, ThumbnailTier::Small)) return {};
     const auto identity = readFileIdentity(path);
     if (!identity) return {};
     std::lock_guard lock(mutex_);
@@ -158,14 +169,14 @@ QImage ThumbnailCache::cachedThumbnail(const QString& qpath)
 bool ThumbnailCache::answersWithoutDecoding(const QString& qpath, ThumbnailTier tier)
 {
     const std::string path = toPath(qpath);
-    const auto identity = readFileIdentity(path);
-    if (!identity) return false;
-    {
+    if (anyInMemory(path, tier)) {
+        const auto identity = readFileIdentity(path);
+        if (!identity) return false;
         std::lock_guard lock(mutex_);
         for (ThumbnailTier t : kThumbnailTiersLargestFirst)
             if (t >= tier && memoryLookup(path, t, *identity)) return true;
     }
-    const auto key = diskStore_->key(path);
+    const auto key = diskStore_->key(path); // none for a file that cannot be read
     std::error_code ec;
     return key && std::filesystem::is_regular_file(diskStore_->fileURL(*key, tier), ec);
 }

@@ -131,6 +131,9 @@ private:
     using MemoryList = std::list<MemoryEntry>;
 
     static std::string flightKey(const std::string& path, ThumbnailTier tier);
+    // Whether memory holds the file at `smallest` or a larger tier, whatever
+    // its identity; takes the mutex.
+    bool anyInMemory(const std::string& path, ThumbnailTier smallest) const;
 
     // Everything below runs with mutex_ held unless noted.
     std::optional<QImage> memoryLookup(const std::string& path, ThumbnailTier tier, const FileIdentity& identity);

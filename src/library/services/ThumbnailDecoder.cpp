@@ -58,7 +58,10 @@ struct PageBlock {
 QImage pageBackedCopy(const ThumbnailImage& image, QImage::Format format)
 {
     const std::size_t bytes = image.pixels.size();
-    void* address = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Populated at once: one call instead of a page fault per page, which
+    // costs much more on a virtual machine and serialises the threads
+    // that decode at once.
+    void* address = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (address == MAP_FAILED) return {};
     std::memcpy(address, image.pixels.data(), bytes);
     auto* block = new PageBlock{address, bytes};

@@ -117,21 +117,24 @@ void ThumbnailItem::reload(bool keepPicture) {
     const std::uint64_t generation = ++generation_;
     releaseRequest(); // the earlier key's request, if it still waits
     setLoadFailed(false);
-    if (!keepPicture) show(QImage());
     if (path_.isEmpty() || !active_) {
-        if (!active_) show(QImage());
+        if (!keepPicture || !active_) show(QImage());
         return;
     }
     const std::filesystem::path file(path_.toStdString());
     if (!isAvailableLocally(file)) {
-        setCloudOnly(true);
         show(QImage());
+        setCloudOnly(true);
         return;
     }
     setCloudOnly(false);
     ThumbnailCache& c = cache();
+    // A picture in memory replaces the old one at once: a cell reused for
+    // another photo (a scroll, a repack) goes through no empty state, which
+    // would set its placeholder, spinner timer and overlays off and back.
     const QImage cached = c.cachedThumbnail(path_);
     if (!cached.isNull()) show(cached);
+    else if (!keepPicture) show(QImage());
     // A picture of this tier or larger is what the request would answer.
     if (std::max(cached.width(), cached.height()) >= tier_) return;
     requestCache_ = &c;

@@ -14,7 +14,10 @@ ThumbnailRequestQueue::ThumbnailRequestQueue(ThumbnailCache& cache, int perPool,
     const int processors = DecodeSlots::onlineProcessors();
     limit_[0] = perPool > 0 ? perPool : DecodeSlots::limit(ThumbnailTier::Small, processors) + 2;
     limit_[1] = perPool > 0 ? perPool : DecodeSlots::limit(ThumbnailTier::Large, processors) + 2;
-    limit_[kStoredPool] = limit_[0] + limit_[1];
+    // A screen of cells reads its stored thumbnails in one go: each answer
+    // waits for the GUI thread, which is busy making the first frames, so a
+    // line of a few at a time took several of those frames to pass.
+    limit_[kStoredPool] = perPool > 0 ? limit_[0] + limit_[1] : kStoredScreen;
     settle_.setSingleShot(true);
     settle_.setInterval(1000);
     connect(&settle_, &QTimer::timeout, this, [this] {

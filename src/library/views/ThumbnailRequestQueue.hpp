@@ -4,9 +4,10 @@
 // few decodes at a time per decode pool (about as many as it decodes at
 // once) and keep the rest here, first come first served. A request the cache
 // answers from memory or its disk store has a line of its own with a wider
-// limit (the two decode limits together): it costs only a small read, so it
-// never waits behind decodes, yet a fast scroll over stored thumbnails does
-// not hand the cache a read for every cell it passes. A request
+// limit (a large screen of cells): it costs only a small read, so it never
+// waits behind decodes and a screen's stored thumbnails are read at once,
+// yet a fast jump over thousands of stored thumbnails does not hand the
+// cache a read for every cell it passes. A request
 // whose cell scrolled away or changed its photo is released: still waiting
 // here, it is dropped and never reaches the cache, so a fast scroll over
 // thousands of photos decodes only what stays in view long enough.
@@ -39,7 +40,8 @@ public:
     // for each of its two decode pools (small; medium and large); by default
     // the pool's decode slots plus two (at the processor count of the
     // queue's making), so slots never idle while a disk read runs. Stored
-    // thumbnails may run as many as both decode pools together.
+    // thumbnails may run `kStoredScreen` at once by default, as many as both
+    // decode pools together with a given `perPool`.
     explicit ThumbnailRequestQueue(ThumbnailCache& cache, int perPool = 0, QObject* parent = nullptr);
 
     // The queue of the cache's views, made on first use; it lives as long
@@ -72,6 +74,9 @@ private:
     // Pool 0 decodes the small tier, pool 1 the others; pool 2 holds the
     // requests answered without a decode.
     static constexpr int kStoredPool = 2;
+    // Stored reads handed on at once by default: about a large window's
+    // cells at zoom 1 (a 1200 × 800 gallery shows 81).
+    static constexpr int kStoredScreen = 160;
     static int poolOf(ThumbnailTier tier) { return tier == ThumbnailTier::Small ? 0 : 1; }
     int& running(int pool) { return pool == 0 ? runningSmall_ : pool == 1 ? runningLarge_ : runningStored_; }
     void pump();
