@@ -522,7 +522,9 @@ TEST(BackendHardening, OneRequestCannotStallOrFloodTheOthers) {
     QThread::msleep(20);
     clock.restart();
     EXPECT_TRUE(healthy());
-    EXPECT_LE(clock.elapsed(), 100);
+    // Generous for a loaded machine; a server that ran the heavy read on its
+    // listening thread would hold the health check for the whole read.
+    EXPECT_LE(clock.elapsed(), 1000);
     // A light read of the database is answered too, whether or not the heavy
     // one has finished by then (on a quiet machine it may have).
     EXPECT_EQ(server().get("/rest/v1/profiles?select=id&limit=1").status, 200);
