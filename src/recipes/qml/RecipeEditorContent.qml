@@ -129,11 +129,9 @@ Item {
                             Image {
                                 anchors.fill: parent
                                 fillMode: Image.PreserveAspectCrop
-                                // Follows the photos: the cover is the first.
-                                source: {
-                                    root.editor.photoFilenames
-                                    return root.editor.coverURL()
-                                }
+                                // Follows the photos (the cover is the first one); the list is
+                                // used in the expression so the binding depends on it.
+                                source: root.editor.photoFilenames.length > 0 ? root.editor.coverURL() : ""
                                 asynchronous: true
                                 Accessible.ignored: true
                             }
