@@ -322,9 +322,7 @@ TEST(RecipeEditorSheet, TheTilesMovesAreAccessibleButtonsAndKeysPressThem) {
     s.key(Qt::Key_Space);
     EXPECT_EQ(s.editor->photoFilenames(), (QStringList{"c.jpg", "a.jpg", "b.jpg"}));
     // The card preview follows the new cover.
-    QQuickItem* preview = nullptr;
-    for (QQuickItem* child : s.find("cardPreview")->childItems())
-        if (child->inherits("QQuickImage")) preview = child;
+    QQuickItem* preview = findItem(s.find("cardPreview"), "coverImage");
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->property("source").toUrl(), s.editor->coverURL());
     EXPECT_TRUE(s.editor->coverURL().path().endsWith("/c.jpg"));
