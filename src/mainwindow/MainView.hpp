@@ -47,10 +47,11 @@
 #include "platform/FileClipboard.hpp"
 #include "recipes/Recipe.hpp"
 #include "recipes/services/RecipeStore.hpp"
-#include "recipes/views/InspectorRecipesPanelModel.hpp"
-#include "recipes/views/RecipeValue.hpp"
 #include "recipes/views/RecipesModeState.hpp"
 #include "templates/views/TemplateState.hpp"
+// The editor inspector's Recipes panel.
+#include "recipes/views/InspectorRecipesPanelModel.hpp"
+#include "recipes/views/RecipeValue.hpp"
 
 class QSettings;
 
@@ -367,6 +368,7 @@ public:
 
 private:
     QSettings& settings() const;
+    void syncRecipesPanelPhoto();
     void onDialogStateChanged();
     void record(const char* name, std::string argument = {});
     void onEditStateChanged();
@@ -375,7 +377,6 @@ private:
     void showLibrarySuccess(const std::string& prefix, const Recipe& recipe);
     void clearLibrarySuccessMessage();
     void pasteFiles(bool move);
-    void syncRecipesPanelPhoto();
 
     Services services_;
     std::unique_ptr<QSettings> ownSettings_;
