@@ -49,12 +49,13 @@
 #include "platform/FileClipboard.hpp"
 #include "recipes/Recipe.hpp"
 #include "recipes/services/RecipeStore.hpp"
-#include "recipes/views/InspectorRecipesPanelModel.hpp"
-#include "recipes/views/RecipeValue.hpp"
 #include "metadata/ImageMetadata.hpp"
 #include "recipes/views/LibraryPhotoPickerModel.hpp"
 #include "recipes/views/RecipesModeState.hpp"
 #include "templates/views/TemplateState.hpp"
+// The editor inspector's Recipes panel.
+#include "recipes/views/InspectorRecipesPanelModel.hpp"
+#include "recipes/views/RecipeValue.hpp"
 
 class QSettings;
 
@@ -418,6 +419,7 @@ public:
 
 private:
     QSettings& settings() const;
+    void syncRecipesPanelPhoto();
     void onDialogStateChanged();
     void record(const char* name, std::string argument = {});
     void onEditStateChanged();
@@ -426,7 +428,6 @@ private:
     void showLibrarySuccess(const std::string& prefix, const Recipe& recipe);
     void clearLibrarySuccessMessage();
     void pasteFiles(bool move);
-    void syncRecipesPanelPhoto();
     void rebuildSlotPicker();
     void connectSlotOneRender();
     void setPickedSlotPhoto(int index, const QImage& image, const std::optional<ImageMetadata>& metadata, const Path& file);

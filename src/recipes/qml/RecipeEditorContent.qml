@@ -126,16 +126,20 @@ Item {
                             clip: true
                             Accessible.role: Accessible.StaticText
                             Accessible.name: "Recipe card preview"
-                            Image {
+                            // The cover, with the card's rounded corners.
+                            RoundedClip {
                                 anchors.fill: parent
-                                fillMode: Image.PreserveAspectCrop
-                                // Follows the photos: the cover is the first.
-                                source: {
-                                    root.editor.photoFilenames
-                                    return root.editor.coverURL()
+                                radius: 12
+                                Image {
+                                    objectName: "coverImage"
+                                    anchors.fill: parent
+                                    fillMode: Image.PreserveAspectCrop
+                                    // Follows the photos (the cover is the first one); the list is
+                                    // used in the expression so the binding depends on it.
+                                    source: root.editor.photoFilenames.length > 0 ? root.editor.coverURL() : ""
+                                    asynchronous: true
+                                    Accessible.ignored: true
                                 }
-                                asynchronous: true
-                                Accessible.ignored: true
                             }
                             ValueChip {
                                 x: 20; y: 20

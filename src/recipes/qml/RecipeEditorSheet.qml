@@ -68,7 +68,8 @@ Item {
     Loader {
         anchors.fill: parent
         active: root.asking
-        z: 10
+        // Above the sheet's own overlay (a ModalOverlay stands at z 1000).
+        z: 1001
         sourceComponent: ZaridAlert {
             objectName: "brandSwitchAlert"
             title: root.editor.brandSwitchTitle
@@ -91,7 +92,7 @@ Item {
     Loader {
         anchors.fill: parent
         active: root.showingRejections && !root.asking
-        z: 10
+        z: 1001
         sourceComponent: PhotoMismatchDialog {
             objectName: "mismatchDialog"
             rejections: root.editor.pendingRejections

@@ -232,6 +232,13 @@ TEST_F(MainViewRecipesQmlTest, EscapeOverTheRefusedPhotosDialogKeepsTheEditorOpe
     ASSERT_TRUE(QmlHarness::waitFor([&] { return find("mismatchDialog") != nullptr; }));
     harness.render(root.get(), {1200, 800});
 
+    // It stands above the sheet's card.
+    QQuickItem* dialogLayer = find("mismatchDialog")->parentItem();
+    for (QQuickItem* sibling : dialogLayer->parentItem()->childItems())
+        if (sibling != dialogLayer && !sibling->inherits("QQuickLoader")) {
+            EXPECT_GT(dialogLayer->z(), sibling->z()) << sibling->metaObject()->className();
+        }
+
     QTest::keyClick(window(), Qt::Key_Escape);
     harness.render(root.get(), {1200, 800});
     EXPECT_TRUE(view->recipesMode()->hasEditorSession()) << "the window's Escape did not drop the editor";

@@ -321,6 +321,11 @@ TEST(RecipeEditorSheet, TheTilesMovesAreAccessibleButtonsAndKeysPressThem) {
     EXPECT_EQ(findItem(c, "tileActions")->opacity(), 1.0);
     s.key(Qt::Key_Space);
     EXPECT_EQ(s.editor->photoFilenames(), (QStringList{"c.jpg", "a.jpg", "b.jpg"}));
+    // The card preview follows the new cover.
+    QQuickItem* preview = findItem(s.find("cardPreview"), "coverImage");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->property("source").toUrl(), s.editor->coverURL());
+    EXPECT_TRUE(s.editor->coverURL().path().endsWith("/c.jpg"));
     s.render();
     QQuickItem* backward = findItem(s.find("photoTile_b.jpg"), "moveBackward");
     backward->forceActiveFocus(Qt::TabFocusReason);
