@@ -155,6 +155,10 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
         lastFolder_ = folder;
         handlers_->currentFolderChanged();
     });
+    // A folder the library opened before this window existed (at launch,
+    // behind the sign-in) is checked as well: an interrupted apply or split
+    // left there is offered at once.
+    if (lastFolder_) handlers_->currentFolderChanged();
     connect(library, &PhotoLibrary::filteredImageURLsChanged, this, &MainView::positionTextChanged);
     connect(library->ratingStore(), &RatingStore::pendingEditsChanged, this, [this] {
         applyBar_->setPendingCount(pendingEditCount());

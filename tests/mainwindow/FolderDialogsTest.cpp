@@ -3,6 +3,7 @@
 // the cloud download; their actions run through the window's handlers.
 #include <gtest/gtest.h>
 
+#include "library/maintenance/SplitProgressJournal.hpp"
 #include "mainwindow/MainViewFixture.hpp"
 
 using namespace zarid;
@@ -88,6 +89,21 @@ TEST_F(FolderDialogs, SplitByDateAndDownloadShowTheirDialogsUntilClosed) {
     EXPECT_EQ(v.downloadDialog()->target().folder, folder);
     v.downloadDialog()->cancel();
     EXPECT_FALSE(v.isModalPresented());
+}
+
+TEST_F(FolderDialogs, ASplitInterruptedInTheFolderOpenBeforeTheWindowIsOffered) {
+    const fs::path folder = openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"}});
+    fs::create_directories(folder / "2024-05-17");
+    SplitProgressJournal::Header header;
+    header.totalGroups = 2;
+    header.totalFiles = 2;
+    header.bucketDirectories = {"2024-05-17"};
+    SplitProgressJournal(folder).writeDocument({header, {}});
+    librarySources = sources;
+    MainView& v = make();
+    EXPECT_EQ(row(), "splitRecovery");
+    ASSERT_NE(v.recoveryDialog(), nullptr);
+    EXPECT_TRUE(v.isModalPresented());
 }
 
 } // namespace

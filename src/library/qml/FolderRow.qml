@@ -66,7 +66,10 @@ Item {
             objectName: "folderName"
             anchors.verticalCenter: parent.verticalCenter
             visible: !root.isRenaming
-            width: Math.min(implicitWidth, root.width - (3 + 10 + root.depth * 20) - 7 - 16 - 14 - 60)
+            // Up to the photo count (and the loading spinner) on the trailing side.
+            width: Math.max(0, Math.min(implicitWidth, root.width - (3 + 10 + root.depth * 20) - 7 - 16 - 2 * 7
+                                        - (folderCount.visible ? folderCount.implicitWidth + 7 : 0) - 13
+                                        - (root.isLoading ? 16 + 7 : 0)))
             text: root.name
             textFormat: Text.PlainText
             font: Theme.interRegular12
@@ -93,6 +96,7 @@ Item {
         }
     }
     Text {
+        id: folderCount
         objectName: "folderCount"
         anchors.right: parent.right
         anchors.rightMargin: 13

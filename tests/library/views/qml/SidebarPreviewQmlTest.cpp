@@ -61,6 +61,20 @@ TEST_F(SidebarQmlTest, AClickOpensAndFocusesAndPlainTextNamesKeepTheirBrackets) 
     EXPECT_EQ(name->property("textFormat").toInt(), 0 /* Text.PlainText */);
 }
 
+TEST_F(SidebarQmlTest, ANameTakesTheRowUpToItsCount) {
+    mkdir("lib/2019-07-16");
+    tree();
+    ASSERT_NE(show(kSidebar), nullptr);
+    find("sidebar")->setWidth(170); // the default share of a narrow window
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row("lib") != nullptr; }));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(row("lib")));
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row("2019-07-16") != nullptr; }));
+    QQuickItem* name = findItem(row("2019-07-16"), "folderName");
+    EXPECT_DOUBLE_EQ(name->width(), name->property("implicitWidth").toDouble()); // whole, not elided
+    EXPECT_LT(name->mapToItem(row("2019-07-16"), QPointF(name->width(), 0)).x(), row("2019-07-16")->width() - 13);
+}
+
 TEST_F(SidebarQmlTest, ReturnRenamesOnDiskAndEscapeThenFocusLossCancelsOnce) {
     const fs::path root = tree();
     ASSERT_NE(show(kSidebar), nullptr);
