@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <utility>
+
 #include "library/services/FilteredPhotoModel.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "library/views/GalleryItemActions.hpp"
@@ -95,7 +97,11 @@ signals:
 private:
     void setColumnCount(int count);
     void followSelection();
-    void scheduleBoost(QStringList paths);
+    // What a boost is asked around: a cell's position (standard grid) or a
+    // row (justified rows).
+    enum class BoostAround { Position, Row };
+    void scheduleBoost(BoostAround around, int at);
+    QStringList boostPaths() const;
     void boostWhenCellsAreServed();
     ThumbnailCache& cache() const;
 
@@ -108,7 +114,7 @@ private:
     int thumbnailVersion_ = 0;
     double standardWidth_ = 0;
     double standardCellWidth_ = 0;
-    QStringList pendingBoost_;
+    std::pair<BoostAround, int> pendingBoost_{BoostAround::Position, -1};
     QStringList lastBoost_;
     QTimer boostTimer_;
     bool boostWaiting_ = false;
