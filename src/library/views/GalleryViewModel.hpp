@@ -48,7 +48,12 @@ class GalleryViewModel : public QObject {
 public:
     struct Options {
         ThumbnailCache* cache = nullptr; // the shared cache when null
-        int boostDelayMs = 0;            // one event-loop turn: a frame's requests coalesce
+        // A boost goes out once no cell has come into view for this long:
+        // a fast scroll, whose window is stale within a frame or two, boosts
+        // nothing until it slows down (a boosted decode cannot be stopped
+        // halfway, and a screenful of them took the processors from the
+        // frames); the cells of one frame always coalesce.
+        int boostDelayMs = 120;
     };
 
     GalleryViewModel(PhotoLibrary& library, LibraryLayoutSettings& settings, GalleryItemActions& actions,
