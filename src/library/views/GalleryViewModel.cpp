@@ -95,32 +95,34 @@ void GalleryViewModel::setStandardWidth(double width) {
 
 void GalleryViewModel::setJustifiedWidth(double width) { rows_->setGeometry(width, settings_.thumbnailScale()); }
 
-void GalleryViewModel::cellShown(int position) {
-    const auto& items = library_.filteredItems();
-    if (position < 0 || position >= static_cast<int>(items.size())) return;
-    const auto window = gallery::standardBoostWindow(static_cast<std::size_t>(position), items.size());
-    QStringList paths;
-    for (std::size_t i = window.begin; i < window.end; ++i) paths << QString::fromStdString(items[i].id);
-    scheduleBoost(std::move(paths));
+void GalleryViewModel::cellShown(int position) { scheduleBoost(BoostAround::Position, position); }
+
+void GalleryViewModel::rowShown(int row) { scheduleBoost(BoostAround::Row, row); }
+
+void GalleryViewModel::scheduleBoost(BoostAround around, int at) {
+    // The cells of one frame each ask; the last request stands for them all,
+    // so only its window is listed, when the boost goes out.
+    pendingBoost_ = {around, at};
+    boostTimer_.start();
 }
 
-void GalleryViewModel::rowShown(int row) {
-    const auto& rows = rows_->rows();
+QStringList GalleryViewModel::boostPaths() const {
     const auto& items = library_.filteredItems();
-    if (row < 0 || row >= static_cast<int>(rows.size())) return;
-    const auto window = gallery::justifiedBoostWindow(static_cast<std::size_t>(row), rows.size());
+    const auto [around, at] = pendingBoost_;
     QStringList paths;
+    if (around == BoostAround::Position) {
+        if (at < 0 || at >= static_cast<int>(items.size())) return paths;
+        const auto window = gallery::standardBoostWindow(static_cast<std::size_t>(at), items.size());
+        for (std::size_t i = window.begin; i < window.end; ++i) paths << QString::fromStdString(items[i].id);
+        return paths;
+    }
+    const auto& rows = rows_->rows();
+    if (at < 0 || at >= static_cast<int>(rows.size())) return paths;
+    const auto window = gallery::justifiedBoostWindow(static_cast<std::size_t>(at), rows.size());
     for (std::size_t r = window.begin; r < window.end; ++r)
         for (std::size_t i = rows[r].first; i < rows[r].first + rows[r].count && i < items.size(); ++i)
             paths << QString::fromStdString(items[i].id);
-    scheduleBoost(std::move(paths));
-}
-
-void GalleryViewModel::scheduleBoost(QStringList paths) {
-    if (paths.isEmpty()) return;
-    // The cells of one frame each ask; the last request stands for them all.
-    pendingBoost_ = std::move(paths);
-    boostTimer_.start();
+    return paths;
 }
 
 void GalleryViewModel::boostWhenCellsAreServed() {
@@ -136,8 +138,10 @@ void GalleryViewModel::boostWhenCellsAreServed() {
     }
     boostWaiting_ = !queue.idle();
     if (boostWaiting_) return;
-    lastBoost_ = pendingBoost_;
-    cache().boost(pendingBoost_);
+    QStringList paths = boostPaths();
+    if (paths.isEmpty()) return;
+    lastBoost_ = paths;
+    cache().boost(paths);
 }
 
 void GalleryViewModel::layoutShown() { followSelection(); }

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <utility>
+
 #include "library/services/FilteredPhotoModel.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "library/views/GalleryItemActions.hpp"
@@ -46,7 +48,12 @@ class GalleryViewModel : public QObject {
 public:
     struct Options {
         ThumbnailCache* cache = nullptr; // the shared cache when null
-        int boostDelayMs = 0;            // one event-loop turn: a frame's requests coalesce
+        // A boost goes out once no cell has come into view for this long:
+        // a fast scroll, whose window is stale within a frame or two, boosts
+        // nothing until it slows down (a boosted decode cannot be stopped
+        // halfway, and a screenful of them took the processors from the
+        // frames); the cells of one frame always coalesce.
+        int boostDelayMs = 120;
     };
 
     GalleryViewModel(PhotoLibrary& library, LibraryLayoutSettings& settings, GalleryItemActions& actions,
@@ -95,7 +102,11 @@ signals:
 private:
     void setColumnCount(int count);
     void followSelection();
-    void scheduleBoost(QStringList paths);
+    // What a boost is asked around: a cell's position (standard grid) or a
+    // row (justified rows).
+    enum class BoostAround { Position, Row };
+    void scheduleBoost(BoostAround around, int at);
+    QStringList boostPaths() const;
     void boostWhenCellsAreServed();
     ThumbnailCache& cache() const;
 
@@ -108,7 +119,7 @@ private:
     int thumbnailVersion_ = 0;
     double standardWidth_ = 0;
     double standardCellWidth_ = 0;
-    QStringList pendingBoost_;
+    std::pair<BoostAround, int> pendingBoost_{BoostAround::Position, -1};
     QStringList lastBoost_;
     QTimer boostTimer_;
     bool boostWaiting_ = false;

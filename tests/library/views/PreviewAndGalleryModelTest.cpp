@@ -1,6 +1,7 @@
 // The preview panel's loader and view model, the layout settings, the
 // justified rows model, the gallery view model and the selected role.
 #include <QSignalSpy>
+#include <QTest>
 #include <QAbstractItemModelTester>
 #include <QColorSpace>
 
@@ -210,12 +211,17 @@ TEST_F(GalleryModelTest, StateAndCountFollowTheLibrary) {
     (void)folder;
 }
 
-TEST_F(GalleryModelTest, CellsBoostTheirWindowAndOneTurnsRequestsCoalesce) {
+// The boost goes out a moment after cells stop coming into view, for the
+// last cell shown: the cells of a frame, or of a fast scroll, coalesce.
+TEST_F(GalleryModelTest, CellsBoostTheirWindowOnceTheyStopComing) {
     openPhotos("f", 60);
     auto& g = gallery();
     g.cellShown(3);
+    QCoreApplication::processEvents();
     g.cellShown(20);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(g.lastBoost().isEmpty()) << "boosted while cells were still coming";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !g.lastBoost().isEmpty(); }, 2000));
     ASSERT_EQ(g.lastBoost().size(), 50); // 10 … 59
     EXPECT_EQ(g.lastBoost().front().toStdString(), library->filteredItems()[10].id);
     EXPECT_EQ(g.lastBoost().back().toStdString(), library->filteredItems()[59].id);
