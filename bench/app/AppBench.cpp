@@ -19,9 +19,10 @@
 // ZARID_BENCH_APP_LOG=<file>, zarid logs every com.zarid debug line with its
 // time since start and the last launch's output goes to that file (slower:
 // for where the time goes, not for figures). The counters
-// give rss_mb (VmRSS at the line) and load1 (the machine's one-minute load
-// average as the launch began: the machine is shared, figures under load are
-// noisy).
+// give rss_mb (VmRSS at the line), quit_s and quit_max_s (Ctrl+Q to the
+// process's end, with the first screen's and the prefetch's decodes still in
+// flight) and load1 (the machine's one-minute load average as the launch
+// began: the machine is shared, figures under load are noisy).
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -166,6 +167,7 @@ public:
         double rssMb = 0;
         double load = 0;
         bool quitByItself = false;
+        double quitSeconds = 0; // Ctrl+Q sent → the process ended
         QByteArray output;
     };
     // One timed launch on the photos; quits with Ctrl+Q afterwards.
@@ -181,7 +183,8 @@ public:
         r.drawn = readUntil(p, r.output, kFirstScreenLine, 120000);
         r.seconds = t.nsecsElapsed() / 1e9;
         if (r.drawn) r.rssMb = residentMegabytes(p.processId());
-        r.quitByItself = quit(p);
+        r.quitByItself = quit(p, &r.quitSeconds);
+        r.output += p.readAll(); // what it said while quitting
         if (const QString log = qEnvironmentVariable("ZARID_BENCH_APP_LOG"); !log.isEmpty()) {
             QFile f(log);
             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(r.output);
@@ -356,15 +359,19 @@ private:
         quit(p);
     }
 
-    // Ctrl+Q; true when zarid then ended by itself.
-    bool quit(QProcess& p) {
+    // Ctrl+Q; true when zarid then ended by itself, `seconds` after the key.
+    bool quit(QProcess& p, double* seconds = nullptr) {
         // No window manager: give the window the keyboard first.
         const QByteArray ids = xdotool({"search", "--onlyvisible", "--pid", QString::number(p.processId())});
         const QList<QByteArray> windows = ids.trimmed().split('\n');
         if (!windows.isEmpty() && !windows.last().isEmpty())
             xdotool({"windowfocus", "--sync", QString::fromLatin1(windows.last())});
+        QElapsedTimer t;
+        t.start();
         xdotool({"key", "ctrl+q"});
-        if (p.waitForFinished(20000)) return true;
+        const bool ended = p.waitForFinished(20000);
+        if (seconds) *seconds = t.nsecsElapsed() / 1e9;
+        if (ended) return true;
         stop(p);
         return false;
     }
@@ -411,7 +418,7 @@ void firstScreen(benchmark::State& state, bool warm) {
         state.SkipWithError(rig.error().c_str());
         return;
     }
-    double rss = 0, load = 0, seconds = 0;
+    double rss = 0, load = 0, seconds = 0, quitSeconds = 0, quitMax = 0;
     int selfQuits = 0, runs = 0;
     for (auto _ : state) {
         if (!warm) {
@@ -428,6 +435,8 @@ void firstScreen(benchmark::State& state, bool warm) {
         load += r.load;
         seconds = std::max(seconds, r.seconds);
         selfQuits += r.quitByItself;
+        quitSeconds += r.quitSeconds;
+        quitMax = std::max(quitMax, r.quitSeconds);
         ++runs;
     }
     if (runs == 0) return;
@@ -435,6 +444,8 @@ void firstScreen(benchmark::State& state, bool warm) {
     state.counters["max_s"] = seconds;
     state.counters["load1"] = load / runs;
     state.counters["quit_ok"] = selfQuits == runs;
+    state.counters["quit_s"] = quitSeconds / runs; // Ctrl+Q → process ended, decodes in flight
+    state.counters["quit_max_s"] = quitMax;
 }
 
 void BM_AppFirstScreenWarm(benchmark::State& s) { firstScreen(s, true); }

@@ -19,6 +19,7 @@
 #include "backend/services/BackendClient.hpp"
 #include "backend/services/ProfileService.hpp"
 #include "backend/services/SupabaseRecipeRepository.hpp"
+#include "camera/services/CameraConnectionStore.hpp"
 #include "camera/views/CameraViewsSetup.hpp"
 #include "core/Log.hpp"
 #include "editor/views/EditorViewsSetup.hpp"
@@ -60,6 +61,11 @@ ZaridApp::~ZaridApp() {
     authService_ = nullptr;
     delete recipeStore_;
     recipeStore_ = nullptr;
+    // The camera link is the application's child too: its workers finish
+    // the jobs already queued (a recipe being written to the camera) before
+    // main ends the process without the application's own teardown.
+    delete cameraConnection_;
+    cameraConnection_ = nullptr;
 }
 
 ZaridApp::Start ZaridApp::start() {

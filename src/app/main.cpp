@@ -1,9 +1,12 @@
 // The zarid executable.
 #include <QGuiApplication>
+#include <QThreadPool>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/ZaridApp.hpp"
+#include "library/DiskThumbnailStore.hpp"
+#include "library/services/ThumbnailCache.hpp"
 #include "platform/HeapTuning.hpp"
 #include "platform/QtLogSink.hpp"
 
@@ -38,11 +41,26 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setOrganizationDomain("app.zarid");
     zarid::platform::installQtLogSink();
 
-    zarid::ZaridApp zaridApp(app, QCoreApplication::arguments());
-    switch (zaridApp.start()) {
-    case zarid::ZaridApp::Start::handedOver: return 0;
-    case zarid::ZaridApp::Start::failed: return 2;
-    case zarid::ZaridApp::Start::running: break;
-    }
-    return app.exec();
+    int exitCode = 0;
+    {
+        zarid::ZaridApp zaridApp(app, QCoreApplication::arguments());
+        switch (zaridApp.start()) {
+        case zarid::ZaridApp::Start::handedOver: return 0;
+        case zarid::ZaridApp::Start::failed: return 2;
+        case zarid::ZaridApp::Start::running: break;
+        }
+        // Quitting stops the thumbnail decodes at once: they would only
+        // compete with the teardown (the sidecar is written on the same
+        // signal by the library's termination flush).
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { zarid::ThumbnailCache::shared().stopWork(); });
+        exitCode = app.exec();
+    } // The window, the services and their settings are gone: all they write is written.
+    // What is left only gives memory back and closes the display connection
+    // (software GL, fonts), which the system does at once and which took
+    // seconds on a loaded machine. The shared pool's jobs and the thumbnail
+    // files already queued are let finish first.
+    QThreadPool::globalInstance()->waitForDone();
+    zarid::DiskThumbnailStore::shared().waitForPendingWork();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "app/ZaridProcess.hpp"
+#include "library/DirectoryMetadata.hpp"
 #include "library/ScanFixtures.hpp"
 #include "support/BackendTestServer.hpp"
 #include "support/QmlTestSupport.hpp"
@@ -193,7 +194,8 @@ protected:
 
 // With an unlocked keyring in the session (D-Bus and gnome-keyring, as a
 // desktop has them), a sign-in outlasts File ▸ Quit: the next launch opens
-// signed in, without the sign-in screen.
+// signed in, without the sign-in screen. A rating made just before quitting
+// is on disk when the process has ended.
 TEST_F(LibraryJourney, SignInQuitAndRelaunchSignedIn) {
     test::ensureGuiApplication();
     if (!xvfb.start()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
@@ -218,8 +220,19 @@ TEST_F(LibraryJourney, SignInQuitAndRelaunchSignedIn) {
     zarid.setLauncher(QString::fromStdString(launcher.string()));
     zarid.start();
     signIn(zarid, account);
+    // A rating given just before quitting waits for the sidecar's delayed
+    // write; quitting writes it at once, before the process ends.
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) { return hasItem(p, "cell1"); })) << zarid.output().toStdString();
+    clickAt(zarid.centre("cell1"));
+    ASSERT_TRUE(zarid.waitFor([](const QJsonObject& p) {
+        return p.value("state").toObject().value("selectedPath").toString().endsWith("IMG_0001.jpg");
+    }));
+    xdotool({"key", "3"});
     xdotool({"key", "ctrl+q"});
     ASSERT_EQ(zarid.waitForExit(30000), 0) << zarid.output().toStdString();
+    const auto sidecar = decodeDirectoryMetadata(test::readFile(zarid.photos() / ".zarid-metadata.json"));
+    ASSERT_TRUE(sidecar.images.count("IMG_0001.jpg"));
+    EXPECT_EQ(sidecar.images.at("IMG_0001.jpg").rating, 3);
 
     fs::remove(zarid.dir() / "probe.json"); // the first run's last report
     zarid.start();

@@ -37,11 +37,7 @@ ThumbnailCache::ThumbnailCache(Options options, QObject* parent)
 
 ThumbnailCache::~ThumbnailCache()
 {
-    {
-        std::lock_guard lock(mutex_);
-        if (prefetchTask_) prefetchTask_->cancelled = true;
-        for (auto& [key, load] : inFlight_) load->cancelled = true;
-    }
+    stopWork();
     pool_.waitForDone();
     waitUntilIdle();
 }
@@ -338,6 +334,16 @@ ThumbnailCache::Diagnostics ThumbnailCache::diagnostics() const
     d.costLimit = costLimit_;
     d.prefetchRunning = prefetchTask_ && prefetchTask_->active > 0;
     return d;
+}
+
+void ThumbnailCache::stopWork()
+{
+    std::lock_guard lock(mutex_);
+    if (prefetchTask_) prefetchTask_->cancelled = true;
+    prefetchTask_.reset();
+    for (auto& [key, load] : inFlight_) load->cancelled = true;
+    inFlight_.clear();
+    boostInFlightURLs_.clear();
 }
 
 void ThumbnailCache::waitUntilIdle()

@@ -95,6 +95,10 @@ public:
     Diagnostics diagnostics() const;
     // Blocks until no load runs and the prefetch walk (if any) has ended.
     void waitUntilIdle();
+    // Cancels the prefetch walk and every load in flight (their requests get
+    // a null image), so that no decode keeps the processors busy while the
+    // application quits. Later requests are served as usual.
+    void stopWork();
 
 private:
     enum Priority { Background = 0, Utility = 1, Request = 2 };
