@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <cstdlib>
 
 #include "support/BackendTestServer.hpp"
@@ -25,6 +28,11 @@ bool readLine(QProcess& p, QByteArray& out, int ms) {
         if (p.state() == QProcess::NotRunning) break;
     }
     return out.contains('\n');
+}
+
+// A helper of the desktop ends with this test program, even one that crashed.
+void diesWithUs(QProcess& p) {
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
 void end(QProcess& p) {
@@ -83,6 +91,9 @@ bool Desktop::start() {
     qunsetenv("QT_QPA_PLATFORM");
 
     // The user's login keyring, unlocked as a desktop session unlocks it.
+    diesWithUs(keyring_);
+    diesWithUs(xvfb_);
+    diesWithUs(a11yBus_);
     keyring_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     keyring_.start("gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"});
     if (!keyring_.waitForStarted(5000)) {
@@ -209,6 +220,7 @@ Zarid::~Zarid() {
 void Zarid::start(const QStringList& arguments) {
     process_.setProcessEnvironment(desktop_.environment());
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    diesWithUs(process_);
     process_.start(QStringLiteral(ZARID_BINARY), arguments);
     process_.waitForStarted(10000);
     root_.reset();
