@@ -227,7 +227,9 @@ TEST_F(Journey, RateEditApplyAndFavourite) {
     ASSERT_TRUE(zarid.click("Apply pending edits"));
     ASSERT_TRUE(zarid.click("Save to edited folder"));
     ASSERT_TRUE(zarid.click("Apply", Role::pushButton));
-    // The result: an alert to acknowledge.
+    // The result: an alert that says so, to acknowledge.
+    EXPECT_TRUE(zarid.find("Apply complete", Role::any, 60000)) << "no result alert";
+    EXPECT_TRUE(zarid.find("Applied 1 of 1 images.", Role::any, 1000));
     ASSERT_TRUE(zarid.click("OK", Role::pushButton, 60000));
     const fs::path written = pictures() / "edited" / photo.filename();
     ASSERT_TRUE(waitUntil([&] { return fs::exists(written) && !recorded(photo).edit; }, 60000))
