@@ -27,10 +27,7 @@ Item {
 
     readonly property alias thumbnail: picture
 
-    // A screen reader hears the photo's file name, and whether it is
-    // selected; a cell the grid keeps in its pool (culled, not hidden) is
-    // not there for it.
-    Accessible.ignored: !active
+    // A screen reader hears the photo's file name, and whether it is selected.
     Accessible.role: Accessible.ListItem
     Accessible.name: path.substring(path.lastIndexOf("/") + 1)
     Accessible.selectable: true
