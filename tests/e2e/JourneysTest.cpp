@@ -94,10 +94,12 @@ bool fill(Zarid& zarid, const QString& name, const QString& text) {
 
 std::string email;
 
-// The Library tab of the toolbar, chosen unless it is already.
+// The Library tab of the toolbar, chosen unless it is already; the window
+// has the keyboard (with no window manager, nothing else gives it).
 bool openLibrary(Zarid& zarid, int ms = 60000) {
     const auto tab = zarid.find("Library", Role::pageTab, ms);
     if (!tab) return false;
+    zarid.focusWindow();
     if (!tab->has(State::selected)) desktop->click(tab->centre());
     return zarid.findIf([](const Found& f) { return f.name == "Library" && f.role == unsigned(Role::pageTab) && f.has(State::selected); })
         .has_value();
@@ -263,6 +265,66 @@ TEST_F(Journey, RateEditApplyAndFavourite) {
                                       "' and r.name = '" + recipe.toStdString() + "'") == "1";
     })) << "no favourite row for " << recipe.toStdString();
     desktop->key("ctrl+q");
+    EXPECT_EQ(zarid.waitForExit(30000), 0);
+}
+
+// The library's and the editor's commands, by pointer and keys: Return on
+// a PNG raises "Can't edit this file"; ? shows the shortcut reference and
+// Escape hides it; the justified layout; Ctrl+R in the editor turns the
+// photo (in the sidecar); a subfolder from the sidebar; Ctrl+/ opens the
+// help window.
+TEST_F(Journey, LibraryAndEditorCommands) {
+    QImage scan(60, 40, QImage::Format_RGB32);
+    scan.fill(Qt::darkCyan);
+    ASSERT_TRUE(scan.save(str(pictures() / "Scan.png"), "PNG"));
+    fs::create_directories(pictures() / "Rome");
+    fs::copy_file(photoAt(0), pictures() / "Rome" / "DSCF0001.JPG");
+    fs::permissions(pictures() / "Rome" / "DSCF0001.JPG", fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
+
+    Zarid zarid(*desktop);
+    zarid.start({str(pictures())});
+    ASSERT_TRUE(openLibrary(zarid));
+    const auto png = cell(zarid, pictures() / "Scan.png");
+    ASSERT_TRUE(png);
+    desktop->click(png->centre());
+    desktop->key("Return");
+    EXPECT_TRUE(zarid.find("Can't edit this file")) << "no alert for a PNG";
+    ASSERT_TRUE(zarid.click("OK", Role::pushButton));
+
+    desktop->key("question");
+    EXPECT_TRUE(zarid.find("Keyboard Shortcuts Reference")) << "no shortcut reference";
+    desktop->key("Escape");
+    EXPECT_TRUE(zarid.gone("Keyboard Shortcuts Reference"));
+
+    ASSERT_TRUE(zarid.click("Justified view"));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto b = zarid.find("Justified view", Role::any, 1000);
+        return b && desktop->atspi().description(b->node) == "selected";
+    })) << "the justified layout is not on";
+    ASSERT_TRUE(zarid.click("Grid view"));
+
+    const fs::path photo = photoAt(3);
+    const auto c = cell(zarid, photo);
+    ASSERT_TRUE(c);
+    desktop->click(c->centre());
+    desktop->key("Return");
+    ASSERT_TRUE(zarid.find("Light", Role::any, 30000)) << "no editor";
+    desktop->key("ctrl+r");
+    EXPECT_TRUE(waitUntil([&] {
+        const Recorded r = recorded(photo);
+        return r.edit && r.edit->crop.rotation90 == 1;
+    })) << "Ctrl+R did not turn the photo";
+    desktop->key("Escape");
+
+    ASSERT_TRUE(zarid.click("Rome", Role::pushButton));
+    EXPECT_TRUE(cell(zarid, pictures() / "Rome" / "DSCF0001.JPG")) << "the subfolder did not open";
+
+    desktop->key("ctrl+slash");
+    EXPECT_TRUE(waitUntil([&] {
+        return !desktop->xdotool({"search", "--onlyvisible", "--name", "^zarid Help$"}).trimmed().isEmpty();
+    })) << "no help window";
+    zarid.terminate();
     EXPECT_EQ(zarid.waitForExit(30000), 0);
 }
 
