@@ -80,6 +80,15 @@ std::optional<Found> cell(Zarid& zarid, const fs::path& photo, int ms = 20000) {
 // The user's pictures: four photos from the camera.
 fs::path pictures() { return desktop->home() / "Pictures" / "Trip"; }
 
+// The user's photos in name order.
+fs::path photoAt(int index) {
+    std::vector<fs::path> jpegs;
+    for (const auto& e : fs::directory_iterator(pictures()))
+        if (e.path().extension() == ".JPG") jpegs.push_back(e.path());
+    std::sort(jpegs.begin(), jpegs.end());
+    return jpegs.at(size_t(index));
+}
+
 // Types into the field named `name` after clicking it.
 bool fill(Zarid& zarid, const QString& name, const QString& text) {
     const auto field = zarid.findIf([&](const Found& f) {
@@ -107,7 +116,8 @@ bool openLibrary(Zarid& zarid, int ms = 60000) {
 
 // Signs up through the sign-in screen, quits with Ctrl+Q; the next start
 // opens signed in (the session is in the unlocked keyring) on the folder
-// given as its argument, with nothing selected.
+// given as its argument, with nothing selected; a rating given just before
+// Ctrl+Q is kept.
 TEST_F(Journey, SignUpQuitAndRelaunchSignedInOnAFolder) {
     copySamples(pictures(), 4);
     {
@@ -138,19 +148,15 @@ TEST_F(Journey, SignUpQuitAndRelaunchSignedInOnAFolder) {
             ASSERT_TRUE(c) << e.path().filename();
             EXPECT_FALSE(c->has(State::selected)) << e.path().filename();
         }
+    // A rating given just before File > Quit is on disk once the process has ended.
+    desktop->click(cell(zarid, photoAt(0))->centre());
+    desktop->key("2");
     desktop->key("ctrl+q");
     EXPECT_EQ(zarid.waitForExit(30000), 0);
+    EXPECT_EQ(recorded(photoAt(0)).rating, 2);
 }
 
 
-// The photo the journeys work on, and another in its folder.
-fs::path photoAt(int index) {
-    std::vector<fs::path> jpegs;
-    for (const auto& e : fs::directory_iterator(pictures()))
-        if (e.path().extension() == ".JPG") jpegs.push_back(e.path());
-    std::sort(jpegs.begin(), jpegs.end());
-    return jpegs.at(size_t(index));
-}
 
 // A second `zarid <photo>` selects it in the running window; rating and
 // flag keys land in the sidecar; Return opens the editor, where a slider
