@@ -28,9 +28,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # end-to-end tests: real input and screenshots under Xvfb, an unlocked keyring
   # on a private session bus (dbus-run-session), the accessibility bus, and a
-  # stand-in browser (curl). Not dbus-x11: its bus autolaunch gives every X
-  # client a session bus and changes how the journeys' popovers behave.
-  xdotool x11-apps gnome-keyring at-spi2-core curl
+  # stand-in browser (curl)
+  xdotool x11-apps gnome-keyring at-spi2-core dbus-x11 curl
   libvips-tools
   # a second locale, to prove numbers never follow the process locale
   locales

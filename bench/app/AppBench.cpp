@@ -29,9 +29,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPoint>
 #include <QProcess>
 #include <QSettings>
@@ -53,6 +50,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/AtSpi.hpp"
 #include "support/BackendTestServer.hpp"
 
 namespace {
@@ -287,6 +285,7 @@ private:
                    {"--", "sh", "-c",
                     "printf keyring-pass | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; "
                     "gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1; "
+                    "/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 & "
                     "echo \"$DBUS_SESSION_BUS_ADDRESS\"; exec cat"});
         QByteArray out;
         if (!bus_.waitForStarted(5000) || !readUntil(bus_, out, "\n", 15000, QProcess::StandardOutput)) {
@@ -301,54 +300,48 @@ private:
     // keyring for the launches that follow, and the store holds the first
     // screen's thumbnails.
     void signInOnce() {
-        const QString probeFile = QString::fromStdString((benchDir() / "probe.json").string());
-        QFile::remove(probeFile);
+        // The sign-in screen's fields and button are found as a screen
+        // reader finds them (AT-SPI); this launch alone has accessibility on.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", env_.value("DBUS_SESSION_BUS_ADDRESS").toLocal8Bit());
+        zarid::e2e::AtSpi atspi;
+        QString why;
+        if (!atspi.connect(&why)) {
+            error_ = "accessibility bus: " + why.toStdString();
+            return;
+        }
         QProcessEnvironment env = env_;
-        env.insert("ZARID_E2E_PROBE", probeFile);
+        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         QProcess p;
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral(ZARID_BINARY), {QString::fromStdString(photos_.string())});
-        auto probe = [&] {
-            QFile f(probeFile);
-            return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
-        };
-        auto has = [](const QJsonObject& o, const char* name) { return o.value("items").toObject().contains(name); };
-        auto waitFor = [&](const std::function<bool(const QJsonObject&)>& test, int ms) {
+        auto find = [&](const QString& name, int ms) -> std::optional<zarid::e2e::Found> {
             QElapsedTimer t;
             t.start();
             while (t.elapsed() < ms) {
-                if (test(probe())) return true;
-                QThread::msleep(50);
+                if (const auto root = atspi.application(p.processId()))
+                    if (auto f = atspi.find(*root, name)) return f;
+                QThread::msleep(100);
             }
-            return false;
+            return std::nullopt;
         };
-        auto centre = [&](const char* name) -> std::optional<QPoint> {
-            const QJsonObject o = probe();
-            const QJsonArray r = o.value("items").toObject().value(name).toArray();
-            const QJsonArray w = o.value("window").toArray();
-            if (r.size() != 4 || w.size() != 4) return std::nullopt;
-            return QPoint(w[0].toInt() + int(r[0].toDouble() + r[2].toDouble() / 2),
-                          w[1].toInt() + int(r[1].toDouble() + r[3].toDouble() / 2));
-        };
-        auto click = [&](const char* name) {
-            const auto at = centre(name);
+        auto click = [&](const QString& name) {
+            const auto at = find(name, 15000);
             if (!at) return false;
-            xdotool({"mousemove", QString::number(at->x()), QString::number(at->y())});
+            xdotool({"mousemove", QString::number(at->centre().x()), QString::number(at->centre().y())});
             xdotool({"click", "1"});
             QThread::msleep(450);
             return true;
         };
-        if (!waitFor([&](const QJsonObject& o) { return has(o, "signInForm"); }, 60000) || !click("emailField")) {
+        if (!find("Email", 60000) || !click("Email")) {
             error_ = "no sign-in screen";
             stop(p);
             return;
         }
-        waitFor([](const QJsonObject& o) { return o.value("state").toObject().value("windowActive").toBool(); }, 15000);
         xdotool({"type", "--delay", "10", QString::fromStdString(account_.email)});
-        click("passwordField");
+        click("Password");
         xdotool({"type", "--delay", "10", "secret-pass"});
-        click("signInButton");
+        click("Sign In");
         QByteArray out;
         if (!readUntil(p, out, kFirstScreenLine, 120000)) {
             error_ = "signed-in gallery never drew its first screen:\n" + out.toStdString();

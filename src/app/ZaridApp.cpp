@@ -12,7 +12,6 @@
 
 #include "account/AccountSetup.hpp"
 #include "app/AppViewModel.hpp"
-#include "app/E2eProbe.hpp"
 #include "app/shell/ShellSetup.hpp"
 #include "backend/services/AnalyticsClient.hpp"
 #include "backend/services/AuthService.hpp"
@@ -50,7 +49,6 @@ ZaridApp::ZaridApp(QGuiApplication& application, QStringList arguments)
 }
 
 ZaridApp::~ZaridApp() {
-    probe_.reset();
     engine_.reset();
     // The backend client is the application's child made before these
     // services, so the application would delete it first; the services end
@@ -169,9 +167,6 @@ bool ZaridApp::loadWindow() {
     engine.load(QUrl(QStringLiteral("qrc:/Zarid/App/Main.qml")));
     if (engine.rootObjects().isEmpty()) return false;
     window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-
-    if (const char* file = std::getenv("ZARID_E2E_PROBE"); file && *file && window_)
-        probe_ = std::make_unique<E2eProbe>(QString::fromLocal8Bit(file), *window_, *shell_);
     return true;
 }
 

@@ -35,7 +35,6 @@ namespace zarid {
 class AppViewModel;
 class AuthService;
 class CameraConnectionStore;
-class E2eProbe;
 class NetworkReachability;
 class ProfileService;
 class RecipeStore;
@@ -99,7 +98,6 @@ private:
 
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QPointer<QQuickWindow> window_;
-    std::unique_ptr<E2eProbe> probe_;
     bool aboutShown_ = false;
 };
 

@@ -47,6 +47,7 @@ Item {
         selectByMouse: true
         echoMode: isSecure ? TextInput.Password : TextInput.Normal
         Accessible.name: placeholderText
+        Accessible.description: placeholderText
         background: Rectangle {
             radius: 12
             color: Theme.gray232323

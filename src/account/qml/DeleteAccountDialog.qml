@@ -63,6 +63,7 @@ ModalOverlay {
                     font: Theme.interRegular15
                     color: Theme.white
                     Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
                 Text {
                     text: "This can't be undone."

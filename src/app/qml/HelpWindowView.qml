@@ -112,6 +112,7 @@ Rectangle {
                 font: Theme.interRegular22
                 color: Theme.gray888888
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Text {
                 objectName: "helpText"

@@ -58,6 +58,7 @@ Item {
                             font: Theme.interRegular22
                             color: Theme.gray888888
                             Accessible.role: Accessible.Heading
+                            Accessible.name: text
                         }
                         // Two columns of groups; a description too long for its
                         // column wraps rather than widening the card.

@@ -54,6 +54,7 @@ Item {
                     font: Theme.interRegular15
                     color: Theme.white
                     Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
                 Text {
                     text: "One-time setup per camera"

@@ -62,6 +62,7 @@ Item {
                             font: Theme.interRegular15
                             color: Theme.white
                             Accessible.role: Accessible.Heading
+                            Accessible.name: text
                         }
                         Text {
                             objectName: "subtitle"

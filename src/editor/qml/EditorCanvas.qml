@@ -43,6 +43,18 @@ Item {
         frameColor: root.framed ? root.templateState.borderHex : "FFFFFF"
     }
 
+    // The crop rectangle as a screen reader names it (the canvas draws it).
+    Item {
+        objectName: "cropArea"
+        x: canvas.cropRect.x
+        y: canvas.cropRect.y
+        width: canvas.cropRect.width
+        height: canvas.cropRect.height
+        visible: canvas.visible && canvas.showCropChrome
+        Accessible.role: Accessible.Graphic
+        Accessible.name: qsTr("Crop area")
+    }
+
     // The selected template card, at the top, clear of the panels and 20
     // points above the bottom.
     Loader {

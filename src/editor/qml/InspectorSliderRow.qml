@@ -120,7 +120,7 @@ Column {
         step: row.step
         showsFill: true
         resetValue: row.resetValue
-        accessibilityLabel: qsTr("Slider")
+        accessibilityLabel: row.title
         Binding on value { value: row.value }
         onValueChanged: if (Math.abs(value - row.value) > 1e-9) row.written(value)
         onEditingChanged: (editing) => {

@@ -234,6 +234,16 @@ void EditorCanvasItem::refreshAll() {
         else if (!chrome) unsetCursor();
     }
     if (layersDiffer) emit layersChanged();
+    if (const QRectF crop = cropRect(); crop != lastCropRect_) {
+        lastCropRect_ = crop;
+        emit cropRectChanged();
+    }
+}
+
+QRectF EditorCanvasItem::cropRect() const {
+    if (!session_ || !showCropChrome()) return {};
+    const Rect c = layout().cropScreenRect;
+    return QRectF(c.minX(), c.minY(), c.width(), c.height());
 }
 
 void EditorCanvasItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {

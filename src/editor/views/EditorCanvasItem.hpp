@@ -45,6 +45,9 @@ class EditorCanvasItem : public QQuickItem {
     // The canvas's tool layers, derived from the session.
     Q_PROPERTY(bool showCropChrome READ showCropChrome NOTIFY layersChanged)
     Q_PROPERTY(bool showHealLayer READ showHealLayer NOTIFY layersChanged)
+    // Where the crop rectangle is drawn while the crop chrome shows (its
+    // handles at its corners and edges); empty otherwise.
+    Q_PROPERTY(QRectF cropRect READ cropRect NOTIFY cropRectChanged)
     // How many times the photo's texture was made (tests and benchmarks).
     Q_PROPERTY(int textureUploads READ textureUploads NOTIFY textureUploadsChanged)
 
@@ -67,6 +70,7 @@ public:
     bool showCropChrome() const;
     // The heal brush: the heal tool on and before/after off.
     bool showHealLayer() const;
+    QRectF cropRect() const;
     int textureUploads() const { return textureUploads_; }
 
     // The layout of the photo for the current size, crop and tools.
@@ -94,6 +98,7 @@ signals:
     void panelTrailingInsetChanged();
     void frameChanged();
     void layersChanged();
+    void cropRectChanged();
     void textureUploadsChanged();
 
 protected:
@@ -127,6 +132,7 @@ private:
     double panelTrailingInset_ = 0;
     CropDisplay::Frame frame_{5, 0};
     QString frameColor_ = QStringLiteral("FFFFFF");
+    QRectF lastCropRect_;
 
     CanvasFrameLayer* frameLayer_ = nullptr;
     CropChromeLayer* chromeLayer_ = nullptr;

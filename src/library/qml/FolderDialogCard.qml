@@ -49,6 +49,7 @@ FocusScope {
                 font: Theme.interRegular15
                 color: "#ffffff"
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Text {
                 objectName: "dialogSubtitle"

@@ -26,6 +26,12 @@ Item {
     property bool active: true
 
     readonly property alias thumbnail: picture
+
+    // A screen reader hears the photo's file name, and whether it is selected.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: path.substring(path.lastIndexOf("/") + 1)
+    Accessible.selectable: true
+    Accessible.selected: isSelected
     readonly property real dimOpacity: (kind.length > 0 && kind !== "jpeg") || flag === "reject" ? 0.4 : 1
     readonly property string kindLabel: kind === "heic" ? "HEIC" : kind === "raw" ? "RAW" : kind === "png" ? "PNG"
                                       : kind === "tiff" ? "TIFF" : kind === "video" ? "VIDEO" : ""

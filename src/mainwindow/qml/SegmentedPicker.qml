@@ -57,6 +57,11 @@ SurfaceContainer {
                 readonly property string mode: modelData.mode
                 readonly property bool isSelected: root.selection === mode
                 objectName: "tab-" + mode
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.title
+                Accessible.selectable: true
+                Accessible.selected: isSelected
+                Accessible.onPressAction: root.selected(tab.mode)
                 width: content.implicitWidth + 40
                 height: 32
 

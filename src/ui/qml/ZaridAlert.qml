@@ -101,6 +101,7 @@ ModalOverlay {
                 color: "#ffffff"
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Text {
                 width: parent.width
@@ -110,6 +111,8 @@ ModalOverlay {
                 color: Theme.textSecondary
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Row {
                 visible: root.buttons.length > 0

@@ -66,6 +66,7 @@ FocusScope {
                     font: Theme.interRegular12
                     color: Theme.textPrimary
                     Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
                 RowLayout {
                     id: endRow

@@ -1,0 +1,429 @@
+// The shipped zarid as a user meets it: started from a shell or by the
+// desktop, its controls found by what a screen reader hears (their
+// accessible names over AT-SPI), pointer and keys sent through the X server,
+// and every result read where the user's data lives: the folder's sidecar,
+// the written photos, the backend's rows. A failed step saves a screenshot
+// beside the test's output.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QThread>
+
+#include <csignal>
+#include <fstream>
+
+#include "e2e/Desktop.hpp"
+#include "library/ImageFlag.hpp"
+#include "library/SidecarFile.hpp"
+#include "metadata/ImageMetadata.hpp"
+#include "support/BackendTestServer.hpp"
+#include "support/TestSupport.hpp"
+
+namespace zarid::e2e {
+namespace {
+
+Desktop* desktop = nullptr;
+
+QString str(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+// A few real camera photos copied into the user's pictures.
+fs::path copySamples(const fs::path& folder, int count) {
+    fs::create_directories(folder);
+    const fs::path samples = fs::path(ZARID_SAMPLES_DIR) / "fujifilm";
+    std::vector<fs::path> jpegs;
+    for (const auto& e : fs::directory_iterator(samples))
+        if (e.path().extension() == ".JPG") jpegs.push_back(e.path());
+    std::sort(jpegs.begin(), jpegs.end());
+    for (int i = 0; i < count && i < int(jpegs.size()); ++i) {
+        fs::copy_file(jpegs[size_t(i)], folder / jpegs[size_t(i)].filename(), fs::copy_options::overwrite_existing);
+        fs::permissions(folder / jpegs[size_t(i)].filename(), fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::replace);
+    }
+    return folder;
+}
+
+// The journeys share one desktop, one backend and the user's home; each
+// goes on from where the one before it left the user.
+using Journey = ::testing::Test;
+
+// What the folder's sidecar says of one photo.
+struct Recorded {
+    int rating = 0;
+    std::string flag;
+    std::optional<PendingEdit> edit;
+};
+Recorded recorded(const fs::path& photo) {
+    Recorded out;
+    const auto read = SidecarFile::read(photo.parent_path());
+    if (read.status != SidecarFile::ReadResult::Status::loaded) return out;
+    const std::string name = photo.filename().string();
+    if (auto it = read.metadata.images.find(name); it != read.metadata.images.end()) {
+        out.rating = int(it->second.rating);
+        if (it->second.flag) out.flag = imageFlagText(*it->second.flag);
+    }
+    if (auto it = read.metadata.pendingEdits.find(name); it != read.metadata.pendingEdits.end()) out.edit = it->second;
+    return out;
+}
+
+bool isField(const Found& f) {
+    return f.role == unsigned(Role::text) || f.role == unsigned(Role::entry) || f.role == unsigned(Role::passwordText);
+}
+
+// The gallery's cell of a photo (a list item named after its file).
+std::optional<Found> cell(Zarid& zarid, const fs::path& photo, int ms = 20000) {
+    const QString name = str(photo.filename());
+    return zarid.findIf([&](const Found& f) { return f.name == name && f.role == unsigned(Role::listItem); }, ms);
+}
+
+// The user's pictures: four photos from the camera.
+fs::path pictures() { return desktop->home() / "Pictures" / "Trip"; }
+
+// The user's photos in name order.
+fs::path photoAt(int index) {
+    std::vector<fs::path> jpegs;
+    for (const auto& e : fs::directory_iterator(pictures()))
+        if (e.path().extension() == ".JPG") jpegs.push_back(e.path());
+    std::sort(jpegs.begin(), jpegs.end());
+    return jpegs.at(size_t(index));
+}
+
+// Types into the field named `name` after clicking it.
+bool fill(Zarid& zarid, const QString& name, const QString& text) {
+    const auto field = zarid.findIf([&](const Found& f) {
+        return isField(f) && (f.name == name || (f.role == unsigned(Role::passwordText) &&
+                                                 desktop->atspi().description(f.node) == name));
+    });
+    if (!field) return false;
+    desktop->click(field->centre());
+    desktop->type(text);
+    return true;
+}
+
+std::string email;
+
+// The Library tab of the toolbar, chosen unless it is already; the window
+// has the keyboard (with no window manager, nothing else gives it).
+bool openLibrary(Zarid& zarid, int ms = 60000) {
+    const auto tab = zarid.find("Library", Role::pageTab, ms);
+    if (!tab) return false;
+    zarid.focusWindow();
+    if (!tab->has(State::selected)) desktop->click(tab->centre());
+    return zarid.findIf([](const Found& f) { return f.name == "Library" && f.role == unsigned(Role::pageTab) && f.has(State::selected); })
+        .has_value();
+}
+
+// Signs up through the sign-in screen, quits with Ctrl+Q; the next start
+// opens signed in (the session is in the unlocked keyring) on the folder
+// given as its argument, with nothing selected; a rating given just before
+// Ctrl+Q is kept.
+TEST_F(Journey, SignUpQuitAndRelaunchSignedInOnAFolder) {
+    copySamples(pictures(), 4);
+    {
+        Zarid zarid(*desktop);
+        zarid.start({});
+        ASSERT_TRUE(zarid.find("Sign Up", Role::any, 60000)) << "no sign-in screen";
+        ASSERT_TRUE(zarid.click("Sign Up"));
+        email = "mara." + std::to_string(QCoreApplication::applicationPid()) + "@example.com";
+        ASSERT_TRUE(fill(zarid, "Display name", "Mara Okafor"));
+        ASSERT_TRUE(fill(zarid, "Email", QString::fromStdString(email)));
+        ASSERT_TRUE(fill(zarid, "Password", "secret-pass-42"));
+        ASSERT_TRUE(zarid.click("Create Account", Role::pushButton));
+        ASSERT_TRUE(zarid.find("Profile settings", Role::any, 30000)) << "not signed in after signing up";
+        EXPECT_EQ(desktop->backend().sql("select display_name from profiles p join auth.users u on u.id = p.id where u.email = '" +
+                                         email + "'"),
+                  "Mara Okafor");
+        desktop->key("ctrl+q");
+        EXPECT_EQ(zarid.waitForExit(30000), 0);
+    }
+    Zarid zarid(*desktop);
+    zarid.start({str(pictures())});
+    ASSERT_TRUE(zarid.find("Profile settings", Role::any, 60000)) << "the second start is not signed in";
+    EXPECT_FALSE(zarid.findIf([](const Found& f) { return f.name == "Email" && isField(f); }, 100));
+    ASSERT_TRUE(openLibrary(zarid));
+    for (const auto& e : fs::directory_iterator(pictures()))
+        if (e.path().extension() == ".JPG") {
+            const auto c = cell(zarid, e.path());
+            ASSERT_TRUE(c) << e.path().filename();
+            EXPECT_FALSE(c->has(State::selected)) << e.path().filename();
+        }
+    // A rating given just before File > Quit is on disk once the process has ended.
+    desktop->click(cell(zarid, photoAt(0))->centre());
+    desktop->key("2");
+    desktop->key("ctrl+q");
+    EXPECT_EQ(zarid.waitForExit(30000), 0);
+    EXPECT_EQ(recorded(photoAt(0)).rating, 2);
+}
+
+
+
+// A second `zarid <photo>` selects it in the running window; rating and
+// flag keys land in the sidecar; Return opens the editor, where a slider
+// drag and a crop-handle drag become the photo's pending edit; Apply into
+// "edited" writes a JPEG that decodes, differs from its source and keeps its
+// EXIF. Then the Recipes tab, where a favourite reaches the backend.
+TEST_F(Journey, RateEditApplyAndFavourite) {
+    ASSERT_FALSE(email.empty()) << "needs the signed-up user";
+    Zarid zarid(*desktop);
+    zarid.start({str(pictures())});
+    const fs::path photo = photoAt(2);
+    ASSERT_TRUE(openLibrary(zarid));
+    ASSERT_TRUE(cell(zarid, photo));
+
+    // The desktop opens the photo with zarid: the running window selects it
+    // and shows it in the editor; Escape goes back to the library.
+    QString said;
+    EXPECT_EQ(zarid.startAgain({str(photo)}, &said), 0) << said.toStdString();
+    ASSERT_TRUE(zarid.find("Light", Role::any)) << "the photo did not open in the editor";
+    desktop->key("Escape");
+    ASSERT_TRUE(zarid.findIf([&](const Found& f) {
+        return f.name == str(photo.filename()) && f.role == unsigned(Role::listItem) && f.has(State::selected);
+    })) << "the photo given to the second start is not selected";
+
+    // The keyboard: a click on the selected cell gives the window the keys.
+    desktop->click(cell(zarid, photo)->centre());
+    desktop->key("3");
+    desktop->key("p");
+    EXPECT_TRUE(waitUntil([&] {
+        const Recorded r = recorded(photo);
+        return r.rating == 3 && r.flag == "pick";
+    })) << "rating " << recorded(photo).rating << " flag " << recorded(photo).flag;
+
+    // The filter popover (on a desktop with a session bus, as every
+    // desktop has): picks only hides the others, a second click shows them.
+    const QPoint first = cell(zarid, photoAt(0))->centre();
+    const QPoint home = cell(zarid, photo)->centre();
+    ASSERT_TRUE(zarid.click("Filters"));
+    ASSERT_TRUE(zarid.click("Filter by pick")) << "the filter popover did not open";
+    EXPECT_TRUE(zarid.findIf([&](const Found& f) { return f.name == str(photo.filename()) && f.centre() == first; }))
+        << "the pick is not the first photo shown";
+    ASSERT_TRUE(zarid.click("Filter by pick"));
+    EXPECT_TRUE(zarid.findIf([&](const Found& f) { return f.name == str(photo.filename()) && f.centre() == home; }))
+        << "the others did not come back";
+    desktop->key("Escape");
+    EXPECT_TRUE(zarid.gone("Filter by pick"));
+    desktop->click(cell(zarid, photo)->centre());
+
+    // Return opens the editor on the photo.
+    desktop->key("Return");
+    ASSERT_TRUE(zarid.find("Light", Role::any, 30000)) << "no editor";
+    ASSERT_TRUE(zarid.click("Light"));
+    const auto exposure = zarid.find("Exposure", Role::slider);
+    ASSERT_TRUE(exposure) << "no exposure slider";
+    const QRect track = exposure->extents;
+    desktop->drag(track.center(), track.center() + QPoint(track.width() / 5, 0));
+    EXPECT_TRUE(waitUntil([&] {
+        const Recorded r = recorded(photo);
+        return r.edit && r.edit->levels.exposure > 0.05;
+    })) << "no pending exposure in the sidecar";
+
+    ASSERT_TRUE(zarid.click("Crop"));
+    const auto area = zarid.find("Crop area");
+    ASSERT_TRUE(area) << "no crop area";
+    const QRect crop = area->extents;
+    const double widthBefore = recorded(photo).edit ? recorded(photo).edit->crop.cropPixels.width() : 0;
+    desktop->drag(crop.topLeft() + QPoint(2, 2), crop.topLeft() + QPoint(crop.width() / 4, crop.height() / 4));
+    EXPECT_TRUE(waitUntil([&] {
+        const Recorded r = recorded(photo);
+        return r.edit && r.edit->crop.cropPixels.width() > 0 && r.edit->crop.cropPixels.minX() > 0 &&
+               r.edit->crop.cropPixels.width() < r.edit->crop.sourceWidth;
+    })) << "the crop drag is not in the sidecar (width before " << widthBefore << ")";
+    EXPECT_GT(recorded(photo).edit->levels.exposure, 0.05) << "the crop lost the exposure";
+
+    // Apply into "edited": the written photo.
+    ASSERT_TRUE(zarid.click("Apply pending edits"));
+    ASSERT_TRUE(zarid.click("Save to edited folder"));
+    ASSERT_TRUE(zarid.click("Apply", Role::pushButton));
+    // The result: an alert that says so, to acknowledge.
+    EXPECT_TRUE(zarid.find("Apply complete", Role::any, 60000)) << "no result alert";
+    EXPECT_TRUE(zarid.find("Applied 1 of 1 images.", Role::any, 1000));
+    ASSERT_TRUE(zarid.click("OK", Role::pushButton, 60000));
+    const fs::path written = pictures() / "edited" / photo.filename();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(written) && !recorded(photo).edit; }, 60000))
+        << "nothing written to " << written;
+    QImage source(str(photo));
+    QImage result(str(written));
+    ASSERT_FALSE(result.isNull()) << "the written JPEG does not decode";
+    EXPECT_LT(result.width(), source.width());
+    EXPECT_NE(result.convertToFormat(QImage::Format_RGB32).scaled(64, 64),
+              source.convertToFormat(QImage::Format_RGB32).scaled(64, 64));
+    const auto before = ImageMetadata::read(photo);
+    const auto after = ImageMetadata::read(written);
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(after->cameraModel, before->cameraModel);
+    EXPECT_EQ(after->dateTaken, before->dateTaken);
+    ASSERT_TRUE(after->fujifilm.has_value()) << "the maker note's film settings are gone";
+    EXPECT_EQ(after->fujifilm->filmSimulation, before->fujifilm->filmSimulation);
+
+    // The Recipes tab: a favourite is a row on the backend.
+    ASSERT_TRUE(zarid.click("Recipes", Role::pageTab, 30000));
+    const auto favourite = zarid.findIf([](const Found& f) {
+        return f.name.startsWith("Add ") && f.name.endsWith(" to favourites");
+    }, 30000);
+    ASSERT_TRUE(favourite) << "no recipe to favourite";
+    const QString recipe = favourite->name.mid(4, favourite->name.size() - 4 - int(strlen(" to favourites")));
+    desktop->click(favourite->centre());
+    EXPECT_TRUE(zarid.find("Remove " + recipe + " from favourites"));
+    EXPECT_TRUE(waitUntil([&] {
+        return desktop->backend().sql("select count(*) from favorites f join recipes r on r.id = f.recipe_id "
+                                      "join auth.users u on u.id = f.user_id where u.email = '" + email +
+                                      "' and r.name = '" + recipe.toStdString() + "'") == "1";
+    })) << "no favourite row for " << recipe.toStdString();
+    desktop->key("ctrl+q");
+    EXPECT_EQ(zarid.waitForExit(30000), 0);
+}
+
+// The library's and the editor's commands, by pointer and keys: Return on
+// a PNG raises "Can't edit this file"; ? shows the shortcut reference and
+// Escape hides it; the justified layout; Ctrl+R in the editor turns the
+// photo (in the sidecar); a subfolder from the sidebar; Ctrl+/ opens the
+// help window.
+TEST_F(Journey, LibraryAndEditorCommands) {
+    QImage scan(60, 40, QImage::Format_RGB32);
+    scan.fill(Qt::darkCyan);
+    ASSERT_TRUE(scan.save(str(pictures() / "Scan.png"), "PNG"));
+    fs::create_directories(pictures() / "Rome");
+    fs::copy_file(photoAt(0), pictures() / "Rome" / "DSCF0001.JPG");
+    fs::permissions(pictures() / "Rome" / "DSCF0001.JPG", fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
+
+    Zarid zarid(*desktop);
+    zarid.start({str(pictures())});
+    ASSERT_TRUE(openLibrary(zarid));
+    const auto png = cell(zarid, pictures() / "Scan.png");
+    ASSERT_TRUE(png);
+    desktop->click(png->centre());
+    desktop->key("Return");
+    EXPECT_TRUE(zarid.find("Can't edit this file")) << "no alert for a PNG";
+    ASSERT_TRUE(zarid.click("OK", Role::pushButton));
+
+    desktop->key("question");
+    EXPECT_TRUE(zarid.find("Keyboard Shortcuts Reference")) << "no shortcut reference";
+    desktop->key("Escape");
+    EXPECT_TRUE(zarid.gone("Keyboard Shortcuts Reference"));
+
+    ASSERT_TRUE(zarid.click("Justified view"));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto b = zarid.find("Justified view", Role::any, 1000);
+        return b && desktop->atspi().description(b->node) == "selected";
+    })) << "the justified layout is not on";
+    ASSERT_TRUE(zarid.click("Grid view"));
+
+    const fs::path photo = photoAt(3);
+    const auto c = cell(zarid, photo);
+    ASSERT_TRUE(c);
+    desktop->click(c->centre());
+    desktop->key("Return");
+    ASSERT_TRUE(zarid.find("Light", Role::any, 30000)) << "no editor";
+    desktop->key("ctrl+r");
+    EXPECT_TRUE(waitUntil([&] {
+        const Recorded r = recorded(photo);
+        return r.edit && r.edit->crop.rotation90 == 1;
+    })) << "Ctrl+R did not turn the photo";
+    desktop->key("Escape");
+
+    ASSERT_TRUE(zarid.click("Rome", Role::pushButton));
+    EXPECT_TRUE(cell(zarid, pictures() / "Rome" / "DSCF0001.JPG")) << "the subfolder did not open";
+
+    desktop->key("ctrl+slash");
+    EXPECT_TRUE(waitUntil([&] {
+        return !desktop->xdotool({"search", "--onlyvisible", "--name", "^zarid Help$"}).trimmed().isEmpty();
+    })) << "no help window";
+    zarid.terminate();
+    EXPECT_EQ(zarid.waitForExit(30000), 0);
+}
+
+// A rating made 0.2 s before SIGTERM is in the sidecar.
+TEST_F(Journey, SigtermKeepsARatingMadeJustBefore) {
+    Zarid zarid(*desktop);
+    const fs::path photo = photoAt(1);
+    zarid.start({str(pictures())});
+    ASSERT_TRUE(openLibrary(zarid));
+    const auto c = cell(zarid, photo);
+    ASSERT_TRUE(c);
+    desktop->click(c->centre());
+    ASSERT_TRUE(zarid.findIf([&](const Found& f) {
+        return f.name == str(photo.filename()) && f.role == unsigned(Role::listItem) && f.has(State::selected);
+    }));
+    desktop->key("5");
+    QThread::msleep(200);
+    zarid.terminate();
+    zarid.waitForExit(15000);
+    EXPECT_EQ(recorded(photo).rating, 5);
+}
+
+
+// Signed out, "Sign in with Google" opens the browser (a stand-in xdg-open
+// that follows the provider's redirect as a browser would and opens the
+// callback link with zarid, as the desktop does through zarid.desktop); that
+// second start hands the link to the running window, which signs in.
+TEST_F(Journey, SignOutThenWebSignInThroughTheBrowser) {
+    const fs::path opener = desktop->bin() / "xdg-open";
+    {
+        std::ofstream out(opener);
+        out << "#!/bin/sh\n"
+               "callback=$(curl -s -o /dev/null -w '%{redirect_url}' \"$1\")\n"
+               "echo \"$callback\" >> \"$(dirname \"$0\")/opened\"\n"
+               "exec '" ZARID_BINARY "' \"$callback\"\n";
+    }
+    fs::permissions(opener, fs::perms::owner_all);
+    Zarid zarid(*desktop);
+    zarid.start({});
+    ASSERT_TRUE(zarid.click("Profile settings", Role::any, 60000));
+    ASSERT_TRUE(zarid.click("Sign Out", Role::pushButton));
+    ASSERT_TRUE(zarid.click("Sign in with Google", Role::pushButton, 30000));
+    EXPECT_TRUE(zarid.find("Profile settings", Role::any, 30000))
+        << "not signed in; the browser opened: " << (fs::exists(desktop->bin() / "opened") ? test::readFile(desktop->bin() / "opened") : std::string("nothing"));
+    EXPECT_NE(desktop->backend().sql("select count(*) from auth.users where email like '%google%'"), "0");
+    zarid.focusWindow();
+    desktop->key("ctrl+q");
+    EXPECT_EQ(zarid.waitForExit(30000), 0);
+}
+
+
+// What a first start's argument opens: a photo's folder with the photo
+// selected; a missing photo its folder with nothing selected. (Which
+// arguments count is the launch-argument rules' table in tests/app/shell.)
+TEST_F(Journey, WhatTheLaunchArgumentOpens) {
+    {
+        Zarid zarid(*desktop);
+        zarid.start({str(photoAt(0))});
+        ASSERT_TRUE(openLibrary(zarid));
+        EXPECT_TRUE(zarid.findIf([&](const Found& f) {
+            return f.name == str(photoAt(0).filename()) && f.role == unsigned(Role::listItem) && f.has(State::selected);
+        })) << "the photo given at start is not selected";
+        zarid.focusWindow();
+        desktop->key("ctrl+q");
+        EXPECT_EQ(zarid.waitForExit(30000), 0);
+    }
+    Zarid zarid(*desktop);
+    zarid.start({str(pictures() / "IMG_9999.JPG")});
+    ASSERT_TRUE(openLibrary(zarid));
+    ASSERT_TRUE(cell(zarid, photoAt(3))) << "a missing photo did not open its folder";
+    EXPECT_FALSE(zarid.findIf([](const Found& f) { return f.role == unsigned(Role::listItem) && f.has(State::selected); }, 1000))
+        << "a missing photo selected something";
+    zarid.focusWindow();
+    desktop->key("ctrl+q");
+    EXPECT_EQ(zarid.waitForExit(30000), 0);
+}
+
+} // namespace
+} // namespace zarid::e2e
+
+int main(int argc, char** argv) {
+    // The camera catalogues the metadata reader needs.
+    if (qEnvironmentVariableIsEmpty("ZARID_RESOURCES_DIR")) qputenv("ZARID_RESOURCES_DIR", ZARID_RESOURCES_DIR);
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    zarid::e2e::Desktop desktop;
+    if (!desktop.start()) {
+        std::fprintf(stderr, "e2e: the desktop did not start: %s\n", qPrintable(desktop.error()));
+        desktop.stop();
+        return 1;
+    }
+    zarid::e2e::desktop = &desktop;
+    const int status = RUN_ALL_TESTS();
+    desktop.stop();
+    return status;
+}
