@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/ZaridApp.hpp"
+#include "core/StartupTimeline.hpp"
 #include "platform/HeapTuning.hpp"
 #include "platform/QtLogSink.hpp"
 
@@ -22,6 +23,7 @@ bool displayAvailable() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const double mainEntered = zarid::startup::millisecondsSinceExec();
     zarid::platform::heap::tuneForLargeBuffers();
     if (!displayAvailable()) {
         std::fprintf(stderr, "zarid: no display available. Run it in a desktop session "
@@ -37,6 +39,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setOrganizationName("zarid");
     QGuiApplication::setOrganizationDomain("app.zarid");
     zarid::platform::installQtLogSink();
+    zarid::startup::mark("main entered", mainEntered);
+    zarid::startup::mark("application object made");
 
     zarid::ZaridApp zaridApp(app, QCoreApplication::arguments());
     switch (zaridApp.start()) {
