@@ -18,7 +18,10 @@
 // Run: `bench_app` (both), or --benchmark_filter=Warm / Cold. With
 // ZARID_BENCH_APP_LOG=<file>, zarid logs every com.zarid debug line with its
 // time since start and the last launch's output goes to that file (slower:
-// for where the time goes, not for figures). The counters
+// for where the time goes, not for figures). ZARID_BENCH_APP_TIMELINE=1 prints
+// each launch's start-up marks (com.zarid.Startup, times since exec);
+// ZARID_BENCH_APP_WRAP="perf record -g -o /tmp/x.data" runs each timed launch
+// under that tool (one file each time: the last launch's is kept). The counters
 // give rss_mb (VmRSS at the line), quit_s and quit_max_s (Ctrl+Q to the
 // process's end, with the first screen's and the prefetch's decodes still in
 // flight) and load1 (the machine's one-minute load average as the launch
@@ -40,6 +43,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -177,12 +181,24 @@ public:
         r.load = loadAverage();
         QElapsedTimer t;
         t.start();
-        p.start(QStringLiteral(ZARID_BINARY), {QString::fromStdString(photos_.string())});
+        // ZARID_BENCH_APP_WRAP runs zarid under a tool (a profiler): its
+        // words come first, then zarid and its folder.
+        QStringList command = QString::fromLocal8Bit(qgetenv("ZARID_BENCH_APP_WRAP")).split(' ', Qt::SkipEmptyParts);
+        command << QStringLiteral(ZARID_BINARY) << QString::fromStdString(photos_.string());
+        p.start(command.takeFirst(), command);
         r.drawn = readUntil(p, r.output, kFirstScreenLine, 120000);
         r.seconds = t.nsecsElapsed() / 1e9;
         if (r.drawn) r.rssMb = residentMegabytes(p.processId());
         r.quitByItself = quit(p, &r.quitSeconds);
         r.output += p.readAll(); // what it said while quitting
+        if (!qEnvironmentVariableIsEmpty("ZARID_BENCH_APP_TIMELINE")) {
+            // The start-up marks, each with its time since exec.
+            std::fprintf(stderr, "launch: first screen after %.0f ms (load %.1f)\n", r.seconds * 1000, r.load);
+            const QByteArray tag = "com.zarid.Startup: ";
+            for (const QByteArray& line : r.output.split('\n'))
+                if (const auto at = line.indexOf(tag); at >= 0)
+                    std::fprintf(stderr, "  %s\n", line.mid(at + tag.size()).constData());
+        }
         if (const QString log = qEnvironmentVariable("ZARID_BENCH_APP_LOG"); !log.isEmpty()) {
             QFile f(log);
             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(r.output);
@@ -226,11 +242,13 @@ private:
         env_.insert("ZARID_NO_AUDIO", "1");
         env_.insert("ZARID_BACKEND_URL", QString::fromStdString(server_.baseUrl()));
         env_.insert("ZARID_BACKEND_PUBLISHABLE_KEY", "local-test-key");
-        env_.insert("QT_LOGGING_RULES", "com.zarid.Gallery.debug=true");
+        // The gallery's line ends the timing; the start-up marks cost a few lines.
+        env_.insert("QT_LOGGING_RULES", "com.zarid.Gallery.debug=true;com.zarid.Startup.debug=true");
         if (!qEnvironmentVariableIsEmpty("ZARID_BENCH_APP_LOG")) {
             // Every zarid line with its time since the process started.
             env_.insert("QT_MESSAGE_PATTERN", "%{time process} %{if-category}%{category}: %{endif}%{message}");
             env_.insert("QT_LOGGING_RULES", "com.zarid.*.debug=true");
+
         }
         if (!startBus()) return;
         {

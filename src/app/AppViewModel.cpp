@@ -12,6 +12,7 @@
 #include "editor/UndoableState.hpp"
 #include "editor/services/UndoHistory.hpp"
 #include "library/services/ThumbnailCache.hpp"
+#include "core/StartupTimeline.hpp"
 
 namespace zarid {
 
@@ -242,6 +243,7 @@ void AppViewModel::storePendingEdit() {
 }
 
 MainView* AppViewModel::createMainView(QObject* owner, QObject* recipeStore) {
+    startup::mark("signed-in content created");
     setEditorOpen(false);
     MainView::Services s;
     s.library = library_.get();

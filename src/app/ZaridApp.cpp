@@ -21,6 +21,7 @@
 #include "camera/services/CameraConnectionStore.hpp"
 #include "camera/views/CameraViewsSetup.hpp"
 #include "core/Log.hpp"
+#include "core/StartupTimeline.hpp"
 #include "editor/views/EditorViewsSetup.hpp"
 #include "library/views/LibraryViewsSetup.hpp"
 #include "mainwindow/MainWindowSetup.hpp"
@@ -76,10 +77,13 @@ ZaridApp::Start ZaridApp::start() {
         return Start::failed;
     case platform::SingleInstance::Forward::noInstance: break;
     }
+    startup::mark("single-instance check done");
     if (!createServices()) return Start::failed;
+    startup::mark("services made");
     connect(instance_, &platform::SingleInstance::messageReceived, this, &ZaridApp::messageReceived);
     instance_->listen();
     if (!loadWindow()) return Start::failed;
+    startup::mark("window loaded");
     openArgument(launchArgument_);
     return Start::running;
 }
@@ -167,6 +171,10 @@ bool ZaridApp::loadWindow() {
     engine.load(QUrl(QStringLiteral("qrc:/Zarid/App/Main.qml")));
     if (engine.rootObjects().isEmpty()) return false;
     window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (window_) {
+        connect(window_, &QQuickWindow::frameSwapped, this, [] { startup::mark("first frame swapped"); },
+                static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+    }
     return true;
 }
 

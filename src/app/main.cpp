@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/ZaridApp.hpp"
+#include "core/StartupTimeline.hpp"
 #include "library/DiskThumbnailStore.hpp"
 #include "library/services/ThumbnailCache.hpp"
 #include "platform/HeapTuning.hpp"
@@ -25,6 +26,7 @@ bool displayAvailable() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const double mainEntered = zarid::startup::millisecondsSinceExec();
     zarid::platform::heap::tuneForLargeBuffers();
     if (!displayAvailable()) {
         std::fprintf(stderr, "zarid: no display available. Run it in a desktop session "
@@ -40,6 +42,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setOrganizationName("zarid");
     QGuiApplication::setOrganizationDomain("app.zarid");
     zarid::platform::installQtLogSink();
+    zarid::startup::mark("main entered", mainEntered);
+    zarid::startup::mark("application object made");
 
     int exitCode = 0;
     {

@@ -64,16 +64,42 @@ std::unordered_map<std::string, double> loadAspectRatios(const std::vector<fs::p
     std::unordered_map<std::string, double> ratios;
     ratios.reserve(urls.size());
     std::vector<const fs::path*> videos;
-    for (std::size_t i = 0; i < urls.size(); ++i) {
-        if (i % 100 == 0 && cancelled.load()) return ratios;
-        const fs::path& url = urls[i];
-        if (!isAvailableLocally(url)) continue;
-        const auto kind = mediaKindOf(url);
-        if (kind == MediaKind::video) {
-            videos.push_back(&url);
-            continue;
+    // A hundred files at a time, read by a few threads; what each file gave
+    // is gathered in listing order.
+    constexpr std::size_t kBlock = 100;
+    enum class Found { nothing, ratio, video };
+    struct Answer {
+        Found found = Found::nothing;
+        double ratio = 0;
+    };
+    const unsigned imageWorkers = std::max(1u, readers.maxConcurrentImages ? readers.maxConcurrentImages : kImageReaders);
+    std::vector<Answer> answers(kBlock);
+    for (std::size_t start = 0; start < urls.size(); start += kBlock) {
+        if (cancelled.load()) return ratios;
+        const std::size_t count = std::min(kBlock, urls.size() - start);
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+                const fs::path& url = urls[start + i];
+                Answer& a = answers[i];
+                a = Answer{};
+                if (!isAvailableLocally(url)) continue;
+                if (mediaKindOf(url) == MediaKind::video) {
+                    a.found = Found::video;
+                    continue;
+                }
+                if (auto r = readers.image(url); r && std::isfinite(*r) && *r > 0) a = Answer{Found::ratio, *r};
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned w = 1; w < std::min<std::size_t>(imageWorkers, count); ++w) helpers.emplace_back(work);
+        work();
+        for (auto& t : helpers) t.join();
+        for (std::size_t i = 0; i < count; ++i) {
+            const fs::path& url = urls[start + i];
+            if (answers[i].found == Found::video) videos.push_back(&url);
+            else if (answers[i].found == Found::ratio) ratios.emplace(url.native(), answers[i].ratio);
         }
-        if (auto r = readers.image(url); r && std::isfinite(*r) && *r > 0) ratios.emplace(url.native(), *r);
     }
     if (videos.empty() || cancelled.load()) return ratios;
 

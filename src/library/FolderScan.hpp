@@ -34,11 +34,18 @@ struct AspectRatioReaders {
     std::function<std::optional<double>(const std::filesystem::path&)> image = imageAspectRatio;
     std::function<std::optional<double>(const std::filesystem::path&)> video;       // videoAspectRatio when empty
     unsigned maxConcurrentVideos = 0;                                              // about the core count when 0
+    unsigned maxConcurrentImages = 0;                                              // kImageReaders when 0
 };
 
+// Threads reading image headers at once: a folder seen for the first time
+// waits mostly for the disk, one small read per file.
+inline constexpr unsigned kImageReaders = 8;
+
 // Path text → ratio for every file that answers. Cloud-only files are never
-// opened. The walk looks at `cancelled` before every hundredth file and the
-// video probes before each probe; a cancelled walk returns what it has.
+// opened. Photos are read a hundred at a time, by several threads at once
+// (`readers.image` must be safe to call from them); the walk looks at
+// `cancelled` before every hundred files and the video probes before each
+// probe; a cancelled walk returns what it has.
 std::unordered_map<std::string, double> loadAspectRatios(const std::vector<std::filesystem::path>& urls,
                                                          const std::atomic<bool>& cancelled,
                                                          const AspectRatioReaders& readers = {});

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "core/Log.hpp"
@@ -85,8 +86,10 @@ TEST(FolderScan, CloudOnlyFilesAreListedCountedAndNeverOpened) {
     EXPECT_EQ(listing.cloudOnly, 1);
 
     std::vector<std::string> opened;
+    std::mutex openedMutex;
     AspectRatioReaders readers;
     readers.image = [&](const fs::path& f) -> std::optional<double> {
+        std::lock_guard lock(openedMutex);
         opened.push_back(f.filename().string());
         return 1.0;
     };
@@ -135,7 +138,7 @@ TEST(FolderScan, CancelledWalkStopsAtTheNextHundred) {
     std::vector<fs::path> urls;
     for (int i = 0; i < 250; ++i) urls.push_back("/none/p" + std::to_string(i) + ".jpg");
     std::atomic<bool> cancelled{false};
-    int calls = 0;
+    std::atomic<int> calls{0};
     AspectRatioReaders readers;
     readers.image = [&](const fs::path&) -> std::optional<double> {
         if (++calls == 120) cancelled = true;
@@ -144,6 +147,45 @@ TEST(FolderScan, CancelledWalkStopsAtTheNextHundred) {
     const auto ratios = loadAspectRatios(urls, cancelled, readers);
     EXPECT_EQ(calls, 200);
     EXPECT_EQ(ratios.size(), 200u);
+}
+
+TEST(FolderScan, PhotoRatiosAreReadBySeveralThreadsAndGatheredWhole) {
+    // More files than one block, each answering its own ratio; a few are
+    // cloud-only or videos (left to the probes), so the gathering must keep
+    // every answer with its own file.
+    test::TempDir dir;
+    std::vector<fs::path> urls;
+    for (int i = 0; i < 250; ++i) urls.push_back(dir / ("p" + std::to_string(1000 + i) + ".jpg"));
+    urls.push_back(dir / "clip.mp4");
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    AspectRatioReaders readers;
+    readers.maxConcurrentImages = 4;
+    readers.image = [&](const fs::path& f) -> std::optional<double> {
+        {
+            std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200)); // a disk read
+        const int n = std::stoi(f.stem().string().substr(1));
+        if (n % 50 == 0) return std::nullopt; // unreadable
+        return n / 1000.0;
+    };
+    readers.video = [](const fs::path&) -> std::optional<double> { return 0.5; };
+    std::atomic<bool> cancelled{false};
+    const auto ratios = loadAspectRatios(urls, cancelled, readers);
+    EXPECT_EQ(ratios.size(), 250u - 5u + 1u); // 1000, 1050, 1100, 1150, 1200 gave nothing
+    for (int i = 0; i < 250; ++i) {
+        const std::string& path = urls[static_cast<std::size_t>(i)].native();
+        if ((1000 + i) % 50 == 0) {
+            EXPECT_FALSE(ratios.count(path)) << path;
+            continue;
+        }
+        ASSERT_TRUE(ratios.count(path)) << path;
+        EXPECT_DOUBLE_EQ(ratios.at(path), (1000 + i) / 1000.0);
+    }
+    EXPECT_DOUBLE_EQ(ratios.at((dir / "clip.mp4").native()), 0.5);
+    EXPECT_GT(threads.size(), 1u);
 }
 
 TEST(FolderScan, VideoProbesRunWithBoundedConcurrency) {

@@ -13,6 +13,7 @@
 #include "backend/services/BackendClient.hpp"
 #include "backend/services/FutureSupport.hpp"
 #include "backend/services/SessionStore.hpp"
+#include "core/StartupTimeline.hpp"
 #include "core/Log.hpp"
 
 namespace zarid {
@@ -135,7 +136,9 @@ void AuthClient::start() {
             recoveryVerifier_ = PendingVerifier{QString::fromStdString(j["verifier"].get<std::string>()),
                                                 j.value("created_at", 0.0)};
     });
+    startup::mark("stored session asked for");
     store_->read(kSessionKey).then(this, [this](const std::optional<QByteArray>& bytes) {
+        startup::mark("stored session read");
         std::optional<AuthSession> stored = bytes ? AuthSession::fromStored(*bytes) : std::nullopt;
         if (bytes && !stored) store_->remove(kSessionKey);
         if (!stored || stored->expiresAt - client_.now() >= kExpiryMargin) {
@@ -160,6 +163,7 @@ void AuthClient::finishStart(std::optional<AuthSession> session) {
         scheduleRefresh();
     }
     initialJudged_ = true;
+    startup::mark("session judged");
     for (auto& entry : listeners_) deliver(*entry, AuthChangeEvent::initialSession, session_);
 }
 

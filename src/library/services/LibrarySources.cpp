@@ -7,6 +7,7 @@
 #include <QtConcurrent>
 
 #include "core/Log.hpp"
+#include "core/StartupTimeline.hpp"
 #include "library/FolderCovering.hpp"
 #include "library/FolderTree.hpp"
 #include "library/LibraryFileOps.hpp"
@@ -207,6 +208,7 @@ void LibrarySources::scanFolder(const Path& folder, const std::optional<Path>& s
     const std::uint64_t generation = ++library_.scanGeneration();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     scanCancel_ = cancel;
+    startup::mark("folder scan started");
 
     struct Result {
         MediaListing listing;
@@ -216,7 +218,9 @@ void LibrarySources::scanFolder(const Path& folder, const std::optional<Path>& s
         [folder, cancel, readers = options_.readers] {
             Result r;
             r.listing = listMediaFiles(folder);
+            startup::mark("folder listed");
             r.ratios = loadAspectRatios(r.listing.files, *cancel, readers);
+            startup::mark("aspect ratios read");
             return r;
         },
         [this, cancel, generation, select](Result r) {
@@ -236,6 +240,7 @@ void LibrarySources::scanFolder(const Path& folder, const std::optional<Path>& s
                 }
                 library_.setSelectedIndex(index);
             }
+            startup::mark("folder scan published");
             emit scanPublished();
             if (options_.prefetch) options_.prefetch(library_.imageURLs());
         });

@@ -1,9 +1,11 @@
 #include "library/services/ThumbnailCache.hpp"
 
 #include "core/Log.hpp"
+#include "core/StartupTimeline.hpp"
 #include "editor/MemoryScaledBudget.hpp"
 #include "library/services/ThumbnailDecoder.hpp"
 #include "platform/MemoryPressureMonitor.hpp"
+#include "platform/ThreadPriority.hpp"
 
 #include <QPromise>
 
@@ -29,6 +31,8 @@ ThumbnailCache::ThumbnailCache(Options options, QObject* parent)
     const int processors = options.processors ? options.processors() : DecodeSlots::onlineProcessors();
     pool_.setMaxThreadCount(DecodeSlots::limit(ThumbnailTier::Small, processors)
                             + DecodeSlots::limit(ThumbnailTier::Large, processors) + 2);
+    // The prefetch walk's loads and the disk maintenance.
+    backgroundPool_.setMaxThreadCount(DecodeSlots::limit(ThumbnailTier::Small, processors) + 1);
     if (options.followMemoryPressure) {
         MemoryPressureMonitor* monitor = options.monitor ? options.monitor : &MemoryPressureMonitor::shared();
         connect(monitor, &MemoryPressureMonitor::levelChanged, this, &ThumbnailCache::onPressureLevel);
@@ -39,6 +43,7 @@ ThumbnailCache::~ThumbnailCache()
 {
     stopWork();
     pool_.waitForDone();
+    backgroundPool_.waitForDone();
     waitUntilIdle();
 }
 
@@ -136,8 +141,14 @@ QFuture<QImage> ThumbnailCache::thumbnail(const QString& qpath, ThumbnailTier ti
     }
     const std::string key = flightKey(path, tier);
     std::shared_ptr<Load> load;
-    if (auto it = inFlight_.find(key); it != inFlight_.end()) load = it->second;
-    else load = startLoad(path, tier, Request);
+    if (auto it = inFlight_.find(key); it != inFlight_.end()) {
+        load = it->second;
+        // Someone now waits for it: what is left of a background load runs
+        // at the priority of a request.
+        if (load->priority == Background) load->priority = Request;
+    } else {
+        load = startLoad(path, tier, Request);
+    }
     // Each caller gets its own future: cancelling it never cancels the load.
     auto promise = std::make_shared<QPromise<QImage>>();
     promise->start();
@@ -188,8 +199,22 @@ std::shared_ptr<ThumbnailCache::Load> ThumbnailCache::startLoad(const std::strin
     load->priority = priority;
     inFlight_[load->key] = load;
     ++runningLoads_;
-    pool_.start([this, load] { runDiskStage(load); }, priority);
+    run(priority, [this, load] { runDiskStage(load); });
     return load;
+}
+
+void ThumbnailCache::run(Priority priority, std::function<void()> work)
+{
+    if (priority != Background) {
+        pool_.start(std::move(work), priority);
+        return;
+    }
+    backgroundPool_.start([work = std::move(work)] {
+        // Once per thread: it never runs anything but background work.
+        thread_local const bool lowered = (platform::thread::lowerToBackground(), true);
+        (void)lowered;
+        work();
+    });
 }
 
 void ThumbnailCache::cancelAndForget(const std::string& key)
@@ -210,7 +235,10 @@ void ThumbnailCache::runDiskStage(const std::shared_ptr<Load>& load)
     load->identity = readFileIdentity(load->path);
     load->diskKey = diskStore_->key(load->path);
     if (load->diskKey) {
-        if (auto stored = diskStore_->readKey(*load->diskKey, load->tier)) return finish(load, toQImage(std::move(*stored)));
+        if (auto stored = diskStore_->readKey(*load->diskKey, load->tier)) {
+            startup::mark("first thumbnail read from the store");
+            return finish(load, toQImage(std::move(*stored)));
+        }
     }
     if (load->cancelled) return finish(load, {});
     if (slots_.acquire(load->tier, [this, load] { onSlotGranted(load); })) onSlotGranted(load);
@@ -220,15 +248,13 @@ void ThumbnailCache::onSlotGranted(const std::shared_ptr<Load>& load)
 {
     // Runs on the pool, not here: a release hands the slot on by calling
     // this, and a line of cancelled waiters must not recurse.
-    pool_.start(
-        [this, load] {
-            if (load->cancelled) {
-                slots_.release(load->tier);
-                return finish(load, {});
-            }
-            runDecode(load);
-        },
-        load->priority);
+    run(load->priority, [this, load] {
+        if (load->cancelled) {
+            slots_.release(load->tier);
+            return finish(load, {});
+        }
+        runDecode(load);
+    });
 }
 
 void ThumbnailCache::runDecode(const std::shared_ptr<Load>& load)
@@ -240,6 +266,7 @@ void ThumbnailCache::runDecode(const std::shared_ptr<Load>& load)
         log::error(kCategory, std::string("Thumbnail decode failed: ") + e.what());
     }
     if (load->cancelled) image = QImage();
+    startup::mark(load->priority == Background ? "first prefetch decode done" : "first thumbnail decoded");
     if (!image.isNull() && load->diskKey) {
         std::lock_guard lock(mutex_);
         // An invalidation since the start means the image is stale: it goes

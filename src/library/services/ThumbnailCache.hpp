@@ -109,7 +109,8 @@ private:
         std::string key; // flight key
         std::uint64_t id = 0;
         std::uint64_t generation = 0; // the file's generation when the load began
-        Priority priority = Utility;
+        // Background until someone waits for it (a request joining raises it).
+        std::atomic<Priority> priority{Utility};
         std::atomic<bool> cancelled{false};
         int requesters = 0; // callers of thumbnail() waiting for it
         std::vector<std::function<void(const QImage&)>> continuations;
@@ -156,12 +157,16 @@ private:
     void runDecode(const std::shared_ptr<Load>& load);
     void finish(const std::shared_ptr<Load>& load, QImage image);
     void onPressureLevel(MemoryPressureLevel level);
+    // Runs `work` on the pool of its priority: background work on threads of
+    // the lowest scheduling priority, the rest on pool_ in priority order.
+    void run(Priority priority, std::function<void()> work);
 
     DiskThumbnailStore* diskStore_;
     Decoder decoder_;
     DecodeSlots slots_;
     std::int64_t costBudget_;
     QThreadPool pool_;
+    QThreadPool backgroundPool_; // threads lowered to background priority
 
     mutable std::mutex mutex_;
     std::condition_variable idle_;

@@ -34,14 +34,12 @@ void ThumbnailCache::prefetch(const QStringList& qpaths)
     }
     // Disk maintenance at background priority, never cancelled: keeps only the
     // thumbnails of this folder's files.
-    pool_.start(
-        [this, paths = std::move(paths)] {
-            std::set<std::string> live;
-            for (const auto& p : paths)
-                if (auto k = diskStore_->key(p)) live.insert(std::move(*k));
-            diskStore_->runMaintenance(std::move(live), DiskThumbnailStore::kMaintenanceLimit);
-        },
-        Background);
+    run(Background, [this, paths = std::move(paths)] {
+        std::set<std::string> live;
+        for (const auto& p : paths)
+            if (auto k = diskStore_->key(p)) live.insert(std::move(*k));
+        diskStore_->runMaintenance(std::move(live), DiskThumbnailStore::kMaintenanceLimit);
+    });
 }
 
 void ThumbnailCache::fillWalk(const std::shared_ptr<Walk>& walk)

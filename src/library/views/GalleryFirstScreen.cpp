@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Log.hpp"
+#include "core/StartupTimeline.hpp"
 #include "library/views/ThumbnailItem.hpp"
 
 namespace zarid {
@@ -77,6 +78,7 @@ void GalleryFirstScreen::frameDrawn() {
         // The frame that showed the complete screen is on the display.
         reported_ = true;
         disconnect(frames_);
+        startup::mark("gallery first screen drawn");
         log::debug("Gallery", "first screen drawn: " + std::to_string(pendingCells_) + " thumbnails");
         emit reportedChanged();
         return;
@@ -84,6 +86,7 @@ void GalleryFirstScreen::frameDrawn() {
     const Screen screen = screenOf(view_, photoCount_);
     if (!screen.complete) return;
     pendingCells_ = screen.cells;
+    startup::mark("gallery screen complete");
     // Its pictures are in the scene; the next frame draws them.
     if (window_) window_->update();
 }

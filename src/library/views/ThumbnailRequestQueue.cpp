@@ -4,6 +4,7 @@
 #include <QThreadPool>
 
 #include "library/DecodeSlots.hpp"
+#include "core/StartupTimeline.hpp"
 #include "library/services/ThumbnailCache.hpp"
 #include "platform/HeapTuning.hpp"
 
@@ -38,6 +39,7 @@ ThumbnailRequestQueue& ThumbnailRequestQueue::of(ThumbnailCache& cache) {
 }
 
 ThumbnailRequestQueue::Ticket ThumbnailRequestQueue::request(const QString& path, ThumbnailTier tier, Answer answer) {
+    startup::mark("first thumbnail requested");
     const Ticket ticket = nextTicket_++;
     const int pool = cache_.answersWithoutDecoding(path, tier) ? kStoredPool : poolOf(tier);
     auto& line = waiting_[pool];
@@ -103,6 +105,7 @@ void ThumbnailRequestQueue::answered(Ticket ticket, int pool, const QImage& imag
         const Answer answer = std::move(it->second);
         running_.erase(it);
         if (answer) answer(image);
+        startup::mark("first thumbnail answered");
     }
     pump();
     if (idle()) emit drained();

@@ -1,6 +1,7 @@
 #include "library/services/ThumbnailCache.hpp"
 
 #include "platform/MemoryPressureMonitor.hpp"
+#include "platform/ThreadPriority.hpp"
 #include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ public:
         std::unique_lock lock(mutex_);
         const int index = calls_++;
         perFile_[file.string()]++;
+        niceOf_[file.string()] = platform::thread::currentNice();
         changed_.notify_all();
         changed_.wait(lock, [&] { return !gated_ || allowed_.count(index); });
         if (cancelled) return {};
@@ -73,6 +75,13 @@ public:
         std::lock_guard lock(mutex_);
         return perFile_[f.string()];
     }
+    // The nice value of the thread that decoded the file (last call).
+    int niceFor(const QString& f)
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = niceOf_.find(f.toStdString());
+        return it == niceOf_.end() ? -100 : it->second;
+    }
 
 private:
     std::mutex mutex_;
@@ -81,6 +90,7 @@ private:
     bool gated_ = false;
     std::set<int> allowed_;
     std::map<std::string, int> perFile_;
+    std::map<std::string, int> niceOf_;
 };
 
 template <typename Pred>
@@ -286,6 +296,33 @@ TEST_F(ThumbnailCacheTest, PrefetchNeverCancelsLoadsThatRequestsWaitFor)
     EXPECT_EQ(result(cell).width(), 150);
     cache->waitUntilIdle();
     EXPECT_TRUE(cache->cachedThumbnail(boosted).isNull());
+}
+
+TEST_F(ThumbnailCacheTest, PrefetchDecodesRunAtBackgroundPriorityUntilARequestJoinsThem)
+{
+    processors = 4; // four small slots, a walk four wide
+    auto cache = makeCache();
+    fake.gate();
+    std::vector<QFuture<QImage>> cells;
+    QStringList cellPhotos;
+    for (int i = 0; i < 4; ++i) {
+        cellPhotos << photo("cell" + std::to_string(i) + ".jpg");
+        cells.push_back(cache->thumbnail(cellPhotos.back(), ThumbnailTier::Small));
+    }
+    fake.waitForCalls(4); // the requests hold every small slot
+    const QString joined = photo("joined.jpg"), alone = photo("alone.jpg");
+    cache->prefetch({joined, alone});
+    ASSERT_TRUE(eventually([&] { return cache->diagnostics().waitersSmall == 2; }));
+    auto cell = cache->thumbnail(joined, ThumbnailTier::Small); // a cell now waits for the walk's load
+    fake.allowAll();
+    EXPECT_EQ(result(cell).width(), 150);
+    for (auto& f : cells) EXPECT_EQ(result(f).width(), 150);
+    cache->waitUntilIdle();
+    const int normal = fake.niceFor(cellPhotos.front());
+    EXPECT_LT(normal, platform::thread::kBackgroundNice);
+    EXPECT_EQ(fake.niceFor(joined), normal);
+    EXPECT_EQ(fake.niceFor(alone), platform::thread::kBackgroundNice);
+    EXPECT_EQ(platform::thread::currentNice(), normal); // the caller's own thread is untouched
 }
 
 TEST_F(ThumbnailCacheTest, ASecondPrefetchStopsTheFirstWalk)

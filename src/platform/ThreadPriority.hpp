@@ -1,0 +1,19 @@
+#pragma once
+// The scheduling priority of the calling thread. Work the user does not wait
+// for (a folder's thumbnail prefetch, disk maintenance) runs on threads that
+// give the processor up to everything else: the window's rendering, the
+// thumbnails on screen, other programs.
+namespace zarid::platform::thread {
+
+// The nice value background threads take (the lowest priority there is).
+inline constexpr int kBackgroundNice = 19;
+
+// Lowers the calling thread (not the process) to kBackgroundNice. A thread
+// cannot raise itself back without privileges: call it only on threads that
+// do nothing but background work. Does nothing where unsupported.
+void lowerToBackground();
+
+// The calling thread's nice value (0 for a normal thread).
+int currentNice();
+
+} // namespace zarid::platform::thread
