@@ -338,7 +338,7 @@ private:
             t.start();
             while (t.elapsed() < ms) {
                 if (const auto root = atspi.application(p.processId()))
-                    if (auto f = atspi.find(*root, name)) return f;
+                    if (auto f = atspi.findLabelled(*root, name)) return f;
                 QThread::msleep(100);
             }
             return std::nullopt;

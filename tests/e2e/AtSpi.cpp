@@ -157,6 +157,14 @@ std::optional<Found> AtSpi::find(const Node& root, const QString& wanted, Role w
     return found.front();
 }
 
+std::optional<Found> AtSpi::findLabelled(const Node& root, const QString& label) {
+    const auto found = findAll(root, [&](const Found& f) {
+        return f.name == label || (f.name.isEmpty() && description(f.node) == label);
+    });
+    if (found.empty()) return std::nullopt;
+    return found.front();
+}
+
 std::vector<Found> AtSpi::findAll(const Node& root, const std::function<bool(const Found&)>& test) {
     std::vector<Found> out;
     for (Found& f : walk(root))

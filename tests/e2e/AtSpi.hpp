@@ -84,6 +84,9 @@ public:
 
     // The first showing object named `name` (and of `role` unless any).
     std::optional<Found> find(const Node& root, const QString& name, Role role = Role::any);
+    // The first showing object a screen reader announces as `label`: by
+    // name, or by description where it has no name (a password field).
+    std::optional<Found> findLabelled(const Node& root, const QString& label);
     // Every showing object that passes `test`.
     std::vector<Found> findAll(const Node& root, const std::function<bool(const Found&)>& test);
 

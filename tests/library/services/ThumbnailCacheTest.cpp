@@ -341,6 +341,32 @@ TEST_F(ThumbnailCacheTest, ASecondPrefetchStopsTheFirstWalk)
     for (const QString& p : folder) EXPECT_TRUE(cache->cachedThumbnail(p).isNull());
 }
 
+// Quitting stops the folder's walk and the loads in flight: nothing more is
+// decoded, the waiting cell gets a null image and nothing is kept;
+// a request after that is served afresh.
+TEST_F(ThumbnailCacheTest, StoppingWorkEndsTheWalkAndTheLoadsInFlight)
+{
+    processors = 4; // walk width 4
+    auto cache = makeCache();
+    fake.gate();
+    QStringList folder;
+    for (int i = 0; i < 10; ++i) folder << photo("f" + std::to_string(i) + ".jpg");
+    const QString visible = photo("visible.jpg");
+    auto cell = cache->thumbnail(visible, ThumbnailTier::Small);
+    cache->prefetch(folder);
+    fake.waitForCalls(4); // every small slot busy
+    cache->stopWork();
+    EXPECT_EQ(cache->diagnostics().inFlight, 0u);
+    fake.allowAll();
+    EXPECT_TRUE(result(cell).isNull());
+    cache->waitUntilIdle();
+    EXPECT_EQ(fake.calls(), 4); // the walk went no further
+    store.waitForPendingWork();
+    for (const QString& p : folder + QStringList{visible}) EXPECT_TRUE(cache->cachedThumbnail(p).isNull());
+
+    EXPECT_EQ(result(cache->thumbnail(visible, ThumbnailTier::Small)).width(), 150);
+}
+
 TEST_F(ThumbnailCacheTest, BoostStartsMissingLoadsAndCancelsThoseThatLeftTheWindow)
 {
     auto cache = makeCache();
