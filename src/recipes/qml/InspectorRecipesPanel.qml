@@ -32,6 +32,7 @@ Column {
                 textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
         }
         ZaridButton {
