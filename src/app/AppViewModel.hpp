@@ -1,13 +1,13 @@
 #pragma once
-// The interim shell's state: the library's services and the three library
+// The application's library state: the library's services and the three library
 // views (sidebar, gallery, preview) with what their requests open: the
 // folder choosers and an alert on failure; and the editor (its
 // document, session and Rotate commands) with the roads into it: a double
 // click or Return in the gallery, a photo on the command line and the
 // filmstrip. Only JPEG files open; any other kind raises "Can't edit this
 // file". The launch argument (a folder, or a media file in its folder) opens
-// here. The main window replaces this host; the services and views it
-// builds stay.
+// here. The main window (MainView) reads these and takes over what they
+// ask for.
 #include <QObject>
 #include <QPointer>
 #include <QString>

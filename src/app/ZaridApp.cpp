@@ -90,8 +90,8 @@ ZaridApp::Start ZaridApp::start() {
 
 bool ZaridApp::createServices() {
     // 1–2. The photo library (its rating store, edit clipboard and the
-    // bookmarked sources) and the open-photo document, with the interim
-    // window's state over them.
+    // bookmarked sources) and the open-photo document, with the library
+    // views' state over them.
     AppViewModel::Options shellOptions;
     shellOptions.audioEnabled = !envFlag("ZARID_NO_AUDIO");
     shell_ = std::make_unique<AppViewModel>(shellOptions);
