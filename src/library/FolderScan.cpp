@@ -64,43 +64,53 @@ std::unordered_map<std::string, double> loadAspectRatios(const std::vector<fs::p
     std::unordered_map<std::string, double> ratios;
     ratios.reserve(urls.size());
     std::vector<const fs::path*> videos;
-    // A hundred files at a time, read by a few threads; what each file gave
-    // is gathered in listing order.
-    constexpr std::size_t kBlock = 100;
-    enum class Found { nothing, ratio, video };
+    // A few threads take the files in listing order. Whoever takes the first
+    // file of a hundred looks at `cancelled` and decides for that hundred;
+    // the others wait for that word, so a cancelled walk reads no file past it.
+    enum class Found : unsigned char { nothing, ratio, video };
     struct Answer {
         Found found = Found::nothing;
         double ratio = 0;
     };
-    const unsigned imageWorkers = std::max(1u, readers.maxConcurrentImages ? readers.maxConcurrentImages : kImageReaders);
-    std::vector<Answer> answers(kBlock);
-    for (std::size_t start = 0; start < urls.size(); start += kBlock) {
-        if (cancelled.load()) return ratios;
-        const std::size_t count = std::min(kBlock, urls.size() - start);
-        std::atomic<std::size_t> next{0};
-        auto work = [&] {
-            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-                const fs::path& url = urls[start + i];
-                Answer& a = answers[i];
-                a = Answer{};
-                if (!isAvailableLocally(url)) continue;
-                if (mediaKindOf(url) == MediaKind::video) {
-                    a.found = Found::video;
-                    continue;
-                }
-                if (auto r = readers.image(url); r && std::isfinite(*r) && *r > 0) a = Answer{Found::ratio, *r};
+    enum : unsigned char { undecided, go, stop };
+    std::vector<Answer> answers(urls.size());
+    std::vector<std::atomic<unsigned char>> hundreds(urls.size() / 100 + 1);
+    std::atomic<std::size_t> nextImage{0};
+    std::atomic<bool> stopped{false};
+    auto readImages = [&] {
+        for (;;) {
+            const std::size_t i = nextImage.fetch_add(1);
+            if (i >= urls.size()) return;
+            auto& hundred = hundreds[i / 100];
+            if (i % 100 == 0) hundred = cancelled.load() ? stop : go;
+            while (hundred.load() == undecided) std::this_thread::yield();
+            if (hundred.load() == stop) {
+                stopped = true;
+                return;
             }
-        };
-        std::vector<std::thread> helpers;
-        for (unsigned w = 1; w < std::min<std::size_t>(imageWorkers, count); ++w) helpers.emplace_back(work);
-        work();
-        for (auto& t : helpers) t.join();
-        for (std::size_t i = 0; i < count; ++i) {
-            const fs::path& url = urls[start + i];
-            if (answers[i].found == Found::video) videos.push_back(&url);
-            else if (answers[i].found == Found::ratio) ratios.emplace(url.native(), answers[i].ratio);
+            const fs::path& url = urls[i];
+            if (!isAvailableLocally(url)) continue;
+            if (mediaKindOf(url) == MediaKind::video) {
+                answers[i].found = Found::video;
+                continue;
+            }
+            if (auto r = readers.image(url); r && std::isfinite(*r) && *r > 0) answers[i] = Answer{Found::ratio, *r};
         }
+    };
+    const std::size_t imageWorkers =
+        std::min<std::size_t>(std::max(1u, readers.maxConcurrentImages ? readers.maxConcurrentImages : kImageReaders),
+                              std::max<std::size_t>(1, urls.size() / 100));
+    {
+        std::vector<std::thread> helpers;
+        for (std::size_t w = 1; w < imageWorkers; ++w) helpers.emplace_back(readImages);
+        readImages();
+        for (auto& t : helpers) t.join();
     }
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        if (answers[i].found == Found::video) videos.push_back(&urls[i]);
+        else if (answers[i].found == Found::ratio) ratios.emplace(urls[i].native(), answers[i].ratio);
+    }
+    if (stopped.load()) return ratios;
     if (videos.empty() || cancelled.load()) return ratios;
 
     // A bounded set of probe workers; each takes the next video until all are

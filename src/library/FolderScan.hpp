@@ -39,13 +39,14 @@ struct AspectRatioReaders {
 
 // Threads reading image headers at once: a folder seen for the first time
 // waits mostly for the disk, one small read per file.
-inline constexpr unsigned kImageReaders = 8;
+inline constexpr unsigned kImageReaders = 4;
 
 // Path text → ratio for every file that answers. Cloud-only files are never
-// opened. Photos are read a hundred at a time, by several threads at once
-// (`readers.image` must be safe to call from them); the walk looks at
-// `cancelled` before every hundred files and the video probes before each
-// probe; a cancelled walk returns what it has.
+// opened. Photos are read by several threads at once in listing order (one
+// per hundred files, at most maxConcurrentImages; `readers.image` must be
+// safe to call from them); the walk looks at `cancelled` before every
+// hundredth file and the video probes before each probe; a cancelled walk
+// returns what it has.
 std::unordered_map<std::string, double> loadAspectRatios(const std::vector<std::filesystem::path>& urls,
                                                          const std::atomic<bool>& cancelled,
                                                          const AspectRatioReaders& readers = {});
