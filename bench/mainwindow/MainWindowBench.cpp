@@ -19,6 +19,7 @@
 #include "library/services/PhotoLibrary.hpp"
 #include "library/views/LibraryLayoutSettings.hpp"
 #include "mainwindow/MainView.hpp"
+#include "metadata/SpecData.hpp"
 
 namespace {
 
@@ -30,6 +31,8 @@ QGuiApplication& app() {
     static char name[] = "bench_mainwindow";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The editor's recipes panel matches photos against the camera catalogues.
+    SpecData::setCatalogueDirectoryForTesting(fs::path(ZARID_RESOURCES_DIR) / "catalogues");
     static QGuiApplication* instance = new QGuiApplication(argc, argv);
     return *instance;
 }
