@@ -129,13 +129,6 @@ AuthClient::~AuthClient() {
 void AuthClient::start() {
     if (started_) return;
     started_ = true;
-    store_->read(kRecoveryKey).then(this, [this](const std::optional<QByteArray>& bytes) {
-        if (!bytes || recoveryVerifier_) return;
-        const Json j = Json::parse(bytes->toStdString(), nullptr, false);
-        if (j.is_object() && j.value("kind", "") == "recovery" && j.contains("verifier") && j["verifier"].is_string())
-            recoveryVerifier_ = PendingVerifier{QString::fromStdString(j["verifier"].get<std::string>()),
-                                                j.value("created_at", 0.0)};
-    });
     startup::mark("stored session asked for");
     store_->read(kSessionKey).then(this, [this](const std::optional<QByteArray>& bytes) {
         startup::mark("stored session read");
@@ -153,6 +146,14 @@ void AuthClient::start() {
             .onFailed(this, [this, stored](const BackendError& error) {
                 finishStart(error.kind() == BackendError::Kind::network ? stored : std::nullopt);
             });
+    });
+    // The session first: the keyring answers in order, and the window waits on it.
+    store_->read(kRecoveryKey).then(this, [this](const std::optional<QByteArray>& bytes) {
+        if (!bytes || recoveryVerifier_) return;
+        const Json j = Json::parse(bytes->toStdString(), nullptr, false);
+        if (j.is_object() && j.value("kind", "") == "recovery" && j.contains("verifier") && j["verifier"].is_string())
+            recoveryVerifier_ = PendingVerifier{QString::fromStdString(j["verifier"].get<std::string>()),
+                                                j.value("created_at", 0.0)};
     });
 }
 

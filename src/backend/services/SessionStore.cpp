@@ -1,6 +1,9 @@
 #include "backend/services/SessionStore.hpp"
 
+#include <QDeadlineTimer>
+#include <QObject>
 #include <QPromise>
+#include <QThread>
 #include <QtConcurrent>
 
 #include <qt6keychain/keychain.h>
@@ -74,52 +77,89 @@ void KeychainSessionStore::warnUnavailable(const QString& reason) {
                                 "): the sign-in is not kept between runs. Start a Secret Service such as gnome-keyring.");
 }
 
+KeychainSessionStore::KeychainSessionStore() : thread_(std::make_unique<QThread>()) {
+    thread_->setObjectName(QStringLiteral("Keyring"));
+    context_ = new QObject;
+    context_->moveToThread(thread_.get());
+    QObject::connect(thread_.get(), &QThread::finished, context_, &QObject::deleteLater);
+    thread_->start();
+}
+
+KeychainSessionStore::~KeychainSessionStore() {
+    const QDeadlineTimer deadline(3000);
+    while (pending_.load() > 0 && !deadline.hasExpired()) QThread::msleep(5);
+    thread_->quit();
+    if (!thread_->wait(deadline)) {
+        // A keyring that does not answer: leave its thread to the process's end.
+        log::warning(kCategory, "The keyring did not answer before the end; a change may not be kept.");
+        (void)thread_.release();
+    }
+}
+
+void KeychainSessionStore::post(std::function<void()> job) {
+    ++pending_;
+    QMetaObject::invokeMethod(context_, std::move(job), Qt::QueuedConnection);
+}
+
+void KeychainSessionStore::jobDone() { --pending_; }
+
 QFuture<std::optional<QByteArray>> KeychainSessionStore::read(const QString& key) {
     auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
     promise->start();
-    auto* job = new QKeychain::ReadPasswordJob(kService);
-    job->setInsecureFallback(false);
-    job->setAutoDelete(true);
-    job->setKey(key);
-    QObject::connect(job, &QKeychain::Job::finished, [this, promise](QKeychain::Job* j) {
-        auto* read = static_cast<QKeychain::ReadPasswordJob*>(j);
-        if (read->error() == QKeychain::NoError) {
-            promise->addResult(std::optional<QByteArray>(read->binaryData()));
-        } else {
-            if (noKeyring(read->error())) warnUnavailable(read->errorString());
-            promise->addResult(std::optional<QByteArray>());
-        }
-        promise->finish();
+    post([this, promise, key] {
+        auto* job = new QKeychain::ReadPasswordJob(kService);
+        job->setInsecureFallback(false);
+        job->setAutoDelete(true);
+        job->setKey(key);
+        QObject::connect(job, &QKeychain::Job::finished, [this, promise](QKeychain::Job* j) {
+            auto* read = static_cast<QKeychain::ReadPasswordJob*>(j);
+            if (read->error() == QKeychain::NoError) {
+                promise->addResult(std::optional<QByteArray>(read->binaryData()));
+            } else {
+                if (noKeyring(read->error())) warnUnavailable(read->errorString());
+                promise->addResult(std::optional<QByteArray>());
+            }
+            promise->finish();
+            jobDone();
+        });
+        job->start();
     });
-    job->start();
     return promise->future();
 }
 
 QFuture<void> KeychainSessionStore::write(const QString& key, const QByteArray& value) {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    auto* job = new QKeychain::WritePasswordJob(kService);
-    job->setInsecureFallback(false);
-    job->setAutoDelete(true);
-    job->setKey(key);
-    job->setBinaryData(value);
-    QObject::connect(job, &QKeychain::Job::finished, [this, promise](QKeychain::Job* j) {
-        if (j->error() != QKeychain::NoError) warnUnavailable(j->errorString());
-        promise->finish();
+    post([this, promise, key, value] {
+        auto* job = new QKeychain::WritePasswordJob(kService);
+        job->setInsecureFallback(false);
+        job->setAutoDelete(true);
+        job->setKey(key);
+        job->setBinaryData(value);
+        QObject::connect(job, &QKeychain::Job::finished, [this, promise](QKeychain::Job* j) {
+            if (j->error() != QKeychain::NoError) warnUnavailable(j->errorString());
+            promise->finish();
+            jobDone();
+        });
+        job->start();
     });
-    job->start();
     return promise->future();
 }
 
 QFuture<void> KeychainSessionStore::remove(const QString& key) {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    auto* job = new QKeychain::DeletePasswordJob(kService);
-    job->setInsecureFallback(false);
-    job->setAutoDelete(true);
-    job->setKey(key);
-    QObject::connect(job, &QKeychain::Job::finished, [promise](QKeychain::Job*) { promise->finish(); });
-    job->start();
+    post([this, promise, key] {
+        auto* job = new QKeychain::DeletePasswordJob(kService);
+        job->setInsecureFallback(false);
+        job->setAutoDelete(true);
+        job->setKey(key);
+        QObject::connect(job, &QKeychain::Job::finished, [this, promise](QKeychain::Job*) {
+            promise->finish();
+            jobDone();
+        });
+        job->start();
+    });
     return promise->future();
 }
 
