@@ -127,6 +127,7 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
     }
     connect(services_.library, &PhotoLibrary::selectedImageChanged, this, &MainView::syncRecipesPanelPhoto);
     connect(this, &MainView::viewModeChanged, this, &MainView::syncRecipesPanelPhoto);
+    connect(services_.session, &EditorSession::activePanelChanged, this, &MainView::syncRecipesPanelPhoto);
 
     EditorSession* session = services_.session;
     lastUndoable_ = UndoableState::snapshot(session->editState());
@@ -947,10 +948,11 @@ void MainView::clearLibraryUploadError() {
 // ---- Recipes from the editor ----
 
 void MainView::syncRecipesPanelPhoto() {
-    // The panel describes the photo open in the editor; outside the editor
-    // nothing is read.
+    // The panel describes the photo open in the editor while it is the
+    // inspector's panel; otherwise nothing is read or matched.
     const auto selected = services_.library->selectedImageURL();
-    const bool describes = viewMode_ == ViewMode::editor && selected.has_value();
+    const bool describes = viewMode_ == ViewMode::editor && selected.has_value() &&
+                           services_.session->activePanel() == InspectorPanel::recipes;
     recipesPanel_->setPhoto(describes ? QUrl::fromLocalFile(qs(*selected)) : QUrl());
 }
 

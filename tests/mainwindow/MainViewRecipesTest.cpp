@@ -36,6 +36,7 @@ protected:
             test::servicesOf({*library, document, *session, *layout, *settings, clipboard, *photos, clock});
         s.recipeStore = recipes.store.get();
         view = std::make_unique<MainView>(std::move(s));
+        session->setActivePanel(InspectorPanel::recipes);
         return *view;
     }
     InspectorRecipesPanelModel& panel() { return *view->recipesPanel(); }
@@ -72,6 +73,12 @@ TEST_F(MainViewRecipesTest, ThePanelDescribesThePhotoOpenInTheEditorAgainstTheSt
     ASSERT_TRUE(settledOn(Case::unsupportedMake));
     EXPECT_EQ(panel().state().makeName, "Canon");
     EXPECT_FALSE(panel().showsCreate());
+
+    // Another inspector panel: nothing is read or matched until the Recipes panel is back.
+    session->setActivePanel(InspectorPanel::light);
+    EXPECT_TRUE(panel().photo().isEmpty());
+    session->setActivePanel(InspectorPanel::recipes);
+    ASSERT_TRUE(settledOn(Case::unsupportedMake));
 
     // Leaving the editor lets go of the photo.
     v.setViewMode(MainView::ViewMode::library);
