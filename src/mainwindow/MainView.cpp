@@ -120,7 +120,7 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
         [this](const std::filesystem::path& photo, const ImageMetadata& metadata) {
             createRecipeFromPhoto(photo, metadata);
         },
-        services_.recipeMetadataReader, this);
+        services_.readMetadata, this);
     if (store) {
         connect(store, &RecipeStore::publishedRecipesChanged, recipesPanel_, &InspectorRecipesPanelModel::recipesChanged);
         connect(store, &RecipeStore::customRecipesChanged, recipesPanel_, &InspectorRecipesPanelModel::recipesChanged);

@@ -159,10 +159,10 @@ public:
         std::shared_ptr<DelayScheduler> scheduler; // the queued end of a load, the toast's delay; Qt timers when null
         Analytics analytics;                // AnalyticsClient::shared() when empty
         UploadPhotos uploadPhotos;          // recipeStore->uploadPhotos when empty
-        InspectorRecipesPanelModel::Reader recipeMetadataReader; // ImageMetadata::read when empty
         BatchApplyRunner::Options batchOptions;
         ThumbnailCache* thumbnails = nullptr; // a picked slot photo's thumbnail; the shared cache when null
-        // Reads a picked photo's metadata (ImageMetadata::read when empty); any thread.
+        // Reads a photo's metadata for the recipes panel and a picked slot
+        // photo (ImageMetadata::read when empty); any thread.
         std::function<std::optional<ImageMetadata>(const Path&)> readMetadata;
     };
 
