@@ -33,6 +33,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -158,6 +159,21 @@ bool waitFor(const std::function<bool()>& condition, int ms) {
 double threadCpuNs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+// The CPU clock of the calling thread, readable from any thread (a frame
+// is swapped on the render thread under a threaded render loop).
+clockid_t callingThreadClock() {
+    clockid_t clock{};
+    pthread_getcpuclockid(pthread_self(), &clock);
+    return clock;
+}
+
+// CPU time in nanoseconds on a thread's clock.
+double cpuNs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
     return ts.tv_sec * 1e9 + static_cast<double>(ts.tv_nsec);
 }
 
@@ -311,10 +327,21 @@ QQuickItem* findVisual(QQuickItem* root, const QString& name) {
 
 // ZARID_BENCH_PROCESSORS=N makes the cache count N processors (its decode
 // slots follow), to see whether the slots bound a cold screen.
+// Decodes the bench caches ran, by tier (small, medium, large): a warm
+// gallery should make few.
+std::atomic<int> gDecodes[3];
+int decodesSoFar(ThumbnailTier tier) {
+    return gDecodes[tier == ThumbnailTier::Small ? 0 : tier == ThumbnailTier::Medium ? 1 : 2].load();
+}
+
 ThumbnailCache::Options cacheOptions(DiskThumbnailStore& store) {
     ThumbnailCache::Options o;
     o.diskStore = &store;
     o.followMemoryPressure = false;
+    o.decoder = [](const fs::path& file, ThumbnailTier tier, const std::atomic<bool>& cancelled) {
+        ++gDecodes[tier == ThumbnailTier::Small ? 0 : tier == ThumbnailTier::Medium ? 1 : 2];
+        return decodeTier(file, tier, cancelled);
+    };
     if (const int n = qEnvironmentVariableIntValue("ZARID_BENCH_PROCESSORS"); n > 0) o.processors = [n] { return n; };
     return o;
 }
@@ -444,7 +471,10 @@ void repackShown(benchmark::State& state, bool pictures) {
     // The GUI thread's CPU time until the swap (offscreen, the frame is
     // made and drawn on that thread): the wall time also holds the
     // platform's wait before it draws an update (about 5 ms offscreen).
-    auto threadCpu = threadCpuNs;
+    // Under Xvfb the swap is reported on the render thread, so the GUI
+    // thread's clock is read by its id.
+    const clockid_t guiClock = callingThreadClock();
+    auto threadCpu = [guiClock] { return cpuNs(guiClock); };
     QElapsedTimer t;
     qint64 drawnAt = -1;
     double cpuStart = 0, cpuAtSwap = 0, cpuTotal = 0;
@@ -557,6 +587,8 @@ void scrollGallery(benchmark::State& state, const QString& mode, bool warm) {
     const fs::path store = benchDir() / ("store-scroll-" + mode.toStdString());
     FrameTimes all;
     double leftBusyMs = 0;
+    // Decodes begun during the scrolls (a warm store should need none).
+    int decodesSmall = 0, decodesMedium = 0;
     for (auto _ : state) {
         if (!warm) fs::remove_all(store);
         DiskThumbnailStore disk(store);
@@ -568,7 +600,11 @@ void scrollGallery(benchmark::State& state, const QString& mode, bool warm) {
             state.SkipWithError("no flickable");
             break;
         }
+        const int smallBefore = decodesSoFar(ThumbnailTier::Small);
+        const int mediumBefore = decodesSoFar(ThumbnailTier::Medium);
         const FrameTimes t = scroll(*w.window, flickable, 3.0);
+        decodesSmall += decodesSoFar(ThumbnailTier::Small) - smallBefore;
+        decodesMedium += decodesSoFar(ThumbnailTier::Medium) - mediumBefore;
         all.intervals.insert(all.intervals.end(), t.intervals.begin(), t.intervals.end());
         state.SetIterationTime(3.0);
         // Loads the scroll left running: reads and decodes for cells long gone.
@@ -579,6 +615,8 @@ void scrollGallery(benchmark::State& state, const QString& mode, bool warm) {
         disk.waitForPendingWork();
     }
     state.counters["left_busy_ms"] = leftBusyMs;
+    state.counters["decodes_small"] = decodesSmall;
+    state.counters["decodes_medium"] = decodesMedium;
     state.counters["median_ms"] = all.median();
     state.counters["p95_ms"] = all.p95();
     state.counters["frames"] = static_cast<double>(all.intervals.size());

@@ -103,22 +103,36 @@ void GalleryViewModel::scheduleBoost(BoostAround around, int at) {
     // The cells of one frame each ask; the last request stands for them all,
     // so only its window is listed, when the boost goes out.
     pendingBoost_ = {around, at};
+    // A cell coming into view outside the window boosted last (a scroll
+    // that set off again, or a jump) makes that window stale: its loads
+    // still waiting for a decode slot are cancelled now rather than when
+    // the scroll stops, so they do not take the processors from the frames.
+    if (!boosted_.empty() && (around != boostedAround_ || at < 0 || static_cast<std::size_t>(at) < boosted_.begin ||
+                              static_cast<std::size_t>(at) >= boosted_.end)) {
+        boosted_ = {0, 0};
+        lastBoost_.clear();
+        cache().boost({});
+    }
     boostTimer_.start();
+}
+
+gallery::Window GalleryViewModel::boostWindow(BoostAround around, int at) const {
+    const std::size_t count = around == BoostAround::Position ? library_.filteredItems().size() : rows_->rows().size();
+    if (at < 0 || static_cast<std::size_t>(at) >= count) return {0, 0};
+    return around == BoostAround::Position ? gallery::standardBoostWindow(static_cast<std::size_t>(at), count)
+                                           : gallery::justifiedBoostWindow(static_cast<std::size_t>(at), count);
 }
 
 QStringList GalleryViewModel::boostPaths() const {
     const auto& items = library_.filteredItems();
     const auto [around, at] = pendingBoost_;
+    const auto window = boostWindow(around, at);
     QStringList paths;
     if (around == BoostAround::Position) {
-        if (at < 0 || at >= static_cast<int>(items.size())) return paths;
-        const auto window = gallery::standardBoostWindow(static_cast<std::size_t>(at), items.size());
         for (std::size_t i = window.begin; i < window.end; ++i) paths << QString::fromStdString(items[i].id);
         return paths;
     }
     const auto& rows = rows_->rows();
-    if (at < 0 || at >= static_cast<int>(rows.size())) return paths;
-    const auto window = gallery::justifiedBoostWindow(static_cast<std::size_t>(at), rows.size());
     for (std::size_t r = window.begin; r < window.end; ++r)
         for (std::size_t i = rows[r].first; i < rows[r].first + rows[r].count && i < items.size(); ++i)
             paths << QString::fromStdString(items[i].id);
@@ -141,6 +155,8 @@ void GalleryViewModel::boostWhenCellsAreServed() {
     QStringList paths = boostPaths();
     if (paths.isEmpty()) return;
     lastBoost_ = paths;
+    boostedAround_ = pendingBoost_.first;
+    boosted_ = boostWindow(pendingBoost_.first, pendingBoost_.second);
     cache().boost(paths);
 }
 

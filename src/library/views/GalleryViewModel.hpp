@@ -17,6 +17,7 @@
 #include "library/services/FilteredPhotoModel.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "library/views/GalleryItemActions.hpp"
+#include "library/views/GalleryLayout.hpp"
 #include "library/views/JustifiedRowsModel.hpp"
 #include "library/views/LibraryLayoutSettings.hpp"
 
@@ -106,6 +107,7 @@ private:
     // row (justified rows).
     enum class BoostAround { Position, Row };
     void scheduleBoost(BoostAround around, int at);
+    gallery::Window boostWindow(BoostAround around, int at) const;
     QStringList boostPaths() const;
     void boostWhenCellsAreServed();
     ThumbnailCache& cache() const;
@@ -121,6 +123,10 @@ private:
     double standardCellWidth_ = 0;
     std::pair<BoostAround, int> pendingBoost_{BoostAround::Position, -1};
     QStringList lastBoost_;
+    // Where the boost that is out was asked around, and its window (in
+    // positions or rows); empty when none is out.
+    BoostAround boostedAround_ = BoostAround::Position;
+    gallery::Window boosted_{0, 0};
     QTimer boostTimer_;
     bool boostWaiting_ = false;
     bool queueWatched_ = false;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "library/views/GalleryViewModel.hpp"
 #include "library/views/LibraryLayoutSettings.hpp"
@@ -167,9 +168,11 @@ protected:
         ThumbnailCache::Options o;
         o.decoder = [this](const fs::path&, ThumbnailTier, const std::atomic<bool>&) {
             ++decodes;
+            while (holdDecodes) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return QImage(8, 8, QImage::Format_RGB32);
         };
         o.followMemoryPressure = false;
+        o.processors = [] { return 8; };
         cache = std::make_unique<ThumbnailCache>(o);
         layout = std::make_unique<LibraryLayoutSettings>(settings.get());
     }
@@ -187,6 +190,7 @@ protected:
         ViewsFixture::TearDown();
     }
     std::atomic<int> decodes{0};
+    std::atomic<bool> holdDecodes{false}; // decodes wait while set
     std::unique_ptr<ThumbnailCache> cache;
     std::unique_ptr<LibraryLayoutSettings> layout;
     std::unique_ptr<GalleryViewModel> vm;
@@ -225,6 +229,30 @@ TEST_F(GalleryModelTest, CellsBoostTheirWindowOnceTheyStopComing) {
     ASSERT_EQ(g.lastBoost().size(), 50); // 10 … 59
     EXPECT_EQ(g.lastBoost().front().toStdString(), library->filteredItems()[10].id);
     EXPECT_EQ(g.lastBoost().back().toStdString(), library->filteredItems()[59].id);
+}
+
+// A cell that comes into view outside the boosted window (the scroll set
+// off again) withdraws the boost at once: only the loads that had a decode
+// slot run, the rest of the stale window is never decoded.
+TEST_F(GalleryModelTest, ACellOutsideTheBoostedWindowWithdrawsTheBoost) {
+    openPhotos("f", 200);
+    auto& g = gallery();
+    const int slotCount = DecodeSlots::limit(ThumbnailTier::Small, 8);
+    holdDecodes = true;
+    g.cellShown(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !g.lastBoost().isEmpty(); }, 2000));
+    ASSERT_EQ(g.lastBoost().size(), 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decodes == slotCount; }, 2000));
+    g.cellShown(59); // still inside 10 … 59: the boost stands
+    EXPECT_EQ(g.lastBoost().size(), 50);
+    g.cellShown(150);
+    EXPECT_TRUE(g.lastBoost().isEmpty());
+    holdDecodes = false;
+    cache->waitUntilIdle();
+    EXPECT_EQ(decodes, slotCount) << "the stale window's waiting loads were decoded";
+    // Once cells stop coming, the new window goes out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !g.lastBoost().isEmpty(); }, 2000));
+    EXPECT_EQ(g.lastBoost().front().toStdString(), library->filteredItems()[140].id);
 }
 
 TEST_F(GalleryModelTest, StandardColumnsAndSelectionFollow) {
