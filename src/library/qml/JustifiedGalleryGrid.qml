@@ -95,7 +95,7 @@ Item {
                         hasPendingEdit: modelData.hasPendingEdit
                         isSelected: modelData.isSelected
                         version: root.viewModel.thumbnailVersion
-                        fillMode: true
+                        fillMode: ThumbnailItem.Fill
                         displaySize: rowItem.rowHeight
                         active: rowItem.active
                         hovered: mouse.containsMouse

@@ -64,7 +64,7 @@ Item {
             width: root.viewModel.standardCellWidth
             height: width / 1.5
             version: root.viewModel.thumbnailVersion
-            fillMode: false
+            fillMode: ThumbnailItem.Fit
             displaySize: 180 * root.viewModel.settings.thumbnailScale
             hovered: mouse.containsMouse
             GridView.onPooled: cell.active = false

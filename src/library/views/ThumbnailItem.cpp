@@ -169,8 +169,11 @@ void ThumbnailItem::geometryChange(const QRectF& newGeometry, const QRectF& oldG
 }
 
 QSGNode* ThumbnailItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    auto* node = static_cast<QSGImageNode*>(old);
-    if (picture_.isNull() || width() <= 0 || height() <= 0 || !window()) {
+    return updatePictureNode(static_cast<QSGImageNode*>(old), QRectF(0, 0, width(), height()));
+}
+
+QSGImageNode* ThumbnailItem::updatePictureNode(QSGImageNode* node, const QRectF& bounds) {
+    if (picture_.isNull() || bounds.width() <= 0 || bounds.height() <= 0 || !window()) {
         delete node;
         return nullptr;
     }
@@ -185,9 +188,8 @@ QSGNode* ThumbnailItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         textureDirty_ = false;
     }
     const QSizeF src = picture_.size();
-    const QRectF bounds(0, 0, width(), height());
     if (fillMode_ == Fill) {
-        // Crop the picture to the item's aspect, centred.
+        // Crop the picture to the bounds' aspect, centred.
         const double scale = std::max(bounds.width() / src.width(), bounds.height() / src.height());
         const QSizeF shown(bounds.width() / scale, bounds.height() / scale);
         node->setSourceRect(QRectF((src.width() - shown.width()) / 2, (src.height() - shown.height()) / 2,
@@ -197,8 +199,8 @@ QSGNode* ThumbnailItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         const double scale = std::min(bounds.width() / src.width(), bounds.height() / src.height());
         const QSizeF shown(src.width() * scale, src.height() * scale);
         node->setSourceRect(QRectF(QPointF(0, 0), src));
-        node->setRect(QRectF((bounds.width() - shown.width()) / 2, (bounds.height() - shown.height()) / 2,
-                             shown.width(), shown.height()));
+        node->setRect(QRectF(bounds.x() + (bounds.width() - shown.width()) / 2,
+                             bounds.y() + (bounds.height() - shown.height()) / 2, shown.width(), shown.height()));
     }
     return node;
 }

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+class QSGImageNode;
+
 namespace zarid {
 
 class ThumbnailCache;
@@ -92,6 +94,10 @@ protected:
     void componentComplete() override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    // The picture's node within `bounds` (item coordinates), fitted or
+    // cropped by the fill mode, its texture renewed when the picture
+    // changed; deletes `node` and returns null without a picture.
+    QSGImageNode* updatePictureNode(QSGImageNode* node, const QRectF& bounds);
 
 private:
     void updateTier();

@@ -232,10 +232,13 @@ TEST_F(GalleryQmlTest, SelectionRingAndDimmingInPixels) {
                c1->property("thumbnail").value<QQuickItem*>()->property("hasPicture").toBool();
     }, 4000));
     const QImage image = grab();
-    QQuickItem* ring = findItem(find("cell0"), "selectionRing");
-    const QPointF edge = ring->mapToScene(QPointF(ring->width() / 2, 0.6));
-    EXPECT_TRUE(test::near(test::pixelAt(image, window(), edge), QColor("#FF9F00"), 12))
-        << test::describe(test::pixelAt(image, window(), edge));
+    // The ring is 2.5 wide, centred on the picture frame's top edge.
+    for (const char* name : {"cell0", "cell1"}) {
+        QQuickItem* cell = find(name);
+        const QRectF frame = cell->property("frameRect").toRectF();
+        const QColor edge = test::pixelAt(image, window(), cell->mapToScene(QPointF(frame.center().x(), frame.top() - 0.65)));
+        EXPECT_EQ(test::near(edge, QColor("#FF9F00"), 12), std::string(name) == "cell0") << name << test::describe(edge);
+    }
     // The PNG is dimmed to 0.4 over the #191919 background: 0.4·(30,160,90) + 0.6·(25,25,25).
     QQuickItem* png = find("cell1");
     const QColor dimmed = test::pixelAt(image, window(), png->mapToScene(QPointF(png->width() / 2, png->height() / 2)));
