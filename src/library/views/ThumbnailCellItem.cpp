@@ -80,22 +80,15 @@ ThumbnailCellItem::ThumbnailCellItem(QQuickItem* parent) : ThumbnailItem(parent)
 
 ThumbnailCellItem::~ThumbnailCellItem() = default;
 
-void ThumbnailCellItem::setKind(const QString& kind) {
-    if (kind == kind_) return;
-    const bool wasDimmed = dimmed();
-    kind_ = kind;
-    emit kindChanged();
-    if (dimmed() != wasDimmed) {
-        emit dimmedChanged();
-        update();
-    }
-}
+void ThumbnailCellItem::setKind(const QString& kind) { setDimmingInput(kind_, kind, &ThumbnailCellItem::kindChanged); }
 
-void ThumbnailCellItem::setFlag(const QString& flag) {
-    if (flag == flag_) return;
+void ThumbnailCellItem::setFlag(const QString& flag) { setDimmingInput(flag_, flag, &ThumbnailCellItem::flagChanged); }
+
+void ThumbnailCellItem::setDimmingInput(QString& field, const QString& value, void (ThumbnailCellItem::*changed)()) {
+    if (value == field) return;
     const bool wasDimmed = dimmed();
-    flag_ = flag;
-    emit flagChanged();
+    field = value;
+    emit(this->*changed)();
     if (dimmed() != wasDimmed) {
         emit dimmedChanged();
         update();
@@ -140,6 +133,11 @@ QRectF ThumbnailCellItem::frameRect() const {
 void ThumbnailCellItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     ThumbnailItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size()) emit frameRectChanged();
+}
+
+void ThumbnailCellItem::componentComplete() {
+    ThumbnailItem::componentComplete(); // the first load starts here
+    updateLoading();
 }
 
 void ThumbnailCellItem::updateLoading() {

@@ -72,9 +72,12 @@ signals:
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void componentComplete() override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // Sets the kind or the flag, redrawing when the dimming changes.
+    void setDimmingInput(QString& field, const QString& value, void (ThumbnailCellItem::*changed)());
     void updateLoading();
     void updateHover();
     void setSpinnerDue(bool due);

@@ -11,6 +11,7 @@
 #include "LibraryQmlFixture.hpp"
 #include "core/Log.hpp"
 #include "library/views/GalleryFirstScreen.hpp"
+#include "library/views/ThumbnailCellItem.hpp"
 #include "library/views/DownloadFromiCloudViewModel.hpp"
 #include "library/views/SplitByDateViewModel.hpp"
 #include "library/views/SplitRecoveryViewModel.hpp"
@@ -244,6 +245,60 @@ TEST_F(GalleryQmlTest, SelectionRingAndDimmingInPixels) {
     const QColor dimmed = test::pixelAt(image, window(), png->mapToScene(QPointF(png->width() / 2, png->height() / 2)));
     EXPECT_TRUE(test::near(dimmed, QColor(27, 79, 51), 8)) << test::describe(dimmed);
     EXPECT_EQ(find("cell1")->property("kindLabel").toString(), "PNG");
+}
+
+// A slow load shows the spinner after a moment, and drops it with the
+// picture; the pointer over an unselected cell lays the white veil over it
+// and scales its box up, and selecting the cell takes both away again.
+TEST_F(GalleryQmlTest, SpinnerOfASlowLoadAndHoverVeilAndScale) {
+    listFakePhotos(20);
+    holdDecodes = true;
+    ASSERT_NE(show(kRoot, {700, 500}), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("cell0") != nullptr; }));
+    QQuickItem* cell = find("cell0");
+    QQuickItem* spinner = findItem(cell, "spinnerLoader");
+    EXPECT_FALSE(cell->property("spinnerDue").toBool()) << "a spinner at once, for a load that may come from memory";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spinner->property("active").toBool(); }, 2000));
+    holdDecodes = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->property("hasPicture").toBool(); }, 4000));
+    EXPECT_FALSE(spinner->property("active").toBool());
+
+    const QRectF frame = cell->property("frameRect").toRectF();
+    const QPointF centre = cell->mapToScene(frame.center());
+    const QPointF outside = cell->mapToScene(QPointF(frame.right() + 0.5, frame.center().y()));
+    const QImage before = grab();
+    EXPECT_TRUE(test::near(test::pixelAt(before, window(), centre), QColor(30, 160, 90), 3));
+    const QColor gap = test::pixelAt(before, window(), outside);
+    QTest::mouseMove(window(), centre.toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->property("hoverAmount").toDouble() == 1; }, 2000));
+    const QImage hovered = grab();
+    // 0.94·(30,160,90) + 0.06·255
+    EXPECT_TRUE(test::near(test::pixelAt(hovered, window(), centre), QColor(44, 166, 100), 4))
+        << test::describe(test::pixelAt(hovered, window(), centre));
+    EXPECT_FALSE(test::near(test::pixelAt(hovered, window(), outside), gap, 4)) << "the box is scaled up over the gap";
+
+    library->selectImage(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->property("hoverAmount").toDouble() == 0; }, 2000));
+    EXPECT_TRUE(test::near(test::pixelAt(grab(), window(), centre), QColor(30, 160, 90), 3));
+}
+
+TEST(ThumbnailCellItem, KindLabelAndDimming) {
+    struct Case {
+        const char* kind;
+        const char* flag;
+        const char* label;
+        bool dimmed;
+    };
+    const Case cases[] = {{"jpeg", "", "", false},     {"", "", "", false},         {"jpeg", "pick", "", false},
+                          {"jpeg", "reject", "", true}, {"heic", "", "HEIC", true},  {"raw", "pick", "RAW", true},
+                          {"png", "", "PNG", true},     {"tiff", "", "TIFF", true}, {"video", "", "VIDEO", true}};
+    for (const Case& c : cases) {
+        ThumbnailCellItem cell;
+        cell.setKind(c.kind);
+        cell.setFlag(c.flag);
+        EXPECT_EQ(cell.kindLabel().toStdString(), c.label) << c.kind;
+        EXPECT_EQ(cell.dimmed(), c.dimmed) << c.kind << " " << c.flag;
+    }
 }
 
 TEST_F(GalleryQmlTest, Selecting5000ScrollsItIntoViewInBothLayouts) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <thread>
 // The library's QML views over real view models: a library over a temporary
 // folder, the gallery, sidebar and preview view models, a thumbnail cache
 // with a counting decoder, and a window to show a view in.
@@ -47,6 +48,7 @@ protected:
         ThumbnailCache::Options o;
         o.decoder = [this](const fs::path& f, ThumbnailTier tier, const std::atomic<bool>& cancelled) {
             if (decodeForReal) return decodeTier(f, tier, cancelled);
+            while (holdDecodes) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             {
                 std::lock_guard lock(decodedMutex);
                 decoded.insert(f.string());
@@ -75,6 +77,7 @@ protected:
         navigator.reset();
         gallery.reset();
         ThumbnailItem::setCache(nullptr);
+        holdDecodes = false;
         if (cache) cache->waitUntilIdle();
         cache.reset();
         ViewsFixture::TearDown();
@@ -146,6 +149,7 @@ protected:
     std::unique_ptr<QQuickItem> root;
     std::atomic<int> decodes{0};
     std::atomic<bool> decodeForReal{false};
+    std::atomic<bool> holdDecodes{false}; // fake decodes wait while set
     std::mutex decodedMutex;
     std::set<std::string> decoded;
 };
