@@ -192,15 +192,32 @@ TEST_F(Journey, RateEditApplyAndFavourite) {
 
     // The filter popover (on a desktop with a session bus, as every
     // desktop has): picks only hides the others, a second click shows them.
+    // A screen reader lists just the photos shown, each once.
     const QPoint first = cell(zarid, photoAt(0))->centre();
     const QPoint home = cell(zarid, photo)->centre();
+    auto listed = [&] {
+        QStringList names;
+        for (const Found& f : desktop->atspi().findAll(*zarid.root(), [](const Found& f) {
+                 return f.role == unsigned(Role::listItem) && f.name.endsWith(".JPG");
+             }))
+            names << f.name;
+        names.sort();
+        return names;
+    };
+    QStringList all;
+    for (const auto& e : fs::directory_iterator(pictures()))
+        if (e.path().extension() == ".JPG") all << str(e.path().filename());
+    all.sort();
     ASSERT_TRUE(zarid.click("Filters"));
     ASSERT_TRUE(zarid.click("Filter by pick")) << "the filter popover did not open";
     EXPECT_TRUE(zarid.findIf([&](const Found& f) { return f.name == str(photo.filename()) && f.centre() == first; }))
         << "the pick is not the first photo shown";
+    EXPECT_TRUE(waitUntil([&] { return listed() == QStringList{str(photo.filename())}; }))
+        << "listed: " << listed().join(", ").toStdString();
     ASSERT_TRUE(zarid.click("Filter by pick"));
     EXPECT_TRUE(zarid.findIf([&](const Found& f) { return f.name == str(photo.filename()) && f.centre() == home; }))
         << "the others did not come back";
+    EXPECT_TRUE(waitUntil([&] { return listed() == all; })) << "listed: " << listed().join(", ").toStdString();
     desktop->key("Escape");
     EXPECT_TRUE(zarid.gone("Filter by pick"));
     desktop->click(cell(zarid, photo)->centre());

@@ -53,11 +53,20 @@ Item {
 
             width: list.width
             height: rowHeight
-            ListView.onPooled: rowItem.active = false
-            ListView.onReused: { rowItem.active = true; root.viewModel.rowShown(index) }
+            // Rows the list keeps without showing them stay visible to Qt,
+            // only culled, so a screen reader would list their cells at their
+            // old places: a row a repack removed (a filter) gets no pooled
+            // signal and waits at index -1 until the list takes it back; it
+            // is hidden. Pooled rows come and go while scrolling, where hiding
+            // costs frame time: their cells are only left out of the
+            // accessible tree. Neither holds pictures.
+            property bool pooled: false
+            readonly property bool active: !pooled && index >= 0
+            visible: index >= 0
+            ListView.onPooled: rowItem.pooled = true
+            ListView.onReused: { rowItem.pooled = false; root.viewModel.rowShown(index) }
             Component.onCompleted: { fitCells(); root.viewModel.rowShown(index) }
             onItemsChanged: fitCells()
-            property bool active: true
 
             // The photos of the row, read from the model once per change; the
             // cells index into it.
@@ -98,6 +107,7 @@ Item {
                         fillMode: ThumbnailItem.Fill
                         displaySize: rowItem.rowHeight
                         active: rowItem.active
+                        Accessible.ignored: !active
                         hovered: mouse.containsMouse
                         GalleryCellMouseArea {
                             id: mouse

@@ -1,12 +1,15 @@
 // The gallery, its toolbar, filter popover, cells and cell menu, driven with
 // real mouse and key events in the harness that fails on any QML warning.
+#include <QAccessible>
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QStyleHints>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "LibraryQmlFixture.hpp"
 #include "core/Log.hpp"
@@ -416,8 +419,10 @@ TEST_F(GalleryQmlTest, WheelScrollingDecodesOnlyWhatIsNearAndReleasesWhatLeft) {
                       false);
         QCoreApplication::sendEvent(window(), &e);
     };
+    // The view follows the deltas smoothly, as far as the frames in between
+    // allow: it is wheeled until it has gone far, however busy the machine.
     wheel(Qt::ScrollBegin, 0);
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 400 && grid->property("contentY").toDouble() < 2000; ++i) {
         wheel(Qt::ScrollUpdate, -100);
         QTest::qWait(5);
     }
@@ -440,6 +445,128 @@ TEST_F(GalleryQmlTest, WheelScrollingDecodesOnlyWhatIsNearAndReleasesWhatLeft) {
         EXPECT_FALSE(first->isVisible() && picture->property("hasPicture").toBool())
             << first->mapToScene(QPointF(0, 0)).y() << " active " << first->property("active").toBool() << " parent visible "
             << first->parentItem()->isVisible();
+    }
+}
+
+// What a screen reader is told is showing under `under`: every named object
+// Qt does not report invisible, as Qt answers when asked afresh, with its
+// place on the screen: the cells by their file names, and what they hold (a
+// rating badge).
+std::vector<std::pair<QString, QRect>> spokenUnder(QQuickItem* under) {
+    std::vector<std::pair<QString, QRect>> out;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* a) {
+        if (!a) return;
+        const QString name = a->text(QAccessible::Name);
+        auto* item = qobject_cast<QQuickItem*>(a->object());
+        if (!name.isEmpty() && !a->state().invisible && item && under->isAncestorOf(item))
+            out.emplace_back(name, a->rect());
+        for (int i = 0; i < a->childCount(); ++i) walk(a->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(under->window()));
+    return out;
+}
+
+// The file names of the cells drawn inside the window.
+std::set<QString> cellsOnScreen(QQuickItem* under, QQuickWindow* window) {
+    std::set<QString> out;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* parent) {
+        for (QQuickItem* child : parent->childItems()) {
+            if (!child->isVisible()) continue;
+            if (child->objectName().startsWith("cell") && child->property("active").toBool()) {
+                const QRectF r = child->mapRectToScene(QRectF(0, 0, child->width(), child->height()));
+                if (r.intersects(QRectF(0, 0, window->width(), window->height())))
+                    out.insert(QFileInfo(child->property("path").toString()).fileName());
+            } else {
+                walk(child);
+            }
+        }
+    };
+    walk(under);
+    return out;
+}
+
+// A filter removes photos from the model; the views keep the cells of the
+// removed photos, and the ones they pool, for later, and none of them may
+// still be announced. In both layouts: only the photos the filter leaves
+// are listed, once each and where their cells are (nor is the kind label
+// of a hidden PNG); clearing the filter lists every photo again. Far down
+// a long folder, in a window made shorter, every cell on the screen is
+// listed, once, and nothing from further away.
+TEST_F(GalleryQmlTest, AScreenReaderHearsOnlyTheCellsOnShow) {
+    const fs::path folder = mkdir("f");
+    for (const char* name : {"IMG_0000.jpg", "IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.png", "IMG_0004.jpg",
+                             "IMG_0005.jpg", "IMG_0006.jpg", "IMG_0007.jpg"})
+        writePhoto(folder / name);
+    sources->addSource(folder, true);
+    sources->openFolder(folder);
+    settle();
+    library->ratingStore()->setRating(1, "IMG_0000.jpg");
+    library->ratingStore()->setRating(3, "IMG_0002.jpg");
+    library->ratingStore()->setRating(3, "IMG_0005.jpg");
+    ASSERT_NE(show(kRoot), nullptr);
+    auto spoken = [&] { return spokenUnder(find("galleryContent")); };
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& said : spoken()) out.push_back(said.first.toStdString());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> all = {"1 star", "3 stars", "3 stars", "IMG_0000.jpg", "IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.png",
+                                          "IMG_0004.jpg", "IMG_0005.jpg", "IMG_0006.jpg", "IMG_0007.jpg"};
+    for (const char* mode : {"grid", "justified"}) {
+        SCOPED_TRACE(mode);
+        layout->setGridMode(mode);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("cell7") != nullptr && names() == all; }));
+        library->setFilterMinRating(3);
+        auto shows = [&](const char* cell, const char* file) {
+            return find(cell) && find(cell)->property("path").toString().endsWith(file);
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shows("cell0", "IMG_0002.jpg") && shows("cell1", "IMG_0005.jpg"); }));
+        (void)grab();
+        EXPECT_EQ(names(), (std::vector<std::string>{"3 stars", "3 stars", "IMG_0002.jpg", "IMG_0005.jpg"}));
+        auto onScreen = [&](const char* name) {
+            QQuickItem* cell = find(name);
+            return cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()))
+                .toAlignedRect()
+                .translated(window()->mapToGlobal(QPoint(0, 0)))
+                .adjusted(-1, -1, 1, 1);
+        };
+        const QRect first = onScreen("cell0");
+        const QRect second = onScreen("cell1");
+        for (const auto& [name, rect] : spoken()) {
+            if (name == "IMG_0002.jpg") EXPECT_LE((rect.center() - first.center()).manhattanLength(), 2);
+            else if (name == "IMG_0005.jpg") EXPECT_LE((rect.center() - second.center()).manhattanLength(), 2);
+            else EXPECT_TRUE(first.contains(rect) || second.contains(rect)) << name.toStdString();
+        }
+        library->setFilterMinRating(0);
+        (void)grab();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return names() == all; }));
+    }
+
+    listFakePhotos(400);
+    for (const char* mode : {"grid", "justified"}) {
+        SCOPED_TRACE(mode);
+        window()->resize(1000, 700);
+        layout->setGridMode(mode);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("cell0") != nullptr; }));
+        QQuickItem* view = find(mode == std::string("grid") ? "standardGrid" : "justifiedList");
+        for (const double y : {400.0, 800.0, 1600.0, 3200.0}) {
+            view->setProperty("contentY", y);
+            (void)grab();
+        }
+        window()->resize(1000, 350);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() < 400; }));
+        (void)grab();
+        // Rows just beyond the edges are built ahead; nothing further away.
+        const QRect near = QRect(window()->mapToGlobal(QPoint(0, 0)), window()->size()).adjusted(0, -400, 0, 400);
+        std::set<QString> listed;
+        for (const auto& [name, rect] : spoken()) {
+            EXPECT_TRUE(near.contains(rect)) << name.toStdString() << " at " << rect.y();
+            EXPECT_TRUE(listed.insert(name).second) << name.toStdString() << " twice";
+        }
+        const std::set<QString> drawn = cellsOnScreen(view, window());
+        EXPECT_GE(drawn.size(), 5u);
+        for (const QString& name : drawn) EXPECT_TRUE(listed.count(name)) << name.toStdString() << " is not listed";
     }
 }
 
