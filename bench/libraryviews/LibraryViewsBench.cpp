@@ -38,6 +38,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -355,7 +356,7 @@ void firstScreen(benchmark::State& state, bool warm, bool viaGallery) {
     const auto files = listing(folder, 1000);
     const fs::path store = benchDir() / (warm ? "store-warm" : "store-cold");
     std::size_t cells = 0;
-    double guiCpuNs = 0, frames = 0, listedNs = 0, processCpu = 0;
+    double guiCpuNs = 0, frames = 0, listedNs = 0, processCpu = 0, drawnNs = 0;
     if (warm) { // fill the store once, untimed
         DiskThumbnailStore disk(store);
         ThumbnailCache cache(cacheOptions(disk));
@@ -384,11 +385,20 @@ void firstScreen(benchmark::State& state, bool warm, bool viaGallery) {
                 w.library.setCurrentFolderURL(folder);
                 w.library.setImageURLs(files);
                 listedNs += t.nsecsElapsed();
-                qint64 firstFrame = -1;
-                QObject::connect(w.window.get(), &QQuickWindow::frameSwapped, [&] {
+                // Frames are swapped on the render thread under a threaded
+                // render loop (Xvfb). The screen is drawn once a frame
+                // synchronised after it completed has been swapped.
+                std::atomic<qint64> firstFrame{-1}, drawnAt{-1};
+                std::atomic<int> swapped{0};
+                std::atomic<bool> complete{false}, syncedComplete{false};
+                QObject::connect(w.window.get(), &QQuickWindow::afterSynchronizing, w.window.get(), [&] {
+                    if (complete) syncedComplete = true;
+                }, Qt::DirectConnection);
+                QObject::connect(w.window.get(), &QQuickWindow::frameSwapped, w.window.get(), [&] {
                     if (firstFrame < 0) firstFrame = t.nsecsElapsed();
-                    ++frames;
-                });
+                    if (syncedComplete && drawnAt < 0) drawnAt = t.nsecsElapsed();
+                    ++swapped;
+                }, Qt::DirectConnection);
                 if (!waitFor([&] { return w.screenComplete(); }, 60000)) {
                     int shown = 0;
                     const auto visible = w.visibleCells();
@@ -401,8 +411,13 @@ void firstScreen(benchmark::State& state, bool warm, bool viaGallery) {
                 }
                 state.SetIterationTime(t.nsecsElapsed() / 1e9);
                 guiCpuNs += threadCpuNs() - cpuStart;
+                frames += swapped;
+                complete = true;
+                w.window->update();
+                waitFor([&] { return drawnAt >= 0; }, 5000);
+                drawnNs += static_cast<double>(drawnAt);
                 cells = w.visibleCells().size();
-                state.counters["first_frame_ms"] = firstFrame / 1e6;
+                state.counters["first_frame_ms"] = static_cast<double>(firstFrame) / 1e6;
             } else {
                 // The same requests: the cells of that screen at their tier.
                 const int columns = gallery::standardColumnCount(1200, 1, gallery::kStandardGap);
@@ -430,6 +445,9 @@ void firstScreen(benchmark::State& state, bool warm, bool viaGallery) {
         state.counters["gui_cpu_ms"] = guiCpuNs / 1e6 / static_cast<double>(state.iterations());
         state.counters["frames"] = frames / static_cast<double>(state.iterations());
         state.counters["listed_ms"] = listedNs / 1e6 / static_cast<double>(state.iterations());
+        // Until the complete screen was drawn (its frame swapped): the time
+        // above ends when the last picture is set.
+        state.counters["drawn_ms"] = drawnNs / 1e6 / static_cast<double>(state.iterations());
     }
 }
 
