@@ -1,5 +1,7 @@
 #include "library/views/ThumbnailCellItem.hpp"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGRectangleNode>
@@ -8,13 +10,29 @@
 #include <QTimerEvent>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "ui/Theme.hpp"
 
 namespace zarid {
 
 namespace {
+
+// The selection ring: four straight sides and four rounded corners, the
+// corners being quarters of one small ring drawn once per ring (the
+// software renderer draws no stroked paths). Only selected cells have one.
+struct RingNode : QSGNode {
+    ~RingNode() override {
+        // The corner nodes only borrow the texture: drop them first.
+        while (QSGNode* child = firstChild()) delete child;
+    }
+    std::unique_ptr<QSGTexture> corners;
+    qreal cornersRatio = 0; // the device pixel ratio the corners were drawn at
+    QSGRectangleNode* sides[4] = {};
+    QSGImageNode* cornerNodes[4] = {};
+};
 
 // The cell's subtree: the hover scale, the dimming under it, and the
 // layers in drawing order (each present only while it shows). Plain
@@ -28,7 +46,7 @@ struct CellNode : QSGTransformNode {
     QSGRectangleNode* placeholder = nullptr;
     QSGImageNode* picture = nullptr;
     QSGRectangleNode* veil = nullptr;
-    QSGNode* ring = nullptr; // four sides
+    RingNode* ring = nullptr;
 };
 
 QSGRectangleNode* rectangleNode(QQuickWindow* window, QSGRectangleNode* node, const QRectF& r, const QColor& colour) {
@@ -38,22 +56,58 @@ QSGRectangleNode* rectangleNode(QQuickWindow* window, QSGRectangleNode* node, co
     return node;
 }
 
-// The ring's four sides, `width` wide, centred on the edge of `r`.
-void ringSides(QQuickWindow* window, QSGNode* ring, const QRectF& r, qreal width, const QColor& colour) {
-    const qreal h = width / 2;
-    const QRectF sides[4] = {{r.left() - h, r.top() - h, r.width() + width, width},
-                             {r.left() - h, r.bottom() - h, r.width() + width, width},
-                             {r.left() - h, r.top() + h, width, r.height() - width},
-                             {r.right() - h, r.top() + h, width, r.height() - width}};
-    auto* side = static_cast<QSGRectangleNode*>(ring->firstChild());
-    for (const QRectF& s : sides) {
-        if (!side) {
-            auto* made = rectangleNode(window, nullptr, s, colour);
-            ring->appendChildNode(made);
-            continue;
+// A ring of outer radius `radius` and `width` wide, in `colour`, drawn at
+// `ratio` device pixels per point: its quarters are the ring's corners.
+QImage ringCorners(qreal radius, qreal width, const QColor& colour, qreal ratio) {
+    const int side = std::max(2, static_cast<int>(std::ceil(2 * radius * ratio)));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(side / (2 * radius), side / (2 * radius));
+    QPainterPath ring;
+    ring.addEllipse(QPointF(radius, radius), radius, radius);
+    QPainterPath hole;
+    hole.addEllipse(QPointF(radius, radius), radius - width, radius - width);
+    painter.fillPath(ring.subtracted(hole), colour);
+    return image;
+}
+
+// The ring `width` wide, centred on the edge of `r`, its outer corners
+// rounded to `radius`.
+void updateRing(QQuickWindow* window, RingNode* ring, const QRectF& r, qreal width, qreal radius, const QColor& colour) {
+    const QRectF o = r.adjusted(-width / 2, -width / 2, width / 2, width / 2);
+    const QRectF sides[4] = {{o.left() + radius, o.top(), o.width() - 2 * radius, width},
+                             {o.left() + radius, o.bottom() - width, o.width() - 2 * radius, width},
+                             {o.left(), o.top() + radius, width, o.height() - 2 * radius},
+                             {o.right() - width, o.top() + radius, width, o.height() - 2 * radius}};
+    for (int i = 0; i < 4; ++i) {
+        const bool made = !ring->sides[i];
+        ring->sides[i] = rectangleNode(window, ring->sides[i], sides[i], colour);
+        if (made) ring->appendChildNode(ring->sides[i]);
+    }
+    const qreal ratio = window->effectiveDevicePixelRatio();
+    if (!ring->corners || ring->cornersRatio != ratio) {
+        ring->corners.reset(window->createTextureFromImage(ringCorners(radius, width, colour, ratio)));
+        ring->cornersRatio = ratio;
+        for (QSGImageNode* corner : ring->cornerNodes)
+            if (corner) corner->setTexture(ring->corners.get());
+    }
+    const qreal half = ring->corners->textureSize().width() / 2.0;
+    const QPointF at[4] = {o.topLeft(), {o.right() - radius, o.top()}, {o.left(), o.bottom() - radius},
+                           {o.right() - radius, o.bottom() - radius}};
+    const QPointF source[4] = {{0, 0}, {half, 0}, {0, half}, {half, half}};
+    for (int i = 0; i < 4; ++i) {
+        QSGImageNode*& corner = ring->cornerNodes[i];
+        if (!corner) {
+            corner = window->createImageNode();
+            corner->setTexture(ring->corners.get());
+            corner->setFiltering(QSGTexture::Linear);
+            corner->setSourceRect(QRectF(source[i], QSizeF(half, half)));
+            ring->appendChildNode(corner);
         }
-        rectangleNode(window, side, s, colour);
-        side = static_cast<QSGRectangleNode*>(side->nextSibling());
+        const QRectF rect(at[i], QSizeF(radius, radius));
+        if (corner->rect() != rect) corner->setRect(rect);
     }
 }
 
@@ -233,8 +287,8 @@ QSGNode* ThumbnailCellItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) 
     }
 
     if (selected_) {
-        if (!node->ring) node->ring = new QSGNode;
-        ringSides(window(), node->ring, frame, kRingWidth, Theme::accent());
+        if (!node->ring) node->ring = new RingNode;
+        updateRing(window(), node->ring, frame, kRingWidth, kRingRadius, Theme::accent());
         QSGNode* below = node->veil ? static_cast<QSGNode*>(node->veil)
                          : node->picture ? static_cast<QSGNode*>(node->picture)
                                          : node->placeholder;

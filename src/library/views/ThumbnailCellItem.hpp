@@ -38,6 +38,9 @@ class ThumbnailCellItem : public ThumbnailItem {
 
 public:
     static constexpr qreal kRingWidth = 2.5;
+    // The outer corner radius of the ring: the frame's 2-point corner
+    // stroked 2.5 points wide, centred on the edge.
+    static constexpr qreal kRingRadius = 3.25;
     static constexpr qreal kHoverScale = 1.015;
     static constexpr qreal kDimmedOpacity = 0.4;
     static constexpr int kSpinnerDelayMs = 150;
