@@ -244,6 +244,16 @@ TEST_F(GalleryQmlTest, SelectionRingAndDimmingInPixels) {
         const QColor edge = test::pixelAt(image, window(), cell->mapToScene(QPointF(frame.center().x(), frame.top() - 0.65)));
         EXPECT_EQ(test::near(edge, QColor("#FF9F00"), 12), std::string(name) == "cell0") << name << test::describe(edge);
     }
+    // Its outer corners are rounded: the corner of its bounding box stays
+    // (nearly) clear, the side next to it is orange.
+    {
+        QQuickItem* cell = find("cell0");
+        const QRectF frame = cell->property("frameRect").toRectF();
+        const QColor corner = test::pixelAt(image, window(), cell->mapToScene(QPointF(frame.right() + 0.75, frame.top() - 0.75)));
+        EXPECT_FALSE(test::near(corner, QColor("#FF9F00"), 12)) << test::describe(corner);
+        const QColor side = test::pixelAt(image, window(), cell->mapToScene(QPointF(frame.right() + 0.6, frame.center().y())));
+        EXPECT_TRUE(test::near(side, QColor("#FF9F00"), 12)) << test::describe(side);
+    }
     // The PNG is dimmed to 0.4 over the #191919 background: 0.4·(30,160,90) + 0.6·(25,25,25).
     QQuickItem* png = find("cell1");
     const QColor dimmed = test::pixelAt(image, window(), png->mapToScene(QPointF(png->width() / 2, png->height() / 2)));
