@@ -2,7 +2,10 @@
 
 #include "ui/UiSetup.hpp"
 
+#include <QAccessible>
+
 #include <cstdlib>
+#include <functional>
 
 namespace zarid::test {
 
@@ -48,5 +51,19 @@ bool near(QColor a, QColor b, int tolerance) {
 }
 
 std::string describe(QColor c) { return c.name(QColor::HexArgb).toStdString(); }
+
+std::vector<std::pair<QString, QRect>> accessibleShowing(QQuickItem* under) {
+    std::vector<std::pair<QString, QRect>> out;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* a) {
+        if (!a) return;
+        const QString name = a->text(QAccessible::Name);
+        auto* item = qobject_cast<QQuickItem*>(a->object());
+        if (!name.isEmpty() && !a->state().invisible && item && (item == under || under->isAncestorOf(item)))
+            out.emplace_back(name, a->rect());
+        for (int i = 0; i < a->childCount(); ++i) walk(a->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(under->window()));
+    return out;
+}
 
 } // namespace zarid::test

@@ -7,6 +7,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace zarid::test {
 
@@ -25,6 +27,11 @@ QQuickItem* findItem(QQuickItem* root, const char* name);
 QPoint centreOf(QQuickItem* item);
 // The colour at a logical point of a grab, whatever the device pixel ratio.
 QColor pixelAt(const QImage& grab, const QQuickWindow* window, QPointF logical);
+
+// What a screen reader is told is showing below `under`: every named object
+// Qt does not report invisible, as Qt answers when asked afresh (from the
+// window down), with its place on the screen.
+std::vector<std::pair<QString, QRect>> accessibleShowing(QQuickItem* under);
 
 // Whether two colours match within `tolerance` per channel (0…255).
 bool near(QColor a, QColor b, int tolerance = 3);

@@ -98,6 +98,14 @@ Rectangle {
             width: 69
             height: 69
             y: (list.height - height) / 2
+            // Cells the strip keeps without showing them stay visible to Qt,
+            // so a screen reader would hear their badges: one whose photo a
+            // filter removed (index -1 until taken back) is hidden; pooled
+            // ones while a screen reader listens.
+            property bool pooled: false
+            visible: index >= 0 && !(pooled && AccessibilityState.active)
+            ListView.onPooled: cell.pooled = true
+            ListView.onReused: cell.pooled = false
 
             Item {
                 objectName: "square"

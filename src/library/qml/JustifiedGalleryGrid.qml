@@ -54,15 +54,15 @@ Item {
             width: list.width
             height: rowHeight
             // Rows the list keeps without showing them stay visible to Qt,
-            // only culled, so a screen reader would list their cells at their
-            // old places: a row a repack removed (a filter) gets no pooled
-            // signal and waits at index -1 until the list takes it back; it
-            // is hidden. Pooled rows come and go while scrolling, where hiding
-            // costs frame time: their cells are only left out of the
-            // accessible tree. Neither holds pictures.
+            // only culled, so a screen reader would list their cells (and
+            // badges) at their old places. A row a repack removed (a filter)
+            // gets no pooled signal and waits at index -1 until the list
+            // takes it back: it is hidden. Pooled rows come and go while
+            // scrolling, where hiding costs frame time: they are hidden while
+            // a screen reader listens. Neither holds pictures.
             property bool pooled: false
             readonly property bool active: !pooled && index >= 0
-            visible: index >= 0
+            visible: index >= 0 && !(pooled && AccessibilityState.active)
             ListView.onPooled: rowItem.pooled = true
             ListView.onReused: { rowItem.pooled = false; root.viewModel.rowShown(index) }
             Component.onCompleted: { fitCells(); root.viewModel.rowShown(index) }
@@ -107,7 +107,6 @@ Item {
                         fillMode: ThumbnailItem.Fill
                         displaySize: rowItem.rowHeight
                         active: rowItem.active
-                        Accessible.ignored: !active
                         hovered: mouse.containsMouse
                         GalleryCellMouseArea {
                             id: mouse

@@ -68,16 +68,15 @@ Item {
             displaySize: 180 * root.viewModel.settings.thumbnailScale
             hovered: mouse.containsMouse
             // Cells the grid keeps without showing them stay visible to Qt,
-            // only culled, so a screen reader would list them at their old
-            // places: a cell whose photo left the model (a filter hid it) gets
-            // no pooled signal and waits at index -1 until the grid takes it
-            // back; it is hidden. Pooled cells come and go on every scroll,
-            // where hiding costs frame time: they are only left out of the
-            // accessible tree. Neither holds a picture.
+            // only culled, so a screen reader would list them (and their
+            // badges) at their old places. A cell whose photo left the model
+            // (a filter hid it) gets no pooled signal and waits at index -1
+            // until the grid takes it back: it is hidden. Pooled cells come
+            // and go on every scroll, where hiding costs frame time: they are
+            // hidden while a screen reader listens. Neither holds a picture.
             property bool pooled: false
             active: !pooled && index >= 0
-            visible: index >= 0
-            Accessible.ignored: !active
+            visible: index >= 0 && !(pooled && AccessibilityState.active)
             GridView.onPooled: cell.pooled = true
             GridView.onReused: { cell.pooled = false; root.viewModel.cellShown(index) }
             Component.onCompleted: root.viewModel.cellShown(index)

@@ -314,5 +314,40 @@ TEST_F(FilmstripTest, EmptyListingIsAnEmptyStrip) {
     EXPECT_TRUE(test::near(test::pixelAt(shot, window(), {200, 34}), Theme::gray232323()));
 }
 
+// A filter removes photos from the strip's model; the strip keeps the
+// removed cells for later, and their rating badges must no longer be
+// announced: only the shown photo's badge is heard, where its cell is, and
+// every badge again once the filter is cleared.
+TEST_F(FilmstripTest, AScreenReaderHearsOnlyTheBadgesOnShow) {
+    openPhotos("f", 5);
+    auto& store = *library->ratingStore();
+    store.setRating(1, "IMG_0000.jpg");
+    store.setRating(3, "IMG_0002.jpg");
+    store.setRating(2, "IMG_0004.jpg");
+    settle();
+    ASSERT_NE(showStrip(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell(4) != nullptr; }));
+    auto heard = [&] {
+        std::vector<std::string> out;
+        for (const auto& said : test::accessibleShowing(find("filmstrip"))) out.push_back(said.first.toStdString());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> all = {"1 star", "2 stars", "3 stars"};
+    EXPECT_EQ(heard(), all);
+    library->setFilterMinRating(3);
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list()->property("count").toInt() == 1; }));
+    (void)window()->grabWindow();
+    EXPECT_EQ(heard(), std::vector<std::string>{"3 stars"});
+    const QRect shown = cell(0)->mapRectToScene(QRectF(0, 0, 69, 69)).toAlignedRect().translated(window()->mapToGlobal(QPoint(0, 0)));
+    for (const auto& [name, rect] : test::accessibleShowing(find("filmstrip")))
+        EXPECT_TRUE(shown.adjusted(-1, -1, 1, 1).contains(rect)) << name.toStdString();
+    library->setFilterMinRating(0);
+    settle();
+    (void)window()->grabWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard() == all; }));
+}
+
 } // namespace
 } // namespace zarid

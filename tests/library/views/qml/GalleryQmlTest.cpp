@@ -14,6 +14,7 @@
 #include "LibraryQmlFixture.hpp"
 #include "core/Log.hpp"
 #include "library/views/GalleryFirstScreen.hpp"
+#include "library/views/AccessibilityState.hpp"
 #include "library/views/ThumbnailCellItem.hpp"
 #include "library/views/DownloadFromiCloudViewModel.hpp"
 #include "library/views/SplitByDateViewModel.hpp"
@@ -448,24 +449,6 @@ TEST_F(GalleryQmlTest, WheelScrollingDecodesOnlyWhatIsNearAndReleasesWhatLeft) {
     }
 }
 
-// What a screen reader is told is showing under `under`: every named object
-// Qt does not report invisible, as Qt answers when asked afresh, with its
-// place on the screen: the cells by their file names, and what they hold (a
-// rating badge).
-std::vector<std::pair<QString, QRect>> spokenUnder(QQuickItem* under) {
-    std::vector<std::pair<QString, QRect>> out;
-    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* a) {
-        if (!a) return;
-        const QString name = a->text(QAccessible::Name);
-        auto* item = qobject_cast<QQuickItem*>(a->object());
-        if (!name.isEmpty() && !a->state().invisible && item && under->isAncestorOf(item))
-            out.emplace_back(name, a->rect());
-        for (int i = 0; i < a->childCount(); ++i) walk(a->child(i));
-    };
-    walk(QAccessible::queryAccessibleInterface(under->window()));
-    return out;
-}
-
 // The file names of the cells drawn inside the window.
 std::set<QString> cellsOnScreen(QQuickItem* under, QQuickWindow* window) {
     std::set<QString> out;
@@ -485,13 +468,26 @@ std::set<QString> cellsOnScreen(QQuickItem* under, QQuickWindow* window) {
     return out;
 }
 
+// A screen reader starting to listen (Qt tells its activation observers),
+// and stopping at the end of the test.
+struct ScreenReaderListening {
+    explicit ScreenReaderListening(QQmlEngine& engine) {
+        // The views' singleton, made now: it would read Qt's state when first
+        // used, and a test has no platform bridge to turn on.
+        const int type = qmlTypeId("Zarid.Library", 1, 0, "AccessibilityState");
+        EXPECT_NE(engine.singletonInstance<AccessibilityState*>(type), nullptr);
+        QAccessible::setActive(true);
+    }
+    ~ScreenReaderListening() { QAccessible::setActive(false); }
+};
+
 // A filter removes photos from the model; the views keep the cells of the
-// removed photos, and the ones they pool, for later, and none of them may
-// still be announced. In both layouts: only the photos the filter leaves
-// are listed, once each and where their cells are (nor is the kind label
-// of a hidden PNG); clearing the filter lists every photo again. Far down
-// a long folder, in a window made shorter, every cell on the screen is
-// listed, once, and nothing from further away.
+// removed photos, and the ones they pool, for later, and none of them (nor
+// their rating badges) may still be announced. In both layouts: only the
+// photos the filter leaves are listed, once each and where their cells are;
+// clearing the filter lists every photo again. Far down a folder of rated
+// photos, in a window made shorter, every cell on the screen is listed,
+// once, and nothing from further away.
 TEST_F(GalleryQmlTest, AScreenReaderHearsOnlyTheCellsOnShow) {
     const fs::path folder = mkdir("f");
     for (const char* name : {"IMG_0000.jpg", "IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.png", "IMG_0004.jpg",
@@ -504,15 +500,17 @@ TEST_F(GalleryQmlTest, AScreenReaderHearsOnlyTheCellsOnShow) {
     library->ratingStore()->setRating(3, "IMG_0002.jpg");
     library->ratingStore()->setRating(3, "IMG_0005.jpg");
     ASSERT_NE(show(kRoot), nullptr);
-    auto spoken = [&] { return spokenUnder(find("galleryContent")); };
+    const ScreenReaderListening listening(harness.engine());
+    auto spoken = [&] { return test::accessibleShowing(find("galleryContent")); };
     auto names = [&] {
         std::vector<std::string> out;
         for (const auto& said : spoken()) out.push_back(said.first.toStdString());
         std::sort(out.begin(), out.end());
         return out;
     };
-    const std::vector<std::string> all = {"1 star", "3 stars", "3 stars", "IMG_0000.jpg", "IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.png",
-                                          "IMG_0004.jpg", "IMG_0005.jpg", "IMG_0006.jpg", "IMG_0007.jpg"};
+    const std::vector<std::string> all = {"1 star",       "3 stars",      "3 stars",      "IMG_0000.jpg",
+                                          "IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.png", "IMG_0004.jpg",
+                                          "IMG_0005.jpg", "IMG_0006.jpg", "IMG_0007.jpg"};
     for (const char* mode : {"grid", "justified"}) {
         SCOPED_TRACE(mode);
         layout->setGridMode(mode);
@@ -543,27 +541,37 @@ TEST_F(GalleryQmlTest, AScreenReaderHearsOnlyTheCellsOnShow) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return names() == all; }));
     }
 
-    listFakePhotos(400);
+    const fs::path many = mkdir("many");
+    for (int i = 100; i < 190; ++i) writePhoto(many / ("IMG_0" + std::to_string(i) + ".jpg"));
+    sources->openFolder(many);
+    settle();
+    for (const fs::path& photo : library->imageURLs()) library->ratingStore()->setRating(2, photo.filename().string());
+    settle();
     for (const char* mode : {"grid", "justified"}) {
         SCOPED_TRACE(mode);
         window()->resize(1000, 700);
         layout->setGridMode(mode);
         ASSERT_TRUE(QTest::qWaitFor([&] { return find("cell0") != nullptr; }));
         QQuickItem* view = find(mode == std::string("grid") ? "standardGrid" : "justifiedList");
-        for (const double y : {400.0, 800.0, 1600.0, 3200.0}) {
-            view->setProperty("contentY", y);
+        const double end = view->property("contentHeight").toDouble() - view->height();
+        for (const double y : {400.0, 800.0, 1600.0, 2400.0}) {
+            view->setProperty("contentY", std::min(y, end));
             (void)grab();
         }
         window()->resize(1000, 350);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() < 400; }));
         (void)grab();
-        // Rows just beyond the edges are built ahead; nothing further away.
-        const QRect near = QRect(window()->mapToGlobal(QPoint(0, 0)), window()->size()).adjusted(0, -400, 0, 400);
+        // A row beyond each edge is built ahead (the justified list's cache
+        // buffer); nothing further away.
+        const QRect near = QRect(window()->mapToGlobal(QPoint(0, 0)), window()->size()).adjusted(0, -600, 0, 600);
         std::set<QString> listed;
+        int badges = 0;
         for (const auto& [name, rect] : spoken()) {
             EXPECT_TRUE(near.contains(rect)) << name.toStdString() << " at " << rect.y();
-            EXPECT_TRUE(listed.insert(name).second) << name.toStdString() << " twice";
+            if (name == "2 stars") ++badges;
+            else EXPECT_TRUE(listed.insert(name).second) << name.toStdString() << " twice";
         }
+        EXPECT_EQ(badges, static_cast<int>(listed.size()));
         const std::set<QString> drawn = cellsOnScreen(view, window());
         EXPECT_GE(drawn.size(), 5u);
         for (const QString& name : drawn) EXPECT_TRUE(listed.count(name)) << name.toStdString() << " is not listed";
