@@ -59,6 +59,7 @@ Item {
 
         delegate: RecipeCard {
             id: card
+            required property int index
             required property string authorAvatarURL
             required property string brandChip
             required property bool isOwn
@@ -66,6 +67,14 @@ Item {
 
             width: root.columnWidth
             height: root.columnWidth * 1.5
+            // Cards the grid keeps without showing them stay visible to Qt,
+            // so a screen reader would hear their buttons: one whose recipe a
+            // search or filter removed (index -1 until taken back) is hidden;
+            // pooled ones while a screen reader listens.
+            property bool pooled: false
+            visible: index >= 0 && !(pooled && AccessibilityState.active)
+            GridView.onPooled: card.pooled = true
+            GridView.onReused: card.pooled = false
             // recipeID, name, author, authorUserID, favoriteCount,
             // isFavourite and isInCompare come from the roles of the same names.
             cameraBrand: brandChip

@@ -588,6 +588,40 @@ Item {
     QSettings().remove("recipeDetailShowSimilar");
 }
 
+// A search removes recipes from the grid's model; the grid keeps the removed
+// cards for later, and none of their buttons may still be announced: only
+// the found recipe's, inside its card; every card's again once cleared.
+TEST_F(RecipesViewTest, AScreenReaderHearsOnlyTheCardsOnShow) {
+    build({fujiRecipe(1), fujiRecipe(2), fujiRecipe(3), fujiRecipe(4), fujiRecipe(5)});
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return cardCount() == 5; }));
+    auto favourites = [&] {
+        std::vector<std::string> out;
+        for (const auto& said : accessibleShowing(findItem(view, "recipeGrid")))
+            if (said.first.endsWith(" to favourites")) out.push_back(said.first.toStdString());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::vector<std::string> all;
+    for (int i = 1; i <= 5; ++i) all.push_back("Add Recipe " + std::to_string(i) + " to favourites");
+    EXPECT_EQ(favourites(), all);
+    browser->setSearchText("Recipe 3");
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return cardCount() == 1; }));
+    (void)root->window()->grabWindow();
+    EXPECT_EQ(favourites(), std::vector<std::string>{"Add Recipe 3 to favourites"});
+    QQuickItem* card = shown("cardArea");
+    ASSERT_NE(card, nullptr);
+    const QRect inside = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()))
+                             .toAlignedRect()
+                             .translated(root->window()->mapToGlobal(QPoint(0, 0)))
+                             .adjusted(-2, -2, 2, 2);
+    for (const auto& [name, rect] : accessibleShowing(findItem(view, "recipeGrid")))
+        EXPECT_TRUE(inside.contains(rect)) << name.toStdString();
+    browser->setSearchText("");
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return cardCount() == 5; }));
+    (void)root->window()->grabWindow();
+    EXPECT_EQ(favourites(), all);
+}
+
 } // namespace
 } // namespace zarid
 

@@ -14,8 +14,8 @@
 #include "LibraryQmlFixture.hpp"
 #include "core/Log.hpp"
 #include "library/views/GalleryFirstScreen.hpp"
-#include "library/views/AccessibilityState.hpp"
 #include "library/views/ThumbnailCellItem.hpp"
+#include "ui/AccessibilityState.hpp"
 #include "library/views/DownloadFromiCloudViewModel.hpp"
 #include "library/views/SplitByDateViewModel.hpp"
 #include "library/views/SplitRecoveryViewModel.hpp"
@@ -474,7 +474,7 @@ struct ScreenReaderListening {
     explicit ScreenReaderListening(QQmlEngine& engine) {
         // The views' singleton, made now: it would read Qt's state when first
         // used, and a test has no platform bridge to turn on.
-        const int type = qmlTypeId("Zarid.Library", 1, 0, "AccessibilityState");
+        const int type = qmlTypeId("Zarid.Ui", 1, 0, "AccessibilityState");
         EXPECT_NE(engine.singletonInstance<AccessibilityState*>(type), nullptr);
         QAccessible::setActive(true);
     }

@@ -1,4 +1,4 @@
-#include "library/views/AccessibilityState.hpp"
+#include "ui/AccessibilityState.hpp"
 
 namespace zarid {
 

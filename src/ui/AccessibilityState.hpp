@@ -1,8 +1,8 @@
 #pragma once
 // Whether an assistive technology (a screen reader) is listening, for QML
-// (the singleton `AccessibilityState`). Views hide the delegates they keep
-// in reserve only then: Qt announces every visible item, culled or not, and
-// hiding them on every scroll would cost frame time for nobody.
+// (the singleton `AccessibilityState` of Zarid.Ui). Views hide the delegates
+// they keep in reserve only then: Qt announces every visible item, culled or
+// not, and hiding them on every scroll would cost frame time for nobody.
 #include <QAccessible>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
