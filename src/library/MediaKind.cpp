@@ -74,4 +74,16 @@ const char* mediaKindName(MediaKind kind) {
     return "";
 }
 
+const char* mediaKindLabel(MediaKind kind) {
+    switch (kind) {
+    case MediaKind::jpeg: return "";
+    case MediaKind::heic: return "HEIC";
+    case MediaKind::raw: return "RAW";
+    case MediaKind::png: return "PNG";
+    case MediaKind::tiff: return "TIFF";
+    case MediaKind::video: return "VIDEO";
+    }
+    return "";
+}
+
 } // namespace zarid

@@ -32,4 +32,8 @@ inline bool isEditable(std::optional<MediaKind> kind) { return kind == MediaKind
 
 const char* mediaKindName(MediaKind kind);
 
+// The kind as the interface names it: "HEIC", "RAW", "PNG", "TIFF",
+// "VIDEO"; empty for JPEG, the kind that needs no label.
+const char* mediaKindLabel(MediaKind kind);
+
 } // namespace zarid

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <memory>
 
+#include "library/MediaKind.hpp"
 #include "ui/Theme.hpp"
 
 namespace zarid {
@@ -165,11 +166,8 @@ void ThumbnailCellItem::setHovered(bool hovered) {
 }
 
 QString ThumbnailCellItem::kindLabel() const {
-    if (kind_ == QLatin1String("heic")) return QStringLiteral("HEIC");
-    if (kind_ == QLatin1String("raw")) return QStringLiteral("RAW");
-    if (kind_ == QLatin1String("png")) return QStringLiteral("PNG");
-    if (kind_ == QLatin1String("tiff")) return QStringLiteral("TIFF");
-    if (kind_ == QLatin1String("video")) return QStringLiteral("VIDEO");
+    for (MediaKind k : {MediaKind::heic, MediaKind::raw, MediaKind::png, MediaKind::tiff, MediaKind::video})
+        if (kind_ == QLatin1String(mediaKindName(k))) return QString::fromLatin1(mediaKindLabel(k));
     return {};
 }
 

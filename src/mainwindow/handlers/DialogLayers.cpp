@@ -35,16 +35,7 @@ std::string ApplyCompletionSummary::message() const {
 }
 
 std::string mediaKindText(std::optional<MediaKind> kind) {
-    if (!kind) return "This format";
-    switch (*kind) {
-    case MediaKind::heic: return "HEIC";
-    case MediaKind::raw: return "RAW";
-    case MediaKind::png: return "PNG";
-    case MediaKind::tiff: return "TIFF";
-    case MediaKind::video: return "VIDEO";
-    case MediaKind::jpeg: break;
-    }
-    return "This format";
+    return kind && *kind != MediaKind::jpeg ? mediaKindLabel(*kind) : "This format";
 }
 
 AlertContent deleteImagesAlert(std::int64_t count) {
