@@ -8,9 +8,6 @@
 #include "library/LibraryFileOps.hpp"
 #include "library/MediaKind.hpp"
 #include "library/services/TerminationFlush.hpp"
-#include "editor/PendingEdit.hpp"
-#include "editor/UndoableState.hpp"
-#include "editor/services/UndoHistory.hpp"
 #include "library/services/ThumbnailCache.hpp"
 #include "core/StartupTimeline.hpp"
 
@@ -19,23 +16,9 @@ namespace zarid {
 namespace {
 constexpr const char* kLog = "MainView";
 namespace fs = std::filesystem;
-constexpr const char* kNavigationLog = "Navigation";
 std::filesystem::path fp(const QString& s) { return std::filesystem::path(s.toStdString()); }
 QString qs(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
-// The kind named in the "Can't edit this file" alert.
-QString nonEditableKindText(std::optional<MediaKind> kind) {
-    if (!kind) return QStringLiteral("This format");
-    switch (*kind) {
-    case MediaKind::heic: return QStringLiteral("HEIC");
-    case MediaKind::raw: return QStringLiteral("RAW");
-    case MediaKind::png: return QStringLiteral("PNG");
-    case MediaKind::tiff: return QStringLiteral("TIFF");
-    case MediaKind::video: return QStringLiteral("VIDEO");
-    case MediaKind::jpeg: break;
-    }
-    return QStringLiteral("This format");
-}
 } // namespace
 
 AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), options_(options) {
@@ -97,15 +80,6 @@ AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), 
     templateOptions.document = &document_;
     templateOptions.library = library_.get();
     templateState_ = new TemplateState(templateOptions, this);
-    connect(&document_, &ImageDocument::imageChanged, this, &AppViewModel::documentImageChanged);
-    // Every undoable change of the open photo's edit goes to the sidecar.
-    connect(session_, &EditorSession::editStateChanged, this, [this] {
-        const EditState& state = session_->editState();
-        const UndoableState now = UndoableState::snapshot(state);
-        if (now == lastUndoable_) return;
-        lastUndoable_ = now;
-        storePendingEdit();
-    });
     connect(library_.get(), &PhotoLibrary::selectedImageChanged, this, [this] {
         if (openOnSelection_.isEmpty() || library_->selectedImagePath() != openOnSelection_) return;
         openOnSelection_.clear();
@@ -153,98 +127,20 @@ void AppViewModel::openImage(qint64 actualIndex) {
         mainView_->openImage(actualIndex);
         return;
     }
+    // No window yet (behind the sign-in): the photo is only selected.
     library_->clearSelection();
     library_->selectImage(actualIndex);
-    const auto selected = library_->selectedImageURL();
-    if (!selected) return;
-    if (!isEditable(mediaKindOf(*selected))) {
-        raiseNonEditableAlert(*selected);
-        return;
-    }
-    loadSelectedImage();
-    setEditorOpen(true);
 }
 
-void AppViewModel::navigateEditor(qint64 actualIndex) {
-    if (mainView_) {
-        mainView_->navigateEditor(actualIndex);
-        return;
-    }
-    const auto& urls = library_->imageURLs();
-    if (actualIndex < 0 || actualIndex >= static_cast<qint64>(urls.size())) return;
-    const auto& file = urls[static_cast<std::size_t>(actualIndex)];
-    if (!isEditable(mediaKindOf(file))) {
-        raiseNonEditableAlert(file);
-        return;
-    }
-    flushSidecar();
-    library_->selectImage(actualIndex);
-    loadSelectedImage();
-}
 
-void AppViewModel::closeEditor() {
-    if (!editorOpen_) return;
-    flushSidecar();
-    setEditorOpen(false);
-}
 
-void AppViewModel::setEditorOpen(bool open) {
-    if (open == editorOpen_) return;
-    editorOpen_ = open;
-    log::info(kLog, std::string("mode: ") + (open ? "editor" : "library"));
-    emit editorOpenChanged();
-}
 
-void AppViewModel::flushSidecar() { library_->ratingStore()->flush(); }
 
-void AppViewModel::raiseNonEditableAlert(const std::filesystem::path& file) {
-    showAlert(QStringLiteral("Can't edit this file"),
-              QStringLiteral("The zarid editor works with JPEG files only. ") + nonEditableKindText(mediaKindOf(file)) +
-                  QStringLiteral(" files can be previewed and rated in the library."));
-}
 
-void AppViewModel::loadSelectedImage() {
-    const auto selected = library_->selectedImageURL();
-    if (!selected) {
-        log::info(kNavigationLog, "loadSelectedImage: selectedURL=nil \xE2\x80\x94 skipped");
-        return;
-    }
-    log::debug(kNavigationLog, "loadSelectedImage: " + log::priv(selected->filename().string()));
-    session_->undoHistory()->clear();
-    document_.load(QUrl::fromLocalFile(qs(*selected)));
-}
 
-void AppViewModel::documentImageChanged() {
-    if (mainView_) return;
-    if (!document_.hasImage() || document_.fileURL() == lastLoadedDocumentURL_) return;
-    // A newly opened photo: its pending edit from the folder's sidecar, or
-    // the untouched photo.
-    lastLoadedDocumentURL_ = document_.fileURL();
-    const auto name = fp(document_.fileURL().toLocalFile()).filename().string();
-    const auto& edits = library_->ratingStore()->pendingEdits();
-    const auto found = edits.find(name);
-    const QSize size = document_.imageSize();
-    const EditState state =
-        PendingEdit::forPhoto(size.width(), size.height(), found != edits.end() ? &found->second : nullptr);
-    suppressAutoSave_ = true;
-    session_->startPhoto(state);
-    suppressAutoSave_ = false;
-}
-
-void AppViewModel::storePendingEdit() {
-    if (mainView_) return;
-    if (suppressAutoSave_ || !editorOpen_) return;
-    const auto selected = library_->selectedImageURL();
-    if (!selected || QUrl::fromLocalFile(qs(*selected)) != document_.fileURL()) return;
-    const EditState& state = session_->editState();
-    std::optional<PendingEdit> edit;
-    if (state.hasEdits()) edit = PendingEdit::from(state, Date::now());
-    library_->ratingStore()->setPendingEdit(edit, selected->filename().string(), false);
-}
 
 MainView* AppViewModel::createMainView(QObject* owner, QObject* recipeStore) {
     startup::mark("signed-in content created");
-    setEditorOpen(false);
     MainView::Services s;
     s.library = library_.get();
     s.document = &document_;

@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "editor/services/EditorCommands.hpp"
-#include "editor/UndoableState.hpp"
 #include "editor/services/EditorSession.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "library/services/FolderOperations.hpp"
@@ -80,7 +79,7 @@ public:
     PreviewPanelViewModel* preview() const { return preview_; }
     bool audioEnabled() const { return options_.audioEnabled; }
     bool editorOpen() const {
-        return mainView_ ? mainView_->viewMode() == MainView::ViewMode::editor : editorOpen_;
+        return mainView_ && mainView_->viewMode() == MainView::ViewMode::editor;
     }
     EditorSession* session() const { return session_; }
     EditorCommands* editorCommands() const { return commands_; }
@@ -102,16 +101,11 @@ public:
     Q_INVOKABLE void chooseFolder(); // Ctrl+O
     Q_INVOKABLE void dismissAlert();
 
-    // The gallery's double click and Return: selects the photo (by its index
-    // in the unfiltered listing) and opens a JPEG in the editor; another kind
-    // stays selected and raises "Can't edit this file".
-    Q_INVOKABLE void openImage(qint64 actualIndex);
-    // The filmstrip: another JPEG of the listing into the open editor, after
-    // the folder's sidecar is written; another kind raises the alert and the
-    // open photo stays. An index outside the listing does nothing.
-    Q_INVOKABLE void navigateEditor(qint64 actualIndex);
-    // Back to the library (the sidecar is written first).
-    Q_INVOKABLE void closeEditor();
+    // The gallery's double click and Return: the window opens the photo
+    // (by its index in the unfiltered listing) in the editor, or raises
+    // "Can't edit this file" for another kind. Without a window (behind the
+    // sign-in) the photo is only selected.
+    void openImage(qint64 actualIndex);
 
     // The signed-in main window's state, owned by `owner` (the signed-in
     // content, gone at sign-out). While it lives it holds the editor: the
@@ -133,13 +127,6 @@ public slots:
 
 private:
     void showAlert(const QString& title, const QString& message);
-    void raiseNonEditableAlert(const std::filesystem::path& file);
-    void flushSidecar();
-    void loadSelectedImage();
-    void documentImageChanged();
-    void setEditorOpen(bool open);
-    // The open photo's edit into the folder's sidecar (a delayed save).
-    void storePendingEdit();
 
     Options options_;
     std::unique_ptr<QSettings> ownSettings_;
@@ -164,10 +151,6 @@ private:
     EditorSession* session_ = nullptr;
     EditorCommands* commands_ = nullptr;
     TemplateState* templateState_ = nullptr;
-    bool editorOpen_ = false;
-    QUrl lastLoadedDocumentURL_;
-    UndoableState lastUndoable_;
-    bool suppressAutoSave_ = false;
     // A photo given at launch opens in the editor once its folder lists it.
     QString openOnSelection_;
 };
