@@ -352,6 +352,7 @@ ThumbnailCache::Options cacheOptions(DiskThumbnailStore& store) {
 // files' pages dropped. Warm: the store filled by an earlier run, a new cache
 // (as in a new process).
 void firstScreen(benchmark::State& state, bool warm, bool viaGallery) {
+    app(); // the cache alone runs in a process set up as the application's (its heap tuned)
     const fs::path folder = folderOf(1000);
     const auto files = listing(folder, 1000);
     const fs::path store = benchDir() / (warm ? "store-warm" : "store-cold");

@@ -172,6 +172,20 @@ std::optional<JpegInfo> readJpegInfo(std::string_view bytes)
 
 namespace {
 
+// Packed RGBA pixels scaled so the longest side is `pixelSize` (area filter);
+// the caller has checked that they are larger.
+ThumbnailImage fitPixels(const std::uint8_t* pixels, int width, int height, bool alpha, int pixelSize)
+{
+    const double s = static_cast<double>(pixelSize) / std::max(width, height);
+    const int w = width >= height ? pixelSize : std::max(1, static_cast<int>(std::lround(width * s)));
+    const int h = height >= width ? pixelSize : std::max(1, static_cast<int>(std::lround(height * s)));
+    ThumbnailImage out = ThumbnailImage::allocate(w, h, alpha);
+    const cv::Mat src(height, width, CV_8UC4, const_cast<std::uint8_t*>(pixels));
+    cv::Mat dst(h, w, CV_8UC4, out.pixels.data());
+    cv::resize(src, dst, dst.size(), 0, 0, cv::INTER_AREA);
+    return out;
+}
+
 // Decodes at the DCT scale, fits the longest side into `pixelSize` (area
 // filter), converts to sRGB from the embedded profile and orients.
 std::optional<ThumbnailImage> decodeJpegScaled(std::string_view bytes, const JpegInfo& info, tjscalingfactor scale, int pixelSize,
@@ -186,14 +200,20 @@ std::optional<ThumbnailImage> decodeJpegScaled(std::string_view bytes, const Jpe
     } else {
         const int w = TJSCALED(info.width, scale);
         const int h = TJSCALED(info.height, scale);
-        ThumbnailImage image = ThumbnailImage::allocate(w, h);
+        const std::size_t bytesNeeded = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+        // Pixels that are fitted afterwards are decoded into scratch memory:
+        // only the fitted picture is kept.
+        const bool fitted = pixelSize > 0 && std::max(w, h) > pixelSize;
+        scratch::Buffer scaled = fitted ? scratch::take(bytesNeeded) : scratch::Buffer();
+        ThumbnailImage image = scaled ? ThumbnailImage{} : ThumbnailImage::allocate(w, h);
+        std::uint8_t* pixels = scaled ? scaled.data() : image.pixels.data();
+        if (scaled) std::memset(pixels, 255, bytesNeeded); // rows a damaged scan leaves undecoded
         const int rc = tjDecompress2(decompressor(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     static_cast<unsigned long>(bytes.size()), image.pixels.data(), w, 0, h, TJPF_RGBX,
-                                     TJFLAG_FASTDCT);
+                                     static_cast<unsigned long>(bytes.size()), pixels, w, 0, h, TJPF_RGBX, TJFLAG_FASTDCT);
         // A warning (for example a truncated scan) still gives the rows that
         // could be decoded, as a partial thumbnail.
         if (rc != 0 && tjGetErrorCode(decompressor()) != TJERR_WARNING) return std::nullopt;
-        decoded = std::move(image);
+        decoded = scaled ? fitPixels(pixels, w, h, false, pixelSize) : std::move(image);
     }
     if (!decoded) return std::nullopt;
     ThumbnailImage image = fitLongestSide(std::move(*decoded), pixelSize);
@@ -249,14 +269,7 @@ ThumbnailImage fitLongestSide(ThumbnailImage image, int pixelSize)
 {
     const int longest = std::max(image.width, image.height);
     if (image.empty() || pixelSize <= 0 || longest <= pixelSize) return image;
-    const double s = static_cast<double>(pixelSize) / longest;
-    const int w = image.width >= image.height ? pixelSize : std::max(1, static_cast<int>(std::lround(image.width * s)));
-    const int h = image.height >= image.width ? pixelSize : std::max(1, static_cast<int>(std::lround(image.height * s)));
-    ThumbnailImage out = ThumbnailImage::allocate(w, h, image.hasAlpha);
-    const cv::Mat src(image.height, image.width, CV_8UC4, image.pixels.data());
-    cv::Mat dst(h, w, CV_8UC4, out.pixels.data());
-    cv::resize(src, dst, dst.size(), 0, 0, cv::INTER_AREA);
-    return out;
+    return fitPixels(image.pixels.data(), image.width, image.height, image.hasAlpha, pixelSize);
 }
 
 ThumbnailImage applyExifOrientation(ThumbnailImage image, int orientation)
@@ -355,27 +368,67 @@ std::optional<ThumbnailImage> decodeStoredThumbnail(std::string_view bytes)
     return image;
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& file)
+namespace {
+
+// An open regular file's size, or none (the descriptor is closed then).
+// Files are opened without blocking: opening a FIFO named like a photo would
+// otherwise wait for a writer for ever.
+std::optional<std::size_t> openedFileSize(int fd)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd < 0) return std::nullopt;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
         ::close(fd);
         return std::nullopt;
     }
-    std::string data;
-    data.resize(static_cast<std::size_t>(st.st_size));
+    return static_cast<std::size_t>(st.st_size);
+}
+
+// Reads up to `size` bytes into `out` and closes the descriptor; answers the
+// bytes read (fewer when the file shrank meanwhile).
+std::size_t readAndClose(int fd, char* out, std::size_t size)
+{
     std::size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t r = ::read(fd, data.data() + got, data.size() - got);
+    while (got < size) {
+        const ssize_t r = ::read(fd, out + got, size - got);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         got += static_cast<std::size_t>(r);
     }
     ::close(fd);
-    data.resize(got);
+    return got;
+}
+
+} // namespace
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const auto size = openedFileSize(fd);
+    if (!size) return std::nullopt;
+    std::string data;
+    data.resize(*size);
+    data.resize(readAndClose(fd, data.data(), data.size()));
     return data;
+}
+
+std::optional<ScratchFile> readWholeFileToScratch(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const auto size = openedFileSize(fd);
+    if (!size) return std::nullopt;
+    ScratchFile out;
+    if (*size == 0) {
+        ::close(fd);
+        return out;
+    }
+    out.buffer = scratch::take(*size);
+    if (!out.buffer) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    out.size = readAndClose(fd, reinterpret_cast<char*>(out.buffer.data()), *size);
+    return out;
 }
 
 } // namespace zarid

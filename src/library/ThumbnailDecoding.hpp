@@ -5,6 +5,7 @@
 // HEIC/HEIF through libheif, RAW through libraw (embedded preview when large
 // enough, else a half-size decode), video posters through FFmpeg. PNG and TIFF
 // are read by the services layer (Qt image readers).
+#include "core/ScratchMemory.hpp"
 #include "library/ThumbnailImage.hpp"
 
 #include <atomic>
@@ -76,5 +77,14 @@ std::optional<ThumbnailImage> decodeStoredThumbnail(std::string_view bytes);
 
 // The whole file, or none.
 std::optional<std::string> readWholeFile(const std::filesystem::path& file);
+
+// A file read whole into scratch memory, for bytes only decoded and dropped.
+struct ScratchFile {
+    scratch::Buffer buffer;
+    std::size_t size = 0;
+    std::string_view bytes() const { return {reinterpret_cast<const char*>(buffer.data()), size}; }
+};
+// The whole file (a regular file), or none.
+std::optional<ScratchFile> readWholeFileToScratch(const std::filesystem::path& file);
 
 } // namespace zarid

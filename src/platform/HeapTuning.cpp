@@ -1,5 +1,7 @@
 #include "platform/HeapTuning.hpp"
 
+#include "core/ScratchMemory.hpp"
+
 #include <cstdlib> // defines __GLIBC__ on glibc
 
 #if defined(__GLIBC__)
@@ -16,6 +18,7 @@ void tuneForLargeBuffers() {
 }
 
 void returnFreedMemory() {
+    scratch::releaseIdle();
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif

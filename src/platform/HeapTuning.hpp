@@ -15,8 +15,9 @@ namespace zarid::platform::heap {
 // before threads allocate.
 void tuneForLargeBuffers();
 
-// Gives freed heap pages back to the system (malloc_trim). It walks every
-// arena under its lock: call it off the GUI thread, after a burst of work.
+// Gives freed heap pages and idle scratch blocks (core/ScratchMemory) back to
+// the system (malloc_trim). It walks every arena under its lock: call it off
+// the GUI thread, after a burst of work.
 void returnFreedMemory();
 
 } // namespace zarid::platform::heap

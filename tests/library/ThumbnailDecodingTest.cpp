@@ -19,6 +19,8 @@ extern "C" {
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace zarid {
 namespace {
 
@@ -190,6 +192,47 @@ TEST(ThumbnailDecoding, NotAJpegGivesNothing)
     EXPECT_FALSE(decodeJpegThumbnail("", 150));
     EXPECT_FALSE(decodeJpegThumbnail("\xFF\xD8\xFF\xE0 broken", 150));
     EXPECT_FALSE(readJpegInfo("PNG not jpeg"));
+}
+
+// Both whole-file readers answer regular files only, and never wait: a FIFO
+// named like a photo would block a decode thread until a writer came.
+TEST(ThumbnailDecoding, WholeFileReadersTakeOnlyRegularFiles)
+{
+    test::TempDir dir;
+    const fs::path photo = dir.path() / "photo.jpg";
+    const std::string bytes = test::encodeJpeg(test::twoHalves(64, 48, kRed, kBlue));
+    test::writeFile(photo, bytes);
+    test::writeFile(dir.path() / "empty.jpg", "");
+    fs::create_directory(dir.path() / "folder.jpg");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.jpg").c_str(), 0600), 0);
+
+    const struct {
+        const char* name;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"photo.jpg", bytes},
+        {"empty.jpg", std::string()},
+        {"missing.jpg", std::nullopt},
+        {"folder.jpg", std::nullopt},
+        {"pipe.jpg", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = dir.path() / c.name;
+        EXPECT_EQ(readWholeFile(file), c.expected) << c.name;
+        const auto scratch = readWholeFileToScratch(file);
+        ASSERT_EQ(scratch.has_value(), c.expected.has_value()) << c.name;
+        if (scratch) {
+            EXPECT_EQ(std::string(scratch->bytes()), *c.expected) << c.name;
+        }
+    }
+    // Decoded from scratch memory as from its own copy.
+    const auto scratch = readWholeFileToScratch(photo);
+    ASSERT_TRUE(scratch);
+    const auto image = decodeJpegThumbnail(scratch->bytes(), 32);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 32);
+    EXPECT_TRUE(test::near(test::pixelAt(*image, 2, 12), kRed));
+    EXPECT_TRUE(test::near(test::pixelAt(*image, 29, 12), kBlue));
 }
 
 TEST(ThumbnailDecoding, HeicThroughLibheifWithItsRotation)

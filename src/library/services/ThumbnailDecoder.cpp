@@ -21,12 +21,12 @@ constexpr std::string_view kCategory = "ThumbnailCache";
 
 QImage jpegThumbnail(const std::filesystem::path& file, int pixelSize)
 {
-    const auto bytes = readWholeFile(file);
-    if (!bytes) {
+    const auto read = readWholeFileToScratch(file);
+    if (!read) {
         log::error(kCategory, "Failed to create image source for " + log::priv(file.filename().string()));
         return {};
     }
-    if (auto image = decodeJpegThumbnail(*bytes, pixelSize)) return toQImage(std::move(*image));
+    if (auto image = decodeJpegThumbnail(read->bytes(), pixelSize)) return toQImage(std::move(*image));
     return {};
 }
 
