@@ -14,8 +14,11 @@ namespace {
 // Blocks are mapped in whole mebibytes, so files of nearly the same size
 // share them.
 constexpr std::size_t kGranule = std::size_t(1) << 20;
-// At most this many blocks wait unused; beyond, a block given back is unmapped.
+// At most this many blocks and bytes wait unused; beyond, a block given back
+// is unmapped. Enough for a screen of decodes (four files of 10 MB and their
+// scaled pixels at once); a larger preview's blocks go back to the system.
 constexpr std::size_t kMaxIdleBlocks = 16;
+constexpr std::size_t kMaxIdleBytes = std::size_t(64) << 20;
 
 struct Block {
     std::uint8_t* data;
@@ -25,6 +28,7 @@ struct Block {
 struct Pool {
     std::mutex mutex;
     std::vector<Block> idle;
+    std::size_t idleBytes = 0;
 };
 
 Pool& pool() {
@@ -60,8 +64,9 @@ void Buffer::giveBack() {
     Pool& p = pool();
     {
         std::lock_guard lock(p.mutex);
-        if (p.idle.size() < kMaxIdleBlocks) {
+        if (p.idle.size() < kMaxIdleBlocks && p.idleBytes + block.capacity <= kMaxIdleBytes) {
             p.idle.push_back(block);
+            p.idleBytes += block.capacity;
             return;
         }
     }
@@ -82,6 +87,7 @@ Buffer take(std::size_t bytes) {
             out.data_ = best->data;
             out.capacity_ = best->capacity;
             out.size_ = bytes;
+            p.idleBytes -= best->capacity;
             p.idle.erase(best);
             return out;
         }
@@ -103,6 +109,7 @@ std::size_t releaseIdle() {
         Pool& p = pool();
         std::lock_guard lock(p.mutex);
         blocks.swap(p.idle);
+        p.idleBytes = 0;
     }
     std::size_t bytes = 0;
     for (const Block& b : blocks) {
@@ -115,9 +122,7 @@ std::size_t releaseIdle() {
 std::size_t idleBytes() {
     Pool& p = pool();
     std::lock_guard lock(p.mutex);
-    std::size_t bytes = 0;
-    for (const Block& b : p.idle) bytes += b.capacity;
-    return bytes;
+    return p.idleBytes;
 }
 
 } // namespace zarid::scratch

@@ -67,13 +67,22 @@ TEST_F(ScratchMemory, AMovedBlockIsGivenBackOnce) {
     EXPECT_EQ(idleBytes(), 3 * kMiB);
 }
 
+// Idle blocks are bounded in number and in bytes: a block over either bound
+// goes back to the system at once.
 TEST_F(ScratchMemory, TheIdleBlocksAreBounded) {
     {
         std::vector<Buffer> many;
         for (int i = 0; i < 40; ++i) many.push_back(take(kMiB));
     }
-    EXPECT_LE(idleBytes(), 16 * kMiB);
-    EXPECT_GT(idleBytes(), 0u);
+    EXPECT_EQ(idleBytes(), 16 * kMiB);
+    releaseIdle();
+    {
+        Buffer first = take(40 * kMiB);
+        Buffer second = take(30 * kMiB);
+    } // the second goes back first; with the first, 70 MiB would be over 64
+    EXPECT_EQ(idleBytes(), 30 * kMiB);
+    { Buffer huge = take(100 * kMiB); }
+    EXPECT_EQ(idleBytes(), 30 * kMiB);
 }
 
 TEST_F(ScratchMemory, NothingIsAskedForNothing) {
