@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include "AccountTestSupport.hpp"
 #include "account/AccountSettingsModel.hpp"
@@ -105,6 +106,9 @@ Item {
         }
     }
     void click(const char* name) {
+        // Rows made since the last frame are placed only when the window
+        // polishes (as it does before drawing, so before any real click).
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(root->window()));
         QQuickItem* item = find(name);
         ASSERT_NE(item, nullptr);
         reveal(item);
