@@ -5,6 +5,7 @@
 #include <QtConcurrent>
 
 #include "core/Log.hpp"
+#include "core/ScratchMemory.hpp"
 #include "library/services/ThumbnailDecoder.hpp"
 
 namespace zarid {
@@ -22,6 +23,10 @@ PreviewLoader::~PreviewLoader() { pool_.waitForDone(); }
 
 QImage PreviewLoader::decodePreviewImage(const std::filesystem::path& file) {
     QImage image = decodeThumbnail(file, kMaxPixels);
+    // A preview's scratch blocks (the file, and its pixels at half or full
+    // scale: tens of MB) are not kept waiting for the next one, which may
+    // never come; thumbnail decodes map what they need again.
+    scratch::releaseIdle();
     const std::string name = log::priv(file.filename().string());
     if (image.isNull()) log::error(kLog, "Failed to create thumbnail for preview: " + name);
     return image;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/ScratchMemory.hpp"
 #include "library/views/GalleryViewModel.hpp"
 #include "library/views/LibraryLayoutSettings.hpp"
 #include "library/views/PreviewPanelViewModel.hpp"
@@ -59,6 +60,7 @@ TEST(PreviewLoader, DecodesAtMost1600PixelsOrientedInSrgb) {
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.height(), 1600);
     EXPECT_EQ(image.width(), 800);
+    EXPECT_EQ(scratch::idleBytes(), 0u); // the full-scale pixels were not kept
     EXPECT_TRUE(!image.colorSpace().isValid() || image.colorSpace() == QColorSpace(QColorSpace::SRgb));
     test::writeFile(dir / "broken.jpg", "not a jpeg");
     EXPECT_TRUE(PreviewLoader::decodePreviewImage(dir / "broken.jpg").isNull());
