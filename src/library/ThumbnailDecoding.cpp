@@ -370,18 +370,24 @@ std::optional<ThumbnailImage> decodeStoredThumbnail(std::string_view bytes)
 
 namespace {
 
-// An open regular file's size, or none (the descriptor is closed then).
-// Files are opened without blocking: opening a FIFO named like a photo would
-// otherwise wait for a writer for ever.
-std::optional<std::size_t> openedFileSize(int fd)
+struct OpenedFile {
+    int fd;
+    std::size_t size;
+};
+
+// A regular file opened for reading with its size, or none. It is opened
+// without blocking: opening a FIFO named like a photo would otherwise wait
+// for a writer for ever.
+std::optional<OpenedFile> openRegularFile(const std::filesystem::path& file)
 {
-    struct stat st {};
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
         ::close(fd);
         return std::nullopt;
     }
-    return static_cast<std::size_t>(st.st_size);
+    return OpenedFile{fd, static_cast<std::size_t>(st.st_size)};
 }
 
 // Reads up to `size` bytes into `out` and closes the descriptor; answers the
@@ -403,31 +409,24 @@ std::size_t readAndClose(int fd, char* out, std::size_t size)
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    const auto size = openedFileSize(fd);
-    if (!size) return std::nullopt;
+    const auto opened = openRegularFile(file);
+    if (!opened) return std::nullopt;
     std::string data;
-    data.resize(*size);
-    data.resize(readAndClose(fd, data.data(), data.size()));
+    data.resize(opened->size);
+    data.resize(readAndClose(opened->fd, data.data(), data.size()));
     return data;
 }
 
 std::optional<ScratchFile> readWholeFileToScratch(const std::filesystem::path& file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    const auto size = openedFileSize(fd);
-    if (!size) return std::nullopt;
+    const auto opened = openRegularFile(file);
+    if (!opened) return std::nullopt;
     ScratchFile out;
-    if (*size == 0) {
-        ::close(fd);
-        return out;
-    }
-    out.buffer = scratch::take(*size);
-    if (!out.buffer) {
-        ::close(fd);
+    if (opened->size > 0 && !(out.buffer = scratch::take(opened->size))) {
+        ::close(opened->fd);
         return std::nullopt;
     }
-    out.size = readAndClose(fd, reinterpret_cast<char*>(out.buffer.data()), *size);
+    out.size = readAndClose(opened->fd, reinterpret_cast<char*>(out.buffer.data()), opened->size);
     return out;
 }
 
