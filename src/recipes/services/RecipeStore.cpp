@@ -452,6 +452,9 @@ void RecipeStore::upsert(const Recipe& recipe) {
 }
 
 void RecipeStore::removeRecipeLocally(Uuid id) {
+    // A refetch asked before the deletion would bring the recipe back when
+    // it answers: the deletion counts as a newer answer than any of them.
+    appliedRefetch_[id] = nextSerial_;
     if (containsID(*custom_, id)) {
         eraseID(mutableCustom(), id);
         emit customRecipesChanged();

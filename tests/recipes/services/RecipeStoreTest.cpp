@@ -419,6 +419,26 @@ TEST_F(RecipeStoreTest, AnOlderRefetchAnswerDoesNotOverwriteANewerOne) {
     EXPECT_EQ(store->publishedRecipes()[0].favoriteCount, 2);
 }
 
+// A recipe deleted elsewhere while a refetch of it (after a change of its
+// row) is on its way: the late answer does not bring it back.
+TEST_F(RecipeStoreTest, ARefetchAnsweredAfterADeletionDoesNotBringTheRecipeBack) {
+    repo->published = {recipe(1), recipe(2)};
+    auto store = makeStore();
+    await(store->load());
+    repo->holdFetch = true;
+    auto refetch = store->refetchRecipe(idOf(1));
+    PostgresChange deletion;
+    deletion.type = PostgresChange::Type::del;
+    deletion.oldRecord = {{"id", idOf(1).toString()}};
+    await(store->handleRecipeChange(deletion));
+    EXPECT_EQ(ids(store->publishedRecipes()), std::vector<int>{2});
+    repo->byID[idOf(1)] = recipe(1); // as the row was when the fetch read it
+    repo->release();
+    await(refetch);
+    EXPECT_EQ(ids(store->publishedRecipes()), std::vector<int>{2});
+    EXPECT_EQ(recipesOnDisk(*store, RecipeStoreFiles::kPublished), std::vector<int>{2});
+}
+
 TEST_F(RecipeStoreTest, SignOutEmptiesOwnListsAndIgnoresALoadBegunBefore) {
     repo->published = {recipe(1)};
     repo->favourites = {idOf(1)};
