@@ -559,6 +559,7 @@ RecipePhotoCache::Diagnostics RecipePhotoCache::diagnostics() const {
         d.decodedCost = decoded_.cost();
         d.decodedCostLimit = decoded_.costLimit();
         d.inflight = inflight_.size();
+        for (const auto& [url, entry] : inflight_) d.inflightWaiters += entry->waiters.size();
         d.downloadsStarted = downloadsStarted_;
     }
     d.downloadPermitsFree = semaphore_.available();

@@ -120,6 +120,7 @@ public:
         std::int64_t decodedCost = 0;
         std::int64_t decodedCostLimit = 0;
         std::size_t inflight = 0;
+        std::size_t inflightWaiters = 0; // requests waiting on those downloads
         int downloadPermitsFree = 0;
         std::size_t downloadsWaiting = 0;
         int downloadsStarted = 0;

@@ -97,7 +97,11 @@ TEST_F(CacheFixture, InvalidationDuringADelayedDownloadStoresNothingAndANewReque
     fault({{"method", "GET"}, {"path", publicPath("a.jpg")}, {"delay_ms", 1500}, {"times", 1}});
     auto first = cache->image(full, 128);
     auto joined = cache->image(full, 256);
-    spinUntil([&] { return cache->diagnostics().downloadsStarted == 1; });
+    // Both requests are handed to the cache's thread; the second must have joined the download first.
+    spinUntil([&] {
+        const auto d = cache->diagnostics();
+        return d.downloadsStarted == 1 && d.inflightWaiters == 2;
+    });
     cache->invalidate(full);
     EXPECT_TRUE(await(first).isNull());
     EXPECT_TRUE(await(joined).isNull());
@@ -145,7 +149,10 @@ TEST_F(CacheFixture, ADiskHitIsServedWhileSixDownloadsHoldThePermits) {
            {"delay_ms", 2500}, {"times", 7}});
     std::vector<QFuture<QImage>> slow;
     for (int i = 0; i < 7; ++i) slow.push_back(cache->image(url("a.jpg", 100 + i, 100 + i), 64));
-    spinUntil([&] { return cache->diagnostics().downloadsStarted == 6; });
+    spinUntil([&] {
+        const auto d = cache->diagnostics();
+        return d.downloadsStarted == 6 && d.downloadsWaiting == 1;
+    });
     auto d = cache->diagnostics();
     EXPECT_EQ(d.downloadPermitsFree, 0);
     EXPECT_EQ(d.downloadsWaiting, 1u); // the seventh waits its turn
