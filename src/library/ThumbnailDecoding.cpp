@@ -1,6 +1,7 @@
 #include "library/ThumbnailDecoding.hpp"
 
 #include "core/Log.hpp"
+#include "library/JpegEighthDecoder.hpp"
 #include "library/JpegHeader.hpp"
 #include "metadata/JpegSegments.hpp"
 
@@ -207,12 +208,17 @@ std::optional<ThumbnailImage> decodeJpegScaled(std::string_view bytes, const Jpe
         scratch::Buffer scaled = fitted ? scratch::take(bytesNeeded) : scratch::Buffer();
         ThumbnailImage image = scaled ? ThumbnailImage{} : ThumbnailImage::allocate(w, h);
         std::uint8_t* pixels = scaled ? scaled.data() : image.pixels.data();
-        if (scaled) std::memset(pixels, 255, bytesNeeded); // rows a damaged scan leaves undecoded
-        const int rc = tjDecompress2(decompressor(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     static_cast<unsigned long>(bytes.size()), pixels, w, 0, h, TJPF_RGBX, TJFLAG_FASTDCT);
-        // A warning (for example a truncated scan) still gives the rows that
-        // could be decoded, as a partial thumbnail.
-        if (rc != 0 && tjGetErrorCode(decompressor()) != TJERR_WARNING) return std::nullopt;
+        // At one eighth the DC coefficients are the picture; camera files
+        // take the quick walk past the rest, anything else the full decoder.
+        const bool eighth = scale.num * 8 == scale.denom;
+        if (!eighth || jpegeighth::decode(bytes, pixels, w, h) != jpegeighth::Result::Decoded) {
+            std::memset(pixels, 255, bytesNeeded); // rows a damaged scan leaves undecoded
+            const int rc = tjDecompress2(decompressor(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                                         static_cast<unsigned long>(bytes.size()), pixels, w, 0, h, TJPF_RGBX, TJFLAG_FASTDCT);
+            // A warning (for example a truncated scan) still gives the rows that
+            // could be decoded, as a partial thumbnail.
+            if (rc != 0 && tjGetErrorCode(decompressor()) != TJERR_WARNING) return std::nullopt;
+        }
         decoded = scaled ? fitPixels(pixels, w, h, false, pixelSize) : std::move(image);
     }
     if (!decoded) return std::nullopt;
