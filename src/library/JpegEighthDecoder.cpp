@@ -16,14 +16,9 @@ constexpr int kRunBits = 12;   // bits resolved at once when AC coefficients are
 // codes (nearly all of them) and the canonical code bounds for the rest.
 struct HuffmanTable {
     bool defined = false;
-    // AC tables: bits to skip (code + magnitude) in the low byte and how far
-    // the coefficient index moves in the high byte (64 ends the block).
-    // DC tables: the code length in the low byte and the magnitude bits in
-    // the high byte. 0: the code is longer than the lookahead.
-    std::array<std::uint16_t, 1 << kLookahead> fast{};
-    // The code length in the high byte and the symbol in the low byte, for
-    // blocks whose coefficients are kept. 0: the code is longer.
-    std::array<std::uint16_t, 1 << kLookahead> full{};
+    // The code length in the high byte and the symbol in the low byte.
+    // 0: the code is longer than the lookahead.
+    std::array<std::uint16_t, 1 << kLookahead> lookup{};
     // AC tables: every whole code that starts within the next `kRunBits`
     // bits, walked at once: bits to skip in the low byte, how far the
     // coefficient index moves in the next, and how far it had moved before
@@ -43,6 +38,14 @@ struct Component {
 };
 
 inline std::uint16_t readU16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+
+// How far an AC symbol moves the coefficient index: past its run of zeros
+// and its value; a zero size ends the block unless it is the run of 16 zeros.
+inline int acAdvance(int symbol)
+{
+    const int run = symbol >> 4, size = symbol & 15;
+    return size != 0 ? run + 1 : (run == 15 ? 16 : 64);
+}
 
 // The symbol of the code at the front of `bits` (left-aligned in `width`
 // bits) when the whole code lies within them; -1 otherwise.
@@ -65,10 +68,9 @@ void buildRuns(HuffmanTable& table)
             const std::uint32_t rest = index & ((1u << (kRunBits - position)) - 1);
             const int symbol = symbolWithin(table, rest, kRunBits - position, length);
             if (symbol < 0) break;
-            const int run = symbol >> 4, size = symbol & 15;
             before = advance;
-            advance += size != 0 ? run + 1 : (run == 15 ? 16 : 64);
-            position += length + size;
+            advance += acAdvance(symbol);
+            position += length + (symbol & 15);
         }
         if (position > 0)
             table.run[index] = static_cast<std::uint32_t>(position) | static_cast<std::uint32_t>(advance) << 8 |
@@ -88,20 +90,9 @@ bool buildTable(HuffmanTable& table, const std::uint8_t* counts, const std::uint
         for (int i = 0; i < n; ++i, ++code, ++k) {
             if (code >= (1 << length)) return false;
             if (length <= kLookahead) {
-                const int symbol = table.values[k];
-                std::uint16_t entry = 0;
-                if (ac) {
-                    const int run = symbol >> 4, size = symbol & 15;
-                    // A zero size ends the block unless it is the run of 16 zeros.
-                    const int advance = size != 0 ? run + 1 : (run == 15 ? 16 : 64);
-                    entry = static_cast<std::uint16_t>((advance << 8) | (length + size));
-                } else {
-                    entry = static_cast<std::uint16_t>(((symbol & 15) << 8) | length);
-                }
                 const int shift = kLookahead - length;
-                std::fill(table.fast.begin() + (code << shift), table.fast.begin() + ((code + 1) << shift), entry);
-                std::fill(table.full.begin() + (code << shift), table.full.begin() + ((code + 1) << shift),
-                          static_cast<std::uint16_t>((length << 8) | symbol));
+                std::fill(table.lookup.begin() + (code << shift), table.lookup.begin() + ((code + 1) << shift),
+                          static_cast<std::uint16_t>((length << 8) | table.values[k]));
             }
         }
         table.maxCode[length] = n ? code - 1 : -1;
@@ -176,35 +167,35 @@ struct BitReader {
     bool consumedPastData() const { return zerosFed > count; }
 };
 
-// The code at the front of the reader when it is longer than the lookahead;
-// -1 for a code the table does not have.
-int slowSymbol(const HuffmanTable& table, const BitReader& bits, int& length)
+// The signed value of `size` raw bits (0 for no bits).
+inline int extend(int raw, int size)
 {
-    for (length = kLookahead + 1; length <= 16; ++length) {
-        const auto code = static_cast<std::int32_t>(bits.buffer >> (64 - length));
-        if (code <= table.maxCode[length]) return table.values[static_cast<std::size_t>(code + table.valueOffset[length]) & 0xFF];
+    return raw - (((raw >> (size - (size != 0))) ^ 1) & (size != 0)) * ((1 << size) - 1);
+}
+
+// The symbol of the code at the front of the reader and its length; -1 for
+// a code the table does not have.
+inline int nextSymbol(const HuffmanTable& table, const BitReader& bits, int& length)
+{
+    const std::uint16_t entry = table.lookup[bits.buffer >> (64 - kLookahead)];
+    if (entry != 0) {
+        length = entry >> 8;
+        return entry & 0xFF;
     }
-    return -1;
+    return symbolWithin(table, static_cast<std::uint32_t>(bits.buffer >> 48), 16, length);
 }
 
 // The DC difference of the next block; false for an unknown code.
 inline bool decodeDc(BitReader& bits, const HuffmanTable& table, int& difference)
 {
     bits.refill();
-    const std::uint16_t entry = table.fast[bits.buffer >> (64 - kLookahead)];
-    int length = entry & 0xFF, size = entry >> 8;
-    if (entry == 0) {
-        const int symbol = slowSymbol(table, bits, length);
-        if (symbol < 0) return false;
-        size = symbol & 15;
-    }
+    int length = 0;
+    const int symbol = nextSymbol(table, bits, length);
+    if (symbol < 0) return false;
+    const int size = symbol & 15;
     bits.skip(length);
-    difference = 0;
-    if (size) {
-        const int raw = static_cast<int>(bits.buffer >> (64 - size));
-        bits.skip(size);
-        difference = raw < (1 << (size - 1)) ? raw - (1 << size) + 1 : raw;
-    }
+    difference = size ? extend(static_cast<int>(bits.buffer >> (64 - size)), size) : 0;
+    bits.skip(size);
     return true;
 }
 
@@ -220,18 +211,11 @@ inline bool skipAc(BitReader& bits, const HuffmanTable& table)
             k += static_cast<int>((many >> 8) & 0xFF);
             continue;
         }
-        const std::uint16_t entry = table.fast[bits.buffer >> (64 - kLookahead)];
-        if (entry != 0) {
-            bits.skip(entry & 0xFF);
-            k += entry >> 8;
-            continue;
-        }
         int length = 0;
-        const int symbol = slowSymbol(table, bits, length);
+        const int symbol = nextSymbol(table, bits, length);
         if (symbol < 0) return false;
-        const int run = symbol >> 4, size = symbol & 15;
-        bits.skip(length + size);
-        k += size != 0 ? run + 1 : (run == 15 ? 16 : 64);
+        bits.skip(length + (symbol & 15));
+        k += acAdvance(symbol);
     }
     return true;
 }
@@ -254,31 +238,30 @@ inline std::uint8_t dcSample(int predictor, int quant)
     return limitSample((coefficient * quant + 4) >> 3);
 }
 
-// Zigzag position to row-major position; positions past the end stay on the
-// last coefficient, as in the full decoder.
-constexpr std::array<std::uint8_t, 80> kNaturalOrder = {
+// Zigzag position to row-major position.
+constexpr std::array<std::uint8_t, 64> kNaturalOrder = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
     6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
-    39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+    39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // The AC coefficients of a block, kept.
 inline bool decodeAc(BitReader& bits, const HuffmanTable& table, std::int16_t* coefficients)
 {
     for (int k = 1; k < 64;) {
         bits.refill();
-        const std::uint16_t entry = table.full[bits.buffer >> (64 - kLookahead)];
-        int length = entry >> 8, symbol = entry & 0xFF;
-        if (entry == 0 && (symbol = slowSymbol(table, bits, length)) < 0) return false;
-        const int run = symbol >> 4, size = symbol & 15;
+        int length = 0;
+        const int symbol = nextSymbol(table, bits, length);
+        if (symbol < 0) return false;
         // A value of `size` bits follows the code; a zero size ends the block
         // or skips 16 zeros, and writing its 0 where it lands changes nothing.
-        const std::uint64_t after = bits.buffer << length;
-        const int raw = size ? static_cast<int>(after >> (64 - size)) : 0;
-        const int value = raw - (((raw >> (size - (size != 0))) ^ 1) & (size != 0)) * ((1 << size) - 1);
+        // Positions past the end stay on the last coefficient, as in the full
+        // decoder.
+        const int size = symbol & 15;
+        const int raw = size ? static_cast<int>((bits.buffer << length) >> (64 - size)) : 0;
         bits.skip(length + size);
-        const int position = size ? k + run : (run == 15 ? k + 15 : 63);
-        coefficients[kNaturalOrder[position]] = static_cast<std::int16_t>(value);
-        k = size || run == 15 ? position + 1 : 64;
+        const int advance = acAdvance(symbol);
+        coefficients[kNaturalOrder[std::min(k + advance - 1, 63)]] = static_cast<std::int16_t>(extend(raw, size));
+        k += advance;
     }
     return true;
 }
@@ -367,6 +350,7 @@ Result decodeScan(Frame& f, const std::uint8_t* data, const std::uint8_t* end, s
     // Colour halved both ways is decoded at 2 × 2 per block, which lands on
     // the luma grid; otherwise at one sample per block, repeated.
     const bool colour2x2 = n == 3 && hMax == 2 && vMax == 2;
+    const int colourShift = colour2x2 || hMax == 1 ? 0 : 1; // colour columns per luma column, as a shift
     const int mcusX = (f.width + 8 * hMax - 1) / (8 * hMax);
     const int mcusY = (f.height + 8 * vMax - 1) / (8 * vMax);
     const int stride = mcusX * hMax; // luma samples per row, and colour ones in 2 × 2 mode
@@ -445,7 +429,6 @@ Result decodeScan(Frame& f, const std::uint8_t* data, const std::uint8_t* end, s
             }
             const std::uint8_t* cbRow = colour2x2 ? cb.data() + static_cast<std::size_t>(dy) * stride : cb.data();
             const std::uint8_t* crRow = colour2x2 ? cr.data() + static_cast<std::size_t>(dy) * stride : cr.data();
-            const int colourShift = colour2x2 || hMax == 1 ? 0 : 1;
             for (int x = 0; x < width; ++x, out += 4) {
                 const int yy = lumaRow[x], b = cbRow[x >> colourShift], r = crRow[x >> colourShift];
                 out[0] = clampSample(yy + colour.crR[r]);

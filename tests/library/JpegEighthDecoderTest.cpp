@@ -4,13 +4,16 @@
 // it leaves to the full decoder, and damaged scans reported, not guessed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdio> // before jpeglib.h, which uses FILE
+#include <cstdlib>
 #include <jpeglib.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
