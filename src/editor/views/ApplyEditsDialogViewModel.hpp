@@ -13,7 +13,7 @@
 
 namespace zarid {
 
-class ApplyEditsDialogViewModel : public TwoOptionDialogModel {
+class ApplyEditsDialogViewModel : public zarid::TwoOptionDialogModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The main window builds the apply edits dialog's model")

@@ -11,7 +11,7 @@
 
 namespace zarid {
 
-class EditedFolderCollisionDialogViewModel : public TwoOptionDialogModel {
+class EditedFolderCollisionDialogViewModel : public zarid::TwoOptionDialogModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The main window builds the folder collision dialog's model")

@@ -22,7 +22,7 @@ ThumbnailCellItem {
 
     // A screen reader hears the photo's file name, and whether it is selected.
     Accessible.role: Accessible.ListItem
-    Accessible.name: path.substring(path.lastIndexOf("/") + 1)
+    Accessible.name: fileName
     Accessible.selectable: true
     Accessible.selected: isSelected
 

@@ -29,22 +29,22 @@ class GalleryViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
-    Q_PROPERTY(zarid::PhotoLibrary* library READ library CONSTANT)
-    Q_PROPERTY(zarid::LibraryLayoutSettings* settings READ settings CONSTANT)
-    Q_PROPERTY(zarid::FilteredPhotoModel* photos READ photos CONSTANT)
-    Q_PROPERTY(zarid::JustifiedRowsModel* rows READ rows CONSTANT)
-    Q_PROPERTY(zarid::GalleryItemActions* actions READ actions CONSTANT)
+    Q_PROPERTY(zarid::PhotoLibrary* library READ library CONSTANT FINAL)
+    Q_PROPERTY(zarid::LibraryLayoutSettings* settings READ settings CONSTANT FINAL)
+    Q_PROPERTY(zarid::FilteredPhotoModel* photos READ photos CONSTANT FINAL)
+    Q_PROPERTY(zarid::JustifiedRowsModel* rows READ rows CONSTANT FINAL)
+    Q_PROPERTY(zarid::GalleryItemActions* actions READ actions CONSTANT FINAL)
     // "loading", "emptyFolder", "noFolder", "noMatch" or "photos".
-    Q_PROPERTY(QString state READ state NOTIFY stateChanged)
-    Q_PROPERTY(QString countText READ countText NOTIFY countTextChanged)
+    Q_PROPERTY(QString state READ state NOTIFY stateChanged FINAL)
+    Q_PROPERTY(QString countText READ countText NOTIFY countTextChanged FINAL)
     // The current row length: the standard grid's columns, or the number of
     // photos in the selected photo's justified row. The arrow keys step by it.
-    Q_PROPERTY(int columnCount READ columnCount NOTIFY columnCountChanged)
+    Q_PROPERTY(int columnCount READ columnCount NOTIFY columnCountChanged FINAL)
     // Raised by the host after files were rewritten: every cell loads again.
-    Q_PROPERTY(int thumbnailVersion READ thumbnailVersion WRITE setThumbnailVersion NOTIFY thumbnailVersionChanged)
-    Q_PROPERTY(bool justified READ justified NOTIFY layoutChanged)
+    Q_PROPERTY(int thumbnailVersion READ thumbnailVersion WRITE setThumbnailVersion NOTIFY thumbnailVersionChanged FINAL)
+    Q_PROPERTY(bool justified READ justified NOTIFY layoutChanged FINAL)
     // The standard cell's width (columns share the width with 11-point gaps).
-    Q_PROPERTY(double standardCellWidth READ standardCellWidth NOTIFY standardGeometryChanged)
+    Q_PROPERTY(double standardCellWidth READ standardCellWidth NOTIFY standardGeometryChanged FINAL)
 
 public:
     struct Options {

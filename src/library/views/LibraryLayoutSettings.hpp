@@ -16,10 +16,10 @@ class LibraryLayoutSettings : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
-    Q_PROPERTY(double thumbnailScale READ thumbnailScale WRITE setThumbnailScale NOTIFY thumbnailScaleChanged)
-    Q_PROPERTY(QString gridMode READ gridMode WRITE setGridMode NOTIFY gridModeChanged)
-    Q_PROPERTY(bool showNavigator READ showNavigator WRITE setShowNavigator NOTIFY showNavigatorChanged)
-    Q_PROPERTY(bool showLibraryPreview READ showLibraryPreview WRITE setShowLibraryPreview NOTIFY showLibraryPreviewChanged)
+    Q_PROPERTY(double thumbnailScale READ thumbnailScale WRITE setThumbnailScale NOTIFY thumbnailScaleChanged FINAL)
+    Q_PROPERTY(QString gridMode READ gridMode WRITE setGridMode NOTIFY gridModeChanged FINAL)
+    Q_PROPERTY(bool showNavigator READ showNavigator WRITE setShowNavigator NOTIFY showNavigatorChanged FINAL)
+    Q_PROPERTY(bool showLibraryPreview READ showLibraryPreview WRITE setShowLibraryPreview NOTIFY showLibraryPreviewChanged FINAL)
 
 public:
     // Reads the stored values; writes go back at once. Without settings the

@@ -19,7 +19,7 @@ class QVariantAnimation;
 
 namespace zarid {
 
-class ThumbnailCellItem : public ThumbnailItem {
+class ThumbnailCellItem : public zarid::ThumbnailItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY kindChanged)

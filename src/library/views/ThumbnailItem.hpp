@@ -29,6 +29,8 @@ class ThumbnailItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+    // The path's last component (what a screen reader says for the item).
+    Q_PROPERTY(QString fileName READ fileName NOTIFY pathChanged FINAL)
     Q_PROPERTY(int version READ version WRITE setVersion NOTIFY versionChanged)
     // The cell's nominal size in points; with the display's pixel ratio it
     // picks the tier (150 / 300 / 600 px).
@@ -57,6 +59,7 @@ public:
     static ThumbnailCache& cache();
 
     QString path() const { return path_; }
+    QString fileName() const { return path_.mid(path_.lastIndexOf(u'/') + 1); }
     void setPath(const QString& path);
     int version() const { return version_; }
     void setVersion(int version);
