@@ -13,7 +13,10 @@ MouseArea {
 
     signal menuRequested(point scenePosition)
 
-    acceptedButtons: Qt.LeftButton | Qt.RightButton
+    // Two distinct flag bits, so + is |; written so because Qt 6.4's QML
+    // compiler has no | and would leave this binding, made for every cell,
+    // to the JavaScript engine.
+    acceptedButtons: Qt.LeftButton + Qt.RightButton
     hoverEnabled: true
     onClicked: (mouse) => {
         if (mouse.button === Qt.LeftButton) root.actions.click(root.path, root.actualIndex, mouse.modifiers)
