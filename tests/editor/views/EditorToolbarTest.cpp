@@ -223,7 +223,10 @@ TEST(EditorToolbar, CanvasEasesToAToolbarZoomAndAWheelNotchShowsAtOnce) {
     EXPECT_DOUBLE_EQ(canvas->zoom(), 3.03);
     EXPECT_FALSE(f.session.isViewEasing());
     QTest::mouseClick(f.window, Qt::LeftButton, {}, zoomIn->mapToScene(QPointF(zoomIn->width() / 2, zoomIn->height() / 2)).toPoint());
-    EXPECT_DOUBLE_EQ(canvas->zoom(), 3.03);
+    // The ease has begun; on a loaded machine its first step may already
+    // have come while the click was delivered.
+    EXPECT_GE(canvas->zoom(), 3.03);
+    EXPECT_LT(canvas->zoom(), 3.03 * 1.5);
     wheel();
     EXPECT_DOUBLE_EQ(f.session.viewZoom(), 3.03 * 1.5 + 0.03);
     EXPECT_DOUBLE_EQ(canvas->zoom(), f.session.viewZoom());
