@@ -24,9 +24,10 @@ QStringList objectTypesWithoutBase(const QString& file) {
     // come before their first nested block.
     const QStringList components = text.split(QStringLiteral("\n    Component {"));
     static const QRegularExpression name(QStringLiteral("\\bname: \"([^\"]+)\""));
+    static const QRegularExpression nestedBlock(QStringLiteral("\n        [A-Z][A-Za-z]* \\{"));
     for (qsizetype i = 1; i < components.size(); ++i) {
         QString head = components[i];
-        const qsizetype nested = head.indexOf(QRegularExpression(QStringLiteral("\n        [A-Z][A-Za-z]* \\{")));
+        const qsizetype nested = head.indexOf(nestedBlock);
         if (nested >= 0) head.truncate(nested);
         if (!head.contains(QStringLiteral("accessSemantics: \"reference\""))) continue;
         if (head.contains(QStringLiteral("prototype:"))) continue;
