@@ -571,6 +571,9 @@ struct FrameTimes {
     }
 };
 
+constexpr double kScrollSeconds = 3.0;
+constexpr double kScrollSpeed = 3000.0; // points a second
+
 // Scrolls `flickable` at 3,000 points a second for `seconds`, recording the
 // time between frames.
 FrameTimes scroll(QQuickWindow& window, QQuickItem* flickable, double seconds) {
@@ -585,7 +588,7 @@ FrameTimes scroll(QQuickWindow& window, QQuickItem* flickable, double seconds) {
     // Moved once per frame, before the scene is synchronised, as an
     // animation would move it.
     auto driver = QObject::connect(&window, &QQuickWindow::afterAnimating, flickable, [&] {
-        const double y = clock.nsecsElapsed() / 1e9 * 3000.0;
+        const double y = clock.nsecsElapsed() / 1e9 * kScrollSpeed;
         const double maxY = flickable->property("contentHeight").toDouble() - flickable->height();
         flickable->setProperty("contentY", std::min(y, std::max(0.0, maxY)));
         window.update();
@@ -598,12 +601,36 @@ FrameTimes scroll(QQuickWindow& window, QQuickItem* flickable, double seconds) {
     return times;
 }
 
+// Fills `store` with every thumbnail a scroll down to `distance` shows, as an
+// earlier session that had shown those cells leaves it: the gallery is moved
+// down half a screen at a time, each step waiting until its cells show their
+// tier, and then the cache is let go (a new process starts with none).
+void primeStore(const fs::path& store, const std::vector<fs::path>& files, const QString& mode, double distance) {
+    DiskThumbnailStore disk(store);
+    ThumbnailCache cache(cacheOptions(disk));
+    GalleryWindow w(cache, files, mode, QSize(1200, 800));
+    waitFor([&] { return w.screenComplete(); }, 20000);
+    QQuickItem* flickable = findVisual(w.window->contentItem(), mode == "grid" ? "standardGrid" : "justifiedList");
+    if (!flickable) return;
+    for (double y = 0; y <= distance + 400; y += 400) {
+        flickable->setProperty("contentY", y);
+        waitFor([&] { return w.screenComplete(); }, 20000);
+        // The window around the cells goes out once they are served.
+        waitFor([] { return false; }, 2 * GalleryViewModel::Options{}.boostDelayMs);
+        cache.waitUntilIdle();
+    }
+    cache.waitUntilIdle();
+    disk.waitForPendingWork();
+}
+
 void scrollGallery(benchmark::State& state, const QString& mode, bool warm) {
     const fs::path folder = folderOf(10000);
     const auto files = listing(folder, 10000);
-    // The cold run starts from an empty store and leaves what it decoded;
-    // the warm run that follows scrolls over the same cells.
+    // The cold run starts from an empty store; the warm run's store first
+    // gets every thumbnail its scroll shows (a scroll at this speed outruns
+    // the decodes, so a cold run leaves only some of them).
     const fs::path store = benchDir() / ("store-scroll-" + mode.toStdString());
+    if (warm) primeStore(store, files, mode, kScrollSeconds * kScrollSpeed);
     FrameTimes all;
     double leftBusyMs = 0;
     // Decodes begun during the scrolls (a warm store should need none).
@@ -621,11 +648,11 @@ void scrollGallery(benchmark::State& state, const QString& mode, bool warm) {
         }
         const int smallBefore = decodesSoFar(ThumbnailTier::Small);
         const int mediumBefore = decodesSoFar(ThumbnailTier::Medium);
-        const FrameTimes t = scroll(*w.window, flickable, 3.0);
+        const FrameTimes t = scroll(*w.window, flickable, kScrollSeconds);
         decodesSmall += decodesSoFar(ThumbnailTier::Small) - smallBefore;
         decodesMedium += decodesSoFar(ThumbnailTier::Medium) - mediumBefore;
         all.intervals.insert(all.intervals.end(), t.intervals.begin(), t.intervals.end());
-        state.SetIterationTime(3.0);
+        state.SetIterationTime(kScrollSeconds);
         // Loads the scroll left running: reads and decodes for cells long gone.
         QElapsedTimer left;
         left.start();
@@ -677,9 +704,9 @@ GridView {
         item->setParentItem(window.contentItem());
         window.show();
         waitFor([] { return false; }, 500);
-        const FrameTimes t = scroll(window, item, 3.0);
+        const FrameTimes t = scroll(window, item, kScrollSeconds);
         all.intervals.insert(all.intervals.end(), t.intervals.begin(), t.intervals.end());
-        state.SetIterationTime(3.0);
+        state.SetIterationTime(kScrollSeconds);
         delete item;
     }
     state.counters["median_ms"] = all.median();

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Zarid.Ui
 import Zarid.Library
 
@@ -47,7 +46,24 @@ ThumbnailCellItem {
         anchors.centerIn: parent
         active: root.spinnerDue
         asynchronous: true
-        sourceComponent: BusyIndicator { running: true; scale: 0.5; opacity: root.dimmed ? 0.4 : 1 }
+        // A screen of cells may spin at once while a scroll outruns the
+        // decodes: each is one picture turned on the render thread (all
+        // share one texture), where a BusyIndicator redraws its dots on
+        // every frame.
+        sourceComponent: ZaridIcon {
+            id: progress
+            objectName: "progressIndicator"
+            width: 22; height: 22
+            name: "zicon-progress"
+            color: Theme.gray484848
+            opacity: root.dimmed ? 0.4 : 1
+            RotationAnimator on rotation {
+                from: 0; to: 360
+                duration: 1000
+                loops: Animation.Infinite
+                running: progress.visible
+            }
+        }
     }
 
     // Corner items: neither dimmed nor scaled; made only for photos that
