@@ -273,6 +273,19 @@ TEST_F(GalleryQmlTest, SpinnerOfASlowLoadAndHoverVeilAndScale) {
     QQuickItem* spinner = findItem(cell, "spinnerLoader");
     EXPECT_FALSE(cell->property("spinnerDue").toBool()) << "a spinner at once, for a load that may come from memory";
     ASSERT_TRUE(QTest::qWaitFor([&] { return spinner->property("active").toBool(); }, 2000));
+    // The indicator draws: somewhere around the placeholder's centre a
+    // pixel stands out from its grey.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findItem(cell, "progressIndicator") != nullptr; }, 2000));
+    {
+        const QImage shot = grab();
+        const QPointF middle = cell->mapToScene(cell->property("frameRect").toRectF().center());
+        int brightest = 0;
+        for (int dy = -11; dy <= 11; ++dy)
+            for (int dx = -11; dx <= 11; ++dx)
+                brightest = std::max(brightest,
+                                     test::pixelAt(shot, window(), middle + QPointF(dx, dy)).lightness());
+        EXPECT_GT(brightest, QColor(0x19, 0x19, 0x19).lightness() + 12) << "no indicator drawn on the placeholder";
+    }
     holdDecodes = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return cell->property("hasPicture").toBool(); }, 4000));
     EXPECT_FALSE(spinner->property("active").toBool());
