@@ -184,7 +184,13 @@ QSGImageNode* ThumbnailItem::updatePictureNode(QSGImageNode* node, const QRectF&
         textureDirty_ = true;
     }
     if (textureDirty_) {
-        node->setTexture(window()->createTextureFromImage(picture_));
+        // Thumbnails go into the window's shared atlas (a preview too large
+        // for it gets a texture of its own). A scroll brings a new picture
+        // nearly every frame; each in a texture of its own made a software
+        // GL driver allocate fresh memory for every one, and the page faults
+        // of filling it, under our fixed malloc thresholds a new mapping each
+        // time, held some scrolls at twice the frame time.
+        node->setTexture(window()->createTextureFromImage(picture_, QQuickWindow::TextureCanUseAtlas));
         textureDirty_ = false;
     }
     const QSizeF src = picture_.size();
