@@ -619,7 +619,6 @@ void primeStore(const fs::path& store, const std::vector<fs::path>& files, const
         waitFor([] { return false; }, 2 * GalleryViewModel::Options{}.boostDelayMs);
         cache.waitUntilIdle();
     }
-    cache.waitUntilIdle();
     disk.waitForPendingWork();
 }
 

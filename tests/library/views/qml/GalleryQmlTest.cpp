@@ -16,6 +16,7 @@
 #include "library/views/GalleryFirstScreen.hpp"
 #include "library/views/ThumbnailCellItem.hpp"
 #include "ui/AccessibilityState.hpp"
+#include "ui/Theme.hpp"
 #include "library/views/DownloadFromiCloudViewModel.hpp"
 #include "library/views/SplitByDateViewModel.hpp"
 #include "library/views/SplitRecoveryViewModel.hpp"
@@ -284,7 +285,7 @@ TEST_F(GalleryQmlTest, SpinnerOfASlowLoadAndHoverVeilAndScale) {
             for (int dx = -11; dx <= 11; ++dx)
                 brightest = std::max(brightest,
                                      test::pixelAt(shot, window(), middle + QPointF(dx, dy)).lightness());
-        EXPECT_GT(brightest, QColor(0x19, 0x19, 0x19).lightness() + 12) << "no indicator drawn on the placeholder";
+        EXPECT_GT(brightest, Theme::gray191919().lightness() + 12) << "no indicator drawn on the placeholder";
     }
     holdDecodes = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return cell->property("hasPicture").toBool(); }, 4000));
