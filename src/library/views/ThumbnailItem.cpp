@@ -2,6 +2,7 @@
 
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGRendererInterface>
 #include <QSGTexture>
 
 #include <algorithm>
@@ -183,31 +184,68 @@ QSGImageNode* ThumbnailItem::updatePictureNode(QSGImageNode* node, const QRectF&
         node->setFiltering(QSGTexture::Linear);
         textureDirty_ = true;
     }
-    if (textureDirty_) {
-        // Thumbnails go into the window's shared atlas (a preview too large
-        // for it gets a texture of its own). A scroll brings a new picture
-        // nearly every frame; each in a texture of its own made a software
-        // GL driver allocate fresh memory for every one, and the page faults
-        // of filling it, under our fixed malloc thresholds a new mapping each
-        // time, held some scrolls at twice the frame time.
-        node->setTexture(window()->createTextureFromImage(picture_, QQuickWindow::TextureCanUseAtlas));
-        textureDirty_ = false;
-    }
+    // The picture's part that shows and where, in picture pixels and item
+    // coordinates, with the scale between them.
     const QSizeF src = picture_.size();
+    QRectF source(QPointF(0, 0), src);
+    QRectF target;
+    double scale = 1;
     if (fillMode_ == Fill) {
         // Crop the picture to the bounds' aspect, centred.
-        const double scale = std::max(bounds.width() / src.width(), bounds.height() / src.height());
+        scale = std::max(bounds.width() / src.width(), bounds.height() / src.height());
         const QSizeF shown(bounds.width() / scale, bounds.height() / scale);
-        node->setSourceRect(QRectF((src.width() - shown.width()) / 2, (src.height() - shown.height()) / 2,
-                                   shown.width(), shown.height()));
-        node->setRect(bounds);
+        source = QRectF(QPointF((src.width() - shown.width()) / 2, (src.height() - shown.height()) / 2), shown);
+        target = bounds;
     } else {
-        const double scale = std::min(bounds.width() / src.width(), bounds.height() / src.height());
+        scale = std::min(bounds.width() / src.width(), bounds.height() / src.height());
         const QSizeF shown(src.width() * scale, src.height() * scale);
-        node->setSourceRect(QRectF(QPointF(0, 0), src));
-        node->setRect(QRectF(bounds.x() + (bounds.width() - shown.width()) / 2,
-                             bounds.y() + (bounds.height() - shown.height()) / 2, shown.width(), shown.height()));
+        target = QRectF(QPointF(bounds.x() + (bounds.width() - shown.width()) / 2,
+                                bounds.y() + (bounds.height() - shown.height()) / 2),
+                        shown);
     }
+
+    // The software renderer scales a picture every time it draws it, and a
+    // gallery of pictures drawn at under half their size took three times a
+    // bare grid's frame in a scroll. There a picture is halved, once, until
+    // it is less than twice the pixels it covers, in the painter's own
+    // format; a resize seldom crosses a halving, so it does not scale every
+    // picture again on each frame.
+    QSize scaledTo; // empty: the picture as it is
+    const bool software = window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    if (software) {
+        const double pixels = scale * window()->effectiveDevicePixelRatio();
+        if (pixels > 0 && pixels <= 0.5) {
+            const double halved = std::exp2(-std::floor(std::log2(1 / pixels)));
+            scaledTo = QSize(std::max(1, static_cast<int>(std::lround(src.width() * halved))),
+                             std::max(1, static_cast<int>(std::lround(src.height() * halved))));
+        }
+        if (scaledTo != textureScaledTo_) textureDirty_ = true;
+    }
+    if (textureDirty_) {
+        if (software) {
+            QImage image = picture_.convertToFormat(picture_.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                               : QImage::Format_RGB32);
+            if (!scaledTo.isEmpty()) image = image.scaled(scaledTo, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            node->setTexture(window()->createTextureFromImage(image));
+        } else {
+            // Thumbnails go into the window's shared atlas (a preview too
+            // large for it gets a texture of its own). A scroll brings a new
+            // picture nearly every frame; each in a texture of its own made a
+            // software GL driver allocate fresh memory for every one, and the
+            // page faults of filling it, under our fixed malloc thresholds a
+            // new mapping each time, held some scrolls at twice the frame time.
+            node->setTexture(window()->createTextureFromImage(picture_, QQuickWindow::TextureCanUseAtlas));
+        }
+        textureScaledTo_ = scaledTo;
+        textureDirty_ = false;
+    }
+    if (!scaledTo.isEmpty()) {
+        const double fx = scaledTo.width() / src.width();
+        const double fy = scaledTo.height() / src.height();
+        source = QRectF(source.x() * fx, source.y() * fy, source.width() * fx, source.height() * fy);
+    }
+    node->setSourceRect(source);
+    node->setRect(target);
     return node;
 }
 

@@ -120,6 +120,7 @@ private:
     bool loadFailed_ = false;
     QImage picture_;
     bool textureDirty_ = false;
+    QSize textureScaledTo_; // software renderer: the size the texture was scaled down to
     std::uint64_t generation_ = 0; // the current key's; older results are dropped
     std::uint64_t request_ = 0;    // the current key's ticket while it is unanswered
     QPointer<ThumbnailCache> requestCache_;

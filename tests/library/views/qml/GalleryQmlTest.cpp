@@ -310,6 +310,64 @@ TEST_F(GalleryQmlTest, SpinnerOfASlowLoadAndHoverVeilAndScale) {
     EXPECT_TRUE(test::near(test::pixelAt(grab(), window(), centre), QColor(30, 160, 90), 3));
 }
 
+// A picture shown far smaller than its pixels, fitted or cropped: each point
+// shows the band of the picture that belongs there. (The software renderer
+// draws such a picture from a copy halved once; the part it shows must be
+// the same part of the copy.)
+TEST_F(GalleryQmlTest, APictureShownSmallerThanItsPixelsShowsItsOwnPart) {
+    // Eight vertical bands, 150 pixels each, of 1200 x 200.
+    const QColor bands[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::magenta, Qt::cyan, Qt::white, Qt::black};
+    QImage picture(1200, 200, QImage::Format_RGBX8888);
+    for (int b = 0; b < 8; ++b)
+        for (int y = 0; y < 200; ++y)
+            for (int x = b * 150; x < (b + 1) * 150; ++x) picture.setPixelColor(x, y, bands[b]);
+    fakePicture = picture;
+    const fs::path file = mkdir("bands") / "bands.jpg";
+    test::writeFile(file, "");
+
+    struct Case {
+        const char* fillMode;
+        int width, height;
+        std::vector<std::pair<double, int>> bandAt; // (x in the item, band), across its middle
+    };
+    const Case cases[] = {
+        // Fitted: 1/12 of its size, all eight bands 12.5 points wide.
+        {"Fit", 100, 100, {{3, 0}, {19, 1}, {31, 2}, {44, 3}, {56, 4}, {69, 5}, {81, 6}, {97, 7}}},
+        // Cropped to a square at half its size: pixels 500...700, bands 3 and 4.
+        {"Fill", 100, 100, {{5, 3}, {45, 3}, {55, 4}, {95, 4}}},
+        // Cropped at 0.3: pixels 350...850, bands 2 to 5.
+        {"Fill", 150, 60, {{5, 2}, {25, 2}, {35, 3}, {70, 3}, {80, 4}, {115, 4}, {125, 5}, {145, 5}}},
+        // Larger than its pixels: cropped to pixels 533...667, all band 3 and 4.
+        {"Fill", 300, 450, {{10, 3}, {140, 3}, {160, 4}, {290, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fillMode) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        const QByteArray body = QStringLiteral(R"(
+Item {
+    property var gallery
+    property var navigator
+    property var preview
+    anchors.fill: parent
+    ThumbnailItem {
+        objectName: "picture"
+        x: 20; y: 20; width: %1; height: %2
+        fillMode: ThumbnailItem.%3
+        displaySize: 150
+        path: "%4"
+    }
+})").arg(c.width).arg(c.height).arg(c.fillMode).arg(QString::fromStdString(file.string())).toUtf8();
+        ASSERT_NE(show(body, {400, 520}), nullptr);
+        QQuickItem* item = find("picture");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item->property("hasPicture").toBool(); }, 4000));
+        const QImage shot = grab();
+        for (const auto& [x, band] : c.bandAt) {
+            const QColor seen = test::pixelAt(shot, window(), item->mapToScene(QPointF(x, c.height / 2.0)));
+            EXPECT_TRUE(test::near(seen, bands[band], 24)) << "at " << x << ": " << test::describe(seen);
+        }
+        root.reset();
+    }
+}
+
 TEST(ThumbnailCellItem, KindLabelAndDimming) {
     struct Case {
         const char* kind;

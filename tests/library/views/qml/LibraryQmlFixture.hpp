@@ -54,6 +54,7 @@ protected:
                 decoded.insert(f.string());
             }
             ++decodes;
+            if (!fakePicture.isNull()) return fakePicture;
             QImage image(tier == ThumbnailTier::Small ? 150 : 300, tier == ThumbnailTier::Small ? 100 : 200,
                          QImage::Format_RGB32);
             image.fill(QColor(30, 160, 90));
@@ -150,6 +151,7 @@ protected:
     std::atomic<int> decodes{0};
     std::atomic<bool> decodeForReal{false};
     std::atomic<bool> holdDecodes{false}; // fake decodes wait while set
+    QImage fakePicture;                    // what fake decodes return, when set before the first
     std::mutex decodedMutex;
     std::set<std::string> decoded;
 };
