@@ -337,7 +337,7 @@ TEST_F(GalleryQmlTest, APictureShownSmallerThanItsPixelsShowsItsOwnPart) {
         {"Fill", 100, 100, {{5, 3}, {45, 3}, {55, 4}, {95, 4}}},
         // Cropped at 0.3: pixels 350...850, bands 2 to 5.
         {"Fill", 150, 60, {{5, 2}, {25, 2}, {35, 3}, {70, 3}, {80, 4}, {115, 4}, {125, 5}, {145, 5}}},
-        // Larger than its pixels: cropped to pixels 533...667, all band 3 and 4.
+        // Larger than its pixels: cropped to pixels 533...667, bands 3 and 4.
         {"Fill", 300, 450, {{10, 3}, {140, 3}, {160, 4}, {290, 4}}},
     };
     for (const Case& c : cases) {

@@ -151,7 +151,7 @@ protected:
     std::atomic<int> decodes{0};
     std::atomic<bool> decodeForReal{false};
     std::atomic<bool> holdDecodes{false}; // fake decodes wait while set
-    QImage fakePicture;                    // what fake decodes return, when set before the first
+    QImage fakePicture;                    // when set before any decode starts, what fake decodes return
     std::mutex decodedMutex;
     std::set<std::string> decoded;
 };
