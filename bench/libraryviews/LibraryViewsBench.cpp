@@ -56,7 +56,7 @@
 #include "library/views/GalleryItemActions.hpp"
 #include "library/views/GalleryLayout.hpp"
 #include "library/views/GalleryViewModel.hpp"
-#include "library/views/JustifiedRowsModel.hpp"
+#include "library/views/GalleryRowsModel.hpp"
 #include "library/views/LibraryLayoutSettings.hpp"
 #include "library/views/LibraryViewsSetup.hpp"
 #include "library/views/ThumbnailItem.hpp"
@@ -215,7 +215,7 @@ void BM_RepackModel10k(benchmark::State& state) {
     app();
     FilteredPhotoModel photos;
     photos.apply(items(10000));
-    JustifiedRowsModel rows(photos);
+    GalleryRowsModel rows(photos);
     rows.setGeometry(1200, 1);
     double width = 1200;
     for (auto _ : state) {

@@ -47,9 +47,9 @@ Item {
         delegate: Item {
             id: rowItem
             required property int index
-            required property string rowId
+            required property int firstPosition
+            required property int photoCount
             required property real rowHeight
-            required property var items
 
             width: list.width
             height: rowHeight
@@ -65,44 +65,38 @@ Item {
             visible: index >= 0 && !(pooled && AccessibilityState.active)
             ListView.onPooled: rowItem.pooled = true
             ListView.onReused: { rowItem.pooled = false; root.viewModel.rowShown(index) }
-            Component.onCompleted: { fitCells(); root.viewModel.rowShown(index) }
-            onItemsChanged: fitCells()
+            Component.onCompleted: root.viewModel.rowShown(index)
 
-            // The photos of the row, read from the model once per change; the
-            // cells index into it.
-            property var cells: []
-            // One slot per cell, added and removed at the end: a repack or a
-            // reused row of another length keeps the cells it has and rebinds
-            // them (a new count as the model would build every cell again).
-            ListModel { id: slots }
-            // What a removed slot's cell reads until it is destroyed.
-            readonly property var noPhoto: ({ path: "", kind: "", rating: 0, flag: "", hasPendingEdit: false,
-                                              isSelected: false, position: -1, actualIndex: -1, cellWidth: 0 })
-            function fitCells() {
-                const next = rowItem.items
-                if (slots.count > next.length) slots.remove(next.length, slots.count - next.length)
-                rowItem.cells = next
-                while (slots.count < next.length) slots.append({})
+            // The row's photos: a repack or a reused row moves the run, and
+            // its cells take the new photos' roles in place (a row of
+            // another length adds or removes cells at its end).
+            PhotoRangeModel {
+                id: range
+                photos: root.viewModel.photos
+                first: rowItem.firstPosition
+                count: rowItem.photoCount
             }
 
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 3
                 Repeater {
-                    model: slots
+                    model: range
                     delegate: ThumbnailCell {
                         id: cell
-                        required property int index
-                        readonly property var modelData: index >= 0 && index < rowItem.cells.length ? rowItem.cells[index] : rowItem.noPhoto
-                        objectName: "cell" + modelData.position
-                        width: modelData.cellWidth
+                        required property int position
+                        required property int actualIndex
+                        required property real aspectRatio
+                        required path
+                        required kind
+                        required rating
+                        required flag
+                        required hasPendingEdit
+                        required isSelected
+
+                        objectName: "cell" + position
+                        width: rowItem.rowHeight * (aspectRatio > 0 ? aspectRatio : 0)
                         height: rowItem.rowHeight
-                        path: modelData.path
-                        kind: modelData.kind
-                        rating: modelData.rating
-                        flag: modelData.flag
-                        hasPendingEdit: modelData.hasPendingEdit
-                        isSelected: modelData.isSelected
                         version: root.viewModel.thumbnailVersion
                         fillMode: ThumbnailItem.Fill
                         displaySize: rowItem.rowHeight
@@ -112,8 +106,8 @@ Item {
                             id: mouse
                             anchors.fill: parent
                             actions: root.viewModel.actions
-                            path: cell.modelData.path
-                            actualIndex: cell.modelData.actualIndex
+                            path: cell.path
+                            actualIndex: cell.actualIndex
                             onMenuRequested: (p) => root.menuRequested(p)
                         }
                     }

@@ -45,6 +45,16 @@ std::vector<JustifiedRow> packAspects(const std::vector<double>& aspects, double
         targetHeight, gap);
 }
 
+std::vector<JustifiedRow> packColumns(const std::vector<PhotoItem>& items, int columns) {
+    const std::size_t n = items.size();
+    const std::size_t perRow = static_cast<std::size_t>(std::max(columns, 1));
+    std::vector<JustifiedRow> rows;
+    rows.reserve(n / perRow + 1);
+    for (std::size_t first = 0; first < n; first += perRow)
+        rows.push_back(JustifiedRow{first, std::min(perRow, n - first), 0, items[first].id});
+    return rows;
+}
+
 double clampZoom(double zoom) {
     if (std::isnan(zoom)) return 1.0;
     return std::clamp(zoom, kMinZoom, kMaxZoom);

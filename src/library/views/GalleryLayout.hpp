@@ -33,6 +33,11 @@ std::vector<JustifiedRow> packRows(const std::vector<PhotoItem>& items, double w
 // The same over bare aspect ratios; ids are left empty.
 std::vector<JustifiedRow> packAspects(const std::vector<double>& aspects, double width, double targetHeight, double gap);
 
+// The standard grid's rows: `columns` photos each (the last row may hold
+// fewer), height 0 (the view sizes them); ids as packRows gives them. No rows
+// for an empty list; fewer than one column counts as one.
+std::vector<JustifiedRow> packColumns(const std::vector<PhotoItem>& items, int columns);
+
 // The justified layout's constants.
 inline constexpr double kJustifiedTargetHeight = 200; // times the zoom
 inline constexpr double kJustifiedGap = 3;

@@ -14,7 +14,8 @@ GalleryViewModel::GalleryViewModel(PhotoLibrary& library, LibraryLayoutSettings&
 GalleryViewModel::GalleryViewModel(PhotoLibrary& library, LibraryLayoutSettings& settings, GalleryItemActions& actions,
                                    Options options, QObject* parent)
     : QObject(parent), library_(library), settings_(settings), actions_(actions), options_(options),
-      rows_(new JustifiedRowsModel(*library.filteredModel(), this)) {
+      rows_(new GalleryRowsModel(*library.filteredModel(), this)),
+      gridRows_(new GalleryRowsModel(*library.filteredModel(), GalleryRowsModel::Packing::Columns, this)) {
     boostTimer_.setSingleShot(true);
     boostTimer_.setInterval(options_.boostDelayMs);
     connect(&boostTimer_, &QTimer::timeout, this, &GalleryViewModel::boostWhenCellsAreServed);
@@ -30,9 +31,12 @@ GalleryViewModel::GalleryViewModel(PhotoLibrary& library, LibraryLayoutSettings&
 
     connect(&library_, &PhotoLibrary::selectedIndexChanged, this, &GalleryViewModel::followSelection);
     // A listing that starts with another photo (another folder or filter)
-    // follows the selection again in the justified layout.
-    connect(rows_, &JustifiedRowsModel::firstRowChanged, this, [this] {
+    // follows the selection again once the shown layout's rows are packed.
+    connect(rows_, &GalleryRowsModel::firstRowChanged, this, [this] {
         if (justified()) followSelection();
+    });
+    connect(gridRows_, &GalleryRowsModel::firstRowChanged, this, [this] {
+        if (!justified()) followSelection();
     });
     connect(&settings_, &LibraryLayoutSettings::gridModeChanged, this, &GalleryViewModel::layoutChanged);
     connect(&settings_, &LibraryLayoutSettings::thumbnailScaleChanged, this, [this] {
@@ -87,6 +91,7 @@ void GalleryViewModel::setStandardWidth(double width) {
     const int columns = gallery::standardColumnCount(width, settings_.thumbnailScale(), gallery::kStandardGap);
     const double cell = gallery::standardCellWidth(width, columns, gallery::kStandardGap);
     if (!justified()) setColumnCount(columns);
+    if (width > 0) gridRows_->setColumns(columns);
     if (cell != standardCellWidth_) {
         standardCellWidth_ = cell;
         emit standardGeometryChanged();

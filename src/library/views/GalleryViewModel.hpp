@@ -18,7 +18,7 @@
 #include "library/services/PhotoLibrary.hpp"
 #include "library/views/GalleryItemActions.hpp"
 #include "library/views/GalleryLayout.hpp"
-#include "library/views/JustifiedRowsModel.hpp"
+#include "library/views/GalleryRowsModel.hpp"
 #include "library/views/LibraryLayoutSettings.hpp"
 
 namespace zarid {
@@ -32,7 +32,9 @@ class GalleryViewModel : public QObject {
     Q_PROPERTY(zarid::PhotoLibrary* library READ library CONSTANT FINAL)
     Q_PROPERTY(zarid::LibraryLayoutSettings* settings READ settings CONSTANT FINAL)
     Q_PROPERTY(zarid::FilteredPhotoModel* photos READ photos CONSTANT FINAL)
-    Q_PROPERTY(zarid::JustifiedRowsModel* rows READ rows CONSTANT FINAL)
+    // The justified layout's rows, and the standard grid's.
+    Q_PROPERTY(zarid::GalleryRowsModel* rows READ rows CONSTANT FINAL)
+    Q_PROPERTY(zarid::GalleryRowsModel* gridRows READ gridRows CONSTANT FINAL)
     Q_PROPERTY(zarid::GalleryItemActions* actions READ actions CONSTANT FINAL)
     // "loading", "emptyFolder", "noFolder", "noMatch" or "photos".
     Q_PROPERTY(QString state READ state NOTIFY stateChanged FINAL)
@@ -65,7 +67,8 @@ public:
     PhotoLibrary* library() const { return &library_; }
     LibraryLayoutSettings* settings() const { return &settings_; }
     FilteredPhotoModel* photos() const { return library_.filteredModel(); }
-    JustifiedRowsModel* rows() const { return rows_; }
+    GalleryRowsModel* rows() const { return rows_; }
+    GalleryRowsModel* gridRows() const { return gridRows_; }
     GalleryItemActions* actions() const { return &actions_; }
 
     QString state() const;
@@ -116,7 +119,8 @@ private:
     LibraryLayoutSettings& settings_;
     GalleryItemActions& actions_;
     Options options_;
-    JustifiedRowsModel* rows_;
+    GalleryRowsModel* rows_;
+    GalleryRowsModel* gridRows_;
     int columnCount_ = 1;
     int thumbnailVersion_ = 0;
     double standardWidth_ = 0;

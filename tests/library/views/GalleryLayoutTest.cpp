@@ -78,6 +78,36 @@ TEST(PackRows, ClosedRowsFillTheWidthAndRowOfPositionsMapsBack) {
     }
 }
 
+TEST(PackColumns, Table) {
+    struct Case {
+        const char* name;
+        std::size_t photos;
+        int columns;
+        std::vector<std::size_t> counts;
+    };
+    const std::vector<Case> cases = {
+        {"full rows", 6, 3, {3, 3}},
+        {"a short last row", 7, 3, {3, 3, 1}},
+        {"fewer than a row", 2, 5, {2}},
+        {"no columns count as one", 2, 0, {1, 1}},
+        {"negative columns count as one", 1, -4, {1}},
+        {"empty", 0, 4, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = packColumns(photos(std::vector<double>(c.photos, 1.5)), c.columns);
+        ASSERT_EQ(rows.size(), c.counts.size());
+        std::size_t first = 0;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            EXPECT_EQ(rows[r].count, c.counts[r]);
+            EXPECT_EQ(rows[r].first, first);
+            EXPECT_EQ(rows[r].id, "/p/" + std::to_string(first) + ".jpg");
+            first += rows[r].count;
+        }
+        EXPECT_EQ(rowOfPositions(rows).size(), c.photos);
+    }
+}
+
 TEST(RowHeight, NotFiniteOrNotPositiveGetsTheTarget) {
     EXPECT_EQ(safeRowHeight(150, 200), 150);
     EXPECT_EQ(safeRowHeight(std::numeric_limits<double>::infinity(), 200), 200);

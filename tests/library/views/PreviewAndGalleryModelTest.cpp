@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "core/ScratchMemory.hpp"
 #include "library/views/GalleryViewModel.hpp"
+#include "library/views/PhotoRangeModel.hpp"
 #include "library/views/LibraryLayoutSettings.hpp"
 #include "library/views/PreviewPanelViewModel.hpp"
 #include "library/services/ThumbnailCache.hpp"
@@ -268,6 +270,86 @@ TEST_F(GalleryModelTest, StandardColumnsAndSelectionFollow) {
     library->selectImage(25);
     ASSERT_EQ(scroll.size(), 1);
     EXPECT_EQ(scroll.at(0).at(0).toInt(), 25);
+    // The grid's rows are its columns, and follow a width change without
+    // a reset (the view keeps its place).
+    GalleryRowsModel& rows = *g.gridRows();
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+    EXPECT_EQ(rows.count(), 15);
+    EXPECT_EQ(rows.rowOf(25), 12);
+    g.setStandardWidth(1400); // five columns at zoom 2
+    EXPECT_EQ(g.columnCount(), 5);
+    ASSERT_EQ(rows.count(), 6);
+    EXPECT_EQ(rows.rowOf(25), 5);
+    EXPECT_EQ(rows.data(rows.index(5), GalleryRowsModel::FirstPositionRole).toInt(), 25);
+    EXPECT_EQ(rows.data(rows.index(5), GalleryRowsModel::PhotoCountRole).toInt(), 5);
+    EXPECT_EQ(reset.size(), 0);
+}
+
+// A row's run of photos: roles read through, a move or a change of length
+// rebinds in place, and the listing's changes reach only the rows inside.
+TEST(PhotoRangeModelTest, FollowsItsRunAndTheListing) {
+    FilteredPhotoModel photos;
+    auto listing = [](int n) {
+        std::vector<PhotoItem> items;
+        for (int i = 0; i < n; ++i) {
+            PhotoItem p;
+            p.id = "/p/IMG_" + std::to_string(i) + ".jpg";
+            p.actualIndex = i;
+            p.aspectRatio = 1.5;
+            items.push_back(p);
+        }
+        return items;
+    };
+    photos.apply(listing(10));
+    PhotoRangeModel range;
+    QAbstractItemModelTester tester(&range, QAbstractItemModelTester::FailureReportingMode::Warning);
+    range.setPhotos(&photos);
+    range.setFirst(4);
+    range.setCount(3);
+    auto pathAt = [&](int row) { return range.data(range.index(row), FilteredPhotoModel::PathRole).toString().toStdString(); };
+    auto positionAt = [&](int row) { return range.data(range.index(row), PhotoRangeModel::PositionRole).toInt(); };
+    ASSERT_EQ(range.rowCount(), 3);
+    EXPECT_EQ(pathAt(0), "/p/IMG_4.jpg");
+    EXPECT_EQ(positionAt(2), 6);
+    EXPECT_TRUE(range.roleNames().values().contains("position"));
+    EXPECT_TRUE(range.roleNames().values().contains("isSelected"));
+
+    QSignalSpy inserted(&range, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&range, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&range, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&range, &QAbstractItemModel::modelReset);
+    // Moved: the same rows show other photos.
+    range.setFirst(7);
+    EXPECT_EQ(range.rowCount(), 3);
+    EXPECT_EQ(pathAt(0), "/p/IMG_7.jpg");
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_TRUE(inserted.isEmpty() && removed.isEmpty());
+    // Past the listing's end: only what there is.
+    range.setCount(5);
+    EXPECT_EQ(range.rowCount(), 3);
+    EXPECT_TRUE(inserted.isEmpty());
+    // The listing shrinks under the run: its end goes.
+    photos.apply(listing(8));
+    EXPECT_EQ(range.rowCount(), 1);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(pathAt(0), "/p/IMG_7.jpg");
+    // Grows again: rows come at the end.
+    photos.apply(listing(12));
+    EXPECT_EQ(range.rowCount(), 5);
+    EXPECT_EQ(pathAt(4), "/p/IMG_11.jpg");
+    // A selection flip inside the run is passed on for its row only; one
+    // outside is not.
+    std::set<std::string> selected{"/p/IMG_9.jpg", "/p/IMG_1.jpg"};
+    photos.setSelectionTest([&](const std::string& id) { return selected.count(id) > 0; });
+    changed.clear();
+    photos.refreshSelection({1, 9});
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 2);
+    EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>().row(), 2);
+    EXPECT_TRUE(range.data(range.index(2), FilteredPhotoModel::IsSelectedRole).toBool());
+    EXPECT_TRUE(reset.isEmpty()) << "a view rebinds its cells, never makes them again";
 }
 
 TEST_F(GalleryModelTest, JustifiedRowsRepackWithoutResetAndWriteTheSelectedRowLength) {
@@ -288,14 +370,10 @@ TEST_F(GalleryModelTest, JustifiedRowsRepackWithoutResetAndWriteTheSelectedRowLe
     const int row = scroll.at(0).at(0).toInt();
     EXPECT_EQ(g.rows()->rowOf(35), row);
     EXPECT_EQ(g.columnCount(), static_cast<int>(g.rows()->rows()[static_cast<std::size_t>(row)].count));
-    // A selection flip signals the rows that hold the photo, nothing else.
+    // A selection flip moves no row (the cells read it from the listing).
     QSignalSpy changed(g.rows(), &QAbstractItemModel::dataChanged);
     library->selectImage(36);
-    ASSERT_FALSE(changed.isEmpty());
-    for (const auto& args : changed) {
-        const int r = args.at(0).value<QModelIndex>().row();
-        EXPECT_TRUE(r == g.rows()->rowOf(35) || r == g.rows()->rowOf(36));
-    }
+    EXPECT_TRUE(changed.isEmpty());
 }
 
 TEST_F(GalleryModelTest, SelectedRoleChangesOnlyOnRowsThatFlip) {

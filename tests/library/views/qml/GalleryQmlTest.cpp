@@ -443,49 +443,57 @@ TEST_F(GalleryQmlTest, UnreadablePhotosKeepThePlaceholderWithoutASpinner) {
 }
 
 // Width changes that change how many photos a row holds, wider and
-// narrower: every shown row then holds exactly its photos, in order, each
-// cell on its own file and as wide as the packing says.
-TEST_F(GalleryQmlTest, JustifiedRowsHoldTheirPhotosAfterWidthChanges) {
+// narrower, in both layouts (the grid's rows are its columns): every shown
+// row then holds exactly its photos, in order, each cell on its own file.
+TEST_F(GalleryQmlTest, RowsHoldTheirPhotosAfterWidthChanges) {
     listFakePhotos(300);
     layout->setGridMode("justified");
     ASSERT_NE(show(kRoot), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("cell0") != nullptr; }));
-    auto* list = find("justifiedList");
-    ASSERT_NE(list, nullptr);
-    const JustifiedRowsModel& rows = *gallery->rows();
-    for (const int width : {1000, 700, 1300, 1000, 520, 1600}) {
-        SCOPED_TRACE(width);
-        window()->resize(width, 700);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(list->width() - width) < 1; }));
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-        int rowsSeen = 0;
-        auto* content = list->property("contentItem").value<QQuickItem*>();
-        for (QQuickItem* rowItem : content->childItems()) {
-            if (!rowItem->isVisible() || !rowItem->property("rowId").isValid()) continue;
-            const int r = rowItem->property("index").toInt();
-            ASSERT_GE(r, 0);
-            ASSERT_LT(r, rows.count());
-            const auto& row = rows.rows()[static_cast<std::size_t>(r)];
-            std::vector<QQuickItem*> cells;
-            std::function<void(QQuickItem*)> walk = [&](QQuickItem* parent) {
-                for (QQuickItem* child : parent->childItems()) {
-                    if (child->objectName().startsWith("cell") && child->isVisible()) cells.push_back(child);
-                    else walk(child);
+    for (const char* mode : {"justified", "grid"}) {
+        SCOPED_TRACE(mode);
+        const bool grid = std::string(mode) == "grid";
+        layout->setGridMode(mode);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(grid ? "standardGrid" : "justifiedList") != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("cell0") != nullptr; }));
+        auto* list = find(grid ? "standardGrid" : "justifiedList");
+        const GalleryRowsModel& rows = grid ? *gallery->gridRows() : *gallery->rows();
+        for (const int width : {1000, 700, 1300, 1000, 520, 1600}) {
+            SCOPED_TRACE(width);
+            window()->resize(width, 700);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(list->width() - width) < 1; }));
+            QCoreApplication::processEvents();
+            QTest::qWait(20);
+            int rowsSeen = 0;
+            auto* content = list->property("contentItem").value<QQuickItem*>();
+            for (QQuickItem* rowItem : content->childItems()) {
+                if (!rowItem->isVisible() || !rowItem->property("firstPosition").isValid()) continue;
+                const int r = rowItem->property("index").toInt();
+                ASSERT_GE(r, 0);
+                ASSERT_LT(r, rows.count());
+                const auto& row = rows.rows()[static_cast<std::size_t>(r)];
+                std::vector<QQuickItem*> cells;
+                std::function<void(QQuickItem*)> walk = [&](QQuickItem* parent) {
+                    for (QQuickItem* child : parent->childItems()) {
+                        if (child->objectName().startsWith("cell") && child->isVisible()) cells.push_back(child);
+                        else walk(child);
+                    }
+                };
+                walk(rowItem);
+                std::sort(cells.begin(), cells.end(), [](QQuickItem* a, QQuickItem* b) { return a->x() < b->x(); });
+                ASSERT_EQ(cells.size(), row.count) << "row " << r;
+                if (grid && r + 1 < rows.count()) {
+                    EXPECT_EQ(static_cast<int>(row.count), gallery->columnCount());
                 }
-            };
-            walk(rowItem);
-            std::sort(cells.begin(), cells.end(), [](QQuickItem* a, QQuickItem* b) { return a->x() < b->x(); });
-            ASSERT_EQ(cells.size(), row.count) << "row " << r;
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                const int position = static_cast<int>(row.first + i);
-                EXPECT_EQ(cells[i]->objectName(), QString("cell%1").arg(position));
-                EXPECT_EQ(cells[i]->property("path").toString().toStdString(), photo(position).string());
-                EXPECT_GT(cells[i]->width(), 0);
+                for (std::size_t i = 0; i < cells.size(); ++i) {
+                    const int position = static_cast<int>(row.first + i);
+                    EXPECT_EQ(cells[i]->objectName(), QString("cell%1").arg(position));
+                    EXPECT_EQ(cells[i]->property("path").toString().toStdString(), photo(position).string());
+                    EXPECT_GT(cells[i]->width(), 0);
+                }
+                ++rowsSeen;
             }
-            ++rowsSeen;
+            EXPECT_GE(rowsSeen, 2);
         }
-        EXPECT_GE(rowsSeen, 2);
     }
 }
 
@@ -515,7 +523,7 @@ TEST_F(GalleryQmlTest, WheelScrollingDecodesOnlyWhatIsNearAndReleasesWhatLeft) {
     cache->waitUntilIdle();
     QCoreApplication::processEvents();
     const int columns = gallery->columnCount();
-    const double rowHeight = grid->property("cellHeight").toDouble();
+    const double rowHeight = gallery->standardCellWidth() / 1.5 + gallery::kStandardGap;
     const int lastVisibleRow = static_cast<int>((grid->property("contentY").toDouble() + grid->height()) / rowHeight) + 1;
     const int bound = (lastVisibleRow + 1) * columns + 40;
     std::lock_guard lock(decodedMutex);

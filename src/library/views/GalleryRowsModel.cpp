@@ -1,6 +1,5 @@
-#include "library/views/JustifiedRowsModel.hpp"
+#include "library/views/GalleryRowsModel.hpp"
 
-#include <QVariantMap>
 
 #include <iterator>
 
@@ -9,53 +8,42 @@
 
 namespace zarid {
 
-JustifiedRowsModel::JustifiedRowsModel(FilteredPhotoModel& photos, QObject* parent)
-    : QAbstractListModel(parent), photos_(photos) {
+GalleryRowsModel::GalleryRowsModel(FilteredPhotoModel& photos, QObject* parent)
+    : GalleryRowsModel(photos, Packing::Justified, parent) {}
+
+GalleryRowsModel::GalleryRowsModel(FilteredPhotoModel& photos, Packing packing, QObject* parent)
+    : QAbstractListModel(parent), photos_(photos), packing_(packing) {
     auto listingChanged = [this] { repack(); };
     connect(&photos_, &QAbstractItemModel::rowsInserted, this, listingChanged);
     connect(&photos_, &QAbstractItemModel::rowsRemoved, this, listingChanged);
     connect(&photos_, &QAbstractItemModel::modelReset, this, listingChanged);
-    connect(&photos_, &QAbstractItemModel::dataChanged, this, &JustifiedRowsModel::photosChanged);
+    connect(&photos_, &QAbstractItemModel::dataChanged, this, &GalleryRowsModel::photosChanged);
 }
 
-int JustifiedRowsModel::rowCount(const QModelIndex& parent) const {
+int GalleryRowsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
 }
 
-QVariant JustifiedRowsModel::data(const QModelIndex& index, int role) const {
+QVariant GalleryRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= count()) return {};
     const auto& row = rows_[static_cast<std::size_t>(index.row())];
-    const double target = gallery::kJustifiedTargetHeight * zoom_;
     switch (role) {
     case RowIdRole: return QString::fromStdString(row.id);
-    case RowHeightRole: return gallery::safeRowHeight(row.height, target);
+    case RowHeightRole:
+        if (packing_ == Packing::Columns) return 0.0;
+        return gallery::safeRowHeight(row.height, gallery::kJustifiedTargetHeight * zoom_);
     case FirstPositionRole: return static_cast<int>(row.first);
-    case ItemsRole: {
-        const double h = gallery::safeRowHeight(row.height, target);
-        QVariantList items;
-        items.reserve(static_cast<qsizetype>(row.count));
-        const auto roles = photos_.roleNames();
-        for (std::size_t i = row.first; i < row.first + row.count; ++i) {
-            const QModelIndex at = photos_.index(static_cast<int>(i));
-            QVariantMap item;
-            for (auto it = roles.begin(); it != roles.end(); ++it)
-                item.insert(QString::fromLatin1(it.value()), photos_.data(at, it.key()));
-            item.insert(QStringLiteral("position"), static_cast<int>(i));
-            const double aspect = photos_.items()[i].aspectRatio;
-            item.insert(QStringLiteral("cellWidth"), h * (aspect > 0 ? aspect : 0));
-            items.push_back(item);
-        }
-        return items;
-    }
+    case PhotoCountRole: return static_cast<int>(row.count);
     default: return {};
     }
 }
 
-QHash<int, QByteArray> JustifiedRowsModel::roleNames() const {
-    return {{RowIdRole, "rowId"}, {RowHeightRole, "rowHeight"}, {ItemsRole, "items"}, {FirstPositionRole, "firstPosition"}};
+QHash<int, QByteArray> GalleryRowsModel::roleNames() const {
+    return {{RowIdRole, "rowId"}, {RowHeightRole, "rowHeight"}, {FirstPositionRole, "firstPosition"},
+            {PhotoCountRole, "photoCount"}};
 }
 
-void JustifiedRowsModel::setGeometry(double width, double zoom) {
+void GalleryRowsModel::setGeometry(double width, double zoom) {
     zoom = gallery::clampZoom(zoom);
     if (!(width > 0)) return;
     if (width == width_ && zoom == zoom_) return;
@@ -64,17 +52,27 @@ void JustifiedRowsModel::setGeometry(double width, double zoom) {
     repack();
 }
 
-void JustifiedRowsModel::repack() {
+void GalleryRowsModel::setColumns(int columns) {
+    if (columns < 1 || columns == columns_) return;
+    columns_ = columns;
+    repack();
+}
+
+void GalleryRowsModel::repack() {
+    if (packing_ == Packing::Columns) {
+        if (columns_ > 0) apply(gallery::packColumns(photos_.items(), columns_));
+        return;
+    }
     if (!(width_ > 0)) return;
     apply(gallery::packRows(photos_.items(), width_, gallery::kJustifiedTargetHeight * zoom_, gallery::kJustifiedGap));
 }
 
-int JustifiedRowsModel::rowOf(int position) const {
+int GalleryRowsModel::rowOf(int position) const {
     if (position < 0 || position >= static_cast<int>(rowOf_.size())) return -1;
     return static_cast<int>(rowOf_[static_cast<std::size_t>(position)]);
 }
 
-void JustifiedRowsModel::apply(std::vector<gallery::JustifiedRow> next) {
+void GalleryRowsModel::apply(std::vector<gallery::JustifiedRow> next) {
     const std::string oldFirst = rows_.empty() ? std::string() : rows_.front().id;
     const int before = count();
     // Keep the rows that stay at both ends; replace the middle.
@@ -119,15 +117,13 @@ void JustifiedRowsModel::apply(std::vector<gallery::JustifiedRow> next) {
     if (newFirst != oldFirst) emit firstRowChanged();
 }
 
-void JustifiedRowsModel::photosChanged(const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+void GalleryRowsModel::photosChanged(const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
     if (!from.isValid() || !to.isValid()) return;
-    // A selection flip never moves a row boundary; anything else may have
-    // changed an aspect ratio, so pack again (only rows that differ signal).
+    // The rows' cells read the listing themselves; a change other than a
+    // selection flip may have changed an aspect ratio or an id, so pack
+    // again (only rows that differ signal).
     const bool selectionOnly = roles.size() == 1 && roles.front() == FilteredPhotoModel::IsSelectedRole;
     if (!selectionOnly) repack();
-    const int firstRow = rowOf(from.row());
-    const int lastRow = rowOf(to.row());
-    if (firstRow >= 0 && lastRow >= firstRow) emit dataChanged(index(firstRow), index(lastRow), {ItemsRole});
 }
 
 } // namespace zarid
