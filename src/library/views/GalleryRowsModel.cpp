@@ -1,6 +1,5 @@
 #include "library/views/GalleryRowsModel.hpp"
 
-
 #include <iterator>
 
 #include "library/services/FilteredPhotoModel.hpp"
