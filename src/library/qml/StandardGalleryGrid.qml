@@ -16,8 +16,6 @@ Item {
     required property GalleryViewModel viewModel
     readonly property real gap: 11
     readonly property alias view: list
-    // The height of one row of cells with the gap below it.
-    readonly property real rowPitch: viewModel.standardCellWidth / 1.5 + gap
 
     signal menuRequested(point scenePosition)
 
@@ -49,69 +47,17 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: OverlayScrollBar {}
 
-        delegate: Item {
+        delegate: GalleryRow {
             id: rowItem
-            required property int index
-            required property int firstPosition
-            required property int photoCount
-
             width: list.width
             height: root.viewModel.standardCellWidth / 1.5
-            // As in the justified rows: a row the list keeps without showing
-            // it holds no pictures, and is hidden while a screen reader
-            // listens (or when its photos left the model).
-            property bool pooled: false
-            readonly property bool active: !pooled && index >= 0
-            visible: index >= 0 && !(pooled && AccessibilityState.active)
-            ListView.onPooled: rowItem.pooled = true
-            ListView.onReused: { rowItem.pooled = false; root.viewModel.cellShown(firstPosition) }
-            Component.onCompleted: root.viewModel.cellShown(firstPosition)
-
-            // The row's photos: a reused row moves the run, and its cells
-            // take the new photos' roles in place.
-            PhotoRangeModel {
-                id: range
-                photos: root.viewModel.photos
-                first: rowItem.firstPosition
-                count: rowItem.photoCount
-            }
-
-            Row {
-                spacing: root.gap
-                Repeater {
-                    model: range
-                    // The cell itself is the delegate: the roles go straight
-                    // into its properties, with no bindings to copy them.
-                    delegate: ThumbnailCell {
-                        id: cell
-                        required property int position
-                        required property int actualIndex
-                        required path
-                        required kind
-                        required rating
-                        required flag
-                        required hasPendingEdit
-                        required isSelected
-
-                        objectName: "cell" + position
-                        width: root.viewModel.standardCellWidth
-                        height: rowItem.height
-                        version: root.viewModel.thumbnailVersion
-                        fillMode: ThumbnailItem.Fit
-                        displaySize: 180 * root.viewModel.settings.thumbnailScale
-                        active: rowItem.active
-                        hovered: mouse.containsMouse
-                        GalleryCellMouseArea {
-                            id: mouse
-                            anchors.fill: parent
-                            actions: root.viewModel.actions
-                            path: cell.path
-                            actualIndex: cell.actualIndex
-                            onMenuRequested: (p) => root.menuRequested(p)
-                        }
-                    }
-                }
-            }
+            viewModel: root.viewModel
+            cellWidth: root.viewModel.standardCellWidth
+            spacing: root.gap
+            fillMode: ThumbnailItem.Fit
+            displaySize: 180 * root.viewModel.settings.thumbnailScale
+            onShown: root.viewModel.cellShown(rowItem.firstPosition)
+            onMenuRequested: (p) => root.menuRequested(p)
         }
     }
 }
