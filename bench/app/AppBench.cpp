@@ -259,30 +259,39 @@ private:
     }
     ~Rig() {
         stop(bus_);
-        stopKeyringDaemons();
+        stopLeftovers();
         server_.stop();
         stop(xvfb_);
     }
 
-    // The keyring daemons outlive their bus: end those of our private home.
-    void stopKeyringDaemons() const {
+    // What the session bus started outlives it: the keyring daemons, the
+    // accessibility bus launcher and its own dbus-daemon. Every process that
+    // runs in our private home is ours; end them all, the stubborn ones hard.
+    std::vector<pid_t> leftovers() const {
         const std::string home = "HOME=" + home_.string();
+        std::vector<pid_t> found;
         std::error_code ec;
         for (const auto& e : fs::directory_iterator("/proc", ec)) {
             const std::string pid = e.path().filename().string();
             if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream comm(e.path() / "comm");
-            std::string name;
-            std::getline(comm, name);
-            if (name != "gnome-keyring-d") continue; // the kernel keeps 15 characters
+            const pid_t id = pid_t(std::stoi(pid));
+            if (id == ::getpid()) continue;
             std::ifstream environ(e.path() / "environ");
             std::string entry;
             while (std::getline(environ, entry, '\0'))
                 if (entry == home) {
-                    ::kill(std::stoi(pid), SIGTERM);
+                    found.push_back(id);
                     break;
                 }
         }
+        return found;
+    }
+    void stopLeftovers() const {
+        for (pid_t id : leftovers()) ::kill(id, SIGTERM);
+        QElapsedTimer t;
+        t.start();
+        while (!leftovers().empty() && t.elapsed() < 3000) QThread::msleep(50);
+        for (pid_t id : leftovers()) ::kill(id, SIGKILL);
     }
 
     bool startXvfb() {

@@ -22,7 +22,8 @@ bool requested() {
                                   QStringLiteral("enable-animations")});
         if (!process.waitForFinished(300) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
             process.kill();
-            process.waitForFinished(100);
+            // Killed, it ends at once; a QProcess must not be destroyed while it runs.
+            process.waitForFinished(-1);
             return false;
         }
         return fromGnomeEnableAnimations(process.readAllStandardOutput().toStdString()).value_or(false);

@@ -92,7 +92,8 @@ TitlebarDoubleClickAction UiKit::desktopDoubleClickAction() {
             if (!out.trimmed().isEmpty()) return TitlebarDoubleClick::fromGnome(out.toStdString());
         } else {
             process.kill();
-            process.waitForFinished(100);
+            // Killed, it ends at once; a QProcess must not be destroyed while it runs.
+            process.waitForFinished(-1);
         }
     }
     return TitlebarDoubleClick::fallback();
