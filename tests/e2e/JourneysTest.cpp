@@ -474,7 +474,6 @@ TEST_F(Journey, SendToCameraRefusesARecipeTheCameraCannotTake) {
     const QString reason = "White Balance \"5505K\" falls between this camera's steps of 10 K. Highlight \"+1.3\" "
                            "falls between this camera's steps of 0.5. Nothing was written to the camera.";
     EXPECT_TRUE(zarid.find(reason, Role::any, 20000)) << "the dialog does not show why";
-    desktop->screenshot("camera-refused");
     QThread::msleep(500);
     EXPECT_TRUE(camera.transcript().empty()) << "the camera was spoken to: " << camera.transcript().front();
     EXPECT_EQ(camera.slotContents(), slotsBefore);
