@@ -1,5 +1,6 @@
 #include "camera/FujifilmRecipeWriter.hpp"
 
+#include <cmath>
 #include <cstdio>
 
 #include "camera/FujifilmPTPProperties.hpp"
@@ -8,6 +9,7 @@
 #include "metadata/FujifilmOptions.hpp"
 #include "metadata/NumericRangeSpec.hpp"
 #include "metadata/SpecData.hpp"
+#include "recipes/RecipeSettings.hpp"
 #include "recipes/SignedFormat.hpp"
 
 namespace zarid::FujifilmRecipeWriter {
@@ -28,6 +30,29 @@ Warning couldNotParse(std::string label, const std::string& raw) {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+// Bodies take a colour temperature in steps of 10 K.
+constexpr std::uint16_t kKelvinStep = 10;
+
+// Whether the body is of a generation older than `needed`; a body of unknown
+// generation is not held to generations.
+bool lacks(const Body& body, XTransVersion needed) {
+    return body.compatLevel && *body.compatLevel < rawValue(needed);
+}
+
+// A value of a setting that came with a newer generation than the body's.
+void refuseNewer(Parsed& out, const char* label, const std::string& text) {
+    out.refusals.push_back({label, inQuotes(text) + " is not available on this camera."});
+}
+
+void refuseStep(Parsed& out, const char* label, const std::string& text, const std::string& step) {
+    out.refusals.push_back({label, inQuotes(text) + " falls between this camera's steps of " + step + "."});
+}
+
+bool isOnStep(double value, double step) {
+    const double q = value / step;
+    return std::abs(q - std::round(q)) < 1e-6;
+}
+
 std::string withoutOneLeadingPlus(const std::string& text) {
     return (!text.empty() && text[0] == '+') ? text.substr(1) : text;
 }
@@ -47,7 +72,7 @@ void parseDynamicRange(const std::string& raw, Parsed& out) {
     else out.warnings.push_back(couldNotParse("Dynamic Range", raw));
 }
 
-void parseGrain(const std::string& raw, Parsed& out, const FujifilmPTPSpec& spec) {
+void parseGrain(const std::string& raw, Parsed& out, const Body& body, const FujifilmPTPSpec& spec) {
     const std::string t = unicode::trimmed(raw);
     if (isBlank(t)) return;
     std::vector<std::string> parts;
@@ -61,16 +86,32 @@ void parseGrain(const std::string& raw, Parsed& out, const FujifilmPTPSpec& spec
         strength = parts[0];
         if (parts.size() > 1) size = parts[1];
     }
-    if (auto g = P::grainEffect(strength, size, spec)) out.grain = *g;
-    else out.warnings.push_back(couldNotParse("Grain Effect", raw));
+    const auto g = P::grainEffect(strength, size, spec);
+    if (!g) {
+        out.warnings.push_back(couldNotParse("Grain Effect", raw));
+        return;
+    }
+    out.grain = *g;
+    // Grain came with the third generation, its size with the fourth.
+    if (unicode::lowerCased(g->strength) == "off") return;
+    const bool large = g->size && unicode::lowerCased(*g->size) == "large";
+    if (const auto needed = large ? XTransVersion::iv : XTransVersion::iii; lacks(body, needed))
+        refuseNewer(out, "Grain Effect", t);
 }
 
 void parseThreeStep(const std::string& raw, const char* label, std::optional<FujifilmPTPSpec::ThreeStepEffect>& field,
-                    Parsed& out, const FujifilmPTPSpec& spec) {
+                    Parsed& out, const Body& body, const FujifilmPTPSpec& spec) {
     const std::string t = unicode::trimmed(raw);
     if (isBlank(t)) return;
-    if (auto e = P::threeStepEffect(t, spec)) field = *e;
-    else out.warnings.push_back(couldNotParse(label, raw));
+    const auto e = P::threeStepEffect(t, spec);
+    if (!e) {
+        out.warnings.push_back(couldNotParse(label, raw));
+        return;
+    }
+    field = *e;
+    // Colour chrome and its FX blue came with the fourth generation.
+    if (unicode::lowerCased(e->name) != "off" && lacks(body, XTransVersion::iv))
+        refuseNewer(out, label, t);
 }
 
 // A decimal number of digits with an optional leading "+", within 16 bits.
@@ -104,6 +145,8 @@ void parseWhiteBalance(const std::string& raw, Parsed& out, const FujifilmPTPSpe
     if (const auto kelvin = parseUInt16(digits); kelvin && *kelvin >= 2500 && *kelvin <= 10000) {
         out.wbMode = P::whiteBalanceModeNamed("Color Temperature", spec);
         out.wbKelvin = *kelvin;
+        if (*kelvin % kKelvinStep != 0)
+            refuseStep(out, "White Balance", t, std::to_string(kKelvinStep) + " K");
         return;
     }
     if (auto mode = P::whiteBalanceMode(t, spec)) out.wbMode = *mode;
@@ -113,6 +156,9 @@ void parseWhiteBalance(const std::string& raw, Parsed& out, const FujifilmPTPSpe
 void parseWhiteBalanceShift(const std::string& raw, Parsed& out) {
     std::string t = unicode::trimmed(raw);
     if (isBlank(t)) return;
+    const double step = FujifilmOptions::range("wbShift").step;
+    // Per letter, the text of the value that will be written when it is off the steps.
+    std::optional<std::string> redOffStep, blueOffStep;
     for (std::size_t at = t.find("\u2212"); at != std::string::npos; at = t.find("\u2212", at + 1)) t.replace(at, 3, "-");
     bool matched = false;
     std::size_t i = 0;
@@ -133,7 +179,16 @@ void parseWhiteBalanceShift(const std::string& raw, Parsed& out) {
         matched = true;
         const bool red = letter == 'R' || letter == 'r';
         const auto value = parseInt(std::string_view(t).substr(i + 1, j - i - 1));
-        i = j;
+        // A fraction after the whole number ("R+1.5") is read only to see
+        // whether the value sits on the body's steps.
+        std::size_t end = j;
+        if (end + 1 < t.size() && t[end] == '.' && t[end + 1] >= '0' && t[end + 1] <= '9') {
+            ++end;
+            while (end < t.size() && t[end] >= '0' && t[end] <= '9') ++end;
+        }
+        const auto exact = parseDouble(std::string_view(t).substr(i + 1, end - i - 1));
+        const std::string written = t.substr(i, end - i);
+        i = end;
         if (!value) continue; // too large to read: skipped without a word
         const char* label = red ? "WB Shift Red" : "WB Shift Blue";
         if (*value < -9 || *value > 9) {
@@ -142,12 +197,18 @@ void parseWhiteBalanceShift(const std::string& raw, Parsed& out) {
             continue;
         }
         (red ? out.wbShiftRed : out.wbShiftBlue) = static_cast<std::int16_t>(*value);
+        (red ? redOffStep : blueOffStep) =
+            exact && isOnStep(*exact, step) ? std::nullopt : std::optional<std::string>(written);
     }
     if (!matched) out.warnings.push_back(couldNotParse("White Balance Shift", raw));
+    if (redOffStep) refuseStep(out, "WB Shift Red", *redOffStep, formatShortest(step));
+    if (blueOffStep) refuseStep(out, "WB Shift Blue", *blueOffStep, formatShortest(step));
 }
 
+// `nonZeroNeeds`: the generation that brought the setting; a body before it
+// takes only 0.
 void parseTone(const std::string& raw, const char* key, const char* label, std::optional<std::int16_t>& field,
-               Parsed& out) {
+               Parsed& out, const Body& body, std::optional<XTransVersion> nonZeroNeeds = std::nullopt) {
     const NumericRangeSpec range = FujifilmOptions::range(key);
     const std::string t = unicode::trimmed(raw);
     if (isBlank(t)) return;
@@ -163,6 +224,13 @@ void parseTone(const std::string& raw, const char* key, const char* label, std::
         return;
     }
     field = static_cast<std::int16_t>(roundHalfAway(*value * 10));
+    if (nonZeroNeeds && *value != 0 && lacks(body, *nonZeroNeeds)) {
+        refuseNewer(out, label, t);
+        return;
+    }
+    // Tones between whole steps came with the fourth generation.
+    const double step = lacks(body, XTransVersion::iv) ? std::max(range.step, 1.0) : range.step;
+    if (!isOnStep(*value, step)) refuseStep(out, label, t, formatShortest(step));
 }
 
 void parseNoiseReduction(const std::string& raw, Parsed& out, const FujifilmPTPSpec& spec) {
@@ -186,7 +254,7 @@ Bytes int16Payload(std::int16_t value) { return uint16Payload(static_cast<std::u
 
 } // namespace
 
-Parsed parseRecipe(const RecipeSettings& s, const FujifilmPTPSpec& spec) {
+Parsed parseRecipe(const RecipeSettings& s, const Body& body, const FujifilmPTPSpec& spec) {
     Parsed out;
     {
         const std::string t = unicode::trimmed(s.filmSimulation);
@@ -194,26 +262,45 @@ Parsed parseRecipe(const RecipeSettings& s, const FujifilmPTPSpec& spec) {
             out.warnings.push_back({"Film Simulation", "Recipe has no film simulation set."});
         } else if (auto sim = P::filmSimulation(t, spec)) {
             out.filmSimulation = *sim;
+            if (const auto needed = filmSimulationRequirement(sim->name); needed && lacks(body, *needed))
+                refuseNewer(out, "Film Simulation", t);
         } else {
             out.warnings.push_back({"Film Simulation", "Unknown film simulation: " + inQuotes(t)});
         }
     }
     parseDynamicRange(s.dynamicRange, out);
-    parseGrain(s.grainEffect, out, spec);
-    parseThreeStep(s.colorChromeEffect, "Color Chrome", out.colorChrome, out, spec);
-    parseThreeStep(s.colorChromeFXBlue, "CC FX Blue", out.ccFXBlue, out, spec);
+    parseGrain(s.grainEffect, out, body, spec);
+    parseThreeStep(s.colorChromeEffect, "Color Chrome", out.colorChrome, out, body, spec);
+    parseThreeStep(s.colorChromeFXBlue, "CC FX Blue", out.ccFXBlue, out, body, spec);
     parseWhiteBalance(s.whiteBalance, out, spec);
     parseWhiteBalanceShift(s.whiteBalanceShift, out);
-    parseTone(s.highlight, "highlight", "Highlight", out.highlight, out);
-    parseTone(s.shadow, "shadow", "Shadow", out.shadow, out);
-    parseTone(s.color, "color", "Color", out.color, out);
-    parseTone(s.sharpness, "sharpness", "Sharpness", out.sharpness, out);
-    parseTone(s.clarity, "clarity", "Clarity", out.clarity, out);
+    parseTone(s.highlight, "highlight", "Highlight", out.highlight, out, body);
+    parseTone(s.shadow, "shadow", "Shadow", out.shadow, out, body);
+    parseTone(s.color, "color", "Color", out.color, out, body);
+    parseTone(s.sharpness, "sharpness", "Sharpness", out.sharpness, out, body);
+    parseTone(s.clarity, "clarity", "Clarity", out.clarity, out, body, XTransVersion::v);
     parseNoiseReduction(s.noiseReduction, out, spec);
+    // Only values that are written can be refused: without a film simulation
+    // none is, and a monochrome one takes no colour.
+    if (!out.filmSimulation) out.refusals.clear();
+    else if (out.filmSimulation->isMonochrome)
+        std::erase_if(out.refusals, [](const Warning& r) { return r.label == "Color"; });
     return out;
 }
 
-Parsed parseRecipe(const RecipeSettings& settings) { return parseRecipe(settings, SpecData::fujifilmPTP()); }
+Parsed parseRecipe(const RecipeSettings& settings, const Body& body) {
+    return parseRecipe(settings, body, SpecData::fujifilmPTP());
+}
+Parsed parseRecipe(const RecipeSettings& settings, const FujifilmPTPSpec& spec) {
+    return parseRecipe(settings, {}, spec);
+}
+Parsed parseRecipe(const RecipeSettings& settings) { return parseRecipe(settings, {}, SpecData::fujifilmPTP()); }
+
+std::string refusalReason(const std::vector<Warning>& refusals) {
+    std::string out;
+    for (const Warning& r : refusals) out += r.label + " " + r.reason + " ";
+    return out + "Nothing was written to the camera.";
+}
 
 std::vector<WriteStep> makeWriteSteps(const Parsed& p, int slot, std::string_view slotName,
                                       const FujifilmPTPSpec& spec) {

@@ -19,6 +19,14 @@ struct Warning {
     bool operator==(const Warning&) const = default;
 };
 
+// The connected body, as far as the values it takes depend on it: its
+// compatibility level (the sensor generation, 1 to 5), absent for a Fujifilm
+// body the camera catalogue does not know, which is held to the catalogues'
+// steps alone.
+struct Body {
+    std::optional<std::int64_t> compatLevel;
+};
+
 // The typed camera values of a recipe; an absent field is not written.
 struct Parsed {
     std::optional<FujifilmPTPSpec::FilmSimulation> filmSimulation;
@@ -37,6 +45,10 @@ struct Parsed {
     std::optional<std::uint16_t> noiseReduction; // wire value
     std::optional<std::int16_t> clarity;
     std::vector<Warning> warnings;
+    // Values the body does not take: between its steps, or a setting of a
+    // newer generation. A camera refuses such a value only when it comes to
+    // it, so while any is listed nothing of the recipe may be written.
+    std::vector<Warning> refusals;
     bool operator==(const Parsed&) const = default;
 };
 
@@ -49,9 +61,17 @@ struct WriteStep {
     bool operator==(const WriteStep&) const = default;
 };
 
-// Never fails: every field that cannot be used stays unset, most with a warning.
+// Never fails: every field that cannot be used stays unset, most with a
+// warning; every value the body does not take is also listed in `refusals`.
+// Without a body the catalogues' steps alone are checked.
+Parsed parseRecipe(const RecipeSettings& settings, const Body& body, const FujifilmPTPSpec& spec);
+Parsed parseRecipe(const RecipeSettings& settings, const Body& body);
 Parsed parseRecipe(const RecipeSettings& settings, const FujifilmPTPSpec& spec);
 Parsed parseRecipe(const RecipeSettings& settings);
+
+// Why an upload with these refusals is not started: one sentence per refused
+// setting, named as the dialog names it, then "Nothing was written to the camera."
+std::string refusalReason(const std::vector<Warning>& refusals);
 
 // "Slot" and "Name" always; the settings only with a film simulation.
 std::vector<WriteStep> makeWriteSteps(const Parsed& parsed, int slot, std::string_view slotName,

@@ -45,6 +45,15 @@ Bytes readBack(PTPSession& session, const WriteStep& step) {
 
 } // namespace
 
+Plan plan(const RecipeSettings& settings, const FujifilmRecipeWriter::Body& body, int slot, std::string_view slotName) {
+    Plan out;
+    const auto parsed = FujifilmRecipeWriter::parseRecipe(settings, body);
+    out.warnings = parsed.warnings;
+    if (!parsed.refusals.empty()) out.refused = Failed{FujifilmRecipeWriter::refusalReason(parsed.refusals)};
+    else out.steps = FujifilmRecipeWriter::makeWriteSteps(parsed, slot, slotName);
+    return out;
+}
+
 std::string partialNote(int slot) { return slotCode(slot) + " now holds part of this recipe; upload again to finish."; }
 
 Outcome performWrites(PTPSession& session, const std::vector<WriteStep>& steps, int slot, const Observer& observer,
@@ -106,6 +115,11 @@ Outcome run(PTPSession& session, const std::vector<WriteStep>& steps, int slot, 
     }
     session.close();
     return outcome;
+}
+
+Outcome run(PTPSession& session, const Plan& plan, int slot, const Observer& observer, const Sleeper& sleep) {
+    if (plan.refused) return *plan.refused;
+    return run(session, plan.steps, slot, observer, sleep);
 }
 
 UploadStatus finalStatus(const Outcome& outcome, int warningCount) {

@@ -5,6 +5,7 @@
 // dialog shows while it runs reaches it through the observer.
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -63,6 +64,17 @@ struct Observer {
     std::function<void(const FujifilmRecipeWriter::Warning&)> warning;   // each difference, in step order
 };
 
+// One upload before it touches the camera: the parse's warnings and the
+// steps to write, or, when the body does not take some value of the recipe,
+// the failure that ends the upload before anything is written (no steps then).
+struct Plan {
+    std::vector<FujifilmRecipeWriter::Warning> warnings;
+    std::vector<FujifilmRecipeWriter::WriteStep> steps;
+    std::optional<Failed> refused;
+};
+
+Plan plan(const RecipeSettings& settings, const FujifilmRecipeWriter::Body& body, int slot, std::string_view slotName);
+
 // "C<n> now holds part of this recipe; upload again to finish."
 std::string partialNote(int slot);
 
@@ -76,6 +88,8 @@ Outcome performWrites(PTPSession& session, const std::vector<FujifilmRecipeWrite
 // performWrites, then the session's close on every path.
 Outcome run(PTPSession& session, const std::vector<FujifilmRecipeWriter::WriteStep>& steps, int slot,
             const Observer& observer, const Sleeper& sleep);
+// A refused plan ends here without opening the session; any other runs as above.
+Outcome run(PTPSession& session, const Plan& plan, int slot, const Observer& observer, const Sleeper& sleep);
 
 // The dialog's status after an upload with `warningCount` warnings in all.
 UploadStatus finalStatus(const Outcome& outcome, int warningCount);

@@ -42,6 +42,15 @@ void forEachField(S& s, F&& f) {
 
 } // namespace
 
+std::optional<XTransVersion> filmSimulationRequirement(std::string_view name) {
+    using V = XTransVersion;
+    if (name == "Nostalgic Neg." || name == "Reala ACE") return V::v;
+    if (name == "Classic Neg." || name == "Eterna" || name == "Eterna Bleach Bypass") return V::iv;
+    if (startsWith(name, "Acros")) return V::iii;
+    if (name == "Classic Chrome") return V::ii;
+    return std::nullopt;
+}
+
 const RecipeSettings& RecipeSettings::ricohPlaceholder() {
     static const RecipeSettings placeholder{
         "", "Off", "Off", "Off", "", "R0 B0", "", "0", "0", "0", "0", "0", "0",
@@ -52,16 +61,7 @@ const RecipeSettings& RecipeSettings::ricohPlaceholder() {
 std::vector<CompatibilityRequirement> RecipeSettings::compatibilityRequirements() const {
     std::vector<CompatibilityRequirement> out;
     using V = XTransVersion;
-    if (filmSimulation == "Nostalgic Neg." || filmSimulation == "Reala ACE") {
-        out.push_back({"Film Simulation", V::v});
-    } else if (filmSimulation == "Classic Neg." || filmSimulation == "Eterna" ||
-               filmSimulation == "Eterna Bleach Bypass") {
-        out.push_back({"Film Simulation", V::iv});
-    } else if (startsWith(filmSimulation, "Acros")) {
-        out.push_back({"Film Simulation", V::iii});
-    } else if (filmSimulation == "Classic Chrome") {
-        out.push_back({"Film Simulation", V::ii});
-    }
+    if (const auto v = filmSimulationRequirement(filmSimulation)) out.push_back({"Film Simulation", *v});
     if (grainEffect != "Off")
         out.push_back({"Grain Effect", contains(grainEffect, "Small") || contains(grainEffect, "Large") ? V::iv : V::iii});
     if (colorChromeEffect != "Off") out.push_back({"Color Chrome", V::iv});

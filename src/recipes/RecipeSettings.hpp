@@ -1,7 +1,9 @@
 #pragma once
 // The Fujifilm settings of a recipe as camera-menu texts.
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -40,6 +42,10 @@ struct RecipeSettings {
     nlohmann::json toJson() const;
     static RecipeSettings fromJson(const nlohmann::json& object); // throws json::DecodeError
 };
+
+// The sensor generation a film simulation needs, by its menu name ("Classic
+// Chrome", "Acros+R", ...); none for those every generation has.
+std::optional<XTransVersion> filmSimulationRequirement(std::string_view name);
 
 } // namespace zarid
 

@@ -220,3 +220,44 @@ TEST(CameraQml, OneUploadThroughTheDialog) {
     EXPECT_TRUE(cam.violations().empty());
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
 }
+
+TEST(CameraQml, TheDialogShowsWhyARecipeIsRefusedAndWritesNothing) {
+    SimulatedFujifilmCamera cam(SpecData::fujifilmPTP());
+    StoreFixture f(&cam);
+    f.browser->add(xt5());
+    CameraHarness harness(f.store.get());
+    // The recipe reaches the button as the recipe detail hands it over, in its JSON form.
+    Recipe r = fujifilmRecipe("Someone's Recipe");
+    r.settings.whiteBalance = "5505K";
+    auto root = harness.scene("Item { width: 800; height: 760; property var recipe; "
+                              "UploadToCameraButton { objectName: 'b'; x: 300; y: 700; width: 200; recipe: parent.recipe } }",
+                              {{"recipe", recipeMap(r)}});
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(800, 760));
+    QQuickWindow* window = root->window();
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(findItem(root.get(), "uploadToCameraButton")));
+    QQuickItem* content = window->contentItem();
+    QQuickItem* slot = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (slot = findItem(content, "slotRow4")) != nullptr; }, 1000));
+    auto* controller = root->findChild<QQuickItem*>("b")->property("controller").value<UploadToCameraButtonController*>();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NE(controller->dialog(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !controller->dialog()->isProbingSlots(); }));
+    harness.render(root.get(), QSize(800, 760));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(slot));
+    cam.clearTranscript(); // the probe's reads and slot selections
+    const auto before = cam.slotContents();
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(findItem(content, "uploadButton")));
+    QQuickItem* reason = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        reason = findItem(content, "failedReason");
+        return reason && reason->isVisible();
+    }, 1000));
+    EXPECT_EQ(reason->property("text").toString().toStdString(),
+              "White Balance \"5505K\" falls between this camera's steps of 10 K. Nothing was written to the camera.");
+    QTest::qWait(100);
+    EXPECT_TRUE(cam.transcript().empty());
+    EXPECT_EQ(cam.slotContents(), before);
+    EXPECT_TRUE(findItem(content, "uploadButton")->isEnabled());
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+}

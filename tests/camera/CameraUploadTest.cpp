@@ -3,6 +3,7 @@
 #include "camera/FujifilmSlotReader.hpp"
 #include "camera/UploadWorkflow.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace zarid;
@@ -29,16 +30,15 @@ struct UploadRun {
 };
 
 UploadRun upload(SimulatedFujifilmCamera& camera, const RecipeSettings& settings, int slot,
-                 const std::string& name = "my recipe") {
+                 const std::string& name = "my recipe", FujifilmRecipeWriter::Body body = {}) {
     UploadRun run;
-    const auto parsed = FujifilmRecipeWriter::parseRecipe(settings);
-    run.warnings = parsed.warnings;
-    const auto steps = FujifilmRecipeWriter::makeWriteSteps(parsed, slot, name);
+    const auto plan = UploadWorkflow::plan(settings, body, slot, name);
+    run.warnings = plan.warnings;
     auto session = sessionOn(camera);
     UploadWorkflow::Observer observer{[&](const std::string& l) { run.writing.push_back(l); },
                                       [&](const Warning& w) { run.warnings.push_back(w); }};
     Pauses pauses;
-    run.outcome = UploadWorkflow::run(*session, steps, slot, observer, pauses.sleeper());
+    run.outcome = UploadWorkflow::run(*session, plan, slot, observer, pauses.sleeper());
     EXPECT_FALSE(session->isOpen());
     run.transcript = camera.transcript();
     return run;
@@ -47,6 +47,24 @@ UploadRun upload(SimulatedFujifilmCamera& camera, const RecipeSettings& settings
 std::string failedReason(const UploadWorkflow::Outcome& o) {
     const auto* f = std::get_if<UploadWorkflow::Failed>(&o);
     return f ? f->reason : "<not failed>";
+}
+
+// A recipe every body of `level` takes, all thirteen settings set.
+RecipeSettings recipeFor(std::int64_t level) {
+    RecipeSettings s = fullRecipe();
+    if (level < 5) s.clarity = "0";
+    if (level < 4) {
+        s.filmSimulation = "Acros+R";
+        s.grainEffect = "Strong";
+        s.colorChromeEffect = "Off";
+        s.colorChromeFXBlue = "Off";
+        s.highlight = "+2";
+    }
+    if (level < 3) {
+        s.filmSimulation = "Provia";
+        s.grainEffect = "Off";
+    }
+    return s;
 }
 
 std::vector<std::string> only(const std::vector<std::string>& lines, std::string_view prefix) {
@@ -262,4 +280,98 @@ TEST(Upload, ThePauseFollowsTheSlotSelectionOnly) {
     Pauses pauses;
     UploadWorkflow::run(*session, FujifilmRecipeWriter::makeWriteSteps(parsed, 1, "x"), 1, {}, pauses.sleeper());
     EXPECT_EQ(pauses.taken, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(100)});
+}
+
+TEST(Upload, AValueTheBodyDoesNotTakeIsRefusedBeforeAnyWrite) {
+    struct Case {
+        std::string RecipeSettings::*field;
+        std::string text;
+        std::int64_t level;
+        std::string label;
+        std::string quoted = {}; // when the reason quotes less than the whole text
+    };
+    const Case cases[] = {
+        {&RecipeSettings::highlight, "+1.3", 5, "Highlight"},
+        {&RecipeSettings::highlight, "-1.5", 3, "Highlight"},
+        {&RecipeSettings::shadow, "+0.25", 4, "Shadow"},
+        {&RecipeSettings::color, "+1.5", 5, "Color"},
+        {&RecipeSettings::sharpness, "0.5", 5, "Sharpness"},
+        {&RecipeSettings::clarity, "-1.5", 5, "Clarity"},
+        {&RecipeSettings::clarity, "-2", 4, "Clarity"},
+        {&RecipeSettings::whiteBalance, "5205K", 5, "White Balance"},
+        {&RecipeSettings::whiteBalanceShift, "R+2.5 B-4", 5, "WB Shift Red", "R+2.5"},
+        {&RecipeSettings::whiteBalanceShift, "R+2 B-4.5", 3, "WB Shift Blue", "B-4.5"},
+        {&RecipeSettings::grainEffect, "Weak/Large", 3, "Grain Effect"},
+        {&RecipeSettings::grainEffect, "Weak", 1, "Grain Effect"},
+        {&RecipeSettings::colorChromeEffect, "Strong", 3, "Color Chrome"},
+        {&RecipeSettings::colorChromeFXBlue, "Weak", 3, "CC FX Blue"},
+        {&RecipeSettings::filmSimulation, "Reala ACE", 4, "Film Simulation"},
+    };
+    for (const Case& c : cases) {
+        SimulatedFujifilmCamera camera(spec());
+        const auto before = camera.slotContents();
+        RecipeSettings s = recipeFor(c.level);
+        s.*(c.field) = c.text;
+        const UploadRun run = upload(camera, s, 3, "my recipe", {c.level});
+        const std::string reason = failedReason(run.outcome);
+        const std::string quoted = c.quoted.empty() ? c.text : c.quoted;
+        EXPECT_EQ(reason.rfind(c.label + " \"" + quoted + "\" ", 0), 0u) << reason;
+        EXPECT_TRUE(reason.ends_with(". Nothing was written to the camera.")) << reason;
+        EXPECT_EQ(std::count(reason.begin(), reason.end(), '"'), 2) << "only " << c.label << " is named: " << reason;
+        // Not even the session was opened, and every slot is as it was.
+        EXPECT_TRUE(run.transcript.empty()) << c.text;
+        EXPECT_TRUE(run.writing.empty()) << c.text;
+        EXPECT_EQ(camera.slotContents(), before) << c.text;
+    }
+
+    // Written anyway, the body refuses the value midway and the slot is left half written.
+    SimulatedFujifilmCamera camera(spec());
+    RecipeSettings s = fullRecipe();
+    s.highlight = "+1.3";
+    auto session = sessionOn(camera);
+    const auto outcome = UploadWorkflow::run(
+        *session, FujifilmRecipeWriter::makeWriteSteps(FujifilmRecipeWriter::parseRecipe(s), 3, "my recipe"), 3, {},
+        nullptr);
+    EXPECT_EQ(failedReason(outcome).rfind("Failed at Highlight: ", 0), 0u);
+    EXPECT_EQ(camera.slotContents()[2].name, "MY RECIPE");
+}
+
+TEST(Upload, RecipesOnTheBodysStepsAreWrittenInOrder) {
+    const std::vector<std::string> all = {"Slot",          "Name",         "Film Simulation", "Dynamic Range",
+                                          "Grain Effect",  "Color Chrome", "CC FX Blue",      "White Balance",
+                                          "WB Kelvin",     "WB Shift Red", "WB Shift Blue",   "Highlight",
+                                          "Shadow",        "Color",        "Sharpness",       "Noise Reduction",
+                                          "Clarity"};
+    std::vector<std::string> monochrome = all;
+    std::erase(monochrome, "Color");
+    RecipeSettings extremes = fullRecipe();
+    extremes.highlight = "+4";
+    extremes.shadow = "-2";
+    extremes.color = "-4";
+    extremes.clarity = "5";
+    extremes.whiteBalance = "10000K";
+    extremes.whiteBalanceShift = "R-9 B+9.0";
+    struct Case {
+        std::string what;
+        RecipeSettings settings;
+        std::optional<std::int64_t> level;
+        std::vector<std::string> steps;
+        std::uint16_t highlight;
+    };
+    const Case cases[] = {
+        {"X-Trans V", recipeFor(5), 5, all, 0xFFF1},
+        {"X-Trans IV", recipeFor(4), 4, all, 0xFFF1},
+        {"the X-H1", recipeFor(3), 3, monochrome, 20},
+        {"a body the catalogue lacks", extremes, std::nullopt, all, 40},
+    };
+    for (const Case& c : cases) {
+        SimulatedFujifilmCamera camera(spec());
+        const UploadRun run = upload(camera, c.settings, 6, "my recipe", {c.level});
+        EXPECT_TRUE(std::holds_alternative<UploadWorkflow::Succeeded>(run.outcome))
+            << c.what << ": " << failedReason(run.outcome);
+        EXPECT_EQ(run.writing, c.steps) << c.what;
+        EXPECT_TRUE(run.warnings.empty()) << c.what;
+        EXPECT_EQ(camera.slotContents()[5].values.at(codes().highlightTone), c.highlight) << c.what;
+        EXPECT_TRUE(camera.violations().empty()) << c.what;
+    }
 }

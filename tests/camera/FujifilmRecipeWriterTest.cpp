@@ -50,7 +50,7 @@ TEST(RecipeParsing, FieldCases) {
         std::function<bool(const Parsed&)> check;
         std::vector<Warning> warnings;
     };
-    const auto none = [](const Parsed& p) { return p == Parsed{p.filmSimulation, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, p.warnings}; };
+    const auto none = [](const Parsed& p) { return p == Parsed{p.filmSimulation, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, p.warnings, {}}; };
     const std::string autoDR = "Auto / DR-Priority modes can't be saved to a custom slot \u2014 set manually on the camera.";
     const Case cases[] = {
         {&RecipeSettings::filmSimulation, "  CLASSIC chrome ", [](const Parsed& p) { return p.filmSimulation->wireValue == 11; }, {}},
@@ -116,6 +116,92 @@ TEST(RecipeParsing, WarningsFollowTheFieldOrder) {
     std::vector<std::string> order;
     for (const auto& w : parseRecipe(s).warnings) order.push_back(w.label);
     EXPECT_EQ(order, (std::vector<std::string>{"Film Simulation", "Grain Effect", "Highlight", "Noise Reduction"}));
+}
+
+TEST(RecipeParsing, ValuesTheBodyDoesNotTakeAreRefused) {
+    // Levels: 1-2 X-Trans I-III bodies, 3 the X-H1, 4 X-Trans IV, 5 X-Trans V; none: a body the catalogue lacks.
+    struct Case {
+        std::string RecipeSettings::*field;
+        std::string text;
+        std::optional<std::int64_t> level;
+        std::vector<Warning> refusals;
+    };
+    const std::string between = " falls between this camera's steps of ";
+    const Case cases[] = {
+        // Tones: halves from the fourth generation on, whole numbers before; colour, sharpness and clarity whole.
+        {&RecipeSettings::highlight, "+1.3", 5, {{"Highlight", "\"+1.3\"" + between + "0.5."}}},
+        {&RecipeSettings::highlight, "1.25", std::nullopt, {{"Highlight", "\"1.25\"" + between + "0.5."}}},
+        {&RecipeSettings::highlight, "+1.5", 4, {}},
+        {&RecipeSettings::highlight, "+1.5", std::nullopt, {}},
+        {&RecipeSettings::highlight, "+1.5", 3, {{"Highlight", "\"+1.5\"" + between + "1."}}},
+        {&RecipeSettings::highlight, "+2", 1, {}},
+        {&RecipeSettings::shadow, "-0.5", 5, {}},
+        {&RecipeSettings::shadow, " -0.5 ", 2, {{"Shadow", "\"-0.5\"" + between + "1."}}},
+        {&RecipeSettings::shadow, "0.75", 5, {{"Shadow", "\"0.75\"" + between + "0.5."}}},
+        {&RecipeSettings::color, "+1.5", 5, {{"Color", "\"+1.5\"" + between + "1."}}},
+        {&RecipeSettings::color, "-3", 1, {}},
+        {&RecipeSettings::sharpness, "-0.5", 5, {{"Sharpness", "\"-0.5\"" + between + "1."}}},
+        {&RecipeSettings::clarity, "1.5", 5, {{"Clarity", "\"1.5\"" + between + "1."}}},
+        {&RecipeSettings::clarity, "+2", 4, {{"Clarity", "\"+2\" is not available on this camera."}}},
+        {&RecipeSettings::clarity, "0", 4, {}},
+        // Colour temperatures in 10 K steps.
+        {&RecipeSettings::whiteBalance, "5505K", 5, {{"White Balance", "\"5505K\"" + between + "10 K."}}},
+        {&RecipeSettings::whiteBalance, "5510 K", 1, {}},
+        // White-balance shifts in whole steps; only the value that would be written counts.
+        {&RecipeSettings::whiteBalanceShift, "R+1.5 B-2", 5, {{"WB Shift Red", "\"R+1.5\"" + between + "1."}}},
+        {&RecipeSettings::whiteBalanceShift, "R+2 B\u22120.5", 5, {{"WB Shift Blue", "\"B-0.5\"" + between + "1."}}},
+        {&RecipeSettings::whiteBalanceShift, "R1.0 B2", 5, {}},
+        {&RecipeSettings::whiteBalanceShift, "R+1.5 R+2", 5, {}},
+        {&RecipeSettings::whiteBalanceShift, "R+1.5 R+12", 5, {{"WB Shift Red", "\"R+1.5\"" + between + "1."}}},
+        // Grain from the third generation, its size from the fourth.
+        {&RecipeSettings::grainEffect, "Weak/Large", 3, {{"Grain Effect", "\"Weak/Large\" is not available on this camera."}}},
+        {&RecipeSettings::grainEffect, "Strong", 3, {}},
+        {&RecipeSettings::grainEffect, "Strong", 2, {{"Grain Effect", "\"Strong\" is not available on this camera."}}},
+        {&RecipeSettings::grainEffect, "off", 1, {}},
+        // Colour chrome and its FX blue from the fourth.
+        {&RecipeSettings::colorChromeEffect, "Strong", 3, {{"Color Chrome", "\"Strong\" is not available on this camera."}}},
+        {&RecipeSettings::colorChromeEffect, "Off", 1, {}},
+        {&RecipeSettings::colorChromeFXBlue, "Weak", 3, {{"CC FX Blue", "\"Weak\" is not available on this camera."}}},
+        // Film simulations by the generation that brought them.
+        {&RecipeSettings::filmSimulation, "Nostalgic Neg.", 4, {{"Film Simulation", "\"Nostalgic Neg.\" is not available on this camera."}}},
+        {&RecipeSettings::filmSimulation, "classic chrome", 1, {{"Film Simulation", "\"classic chrome\" is not available on this camera."}}},
+        {&RecipeSettings::filmSimulation, "Acros+R", 3, {}},
+        {&RecipeSettings::filmSimulation, "Reala ACE", std::nullopt, {}},
+        // Noise reduction is read as a whole level of the catalogue's table.
+        {&RecipeSettings::noiseReduction, "-4", 1, {}},
+    };
+    for (const Case& c : cases) {
+        RecipeSettings s = blankSettings();
+        s.filmSimulation = "Provia";
+        s.*(c.field) = c.text;
+        const Parsed p = parseRecipe(s, Body{c.level});
+        EXPECT_EQ(p.refusals, c.refusals) << c.text << " on level " << c.level.value_or(0);
+        // A refusal is no parse warning: the value itself is understood.
+        if (c.text != "R+1.5 R+12") {
+            EXPECT_TRUE(p.warnings.empty()) << c.text;
+        }
+    }
+
+    // Values that are not written are not refused: the colour of a monochrome
+    // simulation, and everything without a film simulation.
+    RecipeSettings mono = blankSettings();
+    mono.filmSimulation = "Acros";
+    mono.color = "+1.5";
+    EXPECT_TRUE(parseRecipe(mono, Body{5}).refusals.empty());
+    mono.filmSimulation = "Kodachrome";
+    mono.highlight = "+1.3";
+    EXPECT_TRUE(parseRecipe(mono, Body{5}).refusals.empty());
+
+    // Both settings named, in the fields' order.
+    RecipeSettings s = blankSettings();
+    s.filmSimulation = "Classic Chrome";
+    s.color = "+1.5";
+    s.highlight = "+1.3";
+    const Parsed p = parseRecipe(s, Body{5});
+    EXPECT_EQ(p.highlight, 13);
+    EXPECT_EQ(refusalReason(p.refusals),
+              "Highlight \"+1.3\" falls between this camera's steps of 0.5. Color \"+1.5\" falls between this "
+              "camera's steps of 1. Nothing was written to the camera.");
 }
 
 TEST(WriteSteps, OrderAndConditions) {

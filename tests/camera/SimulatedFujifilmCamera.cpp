@@ -70,6 +70,13 @@ SimulatedFujifilmCamera::Profile SimulatedFujifilmCamera::typicalProfile(const F
     p.ranges[c.clarity] = {-50, 50};
     p.ranges[c.wbShiftRed] = {-9, 9};
     p.ranges[c.wbShiftBlue] = {-9, 9};
+    p.ranges[c.wbColorTempK] = {2500, 10000};
+    p.steps[c.highlightTone] = 5;
+    p.steps[c.shadowTone] = 5;
+    p.steps[c.color] = 10;
+    p.steps[c.sharpness] = 10;
+    p.steps[c.clarity] = 10;
+    p.steps[c.wbColorTempK] = 10;
     return p;
 }
 
@@ -377,6 +384,8 @@ void SimulatedFujifilmCamera::handleSet(std::uint16_t code, std::uint32_t tid, c
     if (auto range = profile_.ranges.find(code); range != profile_.ranges.end()) {
         const int v = static_cast<std::int16_t>(raw);
         if (v < range->second.first || v > range->second.second) return answer(0x2006, tid);
+        if (auto step = profile_.steps.find(code); step != profile_.steps.end() && v % step->second != 0)
+            return answer(0x2006, tid);
         if (profile_.wholeStepsOnly.count(code)) stored = static_cast<std::uint16_t>(static_cast<std::int16_t>(v / 10 * 10));
     }
     slot.values[code] = stored;

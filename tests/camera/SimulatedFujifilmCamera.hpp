@@ -36,6 +36,8 @@ public:
         std::map<std::uint16_t, std::pair<int, int>> ranges;
         // Tone properties this body stores in whole steps only (15 becomes 10).
         std::set<std::uint16_t> wholeStepsOnly;
+        // Steps of property values; a value between them is refused with 0x2006.
+        std::map<std::uint16_t, int> steps;
         // Codes the body does not know (0x200A).
         std::set<std::uint16_t> unknownCodes;
         std::size_t slotNameMaxUnits = 25;
@@ -71,7 +73,8 @@ public:
 
     Switches& switches() { return switches_; }
     Profile& profile() { return profile_; }
-    // A typical body: tone ranges of the menu catalogue, all codes known.
+    // A typical body: tone ranges and steps of the menu catalogue, colour
+    // temperatures of 2500 to 10000 K in steps of 10, all codes known.
     static Profile typicalProfile(const FujifilmPTPSpec& spec);
 
     std::array<Slot, 7> slotContents() const;

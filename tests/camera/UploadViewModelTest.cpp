@@ -243,3 +243,47 @@ TEST(UploadToCameraDialog, UploadWithoutCameraFails) {
     f.browser->remove(xt5());
     EXPECT_FALSE(dialog.canUpload());
 }
+
+TEST(UploadToCameraDialog, AValueTheCameraDoesNotTakeFailsTheUploadBeforeAnyWrite) {
+    ensureGuiApplication();
+    SimulatedFujifilmCamera cam(SpecData::fujifilmPTP());
+    StoreFixture f(&cam);
+    f.browser->add(xt5());
+    Recipe r = fujifilmRecipe();
+    r.settings.highlight = "+1.3";
+    r.settings.color = "+1.5";
+    UploadToCameraDialogViewModel dialog(*f.store, r, instant());
+    dialog.setSelectedSlot(3);
+    const auto before = cam.slotContents();
+    dialog.upload();
+    EXPECT_EQ(dialog.status(), UploadStatus::failed("Highlight \"+1.3\" falls between this camera's steps of 0.5. "
+                                                    "Color \"+1.5\" falls between this camera's steps of 1. "
+                                                    "Nothing was written to the camera."));
+    QTest::qWait(100);
+    EXPECT_TRUE(cam.transcript().empty());
+    EXPECT_EQ(cam.slotContents(), before);
+    EXPECT_TRUE(dialog.canUpload()); // the user may try again; it fails the same way
+
+    // Half tones are a fourth-generation setting: an X-T2 takes +1.5 only as a whole step.
+    Recipe half = fujifilmRecipe("Half Tones", 1);
+    half.settings = {"Provia", "Off", "Off", "Off", "Daylight", "R+1 B-1", "DR200", "+1.5", "-1", "+2", "0", "0", "0"};
+    f.browser->remove(xt5());
+    f.browser->add(usbDevice("1-5", 0x04CB, 0x02CD, "FUJIFILM X-T2"));
+    UploadToCameraDialogViewModel older(*f.store, half, instant());
+    older.setSelectedSlot(2);
+    older.upload();
+    EXPECT_EQ(older.status(), UploadStatus::failed("Highlight \"+1.5\" falls between this camera's steps of 1. "
+                                                   "Nothing was written to the camera."));
+    QTest::qWait(100);
+    EXPECT_TRUE(cam.transcript().empty());
+
+    // The same recipe on the X-T5 is written.
+    f.browser->remove(usbDevice("1-5", 0x04CB, 0x02CD, "FUJIFILM X-T2"));
+    f.browser->add(xt5());
+    UploadToCameraDialogViewModel newer(*f.store, half, instant());
+    newer.setSelectedSlot(2);
+    newer.upload();
+    ASSERT_TRUE(waitUntil([&] { return newer.statusKind() == SK::done; }));
+    EXPECT_EQ(newer.status(), UploadStatus::done(0));
+    EXPECT_EQ(cam.slotContents()[1].values.at(SpecData::fujifilmPTP().propertyCodes.highlightTone), 15);
+}

@@ -14,10 +14,13 @@
 #include <csignal>
 #include <fstream>
 
+#include "camera/SimulatedFujifilmCamera.hpp"
+#include "e2e/CameraSocketServer.hpp"
 #include "e2e/Desktop.hpp"
 #include "library/ImageFlag.hpp"
 #include "library/SidecarFile.hpp"
 #include "metadata/ImageMetadata.hpp"
+#include "metadata/SpecData.hpp"
 #include "support/BackendTestServer.hpp"
 #include "support/TestSupport.hpp"
 
@@ -423,6 +426,65 @@ TEST_F(Journey, WhatTheLaunchArgumentOpens) {
     zarid.focusWindow();
     desktop->key("ctrl+q");
     EXPECT_EQ(zarid.waitForExit(30000), 0);
+}
+
+// Another user's recipe with a colour temperature and a highlight between a
+// camera's steps, sent to the camera from its detail: the dialog says which
+// settings the camera cannot take and nothing reaches the camera. The camera
+// is a simulated X100VI behind a fake libusb preloaded into zarid.
+TEST_F(Journey, SendToCameraRefusesARecipeTheCameraCannotTake) {
+    ASSERT_FALSE(email.empty()) << "needs the signed-up user";
+    desktop->backend().sql(
+        "with r as (insert into public.recipes (id, name, slug, description, camera_brand, visibility, user_id, "
+        "min_compat_level, favorite_count) values (md5('zarid-e2e:odd-steps')::uuid, 'Odd Steps', 'odd-steps', "
+        "'Between the steps.', 'fujifilm', 'published', '5eed0000-0000-4000-8000-000000000002', 1, 9999) "
+        "on conflict (id) do nothing returning id) "
+        "insert into public.fujifilm_settings (recipe_id, film_simulation, grain_effect, grain_size, "
+        "color_chrome_effect, color_chrome_fx_blue, white_balance, wb_shift_red, wb_shift_blue, dynamic_range, "
+        "highlight, shadow, color, sharpness, noise_reduction, clarity) select id, 'Classic Chrome', 'Weak', 'Small', "
+        "'Off', 'Off', '5505K', 2, -4, 'DR200', 1.3, -1, 2, 0, -2, 0 from r");
+
+    test::SimulatedFujifilmCamera camera(SpecData::fujifilmPTP());
+    camera.setSlotName(3, "OLD FAVOURITE");
+    CameraSocketServer server(camera);
+    ASSERT_TRUE(server.start(desktop->root() / "camera.sock"));
+    qputenv("ZARID_FAKE_CAMERA_SOCKET", QByteArray::fromStdString((desktop->root() / "camera.sock").string()));
+    qputenv("LD_PRELOAD", ZARID_FAKE_USB_CAMERA);
+    Zarid zarid(*desktop);
+    zarid.start({});
+    qunsetenv("LD_PRELOAD");
+    qunsetenv("ZARID_FAKE_CAMERA_SOCKET");
+
+    ASSERT_TRUE(zarid.click("Recipes", Role::pageTab, 60000));
+    const auto favourite = zarid.findIf([](const Found& f) {
+        return f.name == "Add Odd Steps to favourites" || f.name == "Remove Odd Steps from favourites";
+    }, 30000);
+    ASSERT_TRUE(favourite) << "the recipe is not in the catalogue";
+    desktop->click(favourite->centre() - QPoint(0, 150));
+    ASSERT_TRUE(zarid.click("Upload Odd Steps to FUJIFILM X100VI", Role::any, 30000))
+        << "no enabled Upload to Camera in the detail";
+    // The dialog read the slot names from the camera.
+    ASSERT_TRUE(zarid.findIf([](const Found& f) {
+        return f.name == "Slot C3" && desktop->atspi().description(f.node) == "OLD FAVOURITE";
+    }, 30000)) << "the slot names were not read";
+    ASSERT_TRUE(zarid.click("Slot C3"));
+    const auto slotsBefore = camera.slotContents();
+    camera.clearTranscript();
+    ASSERT_TRUE(zarid.click("Upload", Role::pushButton));
+    const QString reason = "White Balance \"5505K\" falls between this camera's steps of 10 K. Highlight \"+1.3\" "
+                           "falls between this camera's steps of 0.5. Nothing was written to the camera.";
+    EXPECT_TRUE(zarid.find(reason, Role::any, 20000)) << "the dialog does not show why";
+    QThread::msleep(500);
+    EXPECT_TRUE(camera.transcript().empty()) << "the camera was spoken to: " << camera.transcript().front();
+    EXPECT_EQ(camera.slotContents(), slotsBefore);
+    EXPECT_TRUE(camera.violations().empty());
+
+    ASSERT_TRUE(zarid.click("Cancel", Role::pushButton));
+    EXPECT_TRUE(zarid.gone("Upload", Role::pushButton));
+    zarid.focusWindow();
+    desktop->key("ctrl+q");
+    EXPECT_EQ(zarid.waitForExit(30000), 0);
+    server.stop();
 }
 
 } // namespace

@@ -144,6 +144,8 @@ Column {
         spacing: 3
         Text {
             text: "Upload failed"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.family: Theme.jetBrainsMono10.family
             font.pixelSize: Theme.jetBrainsMono10.pixelSize
             font.capitalization: Font.AllUppercase
@@ -154,6 +156,9 @@ Column {
             width: root.width
             text: root.viewModel.statusText
             textFormat: Text.PlainText
+            // A screen reader says why, as it shows.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             wrapMode: Text.Wrap
             font: Theme.jetBrainsMono10
             color: Theme.gray888888

@@ -206,13 +206,19 @@ void UploadToCameraDialogViewModel::upload() {
     }
     autoClose_.stop();
     const int slot = *selectedSlot_;
-    const auto parsed = FujifilmRecipeWriter::parseRecipe(recipe_.settings);
-    auto steps = FujifilmRecipeWriter::makeWriteSteps(parsed, slot, slotName_);
-    warnings_ = parsed.warnings;
+    const auto& camera = connection_.state().camera;
+    auto plan = UploadWorkflow::plan(recipe_.settings, {camera ? camera->compatLevel : std::nullopt}, slot, slotName_);
+    warnings_ = plan.warnings;
+    // A value this body does not take fails the upload here, before the camera is touched.
+    if (plan.refused) {
+        status_ = UploadStatus::failed(plan.refused->reason);
+        emit changed();
+        return;
+    }
     emit changed();
     auto relay = UploadToCameraRelay::make(this);
     connection_.workerFor(*device).post([relay, factory = connection_.linkFactory(), device = *device,
-                                         steps = std::move(steps), slot, sleeper = options_.sleeper,
+                                         plan = std::move(plan), slot, sleeper = options_.sleeper,
                                          timeout = options_.timeout] {
         auto link = factory ? factory(device) : nullptr;
         if (!link) {
@@ -225,7 +231,7 @@ void UploadToCameraDialogViewModel::upload() {
             [&relay](const FujifilmRecipeWriter::Warning& w) {
                 emit relay->warning(QString::fromStdString(w.label), QString::fromStdString(w.reason));
             }};
-        const auto outcome = UploadWorkflow::run(session, steps, slot, observer, sleeper);
+        const auto outcome = UploadWorkflow::run(session, plan, slot, observer, sleeper);
         emit relay->uploadFinished(outcome);
     });
 }
