@@ -18,9 +18,14 @@ bool sameUser(const std::optional<Uuid>& a, const std::optional<Uuid>& b) { retu
 
 } // namespace
 
-PublicProfileModel::PublicProfileModel(QObject* parent) : QObject(parent) {}
+PublicProfileModel::PublicProfileModel(QObject* parent) : QObject(parent), grid_(new RecipeGridFeed(this)) {
+    connect(this, &PublicProfileModel::recipesChanged, this, &PublicProfileModel::refreshGrid);
+}
 
-void PublicProfileModel::componentComplete() { reload(); }
+void PublicProfileModel::componentComplete() {
+    grid_->setOnScreen(true);
+    reload();
+}
 
 void PublicProfileModel::setUserID(const QString& id) {
     if (id == userIDText_) return;
@@ -48,6 +53,7 @@ void PublicProfileModel::setProfileService(ProfileService* service) {
     if (profiles_ == service) return;
     if (profiles_) disconnect(profiles_, nullptr, this, nullptr);
     profiles_ = service;
+    grid_->setProfileSource(service);
     if (profiles_) connect(profiles_, &ProfileService::currentProfileChanged, this, &PublicProfileModel::profileChanged);
     emit profileChanged();
 }
@@ -55,6 +61,7 @@ void PublicProfileModel::setProfileService(ProfileService* service) {
 void PublicProfileModel::setRecipeStore(RecipeStore* store) {
     if (store_ == store) return;
     store_ = store;
+    grid_->setStore(store);
     emit recipeStoreChanged();
 }
 
@@ -126,7 +133,7 @@ QVariantList PublicProfileModel::cameraPills() const {
 PublicProfileModel::RecipesArea PublicProfileModel::recipesArea() const {
     if (isLoadingRecipes_) return RecipesArea::RecipesLoading;
     if (recipesError_) return RecipesArea::RecipesFailed;
-    if (recipes_.empty()) return RecipesArea::NoRecipes;
+    if (recipes_->empty()) return RecipesArea::NoRecipes;
     if (filteredRecipes().empty()) return RecipesArea::NoMatches;
     return RecipesArea::Grid;
 }
@@ -150,24 +157,19 @@ std::vector<Recipe> PublicProfileModel::filteredRecipes(const std::vector<Recipe
 }
 
 std::vector<Recipe> PublicProfileModel::filteredRecipes() const {
-    return filteredRecipes(recipes_, searchText_.toStdString(), bwOnly_, sort_);
+    return filteredRecipes(*recipes_, searchText_.toStdString(), bwOnly_, sort_);
 }
 
-QVariantList PublicProfileModel::recipeCards() const {
-    QVariantList out;
-    if (recipesArea() != RecipesArea::Grid) return out;
-    for (const Recipe& r : filteredRecipes()) {
-        const bool ricoh = r.cameraBrand == "ricoh";
-        out.append(QVariantMap{
-            {"id", fromStd(r.id.toString())},
-            {"name", fromStd(r.name)},
-            {"brand", ricoh ? QStringLiteral("Ricoh") : r.cameraBrand == "fujifilm" ? QStringLiteral("Fujifilm")
-                                                                                    : fromStd(r.cameraBrand)},
-            {"look", ricoh ? (r.ricoh ? fromStd(r.ricoh->imageControl) : QString()) : fromStd(r.settings.filmSimulation)},
-            {"author", fromStd(r.author)},
-            {"favoriteCount", static_cast<qlonglong>(r.favoriteCount)}});
+void PublicProfileModel::refreshGrid() {
+    if (recipesArea() != RecipesArea::Grid) {
+        grid_->setRecipes({});
+        return;
     }
-    return out;
+    static const std::set<Uuid> noFavourites;
+    static const std::vector<Recipe> noCustom;
+    grid_->setRecipes(RecipeSelection(browserRecipeRefs(RecipeLists{*recipes_, noFavourites, noCustom},
+                                                        RecipeTab::community, searchText_.toStdString(), bwOnly_, sort_),
+                                      {recipes_}));
 }
 
 void PublicProfileModel::setSearchText(const QString& text) {
@@ -221,13 +223,13 @@ QVariantList PublicProfileModel::sortOptions() {
 const Recipe* PublicProfileModel::recipe(const QString& recipeID) const {
     const auto id = Uuid::parse(recipeID.toStdString());
     if (!id) return nullptr;
-    for (const Recipe& r : recipes_)
+    for (const Recipe& r : *recipes_)
         if (r.id == *id) return &r;
     return nullptr;
 }
 
 void PublicProfileModel::selectRecipe(const QString& recipeID) {
-    if (const Recipe* chosen = recipe(recipeID)) emit recipeSelected(fromStd(chosen->id.toString()));
+    if (const Recipe* chosen = recipe(recipeID)) emit recipeSelected(RecipeValue(*chosen));
 }
 
 bool PublicProfileModel::openLink(const QUrl& url) const { return AccountSettingsModel::openExternalLink(url); }
@@ -249,7 +251,7 @@ void PublicProfileModel::setRecipesState(bool loading, std::optional<QString> er
 void PublicProfileModel::resetForUser() {
     ++generation_;
     profile_.reset();
-    recipes_.clear();
+    recipes_ = std::make_shared<const std::vector<Recipe>>();
     hasLoadedRecipes_ = false;
     profileError_.reset();
     recipesError_.reset();
@@ -341,7 +343,7 @@ QFuture<void> PublicProfileModel::loadRecipes(bool force) {
     return whenCurrent(
         request,
         [this](const std::vector<Recipe>& loaded) {
-            recipes_ = loaded;
+            recipes_ = std::make_shared<const std::vector<Recipe>>(loaded);
             hasLoadedRecipes_ = true;
             setRecipesState(false, std::nullopt);
         },

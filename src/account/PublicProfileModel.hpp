@@ -1,8 +1,8 @@
 #pragma once
 // The public profile page's state: one user's profile (live from the profile
 // service on the signed-in user's own page, else requested), their published
-// recipes, and the search, black-and-white filter and sort over them. The
-// QML page only binds to it.
+// recipes, and the search, black-and-white filter and sort over them, fed to
+// the recipe browser's grid of cards. The QML page only binds to it.
 //
 // The page loads when it is complete and again whenever `userID` changes;
 // every change of user starts a new generation, and a load that finishes for
@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@
 #include "recipes/Recipe.hpp"
 #include "recipes/RecipeSort.hpp"
 #include "recipes/services/RecipeStore.hpp"
+#include "recipes/views/RecipeGridFeed.hpp"
+#include "recipes/views/RecipeListModel.hpp"
+#include "recipes/views/RecipeValue.hpp"
 
 namespace zarid {
 
@@ -63,8 +67,8 @@ class PublicProfileModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasLoadedRecipes READ hasLoadedRecipes NOTIFY recipesChanged)
     Q_PROPERTY(int recipeCount READ recipeCount NOTIFY recipesChanged)
     Q_PROPERTY(QString recipesMessage READ recipesMessage NOTIFY recipesChanged)
-    // The filtered list for the cards: [{id, name, brand, look, author, favoriteCount}].
-    Q_PROPERTY(QVariantList recipeCards READ recipeCards NOTIFY recipesChanged)
+    // The filtered list for the grid's cards (empty unless the area shows the grid).
+    Q_PROPERTY(zarid::RecipeListModel* recipeGrid READ recipeGrid CONSTANT)
 
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY recipesChanged)
     Q_PROPERTY(bool bwOnly READ bwOnly WRITE setBwOnly NOTIFY recipesChanged)
@@ -120,10 +124,13 @@ public:
     bool isLoadingRecipes() const { return isLoadingRecipes_; }
     QString recipesError() const { return recipesError_.value_or(QString()); }
     bool hasLoadedRecipes() const { return hasLoadedRecipes_; }
-    const std::vector<Recipe>& recipes() const { return recipes_; }
-    int recipeCount() const { return static_cast<int>(recipes_.size()); }
+    const std::vector<Recipe>& recipes() const { return *recipes_; }
+    int recipeCount() const { return static_cast<int>(recipes_->size()); }
     QString recipesMessage() const;
-    QVariantList recipeCards() const;
+    RecipeListModel* recipeGrid() const { return grid_->model(); }
+    // The grid's feed: its rows follow the store's favourites and own recipes;
+    // it warms the covers of the first cards while the page is up.
+    const RecipeGridFeed& gridFeed() const { return *grid_; }
     // Computed from the loaded recipes on every call.
     std::vector<Recipe> filteredRecipes() const;
 
@@ -147,7 +154,8 @@ public:
     QFuture<void> loadRecipes(bool force);
     Q_INVOKABLE void retryProfile() { loadProfile(true); }
     Q_INVOKABLE void retryRecipes() { loadRecipes(true); }
-    // Emits recipeSelected for a loaded recipe's id.
+    // Emits recipeSelected with a loaded recipe, as the page has it (the
+    // store's lists need not hold it).
     Q_INVOKABLE void selectRecipe(const QString& recipeID);
     // Opens an http/https link with the system's handler.
     Q_INVOKABLE bool openLink(const QUrl& url) const;
@@ -166,12 +174,14 @@ signals:
     void recipeStoreChanged();
     void recipesChanged();
     void showFiltersChanged();
-    void recipeSelected(const QString& recipeID);
+    void recipeSelected(const zarid::RecipeValue& recipe);
 
 private:
     void resetForUser();
     void setProfileState(bool loading, std::optional<QString> error);
     void setRecipesState(bool loading, std::optional<QString> error);
+    // Hands the grid the filtered list while the area shows it, else nothing.
+    void refreshGrid();
     // Hands a request's result or its error text on, on this thread, only
     // while the page still shows the user it was asked for.
     template <typename T, typename OnValue, typename OnError>
@@ -188,7 +198,9 @@ private:
     std::uint64_t generation_ = 0;
 
     std::optional<Profile> profile_;
-    std::vector<Recipe> recipes_;
+    // Shared with the grid's rows, which point into it; replaced, never changed.
+    std::shared_ptr<const std::vector<Recipe>> recipes_ = std::make_shared<const std::vector<Recipe>>();
+    RecipeGridFeed* grid_ = nullptr;
     bool isLoadingProfile_ = true;
     bool isLoadingRecipes_ = true;
     std::optional<QString> profileError_;

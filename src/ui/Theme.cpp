@@ -193,6 +193,7 @@ QColor Theme::whiteAlpha10() { static const QColor v = withAlpha(b().ffffff, 0.1
 QColor Theme::whiteAlpha15() { static const QColor v = withAlpha(b().ffffff, 0.15); return v; }
 QColor Theme::whiteAlpha40() { static const QColor v = withAlpha(b().ffffff, 0.4); return v; }
 QColor Theme::whiteAlpha70() { static const QColor v = withAlpha(b().ffffff, 0.7); return v; }
+QColor Theme::whiteAlpha80() { static const QColor v = withAlpha(b().ffffff, 0.8); return v; }
 QColor Theme::whiteAlpha90() { static const QColor v = withAlpha(b().ffffff, 0.9); return v; }
 QColor Theme::healSpotOutline() { static const QColor v = b().white30; return v; }
 QColor Theme::cropFrameStroke() { static const QColor v = b().ffffff; return v; }

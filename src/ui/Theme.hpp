@@ -103,6 +103,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor whiteAlpha15 READ whiteAlpha15 CONSTANT)
     Q_PROPERTY(QColor whiteAlpha40 READ whiteAlpha40 CONSTANT)
     Q_PROPERTY(QColor whiteAlpha70 READ whiteAlpha70 CONSTANT)
+    Q_PROPERTY(QColor whiteAlpha80 READ whiteAlpha80 CONSTANT)
     Q_PROPERTY(QColor whiteAlpha90 READ whiteAlpha90 CONSTANT)
     Q_PROPERTY(QColor healSpotOutline READ healSpotOutline CONSTANT)
     Q_PROPERTY(QColor cropFrameStroke READ cropFrameStroke CONSTANT)
@@ -204,6 +205,7 @@ public:
     static QColor whiteAlpha15();
     static QColor whiteAlpha40();
     static QColor whiteAlpha70();
+    static QColor whiteAlpha80();
     static QColor whiteAlpha90();
     static QColor healSpotOutline();
     static QColor cropFrameStroke();

@@ -11,6 +11,7 @@
 #include "account/AccountSettingsModel.hpp"
 #include "account/PublicProfileModel.hpp"
 #include "backend/services/ProfileService.hpp"
+#include "recipes/views/RecipeViewsTestSupport.hpp"
 
 using namespace zarid;
 using namespace zarid::test;
@@ -226,8 +227,8 @@ TEST_F(PublicProfileModelTest, RecipeFailureThenRetryShowsTheGridAndStats) {
     answer(recipeRequests[1], std::vector<Recipe>{recipe(1, "Kodachrome", 4), recipe(2, "Velvia", 7)});
     EXPECT_EQ(model.recipesArea(), Area::Grid);
     EXPECT_EQ(model.recipeCount(), 2);
-    ASSERT_EQ(model.recipeCards().size(), 2);
-    EXPECT_EQ(model.recipeCards()[0].toMap()["name"].toString(), "Velvia");
+    ASSERT_EQ(model.recipeGrid()->count(), 2);
+    EXPECT_EQ(model.recipeGrid()->recipeAt(0).name(), "Velvia");
 
     model.loadRecipes(false); // loaded: skipped
     EXPECT_EQ(recipeRequests.size(), 2u);
@@ -248,7 +249,7 @@ TEST_F(PublicProfileModelTest, FilterStatesAndTheEmptyTexts) {
     model.setSearchText("velvia");
     EXPECT_EQ(model.recipesArea(), Area::NoMatches);
     EXPECT_EQ(model.recipesMessage(), "No recipes match your filters.");
-    EXPECT_TRUE(model.recipeCards().isEmpty());
+    EXPECT_EQ(model.recipeGrid()->count(), 0);
     model.setSearchText("");
     model.setBwOnly(true);
     EXPECT_EQ(model.recipesArea(), Area::NoMatches);
@@ -383,15 +384,40 @@ TEST_F(PublicProfileModelTest, ChangingUserResetsThePageAndDropsLateAnswers) {
     EXPECT_EQ(model.recipeCount(), 1);
 }
 
+// The page feeds the browser's grid: its rows follow the store's favourites,
+// and while the grid shows, the covers of its first 60 cards are warmed, in
+// the order shown; a list that matches nothing warms nothing.
+TEST_F(PublicProfileModelTest, TheGridFollowsTheStoreAndWarmsTheFirstSixtyCovers) {
+    StoreFixture store;
+    ASSERT_TRUE(store.load());
+    model.setRecipeStore(store.store.get());
+    open(2);
+    std::vector<Recipe> many;
+    for (int n = 1; n <= 65; ++n) many.push_back(recipe(n, "Recipe " + std::to_string(n), n));
+    answer(recipeRequests[0], many);
+    ASSERT_EQ(model.recipeGrid()->count(), 65);
+    ASSERT_EQ(model.gridFeed().prefetchIDs().size(), 60u);
+    EXPECT_EQ(model.gridFeed().prefetchIDs().front(), userOf(1065)) << "most favourited first";
+
+    const RecipeListModel& grid = *model.recipeGrid();
+    EXPECT_FALSE(grid.data(grid.index(0), RecipeListModel::IsFavouriteRole).toBool());
+    store.store->toggleFavourite(userOf(1065));
+    EXPECT_TRUE(grid.data(grid.index(0), RecipeListModel::IsFavouriteRole).toBool());
+
+    model.setSearchText("nothing like it");
+    EXPECT_EQ(model.recipeGrid()->count(), 0);
+    EXPECT_TRUE(model.gridFeed().prefetchIDs().empty());
+}
+
 TEST_F(PublicProfileModelTest, SelectingAndOpening) {
     open(2);
     answer(recipeRequests[0], std::vector<Recipe>{recipe(1, "Velvia")});
-    std::vector<QString> chosen;
-    QObject::connect(&model, &PublicProfileModel::recipeSelected, [&](const QString& id) { chosen.push_back(id); });
+    std::vector<RecipeValue> chosen;
+    QObject::connect(&model, &PublicProfileModel::recipeSelected, [&](const RecipeValue& r) { chosen.push_back(r); });
     model.selectRecipe(QString::fromStdString(userOf(1001).toString()));
     model.selectRecipe("not-loaded");
     ASSERT_EQ(chosen.size(), 1u);
-    EXPECT_EQ(model.recipe(chosen[0])->name, "Velvia");
+    EXPECT_EQ(chosen[0].recipe(), *model.recipe(chosen[0].id())); // the page's own copy
 
     std::vector<QUrl> opened;
     AccountSettingsModel::setLinkOpener([&](const QUrl& u) {

@@ -42,7 +42,7 @@ protected:
 PublicProfileView {
     width: 1100; height: 760
     property var chosen: []
-    onRecipeSelected: (id) => chosen = chosen.concat([id])
+    onRecipeSelected: (recipe) => chosen = chosen.concat([recipe.id])
 })",
                             {{"authService", QVariant::fromValue<QObject*>(offline.auth.get())},
                              {"profileService", QVariant::fromValue<QObject*>(&profiles)}});
@@ -154,7 +154,7 @@ TEST_F(PublicProfileViewQml, ColumnCardsFiltersSearchAndChoosing) {
     ASSERT_NE(option, nullptr);
     click(option);
     EXPECT_EQ(model->selectedSort(), RecipeSort::nameAZ);
-    EXPECT_EQ(model->recipeCards()[0].toMap()["name"].toString(), "Acros Night");
+    EXPECT_EQ(model->recipeGrid()->recipeAt(0).name(), "Acros Night");
 
     // Search, nothing matching, then the clear button brings the list back.
     EXPECT_FALSE(shown("clearSearch"));
@@ -173,6 +173,7 @@ TEST_F(PublicProfileViewQml, ColumnCardsFiltersSearchAndChoosing) {
     QQuickItem* card = nullptr;
     QmlHarness::waitFor([&] {
         card = findItem(root.get(), "recipeCard_00000000-0000-4000-8000-000000000102");
+        card = card && card->isVisible() ? card : nullptr;
         return card && card->width() > 0;
     });
     ASSERT_NE(card, nullptr);

@@ -117,6 +117,50 @@ bool openLibrary(Zarid& zarid, int ms = 60000) {
         .has_value();
 }
 
+// A screenshot of the whole screen, read from xwd's dump (24- or 32-bit
+// TrueColor, as Xvfb gives): null when it cannot be read.
+QImage screenImage(const QString& name) {
+    QFile file(desktop->screenshot(name));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray data = file.readAll();
+    if (data.size() < 100) return {};
+    auto field = [&](int i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(data.constData()) + 4 * i;
+        return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+    };
+    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
+    const quint32 bitsPerPixel = field(11), bytesPerLine = field(12);
+    const quint32 masks[3] = {field(14), field(15), field(16)};
+    const quint32 colours = field(19);
+    const qint64 start = qint64(headerSize) + 12 * qint64(colours);
+    // Xvfb's depth 24 keeps each pixel in 4 bytes (its bits per pixel may say 24).
+    if (width == 0 || bytesPerLine / width != 4 || bitsPerPixel < 24 || start + qint64(bytesPerLine) * height > data.size())
+        return {};
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    auto channel = [](quint32 v, quint32 mask) {
+        if (!mask) return 0;
+        int shift = 0;
+        while (!((mask >> shift) & 1u)) ++shift;
+        return int((v & mask) >> shift);
+    };
+    for (quint32 y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const unsigned char*>(data.constData()) + start + qint64(y) * bytesPerLine;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+        for (quint32 x = 0; x < width; ++x) {
+            const unsigned char* px = row + 4 * x;
+            const quint32 v = byteOrder == 0 ? quint32(px[0]) | quint32(px[1]) << 8 | quint32(px[2]) << 16 | quint32(px[3]) << 24
+                                             : quint32(px[0]) << 24 | quint32(px[1]) << 16 | quint32(px[2]) << 8 | quint32(px[3]);
+            out[x] = qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
+        }
+    }
+    return image;
+}
+
+bool near(QColor a, QColor b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
 // Signs up through the sign-in screen, quits with Ctrl+Q; the next start
 // opens signed in (the session is in the unlocked keyring) on the folder
 // given as its argument, with nothing selected; a rating given just before
@@ -290,6 +334,59 @@ TEST_F(Journey, RateEditApplyAndFavourite) {
                                       "join auth.users u on u.id = f.user_id where u.email = '" + email +
                                       "' and r.name = '" + recipe.toStdString() + "'") == "1";
     })) << "no favourite row for " << recipe.toStdString();
+    desktop->key("ctrl+q");
+    EXPECT_EQ(zarid.waitForExit(30000), 0);
+}
+
+// The user's own published recipe with a photo (made on the backend, as the
+// editor saves one) shows on their public profile, reached from its card's
+// author on My Recipes: a card of the browser's grid with the photo as its
+// cover, seen in the screen's pixels.
+TEST_F(Journey, OwnRecipeWithAPhotoShowsOnTheOwnPublicProfile) {
+    ASSERT_FALSE(email.empty()) << "needs the signed-up user";
+    auto& backend = desktop->backend();
+    const std::string user = backend.sql("select id from auth.users where email = '" + email + "'");
+    ASSERT_FALSE(user.empty());
+    const std::string recipe = backend.sql(
+        "insert into public.recipes (name, slug, camera_brand, visibility, user_id) values "
+        "('Harbour Blue', 'harbour-blue', 'fujifilm', 'published', '" + user + "') returning id");
+    ASSERT_FALSE(recipe.empty());
+    backend.sql("insert into public.fujifilm_settings (recipe_id, film_simulation, white_balance, dynamic_range) "
+                "values ('" + recipe + "', 'Classic Chrome', 'Auto', 'DR100')");
+    backend.sql("insert into public.recipe_photos (recipe_id, file_name) values ('" + recipe + "', 'cover.jpg')");
+    // A photo of one colour that nothing else on the screen has.
+    const QColor sky(40, 170, 220);
+    const fs::path stored = fs::path(backend.storageDir()) / "recipe-photos" / recipe / "cover.jpg";
+    fs::create_directories(stored.parent_path());
+    QImage photo(600, 900, QImage::Format_RGB32);
+    photo.fill(sky);
+    ASSERT_TRUE(photo.save(str(stored), "JPEG", 95));
+
+    Zarid zarid(*desktop);
+    zarid.start({});
+    ASSERT_TRUE(zarid.click("Recipes", Role::pageTab, 60000));
+    ASSERT_TRUE(zarid.click("My Recipes", Role::pageTab));
+    ASSERT_TRUE(zarid.click("View Mara Okafor's profile", Role::any, 30000)) << "no own card with its author";
+    ASSERT_TRUE(zarid.findIf([](const Found& f) { return f.name.startsWith("Stats. Recipes created: "); }, 30000))
+        << "the own profile did not load";
+    // The pointer off the cards: no hover brightening.
+    desktop->xdotool({"mousemove", "2", "400"});
+    // The recipe's card: the cover under its favourite button.
+    const auto favourite = zarid.find("Add Harbour Blue to favourites", Role::any, 20000);
+    ASSERT_TRUE(favourite) << "no card of the recipe on the profile";
+    const auto cover = zarid.findIf([&](const Found& f) {
+        return f.name == "Recipe photo" && f.extents.contains(favourite->centre());
+    });
+    ASSERT_TRUE(cover) << "the card has no cover";
+    const QRect r = cover->extents;
+    const QPoint at(r.x() + r.width() / 2, r.y() + r.height() * 2 / 5);
+    QColor seen;
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = screenImage("own-profile");
+        if (shot.isNull() || !shot.rect().contains(at)) return false;
+        seen = shot.pixelColor(at);
+        return near(seen, sky, 14);
+    })) << "the card's cover at " << at.x() << "," << at.y() << " is " << seen.name().toStdString();
     desktop->key("ctrl+q");
     EXPECT_EQ(zarid.waitForExit(30000), 0);
 }

@@ -8,8 +8,9 @@ import Zarid.Account
 // One user's public profile page: a 184-wide column on the left with the
 // header (avatar, name, handle), the bio and links, the cameras and the stats,
 // and at its foot the filter card and the search field; the user's published
-// recipes fill the rest. The state is `model`'s (PublicProfileModel); a
-// chosen recipe is handed on through `recipeSelected`.
+// recipes fill the rest, as cards in the recipe browser's grid. The state is
+// `model`'s (PublicProfileModel); a chosen recipe (as the page loaded it) is
+// handed on through `recipeSelected`.
 Rectangle {
     id: root
 
@@ -17,8 +18,11 @@ Rectangle {
     property var authService: null
     property var profileService: null
     property var recipeStore: null
+    // Whether a card's author opens that author's page (through `authorTapped`).
+    property bool offersAuthor: false
     readonly property PublicProfileModel model: page
-    signal recipeSelected(string recipeID)
+    signal recipeSelected(var recipe)
+    signal authorTapped(string userID)
 
     color: Theme.gray191919
 
@@ -28,7 +32,7 @@ Rectangle {
         authService: root.authService
         profileService: root.profileService
         recipeStore: root.recipeStore
-        onRecipeSelected: (recipeID) => root.recipeSelected(recipeID)
+        onRecipeSelected: (recipe) => root.recipeSelected(recipe)
     }
 
     // The red message above "Retry".
@@ -490,30 +494,20 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
             }
-            // Cards in columns of 220 to 320 points, 10 apart: each cell
-            // holds a card and the gap after it, so the grid reaches 10
-            // past the area's right edge, into the page's margin.
-            GridView {
-                id: grid
-                objectName: "recipeGrid"
-                width: parent.width + 10
-                height: parent.height
+            // The browser's grid: covers, favourites, no compare basket and
+            // no edit or delete; the covers of the first 60 are prefetched.
+            RecipeGrid {
+                objectName: "recipeGridArea"
+                anchors.fill: parent
                 visible: page.recipesArea === PublicProfileModel.Grid
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                readonly property int columns: Math.max(1, Math.floor(width / (220 + 10)))
-                cellWidth: Math.min(320 + 10, Math.floor(width / columns))
-                cellHeight: 80 + 10
-                model: page.recipeCards
-                ScrollBar.vertical: OverlayScrollBar { policy: ScrollBar.AsNeeded }
-                delegate: RecipeSummaryCard {
-                    required property var modelData
-                    objectName: "recipeCard_" + modelData.id
-                    width: grid.cellWidth - 10
-                    height: grid.cellHeight - 10
-                    recipe: modelData
-                    onChosen: page.selectRecipe(modelData.id)
-                }
+                model: page.recipeGrid
+                store: root.recipeStore
+                offersOwnActions: false
+                offersAuthor: root.offersAuthor
+                surface: root.color
+                onRecipeOpened: (recipeID) => page.selectRecipe(recipeID)
+                onFavouriteToggled: (recipeID) => { if (root.recipeStore) root.recipeStore.toggleFavourite(recipeID) }
+                onAuthorTapped: (userID) => root.authorTapped(userID)
             }
         }
     }
@@ -525,63 +519,5 @@ Rectangle {
         font.capitalization: Font.AllUppercase
         font.letterSpacing: 0.875
         color: Theme.whiteAlpha50
-    }
-
-    // A recipe as a plain card until the recipe browser's grid takes its
-    // place: name, brand and look, author and favourites.
-    component RecipeSummaryCard: SurfaceContainer {
-        id: card
-        property var recipe
-        signal chosen()
-        radius: 12
-        Accessible.role: Accessible.Button
-        Accessible.name: card.recipe.name
-        Accessible.onPressAction: card.chosen()
-        Rectangle {
-            anchors.fill: parent
-            radius: 12
-            color: cardMouse.containsMouse ? Theme.gray2F2F2F : "transparent"
-        }
-        Column {
-            x: 14; y: 14
-            width: parent.width - 28
-            spacing: 6
-            Text {
-                width: parent.width
-                text: card.recipe.name
-                textFormat: Text.PlainText
-                font: Theme.interRegular12
-                color: Theme.white
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-            Text {
-                width: parent.width
-                text: card.recipe.look.length > 0 ? card.recipe.brand + " \u00b7 " + card.recipe.look : card.recipe.brand
-                textFormat: Text.PlainText
-                font.family: Theme.jetBrainsMono10.family
-                font.pixelSize: Theme.jetBrainsMono10.pixelSize
-                font.capitalization: Font.AllUppercase
-                color: Theme.gray888888
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-            Text {
-                width: parent.width
-                text: card.recipe.author + "  \u2665 " + card.recipe.favoriteCount
-                textFormat: Text.PlainText
-                font: Theme.interRegular12
-                color: Theme.gray606060
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-        }
-        MouseArea {
-            id: cardMouse
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: card.chosen()
-        }
     }
 }

@@ -76,6 +76,8 @@ Item {
                 authService: AuthService
                 profileService: ProfileService
                 recipeStore: RecipeStore
+                // A card opens its recipe's detail in the recipes mode.
+                onRecipeSelected: (recipe) => { profilePage.active = false; signedIn.state.openRecipeDetail(recipe) }
             }
         }
     }

@@ -27,6 +27,7 @@ Rectangle {
     readonly property real labelWidth: 144
     readonly property real areaWidth: Math.max(0, page.width - 40 - labelWidth - 20)
     readonly property real cellWidth: (areaWidth - 10 * (table.columnCount - 1)) / table.columnCount
+    // Where cell i starts, in the page column (the label cell, then 20 apart).
     function cellX(i) { return labelWidth + 20 + i * (cellWidth + 10) }
 
     Flickable {
@@ -54,7 +55,7 @@ Rectangle {
                         required property int index
                         required property var modelData
                         objectName: "comparePhoto" + index
-                        x: root.cellX(index) - 20
+                        x: root.cellX(index)
                         width: root.cellWidth
                         height: root.cellWidth * 1.5
                         Accessible.role: Accessible.Graphic
@@ -81,7 +82,7 @@ Rectangle {
                         required property int index
                         required property var modelData
                         objectName: "compareName" + index
-                        x: root.cellX(index) - 20
+                        x: root.cellX(index)
                         width: root.cellWidth
                         text: modelData.name
                         textFormat: Text.PlainText
@@ -102,7 +103,7 @@ Rectangle {
                     delegate: Item {
                         required property int index
                         required property var modelData
-                        x: root.cellX(index) - 20
+                        x: root.cellX(index)
                         width: root.cellWidth
                         height: 18
                         AvatarView {
@@ -145,24 +146,23 @@ Rectangle {
             Item { width: 1; height: 30 }
             SectionLabel { text: qsTr("RECIPE DESCRIPTION") }
             Item { width: 1; height: 10 }
-            Item {
-                width: parent.width
-                height: descriptionHeight
-                property real descriptionHeight: 0
+            // As high as the longest description now shown: a Row's height
+            // follows its tallest text, so it shrinks when that one leaves.
+            Row {
+                objectName: "compareDescriptions"
+                x: root.cellX(0)
+                spacing: 10
                 Repeater {
-                    id: descriptions
                     model: table.recipeCount
                     delegate: Text {
                         required property int index
-                        x: root.cellX(index) - 20
+                        objectName: "compareDescription" + index
                         width: root.cellWidth
                         text: table.descriptions[index] || ""
                         textFormat: Text.PlainText
                         font: Theme.interRegular12
                         color: Theme.gray888888
                         wrapMode: Text.Wrap
-                        onHeightChanged: parent.descriptionHeight = Math.max(parent.descriptionHeight, height)
-                        Component.onCompleted: parent.descriptionHeight = Math.max(parent.descriptionHeight, height)
                     }
                 }
             }
@@ -220,7 +220,7 @@ Rectangle {
                     required property int index
                     required property string modelData
                     objectName: "compareCell" + index
-                    x: root.cellX(index) - 20
+                    x: root.cellX(index)
                     width: root.cellWidth
                     height: rowItem.height
                     radius: 7

@@ -7,7 +7,8 @@ import Zarid.Recipes
 // recipes from the left, "Compare Recipe" placeholders after them), the
 // "Compare" button, enabled from two recipes on, and the close button that
 // empties the basket. Hovering a recipe's photo shows only that slot's
-// remove button.
+// remove button; the keyboard reaches every remove button with Tab (the
+// focused one shows), and a screen reader lists them all.
 Item {
     id: root
 
@@ -113,27 +114,38 @@ Item {
                             }
                         }
                         // The remove button, 3 right and 3 up of the top trailing corner.
-                        Rectangle {
+                        // Drawn while its photo is hovered or it has the keyboard,
+                        // but always there for the keyboard (Tab, then Space,
+                        // Return or Delete) and for a screen reader.
+                        Item {
                             id: removeButton
-                            objectName: "trayRemove" + slot.index
-                            readonly property bool shown: slot.filled && root.hoveredRecipeID === slot.recipeID
+                            objectName: "trayRemoveButton" + slot.index
+                            readonly property bool shown: slot.filled && (root.hoveredRecipeID === slot.recipeID || activeFocus)
+                            visible: slot.filled
                             x: picture.width - width + 3
                             y: -3
                             width: 16; height: 16
-                            radius: 8
-                            color: Theme.accent
-                            opacity: shown ? 1 : 0
-                            visible: opacity > 0
-                            Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
+                            activeFocusOnTab: true
                             Accessible.role: Accessible.Button
-                            Accessible.name: slot.filled ? qsTr("Remove %1 from compare").arg(slot.recipeName) : ""
+                            Accessible.name: qsTr("Remove %1 from compare").arg(slot.recipeName)
                             Accessible.onPressAction: removeArea.remove()
-                            ZaridIcon {
-                                anchors.centerIn: parent
-                                width: 7; height: 7
-                                name: "zicon-no"
-                                color: Theme.gray191919
+                            Keys.onPressed: (event) => { if (root.isActivationKey(event.key)) { removeArea.remove(); event.accepted = true } }
+                            Rectangle {
+                                objectName: "trayRemove" + slot.index
+                                anchors.fill: parent
+                                radius: 8
+                                color: Theme.accent
+                                opacity: removeButton.shown ? 1 : 0
+                                visible: opacity > 0
+                                Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
+                                ZaridIcon {
+                                    anchors.centerIn: parent
+                                    width: 7; height: 7
+                                    name: "zicon-no"
+                                    color: Theme.gray191919
+                                }
                             }
+                            FocusRing { radius: 9; shown: removeButton.activeFocus }
                             MouseArea {
                                 id: removeArea
                                 anchors.fill: parent
@@ -185,6 +197,9 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Compare selected recipes")
                 Accessible.onPressAction: if (compareButton.enabledNow) root.compare()
+                activeFocusOnTab: enabledNow
+                Keys.onPressed: (event) => { if (compareButton.enabledNow && root.isActivationKey(event.key)) { root.compare(); event.accepted = true } }
+                FocusRing { radius: 13; shown: compareButton.activeFocus }
                 Row {
                     id: compareLabel
                     anchors.centerIn: parent
@@ -213,6 +228,7 @@ Item {
 
     // Close: empties the basket.
     Item {
+        id: closeButton
         objectName: "trayClose"
         x: root.width - 10 - width
         y: 10
@@ -220,6 +236,9 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Close compare tray")
         Accessible.onPressAction: closeArea.closeTray()
+        activeFocusOnTab: true
+        Keys.onPressed: (event) => { if (root.isActivationKey(event.key)) { closeArea.closeTray(); event.accepted = true } }
+        FocusRing { radius: 7; shown: closeButton.activeFocus }
         ZaridIcon {
             anchors.centerIn: parent
             width: 12; height: 12
@@ -235,5 +254,23 @@ Item {
             }
             onClicked: closeTray()
         }
+    }
+
+    // The keys that use a focused tray button.
+    function isActivationKey(key) {
+        return key === Qt.Key_Space || key === Qt.Key_Return || key === Qt.Key_Enter
+            || key === Qt.Key_Delete || key === Qt.Key_Backspace
+    }
+
+    // Keyboard focus: a 2-wide ring just outside the control.
+    component FocusRing: Rectangle {
+        property bool shown: false
+        x: -2; y: -2
+        width: parent.width + 4
+        height: parent.height + 4
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.textInactive
+        visible: shown
     }
 }

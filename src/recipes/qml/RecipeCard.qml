@@ -82,6 +82,8 @@ Item {
             recipe: root.recipe
             pixelSize: Qt.size(640, 960)
             accessibilityLabel: qsTr("Recipe photo")
+            // A new cover cross-fades in over 0.2 s.
+            fades: true
         }
         // The fade under the text: clear at 70 % of the height, #191919 at the foot, at 0.5.
         Rectangle {
@@ -189,7 +191,7 @@ Item {
                 fallbackName: root.author
                 background: Theme.whiteAlpha30
                 textFont: Theme.jetBrainsMono10
-                textColor: Theme.whiteAlpha70
+                textColor: Theme.whiteAlpha80
             }
             Text {
                 x: 25

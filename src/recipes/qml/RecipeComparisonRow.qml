@@ -4,7 +4,10 @@ import Zarid.Recipes
 
 // One recipe compared with another: its cover, its name and similarity with
 // a one-point bar, and the count of differing settings, which opens the
-// list of differences in place. The owner keeps which row is open.
+// list of differences in place. The owner keeps which row is open, and
+// animates opening and closing: it may keep the differences drawn while a
+// closing row shrinks (`showsDifferences`), and can size the row from
+// `collapsedHeight`.
 Item {
     id: root
 
@@ -15,6 +18,7 @@ Item {
     property var store: null
     property bool isExpanded: false
     property real rightColumnWidth: 186
+    property bool showsDifferences: isExpanded
     signal tapped()
     signal selected()
 
@@ -22,6 +26,8 @@ Item {
 
     implicitWidth: 54 + 10 + rightColumnWidth
     implicitHeight: Math.max(81, textColumn.height)
+    // Without the list of differences.
+    readonly property real collapsedHeight: Math.max(81, headerBlock.height + 10 + countLine.height)
 
     Item {
         id: cover
@@ -48,6 +54,7 @@ Item {
         spacing: 10
 
         Column {
+            id: headerBlock
             width: parent.width
             spacing: 7
             Item {
@@ -93,6 +100,7 @@ Item {
 
         // The count line; with differences it opens and closes the list.
         Item {
+            id: countLine
             objectName: "countLine"
             width: parent.width
             height: countText.height
@@ -124,11 +132,11 @@ Item {
 
         Column {
             objectName: "differences"
-            visible: root.isExpanded && root.hasDifferences
+            visible: root.showsDifferences && root.hasDifferences
             width: parent.width
             spacing: 10
             Repeater {
-                model: root.isExpanded ? (root.comparison.differences || []) : []
+                model: root.showsDifferences ? (root.comparison.differences || []) : []
                 delegate: Column {
                     required property var modelData
                     width: textColumn.width

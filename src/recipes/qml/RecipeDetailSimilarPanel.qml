@@ -66,18 +66,25 @@ SurfaceContainer {
         model: similar.comparisons
         footer: Item { width: 1; height: 18 }
         ScrollBar.vertical: OverlayScrollBar { parent: list.parent; x: root.width - width; y: list.y; height: list.height }
+        // A row opens and closes in 0.15 s (ease-in-out): the entry grows to
+        // the open row, 10 more below it, and shrinks back with the
+        // differences still drawn until it is closed.
         delegate: Item {
             id: entry
             required property var modelData
             readonly property bool expanded: similar.expandedID === modelData.recipeID
+            objectName: "similarEntry_" + modelData.recipeID
             width: list.width
-            height: row.height + (expanded ? 10 : 0)
+            height: expanded ? row.height + 10 : row.collapsedHeight
+            clip: true
+            Behavior on height { NumberAnimation { id: resize; duration: 150; easing.type: Easing.InOutQuad } }
             RecipeComparisonRow {
                 id: row
                 width: entry.width
                 comparison: entry.modelData
                 store: root.store
                 isExpanded: entry.expanded
+                showsDifferences: entry.expanded || resize.running
                 rightColumnWidth: 186
                 onTapped: similar.toggleExpanded(entry.modelData.recipeID)
                 onSelected: root.recipeSelected(entry.modelData.recipe)

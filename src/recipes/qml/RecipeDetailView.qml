@@ -86,6 +86,8 @@ Rectangle {
                     pixelSize: Qt.size(1600, 1600)
                     accessibilityLabel: detail.largeAccessibilityLabel
                     showsPlaceholder: detail.showsLargePlaceholder
+                    // Another photo chosen cross-fades in over 0.2 s.
+                    fades: true
                 }
                 // Hover zones: the arrows show in the left and right 30 %.
                 // An arrow under the pointer takes the hover from the zones,
@@ -149,7 +151,9 @@ Rectangle {
                         readonly property bool selected: detail.selected === index
                         objectName: "thumbnail" + index
                         width: 69; height: 69
+                        // The choice moves in 0.2 s (ease-in-out), with the large photo's cross-fade.
                         opacity: selected ? 1 : 0.6
+                        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.accessibilityLabel
                         Accessible.selected: selected
@@ -168,6 +172,7 @@ Rectangle {
                             color: "transparent"
                             border.width: 1
                             border.color: thumb.selected ? Theme.accent : "transparent"
+                            Behavior on border.color { ColorAnimation { duration: 200; easing.type: Easing.InOutQuad } }
                         }
                         MouseArea {
                             anchors.fill: parent

@@ -3,12 +3,14 @@ import QtQuick.Controls.Basic
 import Zarid.Ui
 import Zarid.Recipes
 
-// The browser's grid of recipe cards: as many columns as fit (220 to 320
-// wide, 10 apart), 10 between rows, 20 below the last; the "New Recipe" tile
-// after the last card on My Recipes; the empty state when there is nothing
-// to show. The list comes filtered and sorted, as a model that reports
-// inserts, removals and moves, so the scroll position stays where it was.
-// Delegates are reused and flat: thousands of recipes scroll.
+// A grid of recipe cards, the recipe browser's and a public profile's: as
+// many columns as fit (220 to 320 wide, 10 apart), 10 between rows, 20 below
+// the last; the "New Recipe" tile after the last card when asked (the
+// browser's My Recipes); the empty state when there is nothing to show. The
+// list comes filtered and sorted, as a model (RecipeListModel, fed by a
+// RecipeGridFeed) that reports inserts, removals and moves, so the scroll
+// position stays where it was. Delegates are reused and flat: thousands of
+// recipes scroll. Without a compare store the cards offer no compare toggle.
 Item {
     id: root
 
@@ -25,6 +27,9 @@ Item {
     property color surface: Theme.gray191919
     property var compareStore: null
     property var store: null
+    // Edit and delete on the user's own recipes; an author that opens their profile.
+    property bool offersOwnActions: true
+    property bool offersAuthor: true
 
     readonly property int count: grid.count
     readonly property bool isEmpty: showsEmptyState
@@ -65,6 +70,7 @@ Item {
             required property bool isOwn
             required property string visibilityPill
 
+            objectName: "recipeCard_" + recipeID
             width: root.columnWidth
             height: root.columnWidth * 1.5
             // Cards the grid keeps without showing them stay visible to Qt,
@@ -82,9 +88,9 @@ Item {
             avatarURL: authorAvatarURL
             store: root.store
             offersCompare: root.compareStore !== null
-            offersEdit: isOwn
-            offersDelete: isOwn
-            offersAuthor: true
+            offersEdit: isOwn && root.offersOwnActions
+            offersDelete: isOwn && root.offersOwnActions
+            offersAuthor: root.offersAuthor
             isReachable: root.isReachable
             surface: root.surface
 

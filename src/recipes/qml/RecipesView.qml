@@ -194,7 +194,8 @@ Rectangle {
             authService: root.authService
             profileService: root.profileService
             recipeStore: root.store
-            onRecipeSelected: (recipeID) => browserState.openRecipe(recipeID)
+            // The page's own copy: its recipes need not be in the store's lists.
+            onRecipeSelected: (recipe) => browserState.openRecipeValue(recipe)
         }
     }
 

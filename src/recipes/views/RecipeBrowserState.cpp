@@ -2,9 +2,7 @@
 
 #include <QVariantMap>
 
-#include "recipes/services/RecipePhotoPrefetch.hpp"
 #include "recipes/views/RecipeDetailTexts.hpp"
-#include "recipes/views/ViewPhotoCache.hpp"
 
 namespace zarid {
 
@@ -30,29 +28,25 @@ std::shared_ptr<const std::vector<Recipe>> keepAlive(RecipeSelection selection) 
 } // namespace
 
 RecipeBrowserState::RecipeBrowserState(QObject* parent)
-    : QObject(parent), compare_(new CompareStore(this)), list_(new RecipeListModel(this)) {
-    connect(compare_, &CompareStore::recipesChanged, this, &RecipeBrowserState::refreshContext);
-    refreshContext();
+    : QObject(parent), compare_(new CompareStore(this)), feed_(new RecipeGridFeed(this)) {
+    feed_->setCompareStore(compare_);
 }
 
-RecipeBrowserState::~RecipeBrowserState() { prefetch_.cancel(); }
+RecipeBrowserState::~RecipeBrowserState() = default;
 
 void RecipeBrowserState::setStore(RecipeStore* store) {
     if (store == store_) return;
     if (store_) disconnect(store_, nullptr, this, nullptr);
     store_ = store;
+    // The feed first: the rows' favourite and own flags follow before the list.
+    feed_->setStore(store);
     if (store_) {
-        auto lists = [this] {
-            rebuild();
-            refreshContext();
-        };
-        connect(store_, &RecipeStore::publishedRecipesChanged, this, lists);
-        connect(store_, &RecipeStore::customRecipesChanged, this, lists);
-        connect(store_, &RecipeStore::favouriteIDsChanged, this, lists);
+        connect(store_, &RecipeStore::publishedRecipesChanged, this, &RecipeBrowserState::rebuild);
+        connect(store_, &RecipeStore::customRecipesChanged, this, &RecipeBrowserState::rebuild);
+        connect(store_, &RecipeStore::favouriteIDsChanged, this, &RecipeBrowserState::rebuild);
     }
     emit storeChanged();
     rebuild();
-    refreshContext();
 }
 
 void RecipeBrowserState::setProfileSource(CurrentProfileSource* source) {
@@ -64,11 +58,11 @@ void RecipeBrowserState::setProfileSource(CurrentProfileSource* source) {
     const auto current = profile();
     lastProfileID_ = current ? std::optional<Uuid>(current->id) : std::nullopt;
     lastFirstCamera_ = firstCameraID(current ? &*current : nullptr);
+    feed_->setProfileSource(source);
     if (profiles_)
         connect(profiles_, &CurrentProfileSource::currentProfileChanged, this, &RecipeBrowserState::onProfileChanged);
     emit profileSourceChanged();
     rebuild();
-    refreshContext();
 }
 
 void RecipeBrowserState::setModeState(RecipesModeState* mode) {
@@ -103,6 +97,7 @@ void RecipeBrowserState::setSelectedTab(Tab value) {
     if (next == tab_ || static_cast<int>(value) < 0 || static_cast<int>(value) > 2) return;
     const RecipeTab previous = tab_;
     tab_ = next;
+    feed_->setPillsShown(tab_ == RecipeTab::myRecipes);
     emit selectedTabChanged();
     emit selectedSortChanged();
     const RecipeBrowsingScope current = mode_ ? mode_->browsingScope().scope() : RecipeBrowsingScope::allBrands();
@@ -114,7 +109,6 @@ void RecipeBrowserState::setSelectedTab(Tab value) {
     }
     rebuild();
     emit emptyStateChanged();
-    refreshContext();
 }
 
 void RecipeBrowserState::setSearchText(const QString& text) {
@@ -195,25 +189,12 @@ RecipeSelection RecipeBrowserState::computeVisibleRecipes() const {
 }
 
 void RecipeBrowserState::rebuild() {
-    list_->setRecipes(computeVisibleRecipes());
+    feed_->setRecipes(computeVisibleRecipes());
     const bool empty = showsEmptyState();
     if (empty != lastShowsEmpty_) {
         lastShowsEmpty_ = empty;
         emit emptyStateChanged();
     }
-    restartPrefetch();
-}
-
-void RecipeBrowserState::refreshContext() {
-    RecipeListModel::Context context;
-    if (store_) {
-        context.favouriteIDs = store_->favouriteIDs();
-        for (const Recipe& r : store_->customRecipes()) context.ownIDs.insert(r.id);
-    }
-    for (const Recipe& r : compare_->recipes()) context.compareIDs.push_back(r.id);
-    context.pillsShown = tab_ == RecipeTab::myRecipes;
-    context.profile = profile();
-    list_->setContext(std::move(context));
 }
 
 void RecipeBrowserState::setScope(const RecipeBrowsingScope& scope) {
@@ -240,7 +221,6 @@ void RecipeBrowserState::onProfileChanged() {
     if (gained)
         if (const auto scope = slots_.adoptPrimaryCamera(tab_)) setScope(*scope);
     rebuild();
-    refreshContext();
 }
 
 void RecipeBrowserState::seedScopeSlots() {
@@ -255,42 +235,22 @@ void RecipeBrowserState::openPendingPrefill() {
     mode_->setEditorSession(RecipeEditorSession::newFromPhoto(std::move(prefill)));
 }
 
-void RecipeBrowserState::restartPrefetch() {
-    if (!onScreen_ || !store_ || showsEmptyState()) {
-        prefetch_.cancel();
-        prefetchIDs_.clear();
-        return;
-    }
-    std::vector<Uuid> ids;
-    std::vector<Recipe> first;
-    const int n = std::min(list_->count(), kPrefetchWindow);
-    for (int i = 0; i < n; ++i) {
-        const Recipe& r = *list_->at(i);
-        ids.push_back(r.id);
-        first.push_back(r);
-    }
-    if (ids == prefetchIDs_ && prefetch_.isValid() && !prefetch_.isCanceled()) return;
-    prefetch_.cancel();
-    prefetchIDs_ = std::move(ids);
-    prefetch_ = prefetchRecipePhotos(first, kPrefetchWindow, *store_, &viewPhotoCache());
-}
-
 void RecipeBrowserState::appeared() {
     onScreen_ = true;
     seedScopeSlots();
     openPendingPrefill();
-    restartPrefetch();
+    feed_->setOnScreen(true);
 }
 
 void RecipeBrowserState::disappeared() {
     onScreen_ = false;
-    restartPrefetch();
+    feed_->setOnScreen(false);
 }
 
 const Recipe* RecipeBrowserState::findRecipe(const QString& recipeID) const {
     const auto id = uuidFromText(recipeID);
     if (!id) return nullptr;
-    if (const Recipe* r = list_->find(*id)) return r;
+    if (const Recipe* r = feed_->model()->find(*id)) return r;
     if (!store_) return nullptr;
     for (const auto* list : {&store_->customRecipes(), &store_->publishedRecipes()})
         for (const Recipe& r : *list)

@@ -23,6 +23,7 @@
 #include "recipes/services/RecipeStore.hpp"
 #include "recipes/views/CompareStore.hpp"
 #include "recipes/views/RecipeBrowserTypes.hpp"
+#include "recipes/views/RecipeGridFeed.hpp"
 #include "recipes/views/RecipeListModel.hpp"
 #include "recipes/views/RecipesModeState.hpp"
 
@@ -66,7 +67,7 @@ public:
     enum class Tab { Community, Favourites, MyRecipes };
     Q_ENUM(Tab)
 
-    static constexpr int kPrefetchWindow = 60;
+    static constexpr int kPrefetchWindow = RecipeGridFeed::kPrefetchWindow;
 
     explicit RecipeBrowserState(QObject* parent = nullptr);
     ~RecipeBrowserState() override;
@@ -78,7 +79,8 @@ public:
     RecipesModeState* modeState() const { return mode_; }
     void setModeState(RecipesModeState* mode);
     CompareStore* compareStore() const { return compare_; }
-    RecipeListModel* recipes() const { return list_; }
+    RecipeListModel* recipes() const { return feed_->model(); }
+    const RecipeGridFeed& feed() const { return *feed_; }
 
     Tab selectedTab() const { return static_cast<Tab>(tab_); }
     RecipeTab tab() const { return tab_; }
@@ -98,7 +100,7 @@ public:
     static QVariantList sortOptions();
 
     bool showAddCard() const { return tab_ == RecipeTab::myRecipes; }
-    bool showsEmptyState() const { return list_->count() == 0 && !showAddCard(); }
+    bool showsEmptyState() const { return feed_->model()->count() == 0 && !showAddCard(); }
     QString emptyStateIcon() const;
     QString emptyStateTitle() const;
     QString emptyStateSubtitle() const;
@@ -152,8 +154,6 @@ private:
     void onProfileChanged();
     void seedScopeSlots();
     void openPendingPrefill();
-    void refreshContext();
-    void restartPrefetch();
     const Recipe* findRecipe(const QString& recipeID) const;
     const Recipe* findOwn(const QString& recipeID) const;
 
@@ -161,7 +161,7 @@ private:
     QPointer<CurrentProfileSource> profiles_;
     QPointer<RecipesModeState> mode_;
     CompareStore* compare_ = nullptr;
-    RecipeListModel* list_ = nullptr;
+    RecipeGridFeed* feed_ = nullptr;
 
     RecipeTab tab_ = RecipeTab::community;
     QString search_;
@@ -174,8 +174,6 @@ private:
     bool onScreen_ = false;
     std::optional<Uuid> lastProfileID_;
     std::optional<std::string> lastFirstCamera_;
-    std::vector<Uuid> prefetchIDs_;
-    QFuture<void> prefetch_;
     bool lastShowsEmpty_ = false;
     bool switchingTab_ = false;
 };

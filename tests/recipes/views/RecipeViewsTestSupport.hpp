@@ -86,12 +86,14 @@ struct MemoryRepository : RecipeRepository {
     std::vector<Recipe> published;
     std::set<Uuid> favourites;
     std::vector<Recipe> mine;
+    // What an author's page gets, whoever the author.
+    std::vector<Recipe> byAuthor;
     std::vector<Uuid> deleted;
     std::vector<Uuid> favouriteCalls;
 
     QFuture<std::vector<Recipe>> fetchPublishedRecipes() override { return readyFuture(published); }
     QFuture<std::optional<Recipe>> fetchRecipe(Uuid) override { return readyFuture(std::optional<Recipe>{}); }
-    QFuture<std::vector<Recipe>> fetchPublishedRecipesByUser(Uuid) override { return readyFuture(std::vector<Recipe>{}); }
+    QFuture<std::vector<Recipe>> fetchPublishedRecipesByUser(Uuid) override { return readyFuture(byAuthor); }
     QFuture<std::set<Uuid>> fetchFavoriteIDs() override { return readyFuture(favourites); }
     QFuture<void> addFavorite(Uuid id) override {
         favouriteCalls.push_back(id);

@@ -4,6 +4,7 @@
 // and offline states, the empty states and the delete confirmation.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QPromise>
 #include <QQuickWindow>
 #include <QSettings>
@@ -151,6 +152,38 @@ TEST_F(CompareTrayTest, CompareNeedsTwoRecipesAndCloseEmptiesTheBasket) {
     EXPECT_TRUE(basket.isEmpty());
 }
 
+// Without any pointer: every filled slot's remove button is listed for a
+// screen reader (named after its recipe, its press action removes it), and
+// Tab reaches it, shows it while it has the keyboard, and Space or Delete
+// removes that recipe; the next recipe moves under the focus.
+TEST_F(CompareTrayTest, RemoveReachedWithoutHoverByScreenReaderAndKeyboard) {
+    std::vector<std::string> listed;
+    for (const auto& said : accessibleShowing(tray))
+        if (said.first.startsWith("Remove ")) listed.push_back(said.first.toStdString());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Remove Recipe 1 from compare", "Remove Recipe 2 from compare",
+                                                 "Remove Recipe 3 from compare"}));
+    EXPECT_EQ(item("trayRemove1")->opacity(), 0.0) << "drawn without hover or focus";
+
+    QAccessibleInterface* second = QAccessible::queryAccessibleInterface(item("trayRemoveButton1"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->role(), QAccessible::Button);
+    ASSERT_NE(second->actionInterface(), nullptr);
+    second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(basketNames(basket), (std::vector<std::string>{"Recipe 1", "Recipe 3"}));
+
+    root->window()->requestActivate();
+    QQuickItem* first = item("trayRemoveButton0");
+    for (int i = 0; i < 8 && !first->hasActiveFocus(); ++i) press(root.get(), Qt::Key_Tab);
+    ASSERT_TRUE(first->hasActiveFocus()) << "Tab does not reach the first remove button";
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return item("trayRemove0")->opacity() == 1.0; })) << "not shown while focused";
+    press(root.get(), Qt::Key_Space);
+    EXPECT_EQ(basketNames(basket), (std::vector<std::string>{"Recipe 3"}));
+    EXPECT_TRUE(first->hasActiveFocus());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(first)->text(QAccessible::Name), "Remove Recipe 3 from compare");
+    press(root.get(), Qt::Key_Delete);
+    EXPECT_TRUE(basket.isEmpty());
+}
+
 // ---- Compare table ----
 
 TEST(CompareTable, ThreeColumnsBelowFourRecipesZebraRowsAndTheHoverHandedOn) {
@@ -208,6 +241,49 @@ Item {
     EXPECT_EQ(model->property("columnCount").toInt(), 4);
     QTest::qWait(20);
     EXPECT_NEAR(findItem(table, "compareName3")->width(), (796.0 - 30) / 4, 0.5);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+}
+
+// The description row is as high as the longest description shown: it
+// grows with a long one and shrinks back when that recipe leaves.
+TEST(CompareTable, TheDescriptionRowShrinksWhenTheLongDescriptionLeaves) {
+    CompareStore basket;
+    Recipe plain = fujiRecipe(1);
+    plain.description = "Short.";
+    Recipe wordy = fujiRecipe(2);
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "A long description of the light and the grain. ";
+    wordy.description = text;
+    basket.add(plain);
+    ModeHarness harness;
+    auto root = harness.scene(R"(
+Item {
+    width: 1000; height: 900
+    property var basket
+    property alias table: table
+    CompareTable { id: table; anchors.fill: parent; compareStore: basket }
+})", {{"basket", QVariant::fromValue(&basket)}});
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(1000, 900));
+    auto* table = root->property("table").value<QQuickItem*>();
+    QQuickItem* row = findItem(table, "compareDescriptions");
+    ASSERT_NE(row, nullptr);
+    const qreal oneLine = row->height();
+    EXPECT_GT(oneLine, 0);
+    EXPECT_LT(oneLine, 30);
+
+    basket.add(wordy);
+    QTest::qWait(20);
+    EXPECT_GT(row->height(), 10 * oneLine);
+    QQuickItem* second = findItem(table, "compareDescription1");
+    ASSERT_NE(second, nullptr);
+    EXPECT_DOUBLE_EQ(row->height(), second->height());
+    // Its text starts in the second column, 20 right of the label cell.
+    EXPECT_NEAR(second->mapToItem(row, QPointF(0, 0)).x(), findItem(table, "compareName1")->mapToItem(row, QPointF(0, 0)).x(), 0.5);
+
+    basket.remove(wordy.id);
+    QTest::qWait(20);
+    EXPECT_DOUBLE_EQ(row->height(), oneLine);
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
 }
 
@@ -622,11 +698,103 @@ TEST_F(RecipesViewTest, AScreenReaderHearsOnlyTheCardsOnShow) {
     EXPECT_EQ(favourites(), all);
 }
 
+// An author's page lists recipes the store's lists do not hold (published by
+// someone the catalogue has not loaded yet): one chosen there opens its
+// detail all the same, from the page's copy, with no edit or compare on the
+// author's cards.
+TEST_F(RecipesViewTest, ARecipeOnAnAuthorsPageOpensThoughTheStoreDoesNotListIt) {
+    build({fujiRecipe(1), fujiRecipe(2)});
+    Recipe stranger = fujiRecipe(90, "Harbour Fog");
+    stranger.author = "Bea";
+    stranger.authorUserID = *Uuid::parse("00000000-0000-4000-8000-0000000000b0");
+    fixture->repo->byAuthor = {stranger};
+    mode.pushAuthor("00000000-0000-4000-8000-0000000000b0");
+    const QString cardName = "recipeCard_" + uuidText(stranger.id);
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(QmlHarness::waitFor([&] {
+        QQuickItem* page = shown("authorProfile");
+        card = page ? shownItem(page, cardName.toUtf8().constData()) : nullptr;
+        // The stack takes no clicks while the page slides in.
+        return card && card->width() > 0 && !item("recipesStack")->property("busy").toBool();
+    })) << "no card on the author's page";
+    EXPECT_FALSE(findItem(card, "compareToggle")->isVisible());
+    EXPECT_FALSE(findItem(card, "optionsMenuButton")->isVisible());
+    EXPECT_FALSE(findItem(card, "authorButton")->isVisible()) << "the browser gives the author's page no author action";
+    (void)root->window()->grabWindow();
+    clickAt(root.get(), centreF(card));
+    ASSERT_EQ(mode.navDepth(), 2);
+    ASSERT_NE(mode.navPath()[1].recipeValue(), nullptr);
+    EXPECT_EQ(mode.navPath()[1].recipeValue()->id, stranger.id);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return shown("recipeDetail") != nullptr; }));
+    const QVariant shownRecipe = shown("recipeDetail")->property("recipe");
+    EXPECT_EQ(shownRecipe.value<RecipeValue>().name(), "Harbour Fog");
+}
+
 } // namespace
 } // namespace zarid
 
 namespace zarid {
 namespace {
+
+// ---- Cross-fading photos ----
+
+// A one-colour JPEG where the test cache keeps an address's bytes: the
+// address then loads from disk, nothing is downloaded.
+QUrl pictureOnDisk(TestPhotoCache& photos, const QString& name, QColor colour) {
+    const QUrl url("http://127.0.0.1:9/storage/v1/object/public/recipe-photos/" + name);
+    QImage image(64, 96, QImage::Format_RGB32);
+    image.fill(colour);
+    EXPECT_TRUE(image.save(QString::fromStdString(photos.cache->diskFile(url).string()), "JPEG", 95));
+    return url;
+}
+
+// A new picture fades in over what was drawn (the placeholder first, then
+// the previous picture), and is drawn alone once the fade ends; after a cut
+// (a reused cell given another recipe) nothing of the old picture lies over
+// the next one.
+TEST(RecipePhotoView, ANewPictureCrossFadesAndACutForgetsTheOldOne) {
+    ModeHarness harness;
+    const QUrl red = pictureOnDisk(harness.photos, "a/red.jpg", QColor(220, 30, 30));
+    const QUrl blue = pictureOnDisk(harness.photos, "a/blue.jpg", QColor(30, 60, 220));
+    const QUrl green = pictureOnDisk(harness.photos, "b/green.jpg", QColor(30, 200, 60));
+    auto root = harness.scene(R"(
+Rectangle {
+    width: 200; height: 300; color: "#191919"
+    property alias photo: photo
+    RecipePhotoView { id: photo; anchors.fill: parent; fades: true; showsPlaceholder: true; pixelSize: Qt.size(64, 96) }
+})");
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(200, 300));
+    auto* photo = root->property("photo").value<QQuickItem*>();
+    auto fading = [&] { return photo->property("isFading").toBool(); };
+    auto fadingFrom = [&] { return findItem(photo, "fadingFrom")->property("url").toUrl(); };
+    auto centre = [&] { return probe(root.get(), QPointF(15, 15)); }; // clear of the placeholder icon
+
+    photo->setProperty("url", red);
+    EXPECT_TRUE(fading()) << "the first picture fades in from the placeholder";
+    EXPECT_TRUE(fadingFrom().isEmpty());
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return photo->property("hasImage").toBool() && !fading(); }));
+    EXPECT_TRUE(near(centre(), QColor(220, 30, 30), 16)) << describe(centre());
+
+    photo->setProperty("url", blue);
+    EXPECT_TRUE(fading());
+    EXPECT_EQ(fadingFrom(), red) << "the old picture lies over the new one";
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return photo->property("hasImage").toBool() && !fading(); }));
+    EXPECT_TRUE(near(centre(), QColor(30, 60, 220), 16)) << describe(centre());
+
+    QMetaObject::invokeMethod(photo, "cut");
+    photo->setProperty("url", green);
+    EXPECT_TRUE(fadingFrom().isEmpty()) << "a cut keeps nothing of the old picture";
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return photo->property("hasImage").toBool() && !fading(); }));
+    EXPECT_TRUE(near(centre(), QColor(30, 200, 60), 16)) << describe(centre());
+
+    // No picture any more: the last one fades out to the placeholder.
+    photo->setProperty("url", QUrl());
+    EXPECT_EQ(fadingFrom(), green);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return !fading(); }));
+    EXPECT_TRUE(near(centre(), QColor("#232323"), 16)) << describe(centre());
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+}
 
 // ---- Comparison row ----
 
