@@ -22,6 +22,8 @@ Column {
     // The adaptive columns: as many of at least 90 as fit, each at most 120.
     readonly property int columns: Math.max(1, Math.floor((width + 7) / (90 + 7)))
     readonly property real cell: Math.max(0, Math.min(120, (width - 7 * (columns - 1)) / columns))
+    // The columns are centred as a whole; tiles fill them from the leading one.
+    readonly property real gridWidth: columns * cell + 7 * (columns - 1)
 
     visible: hasID || editor.isBootstrapping
     spacing: 10
@@ -102,7 +104,7 @@ Column {
         Grid {
             id: grid
             objectName: "photoGrid"
-            x: Math.max(0, (root.width - width) / 2)
+            x: Math.max(0, (root.width - root.gridWidth) / 2)
             columns: root.columns
             columnSpacing: 7
             rowSpacing: 7
