@@ -391,6 +391,129 @@ TEST_F(Journey, OwnRecipeWithAPhotoShowsOnTheOwnPublicProfile) {
     EXPECT_EQ(zarid.waitForExit(30000), 0);
 }
 
+// The control of a recipe editor row (the chip or a stepper button), found
+// under the row a screen reader names after the setting.
+std::optional<Found> rowControl(Zarid& zarid, const QString& setting, const std::function<bool(const Found&)>& test) {
+    std::optional<Found> control;
+    waitUntil([&] {
+        for (const Found& row : desktop->atspi().findAll(*zarid.root(), [&](const Found& f) {
+                 return f.name == setting && f.role != unsigned(Role::label);
+             }))
+            for (const Found& f : desktop->atspi().walk(row.node))
+                if (test(f)) {
+                    control = f;
+                    return true;
+                }
+        return false;
+    });
+    return control;
+}
+// Turns the mouse wheel over the sheet's column at the control that `test`
+// finds until the control stands inside the sheet (its columns scroll).
+std::optional<Found> scrolledIntoSheet(Zarid& zarid, const std::function<bool(const Found&)>& test) {
+    const auto cancel = zarid.find("Cancel", Role::pushButton);
+    if (!cancel) return std::nullopt;
+    // The sheet is 680 high; its columns end some 40 above its foot.
+    const int bottom = cancel->centre().y() + 600;
+    std::optional<QRect> before;
+    for (int turn = 0; turn < 40; ++turn) {
+        const auto found = zarid.findIf(test);
+        // In the sheet, or as far as the column scrolls.
+        if (!found || found->extents.bottom() < bottom || (before && *before == found->extents)) return found;
+        before = found->extents;
+        desktop->xdotool({"mousemove", QString::number(found->centre().x()), QString::number(cancel->centre().y() + 300)});
+        desktop->xdotool({"click", "5"});
+        QThread::msleep(300);
+    }
+    return std::nullopt;
+}
+std::optional<Found> chipOf(Zarid& zarid, const QString& setting, const QString& shown = {}) {
+    return rowControl(zarid, setting, [&](const Found& f) {
+        return f.role == unsigned(Role::pushButton) && (shown.isEmpty() || f.name == shown);
+    });
+}
+
+// New Recipe as a user makes one: the Film Simulation chip opens its
+// options over the rows below and a click picks Velvia; Dynamic Range and
+// Noise Reduction are set to the photo's; the photo comes from the library
+// picker, passes the check against the recipe and uploads; Save writes the
+// recipe with its film simulation and its photo row.
+TEST_F(Journey, NewRecipeWithAFilmSimulationPickedByPointerAndAPhoto) {
+    ASSERT_FALSE(email.empty()) << "needs the signed-up user";
+    Zarid zarid(*desktop);
+    zarid.start({str(pictures())});
+    ASSERT_TRUE(zarid.find("Recipes", Role::pageTab, 60000));
+    zarid.focusWindow();
+    ASSERT_TRUE(zarid.click("Recipes", Role::pageTab));
+    ASSERT_TRUE(zarid.click("My Recipes", Role::pageTab));
+    ASSERT_TRUE(zarid.click("New Recipe", Role::pushButton, 30000));
+    ASSERT_TRUE(fill(zarid, "Recipe name", "Velvia Morning")) << zarid.dump().toStdString();
+
+    // The options stand over the rows below the chip; the click lands on Velvia.
+    const auto film = chipOf(zarid, "Film Simulation");
+    ASSERT_TRUE(film) << zarid.dump().toStdString();
+    desktop->click(film->centre());
+    const auto velvia = zarid.find("Velvia", Role::pushButton);
+    ASSERT_TRUE(velvia) << "the film simulations did not open";
+    EXPECT_GT(velvia->centre().y(), film->extents.bottom()) << "the options are not under the chip";
+    desktop->click(velvia->centre());
+    ASSERT_TRUE(chipOf(zarid, "Film Simulation", "Velvia")) << "Velvia was not picked";
+
+    ASSERT_TRUE(scrolledIntoSheet(zarid, [](const Found& f) { return f.name == "Dynamic Range" && f.role != unsigned(Role::label); }));
+    const auto range = chipOf(zarid, "Dynamic Range");
+    ASSERT_TRUE(range);
+    desktop->click(range->centre());
+    ASSERT_TRUE(zarid.click("DR100", Role::pushButton)) << "the dynamic ranges did not open";
+    ASSERT_TRUE(chipOf(zarid, "Dynamic Range", "DR100"));
+
+    // Noise Reduction, further down the column, from -4 to the photo's 0.
+    ASSERT_TRUE(scrolledIntoSheet(zarid, [](const Found& f) { return f.name == "Noise Reduction" && f.role != unsigned(Role::label); }))
+        << "the Noise Reduction row is out of reach";
+    for (int value = -3; value <= 0; ++value) {
+        const auto increase = rowControl(zarid, "Noise Reduction", [](const Found& f) { return f.name == "Increase"; });
+        ASSERT_TRUE(increase) << zarid.dump().toStdString();
+        desktop->click(increase->centre());
+        const QString shown = value == 0 ? "+0" : QString::number(value);
+        ASSERT_TRUE(rowControl(zarid, "Noise Reduction", [&](const Found& f) { return f.name == shown; }))
+            << "noise reduction does not read " << shown.toStdString();
+    }
+
+    // The photo from the library: its folder, then the photo, then "Add 1 photo".
+    const fs::path photo = pictures() / "X-E2S-FS-Velvia.JPG";
+    ASSERT_TRUE(fs::exists(photo));
+    const auto add = scrolledIntoSheet(zarid, [](const Found& f) { return f.name == "Add photos from Library"; });
+    ASSERT_TRUE(add) << "no add tile";
+    desktop->click(add->centre());
+    const auto folder = zarid.findIf([](const Found& f) { return f.name.startsWith("Open folder Trip"); });
+    ASSERT_TRUE(folder) << "no folder in the picker";
+    desktop->click(folder->centre());
+    ASSERT_TRUE(zarid.click("Select " + str(photo.filename()), Role::pushButton, 30000)) << "the photo is not listed";
+    ASSERT_TRUE(zarid.click("Add 1 photo", Role::pushButton));
+    EXPECT_TRUE(zarid.find("Cover photo, 1 of 1", Role::any, 60000))
+        << "the photo was not attached: " << zarid.dump().toStdString();
+
+    const auto save = zarid.findIf([](const Found& f) {
+        return f.name == "Save" && f.role == unsigned(Role::pushButton) && f.has(State::enabled);
+    }, 30000);
+    ASSERT_TRUE(save) << "Save stays off";
+    desktop->click(save->centre());
+    EXPECT_TRUE(zarid.gone("Recipe name", Role::any, 30000)) << "the sheet did not close";
+
+    const std::string recipe = "(select r.id from recipes r join auth.users u on u.id = r.user_id where u.email = '" +
+                               email + "' and r.name = 'Velvia Morning')";
+    EXPECT_TRUE(waitUntil([&] {
+        return desktop->backend().sql("select film_simulation from fujifilm_settings where recipe_id = " + recipe) ==
+               "Velvia";
+    })) << "no Velvia recipe on the backend";
+    EXPECT_EQ(desktop->backend().sql("select dynamic_range || ' ' || noise_reduction from fujifilm_settings where recipe_id = " +
+                                     recipe),
+              "DR100 0");
+    EXPECT_EQ(desktop->backend().sql("select count(*) from recipe_photos where recipe_id = " + recipe), "1");
+    EXPECT_EQ(desktop->backend().sql("select visibility from recipes where id = " + recipe), "published");
+    desktop->key("ctrl+q");
+    EXPECT_EQ(zarid.waitForExit(30000), 0);
+}
+
 // The library's and the editor's commands, by pointer and keys: Return on
 // a PNG raises "Can't edit this file"; ? shows the shortcut reference and
 // Escape hides it; the justified layout; Ctrl+R in the editor turns the

@@ -107,33 +107,55 @@ Item {
                                 Accessible.role: Accessible.Button
                                 Accessible.name: root.picker.folderAccessibilityLabel(name, mediaCount)
                                 Component.onCompleted: root.picker.folderShown(path)
+                                // The highlight covers the indentation and ends with the content.
                                 Rectangle {
+                                    objectName: "folderSelection"
                                     visible: folderRow.isSelected
                                     x: 3
                                     width: rowContent.width + 20 + folderRow.depth * 20
                                     height: 32
                                     radius: 12
-                                    color: "#3C2F1F"
+                                    color: Theme.selectionFill
                                     border.width: 1
-                                    border.color: "#724E17"
+                                    border.color: Theme.selectionBorder
                                 }
                                 Row {
                                     id: rowContent
                                     x: 13 + folderRow.depth * 20
                                     anchors.verticalCenter: parent.verticalCenter
                                     spacing: 7
+                                    // The disclosure chevron; an empty slot for a folder without subfolders.
+                                    Item {
+                                        width: 7
+                                        height: 16
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        ZaridIcon {
+                                            objectName: "folderChevron"
+                                            anchors.centerIn: parent
+                                            width: 8
+                                            height: 8
+                                            visible: folderRow.hasChildren
+                                            name: folderRow.isExpanded ? "chevron.down" : "chevron.right"
+                                            color: Theme.gray888888
+                                        }
+                                    }
                                     ZaridIcon {
+                                        objectName: "folderIcon"
                                         width: 16; height: 16
-                                        name: folderRow.isExpanded ? "zicon-folder-open" : "zicon-folder"
-                                        color: folderRow.isSelected ? Theme.accent : Theme.gray888888
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        name: folderRow.isSelected || folderRow.isExpanded ? "zicon-folder-open" : "zicon-folder"
+                                        color: Theme.accent
                                     }
                                     Text {
+                                        anchors.verticalCenter: parent.verticalCenter
                                         text: folderRow.name
                                         font: Theme.interRegular12
                                         color: folderRow.isSelected ? Theme.accent : Theme.gray888888
                                         textFormat: Text.PlainText
+                                        maximumLineCount: 1
                                     }
                                     Text {
+                                        anchors.verticalCenter: parent.verticalCenter
                                         visible: folderRow.mediaCount > 0
                                         text: folderRow.mediaCount
                                         font: Theme.jetBrainsMono10
@@ -163,12 +185,28 @@ Item {
                             font: Theme.interRegular12
                             color: Theme.gray888888
                         }
-                        BusyIndicator {
+                        // The spinner with "Loading photos…" under it.
+                        Column {
+                            objectName: "loadingPhotos"
                             visible: root.picker.areaState === "loading"
-                            running: visible
                             anchors.centerIn: parent
-                            width: 20; height: 20
+                            spacing: 7
+                            Accessible.role: Accessible.Indicator
                             Accessible.name: "Loading photos"
+                            BusyIndicator {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                running: parent.visible
+                                width: 20; height: 20
+                                Accessible.ignored: true
+                            }
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: "Loading photos\u2026"
+                                font: Theme.interRegular12
+                                color: Theme.gray888888
+                                textFormat: Text.PlainText
+                                Accessible.ignored: true
+                            }
                         }
                         readonly property var photos: root.picker.photos
                         // Justified rows, each filling the width at most 160 high, built

@@ -5,7 +5,8 @@ import Zarid.Recipes
 // The recipe editor sheet over the window: "New Recipe" or "Edit Recipe"
 // with Cancel (Escape) and Save (Return), the form, and above it the brand
 // switch question and the refused-photos dialog. Return and Escape reach
-// only the topmost of these. The host removes the sheet on `finished`.
+// only the topmost of these, an open chip menu included. The host removes
+// the sheet on `finished`.
 Item {
     id: root
 
@@ -17,7 +18,10 @@ Item {
     readonly property bool showingRejections: editor.pendingRejections.length > 0
     // Set by the host while the photo picker stands above the sheet.
     property bool coveredByPicker: false
-    readonly property bool overlayOpen: asking || showingRejections || coveredByPicker
+    // An open chip menu takes Return and Escape while it shows.
+    readonly property bool overlayOpen: asking || showingRejections || coveredByPicker || chipMenus.hasOpenMenu
+
+    ChipMenuGroup { id: chipMenus }
 
     anchors.fill: parent
     Component.onCompleted: editor.bootstrap()
@@ -59,6 +63,7 @@ Item {
             bodyContent: Component {
                 RecipeEditorContent {
                     editor: root.editor
+                    menus: chipMenus
                     onAddPhotos: root.addPhotos()
                 }
             }

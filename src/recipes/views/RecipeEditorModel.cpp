@@ -3,6 +3,9 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <limits>
+
 #include "backend/Profile.hpp"
 #include "backend/RecipePhoto.hpp"
 #include "backend/services/CurrentProfileSource.hpp"
@@ -55,6 +58,8 @@ RecipeEditorModel::RecipeEditorModel(Session session, Options options, QObject* 
         settings_ = ownSettings_.get();
     }
     if (!options_.pause) options_.pause = makeTimerPause();
+    connect(this, &RecipeEditorModel::formChanged, this, &RecipeEditorModel::previewChanged);
+    connect(this, &RecipeEditorModel::stateChanged, this, &RecipeEditorModel::previewChanged);
     if (options_.reachability)
         connect(options_.reachability, &NetworkReachability::isReachableChanged, this, &RecipeEditorModel::stateChanged);
     if (options_.profiles)
@@ -613,6 +618,26 @@ QUrl RecipeEditorModel::coverURL() const {
                          .url(options_.backendBaseURL.toStdString(), 640, 960, false, false);
     return url ? QUrl(text(*url)) : QUrl();
 }
+
+QString RecipeEditorModel::previewBrand() const {
+    if (selectedBrand_) return text(std::string(rawValue(*selectedBrand_)));
+    return lastBrandRaw() == QLatin1String("ricoh") ? QStringLiteral("ricoh") : QStringLiteral("fujifilm");
+}
+
+QUrl RecipeEditorModel::authorAvatarURL() const {
+    const auto p = profile();
+    const std::optional<std::string> url = session_.kind == Session::Kind::edit
+                                               ? session_.recipe->resolvedAuthorAvatarURL(p ? &*p : nullptr)
+                                               : (p ? p->avatarURL : std::nullopt);
+    return url ? QUrl(text(*url)) : QUrl();
+}
+
+int RecipeEditorModel::favouriteCount() const {
+    if (session_.kind != Session::Kind::edit) return 0;
+    return static_cast<int>(std::clamp<std::int64_t>(session_.recipe->favoriteCount, 0, std::numeric_limits<int>::max()));
+}
+
+QString RecipeEditorModel::visibilityText() const { return text(std::string(rawValue(form_.visibility))); }
 
 QUrl RecipeEditorModel::rememberedPickerFolder() const {
     const auto id = recipeID();

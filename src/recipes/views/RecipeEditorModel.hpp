@@ -69,6 +69,12 @@ class RecipeEditorModel : public QObject {
     Q_PROPERTY(QString authorName READ authorName NOTIFY stateChanged)
     Q_PROPERTY(QString photosHeading READ photosHeading NOTIFY formChanged)
     Q_PROPERTY(QString brandSwitchTitle READ brandSwitchTitle NOTIFY stateChanged)
+    // The card preview's inputs besides the name and the author's name.
+    Q_PROPERTY(QUrl coverURL READ coverURL NOTIFY previewChanged)
+    Q_PROPERTY(QString previewBrand READ previewBrand NOTIFY previewChanged)
+    Q_PROPERTY(QUrl authorAvatarURL READ authorAvatarURL NOTIFY previewChanged)
+    Q_PROPERTY(int favouriteCount READ favouriteCount CONSTANT)
+    Q_PROPERTY(QString visibility READ visibilityText NOTIFY formChanged)
 
 public:
     struct Session {
@@ -182,7 +188,14 @@ public:
     // percent-encoded path set, so a file name cannot reach the query.
     Q_INVOKABLE QUrl publicPhotoURL(const QString& fileName) const;
     static QUrl publicPhotoURL(const QString& baseURL, const Uuid& recipe, const QString& fileName);
-    Q_INVOKABLE QUrl coverURL() const;
+    // The first photo at the card's resized address (640 × 960, cover); empty without one.
+    QUrl coverURL() const;
+    // The chosen brand, or the one last used while none is chosen.
+    QString previewBrand() const;
+    // The edited recipe's author's avatar, or the current profile's for a new recipe.
+    QUrl authorAvatarURL() const;
+    int favouriteCount() const;
+    QString visibilityText() const;
     // The picker folder remembered for this recipe.
     Q_INVOKABLE QUrl rememberedPickerFolder() const;
     Q_INVOKABLE void rememberPickerFolder(const QUrl& folder);
@@ -191,6 +204,8 @@ signals:
     void formChanged();
     void stateChanged();
     void rejectionsChanged();
+    // Any input of the card preview may have changed (with formChanged and stateChanged).
+    void previewChanged();
     // Once, after a successful save; savedRecipe() is the recipe as built.
     void saved();
     // The sheet should close (saved or cancelled).

@@ -1,5 +1,6 @@
 // The library photo picker sheet in a QML engine (any QML warning fails),
-// with real clicks: folders from the library, numbering in pick order, and
+// with real clicks: folders from the library with their chevrons and
+// icons, "Loading photos…" under the spinner, numbering in pick order, and
 // "Uploading 0/3…" with the cells off while the submission runs.
 #include <gtest/gtest.h>
 
@@ -28,6 +29,21 @@ LibraryPhotoPickerModel::Config addPhotosConfig(int maxSelection) {
     config.confirmLabel = [](int k) { return QString::fromStdString(RecipeEditor::addPhotosConfirmLabel(k)); };
     config.mode = LibraryPhotoPicking::SelectionMode::multiNumbered(maxSelection);
     return config;
+}
+
+// The sheet alone in a 1040 × 700 window.
+std::unique_ptr<QQuickItem> showPicker(UiHarness& harness, LibraryPhotoPickerModel& picker) {
+    recipes::setUpEngine(harness.engine());
+    auto object = harness.createFromText(R"(
+import QtQuick
+import Zarid.Recipes
+Rectangle {
+    width: 1040; height: 700; color: "black"
+    required property LibraryPhotoPickerModel model
+    LibraryPhotoPickerSheet { picker: model }
+})",
+                                         {{"model", QVariant::fromValue<QObject*>(&picker)}});
+    return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(object.release()));
 }
 
 TEST(LibraryPhotoPickerSheet, FoldersNumbersAndTheSubmission) {
@@ -151,17 +167,7 @@ TEST(LibraryPhotoPickerSheet, CellsDrawTheLibrarysThumbnailsAndOnlyTheRowsOnScre
     picker.setLibrary(&library, nullptr);
 
     UiHarness harness;
-    recipes::setUpEngine(harness.engine());
-    auto object = harness.createFromText(R"(
-import QtQuick
-import Zarid.Recipes
-Rectangle {
-    width: 1040; height: 700; color: "black"
-    required property LibraryPhotoPickerModel model
-    LibraryPhotoPickerSheet { picker: model }
-})",
-                                         {{"model", QVariant::fromValue<QObject*>(&picker)}});
-    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(object.release()));
+    std::unique_ptr<QQuickItem> root = showPicker(harness, picker);
     ASSERT_NE(root, nullptr) << harness.warnings().join("\n").toStdString();
     ASSERT_TRUE(QmlHarness::waitFor([&] { return picker.areaState() == "grid"; }));
     harness.render(root.get(), QSize(1040, 700));
@@ -191,6 +197,86 @@ Rectangle {
     QMetaObject::invokeMethod(grid, "positionViewAtEnd");
     harness.render(root.get(), QSize(1040, 700));
     EXPECT_NE(findItem(root.get(), "cell_p399.jpg"), nullptr);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+}
+
+// The row of the folder named `name` in the picker's folder column.
+QQuickItem* folderRow(QQuickItem* root, const QString& name) {
+    std::vector<QQuickItem*> pending{root};
+    while (!pending.empty()) {
+        QQuickItem* item = pending.back();
+        pending.pop_back();
+        if (item->property("name").toString() == name && item->property("depth").isValid()) return item;
+        for (QQuickItem* child : item->childItems()) pending.push_back(child);
+    }
+    return nullptr;
+}
+
+TEST(LibraryPhotoPickerSheet, FolderRowsShowTheirChevronAndTheOpenFolderWhenChosenOrOpen) {
+    ensureGuiApplication();
+    QTemporaryDir dir;
+    const QString trip = dir.path() + "/Trip";
+    const QString rome = trip + "/Rome";
+    QDir().mkpath(rome);
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    ASSERT_TRUE(image.save(trip + "/a.jpg", "JPG"));
+    PhotoLibrary library;
+    library.setSources({FolderNode{trip.toStdString(), "Trip",
+                                   std::vector<FolderNode>{FolderNode{rome.toStdString(), "Rome", std::vector<FolderNode>{}, false}},
+                                   true}});
+    LibraryPhotoPickerModel picker(addPhotosConfig(10), QUrl::fromLocalFile(trip), [](std::vector<QUrl>) { return QFuture<void>(); });
+    picker.setLibrary(&library, nullptr);
+
+    UiHarness harness;
+    std::unique_ptr<QQuickItem> root = showPicker(harness, picker);
+    ASSERT_NE(root, nullptr) << harness.warnings().join("\n").toStdString();
+    // The folder is still being listed: the spinner with its words under it.
+    QQuickItem* loading = findItem(root.get(), "loadingPhotos");
+    ASSERT_NE(loading, nullptr);
+    ASSERT_EQ(picker.areaState(), "loading");
+    EXPECT_TRUE(loading->isVisible());
+    ASSERT_EQ(loading->childItems().size(), 2);
+    QQuickItem* spinner = loading->childItems()[0];
+    QQuickItem* words = loading->childItems()[1];
+    EXPECT_EQ(words->property("text").toString(), "Loading photos\u2026");
+    EXPECT_GE(words->y(), spinner->y() + spinner->height());
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return picker.areaState() == "grid"; }));
+    harness.render(root.get(), QSize(1040, 700));
+    EXPECT_FALSE(loading->isVisible());
+
+    // The chosen source folder: its chevron (it has a subfolder) and the open folder, in the accent.
+    QQuickItem* tripRow = folderRow(root.get(), "Trip");
+    ASSERT_NE(tripRow, nullptr);
+    EXPECT_EQ(folderRow(root.get(), "Rome"), nullptr);
+    EXPECT_TRUE(findItem(tripRow, "folderChevron")->isVisible());
+    EXPECT_EQ(findItem(tripRow, "folderChevron")->property("name").toString(), "chevron.right");
+    EXPECT_EQ(findItem(tripRow, "folderIcon")->property("name").toString(), "zicon-folder-open");
+    EXPECT_EQ(findItem(tripRow, "folderIcon")->property("color").value<QColor>(), QColor("#FF9F00"));
+
+    // A click opens it: the chevron turns down and the subfolder shows, with an
+    // empty slot where its chevron would be and the closed folder.
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(tripRow));
+    harness.render(root.get(), QSize(1040, 700));
+    tripRow = folderRow(root.get(), "Trip");
+    EXPECT_EQ(findItem(tripRow, "folderChevron")->property("name").toString(), "chevron.down");
+    QQuickItem* romeRow = folderRow(root.get(), "Rome");
+    ASSERT_NE(romeRow, nullptr);
+    QQuickItem* romeChevron = findItem(romeRow, "folderChevron");
+    EXPECT_FALSE(romeChevron->isVisible());
+    EXPECT_EQ(romeChevron->parentItem()->width(), 7);
+    EXPECT_EQ(findItem(romeRow, "folderIcon")->property("name").toString(), "zicon-folder");
+    EXPECT_EQ(findItem(romeRow, "folderIcon")->property("color").value<QColor>(), QColor("#FF9F00"));
+    // The subfolder's content starts 20 further in.
+    EXPECT_EQ(findItem(romeRow, "folderIcon")->mapToScene({0, 0}).x() - findItem(tripRow, "folderIcon")->mapToScene({0, 0}).x(), 20);
+
+    // Choosing the subfolder opens its icon; the source stays open but is no longer chosen.
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(romeRow));
+    harness.render(root.get(), QSize(1040, 700));
+    EXPECT_EQ(picker.selectedFolder(), QUrl::fromLocalFile(rome));
+    EXPECT_EQ(findItem(folderRow(root.get(), "Rome"), "folderIcon")->property("name").toString(), "zicon-folder-open");
+    EXPECT_FALSE(findItem(folderRow(root.get(), "Trip"), "folderSelection")->isVisible());
+    EXPECT_EQ(findItem(folderRow(root.get(), "Trip"), "folderIcon")->property("name").toString(), "zicon-folder-open");
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
 }
 

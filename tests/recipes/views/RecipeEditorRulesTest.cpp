@@ -1,12 +1,13 @@
 // The recipe editor's rules: Save, the name check's states, moving and
 // dropping photos, the photo texts, the stepper chip, remembered picker
-// folders, the starting brand; the mismatch dialog's texts; the picker's
-// pick order and texts.
+// folders, the starting brand; the card preview's texts; the mismatch
+// dialog's texts; the picker's pick order and texts.
 #include <gtest/gtest.h>
 
 #include "backend/Profile.hpp"
 #include "recipes/views/LibraryPhotoPicking.hpp"
 #include "recipes/views/PhotoMismatchTexts.hpp"
+#include "recipes/views/RecipeCardPreviewTexts.hpp"
 #include "recipes/views/RecipeEditorRules.hpp"
 
 namespace zarid {
@@ -171,6 +172,41 @@ TEST(RecipeEditorBrand, DefaultAndStartingBrand) {
 }
 
 // ---- Mismatch dialog ----
+
+TEST(RecipeCardPreviewTexts, NameBadgeAndSummary) {
+    using RecipeCardPreview::shownName;
+    using RecipeCardPreview::summary;
+    using RecipeCardPreview::visibilityBadge;
+    using Vis = std::optional<RecipeVisibility>;
+    struct Case {
+        const char* name;
+        CameraBrand brand;
+        const char* author;
+        Vis visibility;
+        const char* shown;
+        const char* badge;
+        const char* summary;
+    };
+    const std::vector<Case> cases = {
+        {"Blue", CameraBrand::ricoh, "Ann", RecipeVisibility::published, "Blue", "PUBLIC", "Blue, Ricoh, by Ann, Public"},
+        {"", CameraBrand::fujifilm, "You", RecipeVisibility::personal, "Untitled", "PRIVATE",
+         "Untitled, Fujifilm, by You, Private"},
+        // Blanks are a name: kept as typed.
+        {"  ", CameraBrand::fujifilm, "Ann", RecipeVisibility::draft, "  ", "", "  , Fujifilm, by Ann"},
+        {"Dusk", CameraBrand::ricoh, "", std::nullopt, "Dusk", "", "Dusk, Ricoh, by "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.summary);
+        EXPECT_EQ(shownName(c.name), c.shown);
+        EXPECT_EQ(visibilityBadge(c.visibility), c.badge);
+        EXPECT_EQ(summary(c.name, c.brand, c.author, c.visibility), c.summary);
+    }
+    // QML gives raw texts; an unknown brand reads as Fujifilm, an unknown visibility as none.
+    RecipeCardPreviewTexts texts;
+    EXPECT_EQ(texts.summary("Blue", "ricoh", "Ann", "published"), "Blue, Ricoh, by Ann, Public");
+    EXPECT_EQ(texts.summary("Blue", "Ricoh", "Ann", "shared"), "Blue, Fujifilm, by Ann");
+    EXPECT_EQ(texts.visibilityBadge(""), "");
+}
 
 TEST(PhotoMismatchTexts, TitlesAndReasons) {
     using F = RecipePhotoValidator::Failure;
