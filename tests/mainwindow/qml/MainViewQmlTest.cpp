@@ -278,6 +278,8 @@ TEST_F(MainViewQmlTest, DownAndUpMoveOneRowOfTheGalleryAsItIsDrawn) {
 }
 
 TEST_F(MainViewQmlTest, RewrittenPhotosShowTheirNewPicturesInTheGalleryAndTheFilmstrip) {
+    // Real decodes, which a busy machine may keep waiting for seconds.
+    constexpr int kDecodeWait = 15000;
     openPhotos("f", 2);
     decodeForReal = true;
     make("library");
@@ -298,9 +300,9 @@ TEST_F(MainViewQmlTest, RewrittenPhotosShowTheirNewPicturesInTheGalleryAndTheFil
         cache->invalidate(QString::fromStdString(photo(0).string()));
         view->thumbnailsChanged({photo(0)});
     };
-    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return aspect(cell("cell0")) > 1.2; }));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return aspect(cell("cell0")) > 1.2; }, kDecodeWait));
     rewrite(20, 40);
-    EXPECT_TRUE(test::QmlHarness::waitFor([&] { return aspect(cell("cell0")) > 0 && aspect(cell("cell0")) < 0.8; }))
+    EXPECT_TRUE(test::QmlHarness::waitFor([&] { return aspect(cell("cell0")) > 0 && aspect(cell("cell0")) < 0.8; }, kDecodeWait))
         << aspect(cell("cell0"));
 
     view->openImage(0);
@@ -310,9 +312,9 @@ TEST_F(MainViewQmlTest, RewrittenPhotosShowTheirNewPicturesInTheGalleryAndTheFil
         QQuickItem* first = strip ? test::findItem(strip, "cell_0") : nullptr;
         return first ? test::findItem(first, "thumbnail") : nullptr;
     };
-    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return aspect(stripPicture()) > 0 && aspect(stripPicture()) < 0.8; }));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return aspect(stripPicture()) > 0 && aspect(stripPicture()) < 0.8; }, kDecodeWait));
     rewrite(60, 20);
-    EXPECT_TRUE(test::QmlHarness::waitFor([&] { return aspect(stripPicture()) > 2.5; })) << aspect(stripPicture());
+    EXPECT_TRUE(test::QmlHarness::waitFor([&] { return aspect(stripPicture()) > 2.5; }, kDecodeWait)) << aspect(stripPicture());
 }
 
 TEST_F(MainViewQmlTest, DeleteAsksAndTheAlertsGiveTheKeysBack) {
