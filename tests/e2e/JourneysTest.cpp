@@ -82,13 +82,13 @@ std::optional<Found> cell(Zarid& zarid, const fs::path& photo, int ms = 20000) {
     return zarid.findIf([&](const Found& f) { return f.name == name && f.role == unsigned(Role::listItem); }, ms);
 }
 
-// Every photo the window lists to a screen reader, by name, sorted.
+// Every photo the window lists to a screen reader (showing, of any size), by name, sorted.
 QStringList listedPhotos(Zarid& zarid) {
     QStringList names;
-    for (const Found& f : desktop->atspi().findAll(*zarid.root(), [](const Found& f) {
-             return f.role == unsigned(Role::listItem) && (f.name.endsWith(".JPG") || f.name.endsWith(".png"));
-         }))
-        names << f.name;
+    for (const Found& f : desktop->atspi().walk(*zarid.root(), true))
+        if (f.role == unsigned(Role::listItem) && f.has(State::showing) &&
+            (f.name.endsWith(".JPG") || f.name.endsWith(".png")))
+            names << f.name;
     names.sort();
     return names;
 }
