@@ -64,9 +64,6 @@ AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), 
     connect(actions_, &GalleryItemActions::selectRequested, this, [this](qint64 index) { openImage(index); });
     connect(actions_, &GalleryItemActions::renameFileRequested, this,
             [this](const QString& path) { preview_->setRenamingFile(path); });
-    connect(actions_, &GalleryItemActions::addToRecipeRequested, this, [](const QStringList& files, const QString&) {
-        log::info(kLog, "add to recipe requested for " + std::to_string(files.size()) + " photo(s)");
-    });
 
     // The editor: one session over the document, one set of Rotate commands
     // shared by the crop panel and the window's shortcuts.
@@ -152,11 +149,10 @@ MainView* AppViewModel::createMainView(QObject* owner, QObject* recipeStore) {
     s.clipboard = &clipboard_;
     s.photos = photos_.get();
     s.sources = sources_;
+    s.galleryActions = actions_;
     auto* view = new MainView(std::move(s), owner);
     mainView_ = view;
     connect(view, &MainView::viewModeChanged, this, &AppViewModel::editorOpenChanged);
-    connect(actions_, &GalleryItemActions::addToRecipeRequested, view,
-            [view](const QStringList& files, const QString& recipeID) { view->addLibraryPhotosToRecipe(files, recipeID); });
     // The sidebar's and the grid's requests open the window's own dialogs
     // and alerts (a delete from the grid or the preview asks first).
     auto forwardNavigator = [this, view] {

@@ -22,11 +22,13 @@
 #include "library/services/LibrarySources.hpp"
 #include "library/services/PhotoOperations.hpp"
 #include "library/services/ThumbnailCache.hpp"
+#include "library/views/GalleryItemActions.hpp"
 #include "library/views/GalleryRules.hpp"
 #include "mainwindow/HeldKeyFilter.hpp"
 #include "mainwindow/handlers/TemplateCardSelection.hpp"
 #include "recipes/services/StoreOutcome.hpp"
 #include "recipes/views/LibraryPhotoPicking.hpp"
+#include "recipes/views/PhotoMismatchTexts.hpp"
 #include "templates/views/TemplateState.hpp"
 
 namespace zarid {
@@ -77,6 +79,22 @@ public:
     void refreshMediaCounts(const Path&) override {}
 };
 
+// The photo validator's verdict as the gallery menu's recipe rows take it.
+std::optional<gallery::PhotoValidationFailure> galleryValidation(const ImageMetadata& metadata, const Recipe& recipe) {
+    const auto failure = RecipePhotoValidator::validate(metadata, recipe);
+    if (!failure) return std::nullopt;
+    using Case = RecipePhotoValidator::Failure::Case;
+    using Kind = gallery::PhotoValidationFailure::Kind;
+    Kind kind = Kind::missingCameraMetadata;
+    switch (failure->kind) {
+    case Case::wrongBrand: kind = Kind::wrongBrand; break;
+    case Case::settingsMismatch: kind = Kind::settingsMismatch; break;
+    case Case::unsupportedFormat: kind = Kind::unsupportedFormat; break;
+    case Case::missingCameraMetadata: kind = Kind::missingCameraMetadata; break;
+    }
+    return gallery::PhotoValidationFailure{kind, failure->photoMake, failure->recipeBrand, failure->mismatches};
+}
+
 } // namespace
 
 MainView::MainView(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
@@ -124,6 +142,15 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
     if (store) {
         connect(store, &RecipeStore::publishedRecipesChanged, recipesPanel_, &InspectorRecipesPanelModel::recipesChanged);
         connect(store, &RecipeStore::customRecipesChanged, recipesPanel_, &InspectorRecipesPanelModel::recipesChanged);
+    }
+    // The gallery menu's "Add to Recipe…": the own recipes of the store, each
+    // checked against a single photo; the choice uploads through this window.
+    galleryActions_ = services_.galleryActions;
+    if (GalleryItemActions* actions = galleryActions_) {
+        actions->setRecipeSource(
+            [store] { return store ? store->customRecipes() : std::vector<Recipe>{}; }, galleryValidation);
+        connect(actions, &GalleryItemActions::addToRecipeRequested, this,
+                qOverload<const QStringList&, const QString&>(&MainView::addLibraryPhotosToRecipe));
     }
     connect(services_.library, &PhotoLibrary::selectedImageChanged, this, &MainView::syncRecipesPanelPhoto);
     connect(this, &MainView::viewModeChanged, this, &MainView::syncRecipesPanelPhoto);
@@ -173,6 +200,8 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
 }
 
 MainView::~MainView() {
+    // Signed out: the gallery's menu lists no recipes.
+    if (galleryActions_) galleryActions_->setRecipeSource({}, {});
     // The operations go before the runners and the library actions they use.
     delete handlers_;
     handlers_ = nullptr;
@@ -929,6 +958,12 @@ void MainView::clearLibrarySuccessMessage() {
     if (librarySuccessMessage_.isEmpty()) return;
     librarySuccessMessage_.clear();
     emit libraryFeedbackChanged();
+}
+
+QVariantList MainView::libraryRejectionRows() const { return PhotoMismatchTexts::rows(libraryPhotoRejections_); }
+
+QString MainView::libraryRejectionsTitle() const {
+    return QString::fromStdString(PhotoMismatchTexts::title(libraryPhotoRejections_.size()));
 }
 
 void MainView::clearLibraryPhotoRejections() {

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QQuickWindow>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
@@ -61,6 +62,7 @@ class QSettings;
 
 namespace zarid {
 
+class GalleryItemActions;
 class LibrarySources;
 class PhotoOperations;
 class ThumbnailCache;
@@ -131,6 +133,9 @@ class MainView : public QObject,
     Q_PROPERTY(QString librarySuccessMessage READ librarySuccessMessage NOTIFY libraryFeedbackChanged)
     Q_PROPERTY(QString libraryUploadError READ libraryUploadError NOTIFY libraryFeedbackChanged)
     Q_PROPERTY(int libraryRejectionCount READ libraryRejectionCount NOTIFY libraryFeedbackChanged)
+    // The refused photos as the mismatch dialog lists them ({url, fileName, reason}), and its title.
+    Q_PROPERTY(QVariantList libraryRejections READ libraryRejectionRows NOTIFY libraryFeedbackChanged)
+    Q_PROPERTY(QString libraryRejectionsTitle READ libraryRejectionsTitle NOTIFY libraryFeedbackChanged)
     // Recipes mode.
     Q_PROPERTY(int recipesNavDepth READ recipesNavDepth NOTIFY recipesNavigationChanged)
     Q_PROPERTY(bool recipesShowCompare READ recipesShowCompare WRITE setRecipesShowCompare NOTIFY recipesNavigationChanged)
@@ -156,6 +161,9 @@ public:
         platform::FileClipboard* clipboard = nullptr;
         PhotoOperations* photos = nullptr;  // paste and duplicate
         LibrarySources* sources = nullptr;  // the folder, split and download actions; none when null
+        // The gallery cells' actions: their "Add to Recipe…" lists the store's
+        // own recipes and its choice comes here. Not owned; it outlives the window.
+        GalleryItemActions* galleryActions = nullptr;
         std::shared_ptr<DelayScheduler> scheduler; // the queued end of a load, the toast's delay; Qt timers when null
         Analytics analytics;                // AnalyticsClient::shared() when empty
         UploadPhotos uploadPhotos;          // recipeStore->uploadPhotos when empty
@@ -210,8 +218,8 @@ public:
     // Sets the mode directly (tests, and the handlers that switch by themselves).
     void setViewMode(ViewMode mode) override;
 
-    // ---- Requests of the dialogs-and-handlers layer (recorded, with the
-    // minimal behaviour the window needs until that layer takes them) ----
+    // ---- Operations of the dialogs-and-handlers layer, which carries them
+    // out; each is also recorded as asked for (tests read the record) ----
     const std::vector<Request>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
     Q_INVOKABLE void openImage(qint64 actualIndex);
@@ -354,6 +362,8 @@ public:
     QString libraryUploadError() const { return libraryUploadError_; }
     int libraryRejectionCount() const { return static_cast<int>(libraryPhotoRejections_.size()); }
     const std::vector<RecipePhotoValidator::Rejection>& libraryPhotoRejections() const { return libraryPhotoRejections_; }
+    QVariantList libraryRejectionRows() const;
+    QString libraryRejectionsTitle() const;
     Q_INVOKABLE void clearLibraryPhotoRejections();
     Q_INVOKABLE void clearLibraryUploadError();
 
@@ -481,6 +491,7 @@ private:
     LibraryPhotoPickerModel* slotPicker_ = nullptr;
     QUrl templateSlotPickerFolder_;
 
+    QPointer<GalleryItemActions> galleryActions_;
     std::uint64_t addToRecipeGeneration_ = 0;
     QString librarySuccessMessage_;
     DelayScheduler::Token successDismissToken_ = 0;

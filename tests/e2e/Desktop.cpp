@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
@@ -181,6 +182,15 @@ void Desktop::click(QPoint at, int count) {
     QThread::msleep(450); // past the double-click interval: the next click is a click of its own
 }
 
+void Desktop::clickWith(QPoint at, int button, const QStringList& modifiers) {
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    QThread::msleep(30);
+    for (const QString& m : modifiers) xdotool({"keydown", m});
+    xdotool({"click", QString::number(button)});
+    for (const QString& m : modifiers) xdotool({"keyup", m});
+    QThread::msleep(450);
+}
+
 void Desktop::drag(QPoint from, QPoint to, int steps) {
     xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
     QThread::msleep(30);
@@ -204,6 +214,55 @@ QString Desktop::screenshot(const QString& name) {
     p.start("xwd", {"-root", "-silent", "-out", out});
     p.waitForFinished(10000);
     return out;
+}
+
+namespace {
+
+// An X window dump (xwd's own format: a header of big-endian 32-bit fields,
+// the colour map, then the pixels in Z format) of a true-colour screen.
+QImage readXwd(const QByteArray& data) {
+    auto field = [&](int i) -> quint32 {
+        const int at = i * 4;
+        if (at + 4 > data.size()) return 0;
+        const auto* b = reinterpret_cast<const unsigned char*>(data.constData() + at);
+        return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+    };
+    const quint32 headerSize = field(0), format = field(2), width = field(4), height = field(5);
+    const quint32 byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12);
+    const quint32 masks[3] = {field(14), field(15), field(16)};
+    const quint32 colours = field(19);
+    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) || width == 0 || height == 0) return {};
+    const qint64 pixels = qint64(headerSize) + qint64(colours) * 12;
+    if (pixels + qint64(bytesPerLine) * height > data.size()) return {};
+    auto channel = [](quint32 value, quint32 mask) {
+        if (!mask) return 0;
+        int shift = 0;
+        while (!((mask >> shift) & 1u)) ++shift;
+        const quint32 max = mask >> shift;
+        return int(((value & mask) >> shift) * 255 / max);
+    };
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    const int bytes = int(bitsPerPixel / 8);
+    for (quint32 y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const unsigned char*>(data.constData() + pixels + qint64(y) * bytesPerLine);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+        for (quint32 x = 0; x < width; ++x) {
+            const unsigned char* p = row + x * quint32(bytes);
+            quint32 v = 0;
+            for (int i = 0; i < bytes; ++i) v |= quint32(p[i]) << (byteOrder == 0 ? 8 * i : 8 * (bytes - 1 - i));
+            out[x] = qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+QImage Desktop::grab() {
+    QProcess p;
+    p.start("xwd", {"-root", "-silent", "-display", display_});
+    p.waitForFinished(10000);
+    return readXwd(p.readAllStandardOutput());
 }
 
 Zarid::~Zarid() {

@@ -5,6 +5,7 @@
 // the accessibility bus, an X server (Xvfb) and a throw-away backend with
 // stand-in sign-in providers. Then zarid itself, started as a user would,
 // found over AT-SPI and driven with xdotool through the X server.
+#include <QImage>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -46,12 +47,16 @@ public:
     // xdotool on our display; its standard output.
     QByteArray xdotool(const QStringList& args);
     void click(QPoint at, int count = 1);
+    // A click of `button` (1 left, 3 right) with `modifiers` held (xdotool key names, "ctrl").
+    void clickWith(QPoint at, int button, const QStringList& modifiers = {});
     void drag(QPoint from, QPoint to, int steps = 10);
     void type(const QString& text);
     void key(const QString& keys);
     // A screenshot of the whole screen as an xwd file named after `name`
     // in the test's working folder; its path.
     QString screenshot(const QString& name);
+    // The screen as it is now (null when it could not be read).
+    QImage grab();
 
 private:
     QString error_;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QThread>
 
 #include <csignal>
@@ -16,11 +17,15 @@
 
 #include "camera/SimulatedFujifilmCamera.hpp"
 #include "e2e/CameraSocketServer.hpp"
+#include "backend/BackendPayloads.hpp"
+#include "backend/RecipePhotoValidator.hpp"
 #include "e2e/Desktop.hpp"
 #include "library/ImageFlag.hpp"
 #include "library/SidecarFile.hpp"
 #include "metadata/ImageMetadata.hpp"
 #include "metadata/SpecData.hpp"
+#include "recipes/views/PhotoMismatchTexts.hpp"
+#include "recipes/views/RecipeEditorFields.hpp"
 #include "support/BackendTestServer.hpp"
 #include "support/TestSupport.hpp"
 
@@ -80,6 +85,59 @@ std::optional<Found> cell(Zarid& zarid, const fs::path& photo, int ms = 20000) {
     return zarid.findIf([&](const Found& f) { return f.name == name && f.role == unsigned(Role::listItem); }, ms);
 }
 
+// Every photo the window lists to a screen reader (showing, of any size), by name, sorted.
+QStringList listedPhotos(Zarid& zarid) {
+    QStringList names;
+    for (const Found& f : desktop->atspi().walk(*zarid.root(), true))
+        if (f.role == unsigned(Role::listItem) && f.has(State::showing) &&
+            (f.name.endsWith(".JPG") || f.name.endsWith(".png")))
+            names << f.name;
+    names.sort();
+    return names;
+}
+
+// A photo as it is shown: its pixels turned by its orientation.
+QImage shownPicture(const fs::path& photo) {
+    QImageReader reader(str(photo));
+    reader.setAutoTransform(true);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+// How far the screen's `area` is from `picture` drawn there as a thumbnail:
+// fitted and centred on the gallery's #191919, or cropped to fill the area
+// (`fill`). The mean difference per channel (0 … 255) over the area's
+// middle, clear of a cell's ring and its corner marks.
+double distance(const QImage& screen, const QRect& area, const QImage& picture, bool fill) {
+    const QImage scaled = picture.scaled(area.size(), fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
+                                         Qt::SmoothTransformation);
+    const QPoint offset((area.width() - scaled.width()) / 2, (area.height() - scaled.height()) / 2);
+    const QRect middle = QRect(QPoint(0, 0), area.size())
+                             .adjusted(area.width() / 5, area.height() / 5, -area.width() / 5, -area.height() / 5);
+    double sum = 0;
+    long n = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            const QPoint at = area.topLeft() + QPoint(x, y);
+            const QPoint in = QPoint(x, y) - offset;
+            if (!screen.rect().contains(at)) continue;
+            const QRgb a = screen.pixel(at);
+            const QRgb b = scaled.rect().contains(in) ? scaled.pixel(in) : qRgb(0x19, 0x19, 0x19);
+            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            n += 3;
+        }
+    return n ? sum / double(n) : 1e9;
+}
+
+// Whether the screen's `area` shows `now` rather than `was` (see distance);
+// the two distances go to `said`.
+bool shows(QRect area, const QImage& now, const QImage& was, bool fill, std::string* said) {
+    const QImage screen = desktop->grab();
+    const double toNow = distance(screen, area, now, fill);
+    const double toWas = distance(screen, area, was, fill);
+    if (said) *said = "to the new picture " + std::to_string(toNow) + ", to the old " + std::to_string(toWas);
+    return toNow + 8 < toWas;
+}
+
 // The user's pictures: four photos from the camera.
 fs::path pictures() { return desktop->home() / "Pictures" / "Trip"; }
 
@@ -105,6 +163,34 @@ bool fill(Zarid& zarid, const QString& name, const QString& text) {
 }
 
 std::string email;
+const char* const kPassword = "secret-pass-42";
+
+// A new own recipe with the in-camera settings of `photo`, as the recipe
+// editor makes one from a photo; nothing for a photo without them.
+std::optional<Recipe> recipeFrom(const fs::path& photo, const std::string& name) {
+    const auto metadata = ImageMetadata::read(photo);
+    if (!metadata || !metadata->fujifilm) return std::nullopt;
+    RecipeEditorForm form;
+    form.name = name;
+    form.visibility = RecipeVisibility::personal;
+    RecipeEditor::applyFujifilmPrefill(form.fujifilm, *metadata->fujifilm);
+    return RecipeEditor::buildRecipe(form, CameraBrand::fujifilm, Uuid::random(), std::nullopt);
+}
+
+// Saves the signed-up user's own recipe on the backend as the recipe editor
+// saves one; false when that failed.
+bool saveOwnRecipe(const Recipe& recipe) {
+    const auto signIn = desktop->backend()
+                            .postJson("/auth/v1/token?grant_type=password", {{"email", email}, {"password", kPassword}})
+                            .json();
+    if (!signIn.contains("access_token") || !signIn.contains("user")) return false;
+    const auto user = Uuid::parse(signIn["user"]["id"].get<std::string>());
+    if (!user) return false;
+    const auto body = nlohmann::json::parse(UpsertCustomRecipeParams(recipe, *user).toJson().dump());
+    return desktop->backend()
+               .postJson("/rest/v1/rpc/upsert_custom_recipe", body, signIn["access_token"].get<std::string>())
+               .status / 100 == 2;
+}
 
 // The Library tab of the toolbar, chosen unless it is already; the window
 // has the keyboard (with no window manager, nothing else gives it).
@@ -115,45 +201,6 @@ bool openLibrary(Zarid& zarid, int ms = 60000) {
     if (!tab->has(State::selected)) desktop->click(tab->centre());
     return zarid.findIf([](const Found& f) { return f.name == "Library" && f.role == unsigned(Role::pageTab) && f.has(State::selected); })
         .has_value();
-}
-
-// A screenshot of the whole screen, read from xwd's dump (24- or 32-bit
-// TrueColor, as Xvfb gives): null when it cannot be read.
-QImage screenImage(const QString& name) {
-    QFile file(desktop->screenshot(name));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray data = file.readAll();
-    if (data.size() < 100) return {};
-    auto field = [&](int i) {
-        const auto* p = reinterpret_cast<const unsigned char*>(data.constData()) + 4 * i;
-        return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
-    };
-    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
-    const quint32 bitsPerPixel = field(11), bytesPerLine = field(12);
-    const quint32 masks[3] = {field(14), field(15), field(16)};
-    const quint32 colours = field(19);
-    const qint64 start = qint64(headerSize) + 12 * qint64(colours);
-    // Xvfb's depth 24 keeps each pixel in 4 bytes (its bits per pixel may say 24).
-    if (width == 0 || bytesPerLine / width != 4 || bitsPerPixel < 24 || start + qint64(bytesPerLine) * height > data.size())
-        return {};
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    auto channel = [](quint32 v, quint32 mask) {
-        if (!mask) return 0;
-        int shift = 0;
-        while (!((mask >> shift) & 1u)) ++shift;
-        return int((v & mask) >> shift);
-    };
-    for (quint32 y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const unsigned char*>(data.constData()) + start + qint64(y) * bytesPerLine;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
-        for (quint32 x = 0; x < width; ++x) {
-            const unsigned char* px = row + 4 * x;
-            const quint32 v = byteOrder == 0 ? quint32(px[0]) | quint32(px[1]) << 8 | quint32(px[2]) << 16 | quint32(px[3]) << 24
-                                             : quint32(px[0]) << 24 | quint32(px[1]) << 16 | quint32(px[2]) << 8 | quint32(px[3]);
-            out[x] = qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
-        }
-    }
-    return image;
 }
 
 bool near(QColor a, QColor b, int tolerance) {
@@ -175,7 +222,7 @@ TEST_F(Journey, SignUpQuitAndRelaunchSignedInOnAFolder) {
         email = "mara." + std::to_string(QCoreApplication::applicationPid()) + "@example.com";
         ASSERT_TRUE(fill(zarid, "Display name", "Mara Okafor"));
         ASSERT_TRUE(fill(zarid, "Email", QString::fromStdString(email)));
-        ASSERT_TRUE(fill(zarid, "Password", "secret-pass-42"));
+        ASSERT_TRUE(fill(zarid, "Password", kPassword));
         ASSERT_TRUE(zarid.click("Create Account", Role::pushButton));
         ASSERT_TRUE(zarid.find("Profile settings", Role::any, 30000)) << "not signed in after signing up";
         EXPECT_EQ(desktop->backend().sql("select display_name from profiles p join auth.users u on u.id = p.id where u.email = '" +
@@ -240,17 +287,11 @@ TEST_F(Journey, RateEditApplyAndFavourite) {
     // The filter popover (on a desktop with a session bus, as every
     // desktop has): picks only hides the others, a second click shows them.
     // A screen reader lists just the photos shown, each once.
+    // In both layouts, after each change of the filter, a screen reader
+    // lists exactly the photos shown.
     const QPoint first = cell(zarid, photoAt(0))->centre();
     const QPoint home = cell(zarid, photo)->centre();
-    auto listed = [&] {
-        QStringList names;
-        for (const Found& f : desktop->atspi().findAll(*zarid.root(), [](const Found& f) {
-                 return f.role == unsigned(Role::listItem) && f.name.endsWith(".JPG");
-             }))
-            names << f.name;
-        names.sort();
-        return names;
-    };
+    auto listed = [&] { return listedPhotos(zarid); };
     QStringList all;
     for (const auto& e : fs::directory_iterator(pictures()))
         if (e.path().extension() == ".JPG") all << str(e.path().filename());
@@ -267,6 +308,22 @@ TEST_F(Journey, RateEditApplyAndFavourite) {
     EXPECT_TRUE(waitUntil([&] { return listed() == all; })) << "listed: " << listed().join(", ").toStdString();
     desktop->key("Escape");
     EXPECT_TRUE(zarid.gone("Filter by pick"));
+    ASSERT_TRUE(zarid.click("Justified view"));
+    EXPECT_TRUE(waitUntil([&] { return listed() == all; })) << "justified, listed: " << listed().join(", ").toStdString();
+    ASSERT_TRUE(zarid.click("Filters"));
+    ASSERT_TRUE(zarid.click("Filter by pick"));
+    EXPECT_TRUE(waitUntil([&] { return listed() == QStringList{str(photo.filename())}; }))
+        << "justified, listed: " << listed().join(", ").toStdString();
+    desktop->key("Escape");
+    EXPECT_TRUE(zarid.gone("Filter by pick"));
+    ASSERT_TRUE(zarid.click("Grid view"));
+    EXPECT_TRUE(waitUntil([&] { return listed() == QStringList{str(photo.filename())}; }))
+        << "grid after justified, listed: " << listed().join(", ").toStdString();
+    ASSERT_TRUE(zarid.click("Filters"));
+    ASSERT_TRUE(zarid.click("Filter by pick"));
+    desktop->key("Escape");
+    EXPECT_TRUE(zarid.gone("Filter by pick"));
+    EXPECT_TRUE(waitUntil([&] { return listed() == all; })) << "listed: " << listed().join(", ").toStdString();
     desktop->click(cell(zarid, photo)->centre());
 
     // Return opens the editor on the photo.
@@ -319,6 +376,50 @@ TEST_F(Journey, RateEditApplyAndFavourite) {
     EXPECT_EQ(after->dateTaken, before->dateTaken);
     ASSERT_TRUE(after->fujifilm.has_value()) << "the maker note's film settings are gone";
     EXPECT_EQ(after->fujifilm->filmSimulation, before->fujifilm->filmSimulation);
+
+    // Overwrite originals: the photo's visible thumbnails show its new
+    // pixels at once, in the gallery (applied from the library) and in the
+    // filmstrip (applied from the editor).
+    auto overwrite = [&] {
+        if (!zarid.click("Apply pending edits")) return false;
+        if (!zarid.click("Overwrite originals")) return false;
+        if (!zarid.click("Apply", Role::pushButton)) return false;
+        if (!zarid.find("Apply complete", Role::any, 60000)) return false;
+        return zarid.click("OK", Role::pushButton, 60000);
+    };
+    auto turned = [&] {
+        desktop->key("ctrl+r");
+        return waitUntil([&] {
+            const Recorded r = recorded(photo);
+            return r.edit && r.edit->crop.rotation90 == 1;
+        });
+    };
+    std::string probe;
+    ASSERT_TRUE(turned()) << "Ctrl+R left no pending turn";
+    desktop->key("Escape");
+    ASSERT_TRUE(cell(zarid, photo));
+    QImage was = shownPicture(photo);
+    ASSERT_TRUE(overwrite()) << "the overwrite apply from the library did not finish";
+    ASSERT_TRUE(waitUntil([&] { return !recorded(photo).edit && shownPicture(photo).height() > shownPicture(photo).width(); }))
+        << "the original was not turned";
+    QImage now = shownPicture(photo);
+    desktop->xdotool({"mousemove", "0", "0"});
+    EXPECT_TRUE(waitUntil([&] { return shows(cell(zarid, photo)->extents, now, was, false, &probe); }, 15000))
+        << "the gallery's cell does not show the new picture: " << probe;
+    desktop->click(cell(zarid, photo)->centre());
+    desktop->key("Return");
+    ASSERT_TRUE(zarid.find("Light", Role::any, 30000)) << "no editor";
+    ASSERT_TRUE(turned()) << "Ctrl+R left no pending turn in the editor";
+    was = now;
+    ASSERT_TRUE(overwrite()) << "the overwrite apply from the editor did not finish";
+    ASSERT_TRUE(waitUntil([&] { return !recorded(photo).edit && shownPicture(photo).width() > shownPicture(photo).height(); }))
+        << "the original was not turned again";
+    now = shownPicture(photo);
+    desktop->xdotool({"mousemove", "0", "0"});
+    EXPECT_TRUE(waitUntil([&] {
+        const auto strip = cell(zarid, photo, 1000); // the filmstrip's cell: the gallery is not shown
+        return strip && shows(strip->extents, now, was, true, &probe);
+    }, 15000)) << "the filmstrip's cell does not show the new picture: " << probe;
 
     // The Recipes tab: a favourite is a row on the backend.
     ASSERT_TRUE(zarid.click("Recipes", Role::pageTab, 30000));
@@ -382,7 +483,7 @@ TEST_F(Journey, OwnRecipeWithAPhotoShowsOnTheOwnPublicProfile) {
     const QPoint at(r.x() + r.width() / 2, r.y() + r.height() * 2 / 5);
     QColor seen;
     EXPECT_TRUE(waitUntil([&] {
-        const QImage shot = screenImage("own-profile");
+        const QImage shot = desktop->grab();
         if (shot.isNull() || !shot.rect().contains(at)) return false;
         seen = shot.pixelColor(at);
         return near(seen, sky, 14);
@@ -528,9 +629,63 @@ TEST_F(Journey, LibraryAndEditorCommands) {
     fs::permissions(pictures() / "Rome" / "DSCF0001.JPG", fs::perms::owner_read | fs::perms::owner_write,
                     fs::perm_options::replace);
 
+    // An own recipe made from one photo's settings (the store loads it at
+    // the start), and a photo whose settings differ from it.
+    ASSERT_FALSE(email.empty()) << "needs the signed-up user";
+    const std::string name = "Yellow Filter " + std::to_string(QCoreApplication::applicationPid());
+    std::optional<Recipe> recipe;
+    fs::path matching, differing;
+    for (int i : {1, 3, 0}) {
+        const auto made = recipeFrom(photoAt(i), name);
+        if (made && !RecipePhotoValidator::validate(*ImageMetadata::read(photoAt(i)), *made)) {
+            recipe = made;
+            matching = photoAt(i);
+            break;
+        }
+        std::printf("note: a recipe made from %s refuses it\n", photoAt(i).filename().c_str());
+    }
+    ASSERT_TRUE(recipe) << "no sample photo gives a recipe that takes it";
+    std::optional<RecipePhotoValidator::Failure> refusal;
+    for (int i : {0, 3, 1}) {
+        if (photoAt(i) == matching) continue;
+        refusal = RecipePhotoValidator::validate(*ImageMetadata::read(photoAt(i)), *recipe);
+        if (refusal) {
+            differing = photoAt(i);
+            break;
+        }
+    }
+    ASSERT_TRUE(refusal) << "every sample photo has the recipe's settings";
+    ASSERT_TRUE(saveOwnRecipe(*recipe)) << "the own recipe was not saved";
+
     Zarid zarid(*desktop);
     zarid.start({str(pictures())});
     ASSERT_TRUE(openLibrary(zarid));
+
+    // "Add to Recipe…" for two photos: the one with the recipe's settings is
+    // attached (a row on the backend), the other is named with its reason.
+    desktop->click(cell(zarid, matching)->centre());
+    desktop->clickWith(cell(zarid, differing)->centre(), 1, {"ctrl"});
+    ASSERT_TRUE(zarid.findIf([&](const Found& f) {
+        return f.name == str(differing.filename()) && f.role == unsigned(Role::listItem) && f.has(State::selected);
+    })) << "the Ctrl+click did not add the photo to the selection";
+    desktop->clickWith(cell(zarid, matching)->centre(), 3);
+    ASSERT_TRUE(zarid.click("Add 2 Photos to Recipe\u2026")) << "no Add to Recipe in the cell's menu";
+    ASSERT_TRUE(zarid.click(QString::fromStdString(recipe->name) + " (0/10)")) << "the own recipe is not offered";
+    EXPECT_TRUE(zarid.find("1 photo couldn't be added", Role::any, 30000)) << "no refusal";
+    const QString reason = QString::fromStdString(PhotoMismatchTexts::reasonText(*refusal));
+    EXPECT_TRUE(zarid.findIf([&](const Found& f) {
+        return f.name == str(differing.filename()) && f.role != unsigned(Role::listItem);
+    }, 1000)) << "the refused photo is not named";
+    EXPECT_TRUE(zarid.find(reason, Role::any, 1000)) << "no reason: " << reason.toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return desktop->backend().sql("select camera_model from recipe_photos where recipe_id = '" +
+                                      recipe->id.toString() + "'") == ImageMetadata::read(matching)->cameraModel;
+    })) << "no photo row on the backend for " << matching.filename();
+    EXPECT_EQ(desktop->backend().sql("select count(*) from recipe_photos where recipe_id = '" + recipe->id.toString() + "'"),
+              "1");
+    ASSERT_TRUE(zarid.click("Got it", Role::pushButton));
+    EXPECT_TRUE(zarid.gone("1 photo couldn't be added"));
+
     const auto png = cell(zarid, pictures() / "Scan.png");
     ASSERT_TRUE(png);
     desktop->click(png->centre());
@@ -549,6 +704,42 @@ TEST_F(Journey, LibraryAndEditorCommands) {
         return b && desktop->atspi().description(b->node) == "selected";
     })) << "the justified layout is not on";
     ASSERT_TRUE(zarid.click("Grid view"));
+
+    // ↓ moves one row of the grid: with the largest thumbnails the photos
+    // take more than one row; the cell under the clicked one is selected.
+    auto photoCells = [&] {
+        return desktop->atspi().findAll(*zarid.root(), [](const Found& f) {
+            return f.role == unsigned(Role::listItem) && (f.name.endsWith(".JPG") || f.name.endsWith(".png"));
+        });
+    };
+    const auto before = photoCells();
+    ASSERT_FALSE(before.empty());
+    const int smallWidth = before.front().extents.width();
+    for (int i = 0; i < 4; ++i) desktop->key("ctrl+equal");
+    std::optional<Found> top, below;
+    EXPECT_TRUE(waitUntil([&] {
+        top.reset();
+        below.reset();
+        const auto cells = photoCells();
+        if (cells.empty() || cells.front().extents.width() < smallWidth * 3 / 2) return false; // not zoomed yet
+        for (const Found& a : cells)
+            for (const Found& b : cells)
+                if (std::abs(a.centre().x() - b.centre().x()) <= 2 && b.centre().y() > a.centre().y() &&
+                    (!top || b.centre().y() - a.centre().y() < below->centre().y() - top->centre().y())) {
+                    top = a;
+                    below = b;
+                }
+        return top.has_value();
+    })) << "no two rows of photos";
+    if (top) {
+        desktop->click(top->centre());
+        ASSERT_TRUE(zarid.findIf([&](const Found& f) { return f.name == top->name && f.has(State::selected); }));
+        desktop->key("Down");
+        EXPECT_TRUE(zarid.findIf([&](const Found& f) {
+            return f.name == below->name && f.role == unsigned(Role::listItem) && f.has(State::selected);
+        })) << "Down did not select " << below->name.toStdString() << ", the photo under " << top->name.toStdString();
+    }
+    for (int i = 0; i < 4; ++i) desktop->key("ctrl+minus");
 
     const fs::path photo = photoAt(3);
     const auto c = cell(zarid, photo);

@@ -97,6 +97,11 @@ Rectangle {
             objectName: "cell_" + index
             width: 69
             height: 69
+            // A screen reader hears the photo's file name, and whether it is the open one.
+            Accessible.role: Accessible.ListItem
+            Accessible.name: picture.fileName
+            Accessible.selectable: true
+            Accessible.selected: cell.isSelected
             y: (list.height - height) / 2
             // Cells the strip keeps without showing them stay visible to Qt,
             // so a screen reader would hear their badges: one whose photo a

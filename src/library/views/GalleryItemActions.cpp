@@ -171,6 +171,11 @@ GalleryItemActions::GalleryItemActions(PhotoLibrary& library, LibrarySources& so
 
 GalleryItemActions::~GalleryItemActions() = default;
 
+void GalleryItemActions::setRecipeSource(std::function<std::vector<Recipe>()> ownRecipes, RecipeValidator validator) {
+    options_.ownRecipes = std::move(ownRecipes);
+    options_.validator = std::move(validator);
+}
+
 void GalleryItemActions::click(const QString& path, qint64 actualIndex, int modifiers) {
     // The keys are taken now, from the click, not when the click acts.
     pendingClick_ = PendingClick{fp(path), actualIndex, (modifiers & Qt::ControlModifier) != 0,

@@ -132,8 +132,8 @@ public:
     struct Options {
         platform::FileClipboard* clipboard = nullptr; // required
         platform::FileRevealer* revealer = nullptr;   // required
-        // The user's own recipes, read when a menu opens (none until the
-        // recipe store exists: "No recipes yet").
+        // The user's own recipes, read when a menu opens (none without:
+        // "No recipes yet"); setRecipeSource replaces both.
         std::function<std::vector<Recipe>()> ownRecipes;
         // Whether a photo may join a recipe; nothing is validated without one.
         RecipeValidator validator;
@@ -148,6 +148,11 @@ public:
 
     PhotoLibrary& library() const { return library_; }
     PhotoOperations& operations() const { return operations_; }
+
+    // The recipe store of whoever signs in: its own recipes fill the "Add to
+    // Recipe…" submenu of the menus opened from now on, each row checked by
+    // `validator`. Empty functions list no recipes again.
+    void setRecipeSource(std::function<std::vector<Recipe>()> ownRecipes, RecipeValidator validator);
 
     // A click on a cell, with the Qt keyboard modifiers held at that moment.
     Q_INVOKABLE void click(const QString& path, qint64 actualIndex, int modifiers);

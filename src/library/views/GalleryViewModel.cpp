@@ -1,5 +1,7 @@
 #include "library/views/GalleryViewModel.hpp"
 
+#include <algorithm>
+
 #include "library/services/ThumbnailCache.hpp"
 #include "library/views/GalleryLayout.hpp"
 #include "library/views/GalleryRules.hpp"
@@ -81,6 +83,7 @@ void GalleryViewModel::setThumbnailVersion(int version) {
 }
 
 void GalleryViewModel::setColumnCount(int count) {
+    count = std::max(1, count);
     if (count == columnCount_) return;
     columnCount_ = count;
     emit columnCountChanged();

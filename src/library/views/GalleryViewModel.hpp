@@ -41,7 +41,8 @@ class GalleryViewModel : public QObject {
     Q_PROPERTY(QString countText READ countText NOTIFY countTextChanged FINAL)
     // The current row length: the standard grid's columns, or the number of
     // photos in the selected photo's justified row. The arrow keys step by it.
-    Q_PROPERTY(int columnCount READ columnCount NOTIFY columnCountChanged FINAL)
+    // The host's value: it may write it; the layouts write it when theirs changes.
+    Q_PROPERTY(int columnCount READ columnCount WRITE setColumnCount NOTIFY columnCountChanged FINAL)
     // Raised by the host after files were rewritten: every cell loads again.
     Q_PROPERTY(int thumbnailVersion READ thumbnailVersion WRITE setThumbnailVersion NOTIFY thumbnailVersionChanged FINAL)
     Q_PROPERTY(bool justified READ justified NOTIFY layoutChanged FINAL)
@@ -74,6 +75,7 @@ public:
     QString state() const;
     QString countText() const;
     int columnCount() const { return columnCount_; }
+    void setColumnCount(int count);
     int thumbnailVersion() const { return thumbnailVersion_; }
     void setThumbnailVersion(int version);
     bool justified() const { return settings_.gridMode() == QLatin1String("justified"); }
@@ -104,7 +106,6 @@ signals:
     void scrollToRow(int row);
 
 private:
-    void setColumnCount(int count);
     void followSelection();
     // What a boost is asked around: a cell's position (standard grid) or a
     // row (justified rows).

@@ -81,6 +81,7 @@ Item {
         Filmstrip {
             objectName: "filmstrip"
             library: root.mainView.library
+            thumbnailVersion: root.mainView.thumbnailVersion
             onSelectRequested: (actualIndex) => root.mainView.navigateEditor(actualIndex)
         }
     }

@@ -25,6 +25,27 @@ Item {
 
     clip: true
 
+    // The gallery's row length and the window's are one value: the gallery
+    // writes it as its layout changes (the arrow keys step by it), and a
+    // value the window is given reaches the gallery.
+    Binding {
+        target: root.mainView
+        property: "galleryColumns"
+        value: root.gallery.columnCount
+        restoreMode: Binding.RestoreNone
+    }
+    Connections {
+        target: root.mainView
+        function onGalleryColumnsChanged() { root.gallery.columnCount = root.mainView.galleryColumns }
+    }
+    // Files rewritten (an overwrite apply, a deletion): every cell loads its thumbnail again.
+    Binding {
+        target: root.gallery
+        property: "thumbnailVersion"
+        value: root.mainView.thumbnailVersion
+        restoreMode: Binding.RestoreNone
+    }
+
     Row {
         id: row
         y: 20

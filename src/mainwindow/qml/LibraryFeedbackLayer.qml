@@ -1,5 +1,6 @@
 import QtQuick
 import Zarid.Ui
+import Zarid.Recipes
 import Zarid.MainWindow
 
 // What adding library photos to a recipe tells: the success toast at the
@@ -52,18 +53,15 @@ Item {
         }
     }
 
-    // The refused photos (until the recipe editor's mismatch dialog is
-    // built in: the count and the rule, without the list of reasons).
+    // The refused photos, each with its file name and the reason.
     Loader {
         anchors.fill: parent
         active: root.mainView.libraryRejectionCount > 0
-        sourceComponent: ZaridAlert {
-            objectName: "libraryRejectionAlert"
-            readonly property int count: root.mainView.libraryRejectionCount
-            title: count + " " + (count === 1 ? "photo" : "photos") + " couldn't be added"
-            message: "Only photos whose camera settings match this recipe exactly can be attached."
-            buttons: [{ label: "Got it", style: "primary", keyboardShortcut: "return",
-                        action: () => root.mainView.clearLibraryPhotoRejections() }]
+        sourceComponent: PhotoMismatchDialog {
+            objectName: "libraryMismatchDialog"
+            rejections: root.mainView.libraryRejections
+            title: root.mainView.libraryRejectionsTitle
+            onDismiss: root.mainView.clearLibraryPhotoRejections()
         }
     }
     Loader {

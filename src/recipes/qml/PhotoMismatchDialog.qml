@@ -77,6 +77,7 @@ ModalOverlay {
                                 x: 10; y: 10
                                 width: parent.width - 20
                                 spacing: 3
+                                // A screen reader reads each photo's name and its reason.
                                 Text {
                                     width: parent.width
                                     text: modelData.fileName
@@ -84,6 +85,8 @@ ModalOverlay {
                                     color: Theme.white
                                     elide: Text.ElideMiddle
                                     textFormat: Text.PlainText
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                 }
                                 Text {
                                     width: parent.width
@@ -92,6 +95,8 @@ ModalOverlay {
                                     color: Theme.gray888888
                                     wrapMode: Text.Wrap
                                     textFormat: Text.PlainText
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                 }
                             }
                         }

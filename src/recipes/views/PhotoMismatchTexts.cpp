@@ -1,5 +1,8 @@
 #include "recipes/views/PhotoMismatchTexts.hpp"
 
+#include <QUrl>
+#include <QVariantMap>
+
 #include "recipes/views/RecipeEditorFields.hpp"
 
 namespace zarid::PhotoMismatchTexts {
@@ -40,6 +43,17 @@ std::string fileName(const std::string& url) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     const auto slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+QVariantList rows(const std::vector<RecipePhotoValidator::Rejection>& rejections) {
+    QVariantList out;
+    for (const auto& r : rejections) {
+        const QString url = QString::fromStdString(r.url);
+        out << QVariantMap{{QStringLiteral("url"), url},
+                           {QStringLiteral("fileName"), QUrl(url).fileName()},
+                           {QStringLiteral("reason"), QString::fromStdString(reasonText(r.failure))}};
+    }
+    return out;
 }
 
 } // namespace zarid::PhotoMismatchTexts

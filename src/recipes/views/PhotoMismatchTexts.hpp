@@ -1,5 +1,7 @@
 #pragma once
 // The texts of the dialog that lists photos refused for a recipe.
+#include <QVariantList>
+
 #include <string>
 #include <vector>
 
@@ -16,5 +18,7 @@ std::string reasonText(const RecipePhotoValidator::Failure& failure);
 std::string brandName(const std::string& recipeBrand);
 // The last path component of a file URL or path.
 std::string fileName(const std::string& url);
+// The dialog's rows, in the order given: {url, fileName, reason} each.
+QVariantList rows(const std::vector<RecipePhotoValidator::Rejection>& rejections);
 
 } // namespace zarid::PhotoMismatchTexts

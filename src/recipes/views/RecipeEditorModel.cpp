@@ -572,17 +572,7 @@ void RecipeEditorModel::scheduleOrderWrite() {
     }
 }
 
-QVariantList RecipeEditorModel::pendingRejectionRows() const {
-    QVariantList rows;
-    for (const auto& r : pendingRejections_) {
-        QVariantMap row;
-        row[QStringLiteral("url")] = text(r.url);
-        row[QStringLiteral("fileName")] = QUrl(text(r.url)).fileName();
-        row[QStringLiteral("reason")] = text(PhotoMismatchTexts::reasonText(r.failure));
-        rows << row;
-    }
-    return rows;
-}
+QVariantList RecipeEditorModel::pendingRejectionRows() const { return PhotoMismatchTexts::rows(pendingRejections_); }
 
 QString RecipeEditorModel::rejectionsTitle() const { return text(PhotoMismatchTexts::title(pendingRejections_.size())); }
 

@@ -23,6 +23,25 @@ namespace {
 
 using test::centreOf;
 
+// The texts drawn under `item`, in tree order.
+QStringList shownTexts(QQuickItem* item) {
+    QStringList out;
+    if (!item || !item->isVisible()) return out;
+    if (item->inherits("QQuickText")) out << item->property("text").toString();
+    for (QQuickItem* child : item->childItems()) out << shownTexts(child);
+    return out;
+}
+
+// The gallery's cells as drawn (a list keeps rows it does not show, hidden).
+std::vector<QQuickItem*> drawnCells(QQuickItem* item) {
+    std::vector<QQuickItem*> out;
+    if (!item || !item->isVisible()) return out;
+    if (item->objectName().startsWith("cell") && item->inherits("zarid::ThumbnailItem")) return {item};
+    for (QQuickItem* child : item->childItems())
+        for (QQuickItem* cell : drawnCells(child)) out.push_back(cell);
+    return out;
+}
+
 struct NoDevices : UsbDeviceBrowser {
     void start() override {}
     UsbPtpLinkFactory linkFactory() override { return {}; }
@@ -194,20 +213,108 @@ TEST_F(MainViewQmlTest, RefusedAndFailedUploadsAreToldAndReturnDismissesThem) {
     make("library");
     ASSERT_NE(showWindow(), nullptr);
     uploadResult.storedNames = {"IMG_0000.jpg"};
-    uploadResult.refusals = {RecipePhotoValidator::Rejection{"file:///x/b.jpg", {}}};
+    using Failure = RecipePhotoValidator::Failure;
+    uploadResult.refusals = {
+        RecipePhotoValidator::Rejection{"file:///x/b%20copy.jpg", Failure{Failure::Case::wrongBrand, "RICOH", "fujifilm", {}}},
+        RecipePhotoValidator::Rejection{"file:///x/d.png", Failure{Failure::Case::unsupportedFormat, {}, {}, {}}}};
     uploadResult.failures = {RecipeStore::PhotoFailure{"file:///x/c.jpg", "Timed out", nullptr}};
     Recipe recipe;
     recipe.name = "Velvia";
     view->addLibraryPhotosToRecipe(std::vector<QUrl>{}, recipe);
-    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("libraryRejectionAlert") != nullptr; }));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("libraryMismatchDialog") != nullptr; }));
     EXPECT_EQ(view->librarySuccessMessage(), "Added to Velvia");
     EXPECT_EQ(find("libraryUploadErrorAlert"), nullptr); // after the refusals
+    // The dialog names each refused photo with its reason.
+    harness.render(root.get(), {1200, 800});
+    const QStringList shown = shownTexts(find("libraryMismatchDialog"));
+    for (const char* text : {"2 photos couldn't be added", "b copy.jpg",
+                             "This is a RICOH photo, but the recipe is for Fujifilm.", "d.png",
+                             "Not a JPEG. Recipes only accept JPEGs straight from a Fujifilm or Ricoh camera."})
+        EXPECT_TRUE(shown.contains(text)) << text << " not in " << shown.join(" | ").toStdString();
     key(Qt::Key_Return);
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("libraryUploadErrorAlert") != nullptr; }));
     EXPECT_EQ(view->libraryRejectionCount(), 0);
     key(Qt::Key_Return);
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return view->libraryUploadError().isEmpty(); }));
     EXPECT_FALSE(view->isModalPresented());
+}
+
+TEST_F(MainViewQmlTest, DownAndUpMoveOneRowOfTheGalleryAsItIsDrawn) {
+    openPhotos("f", 14);
+    make("library");
+    ASSERT_NE(showWindow(), nullptr);
+    // The columns the grid draws: the cells level with the first.
+    auto drawnColumns = [&] {
+        const auto cells = drawnCells(find("galleryView"));
+        QQuickItem* first = nullptr;
+        for (QQuickItem* c : cells)
+            if (c->objectName() == "cell0") first = c;
+        if (!first) return 0;
+        int n = 0;
+        for (QQuickItem* c : cells) n += std::abs(c->mapToScene({0, 0}).y() - first->mapToScene({0, 0}).y()) < 0.5;
+        return n;
+    };
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return drawnColumns() > 1; }));
+    const int columns = drawnColumns();
+    library->selectImage(0);
+    key(Qt::Key_Down);
+    EXPECT_EQ(library->selectedIndexOrNone(), columns);
+    key(Qt::Key_Up);
+    EXPECT_EQ(library->selectedIndexOrNone(), 0);
+    // Larger thumbnails, fewer columns: the next Down follows the grid.
+    for (int i = 0; i < 4; ++i) key(Qt::Key_Equal, Qt::ControlModifier);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return drawnColumns() > 0 && drawnColumns() < columns; }));
+    const int zoomed = drawnColumns();
+    key(Qt::Key_Down);
+    EXPECT_EQ(library->selectedIndexOrNone(), zoomed);
+    // The justified layout steps by the length of the selected photo's row.
+    layout->setGridMode("justified");
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("justifiedList") != nullptr; }));
+    library->selectImage(0);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return drawnColumns() > 0; }));
+    const int row = drawnColumns();
+    key(Qt::Key_Down);
+    EXPECT_EQ(library->selectedIndexOrNone(), row);
+}
+
+TEST_F(MainViewQmlTest, RewrittenPhotosShowTheirNewPicturesInTheGalleryAndTheFilmstrip) {
+    // Real decodes, which a busy machine may keep waiting for seconds.
+    constexpr int kDecodeWait = 15000;
+    openPhotos("f", 2);
+    decodeForReal = true;
+    make("library");
+    ASSERT_NE(showWindow(), nullptr);
+    auto cell = [&](const char* name) -> QQuickItem* {
+        for (QQuickItem* c : drawnCells(find("galleryView")))
+            if (c->objectName() == name) return c;
+        return nullptr;
+    };
+    auto aspect = [](QQuickItem* picture) {
+        const QSize size = picture ? picture->property("pictureSize").toSize() : QSize();
+        return size.isEmpty() ? 0.0 : double(size.width()) / size.height();
+    };
+    // The file is rewritten as an apply does it: its thumbnails are forgotten,
+    // the window's thumbnail version rises.
+    auto rewrite = [&](int w, int h) {
+        writePhoto(photo(0), w, h);
+        cache->invalidate(QString::fromStdString(photo(0).string()));
+        view->thumbnailsChanged({photo(0)});
+    };
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return aspect(cell("cell0")) > 1.2; }, kDecodeWait));
+    rewrite(20, 40);
+    EXPECT_TRUE(test::QmlHarness::waitFor([&] { return aspect(cell("cell0")) > 0 && aspect(cell("cell0")) < 0.8; }, kDecodeWait))
+        << aspect(cell("cell0"));
+
+    view->openImage(0);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("filmstrip") != nullptr; }));
+    auto stripPicture = [&] {
+        QQuickItem* strip = find("filmstrip");
+        QQuickItem* first = strip ? test::findItem(strip, "cell_0") : nullptr;
+        return first ? test::findItem(first, "thumbnail") : nullptr;
+    };
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return aspect(stripPicture()) > 0 && aspect(stripPicture()) < 0.8; }, kDecodeWait));
+    rewrite(60, 20);
+    EXPECT_TRUE(test::QmlHarness::waitFor([&] { return aspect(stripPicture()) > 2.5; }, kDecodeWait)) << aspect(stripPicture());
 }
 
 TEST_F(MainViewQmlTest, DeleteAsksAndTheAlertsGiveTheKeysBack) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +22,7 @@
 #include "metadata/ImageMetadata.hpp"
 #include "platform/UsbDeviceBrowser.hpp"
 #include "recipes/services/RecipePhotoCache.hpp"
+#include "recipes/views/RecipeEditorFields.hpp"
 #include "recipes/views/RecipeEditorHost.hpp"
 #include "recipes/views/RecipeViewsTestSupport.hpp"
 #include "recipes/views/ViewPhotoCache.hpp"
@@ -83,10 +85,9 @@ protected:
         store.reset();
         LibraryQmlFixture::TearDown();
     }
-    // A window in the editor on a Fujifilm sample, with the Recipes panel active.
-    QQuickItem* showEditorOnFujifilmSample() {
-        const fs::path folder = mkdir("photos");
-        fs::copy_file(test::samplesDir() / "fujifilm" / "X-S10-Clarity-5.JPG", folder / "a.jpg");
+    // The main window in the library over `folder`, with the store and the
+    // gallery's actions.
+    QQuickItem* showLibrary(const fs::path& folder) {
         sources->addSource(folder, false);
         sources->openFolder(folder);
         settle();
@@ -94,8 +95,8 @@ protected:
         MainView::Services s =
             test::servicesOf({*library, document, *session, *layout, *settings, clipboard, *operations, clock});
         s.recipeStore = store.get();
+        s.galleryActions = actionsPtr.get();
         view = std::make_unique<MainView>(std::move(s));
-        session->setActivePanel(InspectorPanel::recipes);
         QVariantMap props{{"mainView", QVariant::fromValue(view.get())},
                           {"gallery", QVariant::fromValue(gallery.get())},
                           {"navigator", QVariant::fromValue(navigator.get())},
@@ -126,6 +127,14 @@ Item {
         harness.render(root.get(), {1200, 800});
         root->window()->requestActivate();
         (void)QTest::qWaitForWindowActive(root->window());
+        return root.get();
+    }
+    // A window in the editor on a Fujifilm sample, with the Recipes panel active.
+    QQuickItem* showEditorOnFujifilmSample() {
+        const fs::path folder = mkdir("photos");
+        fs::copy_file(test::samplesDir() / "fujifilm" / "X-S10-Clarity-5.JPG", folder / "a.jpg");
+        session->setActivePanel(InspectorPanel::recipes);
+        if (!showLibrary(folder)) return nullptr;
         view->openImage(0);
         if (!QmlHarness::waitFor([&] { return document.hasImage() && !document.isLoading(); }, 10000)) return nullptr;
         harness.render(root.get(), {1200, 800});
@@ -244,6 +253,72 @@ TEST_F(MainViewRecipesQmlTest, EscapeOverTheRefusedPhotosDialogKeepsTheEditorOpe
     EXPECT_TRUE(view->recipesMode()->hasEditorSession()) << "the window's Escape did not drop the editor";
     EXPECT_NE(find("mismatchDialog"), nullptr);
     EXPECT_TRUE(repo->deleted.empty());
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+}
+
+// The gallery's "Add to Recipe…": the store's own recipe is offered (matched
+// for the photo it was made from, greyed for another), and choosing it for
+// both uploads one and names the other with its reason in the mismatch dialog.
+TEST_F(MainViewRecipesQmlTest, TheGallerysAddToRecipeOffersOwnRecipesAndNamesTheRefusedPhotos) {
+    const fs::path samples = test::samplesDir() / "fujifilm";
+    ZARID_REQUIRE_SAMPLE(samples / "X-S10-Clarity-5.JPG");
+    ZARID_REQUIRE_SAMPLE(samples / "X-T50-Clarity+5.JPG");
+    const fs::path folder = mkdir("photos");
+    fs::copy_file(samples / "X-S10-Clarity-5.JPG", folder / "a.jpg");
+    fs::copy_file(samples / "X-T50-Clarity+5.JPG", folder / "b.jpg");
+    const auto a = ImageMetadata::read(folder / "a.jpg");
+    const auto b = ImageMetadata::read(folder / "b.jpg");
+    ASSERT_TRUE(a && a->fujifilm && b);
+    // An own recipe made from a.jpg's settings.
+    RecipeEditorForm form;
+    form.name = "Soft Negative";
+    form.visibility = RecipeVisibility::personal;
+    RecipeEditor::applyFujifilmPrefill(form.fujifilm, *a->fujifilm);
+    const Recipe mine = RecipeEditor::buildRecipe(form, CameraBrand::fujifilm, Uuid::random(), std::nullopt);
+    ASSERT_FALSE(RecipePhotoValidator::validate(*a, mine));
+    ASSERT_TRUE(RecipePhotoValidator::validate(*b, mine));
+    repo->mine = {mine};
+    ASSERT_TRUE(test::await(store->load()));
+    ASSERT_EQ(store->customRecipes().size(), 1u);
+
+    ASSERT_NE(showLibrary(folder), nullptr) << harness.warnings().join("\n").toStdString();
+
+    const QString pathA = QString::fromStdString((folder / "a.jpg").string());
+    const QString pathB = QString::fromStdString((folder / "b.jpg").string());
+    auto rowOf = [&](const QString& path, qint64 index) {
+        const GalleryMenuFacts facts = actionsPtr->menuFacts(path.toStdString(), index);
+        EXPECT_FALSE(facts.recipeNotice.has_value()) << *facts.recipeNotice;
+        EXPECT_EQ(facts.recipeRows.size(), 1u);
+        return facts.recipeRows.empty() ? gallery::RecipeRow{} : facts.recipeRows.front().second;
+    };
+    const gallery::RecipeRow forA = rowOf(pathA, 0);
+    EXPECT_EQ(forA.title, "Soft Negative (0/10)");
+    EXPECT_TRUE(forA.matched);
+    EXPECT_TRUE(forA.enabled);
+    const gallery::RecipeRow forB = rowOf(pathB, 1);
+    EXPECT_FALSE(forB.enabled);
+    EXPECT_TRUE(forB.help.starts_with("Settings differ: ")) << forB.help;
+
+    // Both chosen: the menu's row adds them; b.jpg comes back refused.
+    library->selectImage(0);
+    library->toggleSelection(folder / "b.jpg");
+    QSignalSpy menus(actionsPtr.get(), &GalleryItemActions::menuReady);
+    actionsPtr->openMenu(pathA, 0);
+    ASSERT_EQ(menus.size(), 1);
+    auto* menu = menus.front().front().value<GalleryItemMenu*>();
+    ASSERT_EQ(menu->count(), 2);
+    menu->addToRecipe(QString::fromStdString(mine.id.toString()));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return find("libraryMismatchDialog") != nullptr; }, 10000));
+    EXPECT_EQ(view->librarySuccessMessage(), "Added to Soft Negative");
+    const QVariantList rows = view->libraryRejectionRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front().toMap().value("fileName").toString(), "b.jpg");
+    EXPECT_TRUE(rows.front().toMap().value("reason").toString().contains(": recipe "));
+    EXPECT_EQ(view->libraryRejectionsTitle(), "1 photo couldn't be added");
+    harness.render(root.get(), {1200, 800});
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(find("gotIt")));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return find("libraryMismatchDialog") == nullptr; }));
+    EXPECT_FALSE(view->isModalPresented());
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
 }
 
