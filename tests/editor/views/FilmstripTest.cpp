@@ -315,10 +315,10 @@ TEST_F(FilmstripTest, EmptyListingIsAnEmptyStrip) {
 }
 
 // A filter removes photos from the strip's model; the strip keeps the
-// removed cells for later, and their rating badges must no longer be
-// announced: only the shown photo's badge is heard, where its cell is, and
-// every badge again once the filter is cleared.
-TEST_F(FilmstripTest, AScreenReaderHearsOnlyTheBadgesOnShow) {
+// removed cells for later, and neither they nor their rating badges may be
+// announced: only the shown photo and its badge are heard, where its cell
+// is, and every photo and badge again once the filter is cleared.
+TEST_F(FilmstripTest, AScreenReaderHearsOnlyThePhotosOnShow) {
     openPhotos("f", 5);
     auto& store = *library->ratingStore();
     store.setRating(1, "IMG_0000.jpg");
@@ -333,13 +333,14 @@ TEST_F(FilmstripTest, AScreenReaderHearsOnlyTheBadgesOnShow) {
         std::sort(out.begin(), out.end());
         return out;
     };
-    const std::vector<std::string> all = {"1 star", "2 stars", "3 stars"};
+    const std::vector<std::string> all = {"1 star",       "2 stars",      "3 stars",     "IMG_0000.jpg",
+                                          "IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg", "IMG_0004.jpg"};
     EXPECT_EQ(heard(), all);
     library->setFilterMinRating(3);
     settle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list()->property("count").toInt() == 1; }));
     (void)window()->grabWindow();
-    EXPECT_EQ(heard(), std::vector<std::string>{"3 stars"});
+    EXPECT_EQ(heard(), (std::vector<std::string>{"3 stars", "IMG_0002.jpg"}));
     const QRect shown = cell(0)->mapRectToScene(QRectF(0, 0, 69, 69)).toAlignedRect().translated(window()->mapToGlobal(QPoint(0, 0)));
     for (const auto& [name, rect] : test::accessibleShowing(find("filmstrip")))
         EXPECT_TRUE(shown.adjusted(-1, -1, 1, 1).contains(rect)) << name.toStdString();
