@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Shapes
 import Zarid.Ui
 import Zarid.Recipes
 
@@ -22,27 +21,8 @@ Item {
         radius: 12
         color: Theme.whiteAlpha06
     }
-    Shape {
-        anchors.fill: parent
-        ShapePath {
-            strokeColor: Theme.gray2F2F2F
-            strokeWidth: 2
-            strokeStyle: ShapePath.DashLine
-            dashPattern: [3, 3]
-            fillColor: "transparent"
-            capStyle: ShapePath.FlatCap
-            joinStyle: ShapePath.MiterJoin
-            // The outline inside the edge: a rounded rectangle inset by half the stroke.
-            PathSvg {
-                readonly property real l: 1
-                readonly property real t: 1
-                readonly property real r: root.width - 1
-                readonly property real b: root.height - 1
-                readonly property real k: 11
-                path: "M %1 %2 H %3 A %9 %9 0 0 1 %4 %5 V %6 A %9 %9 0 0 1 %3 %7 H %1 A %9 %9 0 0 1 %8 %6 V %5 A %9 %9 0 0 1 %1 %2 Z"
-                      .arg(l + k).arg(t).arg(r - k).arg(r).arg(t + k).arg(b - k).arg(b).arg(l).arg(k)
-            }
-        }
+    DashedOutline {
+        radius: 12
     }
     Column {
         anchors.centerIn: parent

@@ -107,7 +107,7 @@ Item {
         CornerMask { cornerRadius: 12; surface: root.surface }
 
         // ---- Top row: brand chip, options menu, compare toggle ----
-        Chip {
+        RecipeCardBadge {
             id: brandChip
             x: 20; y: 20
             text: root.cameraBrand
@@ -170,7 +170,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
         }
-        Chip {
+        RecipeCardBadge {
             id: pill
             objectName: "visibilityPill"
             visible: root.pillText.length > 0
@@ -273,27 +273,6 @@ Item {
                 enabled: root.isReachable
                 onTriggered: root.deleteRequested()
             }
-        }
-    }
-
-    // The brand chip and the visibility pill: capitals on a dark translucent
-    // rounded box with a faint outline.
-    component Chip: Rectangle {
-        property alias text: chipText.text
-        width: chipText.implicitWidth + 14
-        height: chipText.implicitHeight + 6
-        radius: 4
-        color: "#66000000"
-        border.width: 1
-        border.color: Theme.whiteAlpha20
-        Text {
-            id: chipText
-            x: 7; y: 3
-            textFormat: Text.PlainText
-            font.family: Theme.jetBrainsMono10.family
-            font.pixelSize: Theme.jetBrainsMono10.pixelSize
-            font.capitalization: Font.AllUppercase
-            color: Theme.whiteAlpha85
         }
     }
 }
