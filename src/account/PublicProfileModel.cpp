@@ -101,7 +101,9 @@ QUrl PublicProfileModel::avatarURL() const {
 }
 
 QString PublicProfileModel::headerAccessibleName() const {
-    return QStringLiteral("Profile: ") + displayName() + QStringLiteral(", @") + username();
+    // Without a username there is no handle to read out.
+    const QString handle = username().isEmpty() ? QString() : QStringLiteral(", @") + username();
+    return QStringLiteral("Profile: ") + displayName() + handle;
 }
 
 QString PublicProfileModel::bio() const {

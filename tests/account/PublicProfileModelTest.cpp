@@ -214,6 +214,16 @@ TEST_F(PublicProfileModelTest, AnotherUsersPageLoadsFailsAndRetries) {
     EXPECT_EQ(model.headerAccessibleName(), "Profile: Ada Lovelace, @ada");
 }
 
+// A profile that never chose a username has no "@" handle to read out.
+TEST_F(PublicProfileModelTest, AProfileWithoutAUsernameIsReadWithoutAHandle) {
+    open(2);
+    Profile p = profileOf(2);
+    p.username.clear();
+    answer(profileRequests[0], p);
+    EXPECT_EQ(model.username(), "");
+    EXPECT_EQ(model.headerAccessibleName(), "Profile: Ada Lovelace");
+}
+
 TEST_F(PublicProfileModelTest, RecipeFailureThenRetryShowsTheGridAndStats) {
     open(2);
     answer(profileRequests[0], profileOf(2));

@@ -155,6 +155,8 @@ Rectangle {
                                 Text {
                                     objectName: "username"
                                     Layout.fillWidth: true
+                                    // A profile without a username has no handle to show.
+                                    visible: page.username.length > 0
                                     text: "@" + page.username
                                     textFormat: Text.PlainText
                                     font.family: Theme.jetBrainsMono10.family
