@@ -136,6 +136,8 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
     connect(services_.document, &ImageDocument::imageChanged, this, &MainView::documentImageChanged);
     // Another photo: the template state loads its slots anew, and the picks go with them.
     connect(services_.document, &ImageDocument::fileURLChanged, this, [this] { slotOverrideURLs_ = {}; });
+    // The card and frame choices belong to this window: a new sign-in starts them over.
+    if (TemplateState* t = services_.templateState) t->startOver();
     if (TemplateState* t = services_.templateState)
         connect(t, &TemplateState::editingSlotIndexChanged, this, [this, t] {
             if (t->editingSlotIndex() >= 0) beginEditingSlot(t->editingSlotIndex());
