@@ -292,11 +292,17 @@ bool MainView::isModalPresented() const {
 }
 
 TopSheet MainView::topSheet() const {
-    if (recipesMode_->hasEditorSession()) return TopSheet::recipeEditor;
-    if (editingSlotIndex_ && viewMode_ == ViewMode::editor) return TopSheet::slotPicker;
-    if (showCameraPicker_) return TopSheet::cameraPicker;
-    if (showProfile_) return TopSheet::profile;
-    return TopSheet::none;
+    // The sheet drawn on top, in the window's layer order.
+    const auto top = mainwindow::topmostSheet({showProfile_, showCameraPicker_,
+                                               editingSlotIndex_ && viewMode_ == ViewMode::editor,
+                                               recipesMode_->hasEditorSession()});
+    switch (top.value_or(mainwindow::WindowLayer::content)) {
+    case mainwindow::WindowLayer::recipeEditor: return TopSheet::recipeEditor;
+    case mainwindow::WindowLayer::slotPicker: return TopSheet::slotPicker;
+    case mainwindow::WindowLayer::cameraPicker: return TopSheet::cameraPicker;
+    case mainwindow::WindowLayer::accountSheet: return TopSheet::profile;
+    default: return TopSheet::none;
+    }
 }
 
 void MainView::setShowShortcutOverlay(bool on) { setFlag(showShortcutOverlay_, on); }

@@ -294,5 +294,35 @@ TEST_F(MainViewQmlTest, TheFolderDialogsShowInTheWindowsDialogLayer) {
     EXPECT_TRUE(view->showShortcutOverlay());
 }
 
+// The window stacks its layers by the layer table: the sheets over the
+// backdrop (the recipe editor on top of the account sheet and the camera
+// picker), a confirmation over the sheets, a dialog over the confirmation.
+TEST_F(MainViewQmlTest, TheLayersStackInTheWindowsOrder) {
+    const std::filesystem::path folder = openPhotos("f", 1);
+    make("library");
+    ASSERT_NE(showWindow(), nullptr);
+    QQuickItem* mainWindow = find("mainWindow");
+    const auto layerZ = [&](QQuickItem* item) {
+        while (item && item->parentItem() != mainWindow) item = item->parentItem();
+        return item ? item->z() : -1.0;
+    };
+    view->setShowResetAlert(true);
+    view->setFolderPendingDelete(QString::fromStdString(folder.string()));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("deleteFolderDialog") && find("confirmationAlert"); }));
+    const QStringList bottomToTop{"mainContent",      "sheetBackdrop",    "accountSheetLayer",
+                                  "cameraPickerLayer", "slotPickerLoader", "recipeSheetHost",
+                                  "windowAlertLayer",  "dialogLayer",      "libraryFeedbackLayer"};
+    for (qsizetype i = 1; i < bottomToTop.size(); ++i) {
+        QQuickItem* lower = find(bottomToTop[i - 1].toUtf8().constData());
+        QQuickItem* upper = find(bottomToTop[i].toUtf8().constData());
+        ASSERT_TRUE(lower && upper) << bottomToTop[i].toStdString();
+        EXPECT_LT(lower->z(), upper->z()) << bottomToTop[i].toStdString();
+    }
+    EXPECT_EQ(layerZ(find("confirmationAlert")), find("windowAlertLayer")->z());
+    EXPECT_EQ(layerZ(find("deleteFolderDialog")), find("dialogLayer")->z());
+    // Both are up: the dialog lies over the alert.
+    EXPECT_GT(layerZ(find("deleteFolderDialog")), layerZ(find("confirmationAlert")));
+}
+
 } // namespace
 } // namespace zarid
