@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QThread>
 
 #include <csignal>
@@ -112,6 +113,27 @@ bool openLibrary(Zarid& zarid, int ms = 60000) {
     if (!tab->has(State::selected)) desktop->click(tab->centre());
     return zarid.findIf([](const Found& f) { return f.name == "Library" && f.role == unsigned(Role::pageTab) && f.has(State::selected); })
         .has_value();
+}
+
+// The whole screen as the user sees it, in grey (ImageMagick reads X's dump).
+QImage screen(const QString& name) {
+    const QString dump = desktop->screenshot(name);
+    const QString png = dump.left(dump.size() - 4) + ".png";
+    QProcess::execute("convert", {dump, png});
+    return QImage(png).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// How much sharp detail `area` holds: the mean step between neighbouring
+// pixels of a row (0 where it is flat or smoothly shaded).
+double detail(const QImage& image, const QRect& area) {
+    double sum = 0;
+    int steps = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x < area.right(); ++x) {
+            sum += std::abs(qGray(image.pixel(x + 1, y)) - qGray(image.pixel(x, y)));
+            ++steps;
+        }
+    return steps ? sum / steps : 0;
 }
 
 // Signs up through the sign-in screen, quits with Ctrl+Q; the next start
@@ -248,8 +270,21 @@ TEST_F(Journey, RateEditApplyAndFavourite) {
     })) << "the crop drag is not in the sidecar (width before " << widthBefore << ")";
     EXPECT_GT(recorded(photo).edit->levels.exposure, 0.05) << "the crop lost the exposure";
 
-    // Apply into "edited": the written photo.
+    // Apply into "edited": the written photo. The dialog's card is of the
+    // window's translucent material: in its empty parts (right of the title,
+    // left of Cancel) the photo under it shows through, blurred.
+    const QImage under = screen("before-apply");
     ASSERT_TRUE(zarid.click("Apply pending edits"));
+    const auto card = zarid.find("Apply Edits dialog, 1 image");
+    ASSERT_TRUE(card) << "no apply dialog";
+    const QImage over = screen("apply-dialog");
+    const QRect c = card->extents;
+    QRect empty(c.left() + 140, c.top() + 20, 150, 30);
+    if (const QRect footer(c.left() + 20, c.bottom() - 48, 100, 24); detail(under, footer) > detail(under, empty))
+        empty = footer;
+    const double sharp = detail(under, empty);
+    ASSERT_GT(sharp, 5) << "nothing sharp under the card to blur";
+    EXPECT_LT(detail(over, empty), sharp / 40) << "the card does not blur the photo under it";
     ASSERT_TRUE(zarid.click("Save to edited folder"));
     ASSERT_TRUE(zarid.click("Apply", Role::pushButton));
     // The result: an alert that says so, to acknowledge.
