@@ -247,6 +247,8 @@ TEST_F(TemplateSlots, ACardNoLongerOfferedGivesWayToTheFirstOffered) {
 // made) starts them and the picks over, while the open photo's slots stay.
 TEST_F(TemplateSlots, ANewSignInStartsTheCardAndFrameChoicesOver) {
     editorOnTemplates();
+    // The photos that follow the open one are in their slots first.
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return !templateState->isLoadingSlots(); }, 10000));
     QFuture<void> done = view->pickSlotPhoto({urlOf(folder / "d.jpg")}, 2);
     ASSERT_TRUE(QmlHarness::waitFor([&] { return done.isFinished(); }, 10000));
     templateState->setTemplateSize(TemplateSize::story);

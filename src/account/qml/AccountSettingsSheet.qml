@@ -167,6 +167,7 @@ ModalOverlay {
 
     Item {
         id: sheetFrame
+        objectName: "accountCard"
         width: 640
         height: 680
 
