@@ -423,6 +423,25 @@ TEST_F(Journey, SignOutThenWebSignInThroughTheBrowser) {
     Zarid zarid(*desktop);
     zarid.start({});
     ASSERT_TRUE(zarid.click("Profile settings", Role::any, 60000));
+    // "Add Camera" lays the camera picker over the account card: the part of
+    // the card left showing above the picker goes blurred and dark; Escape
+    // takes the picker away and leaves the card sharp again.
+    const auto heading = zarid.find("Account", Role::heading);
+    ASSERT_TRUE(heading) << "no account sheet";
+    const QRect band(heading->extents.center().x() - 280, heading->extents.bottom() + 30, 560, 100);
+    const QImage open = screen("account");
+    const double sharp = detail(open, band);
+    ASSERT_GT(sharp, 1) << "nothing sharp at the top of the account card";
+    ASSERT_TRUE(zarid.click("Add Camera", Role::pushButton));
+    ASSERT_TRUE(zarid.find("Add Camera", Role::heading)) << "no camera picker";
+    // The scrim alone would leave 0.55 of the detail.
+    EXPECT_TRUE(waitUntil([&] { return detail(screen("camera-picker"), band) < sharp * 0.4; }, 5000))
+        << "the account card is not blurred under the picker (" << sharp << " → "
+        << detail(screen("camera-picker"), band) << ")";
+    zarid.focusWindow();
+    desktop->key("Escape");
+    EXPECT_TRUE(waitUntil([&] { return detail(screen("account-again"), band) > sharp * 0.9; }, 5000))
+        << "Escape did not leave the account card";
     ASSERT_TRUE(zarid.click("Sign Out", Role::pushButton));
     ASSERT_TRUE(zarid.click("Sign in with Google", Role::pushButton, 30000));
     EXPECT_TRUE(zarid.find("Profile settings", Role::any, 30000))

@@ -150,13 +150,21 @@ FocusScope {
         z: root.layerZ("accountSheet")
         active: root.mainView.showProfile && root.authService !== null
         sourceComponent: AccountSettingsSheet {
+            id: accountSheetItem
             objectName: "accountSheet"
             authService: root.authService
             profileService: root.profileService
             blurSource: content
-            showCameraPicker: root.mainView.showCameraPicker
             onShowCameraPickerChanged: root.mainView.showCameraPicker = showCameraPicker
             onDismiss: root.mainView.showProfile = false
+            // "Add Camera" sets the sheet's flag itself, which would end a
+            // plain binding: the window's flag reaches it through a Binding
+            // that lasts, so the picker's closing uncovers the card.
+            Binding {
+                target: accountSheetItem
+                property: "showCameraPicker"
+                value: root.mainView.showCameraPicker
+            }
         }
     }
     Loader {
