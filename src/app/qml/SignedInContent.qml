@@ -44,9 +44,11 @@ Item {
         }
         Component.onCompleted: forceActiveFocus()
     }
-    // The signed-in user's own public profile, over the library.
+    // The signed-in user's own public profile, over the library and under
+    // the main window's sheets and dialogs.
     ZaridButton {
         objectName: "profileButton"
+        parent: mainWindow.contentOverlay
         x: 20
         y: 6 + 8
         visible: !profilePage.active && signedIn.state.viewMode === "library" && !signedIn.state.isModalPresented
@@ -57,6 +59,7 @@ Item {
     }
     BackButton {
         objectName: "profileBackButton"
+        parent: mainWindow.contentOverlay
         x: 20
         y: 6 + 1
         visible: profilePage.active
@@ -64,6 +67,7 @@ Item {
     }
     Loader {
         id: profilePage
+        parent: mainWindow.contentOverlay
         anchors.fill: parent
         anchors.topMargin: 46
         active: false

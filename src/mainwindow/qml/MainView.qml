@@ -25,6 +25,8 @@ FocusScope {
     property var recipeStore: null
     // The recipes mode's camera workspace pill, from the window's host.
     property Component cameraPill: null
+    // Where the signed-in content lays its page over the mode column.
+    property alias contentOverlay: contentOverlay
 
     focus: true
 
@@ -108,6 +110,15 @@ FocusScope {
                     sheetHost: recipeSheetHost
                 }
             }
+        }
+
+        // What the signed-in content lays over the mode column (the user's
+        // own public profile page): part of the content, so blurred and
+        // covered by the sheets, alerts and dialogs like the column.
+        Item {
+            id: contentOverlay
+            objectName: "contentOverlay"
+            anchors.fill: parent
         }
     }
 

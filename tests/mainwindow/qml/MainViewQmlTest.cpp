@@ -346,6 +346,8 @@ TEST_F(MainViewQmlTest, TheLayersStackInTheWindowsOrder) {
         ASSERT_TRUE(lower && upper) << bottomToTop[i].toStdString();
         EXPECT_LT(lower->z(), upper->z()) << bottomToTop[i].toStdString();
     }
+    // What the signed-in content lays over the column is content too.
+    EXPECT_EQ(layerZ(find("contentOverlay")), find("mainContent")->z());
     EXPECT_EQ(layerZ(find("confirmationAlert")), find("windowAlertLayer")->z());
     EXPECT_EQ(layerZ(find("deleteFolderDialog")), find("dialogLayer")->z());
     // Both are up: the dialog lies over the alert.
