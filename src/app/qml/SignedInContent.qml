@@ -11,8 +11,8 @@ import Zarid.Shell
 
 // What the window shows while someone is signed in (the sign-in gate
 // creates it anew at each sign-in, and the main window's state with it):
-// the main window (with its sheets, alerts and dialogs), and the keyboard
-// shortcut overlay above everything.
+// the main window (with its sheets, alerts and dialogs), and over its
+// content the own public profile page and the keyboard shortcut overlay.
 Item {
     id: signedIn
 
@@ -84,9 +84,12 @@ Item {
         }
     }
 
-    // ? shows and hides it, Escape hides it (the main window's keys).
+    // ? shows and hides it, Escape hides it (the main window's keys). Over
+    // the column and the profile page, under the sheets, alerts and dialogs
+    // (a result that comes in while it is up lies above it).
     KeyboardShortcutOverlay {
         objectName: "shortcutOverlay"
+        parent: mainWindow.contentOverlay
         isPresented: signedIn.state.showShortcutOverlay
         onDismiss: signedIn.state.dismissShortcutOverlay()
     }
