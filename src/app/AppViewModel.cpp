@@ -10,6 +10,7 @@
 #include "library/services/TerminationFlush.hpp"
 #include "library/services/ThumbnailCache.hpp"
 #include "core/StartupTimeline.hpp"
+#include "ui/Theme.hpp"
 
 namespace zarid {
 
@@ -71,6 +72,8 @@ AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), 
     commands_ = new EditorCommands(this);
     session_->setDocument(&document_);
     session_->setCommands(commands_);
+    // Reset and the tone curve's reset glide on the panel spring.
+    session_->setResetSpring(Theme::panelSpring().duration, Theme::panelSpring().easing);
     // The inspector's active panel survives a relaunch.
     session_->setSettings(settings);
     TemplateState::Options templateOptions;

@@ -27,6 +27,15 @@ struct InspectorLogic {
     // straighten flag included). Returns false for a panel without Reset.
     // The caller records the undo step before.
     static bool reset(InspectorPanel panel, EditState& state);
+    // The edit shown `progress` of the way from `from` to `to` while a reset
+    // springs into place: the light and effect values, the curve's points
+    // (when both curves have as many), the heal brush and, when the photo's
+    // frame stays the same (size, quarter turns, flips), the straighten
+    // angle, the crop rectangle and the pan glide; everything else is `to`'s
+    // at once. A value never leaves the span between its two ends, so the
+    // spring's overshoot cannot carry it out of range. Progress 1 or more
+    // gives `to` itself; progress 0 or less gives `from` with `to`'s jumps.
+    static EditState tween(const EditState& from, const EditState& to, double progress);
 
     static constexpr double kDefaultHealBrushRadius = 15;
     static constexpr double kDefaultHealOpacity = 1;

@@ -163,6 +163,8 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
     connect(services_.document, &ImageDocument::imageChanged, this, &MainView::documentImageChanged);
     // Another photo: the template state loads its slots anew, and the picks go with them.
     connect(services_.document, &ImageDocument::fileURLChanged, this, [this] { slotOverrideURLs_ = {}; });
+    // The card and frame choices belong to this window: a new sign-in starts them over.
+    if (TemplateState* t = services_.templateState) t->startOver();
     if (TemplateState* t = services_.templateState)
         connect(t, &TemplateState::editingSlotIndexChanged, this, [this, t] {
             if (t->editingSlotIndex() >= 0) beginEditingSlot(t->editingSlotIndex());
@@ -319,11 +321,17 @@ bool MainView::isModalPresented() const {
 }
 
 TopSheet MainView::topSheet() const {
-    if (recipesMode_->hasEditorSession()) return TopSheet::recipeEditor;
-    if (editingSlotIndex_ && viewMode_ == ViewMode::editor) return TopSheet::slotPicker;
-    if (showCameraPicker_) return TopSheet::cameraPicker;
-    if (showProfile_) return TopSheet::profile;
-    return TopSheet::none;
+    // The sheet drawn on top, in the window's layer order.
+    const auto top = mainwindow::topmostSheet({showProfile_, showCameraPicker_,
+                                               editingSlotIndex_ && viewMode_ == ViewMode::editor,
+                                               recipesMode_->hasEditorSession()});
+    switch (top.value_or(mainwindow::WindowLayer::content)) {
+    case mainwindow::WindowLayer::recipeEditor: return TopSheet::recipeEditor;
+    case mainwindow::WindowLayer::slotPicker: return TopSheet::slotPicker;
+    case mainwindow::WindowLayer::cameraPicker: return TopSheet::cameraPicker;
+    case mainwindow::WindowLayer::accountSheet: return TopSheet::profile;
+    default: return TopSheet::none;
+    }
 }
 
 void MainView::setShowShortcutOverlay(bool on) { setFlag(showShortcutOverlay_, on); }

@@ -145,12 +145,35 @@ Item {
     QmlHarness::waitFor([&] { return !model->saveError().isEmpty(); }, 5000);
     EXPECT_NE(findItem(root.get(), "cameraPill_fujifilm-x-h2"), nullptr);
 
+    // Under the picker the card is blurred and covered by a scrim of its
+    // own rounded shape; both leave with the picker.
+    QQuickItem* card = find("accountCard");
+    QQuickItem* cover = find("pickerCoverScrim");
+    ASSERT_TRUE(card && cover);
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_EQ(card->property("coverBlur").toDouble(), 0.0);
+    const QPointF inside = card->mapToScene({card->width() - 30, card->height() - 8});
+    const QPointF corner = card->mapToScene({1, 1});
+    const QImage open = root->window()->grabWindow();
+
     click("addCameraButton");
     EXPECT_TRUE(sheet->property("showCameraPicker").toBool());
+    ASSERT_TRUE(QmlHarness::waitFor([&] {
+        return cover->opacity() == 1.0 && card->property("coverBlur").toDouble() == 8.0;
+    }));
+    EXPECT_EQ(cover->mapRectToScene(cover->boundingRect()), card->mapRectToScene(card->boundingRect()));
+    EXPECT_EQ(cover->property("radius").toDouble(), 14.0);
+    const QImage covered = root->window()->grabWindow();
+    const QColor before = pixelAt(open, root->window(), inside), after = pixelAt(covered, root->window(), inside);
+    EXPECT_NEAR(after.redF(), before.redF() * 0.55, 0.02) << describe(before) << " " << describe(after);
+    EXPECT_NEAR(after.blueF(), before.blueF() * 0.55, 0.02) << describe(before) << " " << describe(after);
+    // Outside the rounded corner nothing is darkened.
+    EXPECT_EQ(pixelAt(covered, root->window(), corner), pixelAt(open, root->window(), corner));
     // The host's picker owns Escape now: the sheet stays.
     key(Qt::Key_Escape);
     EXPECT_EQ(root->property("dismissals").toInt(), 0);
     sheet->setProperty("showCameraPicker", false);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return !cover->isVisible() && card->property("coverBlur").toDouble() == 0.0; }));
     key(Qt::Key_Escape);
     EXPECT_EQ(root->property("dismissals").toInt(), 1);
 }

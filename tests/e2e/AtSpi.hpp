@@ -41,6 +41,7 @@ enum class Role : unsigned {
     table = 55,
     tableCell = 56,
     entry = 79,
+    heading = 83,
 };
 
 // AT-SPI state bits (the first of the two words).

@@ -208,6 +208,24 @@ bool near(QColor a, QColor b, int tolerance) {
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+// The whole screen as the user sees it, in grey.
+QImage screen() {
+    return desktop->grab().convertToFormat(QImage::Format_Grayscale8);
+}
+
+// How much sharp detail `area` holds: the mean step between neighbouring
+// pixels of a row (0 where it is flat or smoothly shaded).
+double detail(const QImage& image, const QRect& area) {
+    double sum = 0;
+    int steps = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x < area.right(); ++x) {
+            sum += std::abs(qGray(image.pixel(x + 1, y)) - qGray(image.pixel(x, y)));
+            ++steps;
+        }
+    return steps ? sum / steps : 0;
+}
+
 // Signs up through the sign-in screen, quits with Ctrl+Q; the next start
 // opens signed in (the session is in the unlocked keyring) on the folder
 // given as its argument, with nothing selected; a rating given just before
@@ -352,8 +370,21 @@ TEST_F(Journey, RateEditApplyAndFavourite) {
     })) << "the crop drag is not in the sidecar (width before " << widthBefore << ")";
     EXPECT_GT(recorded(photo).edit->levels.exposure, 0.05) << "the crop lost the exposure";
 
-    // Apply into "edited": the written photo.
+    // Apply into "edited": the written photo. The dialog's card is of the
+    // window's translucent material: in its empty parts (right of the title,
+    // left of Cancel) the photo under it shows through, blurred.
+    const QImage under = screen();
     ASSERT_TRUE(zarid.click("Apply pending edits"));
+    const auto card = zarid.find("Apply Edits dialog, 1 image");
+    ASSERT_TRUE(card) << "no apply dialog";
+    const QImage over = screen();
+    const QRect c = card->extents;
+    QRect empty(c.left() + 140, c.top() + 20, 150, 30);
+    if (const QRect footer(c.left() + 20, c.bottom() - 48, 100, 24); detail(under, footer) > detail(under, empty))
+        empty = footer;
+    const double sharp = detail(under, empty);
+    ASSERT_GT(sharp, 5) << "nothing sharp under the card to blur";
+    EXPECT_LT(detail(over, empty), sharp / 40) << "the card does not blur the photo under it";
     ASSERT_TRUE(zarid.click("Save to edited folder"));
     ASSERT_TRUE(zarid.click("Apply", Role::pushButton));
     // The result: an alert that says so, to acknowledge.
@@ -802,6 +833,25 @@ TEST_F(Journey, SignOutThenWebSignInThroughTheBrowser) {
     Zarid zarid(*desktop);
     zarid.start({});
     ASSERT_TRUE(zarid.click("Profile settings", Role::any, 60000));
+    // "Add Camera" lays the camera picker over the account card: the part of
+    // the card left showing above the picker goes blurred and dark; Escape
+    // takes the picker away and leaves the card sharp again.
+    const auto heading = zarid.find("Account", Role::heading);
+    ASSERT_TRUE(heading) << "no account sheet";
+    const QRect band(heading->extents.center().x() - 280, heading->extents.bottom() + 30, 560, 100);
+    const QImage open = screen();
+    const double sharp = detail(open, band);
+    ASSERT_GT(sharp, 1) << "nothing sharp at the top of the account card";
+    ASSERT_TRUE(zarid.click("Add Camera", Role::pushButton));
+    ASSERT_TRUE(zarid.find("Add Camera", Role::heading)) << "no camera picker";
+    // The scrim alone would leave 0.55 of the detail.
+    EXPECT_TRUE(waitUntil([&] { return detail(screen(), band) < sharp * 0.4; }, 5000))
+        << "the account card is not blurred under the picker (" << sharp << " → "
+        << detail(screen(), band) << ")";
+    zarid.focusWindow();
+    desktop->key("Escape");
+    EXPECT_TRUE(waitUntil([&] { return detail(screen(), band) > sharp * 0.9; }, 5000))
+        << "Escape did not leave the account card";
     ASSERT_TRUE(zarid.click("Sign Out", Role::pushButton));
     ASSERT_TRUE(zarid.click("Sign in with Google", Role::pushButton, 30000));
     EXPECT_TRUE(zarid.find("Profile settings", Role::any, 30000))

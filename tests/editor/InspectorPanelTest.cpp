@@ -175,3 +175,52 @@ TEST(InspectorLogic, ResetWritesOnlyItsPanel) {
         EXPECT_EQ(s, before);
     }
 }
+
+TEST(InspectorLogic, TweenGlidesTheResetValuesAndJumpsTheRest) {
+    EditState from = everythingEdited();
+    from.crop.rotation90 = 0; // the same frame: the crop glides too
+    from.crop.flipH = false;
+    from.crop.angle = 0.1;
+    from.effectsState.grainAmount = 1; // a spring's overshoot must not take it below 0
+    EditState to = from;
+    ASSERT_TRUE(InspectorLogic::reset(InspectorPanel::light, to));
+    ASSERT_TRUE(InspectorLogic::reset(InspectorPanel::effects, to));
+    ASSERT_TRUE(InspectorLogic::reset(InspectorPanel::crop, to));
+    ASSERT_TRUE(InspectorLogic::reset(InspectorPanel::heal, to));
+
+    struct Case {
+        double progress;
+        double exposure, curveY, grain, radius, angle, cropX;
+    };
+    const Case cases[] = {
+        {0, 0.5, 0.7, 1, 80, 0.1, 10},          {0.5, 0.25, 0.6, 0.5, 47.5, 0.05, 5},
+        {1.004, 0, 0.5, 0, 15, 0, 0},           {-0.2, 0.5, 0.7, 1, 80, 0.1, 10},
+        {0.9, 0.05, 0.52, 0.1, 21.5, 0.01, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.progress);
+        const EditState s = InspectorLogic::tween(from, to, c.progress);
+        EXPECT_NEAR(s.levels.exposure, c.exposure, 1e-9);
+        EXPECT_NEAR(s.levels.manualCurve[2].y, c.curveY, 1e-9);
+        EXPECT_NEAR(s.effectsState.grainAmount, c.grain, 1e-9);
+        EXPECT_NEAR(s.healBrushRadius, c.radius, 1e-9);
+        EXPECT_NEAR(s.crop.angle, c.angle, 1e-9);
+        EXPECT_NEAR(s.crop.cropPixels.origin.x, c.cropX, 1e-9);
+        // What cannot glide is the reset's from the first frame.
+        EXPECT_TRUE(s.healState.spots.empty());
+        EXPECT_EQ(s.gridType, to.gridType);
+    }
+    // Past the end: the overshoot is held at the end value, and 1 is the reset itself.
+    EXPECT_EQ(InspectorLogic::tween(from, to, 1), to);
+    EXPECT_EQ(InspectorLogic::tween(from, to, 1.2), to);
+
+    // Another frame (a quarter turn or a flip undone): the crop lands at once.
+    EditState turned = from;
+    turned.crop.rotation90 = 1;
+    const EditState s = InspectorLogic::tween(turned, to, 0.5);
+    EXPECT_EQ(s.crop, to.crop);
+    // A curve of another length lands at once as well.
+    EditState threePoints = from;
+    threePoints.levels.manualCurve = {{0, 0.1}, {0.5, 0.6}, {1, 1}};
+    EXPECT_EQ(InspectorLogic::tween(threePoints, to, 0.5).levels.manualCurve, to.levels.manualCurve);
+}

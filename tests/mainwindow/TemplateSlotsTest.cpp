@@ -241,3 +241,44 @@ TEST_F(TemplateSlots, ACardNoLongerOfferedGivesWayToTheFirstOffered) {
 }
 
 } // namespace
+
+// The card and frame choices live in the template state, which outlasts a
+// signed-in window; signing out and in again (the window gone, a new one
+// made) starts them and the picks over, while the open photo's slots stay.
+TEST_F(TemplateSlots, ANewSignInStartsTheCardAndFrameChoicesOver) {
+    editorOnTemplates();
+    // The photos that follow the open one are in their slots first.
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return !templateState->isLoadingSlots(); }, 10000));
+    QFuture<void> done = view->pickSlotPhoto({urlOf(folder / "d.jpg")}, 2);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return done.isFinished(); }, 10000));
+    templateState->setTemplateSize(TemplateSize::story);
+    templateState->setTemplateTheme(TemplateTheme::yellow);
+    templateState->selectTemplateCard(TemplateCard{TemplateID::layout3, std::nullopt});
+    templateState->setBorderStyle("polaroid");
+    templateState->setBorderHex("D9A8A0");
+    templateState->setBorderWidth(12);
+    templateState->setLastSavedExportURL(urlOf(folder / "a_border.jpg"));
+    templateState->pressSlot(1);
+    ASSERT_FALSE(templateState->slotImage(2).isNull());
+
+    view.reset(); // signed out
+    int choiceChanges = 0, borderChanges = 0;
+    QObject::connect(templateState, &TemplateState::templateChoiceChanged, [&] { ++choiceChanges; });
+    QObject::connect(templateState, &TemplateState::borderChanged, [&] { ++borderChanges; });
+    make(); // signed in again
+
+    EXPECT_EQ(templateState->templateSize(), TemplateSize::post);
+    EXPECT_EQ(templateState->templateTheme(), TemplateTheme::white);
+    EXPECT_EQ(templateState->selectedCard(), TemplateCard{});
+    EXPECT_EQ(templateState->selectedCameraColor(), std::nullopt);
+    EXPECT_EQ(templateState->borderState(), BorderState{});
+    EXPECT_TRUE(templateState->lastSavedExportURL().isEmpty());
+    EXPECT_EQ(templateState->editingSlotIndex(), -1);
+    EXPECT_TRUE(templateState->slot1Override().isNull());
+    EXPECT_GT(choiceChanges, 0);
+    EXPECT_EQ(borderChanges, 1);
+    // The open photo's own slots are not a choice: the photos that follow it stay.
+    EXPECT_FALSE(templateState->slotImage(1).isNull());
+    EXPECT_FALSE(templateState->slotImage(2).isNull());
+    EXPECT_EQ(view->templateSlotSourceURL(2), folder / "c.jpg");
+}

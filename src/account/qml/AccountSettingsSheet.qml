@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Zarid.Ui
 import Zarid.Recipes
 import Zarid.Account
@@ -22,6 +23,8 @@ ModalOverlay {
     property Item blurSource: null
 
     accessibilityLabel: "Account"
+    // The window blurs and dims itself behind its sheets.
+    dimsBackdrop: false
 
     AccountSettingsModel {
         id: settings
@@ -164,8 +167,17 @@ ModalOverlay {
 
     Item {
         id: sheetFrame
+        objectName: "accountCard"
         width: 640
         height: 680
+
+        // Under the camera picker the card is blurred (radius 8, where the
+        // scene graph runs effects) beneath a rounded scrim; both come and
+        // go together in 0.14 s.
+        property real coverBlur: root.showCameraPicker ? 8 : 0
+        Behavior on coverBlur { NumberAnimation { duration: 140; easing: Theme.easeOutCurve } }
+        layer.enabled: Theme.effectsAvailable && coverBlur > 0
+        layer.effect: FastBlur { radius: sheetFrame.coverBlur }
 
         Item { id: focusSink; objectName: "focusSink" }
 
@@ -737,6 +749,14 @@ ModalOverlay {
                 onConfirm: settings.confirmDeleteAccount()
             }
         }
+    }
+
+    ScrimBackground {
+        objectName: "pickerCoverScrim"
+        anchors.fill: sheetFrame
+        presented: root.showCameraPicker
+        cornerRadius: 14
+        fadeDuration: 140
     }
 
     // The crop of a picked avatar, over the window (not inside the card).

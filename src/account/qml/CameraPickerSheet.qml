@@ -19,6 +19,8 @@ ModalOverlay {
     signal cancel()
 
     accessibilityLabel: "Add Camera"
+    // The window blurs and dims itself behind its sheets.
+    dimsBackdrop: false
 
     CameraPickerModel {
         id: cameraPicks

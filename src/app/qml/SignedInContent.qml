@@ -11,8 +11,8 @@ import Zarid.Shell
 
 // What the window shows while someone is signed in (the sign-in gate
 // creates it anew at each sign-in, and the main window's state with it):
-// the main window (with its sheets, alerts and dialogs), and the keyboard
-// shortcut overlay above everything.
+// the main window (with its sheets, alerts and dialogs), and over its
+// content the own public profile page and the keyboard shortcut overlay.
 Item {
     id: signedIn
 
@@ -44,9 +44,11 @@ Item {
         }
         Component.onCompleted: forceActiveFocus()
     }
-    // The signed-in user's own public profile, over the library.
+    // The signed-in user's own public profile, over the library and under
+    // the main window's sheets and dialogs.
     ZaridButton {
         objectName: "profileButton"
+        parent: mainWindow.contentOverlay
         x: 20
         y: 6 + 8
         visible: !profilePage.active && signedIn.state.viewMode === "library" && !signedIn.state.isModalPresented
@@ -57,6 +59,7 @@ Item {
     }
     BackButton {
         objectName: "profileBackButton"
+        parent: mainWindow.contentOverlay
         x: 20
         y: 6 + 1
         visible: profilePage.active
@@ -64,6 +67,7 @@ Item {
     }
     Loader {
         id: profilePage
+        parent: mainWindow.contentOverlay
         anchors.fill: parent
         anchors.topMargin: 46
         active: false
@@ -82,9 +86,12 @@ Item {
         }
     }
 
-    // ? shows and hides it, Escape hides it (the main window's keys).
+    // ? shows and hides it, Escape hides it (the main window's keys). Over
+    // the column and the profile page, under the sheets, alerts and dialogs
+    // (a result that comes in while it is up lies above it).
     KeyboardShortcutOverlay {
         objectName: "shortcutOverlay"
+        parent: mainWindow.contentOverlay
         isPresented: signedIn.state.showShortcutOverlay
         onDismiss: signedIn.state.dismissShortcutOverlay()
     }

@@ -98,10 +98,11 @@ Item {
             background: Item {}
         }
 
+        // Two lines of the mono face, 2 points apart.
         Column {
             objectName: "applyBarStatus"
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 0
+            spacing: 2
 
             ApplyingIndicator {
                 objectName: "applyingIndicator"

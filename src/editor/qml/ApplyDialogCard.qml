@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Zarid.Ui
 
-// The card of the apply dialogs: padding 20, a fixed width, a rounded
-// rectangle of radius 14 in #232323 at 0.85 with a #484848 hairline. A title
+// The card of the apply dialogs: padding 20, a fixed width, the cards'
+// translucent material (the blurred window under #232323 at 0.85, a #484848
+// hairline, radius 14). A title
 // over a subtitle row (`subtitleContent`), the options (`options`), then
 // Cancel (Escape) and Apply (Return) at the right, 20 apart.
 FocusScope {
@@ -13,6 +14,8 @@ FocusScope {
     property string accessibleName
     default property alias options: optionColumn.data
     property alias subtitleContent: subtitleRow.data
+    // The window behind the card, blurred under it like the other maintenance cards.
+    property Item blurSource: null
     signal cancelRequested()
     signal applyRequested()
 
@@ -23,22 +26,7 @@ FocusScope {
     Accessible.role: Accessible.Dialog
     Accessible.name: accessibleName
 
-    Rectangle {
-        objectName: "cardFill"
-        anchors.fill: parent
-        radius: 14
-        color: Theme.gray232323
-        opacity: 0.85
-    }
-    Rectangle {
-        objectName: "cardBorder"
-        x: -0.5; y: -0.5
-        width: parent.width + 1; height: parent.height + 1
-        radius: 14.5
-        color: "transparent"
-        border.width: 1
-        border.color: Theme.gray484848
-    }
+    CardMaterial { blurSource: root.blurSource }
 
     ColumnLayout {
         id: content

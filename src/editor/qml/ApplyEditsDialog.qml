@@ -9,6 +9,8 @@ ModalOverlay {
     id: root
 
     required property ApplyEditsDialogViewModel viewModel
+    // The window behind, blurred under the card.
+    property Item blurSource: null
 
     dismissible: true
     accessibilityLabel: qsTr("Close Apply Edits")
@@ -16,6 +18,7 @@ ModalOverlay {
 
     ApplyDialogCard {
         objectName: "applyEditsCard"
+        blurSource: root.blurSource
         width: 320
         title: qsTr("Apply Edits")
         accessibleName: root.viewModel.accessibilityLabel

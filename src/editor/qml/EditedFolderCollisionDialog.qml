@@ -9,6 +9,8 @@ ModalOverlay {
     id: root
 
     required property EditedFolderCollisionDialogViewModel viewModel
+    // The window behind, blurred under the card.
+    property Item blurSource: null
 
     dismissible: true
     accessibilityLabel: qsTr("Close folder choice")
@@ -16,6 +18,7 @@ ModalOverlay {
 
     ApplyDialogCard {
         objectName: "collisionCard"
+        blurSource: root.blurSource
         width: 360
         title: qsTr("Folder exists")
         accessibleName: root.viewModel.accessibilityLabel

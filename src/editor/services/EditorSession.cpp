@@ -11,6 +11,7 @@
 #include "editor/AspectPresetGroups.hpp"
 #include "editor/CropCommands.hpp"
 #include "editor/HealEngine.hpp"
+#include "editor/InspectorLogic.hpp"
 #include "editor/services/EditorCommands.hpp"
 #include "platform/ReduceMotion.hpp"
 
@@ -60,6 +61,22 @@ EditorSession::EditorSession(QObject* parent) : QObject(parent), reduceMotion_(R
         setEditState(straightenTarget_);
         animationWriting_ = false;
     });
+    resetAnimation_.setObjectName(QStringLiteral("resetSpring"));
+    resetAnimation_.setDuration(0);
+    resetAnimation_.setStartValue(0.0);
+    resetAnimation_.setEndValue(1.0);
+    connect(&resetAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (resetAnimation_.state() != QAbstractAnimation::Running) return;
+        const bool last = resetAnimation_.currentTime() >= resetAnimation_.duration();
+        animationWriting_ = true;
+        setEditState(last ? resetTarget_ : InspectorLogic::tween(resetFrom_, resetTarget_, value.toDouble()));
+        animationWriting_ = false;
+    });
+    connect(&resetAnimation_, &QAbstractAnimation::finished, this, [this] {
+        animationWriting_ = true;
+        setEditState(resetTarget_);
+        animationWriting_ = false;
+    });
     healPreviewPool_.setMaxThreadCount(1);
     lastShowHealOverlay_ = showHealOverlay();
     connect(this, &EditorSession::editStateChanged, this, &EditorSession::onEditStateChanged);
@@ -79,17 +96,21 @@ void EditorSession::setEditState(const EditState& state) {
     // Another write (a drag, the slider, undo, another photo) takes over
     // from a running auto-straighten animation.
     if (!animationWriting_ && straightenAnimation_.state() == QAbstractAnimation::Running) straightenAnimation_.stop();
+    // A whole edit written from outside replaces a gliding reset.
+    if (!animationWriting_ && isResetGliding()) resetAnimation_.stop();
     if (state == editState_) return;
     editState_ = state;
     emit editStateChanged();
 }
 
 void EditorSession::recordUndoSnapshot() {
+    landReset();
     setCropCommitted(false);
     undo_.record(editState_);
 }
 
 bool EditorSession::undo() {
+    landReset();
     auto back = undo_.undo(editState_);
     if (!back) return false;
     undo_.setRestoring(true);
@@ -99,6 +120,7 @@ bool EditorSession::undo() {
 }
 
 bool EditorSession::redo() {
+    landReset();
     auto forward = undo_.redo(editState_);
     if (!forward) return false;
     undo_.setRestoring(true);
@@ -145,6 +167,7 @@ void EditorSession::setReduceMotion(bool reduce) {
     if (reduce == reduceMotion_) return;
     reduceMotion_ = reduce;
     if (reduce && isViewEasing()) setView(view_);
+    if (reduce) landReset();
     emit reduceMotionChanged();
 }
 
@@ -235,6 +258,7 @@ void EditorSession::rotateClockwise() { rotate(true); }
 void EditorSession::rotateCounterClockwise() { rotate(false); }
 
 void EditorSession::setStraightenDegrees(double degrees) {
+    landReset();
     EditState next = editState_;
     next.crop.setStraightenDegrees(degrees);
     setEditState(next);
@@ -273,12 +297,14 @@ void EditorSession::toggleFlipV() {
 }
 
 void EditorSession::toggleAspectLock() {
+    landReset();
     EditState next = editState_;
     next.crop.aspectLocked = !next.crop.aspectLocked;
     setEditState(next);
 }
 
 void EditorSession::setGridType(GridType type) {
+    landReset();
     EditState next = editState_;
     next.gridType = type;
     setEditState(next);
@@ -350,6 +376,7 @@ bool EditorSession::cropIsLandscape() const { return CropCommands::isLandscape(e
 bool EditorSession::canSwapOrientation() const { return CropCommands::canSwapOrientation(editState_.crop.aspect); }
 
 void EditorSession::setLevel() {
+    landReset();
     if (editState_.crop.angle == 0) return;
     // Exactly level: write the angle itself, not through the 1e-6 rad
     // change threshold of the crop state.

@@ -263,6 +263,16 @@ public:
     // Reset of the footer: one snapshot, then the panel's part of the edit
     // rewritten. Nothing (false) when the panel has nothing to reset.
     Q_INVOKABLE bool resetActivePanel();
+    // The spring the footer's Reset and the curve's reset glide on (the
+    // application gives the theme's panel spring). The reset's snapshot is
+    // taken at the press; the edit then moves from where it was to the
+    // reset frame by frame (InspectorLogic::tween) and ends exactly on it.
+    // Without a duration, or while reduceMotion, a reset lands at once. Any
+    // other change of the edit made through the session (a slider, undo, a
+    // crop button) lands a gliding reset first; a whole new edit (another
+    // photo) stops it.
+    void setResetSpring(int durationMs, const QEasingCurve& easing);
+    bool isResetGliding() const { return resetAnimation_.state() == QAbstractAnimation::Running; }
 
     QVariantMap lightValues() const;
     // A slider's write; no snapshot (the gesture's start records it). An
@@ -331,6 +341,10 @@ private:
     void animateStraightenTo(const EditState& target);
     void setHealPreview(std::shared_ptr<const Rgba8Image> image);
     void setHealSearching(bool on);
+    // A reset's end: glides there on the reset spring, or writes it at once.
+    void glideTo(const EditState& target);
+    // A gliding reset jumps to its end.
+    void landReset();
 
     EditState editState_;
     UndoHistory undo_;
@@ -384,6 +398,9 @@ private:
     ViewTransform displayedView_;
     ViewTransform viewEaseFrom_;
     QVariantAnimation viewAnimation_{this}; // objectName "viewEase" (tests set its time)
+    QVariantAnimation resetAnimation_{this}; // 0 ... 1 on the reset spring; objectName "resetSpring"
+    EditState resetFrom_;
+    EditState resetTarget_;
     bool reduceMotion_ = false;
 };
 

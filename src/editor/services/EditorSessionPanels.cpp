@@ -10,6 +10,7 @@
 #include "editor/LightSliderRows.hpp"
 
 #include <QPointF>
+#include <algorithm>
 #include <cmath>
 
 namespace zarid {
@@ -40,6 +41,7 @@ void EditorSession::updatePanelHasChanges() {
 bool EditorSession::activePanelHasChanges() const { return InspectorLogic::hasChanges(activePanel_, editState_); }
 
 bool EditorSession::editWith(bool undoable, const std::function<bool(EditState&)>& change) {
+    landReset();
     EditState next = editState_;
     if (!change(next)) return false;
     if (undoable) recordUndoSnapshot();
@@ -47,9 +49,39 @@ bool EditorSession::editWith(bool undoable, const std::function<bool(EditState&)
     return true;
 }
 
+void EditorSession::setResetSpring(int durationMs, const QEasingCurve& easing) {
+    resetAnimation_.setDuration(std::max(durationMs, 0));
+    resetAnimation_.setEasingCurve(easing);
+}
+
+void EditorSession::glideTo(const EditState& target) {
+    straightenAnimation_.stop();
+    resetAnimation_.stop();
+    if (reduceMotion_ || resetAnimation_.duration() == 0 || target == editState_) {
+        setEditState(target);
+        return;
+    }
+    resetFrom_ = editState_;
+    resetTarget_ = target;
+    resetAnimation_.start();
+}
+
+void EditorSession::landReset() {
+    if (!isResetGliding()) return;
+    resetAnimation_.stop();
+    animationWriting_ = true;
+    setEditState(resetTarget_);
+    animationWriting_ = false;
+}
+
 bool EditorSession::resetActivePanel() {
+    landReset();
     if (!activePanelHasChanges()) return false;
-    return editWith(true, [&](EditState& e) { return InspectorLogic::reset(activePanel_, e); });
+    EditState next = editState_;
+    if (!InspectorLogic::reset(activePanel_, next)) return false;
+    recordUndoSnapshot();
+    glideTo(next);
+    return true;
 }
 
 QVariantMap EditorSession::lightValues() const {
@@ -89,11 +121,13 @@ void EditorSession::setManualCurve(const QVariantList& points) {
 }
 
 bool EditorSession::resetToneCurve() {
-    return editWith(true, [](EditState& e) {
-        if (!e.levels.isCurveModified()) return false;
-        e.levels.manualCurve = LevelsState::identityCurve();
-        return true;
-    });
+    landReset();
+    if (!editState_.levels.isCurveModified()) return false;
+    EditState next = editState_;
+    next.levels.manualCurve = LevelsState::identityCurve();
+    recordUndoSnapshot();
+    glideTo(next);
+    return true;
 }
 
 QVariantMap EditorSession::effectValues() const {

@@ -20,20 +20,7 @@ FocusScope {
     focus: true
     Accessible.role: Accessible.Dialog
 
-    Rectangle {
-        anchors.fill: parent
-        radius: 14
-        color: Theme.gray232323
-        opacity: 0.85
-    }
-    Rectangle {
-        x: -0.5; y: -0.5
-        width: parent.width + 1; height: parent.height + 1
-        radius: 14.5
-        color: "transparent"
-        border.width: 1
-        border.color: Theme.gray484848
-    }
+    CardMaterial {}
     Column {
         id: column
         x: 20; y: 20

@@ -26,27 +26,7 @@ FocusScope {
     Accessible.role: Accessible.Dialog
     Accessible.name: accessibleName
 
-    Loader {
-        anchors.fill: parent
-        active: Theme.effectsAvailable && root.blurSource !== null
-        sourceComponent: BackdropBlur { cornerRadius: 14; sourceItem: root.blurSource }
-    }
-    Rectangle {
-        anchors.fill: parent
-        radius: 14
-        color: Theme.gray232323
-        opacity: 0.85
-    }
-    Rectangle {
-        x: -0.5
-        y: -0.5
-        width: root.width + 1
-        height: root.height + 1
-        radius: 14.5
-        color: "transparent"
-        border.width: 1
-        border.color: Theme.gray484848
-    }
+    CardMaterial { blurSource: root.blurSource }
     // Clicks on the card stay on the card.
     MouseArea {
         anchors.fill: parent

@@ -72,6 +72,11 @@ AlertContent DialogHostModel::currentDialogAlert() const {
 QVariantList DialogHostModel::alertButtons() const { return buttonList(currentAlert()); }
 QVariantList DialogHostModel::dialogButtons() const { return buttonList(currentDialogAlert()); }
 
+int DialogHostModel::layerZ(const QString& name) const {
+    const auto layer = windowLayerNamed(name.toStdString());
+    return layer ? windowLayerZ(*layer) : 0;
+}
+
 void DialogHostModel::pressAlertButton(int index) {
     switch (dueConfirmationAlert(state_)) {
     case ConfirmationAlert::deleteImages:

@@ -68,6 +68,10 @@ public:
     QVariantList dialogButtons() const;
     bool isPresented() const { return isAnyAlertOrDialogPresent(state_); }
 
+    // The z of a window layer by its name ("accountSheet", "dialog", …; see
+    // WindowLayer): the view stacks its layers by it. 0 for another name.
+    Q_INVOKABLE int layerZ(const QString& name) const;
+
     // The button at `index` of the showing alert; nothing when out of range.
     Q_INVOKABLE void pressAlertButton(int index);
     Q_INVOKABLE void pressDialogButton(int index);

@@ -1,5 +1,7 @@
 #include "mainwindow/handlers/DialogLayers.hpp"
 
+#include <algorithm>
+
 namespace zarid::mainwindow {
 
 namespace {
@@ -133,6 +135,59 @@ bool isAnyAlertOrDialogPresent(const DialogState& s) {
            s.showCollisionAlert || s.showApplyErrorAlert || s.showApplyCompleteAlert || s.showResumeAlert ||
            s.folderPendingDelete || s.newSubfolderParent || s.pendingSubfolderAction || s.splitRecovery ||
            s.splitByDateTarget || s.downloadTarget;
+}
+
+const std::vector<WindowLayer>& windowLayerOrder() {
+    static const std::vector<WindowLayer> order{
+        WindowLayer::content,     WindowLayer::sheetBackdrop, WindowLayer::accountSheet,
+        WindowLayer::cameraPicker, WindowLayer::slotPicker,   WindowLayer::recipeEditor,
+        WindowLayer::confirmationAlert, WindowLayer::dialog,  WindowLayer::libraryFeedback,
+    };
+    return order;
+}
+
+int windowLayerZ(WindowLayer layer) {
+    const auto& order = windowLayerOrder();
+    return int(std::find(order.begin(), order.end(), layer) - order.begin());
+}
+
+const char* windowLayerName(WindowLayer layer) {
+    switch (layer) {
+    case WindowLayer::content: return "content";
+    case WindowLayer::sheetBackdrop: return "sheetBackdrop";
+    case WindowLayer::accountSheet: return "accountSheet";
+    case WindowLayer::cameraPicker: return "cameraPicker";
+    case WindowLayer::slotPicker: return "slotPicker";
+    case WindowLayer::recipeEditor: return "recipeEditor";
+    case WindowLayer::confirmationAlert: return "confirmationAlert";
+    case WindowLayer::dialog: return "dialog";
+    case WindowLayer::libraryFeedback: return "libraryFeedback";
+    }
+    return "";
+}
+
+std::optional<WindowLayer> windowLayerNamed(std::string_view name) {
+    for (WindowLayer layer : windowLayerOrder())
+        if (name == windowLayerName(layer)) return layer;
+    return std::nullopt;
+}
+
+std::vector<WindowLayer> presentedSheets(const SheetPresence& p) {
+    std::vector<WindowLayer> up;
+    for (WindowLayer layer : windowLayerOrder()) {
+        const bool shown = (layer == WindowLayer::accountSheet && p.account) ||
+                           (layer == WindowLayer::cameraPicker && p.cameraPicker) ||
+                           (layer == WindowLayer::slotPicker && p.slotPicker) ||
+                           (layer == WindowLayer::recipeEditor && p.recipeEditor);
+        if (shown) up.push_back(layer);
+    }
+    return up;
+}
+
+std::optional<WindowLayer> topmostSheet(const SheetPresence& presence) {
+    const auto up = presentedSheets(presence);
+    if (up.empty()) return std::nullopt;
+    return up.back();
 }
 
 } // namespace zarid::mainwindow

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mainwindow/handlers/DialogState.hpp"
@@ -78,5 +79,44 @@ const char* dialogRowName(DialogRow row);
 
 // Any alert or dialog of the two layers is due (the key layer stands still).
 bool isAnyAlertOrDialogPresent(const DialogState& state);
+
+// ---- Window layers ----
+
+// What the main window lays over its content, bottom to top: each layer
+// covers every one before it. The sheets bring their own click-catching
+// scrim over the blurred, dimmed window; a confirmation raised while a sheet
+// is up lies above it, a dialog above an alert, the add-to-recipe feedback
+// above everything.
+enum class WindowLayer {
+    content,           // the toolbar and the column of the mode
+    sheetBackdrop,     // the blur and dim behind the sheets
+    accountSheet,
+    cameraPicker,      // above the account sheet it was opened from
+    slotPicker,        // the template slot's photo picker (editor)
+    recipeEditor,      // above every other sheet
+    confirmationAlert, // delete, non-editable file, reset
+    dialog,            // the dialog layer: its dialogs and its alerts
+    libraryFeedback,   // the add-to-recipe toast, photo mismatch, upload error
+};
+
+// Bottom to top.
+const std::vector<WindowLayer>& windowLayerOrder();
+// The layer's place in that order (the view's z), 0 at the bottom.
+int windowLayerZ(WindowLayer layer);
+// "accountSheet", … for the view; none for another name.
+const char* windowLayerName(WindowLayer layer);
+std::optional<WindowLayer> windowLayerNamed(std::string_view name);
+
+// Which of the window's sheets are up.
+struct SheetPresence {
+    bool account = false;
+    bool cameraPicker = false;
+    bool slotPicker = false;
+    bool recipeEditor = false;
+};
+// The sheets that are up, bottom to top.
+std::vector<WindowLayer> presentedSheets(const SheetPresence& presence);
+// The sheet drawn on top, which Escape closes; none without a sheet.
+std::optional<WindowLayer> topmostSheet(const SheetPresence& presence);
 
 } // namespace zarid::mainwindow

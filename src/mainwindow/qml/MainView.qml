@@ -8,8 +8,8 @@ import Zarid.MainWindow
 
 // The signed-in main window: a 6-point strip, the toolbar and the one
 // column of the current mode, on the window background. Keys that the
-// focused controls leave go to the window's state. While the account sheet
-// or the camera picker is up, everything under them is blurred and dimmed.
+// focused controls leave go to the window's state. While a sheet is up,
+// everything under it is blurred and dimmed.
 FocusScope {
     id: root
 
@@ -25,6 +25,8 @@ FocusScope {
     property var recipeStore: null
     // The recipes mode's camera workspace pill, from the window's host.
     property Component cameraPill: null
+    // Where the signed-in content lays its page over the mode column.
+    property alias contentOverlay: contentOverlay
 
     focus: true
 
@@ -109,34 +111,86 @@ FocusScope {
                 }
             }
         }
+
+        // What the signed-in content lays over the mode column (the user's
+        // own public profile page): part of the content, so blurred and
+        // covered by the sheets, alerts and dialogs like the column.
+        Item {
+            id: contentOverlay
+            objectName: "contentOverlay"
+            anchors.fill: parent
+        }
     }
+
+    // The layers over the content, stacked by the window's layer order
+    // (bottom to top: the sheet backdrop; the account sheet, the camera
+    // picker, the template slot's picker, the recipe editor; the
+    // confirmation alerts; the dialog layer; the add-to-recipe feedback).
+    function layerZ(name) { return root.mainView.dialogHost.layerZ(name) }
 
     // The backdrop of the sheets: the window blurred (where the scene graph
     // runs effects) under the scrim.
-    Loader {
-        objectName: "sheetBlur"
+    Item {
+        objectName: "sheetBackdrop"
         anchors.fill: parent
-        active: Theme.effectsAvailable && root.mainView.isSheetPresented
-        sourceComponent: FastBlur {
-            source: content
-            radius: 8
+        z: root.layerZ("sheetBackdrop")
+        Loader {
+            objectName: "sheetBlur"
+            anchors.fill: parent
+            active: Theme.effectsAvailable && root.mainView.isSheetPresented
+            sourceComponent: FastBlur {
+                source: content
+                radius: 8
+            }
+        }
+        Rectangle {
+            objectName: "sheetScrim"
+            anchors.fill: parent
+            color: Theme.scrim
+            visible: opacity > 0
+            opacity: root.mainView.isSheetPresented ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 140; easing.type: Easing.OutQuad } }
         }
     }
-    Rectangle {
-        objectName: "sheetScrim"
-        anchors.fill: parent
-        color: Theme.scrim
-        visible: opacity > 0
-        opacity: root.mainView.isSheetPresented ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 140; easing.type: Easing.OutQuad } }
-    }
 
-    // The sheet layer, bottom to top: the recipe editor (laid here by the
-    // recipes column), the template slot's photo picker, account, camera picker.
-    Item {
-        id: recipeSheetHost
-        objectName: "recipeSheetHost"
+    // The sheets. The recipes column lays the recipe editor into its host.
+    Loader {
+        id: accountSheet
+        objectName: "accountSheetLayer"
         anchors.fill: parent
+        z: root.layerZ("accountSheet")
+        active: root.mainView.showProfile && root.authService !== null
+        sourceComponent: AccountSettingsSheet {
+            id: accountSheetItem
+            objectName: "accountSheet"
+            authService: root.authService
+            profileService: root.profileService
+            blurSource: content
+            onShowCameraPickerChanged: root.mainView.showCameraPicker = showCameraPicker
+            onDismiss: root.mainView.showProfile = false
+            // "Add Camera" sets the sheet's flag itself, which would end a
+            // plain binding: the window's flag reaches it through a Binding
+            // that lasts, so the picker's closing uncovers the card.
+            Binding {
+                target: accountSheetItem
+                property: "showCameraPicker"
+                value: root.mainView.showCameraPicker
+            }
+        }
+    }
+    Loader {
+        objectName: "cameraPickerLayer"
+        anchors.fill: parent
+        z: root.layerZ("cameraPicker")
+        active: root.mainView.showCameraPicker && root.profileService !== null
+        sourceComponent: CameraPickerSheet {
+            objectName: "cameraPicker"
+            profileService: root.profileService
+            initialSelection: root.profileService.cameras
+            initialColors: root.profileService.cameraColors
+            onSaved: root.mainView.showCameraPicker = false
+            onCancel: root.mainView.showCameraPicker = false
+        }
     }
     // The template slot's photo picker (editor mode): one sheet per opening,
     // handed its model once at creation.
@@ -144,6 +198,7 @@ FocusScope {
         id: slotPickerLoader
         objectName: "slotPickerLoader"
         anchors.fill: parent
+        z: root.layerZ("slotPicker")
         function follow() {
             source = ""
             if (root.mainView.slotPicker !== null)
@@ -156,111 +211,111 @@ FocusScope {
         }
         onLoaded: item.objectName = "slotPickerSheet"
     }
-    Loader {
-        id: accountSheet
+    Item {
+        id: recipeSheetHost
+        objectName: "recipeSheetHost"
         anchors.fill: parent
-        active: root.mainView.showProfile && root.authService !== null
-        sourceComponent: AccountSettingsSheet {
-            objectName: "accountSheet"
-            authService: root.authService
-            profileService: root.profileService
-            blurSource: content
-            showCameraPicker: root.mainView.showCameraPicker
-            onShowCameraPickerChanged: root.mainView.showCameraPicker = showCameraPicker
-            onDismiss: root.mainView.showProfile = false
-        }
-    }
-    Loader {
-        anchors.fill: parent
-        active: root.mainView.showCameraPicker && root.profileService !== null
-        sourceComponent: CameraPickerSheet {
-            objectName: "cameraPicker"
-            profileService: root.profileService
-            initialSelection: root.profileService.cameras
-            initialColors: root.profileService.cameraColors
-            onSaved: root.mainView.showCameraPicker = false
-            onCancel: root.mainView.showCameraPicker = false
-        }
+        z: root.layerZ("recipeEditor")
     }
 
-    // The dialog layer's own dialogs, by the row that is due.
-    Loader {
-        anchors.fill: parent
-        active: root.mainView.dialogHost.dialogRow === "applyEdits" && root.mainView.applyDialog !== null
-        sourceComponent: ApplyEditsDialog {
-            objectName: "applyEditsDialog"
-            viewModel: root.mainView.applyDialog
-        }
-    }
-    Loader {
-        anchors.fill: parent
-        active: root.mainView.dialogHost.dialogRow === "folderCollision" && root.mainView.collisionDialog !== null
-        sourceComponent: EditedFolderCollisionDialog {
-            objectName: "collisionDialog"
-            viewModel: root.mainView.collisionDialog
-        }
-    }
-    Loader {
-        anchors.fill: parent
-        active: root.mainView.dialogHost.dialogRow === "deleteFolder"
-        sourceComponent: DeleteFolderConfirmDialog {
-            objectName: "deleteFolderDialog"
-            folderName: root.mainView.folderPendingDeleteName()
-            photoCount: root.mainView.folderPendingDeletePhotoCount()
-            onCancel: root.mainView.cancelFolderDelete()
-            onConfirm: root.mainView.confirmFolderDelete()
-        }
-    }
-    Loader {
-        anchors.fill: parent
-        active: root.mainView.dialogHost.dialogRow === "splitRecovery" && root.mainView.recoveryDialog !== null
-        sourceComponent: SplitRecoveryDialog {
-            objectName: "windowSplitRecoveryDialog"
-            viewModel: root.mainView.recoveryDialog
-            blurSource: content
-        }
-    }
-    Loader {
-        anchors.fill: parent
-        active: root.mainView.dialogHost.dialogRow === "newSubfolder"
-                || root.mainView.dialogHost.dialogRow === "subfolderForPhotos"
-        sourceComponent: NewSubfolderDialog {
-            objectName: "newSubfolderDialog"
-            parentPath: root.mainView.newSubfolderParent
-            onCancel: root.mainView.cancelNewSubfolder()
-            onCreate: (name) => root.mainView.createNewSubfolder(name)
-        }
-    }
-    Loader {
-        anchors.fill: parent
-        active: root.mainView.dialogHost.dialogRow === "splitByDate" && root.mainView.splitDialog !== null
-        sourceComponent: SplitByDateDialog {
-            objectName: "splitByDateDialog"
-            viewModel: root.mainView.splitDialog
-            blurSource: content
-        }
-    }
-    Loader {
-        anchors.fill: parent
-        active: root.mainView.dialogHost.dialogRow === "download" && root.mainView.downloadDialog !== null
-        sourceComponent: DownloadFromiCloudDialog {
-            objectName: "downloadDialog"
-            viewModel: root.mainView.downloadDialog
-            blurSource: content
-        }
-    }
-    // The confirmation alerts and the dialog layer's alerts.
+    // The confirmation alerts (delete, non-editable file, reset).
     WindowAlertLayer {
         objectName: "windowAlertLayer"
         anchors.fill: parent
+        z: root.layerZ("confirmationAlert")
         host: root.mainView.dialogHost
         blurSource: content
+        showsDialogAlerts: false
+    }
+
+    // The dialog layer: the dialog of the row that is due, or its alert.
+    Item {
+        objectName: "dialogLayer"
+        anchors.fill: parent
+        z: root.layerZ("dialog")
+
+        Loader {
+            anchors.fill: parent
+            active: root.mainView.dialogHost.dialogRow === "applyEdits" && root.mainView.applyDialog !== null
+            sourceComponent: ApplyEditsDialog {
+                objectName: "applyEditsDialog"
+                viewModel: root.mainView.applyDialog
+                blurSource: content
+            }
+        }
+        Loader {
+            anchors.fill: parent
+            active: root.mainView.dialogHost.dialogRow === "folderCollision" && root.mainView.collisionDialog !== null
+            sourceComponent: EditedFolderCollisionDialog {
+                objectName: "collisionDialog"
+                viewModel: root.mainView.collisionDialog
+                blurSource: content
+            }
+        }
+        Loader {
+            anchors.fill: parent
+            active: root.mainView.dialogHost.dialogRow === "deleteFolder"
+            sourceComponent: DeleteFolderConfirmDialog {
+                objectName: "deleteFolderDialog"
+                folderName: root.mainView.folderPendingDeleteName()
+                photoCount: root.mainView.folderPendingDeletePhotoCount()
+                onCancel: root.mainView.cancelFolderDelete()
+                onConfirm: root.mainView.confirmFolderDelete()
+            }
+        }
+        Loader {
+            anchors.fill: parent
+            active: root.mainView.dialogHost.dialogRow === "splitRecovery" && root.mainView.recoveryDialog !== null
+            sourceComponent: SplitRecoveryDialog {
+                objectName: "windowSplitRecoveryDialog"
+                viewModel: root.mainView.recoveryDialog
+                blurSource: content
+            }
+        }
+        Loader {
+            anchors.fill: parent
+            active: root.mainView.dialogHost.dialogRow === "newSubfolder"
+                    || root.mainView.dialogHost.dialogRow === "subfolderForPhotos"
+            sourceComponent: NewSubfolderDialog {
+                objectName: "newSubfolderDialog"
+                parentPath: root.mainView.newSubfolderParent
+                onCancel: root.mainView.cancelNewSubfolder()
+                onCreate: (name) => root.mainView.createNewSubfolder(name)
+            }
+        }
+        Loader {
+            anchors.fill: parent
+            active: root.mainView.dialogHost.dialogRow === "splitByDate" && root.mainView.splitDialog !== null
+            sourceComponent: SplitByDateDialog {
+                objectName: "splitByDateDialog"
+                viewModel: root.mainView.splitDialog
+                blurSource: content
+            }
+        }
+        Loader {
+            anchors.fill: parent
+            active: root.mainView.dialogHost.dialogRow === "download" && root.mainView.downloadDialog !== null
+            sourceComponent: DownloadFromiCloudDialog {
+                objectName: "downloadDialog"
+                viewModel: root.mainView.downloadDialog
+                blurSource: content
+            }
+        }
+        // The layer's alerts (the apply error, its result, the interrupted apply).
+        WindowAlertLayer {
+            objectName: "dialogAlertLayer"
+            anchors.fill: parent
+            host: root.mainView.dialogHost
+            blurSource: content
+            showsConfirmation: false
+        }
     }
 
     // The add-to-recipe feedback, above everything.
     LibraryFeedbackLayer {
         objectName: "libraryFeedbackLayer"
         anchors.fill: parent
+        z: root.layerZ("libraryFeedback")
         mainView: root.mainView
     }
 }

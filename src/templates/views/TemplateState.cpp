@@ -105,6 +105,24 @@ void TemplateState::recomputeCards() {
 
 // ---- Frame ----
 
+void TemplateState::startOver() {
+    setChoice(TemplateSize::post, TemplateCard{});
+    setTemplateTheme(TemplateTheme::white);
+    if (!(border_ == BorderState{})) {
+        border_ = BorderState{};
+        emit borderChanged();
+    }
+    bool picked = slot2OverrideMetadata_.has_value();
+    for (CardImage& image : overrides_) {
+        picked = picked || !image.isNull();
+        image = {};
+    }
+    slot2OverrideMetadata_.reset();
+    if (picked) bumpContent();
+    clearEditingSlot();
+    setLastSavedExportURL({});
+}
+
 void TemplateState::setBorderStyle(const QString& text) {
     const auto style = borderStyleFromRaw(text.toStdString());
     if (!style || *style == border_.style) return;

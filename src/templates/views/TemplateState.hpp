@@ -6,7 +6,8 @@
 // until then it loads its own slots: slot 1 is the open photo, slots 2–4 the
 // photos that follow it in the filtered listing (wrapping) as large
 // thumbnails, slot 2 with its metadata; reloaded per opened photo, stale
-// results dropped. For the open photo's camera body it asks the camera-body
+// results dropped. The choices and the frame last as long as one main
+// window: each new one starts them over (startOver). For the open photo's camera body it asks the camera-body
 // loader for one colour after another and keeps each picture by colour id;
 // the camera collage of a colour draws that colour's picture.
 #include <QImage>
@@ -148,6 +149,12 @@ public:
     void setLastSavedExportURL(const QUrl& url);
     QString lastSavedExportName() const;
     Q_INVOKABLE void clearLastSavedExport() { setLastSavedExportURL({}); }
+
+    // A new main window (a new sign-in) starts from the defaults: post,
+    // white, layout1 without a camera colour, no frame (white, 5 %), no
+    // picked slot photos, no slot being picked and no last export. What
+    // follows the open photo (its slots, metadata, caption) stays.
+    void startOver();
 
     // Restarts the slot load for the document's current photo.
     void reloadSlots();

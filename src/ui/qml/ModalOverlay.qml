@@ -1,8 +1,8 @@
 import QtQuick
 import Zarid.Ui
 
-// Lays a dialog card over the window: a black backdrop at 0.5, the
-// click-catching scrim and the card, centred. It fills its parent (put it over
+// Lays a dialog card over the window: a black backdrop at 0.5 (unless
+// `dimsBackdrop` is off), the click-catching scrim and the card, centred. It fills its parent (put it over
 // the window's content). Shown with `transitionDuration` > 0, backdrop and
 // scrim fade in while the card grows from 0.96 and fades in; `close()` plays
 // it backwards and then emits `closed()`. With duration 0 it appears and
@@ -13,6 +13,8 @@ Item {
     // The card, centred.
     default property alias card: cardHolder.data
     property bool dismissible: false
+    // Off for the main window's sheets: the window dims itself behind them.
+    property bool dimsBackdrop: true
     property string accessibilityLabel
     property int transitionDuration: 0
     property var transitionEasing: Theme.easeOutCurve
@@ -51,6 +53,7 @@ Item {
         id: backdrop
         anchors.fill: parent
         color: Theme.blackAlpha50
+        visible: root.dimsBackdrop
         opacity: root.progress
     }
 

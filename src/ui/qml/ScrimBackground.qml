@@ -8,11 +8,12 @@ Rectangle {
 
     property bool presented: false
     property real cornerRadius: -1
+    property int fadeDuration: Theme.quickEaseOut.duration
 
     anchors.fill: parent
     color: Theme.scrim
     radius: cornerRadius > 0 ? cornerRadius : 0
     opacity: presented ? 1 : 0
     visible: opacity > 0
-    Behavior on opacity { NumberAnimation { duration: Theme.quickEaseOut.duration; easing: Theme.quickEaseOut.easing } }
+    Behavior on opacity { NumberAnimation { duration: root.fadeDuration; easing: Theme.quickEaseOut.easing } }
 }

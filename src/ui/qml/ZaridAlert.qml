@@ -67,25 +67,7 @@ ModalOverlay {
 
         // Translucent card: the blur of what lies behind where the scene
         // graph can draw it, under the dark fill.
-        Loader {
-            anchors.fill: parent
-            active: Theme.effectsAvailable && root.blurSource !== null
-            sourceComponent: BackdropBlur { cornerRadius: 14; sourceItem: root.blurSource }
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 14
-            color: Theme.gray232323
-            opacity: 0.85
-        }
-        Rectangle {
-            x: -0.5; y: -0.5
-            width: parent.width + 1; height: parent.height + 1
-            radius: 14.5
-            color: "transparent"
-            border.width: 1
-            border.color: Theme.gray484848
-        }
+        CardMaterial { blurSource: root.blurSource }
 
         Column {
             id: column

@@ -3,8 +3,12 @@
 // (sliders record nothing; resets and the Heal buttons one snapshot each).
 #include <gtest/gtest.h>
 
+#include <QEasingCurve>
 #include <QPointF>
 #include <QSettings>
+#include <QVariantAnimation>
+
+#include <functional>
 
 #include "editor/services/EditorSession.hpp"
 #include "support/TestSupport.hpp"
@@ -87,6 +91,104 @@ TEST(EditorSessionPanels, ResetIsOneUndoStepOfTheActivePanel) {
     // Info has no Reset.
     f.session.setActivePanel(InspectorPanel::info);
     EXPECT_FALSE(f.session.resetActivePanel());
+}
+
+// Reset and the curve's reset glide on the panel spring: the snapshot at the
+// press, the edit moving from where it was, exactly the reset at the end.
+// The spring's clock is set by hand; a straight line stands in for its curve.
+TEST(EditorSessionPanels, ResetsGlideOnTheSpringAndLandBeforeAnyOtherChange) {
+    Fixture f;
+    f.session.setReduceMotion(false);
+    f.session.setResetSpring(200, QEasingCurve(QEasingCurve::Linear));
+    auto* spring = f.session.findChild<QVariantAnimation*>(QStringLiteral("resetSpring"));
+    ASSERT_TRUE(spring);
+    int changes = 0;
+    QObject::connect(&f.session, &EditorSession::editStateChanged, [&] { ++changes; });
+
+    f.session.setActivePanel(InspectorPanel::light);
+    f.session.setLightValue(QStringLiteral("Contrast"), 40);
+    f.session.setManualCurve({QPointF(0, 0), QPointF(0.25, 0.25), QPointF(0.5, 0.9), QPointF(0.75, 0.75), QPointF(1, 1)});
+    changes = 0;
+    ASSERT_TRUE(f.session.resetActivePanel());
+    EXPECT_EQ(f.snapshots(), 1);
+    EXPECT_TRUE(f.session.isResetGliding());
+    spring->setCurrentTime(100);
+    EXPECT_NEAR(f.session.editState().levels.contrast, 20, 1e-9);
+    EXPECT_NEAR(f.session.editState().levels.manualCurve[2].y, 0.7, 1e-9);
+    spring->setCurrentTime(200);
+    EXPECT_FALSE(f.session.isResetGliding());
+    EXPECT_EQ(f.session.editState().levels, LevelsState{});
+    EXPECT_GE(changes, 2);
+    EXPECT_EQ(f.snapshots(), 1);
+    // One undo step back to where the reset started.
+    ASSERT_TRUE(f.session.undo());
+    EXPECT_EQ(f.session.editState().levels.contrast, 40);
+
+    // The curve's reset glides only the curve.
+    ASSERT_TRUE(f.session.resetToneCurve());
+    spring->setCurrentTime(50);
+    EXPECT_NEAR(f.session.editState().levels.manualCurve[2].y, 0.8, 1e-9);
+    EXPECT_EQ(f.session.editState().levels.contrast, 40);
+    spring->setCurrentTime(200);
+    EXPECT_EQ(f.session.editState().levels.manualCurve, LevelsState::identityCurve());
+    EXPECT_EQ(f.snapshots(), 1); // the undo above took the first one back
+
+    // Any other change made half-way starts from the reset's end: a slider
+    // gesture, undo (whose redo is the reset), a button without a snapshot.
+    const struct {
+        const char* name;
+        std::function<void(EditorSession&)> write;
+        std::function<void(const EditState&)> check;
+    } writers[] = {
+        {"slider gesture",
+         [](EditorSession& s) {
+             s.recordUndoSnapshot();
+             s.setLightValue(QStringLiteral("Tint"), 5);
+         },
+         [](const EditState& e) {
+             EXPECT_EQ(e.levels.contrast, 0);
+             EXPECT_EQ(e.levels.tint, 5);
+         }},
+        {"undo", [](EditorSession& s) { s.undo(); },
+         [&](const EditState& e) {
+             EXPECT_EQ(e.levels.contrast, 40);
+             ASSERT_TRUE(f.session.redo());
+             EXPECT_EQ(f.session.editState().levels.contrast, 0);
+         }},
+        {"grid", [](EditorSession& s) { s.setGridType(GridType::goldenRatio); },
+         [](const EditState& e) {
+             EXPECT_EQ(e.levels.contrast, 0);
+             EXPECT_EQ(e.gridType, GridType::goldenRatio);
+         }},
+        {"reset again", [](EditorSession& s) { EXPECT_FALSE(s.resetActivePanel()); },
+         [](const EditState& e) { EXPECT_EQ(e.levels.contrast, 0); }},
+        {"less motion", [](EditorSession& s) { s.setReduceMotion(true); },
+         [](const EditState& e) { EXPECT_EQ(e.levels.contrast, 0); }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.name);
+        f.session.setReduceMotion(false);
+        f.session.setLightValue(QStringLiteral("Contrast"), 40);
+        ASSERT_TRUE(f.session.resetActivePanel());
+        spring->setCurrentTime(100);
+        ASSERT_NEAR(f.session.editState().levels.contrast, 20, 1e-9);
+        w.write(f.session);
+        EXPECT_FALSE(f.session.isResetGliding());
+        w.check(f.session.editState());
+    }
+
+    // Another photo replaces a gliding reset; with less motion a reset lands at once.
+    f.session.setLightValue(QStringLiteral("Contrast"), 40);
+    ASSERT_TRUE(f.session.resetActivePanel());
+    spring->setCurrentTime(100);
+    f.session.startPhoto(EditState::forPhoto(3000, 2000));
+    EXPECT_FALSE(f.session.isResetGliding());
+    EXPECT_EQ(f.session.editState(), EditState::forPhoto(3000, 2000));
+    f.session.setReduceMotion(true);
+    f.session.setLightValue(QStringLiteral("Contrast"), 40);
+    ASSERT_TRUE(f.session.resetActivePanel());
+    EXPECT_FALSE(f.session.isResetGliding());
+    EXPECT_EQ(f.session.editState().levels.contrast, 0);
 }
 
 TEST(EditorSessionPanels, LightAndEffectValues) {

@@ -193,6 +193,18 @@ TEST_F(ApplyBarTest, EveryStateIn201By38) {
         EXPECT_EQ(bar->width(), 201);
         EXPECT_EQ(bar->height(), 38);
     };
+    // The two status lines, 2 points apart, inside the bar.
+    const auto checkLines = [&](const char* first) {
+        QQuickItem* upper = named(bar.get(), first);
+        QQuickItem* lower = named(bar.get(), "statusDetail");
+        ASSERT_TRUE(upper && lower);
+        const QRectF a = upper->mapRectToScene(QRectF(0, 0, upper->width(), upper->height()));
+        const QRectF b = lower->mapRectToScene(QRectF(0, 0, lower->width(), lower->height()));
+        EXPECT_GT(a.height(), 0) << first;
+        EXPECT_DOUBLE_EQ(b.top() - a.bottom(), 2.0) << first;
+        EXPECT_GE(a.top(), bar->y()) << first;
+        EXPECT_LE(b.bottom(), bar->y() + bar->height()) << first;
+    };
     const QPointF pillPoint = pill->mapToScene(QPointF(4, pill->height() / 2));
     const QColor barFill("#232323"), pillFill("#3C2F1F");
 
@@ -200,6 +212,7 @@ TEST_F(ApplyBarTest, EveryStateIn201By38) {
     checkSize();
     EXPECT_EQ(textOf(bar.get(), "statusTitle"), "NO PENDING");
     EXPECT_EQ(textOf(bar.get(), "statusDetail"), "CHANGES");
+    checkLines("statusTitle");
     EXPECT_EQ(textOf(bar.get(), "applyBarTitle"), "Apply");
     EXPECT_DOUBLE_EQ(pill->opacity(), 0.3);
     EXPECT_FALSE(button->isEnabled());
@@ -237,6 +250,7 @@ TEST_F(ApplyBarTest, EveryStateIn201By38) {
     EXPECT_TRUE(named(bar.get(), "applyingIndicator")->isVisible());
     EXPECT_FALSE(named(bar.get(), "statusTitle")->isVisible());
     EXPECT_TRUE(named(bar.get(), "applyingMoving")->isVisible());
+    checkLines("applyingIndicator");
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(button));
     EXPECT_EQ(stops, 1);
     runner->cancel();
@@ -250,6 +264,7 @@ TEST_F(ApplyBarTest, EveryStateIn201By38) {
     model.setReduceMotion(true);
     EXPECT_TRUE(named(bar.get(), "applyingStill")->isVisible());
     EXPECT_EQ(textOf(bar.get(), "applyingStill"), "APPLYING...");
+    checkLines("applyingIndicator");
     checkSize();
 
     renderer->releaseAll();

@@ -130,6 +130,64 @@ TEST(DialogLayers, ConfirmationAlertsInOrderWithTheirKey) {
     EXPECT_TRUE(isAnyAlertOrDialogPresent(s));
 }
 
+// Which of two layers covers the other, for every pair the user can meet:
+// the recipe editor over the other sheets, the picker over the account
+// sheet, alerts over sheets, dialogs over alerts, the feedback over all.
+TEST(DialogLayers, WindowLayersStackInTheirOrder) {
+    using L = WindowLayer;
+    const struct {
+        WindowLayer upper, lower;
+    } covers[] = {
+        {L::sheetBackdrop, L::content},         {L::accountSheet, L::sheetBackdrop},
+        {L::cameraPicker, L::accountSheet},     {L::recipeEditor, L::accountSheet},
+        {L::recipeEditor, L::cameraPicker},     {L::recipeEditor, L::slotPicker},
+        {L::slotPicker, L::cameraPicker},       {L::confirmationAlert, L::recipeEditor},
+        {L::dialog, L::confirmationAlert},      {L::dialog, L::recipeEditor},
+        {L::libraryFeedback, L::dialog},
+    };
+    for (const auto& c : covers)
+        EXPECT_GT(windowLayerZ(c.upper), windowLayerZ(c.lower))
+            << windowLayerName(c.upper) << " over " << windowLayerName(c.lower);
+
+    // One z per layer, every layer named and found again by its name.
+    const auto& order = windowLayerOrder();
+    ASSERT_EQ(order.size(), 9u);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(windowLayerZ(order[i]), int(i));
+        EXPECT_EQ(windowLayerNamed(windowLayerName(order[i])), order[i]);
+    }
+    EXPECT_EQ(windowLayerNamed("AccountSheet"), std::nullopt);
+    EXPECT_EQ(windowLayerNamed(""), std::nullopt);
+
+    DialogHostModel host;
+    EXPECT_EQ(host.layerZ("recipeEditor"), windowLayerZ(L::recipeEditor));
+    EXPECT_EQ(host.layerZ("nothing"), 0);
+}
+
+// The sheets that are up, bottom to top, and the one Escape closes.
+TEST(DialogLayers, TheTopmostSheetIsTheOneDrawnOnTop) {
+    using L = WindowLayer;
+    const struct {
+        const char* name;
+        SheetPresence up;
+        std::vector<WindowLayer> drawn;
+    } cases[] = {
+        {"none", {}, {}},
+        {"account", {.account = true}, {L::accountSheet}},
+        {"picker from the toolbar", {.cameraPicker = true}, {L::cameraPicker}},
+        {"picker from the account sheet", {.account = true, .cameraPicker = true}, {L::accountSheet, L::cameraPicker}},
+        {"editor over both",
+         {.account = true, .cameraPicker = true, .recipeEditor = true},
+         {L::accountSheet, L::cameraPicker, L::recipeEditor}},
+        {"editor over the account", {.account = true, .recipeEditor = true}, {L::accountSheet, L::recipeEditor}},
+        {"slot picker under the editor", {.slotPicker = true, .recipeEditor = true}, {L::slotPicker, L::recipeEditor}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(presentedSheets(c.up), c.drawn) << c.name;
+        EXPECT_EQ(topmostSheet(c.up), c.drawn.empty() ? std::nullopt : std::optional(c.drawn.back())) << c.name;
+    }
+}
+
 TEST(DialogLayers, AlertTextsAndButtons) {
     using Style = AlertButton::Style;
     using Shortcut = AlertButton::Shortcut;

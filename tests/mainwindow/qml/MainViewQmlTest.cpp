@@ -4,6 +4,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "backend/services/AuthService.hpp"
+#include "backend/services/BackendClient.hpp"
+#include "backend/services/ProfileService.hpp"
+#include "backend/services/SessionStore.hpp"
 #include "camera/services/CameraConnectionStore.hpp"
 #include "camera/views/CameraViewsSetup.hpp"
 #include "editor/services/EditorCommands.hpp"
@@ -67,6 +71,9 @@ protected:
     void TearDown() override {
         root.reset();
         view.reset();
+        profiles.reset();
+        auth.reset();
+        backend.reset();
         session.reset();
         setViewPhotoCache(nullptr);
         photoCache.reset();
@@ -88,7 +95,9 @@ protected:
                           {"gallery", QVariant::fromValue(gallery.get())},
                           {"navigator", QVariant::fromValue(navigator.get())},
                           {"preview", QVariant::fromValue(preview.get())},
-                          {"commands", QVariant::fromValue(&commands)}};
+                          {"commands", QVariant::fromValue(&commands)},
+                          {"auth", QVariant::fromValue<QObject*>(auth.get())},
+                          {"profiles", QVariant::fromValue<QObject*>(profiles.get())}};
         root = harness.view(R"(
 import Zarid.MainWindow
 Item {
@@ -98,10 +107,14 @@ Item {
     property var navigator
     property var preview
     property var commands
+    property var auth
+    property var profiles
     anchors.fill: parent
     MainView {
         objectName: "mainWindow"
         anchors.fill: parent
+        authService: host.auth
+        profileService: host.profiles
         mainView: host.mainView
         gallery: host.gallery
         navigator: host.navigator
@@ -133,6 +146,21 @@ Item {
     std::unique_ptr<RecipePhotoCache> photoCache;
     RecipeStore::PhotoUploadResult uploadResult;
     std::unique_ptr<TemplateState> templateState; // set before make() to give the window one
+    // Set by signIn() before showWindow(): the account services over an
+    // address where nothing answers.
+    std::unique_ptr<BackendClient> backend;
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<ProfileService> profiles;
+    void signIn() {
+        QString error;
+        auto config = BackendConfig::make("http://127.0.0.1:9", "offline-key", &error);
+        BackendClient::Options options;
+        options.sessionStore = std::make_shared<InMemorySessionStore>();
+        backend = std::make_unique<BackendClient>(*config, options);
+        auth = std::make_unique<AuthService>(*backend);
+        backend->auth().start();
+        profiles = std::make_unique<ProfileService>(*backend, false);
+    }
     LibrarySources* librarySources = nullptr;     // the folder actions fail without
 };
 
@@ -399,6 +427,73 @@ TEST_F(MainViewQmlTest, TheFolderDialogsShowInTheWindowsDialogLayer) {
     // The window's keys act again.
     key(Qt::Key_Question, Qt::ShiftModifier);
     EXPECT_TRUE(view->showShortcutOverlay());
+}
+
+// The window stacks its layers by the layer table: the sheets over the
+// backdrop (the recipe editor on top of the account sheet and the camera
+// picker), a confirmation over the sheets, a dialog over the confirmation.
+TEST_F(MainViewQmlTest, TheLayersStackInTheWindowsOrder) {
+    const std::filesystem::path folder = openPhotos("f", 1);
+    make("library");
+    ASSERT_NE(showWindow(), nullptr);
+    QQuickItem* mainWindow = find("mainWindow");
+    const auto layerZ = [&](QQuickItem* item) {
+        while (item && item->parentItem() != mainWindow) item = item->parentItem();
+        return item ? item->z() : -1.0;
+    };
+    view->setShowResetAlert(true);
+    view->setFolderPendingDelete(QString::fromStdString(folder.string()));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("deleteFolderDialog") && find("confirmationAlert"); }));
+    const QStringList bottomToTop{"mainContent",      "sheetBackdrop",    "accountSheetLayer",
+                                  "cameraPickerLayer", "slotPickerLoader", "recipeSheetHost",
+                                  "windowAlertLayer",  "dialogLayer",      "libraryFeedbackLayer"};
+    for (qsizetype i = 1; i < bottomToTop.size(); ++i) {
+        QQuickItem* lower = find(bottomToTop[i - 1].toUtf8().constData());
+        QQuickItem* upper = find(bottomToTop[i].toUtf8().constData());
+        ASSERT_TRUE(lower && upper) << bottomToTop[i].toStdString();
+        EXPECT_LT(lower->z(), upper->z()) << bottomToTop[i].toStdString();
+    }
+    // What the signed-in content lays over the column is content too.
+    EXPECT_EQ(layerZ(find("contentOverlay")), find("mainContent")->z());
+    EXPECT_EQ(layerZ(find("confirmationAlert")), find("windowAlertLayer")->z());
+    EXPECT_EQ(layerZ(find("deleteFolderDialog")), find("dialogLayer")->z());
+    // Both are up: the dialog lies over the alert.
+    EXPECT_GT(layerZ(find("deleteFolderDialog")), layerZ(find("confirmationAlert")));
+}
+
+// "Add Camera" in the account sheet lays the picker over it and covers the
+// card; however the picker closes (Escape, its cancel), the card comes back
+// uncovered with its own keys, and the button opens the picker again.
+TEST_F(MainViewQmlTest, ThePickerFromTheAccountSheetCoversTheCardUntilItCloses) {
+    openPhotos("f", 1);
+    make("library");
+    signIn();
+    ASSERT_NE(showWindow(), nullptr);
+    view->setShowProfile(true);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("addCameraButton") != nullptr; }));
+    QQuickItem* card = find("accountCard");
+    QQuickItem* cover = find("pickerCoverScrim");
+    ASSERT_TRUE(card && cover);
+    const auto covered = [&] { return cover->opacity() == 1.0 && card->property("coverBlur").toDouble() == 8.0; };
+    const auto uncovered = [&] { return !cover->isVisible() && card->property("coverBlur").toDouble() == 0.0; };
+    for (const char* closing : {"Escape", "cancel"}) {
+        QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(find("addCameraButton")));
+        EXPECT_TRUE(view->showCameraPicker()) << closing;
+        ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("cameraPicker") != nullptr && covered(); })) << closing;
+        if (std::string(closing) == "Escape")
+            key(Qt::Key_Escape);
+        else
+            QMetaObject::invokeMethod(find("cameraPicker"), "cancel");
+        EXPECT_FALSE(view->showCameraPicker()) << closing;
+        EXPECT_TRUE(view->showProfile()) << closing;
+        EXPECT_TRUE(test::QmlHarness::waitFor(uncovered)) << closing;
+        EXPECT_FALSE(find("accountSheet")->property("isCovered").toBool()) << closing;
+    }
+    // Once the closed picker is gone (not only hidden), with its Escape, the
+    // card's own Escape closes the account sheet.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(view->showProfile());
 }
 
 } // namespace

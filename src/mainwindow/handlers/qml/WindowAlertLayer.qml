@@ -3,7 +3,8 @@ import Zarid.Ui
 
 // The main window's own alerts, from its DialogHostModel: the confirmation
 // alert (delete, non-editable file, reset) and, above it, the dialog layer's
-// alerts (the error alert, the apply result, the interrupted apply). The
+// alerts (the error alert, the apply result, the interrupted apply); the
+// window shows each part in its own layer. The
 // other dialogs of the layer are the dialog views of their own areas; the
 // window shows them by `host.dialogRow`. A button's press goes back to the
 // host, which runs its action.
@@ -13,6 +14,9 @@ Item {
     required property QtObject host
     // The window content behind the alerts, blurred under their cards.
     property Item blurSource: null
+    // The window lays the two in their own layers (the dialogs lie between).
+    property bool showsConfirmation: true
+    property bool showsDialogAlerts: true
 
     readonly property bool dialogAlertDue: root.host.dialogRow === "applyError"
                                            || root.host.dialogRow === "applyResult"
@@ -31,7 +35,7 @@ Item {
     Loader {
         objectName: "confirmationAlert"
         anchors.fill: parent
-        active: root.host.alertKind !== ""
+        active: root.showsConfirmation && root.host.alertKind !== ""
         sourceComponent: ZaridAlert {
             title: root.host.alertTitle
             message: root.host.alertMessage
@@ -43,7 +47,7 @@ Item {
     Loader {
         objectName: "dialogAlert"
         anchors.fill: parent
-        active: root.dialogAlertDue
+        active: root.showsDialogAlerts && root.dialogAlertDue
         sourceComponent: ZaridAlert {
             title: root.host.dialogTitle
             message: root.host.dialogMessage
