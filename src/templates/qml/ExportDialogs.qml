@@ -25,6 +25,10 @@ Item {
         nameFilters: [qsTr("JPEG image (*.jpg *.jpeg *.JPG *.JPEG)")]
         defaultSuffix: "jpg"
         options: FileDialog.DontConfirmOverwrite
+        // The window this layer lies in: a layer made by a Loader meets its
+        // window only after the dialog was completed, and a dialog without
+        // one never opens where no desktop dialog stands in.
+        parentWindow: root.Window.window
         onAccepted: root.controller.fileChosen(selectedFile)
         onRejected: root.controller.dialogCancelled()
     }

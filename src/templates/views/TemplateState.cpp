@@ -347,10 +347,7 @@ void TemplateState::reloadSlots() {
                 bumpContent();
             });
         }
-        publish([this] {
-            loading_ = false;
-            emit slotsLoaded();
-        });
+        publish([this] { loading_ = false; });
     });
 }
 

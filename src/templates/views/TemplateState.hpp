@@ -186,7 +186,6 @@ signals:
     void slotCountChanged();
     void editingSlotIndexChanged();
     void lastSavedExportURLChanged();
-    void slotsLoaded();
 
 private:
     void onDocumentImageChanged();
