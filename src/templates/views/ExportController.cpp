@@ -100,7 +100,9 @@ void ExportController::fileChosen(const QUrl& file) {
     if (file.isLocalFile()) path = file.toLocalFile();
     else if (file.scheme().isEmpty() && QDir::isAbsolutePath(file.path())) path = file.path();
     if (path.isEmpty()) {
+        // A place this program cannot write to as a file: said, not dropped.
         log::error(kCategory, "export: the dialog answered no local file");
+        showAlert(writeFailure(std::make_error_code(std::errc::operation_not_supported)));
         return;
     }
     const auto destination = ExportNaming::withJpegExtension(path.toStdString());

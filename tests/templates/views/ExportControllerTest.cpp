@@ -283,6 +283,12 @@ TEST_F(ExportControllerTest, TheDialogsAnswerAsAFileURLOrABarePath) {
         if (c.written) {
             EXPECT_TRUE(fs::exists(dir / c.written));
             EXPECT_EQ(state->lastSavedExportName(), QString::fromUtf8(c.written));
+            EXPECT_FALSE(controller->alertOpen());
+        } else {
+            // Not a file here: the alert says so, and no toast.
+            EXPECT_TRUE(controller->alertOpen());
+            EXPECT_TRUE(state->lastSavedExportURL().isEmpty());
+            controller->dismissAlert();
         }
         state->clearLastSavedExport();
     }
