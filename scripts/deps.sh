@@ -16,6 +16,9 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-shapes
   qml6-module-qtquick-dialogs qml6-module-qt-labs-platform qml6-module-qt5compat-graphicaleffects
   qml6-module-qtmultimedia qml6-module-qttest qml6-module-qt-labs-folderlistmodel
+  # the desktop's own file dialogs for QtQuick.Dialogs (GTK desktops, XDG portals);
+  # without them Qt's QML dialog shows
+  qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme
   qtkeychain-qt6-dev xdg-utils
   # domain libraries
   nlohmann-json3-dev libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs libexiv2-dev

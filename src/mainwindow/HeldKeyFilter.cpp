@@ -24,6 +24,7 @@ void HeldKeyFilter::detach() {
     window_ = nullptr;
     backslashHeld_ = false;
     mHeld_ = false;
+    spaceTaken_ = false;
     if (onSpaceHeld_) onSpaceHeld_(false);
     if (onShowOriginal_) onShowOriginal_(false);
 }
@@ -65,11 +66,17 @@ bool HeldKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     const bool press = type == QEvent::KeyPress;
     if (held == HeldKey::space) {
         if (press) {
+            if (spaceTaken_) return true;
             if (gate_ && gate_()) return false;
-            if (!key.isAutoRepeat() && onSpaceHeld_) onSpaceHeld_(true);
-        } else if (!key.isAutoRepeat() && onSpaceHeld_) {
-            onSpaceHeld_(false);
+            spaceTaken_ = true;
+            if (onSpaceHeld_) onSpaceHeld_(true);
+            return true;
         }
+        // A press the gate let through ends where it went: a dialog's
+        // button clicks on its release.
+        if (key.isAutoRepeat() || !spaceTaken_) return spaceTaken_;
+        spaceTaken_ = false;
+        if (onSpaceHeld_) onSpaceHeld_(false);
         return true;
     }
     bool& flag = held == HeldKey::m ? mHeld_ : backslashHeld_;

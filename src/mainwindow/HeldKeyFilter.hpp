@@ -50,6 +50,7 @@ private:
     bool attached_ = false;
     bool backslashHeld_ = false;
     bool mHeld_ = false;
+    bool spaceTaken_ = false; // the window took the Space press (the hand tool holds)
     std::function<bool()> gate_;
     std::function<void(bool)> onSpaceHeld_;
     std::function<void(bool)> onShowOriginal_;

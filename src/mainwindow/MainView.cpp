@@ -25,6 +25,7 @@
 #include "library/views/GalleryItemActions.hpp"
 #include "library/views/GalleryRules.hpp"
 #include "mainwindow/HeldKeyFilter.hpp"
+#include "mainwindow/RecipeStoreCaptionSource.hpp"
 #include "mainwindow/handlers/TemplateCardSelection.hpp"
 #include "recipes/services/StoreOutcome.hpp"
 #include "recipes/views/LibraryPhotoPicking.hpp"
@@ -169,6 +170,7 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
         connect(t, &TemplateState::editingSlotIndexChanged, this, [this, t] {
             if (t->editingSlotIndex() >= 0) beginEditingSlot(t->editingSlotIndex());
         });
+    connectExports();
     connect(session, &EditorSession::editStateChanged, this, &MainView::onEditStateChanged);
     connect(batchRunner_.get(), &BatchApplyRunner::phaseChanged, this, [this] {
         const auto from = lastPhase_;
@@ -1225,5 +1227,44 @@ void MainView::setHandToggled(bool on) {
 }
 
 QObject* MainView::librarySourcesObject() const { return services_.sources; }
+
+// ---- Exports ----
+
+void MainView::connectExports() {
+    TemplateState* t = services_.templateState;
+    if (!t) return;
+    // The cards' captions match the store's recipes (published, then own)
+    // for as long as this window lives.
+    if (services_.recipeStore) t->setRecipeSource(new RecipeStoreCaptionSource(*services_.recipeStore, this));
+    ExportController::Options o;
+    o.document = services_.document;
+    o.state = t;
+    o.library = services_.library;
+    o.sources = services_.sources;
+    EditorSession* session = services_.session;
+    o.editState = [session] { return session->editState(); };
+    exportController_ = new ExportController(std::move(o), this);
+    // The save dialog, the replace question and the failure alert hold the window's keys.
+    ExportController* c = exportController_;
+    const auto gate = [this, c] {
+        setDialogShown(Dialog::exportPrompt, c->dialogOpen() || c->replaceConfirmationOpen() || c->alertOpen());
+    };
+    connect(c, &ExportController::dialogChanged, this, gate);
+    connect(c, &ExportController::replaceConfirmationChanged, this, gate);
+    connect(c, &ExportController::alertChanged, this, gate);
+}
+
+void MainView::revealExportInLibrary(const QUrl& file) {
+    if (file.isLocalFile()) {
+        const Path path = file.toLocalFile().toStdString();
+        selectMode(ViewMode::library);
+        if (services_.sources) services_.sources->openFolder(path.parent_path(), path);
+    }
+    if (TemplateState* t = services_.templateState) t->clearLastSavedExport();
+}
+
+void MainView::dismissExportToast() {
+    if (TemplateState* t = services_.templateState) t->clearLastSavedExport();
+}
 
 } // namespace zarid

@@ -53,6 +53,7 @@
 #include "metadata/ImageMetadata.hpp"
 #include "recipes/views/LibraryPhotoPickerModel.hpp"
 #include "recipes/views/RecipesModeState.hpp"
+#include "templates/views/ExportController.hpp"
 #include "templates/views/TemplateState.hpp"
 // The editor inspector's Recipes panel.
 #include "recipes/views/InspectorRecipesPanelModel.hpp"
@@ -87,6 +88,8 @@ class MainView : public QObject,
     Q_PROPERTY(zarid::EditorSession* session READ session CONSTANT)
     Q_PROPERTY(zarid::LibraryLayoutSettings* layout READ layout CONSTANT)
     Q_PROPERTY(zarid::TemplateState* templateState READ templateState CONSTANT)
+    // The inspector's Export (card or framed photo); null without a template state.
+    Q_PROPERTY(zarid::ExportController* exportController READ exportController CONSTANT)
     Q_PROPERTY(zarid::BatchApplyRunner* batchRunner READ batchRunner CONSTANT)
     Q_PROPERTY(zarid::ApplyBarViewModel* applyBar READ applyBar CONSTANT)
     // The window's alert and dialog layers (DialogHostModel): which alert and
@@ -194,6 +197,7 @@ public:
     EditorSession* session() const { return services_.session; }
     LibraryLayoutSettings* layout() const { return services_.layout; }
     TemplateState* templateState() const { return services_.templateState; }
+    ExportController* exportController() const { return exportController_; }
     BatchApplyRunner* batchRunner() const { return batchRunner_.get(); }
     ApplyBarViewModel* applyBar() const { return applyBar_; }
     mainwindow::MainWindowHandlers& handlers() const { return *handlers_; }
@@ -290,7 +294,8 @@ public:
     // The other dialog states of the handlers layer: each holds the gate
     // while set (apply collision and error, interrupted apply, new
     // subfolder, split and its recovery, download).
-    enum class Dialog { collision, applyError, resume, newSubfolder, subfolderAction, split, splitRecovery, download, deleteFolder };
+    enum class Dialog { collision, applyError, resume, newSubfolder, subfolderAction, split, splitRecovery, download, deleteFolder,
+                        exportPrompt };
     void setDialogShown(Dialog dialog, bool shown);
     bool dialogShown(Dialog dialog) const;
 
@@ -354,6 +359,13 @@ public:
     // The picked file's large thumbnail (slot 2: with its metadata) becomes
     // the slot's photo, unless another photo was opened meanwhile.
     QFuture<void> loadPickedSlotPhoto(const QUrl& url, int index);
+
+    // ---- Export toast ----
+    // "Show in Library": the library shows the file's folder with the file
+    // selected, and the toast goes.
+    Q_INVOKABLE void revealExportInLibrary(const QUrl& file);
+    // The toast's time is up.
+    Q_INVOKABLE void dismissExportToast();
 
     // ---- Adding library photos to a recipe ----
     Q_INVOKABLE void addLibraryPhotosToRecipe(const QStringList& files, const QString& recipeID);
@@ -440,6 +452,7 @@ private:
     void pasteFiles(bool move);
     void rebuildSlotPicker();
     void connectSlotOneRender();
+    void connectExports();
     void setPickedSlotPhoto(int index, const QImage& image, const std::optional<ImageMetadata>& metadata, const Path& file);
 
     Services services_;
@@ -499,6 +512,7 @@ private:
     QString libraryUploadError_;
 
     InspectorRecipesPanelModel* recipesPanel_ = nullptr;
+    ExportController* exportController_ = nullptr;
 };
 
 } // namespace zarid

@@ -52,6 +52,44 @@ TEST(RecipePhotoValidator, OwnSettingsPassAndOneDifferenceIsRefused) {
     }
 }
 
+// A photo shot in an auto or scene mode records no film simulation (or
+// image control): whatever else agrees, it is refused for a recipe that
+// names one, with that setting first. The X-E2S auto-mode sample agrees
+// with every other setting the camera's Monochrome recipe has.
+TEST(RecipePhotoValidator, APhotoWithoutTheRecipesLookIsRefused) {
+    ZARID_REQUIRE_SAMPLE(test::samplesDir() / "fujifilm");
+    const ImageMetadata mono = metadataOf("fujifilm/X-E2S-FS-MONOCHROME+YELLOW.JPG");
+    const ImageMetadata automatic = metadataOf("fujifilm/X-E2S-Automodus.JPG");
+    ASSERT_TRUE(mono.fujifilm && automatic.fujifilm);
+    ASSERT_FALSE(automatic.fujifilm->filmSimulation);
+    const Recipe recipe = ownRecipeOf(*mono.fujifilm);
+    EXPECT_EQ(RecipePhotoValidator::validate(mono, recipe), std::nullopt);
+    const auto f = RecipePhotoValidator::validate(automatic, recipe);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->kind, Case::settingsMismatch);
+    ASSERT_FALSE(f->mismatches.empty());
+    EXPECT_EQ(f->mismatches.front(), (SettingMismatch{"Film Simulation", "Monochrome+Ye", "--"}));
+
+    // The same for a Ricoh photo without an image control; with one it passes.
+    ImageMetadata gr;
+    gr.cameraMake = "RICOH IMAGING COMPANY, LTD.";
+    gr.ricoh = RicohSettings{};
+    gr.ricoh->whiteBalance = "Auto";
+    Recipe ricoh;
+    ricoh.id = Uuid::random();
+    ricoh.cameraBrand = "ricoh";
+    ricoh.ricoh = RicohRecipeSettings{};
+    ricoh.ricoh->imageControl = "Positive Film";
+    ricoh.ricoh->whiteBalance = "Auto";
+    const auto g = RecipePhotoValidator::validate(gr, ricoh);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->mismatches, (std::vector<SettingMismatch>{{"Image Control", "Positive Film", "--"}}));
+    gr.ricoh->imageControl = "Positive Film";
+    gr.ricoh->contrast = gr.ricoh->contrastHighlight = gr.ricoh->contrastShadow = gr.ricoh->sharpness =
+        gr.ricoh->shading = gr.ricoh->clarity = gr.ricoh->key = 0;
+    EXPECT_EQ(RecipePhotoValidator::validate(gr, ricoh), std::nullopt);
+}
+
 TEST(RecipePhotoValidator, BrandsAndMissingMetadata) {
     ZARID_REQUIRE_SAMPLE(test::samplesDir() / "ricoh-pentax");
     const ImageMetadata fuji = metadataOf("fujifilm/X-T50-FS-REALA_ACE.JPG");

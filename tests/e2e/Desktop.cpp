@@ -162,6 +162,9 @@ QProcessEnvironment Desktop::environment() const {
     env.insert("ZARID_BACKEND_URL", QString::fromStdString(test::BackendTestServer::instance().baseUrl()));
     env.insert("ZARID_BACKEND_PUBLISHABLE_KEY", "local-test-key");
     env.insert("PATH", QString::fromStdString(bin_.string()) + ":" + env.value("PATH"));
+    // No desktop's own theme: file dialogs are Qt's QML dialog in the window,
+    // whatever desktop the tests are started from.
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "QT_QPA_PLATFORMTHEME"}) env.remove(name);
     return env;
 }
 

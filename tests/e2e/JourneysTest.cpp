@@ -948,6 +948,113 @@ TEST_F(Journey, SendToCameraRefusesARecipeTheCameraCannotTake) {
     server.stop();
 }
 
+// A card of a photo that matches a community recipe exactly, exported
+// through the save dialog into the shown folder under its default name: a
+// 2160 × 2700 file whose left margin carries the recipe's name (Layout 1
+// prints it there, turned; without a caption the margin is bare), the toast
+// names the file and its "Show in Library" selects it in the grid. Then the
+// same photo in a Polaroid frame, named in the dialog's file name field.
+TEST_F(Journey, ExportACaptionedCardAndAFramedPhoto) {
+    ASSERT_FALSE(email.empty()) << "needs the signed-up user";
+    const fs::path folder = desktop->home() / "Pictures" / "Cards";
+    fs::create_directories(folder);
+    const fs::path photo = folder / "DSCF7001.JPG";
+    fs::copy_file(fs::path(ZARID_SAMPLES_DIR) / "fujifilm" / "X-S10-FS-CLASSIC_NEG.JPG", photo,
+                  fs::copy_options::overwrite_existing);
+    fs::permissions(photo, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    // A community recipe with exactly this photo's in-camera settings.
+    desktop->backend().sql(
+        "with r as (insert into public.recipes (id, name, slug, description, camera_brand, visibility, user_id, "
+        "min_compat_level, favorite_count) values ('e2e00000-0000-4000-8000-000000000047', 'Canal Light', "
+        "app_private.slug_of('Canal Light'), 'Classic Neg. as the camera made it.', 'fujifilm', 'published', "
+        "'5eed0000-0000-4000-8000-000000000001', 4, 0) on conflict (id) do nothing returning id) "
+        "insert into public.fujifilm_settings (recipe_id, film_simulation, grain_effect, grain_size, "
+        "color_chrome_effect, color_chrome_fx_blue, white_balance, wb_shift_red, wb_shift_blue, dynamic_range, "
+        "highlight, shadow, color, sharpness, noise_reduction, clarity) select id, 'Classic Neg.', 'Off', null, "
+        "'Off', 'Off', 'Auto', 0, 0, 'DR-Auto', 0, 0, 0, 0, 0, 0 from r");
+
+    Zarid zarid(*desktop);
+    zarid.start({str(folder)});
+    ASSERT_TRUE(openLibrary(zarid));
+    const auto c = cell(zarid, photo);
+    ASSERT_TRUE(c);
+    desktop->click(c->centre(), 2);
+    ASSERT_TRUE(zarid.find("Light", Role::any, 30000)) << "no editor";
+
+    // The Templates panel, on its first card (Layout 1).
+    ASSERT_TRUE(zarid.click("Templates", Role::pushButton));
+    ASSERT_TRUE(zarid.findIf([](const Found& f) { return f.name.startsWith("Template 1 of ") && f.has(State::selected); }));
+    desktop->screenshot("card-with-caption");
+
+    // Export: the save dialog opens on the photo's folder with the default
+    // name; from its file name field Tab, Tab reaches its accept button.
+    const QString cardName = "DSCF7001_post_layout1.jpg";
+    ASSERT_TRUE(zarid.click("Export", Role::pushButton));
+    const auto nameField = zarid.findIf([&](const Found& f) {
+        return isField(f) && desktop->atspi().text(f.node) == cardName;
+    });
+    ASSERT_TRUE(nameField) << "no save dialog with the default name\n" << zarid.dump().toStdString();
+    desktop->screenshot("export-dialog");
+    desktop->click(nameField->centre());
+    desktop->key("Tab");
+    desktop->key("Tab");
+    desktop->key("space");
+    const fs::path card = folder / cardName.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(card) && !QImage(str(card)).isNull(); }, 30000)) << "no card written";
+    const QImage written(str(card));
+    EXPECT_EQ(written.size(), QSize(2160, 2700));
+    // Layout 1 turns the recipe's name in the left margin: x 56 … 94, y 868 … 1235
+    // of the 1080 × 1350 card, at twice the size in the file. On the white
+    // theme the margin is white unless the name is printed there.
+    int inked = 0;
+    for (int y = 1736; y < 2470; y += 2)
+        for (int x = 112; x < 188; ++x)
+            if (qGray(written.pixel(x, y)) < 128) ++inked;
+    EXPECT_GT(inked, 200) << "no recipe name in the card's margin";
+
+    // The toast names the file; Show in Library selects it in the grid.
+    ASSERT_TRUE(zarid.find("Saved " + cardName, Role::any, 10000)) << "no toast";
+    desktop->screenshot("export-toast");
+    ASSERT_TRUE(zarid.click("Show " + cardName + " in Library"));
+    EXPECT_TRUE(zarid.findIf([&](const Found& f) {
+        return f.name == cardName && f.role == unsigned(Role::listItem) && f.has(State::selected);
+    })) << "the exported card is not selected in the library";
+    EXPECT_TRUE(zarid.gone("Saved " + cardName, Role::any, 5000));
+
+    // The photo in a Polaroid frame, under a name typed into the dialog.
+    desktop->click(cell(zarid, photo)->centre(), 2);
+    ASSERT_TRUE(zarid.click("Border", Role::pushButton, 30000));
+    ASSERT_TRUE(zarid.click("Polaroid frame"));
+    ASSERT_TRUE(zarid.click("Export", Role::pushButton));
+    const auto frameField = zarid.findIf([&](const Found& f) {
+        return isField(f) && desktop->atspi().text(f.node) == "DSCF7001_border.jpg";
+    });
+    ASSERT_TRUE(frameField) << "no save dialog with the border name";
+    desktop->click(frameField->centre());
+    desktop->key("ctrl+a");
+    desktop->type("Framed");
+    desktop->key("Tab");
+    desktop->key("Tab");
+    desktop->key("space");
+    const fs::path framed = folder / "Framed.jpg";
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(framed) && !QImage(str(framed)).isNull(); }, 30000))
+        << "no framed photo written; the folder holds: " << [&] {
+               std::string names;
+               for (const auto& e : fs::directory_iterator(folder)) names += e.path().filename().string() + " ";
+               return names;
+           }();
+    const QImage source(str(photo));
+    const QImage frame(str(framed));
+    EXPECT_GT(frame.width(), source.width());
+    EXPECT_GT(frame.height() - source.height(), frame.width() - source.width()) << "a Polaroid's bottom edge is deeper";
+    // The frame is the palette's white: the corners are white, the middle is the photo.
+    EXPECT_GT(qGray(frame.pixel(2, 2)), 240);
+    EXPECT_GT(qGray(frame.pixel(frame.width() - 3, frame.height() - 3)), 240);
+    EXPECT_TRUE(zarid.find("Saved Framed.jpg", Role::any, 10000)) << "no toast for the framed photo";
+    desktop->key("ctrl+q");
+    EXPECT_EQ(zarid.waitForExit(30000), 0);
+}
+
 } // namespace
 } // namespace zarid::e2e
 

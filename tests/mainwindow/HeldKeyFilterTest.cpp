@@ -42,6 +42,27 @@ struct Held : ::testing::Test {
         send(window.get(), QEvent::KeyRelease, key, mods, repeat);
     }
 
+    // An item of `qml` in the window, holding the keyboard focus.
+    QQuickItem* focusedItem(const QByteArray& qml) {
+        if (!engine) engine = std::make_unique<QQmlEngine>();
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\n" + qml, QUrl());
+        item.reset(component.create());
+        auto* quickItem = qobject_cast<QQuickItem*>(item.get());
+        if (!quickItem) return nullptr;
+        quickItem->setParentItem(window->contentItem());
+        window->show();
+        window->requestActivate();
+        quickItem->forceActiveFocus();
+        if (!QmlHarness::waitFor([&] { return window->activeFocusItem() == quickItem; })) return nullptr;
+        return quickItem;
+    }
+    void TearDown() override {
+        if (auto* quickItem = qobject_cast<QQuickItem*>(item.get())) quickItem->setParentItem(nullptr);
+    }
+
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QObject> item;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QQuickWindow> other;
     HeldKeyFilter filter;
@@ -93,23 +114,35 @@ TEST_F(Held, TheGateAndOtherWindowsKeepTheirKeys) {
     EXPECT_FALSE(original);
 }
 
+// Space pressed on a dialog's button over the editor (the gate up): the
+// button sees the press and the release, so it clicks; the hand tool stays off.
+TEST_F(Held, AGatedSpaceReachesTheFocusedControlWholly) {
+    QQuickItem* button = focusedItem("Item { property int presses; property int releases; focus: true; width: 50; height: 20\n"
+                                     "Keys.onPressed: presses++; Keys.onReleased: (event) => { if (!event.isAutoRepeat) releases++ } }");
+    ASSERT_NE(button, nullptr);
+    gate = true;
+    press(Qt::Key_Space);
+    release(Qt::Key_Space);
+    EXPECT_EQ(button->property("presses").toInt(), 1);
+    EXPECT_EQ(button->property("releases").toInt(), 1);
+    EXPECT_FALSE(space);
+    // Without the gate the window holds the hand tool and the button sees neither.
+    gate = false;
+    press(Qt::Key_Space);
+    EXPECT_TRUE(space);
+    gate = true; // a dialog opened while Space is held: its release still ends the hold
+    release(Qt::Key_Space);
+    EXPECT_FALSE(space);
+    EXPECT_EQ(button->property("presses").toInt(), 1);
+    EXPECT_EQ(button->property("releases").toInt(), 1);
+}
+
 TEST_F(Held, AFocusedTextFieldKeepsTheKeys) {
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nTextInput { width: 100; height: 20 }", QUrl());
-    std::unique_ptr<QObject> object(component.create());
-    auto* field = qobject_cast<QQuickItem*>(object.get());
-    ASSERT_NE(field, nullptr);
-    field->setParentItem(window->contentItem());
-    window->show();
-    window->requestActivate();
-    field->forceActiveFocus();
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return window->activeFocusItem() == field; }));
+    ASSERT_NE(focusedItem("TextInput { width: 100; height: 20 }"), nullptr);
     press(Qt::Key_Space);
     press(Qt::Key_M);
     EXPECT_FALSE(space);
     EXPECT_FALSE(original);
-    field->setParentItem(nullptr);
 }
 
 TEST_F(Held, LeavingTheEditorWritesFalse) {

@@ -18,17 +18,6 @@ namespace {
 
 using Case = InspectorRecipesMatch::MatchState::Case;
 
-// A published recipe written from a photo's own Fujifilm settings.
-Recipe recipeFromPhoto(const FujifilmSettings& p, const std::string& name) {
-    Recipe r = test::fujiRecipe(7, name);
-    auto v = [](const std::optional<std::string>& s) { return s.value_or("--"); };
-    r.settings = {v(p.filmSimulation), v(p.grainEffect), v(p.colorChromeEffect), v(p.colorChromeFXBlue),
-                  v(p.whiteBalance),   "R0 B0",          v(p.dynamicRange),      v(p.highlightTone),
-                  v(p.shadowTone),     v(p.color),       v(p.sharpness),         v(p.noiseReduction),
-                  v(p.clarity)};
-    return r;
-}
-
 class MainViewRecipesTest : public MainViewFixture {
 protected:
     MainView& makeWithStore() {
@@ -62,7 +51,7 @@ TEST_F(MainViewRecipesTest, ThePanelDescribesThePhotoOpenInTheEditorAgainstTheSt
     // The store's lists are followed: a recipe with the photo's own settings matches.
     const auto metadata = ImageMetadata::read(folder / "a.jpg");
     ASSERT_TRUE(metadata && metadata->fujifilm);
-    recipes.repo->published = {recipeFromPhoto(*metadata->fujifilm, "Own settings")};
+    recipes.repo->published = {test::recipeFromPhoto(*metadata->fujifilm, "Own settings")};
     ASSERT_TRUE(recipes.load());
     ASSERT_TRUE(settledOn(Case::matches));
     ASSERT_EQ(panel().rows().size(), 1);

@@ -21,6 +21,7 @@ Item {
 
     signal exportTemplate()
     signal exportBorderedPhoto()
+    property bool exportBusy: false
 
     // The width the editor screen keeps clear of the photo.
     readonly property real inspectorWidth: 280 + 46 + 16
@@ -62,6 +63,7 @@ Item {
         borderSection: root.borderSection
         templatesSection: root.templatesSection
         recipesSection: root.recipesSection
+        exportBusy: root.exportBusy
         onExportTemplate: root.exportTemplate()
         onExportBorderedPhoto: root.exportBorderedPhoto()
     }

@@ -36,6 +36,8 @@ Rectangle {
     property Component recipesSection: null
     signal exportTemplate()
     signal exportBorderedPhoto()
+    // An export is being written (the Export button waits).
+    property bool exportBusy: false
 
     // Slot: the inspector (panel switcher and tab bar), over the trailing side.
     property Component inspector: defaultInspector
@@ -118,6 +120,7 @@ Rectangle {
             borderSection: root.borderSection
             templatesSection: root.templatesSection
             recipesSection: root.recipesSection
+            exportBusy: root.exportBusy
             onExportTemplate: root.exportTemplate()
             onExportBorderedPhoto: root.exportBorderedPhoto()
         }

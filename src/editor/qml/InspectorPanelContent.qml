@@ -24,6 +24,8 @@ Item {
 
     signal exportTemplate()
     signal exportBorderedPhoto()
+    // An export is being written: the Export button waits for it.
+    property bool exportBusy: false
 
     readonly property int activePanel: session.activePanel
     readonly property string panelTitle: InspectorPanels.panelTitle(activePanel)
@@ -180,6 +182,7 @@ Item {
                 style: "primary"
                 size: "md"
                 image: "zicon-export"
+                isDisabled: root.exportBusy
                 onClicked: root.footerKind === "exportTemplate" ? root.exportTemplate() : root.exportBorderedPhoto()
             }
         }

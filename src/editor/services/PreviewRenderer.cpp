@@ -140,7 +140,6 @@ void PreviewRenderer::setDisplayImage(const QImage& image) {
 void PreviewRenderer::setTask(std::shared_ptr<Task> task) {
     if (task_ == task) return;
     task_ = std::move(task);
-    emit taskChanged();
 }
 
 QImage PreviewRenderer::cachedImage(const QImage& source) const {
@@ -153,7 +152,6 @@ void PreviewRenderer::storeCache(const QImage& downscaled, const QImage& source)
     cachedDownscaled_ = downscaled;
     cachedGeneration_ = source.cacheKey();
     cachedSourceSize_ = source.size();
-    emit cacheChanged();
 }
 
 void PreviewRenderer::clearCache() {
@@ -161,7 +159,6 @@ void PreviewRenderer::clearCache() {
     cachedDownscaled_ = QImage();
     cachedGeneration_.reset();
     cachedSourceSize_.reset();
-    emit cacheChanged();
 }
 
 void PreviewRenderer::reset() {

@@ -61,8 +61,6 @@ public:
 
 signals:
     void displayImageChanged();
-    void cacheChanged();
-    void taskChanged();
 
 private:
     struct Task;

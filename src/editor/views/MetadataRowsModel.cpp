@@ -63,7 +63,6 @@ void MetadataRowsModel::publish(std::uint64_t generation, std::vector<MetadataSe
     hasRecord_ = true;
     setSections(std::move(sections));
     setLoading(false);
-    emit sectionsChanged();
 }
 
 void MetadataRowsModel::setLoading(bool on) {

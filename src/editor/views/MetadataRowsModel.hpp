@@ -57,8 +57,6 @@ signals:
     void urlChanged();
     void saveCountChanged();
     void loadingChanged();
-    // A read's result was published (for tests and the panel's fade).
-    void sectionsChanged();
 
 private:
     void startRead();

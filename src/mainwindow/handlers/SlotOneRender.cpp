@@ -122,7 +122,6 @@ void SlotOneRender::finished(const Job& job, std::optional<QImage> result) {
         waiting_.reset();
         if (next.generation == generation_ && host_.documentFileURL() == next.fileURL) start(std::move(next));
     }
-    emit renderFinished();
 }
 
 } // namespace zarid::mainwindow

@@ -79,8 +79,6 @@ public:
 
 signals:
     void imageChanged();
-    // A render came back (published or dropped).
-    void renderFinished();
 
 private:
     struct Job {

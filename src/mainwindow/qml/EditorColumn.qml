@@ -17,6 +17,8 @@ Item {
     property var recipeStore: null
 
     readonly property EditorSession session: mainView.session
+    // The inspector's Export: the card or the framed photo (its dialogs are the window's).
+    readonly property ExportController exporter: mainView.exportController
 
     // The window the held keys are watched in, once the column is in one.
     readonly property var hostWindow: root.Window.window
@@ -25,6 +27,7 @@ Item {
     Component.onDestruction: root.mainView.detachHeldKeys()
 
     EditorScreen {
+        id: editorScreen
         objectName: "editorScreen"
         anchors.fill: parent
         anchors.topMargin: 20
@@ -42,6 +45,78 @@ Item {
         templatesSection: root.mainView.templateState ? templatesComponent : null
         recipesSection: recipesComponent
         filmstrip: filmstripComponent
+        exportBusy: root.exporter !== null && root.exporter.isExporting
+        onExportTemplate: if (root.exporter) root.exporter.exportTemplate()
+        onExportBorderedPhoto: if (root.exporter) root.exporter.exportBorderedPhoto()
+    }
+
+    // The toast of the last export, over the bottom centre of the canvas,
+    // 20 points above its bottom edge. It moves in from the bottom edge
+    // with a fade; a newer export replaces it (a fresh toast, a fresh wait),
+    // and a cleared export moves it out.
+    Item {
+        id: toastLayer
+        objectName: "exportToastLayer"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: editorScreen.filmstripItem ? editorScreen.filmstripItem.height : 0
+        clip: true
+
+        readonly property TemplateState templateState: root.mainView.templateState
+        readonly property url url: templateState ? templateState.lastSavedExportURL : ""
+        property Item current: null
+        function follow() {
+            if (current) current.leave()
+            current = null
+            if (url.toString() !== "")
+                current = toastComponent.createObject(toastLayer, { url: url, fileName: templateState.lastSavedExportName })
+        }
+        onUrlChanged: follow()
+        Component.onCompleted: follow()
+
+        Component {
+            id: toastComponent
+            Item {
+                id: slot
+                property url url
+                property string fileName
+                property real offset: height + 20
+                width: toast.width
+                height: toast.height
+                x: (toastLayer.width - width) / 2
+                y: toastLayer.height - 20 - height + offset
+                opacity: 0
+                function leave() {
+                    toast.handedOver = true
+                    enter.stop()
+                    exit.start()
+                }
+                ExportSuccessToast {
+                    id: toast
+                    objectName: "exportToast"
+                    url: slot.url
+                    fileName: slot.fileName
+                    onShowInLibrary: root.mainView.revealExportInLibrary(slot.url)
+                    onAutoDismiss: root.mainView.dismissExportToast()
+                }
+                ParallelAnimation {
+                    id: enter
+                    running: true
+                    NumberAnimation { target: slot; property: "offset"; to: 0; duration: Theme.panelSpring.duration; easing: Theme.panelSpring.easing }
+                    NumberAnimation { target: slot; property: "opacity"; to: 1; duration: Theme.panelSpring.duration; easing: Theme.panelSpring.easing }
+                }
+                SequentialAnimation {
+                    id: exit
+                    ParallelAnimation {
+                        NumberAnimation { target: slot; property: "offset"; to: slot.height + 20; duration: Theme.panelSpring.duration; easing: Theme.panelSpring.easing }
+                        NumberAnimation { target: slot; property: "opacity"; to: 0; duration: Theme.panelSpring.duration; easing: Theme.panelSpring.easing }
+                    }
+                    ScriptAction { script: slot.destroy() }
+                }
+            }
+        }
     }
 
     // The photos of the selected template's slots, top-leading over the

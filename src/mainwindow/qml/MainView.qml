@@ -4,6 +4,7 @@ import Zarid.Ui
 import Zarid.Editor
 import Zarid.Library
 import Zarid.Account
+import Zarid.Templates
 import Zarid.MainWindow
 
 // The signed-in main window: a 6-point strip, the toolbar and the one
@@ -308,6 +309,16 @@ FocusScope {
             host: root.mainView.dialogHost
             blurSource: content
             showsConfirmation: false
+        }
+    }
+    // The export's save dialog, its replace question and its failure alert.
+    Loader {
+        anchors.fill: parent
+        active: root.mainView.exportController !== null
+        sourceComponent: ExportDialogs {
+            objectName: "exportDialogs"
+            controller: root.mainView.exportController
+            blurSource: content
         }
     }
 

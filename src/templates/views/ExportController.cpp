@@ -94,8 +94,18 @@ void ExportController::fileChosen(const QUrl& file) {
     if (!dialogOpen_) return;
     dialogOpen_ = false;
     emit dialogChanged();
-    if (file.isEmpty() || !file.isLocalFile()) return;
-    const auto destination = ExportNaming::withJpegExtension(file.toLocalFile().toStdString());
+    // Qt's own QML dialog answers a typed name as a bare absolute path (no
+    // "file" scheme); the desktops' dialogs answer file URLs.
+    QString path;
+    if (file.isLocalFile()) path = file.toLocalFile();
+    else if (file.scheme().isEmpty() && QDir::isAbsolutePath(file.path())) path = file.path();
+    if (path.isEmpty()) {
+        // A place this program cannot write to as a file: said, not dropped.
+        log::error(kCategory, "export: the dialog answered no local file");
+        showAlert(writeFailure(std::make_error_code(std::errc::operation_not_supported)));
+        return;
+    }
+    const auto destination = ExportNaming::withJpegExtension(path.toStdString());
     std::error_code ec;
     if (std::filesystem::exists(destination, ec)) {
         pendingReplace_ = destination;

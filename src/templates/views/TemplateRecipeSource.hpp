@@ -1,7 +1,7 @@
 #pragma once
 // Where the recipe caption takes its recipes from: the recipe store's
 // published recipes followed by the user's own, duplicate ids removed. The
-// store serves this seam; until it exists, a plain list stands in.
+// main window serves it from the recipe store (RecipeStoreCaptionSource).
 #include <QObject>
 
 #include <vector>
@@ -21,8 +21,7 @@ signals:
     void recipesChanged();
 };
 
-// A fixed list (published and own given separately), for tests and until the
-// recipe store serves the caption.
+// A fixed list (published and own given separately), for tests.
 class RecipeListSource : public TemplateRecipeSource {
     Q_OBJECT
 public:

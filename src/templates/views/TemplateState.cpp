@@ -26,7 +26,7 @@ TemplateState::TemplateState(Options options, QObject* parent) : QObject(parent)
         connect(options_.document, &ImageDocument::imageChanged, this, &TemplateState::onDocumentImageChanged);
         connect(options_.document, &ImageDocument::fileURLChanged, this, &TemplateState::onDocumentFileChanged);
     }
-    if (options_.recipes) connect(options_.recipes, &TemplateRecipeSource::recipesChanged, this, &TemplateState::recomputeCaption);
+    if (options_.recipes) setRecipeSource(options_.recipes);
     recomputeCards();
     if (options_.document) {
         onDocumentImageChanged();
@@ -210,6 +210,22 @@ void TemplateState::setMetadata(const std::optional<ImageMetadata>& metadata) {
     recomputeCaption();
 }
 
+void TemplateState::setRecipeSource(TemplateRecipeSource* source) {
+    if (source == recipes_) return;
+    disconnect(recipesConnection_);
+    disconnect(recipesGoneConnection_);
+    recipes_ = source;
+    if (source) {
+        recipesConnection_ = connect(source, &TemplateRecipeSource::recipesChanged, this, &TemplateState::recomputeCaption);
+        // A source that goes (the main window at sign-out) takes the caption with it.
+        recipesGoneConnection_ = connect(source, &QObject::destroyed, this, [this] {
+            recipes_ = nullptr;
+            recomputeCaption();
+        });
+    }
+    recomputeCaption();
+}
+
 void TemplateState::loadCameraBody(std::uint64_t generation, std::string slug, std::vector<std::string> colors,
                                    std::size_t index) {
     if (index >= colors.size()) return;
@@ -279,7 +295,7 @@ void TemplateState::bumpContent() {
 }
 
 void TemplateState::recomputeCaption() {
-    const std::vector<Recipe> recipes = options_.recipes ? options_.recipes->recipes() : std::vector<Recipe>{};
+    const std::vector<Recipe> recipes = recipes_ ? recipes_->recipes() : std::vector<Recipe>{};
     recipeMatch_ = TemplateRecipeMatch::make(metadata_, recipes);
     recomputeCards();
     bumpContent();
@@ -349,10 +365,7 @@ void TemplateState::reloadSlots() {
                 bumpContent();
             });
         }
-        publish([this] {
-            loading_ = false;
-            emit slotsLoaded();
-        });
+        publish([this] { loading_ = false; });
     });
 }
 

@@ -2,12 +2,13 @@
 // What the frame and the template cards are drawn from, on the GUI thread:
 // the card size, theme, template and camera colour, the frame (BorderState),
 // the photos and metadata of the four slots, the recipe caption, the cards
-// offered and the last saved export. The main window takes it over later;
-// until then it loads its own slots: slot 1 is the open photo, slots 2–4 the
-// photos that follow it in the filtered listing (wrapping) as large
-// thumbnails, slot 2 with its metadata; reloaded per opened photo, stale
-// results dropped. The choices and the frame last as long as one main
-// window: each new one starts them over (startOver). For the open photo's camera body it asks the camera-body
+// offered and the last saved export. It loads its own slots: slot 1 is the
+// open photo, slots 2–4 the photos that follow it in the filtered listing
+// (wrapping) as large thumbnails, slot 2 with its metadata; reloaded per
+// opened photo, stale results dropped; the main window puts in the picks and
+// its render of the edit, and hands it the recipes of the caption. The
+// choices and the frame last as long as one main window: each new one starts
+// them over (startOver). For the open photo's camera body it asks the camera-body
 // loader for one colour after another and keeps each picture by colour id;
 // the camera collage of a colour draws that colour's picture.
 #include <QImage>
@@ -34,6 +35,7 @@
 #include "templates/BorderState.hpp"
 #include "templates/TemplateCard.hpp"
 #include "templates/TemplateRecipeMatch.hpp"
+#include "templates/views/TemplateRecipeSource.hpp"
 #include "templates/engine/CardScene.hpp"
 #include "templates/engine/TemplateRenderContext.hpp"
 
@@ -42,7 +44,6 @@ namespace zarid {
 class ImageDocument;
 class PhotoLibrary;
 class ThumbnailCache;
-class TemplateRecipeSource;
 class CameraBodyImageLoader;
 
 class TemplateState : public QObject {
@@ -78,7 +79,7 @@ public:
         ImageDocument* document = nullptr;       // slot 1 and the key of every load
         PhotoLibrary* library = nullptr;         // the filtered listing for slots 2–4
         ThumbnailCache* thumbnails = nullptr;    // the shared cache when null
-        TemplateRecipeSource* recipes = nullptr; // no caption without one
+        TemplateRecipeSource* recipes = nullptr; // no caption without one (see setRecipeSource)
         CameraBodyImageLoader* bodyLoader = nullptr; // the shared loader when null
         // Reads a photo's metadata (ImageMetadata::read when empty); any thread.
         std::function<std::optional<ImageMetadata>(const std::filesystem::path&)> readMetadata;
@@ -124,6 +125,10 @@ public:
     void setSlotOverride(int index, const CardImage& image, const std::optional<ImageMetadata>& metadata = std::nullopt);
     const std::optional<ImageMetadata>& metadata() const { return metadata_; }
     const std::optional<TemplateRecipeMatch>& recipeMatch() const { return recipeMatch_; }
+    // Where the caption's recipes come from from now on (none: no caption);
+    // the caption follows the source's changes and its destruction.
+    void setRecipeSource(TemplateRecipeSource* source);
+    TemplateRecipeSource* recipeSource() const { return recipes_; }
     const CameraModel* cameraModel() const { return camera_; }
     void setCameraBodyImage(const std::string& color, const CardImage& image);
     // The body pictures that have arrived, by colour id.
@@ -189,7 +194,6 @@ signals:
     void slotCountChanged();
     void editingSlotIndexChanged();
     void lastSavedExportURLChanged();
-    void slotsLoaded();
 
 private:
     void onDocumentImageChanged();
@@ -203,6 +207,9 @@ private:
     void loadCameraBody(std::uint64_t generation, std::string slug, std::vector<std::string> colors, std::size_t index);
 
     Options options_;
+    QPointer<TemplateRecipeSource> recipes_;
+    QMetaObject::Connection recipesConnection_;
+    QMetaObject::Connection recipesGoneConnection_;
     TemplateSize size_ = TemplateSize::post;
     TemplateTheme theme_ = TemplateTheme::white;
     TemplateCard selected_;

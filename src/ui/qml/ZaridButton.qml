@@ -99,8 +99,10 @@ T.AbstractButton {
         opacity: root.activeFocus ? 1 : 0
     }
 
+    // Only a button on screen answers its keys: two hidden alerts' Return
+    // would otherwise make every Return ambiguous, and none would act.
     Shortcut {
-        enabled: root.enabled && root.keyboardShortcut.length > 0
+        enabled: root.enabled && root.visible && root.keyboardShortcut.length > 0
         sequences: root.keyboardShortcut === "return" ? ["Return", "Enter"]
                  : root.keyboardShortcut === "escape" ? ["Escape"]
                  : root.keyboardShortcut.length > 0 ? [root.keyboardShortcut] : []

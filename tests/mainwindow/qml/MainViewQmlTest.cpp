@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include "backend/services/AuthService.hpp"
 #include "backend/services/BackendClient.hpp"
 #include "backend/services/ProfileService.hpp"
@@ -89,6 +91,15 @@ protected:
         s.sources = librarySources;
         view = std::make_unique<MainView>(std::move(s));
         return *view;
+    }
+    // A template state over the fixture's photos, for the next make().
+    void makeTemplateState() {
+        TemplateState::Options options;
+        options.document = &document;
+        options.library = library.get();
+        options.thumbnails = cache.get();
+        options.readMetadata = [](const std::filesystem::path&) -> std::optional<ImageMetadata> { return std::nullopt; };
+        templateState = std::make_unique<TemplateState>(options);
     }
     QQuickItem* showWindow() {
         QVariantMap props{{"mainView", QVariant::fromValue(view.get())},
@@ -366,12 +377,7 @@ TEST_F(MainViewQmlTest, DeleteAsksAndTheAlertsGiveTheKeysBack) {
 
 TEST_F(MainViewQmlTest, ATemplateSlotPressOpensThePickerAndUsePhotoFillsTheSlot) {
     openPhotos("f", 3);
-    TemplateState::Options options;
-    options.document = &document;
-    options.library = library.get();
-    options.thumbnails = cache.get();
-    options.readMetadata = [](const std::filesystem::path&) -> std::optional<ImageMetadata> { return std::nullopt; };
-    templateState = std::make_unique<TemplateState>(options);
+    makeTemplateState();
     make("library");
     session->setActivePanel(InspectorPanel::templates);
     templateState->selectTemplateCard(TemplateCard{TemplateID::layout2, std::nullopt});
@@ -494,6 +500,75 @@ TEST_F(MainViewQmlTest, ThePickerFromTheAccountSheetCoversTheCardUntilItCloses) 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     key(Qt::Key_Escape);
     EXPECT_FALSE(view->showProfile());
+}
+
+// The inspector's Export in the window: the save dialog opens on the
+// photo's folder with its default name and holds the window's keys; its
+// answer writes the file and a toast names it over the editor; a second
+// export to the same name asks first (Return replaces), then its toast
+// replaces the first; "Show in Library" opens the library on the file,
+// selected.
+TEST_F(MainViewQmlTest, ExportAsksForAFileAndTheToastFollowsTheLastExport) {
+    const std::filesystem::path folder = openPhotos("f", 2);
+    makeTemplateState();
+    librarySources = sources;
+    make("library");
+    session->setActivePanel(InspectorPanel::border);
+    ASSERT_NE(showWindow(), nullptr);
+    view->openImage(0);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return document.hasImage() && !document.isLoading(); }, 10000));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("exportButton") != nullptr; }));
+    const auto url = [&](const char* name) { return QUrl::fromLocalFile(QString::fromStdString((folder / name).string())); };
+    QObject* dialog = root->findChild<QObject*>("saveDialog");
+    ASSERT_NE(dialog, nullptr);
+    const auto toasts = [&] {
+        std::vector<QQuickItem*> out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            for (QQuickItem* child : item->childItems()) {
+                if (child->objectName() == QLatin1String("exportToast")) out.push_back(child);
+                walk(child);
+            }
+        };
+        walk(window()->contentItem());
+        return out;
+    };
+    const auto savedText = [&] {
+        const auto shown = toasts();
+        if (shown.size() != 1) return QString();
+        return test::findItem(shown.front(), "savedText")->property("text").toString();
+    };
+    // Export twice under the default name: the second asks before it
+    // replaces the first file, and its toast replaces the first toast.
+    const std::filesystem::path written = folder / "IMG_0000_border.jpg";
+    QQuickItem* firstToast = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(find("exportButton")));
+        ASSERT_TRUE(test::QmlHarness::waitFor([&] { return dialog->property("visible").toBool(); }));
+        EXPECT_TRUE(view->isModalPresented());
+        EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+        EXPECT_EQ(dialog->property("selectedFile").toUrl(), url("IMG_0000_border.jpg"));
+        QMetaObject::invokeMethod(dialog, "accept");
+        if (round == 1) {
+            // The file stays untouched until Replace.
+            const auto before = std::filesystem::last_write_time(written);
+            ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("replaceAlert") && find("replaceAlert")->isVisible(); }));
+            EXPECT_TRUE(view->isModalPresented());
+            EXPECT_EQ(std::filesystem::last_write_time(written), before);
+            key(Qt::Key_Return);
+        }
+        EXPECT_TRUE(test::QmlHarness::waitFor([&] { return !view->isModalPresented(); }));
+        ASSERT_TRUE(test::QmlHarness::waitFor(
+            [&] { return savedText() == QStringLiteral("Saved IMG_0000_border.jpg") && toasts().front() != firstToast; },
+            20000))
+            << round;
+        firstToast = toasts().front();
+        EXPECT_TRUE(std::filesystem::exists(written));
+    }
+    // Show in Library: the library, the file selected, the toast gone.
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(test::findItem(toasts().front(), "showInLibrary")));
+    EXPECT_EQ(view->viewMode(), MainView::ViewMode::library);
+    EXPECT_TRUE(templateState->lastSavedExportURL().isEmpty());
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return library->selectedImagePath() == url("IMG_0000_border.jpg").toLocalFile(); }));
 }
 
 } // namespace

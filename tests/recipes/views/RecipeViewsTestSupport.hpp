@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "backend/services/FutureSupport.hpp"
+#include "metadata/FujifilmSettings.hpp"
 #include "recipes/services/RecipePhotoService.hpp"
 #include "recipes/services/RecipeStore.hpp"
 
@@ -67,6 +68,17 @@ inline Recipe fujiRecipe(int n, std::string name = {}, std::string visibility = 
     r.settings.sharpness = "0";
     r.settings.noiseReduction = "0";
     r.settings.clarity = "0";
+    return r;
+}
+
+// A published recipe written from a photo's own Fujifilm settings.
+inline Recipe recipeFromPhoto(const FujifilmSettings& p, const std::string& name, int n = 7) {
+    Recipe r = fujiRecipe(n, name);
+    auto v = [](const std::optional<std::string>& s) { return s.value_or("--"); };
+    r.settings = {v(p.filmSimulation), v(p.grainEffect), v(p.colorChromeEffect), v(p.colorChromeFXBlue),
+                  v(p.whiteBalance),   "R0 B0",          v(p.dynamicRange),      v(p.highlightTone),
+                  v(p.shadowTone),     v(p.color),       v(p.sharpness),         v(p.noiseReduction),
+                  v(p.clarity)};
     return r;
 }
 

@@ -257,6 +257,45 @@ TEST_F(ExportControllerTest, RescansOnlyTheShownFolderKeepingTheSelection) {
     (void)photo;
 }
 
+// The dialogs' answers: the desktops' dialogs give file URLs, Qt's own QML
+// dialog a bare absolute path for a typed name; anything else writes nothing.
+TEST_F(ExportControllerTest, TheDialogsAnswerAsAFileURLOrABarePath) {
+    openPhoto();
+    const std::string base = dir.path().string();
+    struct Case {
+        QUrl answer;
+        const char* written; // nullptr: nothing
+    };
+    const Case cases[] = {
+        {QUrl::fromLocalFile(QString::fromStdString(base + "/url.jpg")), "url.jpg"},
+        {QUrl(QString::fromStdString(base + "/Typed")), "Typed.jpg"},
+        {QUrl(QStringLiteral("relative.jpg")), nullptr},
+        {QUrl(QStringLiteral("https://example.org/remote.jpg")), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toString().toStdString());
+        controller->exportBorderedPhoto();
+        ASSERT_TRUE(controller->dialogOpen());
+        controller->fileChosen(c.answer);
+        EXPECT_FALSE(controller->dialogOpen());
+        controller->waitForIdle();
+        ASSERT_TRUE(test::waitUntil([&] { return !controller->isExporting(); }));
+        if (c.written) {
+            EXPECT_TRUE(fs::exists(dir / c.written));
+            EXPECT_EQ(state->lastSavedExportName(), QString::fromUtf8(c.written));
+            EXPECT_FALSE(controller->alertOpen());
+        } else {
+            // Not a file here: the alert says so, and no toast.
+            EXPECT_TRUE(controller->alertOpen());
+            EXPECT_TRUE(state->lastSavedExportURL().isEmpty());
+            controller->dismissAlert();
+        }
+        state->clearLastSavedExport();
+    }
+    EXPECT_FALSE(fs::exists(dir / "relative.jpg"));
+    EXPECT_FALSE(fs::exists(dir / "remote.jpg"));
+}
+
 TEST_F(ExportControllerTest, TheExportImageIsWhatTheCardShows) {
     openPhoto(900, 600);
     state->selectCard(1);
