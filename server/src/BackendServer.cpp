@@ -73,7 +73,8 @@ BackendServer::BackendServer(BackendSettings settings, QObject* parent)
     limits.connectionsPerAddress = ctx_.settings.connectionsPerAddress;
     http_->setLimits(limits);
     realtime_ = std::make_unique<RealtimeServer>(ctx_, auth_);
-    http_->setWebSocketServer("/realtime/v1/websocket", realtime_->webSocketServer());
+    http_->setWebSocketHandOver("/realtime/v1/websocket",
+                                [this](QTcpSocket* socket, const HttpRequest& head) { realtime_->adopt(socket, head); });
 }
 
 BackendServer::~BackendServer() { pool_.reset(); }

@@ -5,7 +5,6 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QWebSocketServer>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -67,8 +66,8 @@ int connectionCeiling() {
 
 } // namespace
 
-// One client connection. Reads a request head (peeked, so that an upgrade
-// request can be handed over untouched), lets the server check it, reads the
+// One client connection. Reads a request head (an upgrade request is handed
+// over once its head is read), lets the server check it, reads the
 // body, hands the request on and waits for the answer; the next request is
 // taken up from the event loop once the answer is written.
 class HttpConnection : public QObject {
@@ -207,11 +206,11 @@ private:
         headRequest_ = request_.method == "HEAD";
         keepAlive_ = request_.http10 ? hasToken(request_.header("connection"), "keep-alive")
                                      : !hasToken(request_.header("connection"), "close");
+        discard(end + 4);
         if (isUpgrade()) {
             handOver();
             return false;
         }
-        discard(end + 4);
         HttpHeadDecision decision;
         decision.maxBodyBytes = server_->maxBodyBytes_;
         try {
@@ -300,7 +299,7 @@ private:
     }
 
     bool isUpgrade() const {
-        return server_->webSocketServer_ && lower(request_.header("upgrade")) == "websocket" &&
+        return server_->webSocketHandOver_ && lower(request_.header("upgrade")) == "websocket" &&
                request_.path == server_->webSocketPath_ && request_.method == "GET";
     }
 
@@ -309,7 +308,7 @@ private:
         disconnect(socket_, nullptr, this, nullptr);
         socket_->setReadBufferSize(0);
         socket_->setParent(nullptr);
-        server_->webSocketServer_->handleConnection(socket_);
+        server_->webSocketHandOver_(socket_, request_);
         state_ = State::Closing;
         setParent(nullptr);
         deleteLater();
@@ -421,9 +420,9 @@ quint16 HttpServer::port() const { return tcp_.serverPort(); }
 
 QString HttpServer::errorString() const { return tcp_.errorString(); }
 
-void HttpServer::setWebSocketServer(const std::string& path, QWebSocketServer* server) {
+void HttpServer::setWebSocketHandOver(const std::string& path, WebSocketHandOver handOver) {
     webSocketPath_ = path;
-    webSocketServer_ = server;
+    webSocketHandOver_ = std::move(handOver);
 }
 
 void HttpServer::setLimits(const HttpLimits& limits) {

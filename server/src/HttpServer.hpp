@@ -1,7 +1,7 @@
 #pragma once
 // A small HTTP/1.1 server over QTcpServer: one request at a time per
 // connection, Content-Length and chunked bodies, keep-alive and pipelining,
-// and a hand-off of WebSocket upgrade requests to a QWebSocketServer.
+// and a hand-off of WebSocket upgrade requests.
 //
 // It defends itself: a request head is checked (and may be refused) before
 // its body is read, bodies are capped per request, a connection stops being
@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-class QWebSocketServer;
+class QTcpSocket;
 
 namespace zarid {
 
@@ -35,6 +35,8 @@ struct HttpHeadDecision {
     qint64 maxBodyBytes = 1024 * 1024;
 };
 using HttpHeadCheck = std::function<HttpHeadDecision(const HttpRequest& head)>;
+// Takes over the socket of an upgrade request; its head has been read from the socket.
+using WebSocketHandOver = std::function<void(QTcpSocket* socket, const HttpRequest& head)>;
 
 struct HttpLimits {
     int idleTimeoutMs = 60'000;      // no request on a kept-alive connection; answers not read
@@ -57,8 +59,8 @@ public:
     quint16 port() const;
     QString errorString() const;
 
-    // Upgrade requests to this path go to the given WebSocket server.
-    void setWebSocketServer(const std::string& path, QWebSocketServer* server);
+    // Upgrade requests to this path are handed over.
+    void setWebSocketHandOver(const std::string& path, WebSocketHandOver handOver);
     // The largest body of a request the head check lets through (the default check).
     void setMaxBodyBytes(qint64 bytes) { maxBodyBytes_ = bytes; }
     void setHeadCheck(HttpHeadCheck check) { headCheck_ = std::move(check); }
@@ -76,7 +78,7 @@ private:
     HttpHandler handler_;
     HttpHeadCheck headCheck_;
     std::string webSocketPath_;
-    QWebSocketServer* webSocketServer_ = nullptr;
+    WebSocketHandOver webSocketHandOver_;
     qint64 maxBodyBytes_ = 1024 * 1024;
     HttpLimits limits_;
     int maxConnections_ = 1000;

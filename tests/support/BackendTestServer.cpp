@@ -126,7 +126,7 @@ bool BackendTestServer::start() {
                          true);
     }
     if (!pgStarted_) return false;
-    std::string conninfo = "host=127.0.0.1 port=" + std::to_string(pgPort_) + " user=postgres dbname=postgres";
+    std::string conninfo = databaseConnection();
 
     QString exe = ZARID_BACKEND_EXE;
     if (!run(exe, {"--apply-schema", ZARID_SERVER_SQL_DIR, "--seed", ZARID_SERVER_SEED_FILE, "--db",
@@ -213,8 +213,12 @@ HttpReply BackendTestServer::postJson(const std::string& path, const nlohmann::j
     return request("POST", path, QByteArray::fromStdString(body.dump()), headers, token);
 }
 
+std::string BackendTestServer::databaseConnection() const {
+    return "host=127.0.0.1 port=" + std::to_string(pgPort_) + " user=postgres dbname=postgres";
+}
+
 std::string BackendTestServer::sql(const std::string& statement) {
-    PgConnection db("host=127.0.0.1 port=" + std::to_string(pgPort_) + " user=postgres dbname=postgres");
+    PgConnection db(databaseConnection());
     PgResult result = db.exec(statement);
     if (!result.ok) return "error: " + result.error.message;
     return result.text();

@@ -60,6 +60,9 @@ public:
 
     // Runs SQL as the database superuser; returns the first value or "".
     std::string sql(const std::string& statement);
+    // The libpq connection string of the database superuser, for tests that
+    // hold a transaction open (a lock) while they talk to the server.
+    std::string databaseConnection() const;
 
     // Signs up a new user with a unique address and the given display name.
     Session signUp(const std::string& displayName, const std::string& password = "secret-pass");
