@@ -15,20 +15,36 @@ BackendContext::BackendContext(BackendSettings s) : settings(std::move(s)), main
     limits.signUpsPerHour = settings.signUpsPerHour;
     limits.failedSignInsPerAccount = settings.failedSignInsPerAccount;
     limits.failedSignInsPerAddress = settings.failedSignInsPerAddress;
+    limits.recoveriesPerHour = settings.recoveriesPerHour;
 }
 
 PgConnection& BackendContext::db() { return threadConnection ? *threadConnection : mainDb; }
 
 void BackendContext::useConnectionOnThisThread(PgConnection* connection) { threadConnection = connection; }
 
+void BackendContext::mailUnderWay() {
+    std::lock_guard lock(outboxMutex_);
+    ++mailsUnderWay_;
+}
+
+void BackendContext::mailDone() {
+    {
+        std::lock_guard lock(outboxMutex_);
+        --mailsUnderWay_;
+    }
+    outboxDone_.notify_all();
+}
+
 void BackendContext::addMail(OutboxMail mail) {
     std::lock_guard lock(outboxMutex_);
+    if (outbox_.size() >= kMaxOutboxMails) outbox_.pop_front();
     outbox_.push_back(std::move(mail));
 }
 
 std::vector<OutboxMail> BackendContext::mails() const {
-    std::lock_guard lock(outboxMutex_);
-    return outbox_;
+    std::unique_lock lock(outboxMutex_);
+    outboxDone_.wait_for(lock, std::chrono::seconds(5), [this] { return mailsUnderWay_ <= 0; });
+    return {outbox_.begin(), outbox_.end()};
 }
 
 long long BackendContext::now() const {

@@ -13,7 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -45,6 +47,7 @@ struct RuntimeLimits {
     std::atomic<int> signUpsPerHour{30};          // per client address
     std::atomic<int> failedSignInsPerAccount{10}; // per failure window
     std::atomic<int> failedSignInsPerAddress{30};
+    std::atomic<int> recoveriesPerHour{30};       // recovery requests per client address
 };
 
 struct BackendContext {
@@ -57,8 +60,11 @@ struct BackendContext {
     PostgrestTranslator translator;
     std::atomic<long long> tokenLifetime{3600};
     RuntimeLimits limits;
-    AttemptLimiter signInFailures; // "address:…" and "account:…" keys
-    AttemptLimiter signUps;        // per address
+    AttemptLimiter signInFailures;  // per client address
+    AttemptLimiter accountFailures; // per account (failed sign-ins and password proofs)
+    AttemptLimiter signUps;         // per address, also accounts made by the stand-in providers
+    AttemptLimiter recoveries;      // recovery requests per address
+    AttemptLimiter recoveryMails;   // recovery mails per account
     std::string dummyPasswordHash; // compared against when an account has no password
     static constexpr long long kSignInFailureWindowSeconds = 15 * 60;
 
@@ -67,14 +73,22 @@ struct BackendContext {
     // Makes `connection` the one db() gives on this thread.
     static void useConnectionOnThisThread(PgConnection* connection);
 
+    // The outbox keeps the newest kMaxOutboxMails. Recovery mails are sent
+    // after the answer: a mail under way is announced first, and mails()
+    // waits (a few seconds at most) until those under way are done.
+    void mailUnderWay();
+    void mailDone();
     void addMail(OutboxMail mail);
     std::vector<OutboxMail> mails() const;
+    static constexpr std::size_t kMaxOutboxMails = 1000;
 
     long long now() const;
 
 private:
     mutable std::mutex outboxMutex_;
-    std::vector<OutboxMail> outbox_;
+    mutable std::condition_variable outboxDone_;
+    std::deque<OutboxMail> outbox_;
+    int mailsUnderWay_ = 0;
 };
 
 // PostgreSQL errors in PostgREST's form and status codes.

@@ -344,10 +344,7 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         l.signUpsPerHour = static_cast<int>(body.integer("signup_limit", l.signUpsPerHour));
         l.failedSignInsPerAccount = static_cast<int>(body.integer("account_failure_limit", l.failedSignInsPerAccount));
         l.failedSignInsPerAddress = static_cast<int>(body.integer("address_failure_limit", l.failedSignInsPerAddress));
-        if (body.boolean("reset_counters", false)) {
-            ctx_.signInFailures.clearAll();
-            ctx_.signUps.clearAll();
-        }
+        auth_.applyTestLimits(body);
         long long idle = body.integer("idle_timeout_ms", 0), slow = body.integer("request_timeout_ms", 0);
         long long perAddress = body.integer("connections_per_address", 0);
         HttpServer* http = http_.get();

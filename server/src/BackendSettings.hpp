@@ -29,6 +29,7 @@ struct BackendSettings {
     int signUpsPerHour = 30;         // per client address; 0: no limit
     int failedSignInsPerAccount = 10; // within 15 minutes; 0: no limit
     int failedSignInsPerAddress = 30;
+    int recoveriesPerHour = 30;      // recovery requests per client address; 0: no limit
     int idleTimeoutSeconds = 60;     // a kept-alive connection without a request
     int requestTimeoutSeconds = 10;  // to send a request head; a body may not stall longer
     int connectionsPerAddress = 64;

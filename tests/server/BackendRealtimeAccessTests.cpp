@@ -275,6 +275,13 @@ TEST(BackendRealtimeAccess, ChannelsEndWithTheirSession) {
         {"local logout", [](const Session& first, const json&) {
              EXPECT_EQ(server().request("POST", "/auth/v1/logout?scope=local", {}, {}, first.accessToken).status, 204);
          }},
+        {"password change on another device",
+         [](const Session&, const json& second) {
+             auto changed = server().request("PUT", "/auth/v1/user",
+                                             QByteArray(R"({"password":"changed-pass","current_password":"secret-pass"})"), {},
+                                             second["access_token"]);
+             EXPECT_EQ(changed.status, 200) << changed.body.toStdString();
+         }},
         {"account deletion",
          [](const Session&, const json& second) {
              EXPECT_EQ(server().request("POST", "/functions/v1/delete-account", {}, {}, second["access_token"]).status, 200);

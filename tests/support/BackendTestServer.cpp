@@ -146,6 +146,7 @@ bool BackendTestServer::start() {
         backend_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList arguments{"--port", QString::number(port_), "--storage", QString::fromStdString(dir_ + "/storage"),
                               "--test-mode", "--bcrypt-cost", "4", "--stand-in-providers", "--redirect-allow",
+                              "https://zarid.example/auth/", "--redirect-allow",
                               "zarid-test://", "--public-url", QString::fromStdString(baseUrl()), "--signup-limit", "0"};
         backend_->start(exe, arguments + extraArguments_);
         if (!backend_->waitForStarted(10000)) continue;
