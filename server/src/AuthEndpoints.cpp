@@ -549,11 +549,15 @@ std::optional<HttpResponse> AuthEndpoints::changePassword(const HttpRequest& req
         if (!current) return std::nullopt; // the new password is the current one
     }
     PgTransaction tx(ctx_.db(), nullptr);
+    // The recovery session's one change: taken here, so that two at once cannot both use it.
+    PgResult used = tx.exec("UPDATE auth.sessions SET recovery = false WHERE id = $1::uuid AND recovery RETURNING id",
+                            {caller.sessionId});
+    if (recovering && !proven && tx.ok() && used.empty())
+        return authError(422, "current_password_required", "Changing the password needs the current password");
     tx.exec("UPDATE auth.users SET encrypted_password = crypt($2, gen_salt('bf', $3::int)), updated_at = now() "
             "WHERE id = $1::uuid",
             {caller.pg.userId, password, std::to_string(ctx_.settings.bcryptCost)});
     tx.exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid", {caller.pg.userId, caller.sessionId});
-    tx.exec("UPDATE auth.sessions SET recovery = false WHERE id = $1::uuid", {caller.sessionId});
     if (!tx.commit()) return authError(500, "unexpected_failure", tx.error().message);
     return std::nullopt;
 }

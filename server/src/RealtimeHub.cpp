@@ -412,8 +412,10 @@ void RealtimeHub::deliver(const Change& change, Frames& out) {
             // The session ended (its notice may still be on its way): the channels go now.
             for (const auto& target : audience.targets) {
                 auto subscriber = subscribers_.find(target.client);
-                if (subscriber == subscribers_.end() || !subscriber->second.channels.count(target.topic)) continue;
-                closeChannel(target.client, subscriber->second.channels.at(target.topic), "Session ended", out);
+                if (subscriber == subscribers_.end()) continue;
+                auto found = subscriber->second.channels.find(target.topic);
+                if (found == subscriber->second.channels.end()) continue;
+                closeChannel(target.client, found->second, "Session ended", out);
                 removeChannel(target.client, target.topic);
             }
             continue;
@@ -435,7 +437,11 @@ void RealtimeHub::deliver(const Change& change, Frames& out) {
         if (change.type == "UPDATE") data["old_record"] = keyOnlyOld;
         std::string dataText = dumpJson(data);
         for (const auto& target : audience.targets) {
-            const Channel& channel = subscribers_.at(target.client).channels.at(target.topic);
+            auto subscriber = subscribers_.find(target.client);
+            if (subscriber == subscribers_.end()) continue;
+            auto found = subscriber->second.channels.find(target.topic);
+            if (found == subscriber->second.channels.end()) continue;
+            const Channel& channel = found->second;
             // What is sent must also be what the channel asked for.
             std::vector<int> ids = matching(channel.bindings, sent);
             if (ids.empty()) continue;

@@ -34,6 +34,7 @@ RealtimeServer::RealtimeServer(BackendContext& context, AuthEndpoints& auth, QOb
 RealtimeServer::~RealtimeServer() {
     hub_.reset(); // its thread stops before the sockets go
     for (auto& [id, client] : clients_) {
+        if (!client.socket) continue;
         client.socket->disconnect(this);
         client.socket->abort();
     }
@@ -91,7 +92,8 @@ void RealtimeServer::readNotifications() {
 }
 
 void RealtimeServer::dropAllSockets() {
-    for (auto& [id, client] : clients_) client.socket->abort();
+    for (auto& [id, client] : clients_)
+        if (client.socket) client.socket->abort();
 }
 
 void RealtimeServer::adopt(QTcpSocket* socket, const HttpRequest& request) {
@@ -124,7 +126,7 @@ void RealtimeServer::adopt(QTcpSocket* socket, const HttpRequest& request) {
 
 void RealtimeServer::onMessage(RealtimeHub::ClientId id, const QByteArray& text) {
     auto found = clients_.find(id);
-    if (found == clients_.end()) return;
+    if (found == clients_.end() || !found->second.socket) return;
     Client& client = found->second;
     client.lastMessage.start();
     if (text.size() <= kSmallMessageBytes) {
@@ -147,17 +149,19 @@ void RealtimeServer::onMessage(RealtimeHub::ClientId id, const QByteArray& text)
 void RealtimeServer::onHubFrames(const std::vector<RealtimeHub::Outgoing>& frames, RealtimeHub::ClientId answered) {
     for (const auto& frame : frames) {
         auto client = clients_.find(frame.client);
-        if (client != clients_.end()) client->second.socket->sendText(frame.text);
+        if (client != clients_.end() && client->second.socket) client->second.socket->sendText(frame.text);
     }
     auto client = answered ? clients_.find(answered) : clients_.end();
-    if (client != clients_.end() && --client->second.pending < kMaxPendingMessages / 2) client->second.socket->setReading(true);
+    if (client != clients_.end() && --client->second.pending < kMaxPendingMessages / 2 && client->second.socket)
+        client->second.socket->setReading(true);
 }
 
 // Clients send a heartbeat every 25 s or so: a socket silent for a minute is
 // gone or not a client, and is closed.
 void RealtimeServer::closeSilentSockets() {
     for (auto& [id, client] : clients_)
-        if (client.lastMessage.hasExpired(kSilenceMs)) client.socket->close(WebSocketConnection::kGoingAway, "no heartbeat");
+        if (client.socket && client.lastMessage.hasExpired(kSilenceMs))
+            client.socket->close(WebSocketConnection::kGoingAway, "no heartbeat");
 }
 
 } // namespace zarid

@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <map>
@@ -45,7 +46,7 @@ public:
 
 private:
     struct Client {
-        WebSocketConnection* socket = nullptr;
+        QPointer<WebSocketConnection> socket; // gone with its socket, before the client is forgotten
         QElapsedTimer lastMessage;
         int pending = 0; // messages handed to the hub and not yet answered
     };

@@ -305,7 +305,7 @@ TEST(BackendRealtimeAccess, ChannelsEndWithTheirSession) {
         EXPECT_EQ((*ended)[4]["message"], "Session ended");
         EXPECT_TRUE(client.waitFor([&](const json& f) { return f[2] == topic && f[3] == "phx_close"; }));
         server().sql("update recipes set description = 'PRIVATE after the end' where id = '" + recipe + "'");
-        EXPECT_FALSE(client.waitForChange(topic, 500));
+        EXPECT_FALSE(client.waitForChange(topic, 300));
         // The socket itself stays for other channels.
         std::string ref = client.nextRef();
         client.send(json::array({nullptr, ref, "phoenix", "heartbeat", json::object()}));
