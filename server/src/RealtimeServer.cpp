@@ -143,7 +143,9 @@ void RealtimeServer::onMessage(RealtimeHub::ClientId id, const QByteArray& text)
         // Large messages are read on the hub's thread.
         hub_->message(id, text.toStdString());
     }
-    if (++client.pending >= kMaxPendingMessages) client.socket->setReading(false);
+    client.pending.push_back(text.size());
+    client.pendingBytes += text.size();
+    if (client.pending.size() >= kMaxPendingMessages || client.pendingBytes > kMaxPendingBytes) client.socket->setReading(false);
 }
 
 void RealtimeServer::onHubFrames(const std::vector<RealtimeHub::Outgoing>& frames, RealtimeHub::ClientId answered) {
@@ -151,9 +153,14 @@ void RealtimeServer::onHubFrames(const std::vector<RealtimeHub::Outgoing>& frame
         auto client = clients_.find(frame.client);
         if (client != clients_.end() && client->second.socket) client->second.socket->sendText(frame.text);
     }
-    auto client = answered ? clients_.find(answered) : clients_.end();
-    if (client != clients_.end() && --client->second.pending < kMaxPendingMessages / 2 && client->second.socket)
-        client->second.socket->setReading(true);
+    auto found = answered ? clients_.find(answered) : clients_.end();
+    if (found == clients_.end() || found->second.pending.empty()) return;
+    Client& client = found->second;
+    // The hub answers a client's messages in the order they came.
+    client.pendingBytes -= client.pending.front();
+    client.pending.pop_front();
+    if (client.socket && client.pending.size() < kMaxPendingMessages / 2 && client.pendingBytes <= kMaxPendingBytes / 2)
+        client.socket->setReading(true);
 }
 
 // Clients send a heartbeat every 25 s or so: a socket silent for a minute is

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,11 +49,14 @@ private:
     struct Client {
         QPointer<WebSocketConnection> socket; // gone with its socket, before the client is forgotten
         QElapsedTimer lastMessage;
-        int pending = 0; // messages handed to the hub and not yet answered
+        std::deque<qsizetype> pending; // sizes of the messages handed to the hub and not yet answered
+        qint64 pendingBytes = 0;
     };
     static constexpr qint64 kSilenceMs = 60'000;
-    // A client with this many messages in the hub's queue is not read until they are done.
-    static constexpr int kMaxPendingMessages = 8;
+    // A client with this many messages, or bytes of them, in the hub's queue
+    // is not read until some are done.
+    static constexpr std::size_t kMaxPendingMessages = 8;
+    static constexpr qint64 kMaxPendingBytes = 2 * 1024 * 1024;
     // Messages up to this size are read here, so that heartbeats are answered at once.
     static constexpr qsizetype kSmallMessageBytes = 4096;
 

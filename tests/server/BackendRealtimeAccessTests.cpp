@@ -431,6 +431,18 @@ TEST(BackendRealtimeAccess, WebSocketFramesAreReadStrictly) {
     ASSERT_TRUE(answered);
     EXPECT_EQ((*answered)[4]["status"], "ok");
 
+    // Many large messages at once: the socket is read as the hub takes them, and every one is answered in turn.
+    std::vector<std::string> refs;
+    for (int i = 0; i < 12; ++i) {
+        refs.push_back(client.nextRef());
+        client.send(json::parse(heartbeat(refs.back(), 600 * 1024).toStdString()));
+    }
+    for (const auto& r : refs) {
+        auto beat = client.waitFor([&](const json& f) { return f[2] == "phoenix"; }, 10000);
+        ASSERT_TRUE(beat) << r;
+        EXPECT_EQ((*beat)[1], r);
+    }
+
     RawWebSocket fragmented;
     ASSERT_TRUE(fragmented.open());
     QByteArray text = heartbeat("frag", 300 * 1024);
