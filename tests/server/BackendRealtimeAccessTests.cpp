@@ -358,24 +358,24 @@ TEST(BackendRealtimeAccess, SubscriptionsAreBoundedPerSocket) {
 TEST(BackendRealtimeAccess, RowChecksAreBatchedPerChangeAndOffTheEventLoop) {
     // Every check of a profile row as an anonymous reader is counted and
     // takes a while, so that checks on the event loop would hold it up.
-    struct Probe {
-        Probe() {
-            server().sql("create sequence if not exists public.realtime_probe_calls");
-            server().sql("create or replace function public.realtime_probe() returns boolean language plpgsql "
-                         "security definer set search_path = public as $$ begin perform nextval('public.realtime_probe_calls'); "
+    struct CountedCheck {
+        CountedCheck() {
+            server().sql("create sequence if not exists public.realtime_checks_counted");
+            server().sql("create or replace function public.realtime_counted_check() returns boolean language plpgsql "
+                         "security definer set search_path = public as $$ begin perform nextval('public.realtime_checks_counted'); "
                          "perform pg_sleep(0.2); return true; end $$");
-            server().sql("drop policy if exists realtime_probe on public.profiles");
-            server().sql("create policy realtime_probe on public.profiles as restrictive for select to anon using (public.realtime_probe())");
+            server().sql("drop policy if exists realtime_counted_check on public.profiles");
+            server().sql("create policy realtime_counted_check on public.profiles as restrictive for select to anon using (public.realtime_counted_check())");
         }
-        ~Probe() {
-            server().sql("drop policy if exists realtime_probe on public.profiles");
-            server().sql("drop function if exists public.realtime_probe()");
-            server().sql("drop sequence if exists public.realtime_probe_calls");
+        ~CountedCheck() {
+            server().sql("drop policy if exists realtime_counted_check on public.profiles");
+            server().sql("drop function if exists public.realtime_counted_check()");
+            server().sql("drop sequence if exists public.realtime_checks_counted");
         }
         long long calls() {
-            return std::stoll(server().sql("select case when is_called then last_value else 0 end from public.realtime_probe_calls"));
+            return std::stoll(server().sql("select case when is_called then last_value else 0 end from public.realtime_checks_counted"));
         }
-    } probe;
+    } counted;
     Session watched = server().signUp("Watched");
     std::string filter = "id=eq." + watched.userId;
     json profiles = json::array({{{"event", "UPDATE"}, {"schema", "public"}, {"table", "profiles"}, {"filter", filter}}});
@@ -401,14 +401,14 @@ TEST(BackendRealtimeAccess, RowChecksAreBatchedPerChangeAndOffTheEventLoop) {
     };
 
     subscribe(1);
-    long long before = probe.calls();
+    long long before = counted.calls();
     server().sql("update profiles set bio = 'one listener' where id = '" + watched.userId + "'");
     ASSERT_EQ(received("one listener"), 1);
-    long long perCheck = probe.calls() - before;
+    long long perCheck = counted.calls() - before;
     ASSERT_GE(perCheck, 1);
 
     subscribe(19);
-    before = probe.calls();
+    before = counted.calls();
     server().sql("update profiles set bio = 'twenty listeners' where id = '" + watched.userId + "'");
     QThread::msleep(100);
     QElapsedTimer clock;
@@ -418,7 +418,7 @@ TEST(BackendRealtimeAccess, RowChecksAreBatchedPerChangeAndOffTheEventLoop) {
     EXPECT_LE(clock.elapsed(), 1000);
     EXPECT_EQ(received("twenty listeners"), 20);
     // All twenty anonymous channels were served by one check.
-    EXPECT_EQ(probe.calls() - before, perCheck);
+    EXPECT_EQ(counted.calls() - before, perCheck);
 }
 
 TEST(BackendRealtimeAccess, WebSocketFramesAreReadStrictly) {
