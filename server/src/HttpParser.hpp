@@ -43,6 +43,7 @@ public:
     State state() const { return state_; }
     int errorStatus() const { return errorStatus_; }
     std::string& body() { return body_; }
+    std::size_t bodySize() const { return body_.size(); }
 
 private:
     enum class Step { SizeLine, Data, DataEnd, Trailer };
