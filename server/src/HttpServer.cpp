@@ -22,8 +22,13 @@ constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 // pipelined burst waits in the kernel, and the client is slowed down.
 constexpr qint64 kReadBufferBytes = 2 * kMaxHeaderBytes;
 constexpr qint64 kBodyPiece = 256 * 1024;
-// Files are read in pieces of this size while the client takes them.
+// Files are read in pieces of this size while the client takes them, at
+// most kStreamAhead ahead of it (besides what the kernel holds).
 constexpr std::size_t kFilePiece = 64 * 1024;
+constexpr qint64 kStreamAhead = 256 * 1024;
+// What the kernel may hold of one connection's answers: a client that
+// stops reading costs this much, not the kernel's own growing buffer.
+constexpr int kSendBufferBytes = 256 * 1024;
 constexpr int kLingerMs = 2000;
 
 std::string lower(std::string text) {
@@ -93,10 +98,12 @@ public:
 
     const QString& address() const { return address_; }
 
-    // Anonymous, and its answers wait for a client that does not read them.
+    // Anonymous, and its answers wait for a client that stopped reading them
+    // (an answer just written is still on its way: that is not it).
     bool evictable() const {
-        return !beyondCap_ && account_.empty() &&
-               (state_ == State::Streaming || (state_ == State::Idle && socket_->bytesToWrite() > 0));
+        if (beyondCap_ || !account_.empty()) return false;
+        if (state_ == State::Streaming) return socket_->bytesToWrite() >= kStreamAhead / 2;
+        return state_ == State::Idle && socket_->bytesToWrite() >= limits().pendingOutputBytes / 2;
     }
 
     void evict() {
@@ -166,7 +173,7 @@ private:
     // while it does not read.
     void streamFile() {
         char piece[kFilePiece];
-        while (fileLeft_ > 0 && socket_->bytesToWrite() < limits().pendingOutputBytes) {
+        while (fileLeft_ > 0 && socket_->bytesToWrite() < std::min(kStreamAhead, limits().pendingOutputBytes)) {
             std::size_t want = static_cast<std::size_t>(std::min<long long>(fileLeft_, static_cast<long long>(kFilePiece)));
             std::size_t got = std::fread(piece, 1, want, file_.get());
             if (got == 0) {
@@ -344,10 +351,15 @@ private:
     void readBody() {
         bool progressed = false;
         while (decoder_->state() == BodyDecoder::State::NeedMore && socket_->bytesAvailable() > 0) {
-            QByteArray piece = socket_->peek(std::min<qint64>(socket_->bytesAvailable(), kBodyPiece));
+            // A body of known length is taken as it is read; a chunked one
+            // is looked at first, since what follows it stays for the next request.
+            qint64 take = std::min<qint64>(socket_->bytesAvailable(), kBodyPiece);
+            if (decoder_->remainingLength() > 0) take = std::min<qint64>(take, decoder_->remainingLength());
+            QByteArray piece = decoder_->remainingLength() > 0 ? socket_->read(take) : socket_->peek(take);
             std::size_t before = decoder_->body().size();
+            bool taken = decoder_->remainingLength() > 0;
             std::size_t used = decoder_->feed(std::string_view(piece.constData(), static_cast<std::size_t>(piece.size())));
-            discard(static_cast<qint64>(used));
+            if (!taken) discard(static_cast<qint64>(used));
             progressed = progressed || used > 0;
             qint64 grown = static_cast<qint64>(decoder_->body().size() - before);
             if (grown > 0 && static_cast<qint64>(decoder_->body().size()) > reserved_) {
@@ -619,6 +631,7 @@ void HttpServer::onNewConnection() {
         // Answers go out whole at once: no waiting for the client's
         // delayed acknowledgement of a previous segment.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
         new HttpConnection(this, socket, nextId_++, address, beyondCap);
     }
 }

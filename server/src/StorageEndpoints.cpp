@@ -351,6 +351,9 @@ HttpResponse StorageEndpoints::render(const std::string& bucket, const std::stri
     HttpResponse original = download(bucket, name);
     if (original.status != 200) return original;
     if (*width == 0 && *height == 0) return original;
+    // Larger than any upload may be: placed by hand, never rendered.
+    if (original.fileBody.size > kMaxRenderSourceBytes)
+        return storageError(422, "Image too large", "The object is too large to be resized");
     auto bytes = readWhole(original.fileBody);
     if (!bytes) return storageError(500, "internal", "The object could not be read");
     ResizeMode mode = resize == "contain" ? ResizeMode::Contain : resize == "fill" ? ResizeMode::Fill : ResizeMode::Cover;

@@ -13,17 +13,24 @@ WorkerShares WorkerShares::of(int threads) {
     shares.hashing = std::max(1, threads / 2);
     shares.render = std::max(1, threads / 4);
     shares.expensiveRead = std::max(1, threads / 4);
-    shares.lightReserve = threads > 1 ? std::max(1, threads / 4) : 0;
+    if (threads >= 4) {
+        shares.lightReserve = threads / 4;
+        shares.hashingReserve = 1;
+    }
     return shares;
 }
 
 WorkerPool::WorkerPool(int threads, WorkerShares shares, std::function<void(int)> threadSetUp) : setUp_(std::move(threadSetUp)) {
     threads = std::max(1, threads);
+    threadCount_ = threads;
     limits_[index(WorkKind::Light)] = threads;
     limits_[index(WorkKind::Hashing)] = std::clamp(shares.hashing, 1, threads);
     limits_[index(WorkKind::Render)] = std::clamp(shares.render, 1, threads);
     limits_[index(WorkKind::ExpensiveRead)] = std::clamp(shares.expensiveRead, 1, threads);
-    longLimit_ = std::max(1, threads - std::max(0, shares.lightReserve));
+    // Reserves leave at least one thread every kind may take.
+    reserves_[index(WorkKind::Light)] = std::clamp(shares.lightReserve, 0, threads - 1);
+    reserves_[index(WorkKind::Hashing)] =
+        std::clamp(shares.hashingReserve, 0, threads - 1 - reserves_[index(WorkKind::Light)]);
     threads_.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { run(i); });
 }
@@ -67,7 +74,11 @@ void WorkerPool::enqueue(Queued queued) {
 
 bool WorkerPool::mayStart(WorkKind kind) const {
     if (running_[index(kind)] >= limits_[index(kind)]) return false;
-    return kind == WorkKind::Light || longRunning_ < longLimit_;
+    // A free thread beyond what the other kinds keep for themselves.
+    int kept = 0;
+    for (std::size_t k = 0; k < kKinds; ++k)
+        if (k != index(kind)) kept += std::max(0, reserves_[k] - running_[k]);
+    return size() - runningAll_ - kept > 0;
 }
 
 std::deque<WorkerPool::Queued>* WorkerPool::next() {
@@ -89,15 +100,14 @@ void WorkerPool::run(int threadIndex) {
         if (stopping_) return;
         Queued work = std::move(queue->front());
         queue->pop_front();
-        bool longRunning = work.kind != WorkKind::Light;
         ++running_[index(work.kind)];
-        if (longRunning) ++longRunning_;
+        ++runningAll_;
         lock.unlock();
         work.job();
         work.job = nullptr;
         lock.lock();
         --running_[index(work.kind)];
-        if (longRunning) --longRunning_;
+        --runningAll_;
         if (!work.key.empty()) {
             auto it = keyed_.find(work.key);
             if (it != keyed_.end()) {

@@ -3,10 +3,10 @@
 // (it takes its own database connection there). Work is taken in the order
 // it came, within these bounds:
 // - each kind of long-running work (password hashing, image rendering,
-//   expensive reads) has its own cap of threads it may hold at once, so no
-//   kind can take the threads another one needs;
-// - long-running work together never holds the last `lightReserve` threads:
-//   they stay free for cheap requests;
+//   expensive reads) has its own cap of threads it may hold at once;
+// - some threads are kept for one kind: cheap requests have a share no
+//   long-running work takes, and password hashing (sign-in) one thread
+//   nothing else takes, so no kind waits for the threads another one holds;
 // - work with a key (one account's writes to one table) runs one at a time
 //   per key; later work of that key waits without holding a thread.
 #include <condition_variable>
@@ -24,13 +24,15 @@ namespace zarid {
 enum class WorkKind { Light, Hashing, Render, ExpensiveRead };
 
 struct WorkerShares {
-    int hashing = 1;      // threads password hashing may hold at once
-    int render = 1;       // threads image rendering may hold at once
-    int expensiveRead = 1; // threads expensive reads may hold at once
-    int lightReserve = 1; // threads only cheap work may take
+    int hashing = 1;        // threads password hashing may hold at once
+    int render = 1;         // threads image rendering may hold at once
+    int expensiveRead = 1;  // threads expensive reads may hold at once
+    int lightReserve = 0;   // threads only cheap work may take
+    int hashingReserve = 0; // threads only password hashing may take
 
     // The shares of a pool of `threads`: hashing half, rendering and
-    // expensive reads a quarter each, a quarter kept for cheap work.
+    // expensive reads a quarter each; from four threads on, a quarter kept
+    // for cheap work and one for hashing.
     static WorkerShares of(int threads);
 };
 
@@ -44,7 +46,7 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     void submit(Job job, WorkKind kind = WorkKind::Light, std::string key = {});
-    int size() const { return static_cast<int>(threads_.size()); }
+    int size() const { return threadCount_; }
 
 private:
     static constexpr std::size_t kKinds = 4;
@@ -62,9 +64,10 @@ private:
 
     std::function<void(int)> setUp_;
     int limits_[kKinds];
+    int reserves_[kKinds] = {};
     int running_[kKinds] = {};
-    int longRunning_ = 0;   // hashing, rendering and expensive reads together
-    int longLimit_ = 1;
+    int runningAll_ = 0;
+    int threadCount_ = 1;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Queued> queues_[kKinds];

@@ -334,6 +334,18 @@ TEST(BackendLimits, UnreadLargeAnswersAreNotHeldInMemory) {
     auto whole = server().get("/storage/v1/object/public/avatars/" + name);
     EXPECT_EQ(whole.status, 200);
     EXPECT_EQ(whole.body, file);
+    unread.clear();
+
+    // At an address's cap, the oldest connection that stopped reading makes room for a new client.
+    setLimits({{"connections_per_address", 4}});
+    for (int i = 0; i < 4; ++i) {
+        unread.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.45", 4096));
+        ASSERT_TRUE(unread.back()->send(httpText("GET", "/storage/v1/object/public/avatars/" + name)));
+    }
+    QThread::msleep(500);
+    EXPECT_EQ(statusFrom("127.0.0.45", "GET /health HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"), 200);
+    EXPECT_TRUE(unread.front()->hungUp());
+    setLimits({{"connections_per_address", 64}});
 }
 
 TEST(BackendLimits, SlowBodiesCannotReserveTheBodyBudget) {

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -74,11 +75,23 @@ public:
     // True when the server closed the connection within `ms`.
     bool closedWithin(int ms) {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (fd_ >= 0 && !closed_ && std::chrono::steady_clock::now() < until) {
+        while (fd_ >= 0 && !closed_) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            if (left <= 0) break;
             pollfd watch{fd_, POLLIN, 0};
-            if (::poll(&watch, 1, 50) > 0) take();
+            if (::poll(&watch, 1, static_cast<int>(std::min<long long>(left, 50))) > 0) take();
         }
         return closed_;
+    }
+
+    // Waits up to `ms` for bytes and takes them; false when none came or the server closed.
+    bool receiveMore(int ms) {
+        if (fd_ < 0 || closed_) return false;
+        pollfd watch{fd_, POLLIN, 0};
+        if (::poll(&watch, 1, ms) <= 0) return false;
+        std::size_t before = received_.size();
+        take();
+        return received_.size() > before;
     }
 
     // True when the server has closed (or reset) the connection; reads nothing.
