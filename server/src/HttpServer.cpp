@@ -136,8 +136,10 @@ public:
         long long length = fromFile ? response.fileBody.size : static_cast<long long>(response.body.size());
         if (!hasLength) head += "Content-Length: " + std::to_string(length) + "\r\n";
         head += keepAlive_ ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-        if (!response.body.empty() && !headRequest_ && !fromFile) head += response.body;
         socket_->write(head.data(), static_cast<qint64>(head.size()));
+        // Queued behind the head without joining them first: a large answer is copied once on this thread.
+        if (!response.body.empty() && !headRequest_ && !fromFile)
+            socket_->write(response.body.data(), static_cast<qint64>(response.body.size()));
         releaseBody();
         request_ = HttpRequest{};
         decoder_.reset();
