@@ -476,6 +476,7 @@ TEST(BackendLimits, CostlyReadsAndOneAccountsWritesLeaveWorkersForOthers) {
     // ones hold no worker, and never deadlock with each other.
     Session writer = server().signUp("Eager Writer");
     std::vector<std::unique_ptr<LoopbackClient>> writes;
+    setLimits({{"statement_timeout_ms", 30000}}); // the first write waits on the test's lock
     {
         HeldLock lock("SELECT 1 FROM public.profiles WHERE id = '" + writer.userId + "' FOR UPDATE");
         for (int i = 0; i < 12; ++i) {
@@ -490,6 +491,7 @@ TEST(BackendLimits, CostlyReadsAndOneAccountsWritesLeaveWorkersForOthers) {
         write->read(3000, 20000);
         EXPECT_EQ(write->status(), 204) << write->received().substr(0, 300);
     }
+    setLimits({{"statement_timeout_ms", 5000}});
 }
 
 TEST(BackendLimits, StorageQuotaLongNamesAndFolders) {
