@@ -111,6 +111,8 @@ create table if not exists storage.objects (
   updated_at     timestamptz not null default now(),
   primary key (bucket_id, name)
 );
+-- Each account's stored bytes are summed at every upload (the storage quota).
+create index if not exists objects_owner_idx on storage.objects (owner);
 
 insert into storage.buckets (id, public) values
   ('recipe-photos', true), ('avatars', true), ('camera-bodies', true)

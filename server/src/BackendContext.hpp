@@ -48,6 +48,9 @@ struct RuntimeLimits {
     std::atomic<int> failedSignInsPerAccount{10}; // per failure window
     std::atomic<int> failedSignInsPerAddress{30};
     std::atomic<int> recoveriesPerHour{30};       // recovery requests per client address
+    std::atomic<long long> storageQuotaBytes{512LL * 1024 * 1024}; // per account
+    std::atomic<int> renderDeadlineMs{5000};
+    std::atomic<long long> analyticsBytes{4LL * 1024 * 1024};      // analytics events held, all together
 };
 
 struct BackendContext {
@@ -91,8 +94,16 @@ private:
     int mailsUnderWay_ = 0;
 };
 
-// PostgreSQL errors in PostgREST's form and status codes.
+// PostgreSQL errors in PostgREST's form and status codes. The database's
+// details and hints are never sent; failures of the server (5xx) carry a
+// plain message, a busy database (deadlock, serialisation, time-out) is 503
+// with Retry-After.
 HttpResponse restErrorResponse(const PgError& error, bool authenticated);
+// A deadlock or serialisation failure: the transaction was rolled back and may run again.
+bool isRetryableSqlState(const std::string& state);
+// The text a client sees for an error of this status: server failures
+// (500 and the like) are logged and answered with a plain text.
+std::string clientMessage(int status, const std::string& message);
 HttpResponse restError(const RestError& error);
 // The auth server's error form.
 HttpResponse authError(int status, const std::string& code, const std::string& message);

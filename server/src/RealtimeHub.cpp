@@ -55,7 +55,7 @@ bool RealtimeHub::start(std::string* error) {
         return false;
     }
     db_.setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs));
-    thread_ = std::make_unique<WorkerPool>(1, 1, [this](int) { BackendContext::useConnectionOnThisThread(&db_); });
+    thread_ = std::make_unique<WorkerPool>(1, WorkerShares{}, [this](int) { BackendContext::useConnectionOnThisThread(&db_); });
     return true;
 }
 

@@ -143,7 +143,8 @@ bool BackendTestServer::start() {
         env.insert("ZARID_BACKEND_DB", QString::fromStdString(conninfo));
         env.insert("ZARID_BACKEND_PUBLISHABLE_KEY", "local-test-key");
         backend_->setProcessEnvironment(env);
-        backend_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        backend_->setProcessChannelMode(quiet_ ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+        if (quiet_) backend_->setStandardErrorFile(QProcess::nullDevice());
         QStringList arguments{"--port", QString::number(port_), "--storage", QString::fromStdString(dir_ + "/storage"),
                               "--test-mode", "--bcrypt-cost", "4", "--stand-in-providers", "--redirect-allow",
                               "https://zarid.example/auth/", "--redirect-allow",
@@ -217,6 +218,8 @@ HttpReply BackendTestServer::postJson(const std::string& path, const nlohmann::j
 std::string BackendTestServer::databaseConnection() const {
     return "host=127.0.0.1 port=" + std::to_string(pgPort_) + " user=postgres dbname=postgres";
 }
+
+qint64 BackendTestServer::pid() const { return backend_ ? backend_->processId() : 0; }
 
 std::string BackendTestServer::sql(const std::string& statement) {
     PgConnection db(databaseConnection());
