@@ -136,20 +136,28 @@ public:
         if (!hasLength) head += "Content-Length: " + std::to_string(length) + "\r\n";
         head += keepAlive_ ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
         socket_->write(head.data(), static_cast<qint64>(head.size()));
-        // Queued behind the head without joining them first: a large answer is copied once on this thread.
-        if (!response.body.empty() && !headRequest_ && !fromFile)
+        // A small answer is queued behind the head at once; a large one is
+        // sent piece by piece as the client takes it, like a file: never
+        // copied whole on this thread, nor held twice.
+        bool streamsMemory = !fromFile && !headRequest_ && length > kStreamAhead;
+        if (!response.body.empty() && !headRequest_ && !fromFile && !streamsMemory)
             socket_->write(response.body.data(), static_cast<qint64>(response.body.size()));
         releaseBody();
         request_ = HttpRequest{};
         decoder_.reset();
-        bool streams = fromFile && !headRequest_ && length > 0;
+        bool streams = (fromFile && !headRequest_ && length > 0) || streamsMemory;
         headRequest_ = false;
         if (streams) {
-            file_ = std::move(response.fileBody.file);
+            if (fromFile) {
+                file_ = std::move(response.fileBody.file);
+            } else {
+                memoryBody_ = std::move(response.body);
+                memoryAt_ = 0;
+            }
             fileLeft_ = length;
             state_ = State::Streaming;
             armIdle();
-            streamFile();
+            streamBody();
             return;
         }
         finishExchange();
@@ -169,13 +177,19 @@ private:
         schedulePump();
     }
 
-    // Queues the next pieces of the file being sent while the client's
-    // unread output stays under its cap; nothing more is read from disk
-    // while it does not read.
-    void streamFile() {
+    // Queues the next pieces of the file or large answer being sent while
+    // the client's unread output stays under its cap; nothing more is read
+    // from disk while it does not read.
+    void streamBody() {
         char piece[kFilePiece];
         while (fileLeft_ > 0 && socket_->bytesToWrite() < std::min(kStreamAhead, limits().pendingOutputBytes)) {
             std::size_t want = static_cast<std::size_t>(std::min<long long>(fileLeft_, static_cast<long long>(kFilePiece)));
+            if (!file_) {
+                socket_->write(memoryBody_.data() + memoryAt_, static_cast<qint64>(want));
+                memoryAt_ += want;
+                fileLeft_ -= static_cast<long long>(want);
+                continue;
+            }
             std::size_t got = std::fread(piece, 1, want, file_.get());
             if (got == 0) {
                 // The file ended early: the promised length cannot be kept.
@@ -191,12 +205,14 @@ private:
         }
         if (fileLeft_ > 0) return;
         file_.reset();
+        memoryBody_ = std::string();
         finishExchange();
     }
 
     // Closes at once, dropping the answers not yet read, also those in the kernel.
     void dropUnread() {
         file_.reset();
+        memoryBody_ = std::string();
         state_ = State::Closing;
         linger hard{1, 0};
         ::setsockopt(static_cast<int>(socket_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -459,7 +475,7 @@ private:
         }
         if (state_ == State::Streaming) {
             armIdle(); // the client reads: it is not idle
-            streamFile();
+            streamBody();
             return;
         }
         if (state_ == State::Idle) {
@@ -509,7 +525,9 @@ private:
     std::string account_;          // the account this connection counts against, once a request showed one
     bool beyondCap_ = false;       // taken beyond its address's cap: only a few kinds of requests are served
     std::shared_ptr<std::FILE> file_; // the file being sent
-    long long fileLeft_ = 0;
+    std::string memoryBody_;          // or the large answer being sent, from memoryAt_ on
+    std::size_t memoryAt_ = 0;
+    long long fileLeft_ = 0;          // what is left of either
     QTimer timer_;
     bool keepAlive_ = true;
     bool headRequest_ = false;
