@@ -1,6 +1,6 @@
 // zarid-backend under the heaviest hostile loads at once, over loopback:
 // slow uploads, unread 10 MiB answers, scan-bomb and tall-picture renders,
-// held WebSockets, wide embedded reads, one account's concurrent PATCHes
+// held WebSockets with 100 channels each, wide embedded reads, one account's concurrent PATCHes
 // and analytics floods, first from 127.0.0.1 alone, then from 127.0.0.1,
 // .2 and .3. Meanwhile a kept-alive client asks /health every 20 ms and a
 // fresh connection from 127.0.0.1 signs in every second (bcrypt cost 10).
@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -149,6 +150,7 @@ struct Figures {
     long long peakKiB = 0;
     std::vector<double> health, signIns;
     int healthFailures = 0, signInFailures = 0;
+    std::string signInFailed; // the statuses of failed sign-ins (0: no answer within 10 s)
 };
 
 double percentile(std::vector<double> values, double p) {
@@ -160,7 +162,8 @@ double percentile(std::vector<double> values, double p) {
 // Keeps `count` connections from `source` open in the state `open` leaves
 // them in, opening new ones as the server closes them.
 void holdConnections(const std::atomic<bool>& stop, const std::string& source, int count, int receiveBuffer,
-                     const std::string& opening, const std::string& trickle, int trickleMs) {
+                     const std::string& opening, const std::string& trickle, int trickleMs,
+                     const std::function<void(LoopbackClient&)>& opened) {
     std::vector<std::unique_ptr<LoopbackClient>> held(static_cast<std::size_t>(count));
     auto next = Clock::now();
     while (!stop) {
@@ -169,6 +172,7 @@ void holdConnections(const std::atomic<bool>& stop, const std::string& source, i
             if (client && !client->hungUp()) continue;
             client = std::make_unique<LoopbackClient>(port(), source, receiveBuffer);
             client->send(opening);
+            if (opened) opened(*client);
         }
         if (!trickle.empty() && Clock::now() >= next) {
             for (auto& client : held) client->send(trickle);
@@ -176,6 +180,44 @@ void holdConnections(const std::atomic<bool>& stop, const std::string& source, i
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+// A masked WebSocket text frame, as a client sends it.
+std::string textFrame(const std::string& text) {
+    std::string frame(1, static_cast<char>(0x81));
+    std::size_t size = text.size();
+    if (size < 126) {
+        frame += static_cast<char>(0x80 | size);
+    } else if (size <= 0xFFFF) {
+        frame += static_cast<char>(0x80 | 126);
+        frame += static_cast<char>(size >> 8);
+        frame += static_cast<char>(size & 0xFF);
+    } else {
+        frame += static_cast<char>(0x80 | 127);
+        for (int shift = 56; shift >= 0; shift -= 8) frame += static_cast<char>((size >> shift) & 0xFF);
+    }
+    const char key[4] = {0x11, 0x22, 0x33, 0x44};
+    frame.append(key, 4);
+    for (std::size_t i = 0; i < size; ++i) frame += static_cast<char>(text[i] ^ key[i % 4]);
+    return frame;
+}
+
+// Once a held WebSocket is open, it asks for 100 anonymous channels, each
+// following every change of one of the tables the PATCHes and reads touch,
+// and never reads what they send.
+void joinChannels(LoopbackClient& client) {
+    client.read(100, 3000);
+    if (client.status() != 101) return;
+    const char* tables[] = {"profiles", "recipes", "favorites"};
+    std::string joins;
+    for (int i = 0; i < 100; ++i) {
+        std::string topic = "realtime:load" + std::to_string(i);
+        json entries = json::array({{{"event", "*"}, {"schema", "public"}, {"table", tables[i % 3]}}});
+        joins += textFrame(json::array({std::to_string(i), std::to_string(i), topic, "phx_join",
+                                        {{"config", {{"postgres_changes", entries}}}, {"access_token", ""}}})
+                               .dump());
+    }
+    client.send(joins);
 }
 
 // The load families to run: all, or those named in ZARID_LOAD_FAMILIES
@@ -214,11 +256,14 @@ Figures scenario(const Fixture& f, const std::vector<std::string>& sources, int 
         // Held: slow uploads (1 byte every 5 s), unread large answers, WebSockets.
         if (family("slow"))
             load.emplace_back(holdConnections, std::cref(stop), source, 26, 0,
-                              request("POST", uploadTarget, f.attacker.accessToken, "\xFF", 10 * 1024 * 1024), "x", 5000);
+                              request("POST", uploadTarget, f.attacker.accessToken, "\xFF", 10 * 1024 * 1024), "x", 5000,
+                              std::function<void(LoopbackClient&)>());
         if (family("unread"))
             load.emplace_back(holdConnections, std::cref(stop), source, 64, 4096,
-                              request("GET", "/storage/v1/object/public/avatars/" + f.large), "", 0);
-        if (family("sockets")) load.emplace_back(holdConnections, std::cref(stop), source, 64, 0, upgrade, "", 0);
+                              request("GET", "/storage/v1/object/public/avatars/" + f.large), "", 0,
+                              std::function<void(LoopbackClient&)>());
+        if (family("sockets"))
+            load.emplace_back(holdConnections, std::cref(stop), source, 64, 0, upgrade, "", 0, std::function<void(LoopbackClient&)>(joinChannels));
         // Loops: renders, wide reads, PATCHes of one account's row, analytics floods.
         for (int i = 0; i < 4 && family("renders"); ++i)
             load.emplace_back([&, source, i] {
@@ -276,7 +321,10 @@ Figures scenario(const Fixture& f, const std::vector<std::string>& sources, int 
         {
             std::lock_guard guard(lock);
             if (status == 200) figures.signIns.push_back(ms);
-            else ++figures.signInFailures;
+            else {
+                ++figures.signInFailures;
+                figures.signInFailed += " " + std::to_string(status);
+            }
         }
         figures.peakKiB = std::max(figures.peakKiB, memoryKiB("VmHWM:"));
         std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, 1000 - static_cast<int>(ms))));
@@ -290,12 +338,12 @@ Figures scenario(const Fixture& f, const std::vector<std::string>& sources, int 
 
 void report(const char* name, const Figures& f) {
     std::printf("%-16s peak RSS %.0f MB; /health p50 %.2f ms, p99 %.2f ms, max %.1f ms (%zu probes, %d failed); "
-                "sign-in p50 %.0f ms, max %.0f ms (%zu, %d failed)\n",
+                "sign-in p50 %.0f ms, max %.0f ms (%zu, %d failed%s%s)\n",
                 name, f.peakKiB / 1024.0, percentile(f.health, 0.5), percentile(f.health, 0.99),
                 f.health.empty() ? 0.0 : *std::max_element(f.health.begin(), f.health.end()), f.health.size(),
                 f.healthFailures, percentile(f.signIns, 0.5),
                 f.signIns.empty() ? 0.0 : *std::max_element(f.signIns.begin(), f.signIns.end()), f.signIns.size(),
-                f.signInFailures);
+                f.signInFailures, f.signInFailed.empty() ? "" : ":", f.signInFailed.c_str());
     std::fflush(stdout);
 }
 
