@@ -2,7 +2,8 @@
 // (the published recipes with their authors and settings embedded, as the
 // client reads them) and of /health, with 1 and with 32 clients on kept-alive
 // connections; and the latency of /health and of the catalogue while 8
-// clients sign in with passwords hashed at the production cost. The server and its database run
+// clients sign in with passwords hashed at the production cost; and the answer times of a failed
+// sign-in and of a recovery request for a known and an unknown address. The server and its database run
 // as in the server tests (a throw-away cluster), with bcrypt cost 10.
 #include <benchmark/benchmark.h>
 
@@ -157,6 +158,48 @@ void BM_WhileSigningIn(benchmark::State& state, const std::string& request) {
 }
 BENCHMARK_CAPTURE(BM_WhileSigningIn, health, kHealth)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WhileSigningIn, catalogue, kCatalogue)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+std::string post(const std::string& target, const std::string& body) {
+    return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: local-test-key\r\nContent-Type: application/json\r\n"
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The answer time of a failed sign-in and of a recovery request, for an
+// account that exists and for an address that does not: the two must not
+// differ, or the time tells which addresses have accounts. The attempt
+// limits are lifted so that every request is hashed or looked up.
+void BM_AnswerTime(benchmark::State& state, const std::string& kind, bool known) {
+    BackendTestServer& server = BackendTestServer::instance();
+    server.postJson("/__test/limits", {{"account_failure_limit", 1000000}, {"address_failure_limit", 1000000},
+                                       {"recover_limit", 0}, {"reset_counters", true}});
+    static const std::string account = server.signUp("Timed").email;
+    std::string email = known ? account : "nobody-timed@example.test";
+    std::string request = kind == "sign_in"
+                              ? post("/auth/v1/token?grant_type=password", "{\"email\":\"" + email + "\",\"password\":\"wrong-pass\"}")
+                              : post("/auth/v1/recover", "{\"email\":\"" + email + "\"}");
+    int expected = kind == "sign_in" ? 400 : 200;
+    Client client;
+    std::vector<double> times;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        int status = client.exchange(request);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (status != expected) {
+            state.SkipWithError(("answered " + std::to_string(status)).c_str());
+            break;
+        }
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
+    }
+    if (times.empty()) return;
+    std::sort(times.begin(), times.end());
+    state.counters["p50_ms"] = times[times.size() / 2] * 1000;
+    state.counters["p90_ms"] = times[times.size() * 9 / 10] * 1000;
+}
+BENCHMARK_CAPTURE(BM_AnswerTime, sign_in_known, std::string("sign_in"), true)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AnswerTime, sign_in_unknown, std::string("sign_in"), false)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AnswerTime, recover_known, std::string("recover"), true)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AnswerTime, recover_unknown, std::string("recover"), false)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -38,6 +38,9 @@ create table if not exists auth.sessions (
   user_id     uuid not null references auth.users (id) on delete cascade,
   created_at  timestamptz not null default now()
 );
+-- A session opened from a password-recovery link may set a new password
+-- without naming the current one: once, within its first hour.
+alter table auth.sessions add column if not exists recovery boolean not null default false;
 
 -- Refresh tokens are stored as SHA-256 digests only.
 create table if not exists auth.refresh_tokens (
@@ -108,6 +111,8 @@ create table if not exists storage.objects (
   updated_at     timestamptz not null default now(),
   primary key (bucket_id, name)
 );
+-- Each account's stored bytes are summed at every upload (the storage quota).
+create index if not exists objects_owner_idx on storage.objects (owner);
 
 insert into storage.buckets (id, public) values
   ('recipe-photos', true), ('avatars', true), ('camera-bodies', true)

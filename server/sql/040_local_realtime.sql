@@ -54,5 +54,21 @@ language sql stable as $$
   end
 $$;
 
+-- Ended sessions (logout, account deletion, a password change, a reused
+-- refresh token): the realtime feed closes the channels joined with them.
+create or replace function realtime.session_ended() returns trigger
+language plpgsql security definer set search_path = realtime, pg_temp as $$
+begin
+  perform pg_notify('zarid_sessions', old.id::text);
+  return null;
+end
+$$;
+
+revoke all on function realtime.session_ended() from public;
+
+drop trigger if exists realtime_session_ended on auth.sessions;
+create trigger realtime_session_ended after delete on auth.sessions
+  for each row execute function realtime.session_ended();
+
 grant usage on schema realtime to anon, authenticated;
 grant execute on function realtime.deleted_row_visible(text, jsonb) to anon, authenticated;

@@ -1,9 +1,14 @@
 #pragma once
 // Counts attempts per key (a client address, an account) within a sliding
-// window, for the limits of sign-in failures and sign-ups. Thread-safe; the
-// number of keys it remembers is bounded.
+// window, for the limits of sign-in failures, sign-ups and recovery mails.
+// Thread-safe. The number of keys it remembers is bounded: when it is full,
+// the key tried longest ago is forgotten, and a key at its limit (a lock)
+// only when every key is locked, so that a flood of other keys cannot lift a
+// lock. Keep one limiter per kind of key: keys of one kind cannot push out
+// those of another then.
 #include <cstddef>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -17,15 +22,29 @@ public:
     // Seconds until one more attempt under `key` is allowed; 0 when it is.
     // A limit of 0 or less allows everything.
     long long retryAfter(const std::string& key, int limit, long long windowSeconds, long long now);
-    void record(const std::string& key, long long windowSeconds, long long now);
+    // Records an attempt under `key`; `limit` tells when the key is locked.
+    void record(const std::string& key, int limit, long long windowSeconds, long long now);
     void clear(const std::string& key);
     void clearAll();
+    void setMaxKeys(std::size_t maxKeys);
+    std::size_t size();
 
 private:
-    void prune(std::deque<long long>& times, long long windowSeconds, long long now);
+    struct Entry {
+        std::deque<long long> times;
+        long long windowSeconds = 0;
+        int limit = 0;
+        bool locked = false;
+        std::list<std::string>::iterator position; // in open_ or locked_
+    };
+    void prune(Entry& entry, long long now);
+    void erase(std::unordered_map<std::string, Entry>::iterator it);
+    void evictOne(long long now);
 
     std::mutex mutex_;
-    std::unordered_map<std::string, std::deque<long long>> attempts_;
+    std::unordered_map<std::string, Entry> entries_;
+    // Keys by their last attempt, oldest first: below their limit, and at it.
+    std::list<std::string> open_, locked_;
     std::size_t maxKeys_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QUrl>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace zarid {
@@ -53,7 +54,76 @@ bool plausibleEmail(const std::string& email) {
            email.find_first_of(" \t\r\n") == std::string::npos;
 }
 
+// bcrypt reads 72 bytes: a longer password would be equal to every other
+// password with the same first 72 bytes, so none is set.
+std::optional<HttpResponse> passwordRefusal(const std::string& password) {
+    if (password.size() < 6) return authError(422, "weak_password", "Password should be at least 6 characters.");
+    if (password.size() > 72) return authError(422, "weak_password", "Password cannot be longer than 72 bytes.");
+    return std::nullopt;
+}
+
+std::string accountKey(const std::string& email) { return jwt::sha256Hex(lowerAscii(email)); } // any length in, a short key out
+
+// Whether a path holds a "." or ".." segment, also percent-encoded.
+bool climbs(const QUrl& url) {
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (path.contains('\\')) return true;
+    for (const QString& segment : path.split('/'))
+        if (segment == "." || segment == "..") return true;
+    return false;
+}
+
 } // namespace
+
+AuthEndpoints::~AuthEndpoints() { mailer_.reset(); }
+
+WorkerPool& AuthEndpoints::mailer() {
+    std::call_once(mailerStarted_, [this] {
+        mailDb_ = std::make_unique<PgConnection>(ctx_.settings.database);
+        mailDb_->setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs));
+        mailer_ = std::make_unique<WorkerPool>(1, WorkerShares{}, [this](int) { BackendContext::useConnectionOnThisThread(mailDb_.get()); });
+    });
+    return *mailer_;
+}
+
+long long AuthEndpoints::passwordWait(const std::string& email, const std::string& address) {
+    long long now = ctx_.now();
+    const long long window = BackendContext::kSignInFailureWindowSeconds;
+    return std::max(ctx_.signInFailures.retryAfter(address, ctx_.limits.failedSignInsPerAddress, window, now),
+                    ctx_.accountFailures.retryAfter(accountKey(email), ctx_.limits.failedSignInsPerAccount, window, now));
+}
+
+void AuthEndpoints::passwordFailed(const std::string& email, const std::string& address) {
+    long long now = ctx_.now();
+    const long long window = BackendContext::kSignInFailureWindowSeconds;
+    ctx_.signInFailures.record(address, ctx_.limits.failedSignInsPerAddress, window, now);
+    ctx_.accountFailures.record(accountKey(email), ctx_.limits.failedSignInsPerAccount, window, now);
+}
+
+void AuthEndpoints::passwordProven(const std::string& email) { ctx_.accountFailures.clear(accountKey(email)); }
+
+std::optional<HttpResponse> AuthEndpoints::signUpRefusal(const std::string& address) {
+    if (long long wait = ctx_.signUps.retryAfter(address, ctx_.limits.signUpsPerHour, 3600, ctx_.now()))
+        return tooManyRequests(wait, "Too many sign-ups from this address, please try again later");
+    return std::nullopt;
+}
+
+void AuthEndpoints::countSignUp(const std::string& address) {
+    int limit = ctx_.limits.signUpsPerHour;
+    if (limit > 0) ctx_.signUps.record(address, limit, 3600, ctx_.now());
+}
+
+void AuthEndpoints::applyTestLimits(const JsonFields& body) {
+    ctx_.limits.recoveriesPerHour = static_cast<int>(body.integer("recover_limit", ctx_.limits.recoveriesPerHour));
+    if (long long keys = body.integer("attempt_table_keys", 0); keys > 0) {
+        for (AttemptLimiter* table : {&ctx_.signInFailures, &ctx_.accountFailures, &ctx_.signUps, &ctx_.recoveries, &ctx_.recoveryMails})
+            table->setMaxKeys(static_cast<std::size_t>(keys));
+    }
+    if (body.boolean("reset_counters", false)) {
+        for (AttemptLimiter* table : {&ctx_.signInFailures, &ctx_.accountFailures, &ctx_.signUps, &ctx_.recoveries, &ctx_.recoveryMails})
+            table->clearAll();
+    }
+}
 
 std::optional<std::string> AuthEndpoints::userJson(const std::string& userId) {
     PgResult r = ctx_.db().exec(
@@ -67,10 +137,11 @@ std::optional<std::string> AuthEndpoints::userJson(const std::string& userId) {
     return r.text();
 }
 
-HttpResponse AuthEndpoints::issueSession(const std::string& userId, const std::string& existingSession) {
+HttpResponse AuthEndpoints::issueSession(const std::string& userId, const std::string& existingSession, bool recovery) {
     std::string sessionId = existingSession;
     if (sessionId.empty()) {
-        PgResult s = ctx_.db().exec("INSERT INTO auth.sessions (user_id) VALUES ($1::uuid) RETURNING id", {userId});
+        PgResult s = ctx_.db().exec("INSERT INTO auth.sessions (user_id, recovery) VALUES ($1::uuid, $2::boolean) RETURNING id",
+                                    {userId, recovery ? "true" : "false"});
         if (!s.ok) return authError(500, "unexpected_failure", s.error.message);
         sessionId = s.text();
     }
@@ -146,7 +217,7 @@ std::string AuthEndpoints::allowedRedirect(const std::string& requested) const {
     for (unsigned char c : requested)
         if (c <= 0x20 || c == 0x7F) return ctx_.settings.siteUrl;
     QUrl url(QString::fromStdString(requested), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || !url.userInfo().isEmpty()) return ctx_.settings.siteUrl;
+    if (!url.isValid() || url.scheme().isEmpty() || !url.userInfo().isEmpty() || climbs(url)) return ctx_.settings.siteUrl;
     for (const auto& entry : ctx_.settings.redirectAllowList) {
         QUrl allowed(QString::fromStdString(entry), QUrl::StrictMode);
         if (entry.empty() || !allowed.isValid() || allowed.scheme().compare(url.scheme(), Qt::CaseInsensitive) != 0) continue;
@@ -161,6 +232,28 @@ std::string AuthEndpoints::allowedRedirect(const std::string& requested) const {
         return url.toEncoded(QUrl::FullyEncoded).toStdString();
     }
     return ctx_.settings.siteUrl;
+}
+
+void AuthEndpoints::sendRecoveryMail(const std::string& email, const std::string& challenge, const std::string& method,
+                                     const std::string& redirectTo) {
+    // A few mails per account and hour; beyond that nothing is sent, and
+    // the answer (given before this ran) is the same.
+    long long now = ctx_.now();
+    std::string key = accountKey(email);
+    if (ctx_.recoveryMails.retryAfter(key, kRecoveryMailsPerHour, 3600, now)) return;
+    std::string token = jwt::randomToken(24);
+    PgResult r = ctx_.db().exec(
+        "INSERT INTO auth.flow_state (user_id, kind, code_challenge, code_challenge_method, verify_token_hash, redirect_to) "
+        "SELECT id, 'recovery', nullif($2, ''), nullif($3, ''), $4, $5 FROM auth.users WHERE email = $1 RETURNING id",
+        {email, challenge, method, jwt::sha256Hex(token), redirectTo});
+    if (!r.ok) {
+        std::fprintf(stderr, "recovery mail not sent: %s\n", r.error.message.c_str());
+        return;
+    }
+    if (r.empty()) return;
+    ctx_.recoveryMails.record(key, kRecoveryMailsPerHour, 3600, now);
+    std::string link = ctx_.settings.publicUrl + "/auth/v1/verify?token=" + token + "&type=recovery&redirect_to=" + urlEncode(redirectTo);
+    sendMail(email, "Reset your Zarid password", link);
 }
 
 void AuthEndpoints::sendMail(const std::string& to, const std::string& subject, const std::string& link) {
@@ -202,13 +295,9 @@ HttpResponse AuthEndpoints::signUp(const HttpRequest& request) {
     const json* dataField = body.rawObject("data");
     json data = dataField ? *dataField : json::object();
     if (!plausibleEmail(email)) return authError(400, "validation_failed", "Unable to validate email address: invalid format");
-    if (password.size() < 6) return authError(422, "weak_password", "Password should be at least 6 characters.");
-    std::string addressKey = "address:" + request.peerAddress;
-    long long now = ctx_.now();
-    int limit = ctx_.limits.signUpsPerHour;
-    if (long long wait = ctx_.signUps.retryAfter(addressKey, limit, 3600, now))
-        return tooManyRequests(wait, "Too many sign-ups from this address, please try again later");
-    if (limit > 0) ctx_.signUps.record(addressKey, 3600, now);
+    if (auto refusal = passwordRefusal(password)) return *refusal;
+    if (auto refusal = signUpRefusal(request.peerAddress)) return *refusal;
+    countSignUp(request.peerAddress);
     PgResult r = ctx_.db().exec(
         "INSERT INTO auth.users (email, encrypted_password, raw_user_meta_data, raw_app_meta_data, email_confirmed_at) "
         "VALUES ($1, crypt($2, gen_salt('bf', $3::int)), $4::jsonb, "
@@ -228,27 +317,25 @@ HttpResponse AuthEndpoints::token(const HttpRequest& request) {
     if (grant == "password") {
         std::string email = lowerAscii(body.text("email"));
         std::string password = body.text("password");
-        std::string addressKey = "address:" + request.peerAddress;
-        std::string accountKey = "account:" + jwt::sha256Hex(email); // any length in, a short key out
-        long long now = ctx_.now();
-        const long long window = BackendContext::kSignInFailureWindowSeconds;
-        long long wait = std::max(ctx_.signInFailures.retryAfter(addressKey, ctx_.limits.failedSignInsPerAddress, window, now),
-                                  ctx_.signInFailures.retryAfter(accountKey, ctx_.limits.failedSignInsPerAccount, window, now));
-        if (wait > 0) return tooManyRequests(wait, "Too many failed sign-in attempts, please try again later");
-        // The same hashing work whether or not the address has an account
-        // with a password: the answer's timing tells nothing.
+        if (long long wait = passwordWait(email, request.peerAddress))
+            return tooManyRequests(wait, "Too many failed sign-in attempts, please try again later");
+        // One row whether or not the address has an account with a password,
+        // and the hash compared in the select list, so that it is computed
+        // either way (against a dummy of the same cost when there is no
+        // password): the answer's timing tells nothing. (A condition on the
+        // joined row in WHERE would turn the join into a filter that skips
+        // the hashing for unknown addresses.)
         PgResult r = ctx_.db().exec(
-            "SELECT u.id FROM (SELECT $3::text AS dummy) AS d LEFT JOIN auth.users AS u ON u.email = $1 "
-            "WHERE crypt($2, coalesce(u.encrypted_password, d.dummy)) = coalesce(u.encrypted_password, d.dummy) "
-            "AND u.encrypted_password IS NOT NULL",
+            "SELECT u.id, u.encrypted_password IS NOT NULL, "
+            "crypt($2, coalesce(u.encrypted_password, d.dummy)) = coalesce(u.encrypted_password, d.dummy) "
+            "FROM (SELECT $3::text AS dummy) AS d LEFT JOIN auth.users AS u ON u.email = $1",
             {email, password, ctx_.dummyPasswordHash});
         if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
-        if (r.empty()) {
-            ctx_.signInFailures.record(addressKey, window, now);
-            ctx_.signInFailures.record(accountKey, window, now);
+        if (r.empty() || r.text(0, 1) != "t" || r.text(0, 2) != "t") {
+            passwordFailed(email, request.peerAddress);
             return authError(400, "invalid_credentials", "Invalid login credentials");
         }
-        ctx_.signInFailures.clear(accountKey);
+        passwordProven(email);
         return issueSession(r.text());
     }
     if (grant == "refresh_token") {
@@ -280,10 +367,10 @@ HttpResponse AuthEndpoints::token(const HttpRequest& request) {
         PgResult r = ctx_.db().exec(
             "DELETE FROM auth.flow_state WHERE auth_code_hash = $1 AND created_at > now() - interval '10 minutes' "
             "AND $2 <> '' AND code_challenge <> '' AND CASE lower(coalesce(code_challenge_method, 's256')) "
-            "WHEN 'plain' THEN code_challenge = $2 ELSE code_challenge = $3 END RETURNING user_id",
+            "WHEN 'plain' THEN code_challenge = $2 ELSE code_challenge = $3 END RETURNING user_id, kind",
             {jwt::sha256Hex(code), verifier, jwt::sha256Base64Url(verifier)});
         if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
-        if (!r.empty()) return issueSession(r.text(0, 0));
+        if (!r.empty()) return issueSession(r.text(0, 0), {}, r.text(0, 1) == "recovery");
         PgResult live = ctx_.db().exec(
             "SELECT 1 FROM auth.flow_state WHERE auth_code_hash = $1 AND created_at > now() - interval '10 minutes'",
             {jwt::sha256Hex(code)});
@@ -305,18 +392,22 @@ HttpResponse AuthEndpoints::recover(const HttpRequest& request) {
     redirectTo = allowedRedirect(redirectTo);
     std::string challenge = body.text("code_challenge");
     std::string method = body.text("code_challenge_method");
-    std::string token = jwt::randomToken(24);
-    PgResult r = ctx_.db().exec(
-        "INSERT INTO auth.flow_state (user_id, kind, code_challenge, code_challenge_method, verify_token_hash, redirect_to) "
-        "SELECT id, 'recovery', nullif($2, ''), nullif($3, ''), $4, $5 FROM auth.users WHERE email = $1 RETURNING id",
-        {email, challenge, method, jwt::sha256Hex(token), redirectTo});
-    if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
-    // The answer is the same whether or not the address has an account.
-    if (!r.empty()) {
-        std::string link = ctx_.settings.publicUrl + "/auth/v1/verify?token=" + token +
-                           "&type=recovery&redirect_to=" + urlEncode(redirectTo);
-        sendMail(email, "Reset your Zarid password", link);
-    }
+    long long now = ctx_.now();
+    int limit = ctx_.limits.recoveriesPerHour;
+    if (long long wait = ctx_.recoveries.retryAfter(request.peerAddress, limit, 3600, now))
+        return tooManyRequests(wait, "Too many recovery requests from this address, please try again later");
+    if (limit > 0) ctx_.recoveries.record(request.peerAddress, limit, 3600, now);
+    // The answer is given before the account is even looked up, so it is
+    // the same, and as quick, whether or not the address has an account.
+    ctx_.mailUnderWay();
+    mailer().submit([this, email, challenge, method, redirectTo] {
+        try {
+            sendRecoveryMail(email, challenge, method, redirectTo);
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "recovery mail not sent: %s\n", failure.what());
+        }
+        ctx_.mailDone();
+    });
     return HttpResponse::json(200, "{}");
 }
 
@@ -337,7 +428,7 @@ HttpResponse AuthEndpoints::verify(const HttpRequest& request) {
     if (r.text(0, 2).empty()) {
         // No proof key: the implicit flow carries the session in the fragment.
         ctx_.db().exec("DELETE FROM auth.flow_state WHERE id = $1::uuid", {flowId});
-        HttpResponse session = issueSession(userId);
+        HttpResponse session = issueSession(userId, {}, true);
         if (session.status != 200) return session;
         json s = json::parse(session.body);
         return redirect(303, target + "#access_token=" + s["access_token"].get<std::string>() +
@@ -367,14 +458,20 @@ HttpResponse AuthEndpoints::authorize(const HttpRequest& request) {
     // signs in to an account that belongs to another provider.
     std::string hint = lowerAscii(request.queryValue("login_hint"));
     std::string email = plausibleEmail(hint) ? hint : provider + ".user@zarid.invalid";
+    // A new account counts as a sign-up of the client address.
+    PgResult known = ctx_.db().exec("SELECT 1 FROM auth.users WHERE email = $1", {email});
+    if (!known.ok) return authError(500, "unexpected_failure", known.error.message);
+    if (known.empty())
+        if (auto refusal = signUpRefusal(request.peerAddress)) return *refusal;
     json appMeta{{"provider", provider}, {"providers", json::array({provider})}};
     PgResult user = ctx_.db().exec(
         "WITH ins AS (INSERT INTO auth.users (email, raw_app_meta_data, raw_user_meta_data, email_confirmed_at) "
         "VALUES ($1, $2::jsonb, '{}'::jsonb, now()) ON CONFLICT (email) DO NOTHING RETURNING id, raw_app_meta_data) "
-        "SELECT id, raw_app_meta_data ->> 'provider' FROM ins UNION ALL "
-        "SELECT id, raw_app_meta_data ->> 'provider' FROM auth.users WHERE email = $1 AND NOT EXISTS (SELECT 1 FROM ins)",
+        "SELECT id, raw_app_meta_data ->> 'provider', true FROM ins UNION ALL "
+        "SELECT id, raw_app_meta_data ->> 'provider', false FROM auth.users WHERE email = $1 AND NOT EXISTS (SELECT 1 FROM ins)",
         {email, appMeta.dump()});
     if (!user.ok || user.empty()) return authError(500, "unexpected_failure", user.ok ? "no user" : user.error.message);
+    if (user.text(0, 2) == "t") countSignUp(request.peerAddress);
     if (user.text(0, 1) != provider)
         return redirect(302, appendQuery(redirectTo, "error=access_denied&error_description=" +
                                                          urlEncode("This e-mail address signs in another way")));
@@ -404,11 +501,9 @@ HttpResponse AuthEndpoints::updateUser(const HttpRequest& request, const Caller&
         return authError(422, "email_change_unsupported", "Changing the e-mail address is not supported");
     if (body.has("password")) {
         std::string password = body.text("password");
-        if (password.size() < 6) return authError(422, "weak_password", "Password should be at least 6 characters.");
-        PgResult r = ctx_.db().exec("UPDATE auth.users SET encrypted_password = crypt($2, gen_salt('bf', $3::int)), "
-                                  "updated_at = now() WHERE id = $1::uuid",
-                                  {caller.pg.userId, password, std::to_string(ctx_.settings.bcryptCost)});
-        if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+        auto current = body.optionalText("current_password");
+        if (auto refusal = passwordRefusal(password)) return *refusal;
+        if (auto refusal = changePassword(request, caller, password, current)) return *refusal;
     }
     if (const json* data = body.rawObject("data")) {
         PgResult r = ctx_.db().exec("UPDATE auth.users SET raw_user_meta_data = raw_user_meta_data || $2::jsonb, "
@@ -417,6 +512,54 @@ HttpResponse AuthEndpoints::updateUser(const HttpRequest& request, const Caller&
         if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
     }
     return getUser(caller);
+}
+
+// A new password from an ordinary session needs the current one; a session
+// opened from a recovery link may do without, once, within its first hour
+// (and is not held up by the failure limit, which may be locking out a
+// guesser). A request without the current password whose new password is
+// the current one changes nothing. Wrong proofs count as failed sign-ins of
+// the account. A password change ends every other session of the user.
+std::optional<HttpResponse> AuthEndpoints::changePassword(const HttpRequest& request, const Caller& caller,
+                                                          const std::string& password,
+                                                          const std::optional<std::string>& current) {
+    // The proof is hashed in every case, against a dummy without a password.
+    PgResult r = ctx_.db().exec(
+        "SELECT u.encrypted_password IS NOT NULL, "
+        "crypt($2, coalesce(u.encrypted_password, $3)) = coalesce(u.encrypted_password, $3), "
+        "s.recovery AND s.created_at > now() - interval '1 hour' "
+        "FROM auth.users AS u JOIN auth.sessions AS s ON s.user_id = u.id WHERE u.id = $1::uuid AND s.id = $4::uuid",
+        {caller.pg.userId, current.value_or(password), ctx_.dummyPasswordHash, caller.sessionId});
+    if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+    if (r.empty()) return authError(401, "session_not_found", "Session from session_id claim in JWT does not exist");
+    bool hasPassword = r.text(0, 0) == "t";
+    bool proven = hasPassword && r.text(0, 1) == "t";
+    bool recovering = r.text(0, 2) == "t";
+    if (!recovering) {
+        if (long long wait = passwordWait(caller.email, request.peerAddress))
+            return tooManyRequests(wait, "Too many failed password attempts, please try again later");
+        if (!proven && !hasPassword)
+            return authError(422, "reauthentication_needed", "A first password is set through the password reset mail");
+        if (!proven) {
+            passwordFailed(caller.email, request.peerAddress);
+            return current ? authError(422, "current_password_mismatch", "The current password is not correct")
+                           : authError(422, "current_password_required", "Changing the password needs the current password");
+        }
+        passwordProven(caller.email);
+        if (!current) return std::nullopt; // the new password is the current one
+    }
+    PgTransaction tx(ctx_.db(), nullptr);
+    // The recovery session's one change: taken here, so that two at once cannot both use it.
+    PgResult used = tx.exec("UPDATE auth.sessions SET recovery = false WHERE id = $1::uuid AND recovery RETURNING id",
+                            {caller.sessionId});
+    if (recovering && !proven && tx.ok() && used.empty())
+        return authError(422, "current_password_required", "Changing the password needs the current password");
+    tx.exec("UPDATE auth.users SET encrypted_password = crypt($2, gen_salt('bf', $3::int)), updated_at = now() "
+            "WHERE id = $1::uuid",
+            {caller.pg.userId, password, std::to_string(ctx_.settings.bcryptCost)});
+    tx.exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid", {caller.pg.userId, caller.sessionId});
+    if (!tx.commit()) return authError(500, "unexpected_failure", tx.error().message);
+    return std::nullopt;
 }
 
 HttpResponse AuthEndpoints::logout(const HttpRequest& request, const Caller& caller) {

@@ -2,18 +2,30 @@
 // /auth/v1: sign-up, the password, refresh-token and PKCE grants, password
 // recovery by mail, the user record, logout, and the stand-in providers.
 #include "BackendContext.hpp"
+#include "WorkerPool.hpp"
+
+#include <memory>
+#include <mutex>
 
 namespace zarid {
 
 class AuthEndpoints {
 public:
     explicit AuthEndpoints(BackendContext& context) : ctx_(context) {}
+    ~AuthEndpoints(); // waits for a recovery mail being sent
 
     // `path` is the part after "/auth/v1".
     HttpResponse handle(const std::string& path, const HttpRequest& request, const Caller& caller);
 
     // The claims of a verified access token whose session still exists.
     std::optional<Caller> callerForToken(const std::string& token);
+
+    // Test hooks: `recover_limit`, `attempt_table_keys` (the keys each attempt
+    // table remembers) and `reset_counters`.
+    void applyTestLimits(const JsonFields& body);
+
+    // Recovery mails allowed per account and hour; further requests send nothing.
+    static constexpr int kRecoveryMailsPerHour = 5;
 
 private:
     HttpResponse signUp(const HttpRequest& request);
@@ -24,15 +36,31 @@ private:
     HttpResponse getUser(const Caller& caller);
     HttpResponse updateUser(const HttpRequest& request, const Caller& caller);
     HttpResponse logout(const HttpRequest& request, const Caller& caller);
+    // Nothing when the password was set (or stays as it is), the refusal otherwise.
+    std::optional<HttpResponse> changePassword(const HttpRequest& request, const Caller& caller, const std::string& password,
+                                               const std::optional<std::string>& current);
 
     // A new session (or a new refresh token of an existing one) as the
-    // token response body.
-    HttpResponse issueSession(const std::string& userId, const std::string& sessionId = {});
+    // token response body. A recovery session comes from a recovery link.
+    HttpResponse issueSession(const std::string& userId, const std::string& sessionId = {}, bool recovery = false);
     std::optional<std::string> userJson(const std::string& userId);
     std::string allowedRedirect(const std::string& requested) const;
+    // Looks up the account and mails the link; runs on the mail thread, after the answer.
+    void sendRecoveryMail(const std::string& email, const std::string& challenge, const std::string& method,
+                          const std::string& redirectTo);
     void sendMail(const std::string& to, const std::string& subject, const std::string& link);
+    WorkerPool& mailer();
+    // Password attempts, counted per account and per client address.
+    long long passwordWait(const std::string& email, const std::string& address);
+    void passwordFailed(const std::string& email, const std::string& address);
+    void passwordProven(const std::string& email);
+    std::optional<HttpResponse> signUpRefusal(const std::string& address);
+    void countSignUp(const std::string& address);
 
     BackendContext& ctx_;
+    std::once_flag mailerStarted_;
+    std::unique_ptr<PgConnection> mailDb_;
+    std::unique_ptr<WorkerPool> mailer_; // last: stops before what it uses goes
 };
 
 } // namespace zarid

@@ -1,6 +1,7 @@
 #include "BackendContext.hpp"
 
 #include <chrono>
+#include <cstdio>
 
 namespace zarid {
 
@@ -15,20 +16,38 @@ BackendContext::BackendContext(BackendSettings s) : settings(std::move(s)), main
     limits.signUpsPerHour = settings.signUpsPerHour;
     limits.failedSignInsPerAccount = settings.failedSignInsPerAccount;
     limits.failedSignInsPerAddress = settings.failedSignInsPerAddress;
+    limits.recoveriesPerHour = settings.recoveriesPerHour;
+    limits.storageQuotaBytes = settings.storageQuotaBytes;
+    limits.renderDeadlineMs = settings.renderDeadlineMs;
 }
 
 PgConnection& BackendContext::db() { return threadConnection ? *threadConnection : mainDb; }
 
 void BackendContext::useConnectionOnThisThread(PgConnection* connection) { threadConnection = connection; }
 
+void BackendContext::mailUnderWay() {
+    std::lock_guard lock(outboxMutex_);
+    ++mailsUnderWay_;
+}
+
+void BackendContext::mailDone() {
+    {
+        std::lock_guard lock(outboxMutex_);
+        --mailsUnderWay_;
+    }
+    outboxDone_.notify_all();
+}
+
 void BackendContext::addMail(OutboxMail mail) {
     std::lock_guard lock(outboxMutex_);
+    if (outbox_.size() >= kMaxOutboxMails) outbox_.pop_front();
     outbox_.push_back(std::move(mail));
 }
 
 std::vector<OutboxMail> BackendContext::mails() const {
-    std::lock_guard lock(outboxMutex_);
-    return outbox_;
+    std::unique_lock lock(outboxMutex_);
+    outboxDone_.wait_for(lock, std::chrono::seconds(5), [this] { return mailsUnderWay_ <= 0; });
+    return {outbox_.begin(), outbox_.end()};
 }
 
 long long BackendContext::now() const {
@@ -43,7 +62,7 @@ int statusForSqlState(const std::string& state, bool authenticated) {
     if (state == "P0001") return 400;
     if (state == "42883" || state == "42P01") return 404;
     if (state == "42703") return 400;
-    if (state == "40001") return 500;
+    if (isRetryableSqlState(state)) return 503; // the transaction was rolled back whole: try again
     if (state == "57014") return 503; // statement timeout
     if (state.rfind("22", 0) == 0 || state.rfind("23", 0) == 0) return 400;
     if (state.rfind("08", 0) == 0 || state.empty()) return 503;
@@ -53,26 +72,44 @@ int statusForSqlState(const std::string& state, bool authenticated) {
 
 } // namespace
 
+bool isRetryableSqlState(const std::string& state) { return state == "40001" || state == "40P01"; }
+
 HttpResponse restErrorResponse(const PgError& error, bool authenticated) {
     RestError rest;
     rest.status = statusForSqlState(error.sqlstate, authenticated);
     rest.code = error.sqlstate.empty() ? "PGRST000" : error.sqlstate;
-    rest.message = error.message;
-    rest.details = error.detail;
-    rest.hint = error.hint;
-    return restError(rest);
+    // The database's details (process ids, transactions, relations, key
+    // values of other rows) and hints never reach the client; messages only
+    // for refusals of the request itself.
+    if (rest.status < 500) {
+        rest.message = error.message;
+    } else {
+        std::fprintf(stderr, "database error %s: %s\n", error.sqlstate.c_str(), error.message.c_str());
+        rest.message = rest.status == 503 ? "The database is busy; try again" : "Internal database error";
+    }
+    HttpResponse response = restError(rest);
+    if (response.status == 503) response.setHeader("Retry-After", "1");
+    return response;
 }
 
 HttpResponse restError(const RestError& error) { return HttpResponse::json(error.status, error.toJson()); }
 
+std::string clientMessage(int status, const std::string& message) {
+    if (status < 500 || status == 503) return message;
+    // Failures of the server itself may carry the database's texts: logged, never sent.
+    std::fprintf(stderr, "internal failure answered %d: %s\n", status, message.c_str());
+    return "Internal Server Error";
+}
+
 HttpResponse authError(int status, const std::string& code, const std::string& message) {
-    nlohmann::json body{{"code", status}, {"error_code", code}, {"msg", message}, {"error", code},
-                        {"error_description", message}};
+    std::string text = clientMessage(status, message);
+    nlohmann::json body{{"code", status}, {"error_code", code}, {"msg", text}, {"error", code},
+                        {"error_description", text}};
     return HttpResponse::json(status, dumpJson(body));
 }
 
 HttpResponse storageError(int status, const std::string& error, const std::string& message) {
-    nlohmann::json body{{"statusCode", std::to_string(status)}, {"error", error}, {"message", message}};
+    nlohmann::json body{{"statusCode", std::to_string(status)}, {"error", error}, {"message", clientMessage(status, message)}};
     return HttpResponse::json(status, dumpJson(body));
 }
 

@@ -13,7 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -45,6 +47,10 @@ struct RuntimeLimits {
     std::atomic<int> signUpsPerHour{30};          // per client address
     std::atomic<int> failedSignInsPerAccount{10}; // per failure window
     std::atomic<int> failedSignInsPerAddress{30};
+    std::atomic<int> recoveriesPerHour{30};       // recovery requests per client address
+    std::atomic<long long> storageQuotaBytes{512LL * 1024 * 1024}; // per account
+    std::atomic<int> renderDeadlineMs{5000};
+    std::atomic<long long> analyticsBytes{4LL * 1024 * 1024};      // analytics events held, all together
 };
 
 struct BackendContext {
@@ -57,8 +63,11 @@ struct BackendContext {
     PostgrestTranslator translator;
     std::atomic<long long> tokenLifetime{3600};
     RuntimeLimits limits;
-    AttemptLimiter signInFailures; // "address:…" and "account:…" keys
-    AttemptLimiter signUps;        // per address
+    AttemptLimiter signInFailures;  // per client address
+    AttemptLimiter accountFailures; // per account (failed sign-ins and password proofs)
+    AttemptLimiter signUps;         // per address, also accounts made by the stand-in providers
+    AttemptLimiter recoveries;      // recovery requests per address
+    AttemptLimiter recoveryMails;   // recovery mails per account
     std::string dummyPasswordHash; // compared against when an account has no password
     static constexpr long long kSignInFailureWindowSeconds = 15 * 60;
 
@@ -67,18 +76,34 @@ struct BackendContext {
     // Makes `connection` the one db() gives on this thread.
     static void useConnectionOnThisThread(PgConnection* connection);
 
+    // The outbox keeps the newest kMaxOutboxMails. Recovery mails are sent
+    // after the answer: a mail under way is announced first, and mails()
+    // waits (a few seconds at most) until those under way are done.
+    void mailUnderWay();
+    void mailDone();
     void addMail(OutboxMail mail);
     std::vector<OutboxMail> mails() const;
+    static constexpr std::size_t kMaxOutboxMails = 1000;
 
     long long now() const;
 
 private:
     mutable std::mutex outboxMutex_;
-    std::vector<OutboxMail> outbox_;
+    mutable std::condition_variable outboxDone_;
+    std::deque<OutboxMail> outbox_;
+    int mailsUnderWay_ = 0;
 };
 
-// PostgreSQL errors in PostgREST's form and status codes.
+// PostgreSQL errors in PostgREST's form and status codes. The database's
+// details and hints are never sent; failures of the server (5xx) carry a
+// plain message, a busy database (deadlock, serialisation, time-out) is 503
+// with Retry-After.
 HttpResponse restErrorResponse(const PgError& error, bool authenticated);
+// A deadlock or serialisation failure: the transaction was rolled back and may run again.
+bool isRetryableSqlState(const std::string& state);
+// The text a client sees for an error of this status: server failures
+// (500 and the like) are logged and answered with a plain text.
+std::string clientMessage(int status, const std::string& message);
 HttpResponse restError(const RestError& error);
 // The auth server's error form.
 HttpResponse authError(int status, const std::string& code, const std::string& message);

@@ -53,12 +53,30 @@ bool isUpload(const HttpRequest& request) {
            !startsWith(request.path, "/storage/v1/object/list/") && !startsWith(request.path, "/storage/v1/object/public/");
 }
 
-// Work that keeps a thread busy for long: password hashing and image rendering.
-bool isHeavy(const HttpRequest& request) {
+// Password hashing keeps a thread busy for long.
+bool hashesPassword(const HttpRequest& request) {
     const std::string& path = request.path;
     return (request.method == "POST" && path == "/auth/v1/signup") ||
            (request.method == "POST" && path == "/auth/v1/token" && request.queryValue("grant_type") == "password") ||
-           (request.method == "PUT" && path == "/auth/v1/user") || startsWith(path, "/storage/v1/render/image/");
+           (request.method == "PUT" && path == "/auth/v1/user");
+}
+
+// What one account's writes are serialised by: the table (or storage) a
+// request writes; "" for reads and anonymous requests.
+std::string writeTarget(const HttpRequest& request) {
+    const std::string& path = request.path;
+    const std::string& m = request.method;
+    if (request.account.empty() || m == "GET" || m == "HEAD") return {};
+    if (startsWith(path, "/rest/v1/rpc/")) {
+        std::string name = path.substr(13);
+        if (name == "upsert_custom_recipe" || name == "upsert_custom_recipe_ricoh") return "recipes";
+        if (name == "set_recipe_photo_order") return "recipe_photos";
+        return {};
+    }
+    if (startsWith(path, "/rest/v1/")) return path.substr(9);
+    if (startsWith(path, "/storage/v1/object/") && !startsWith(path, "/storage/v1/object/list/")) return "storage";
+    if (startsWith(path, "/functions/v1/")) return "recipes";
+    return {};
 }
 
 } // namespace
@@ -71,9 +89,12 @@ BackendServer::BackendServer(BackendSettings settings, QObject* parent)
     limits.idleTimeoutMs = ctx_.settings.idleTimeoutSeconds * 1000;
     limits.requestTimeoutMs = ctx_.settings.requestTimeoutSeconds * 1000;
     limits.connectionsPerAddress = ctx_.settings.connectionsPerAddress;
+    limits.connectionsPerAccount = ctx_.settings.connectionsPerAccount;
+    limits.socketsPerAddress = ctx_.settings.socketsPerAddress;
     http_->setLimits(limits);
     realtime_ = std::make_unique<RealtimeServer>(ctx_, auth_);
-    http_->setWebSocketServer("/realtime/v1/websocket", realtime_->webSocketServer());
+    http_->setWebSocketHandOver("/realtime/v1/websocket",
+                                [this](QTcpSocket* socket, const HttpRequest& head) { realtime_->adopt(socket, head); });
 }
 
 BackendServer::~BackendServer() { pool_.reset(); }
@@ -106,7 +127,7 @@ bool BackendServer::start(std::string* error) {
         }
         workerDbs_.push_back(std::move(db));
     }
-    pool_ = std::make_unique<WorkerPool>(ctx_.settings.workers, std::max(1, ctx_.settings.workers / 2),
+    pool_ = std::make_unique<WorkerPool>(ctx_.settings.workers, WorkerShares::of(ctx_.settings.workers),
                                          [this](int index) { BackendContext::useConnectionOnThisThread(workerDbs_[static_cast<std::size_t>(index)].get()); });
     if (!realtime_->start(&message)) {
         if (error) *error = message;
@@ -139,6 +160,9 @@ HttpHeadDecision BackendServer::checkHead(const HttpRequest& head) {
     HttpHeadDecision decision;
     bool upload = isUpload(head);
     decision.maxBodyBytes = upload ? kUploadBodyBytes : kJsonBodyBytes;
+    // Sign-in gets through even from an address that has used its
+    // connections: its answer is the session that counts per account.
+    decision.admitBeyondAddressCap = head.method == "POST" && head.path == "/auth/v1/token";
     if (head.path == "/health" || startsWith(head.path, "/__test/")) return decision;
     if (auto refusal = keyRefusal(head)) {
         decision.refusal = std::move(*refusal);
@@ -155,8 +179,9 @@ HttpHeadDecision BackendServer::checkHead(const HttpRequest& head) {
             return decision;
         }
     }
-    if (upload && (!claims || !(*claims)["role"].is_string() || (*claims)["role"].get<std::string>() != "authenticated"))
-        decision.refusal = storageError(401, "Unauthorized", "You must be signed in to upload");
+    bool signedIn = claims && (*claims)["role"].is_string() && (*claims)["role"].get<std::string>() == "authenticated";
+    if (signedIn && (*claims)["sub"].is_string()) decision.account = (*claims)["sub"].get<std::string>();
+    if (upload && !signedIn) decision.refusal = storageError(401, "Unauthorized", "You must be signed in to upload");
     return decision;
 }
 
@@ -189,7 +214,19 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
         finish(*request, HttpResponse::json(200, "{\"status\":\"ok\"}"), respond);
         return;
     }
-    bool heavy = isHeavy(*request);
+    // Long-running work has its own shares of the workers; one account's
+    // writes to one table run one after the other.
+    WorkKind kind = WorkKind::Light;
+    const std::string& path = request->path;
+    if (hashesPassword(*request))
+        kind = WorkKind::Hashing;
+    else if (startsWith(path, "/storage/v1/render/image/"))
+        kind = WorkKind::Render;
+    else if ((request->method == "GET" || request->method == "HEAD") && startsWith(path, "/rest/v1/") &&
+             !startsWith(path, "/rest/v1/rpc/") &&
+             ctx_.translator.readCost(path.substr(9), request->query) > PostgrestTranslator::kExpensiveReadCost)
+        kind = WorkKind::ExpensiveRead;
+    std::string target = writeTarget(*request);
     pool_->submit(
         [this, request, respond = std::move(respond), forced = std::move(forced)] {
             PgConnection& db = ctx_.db();
@@ -197,7 +234,7 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
             db.setSessionSetting("zarid.max_response_bytes", std::to_string(ctx_.limits.maxResponseBytes.load()));
             finish(*request, forced ? *forced : safeRoute(*request), respond);
         },
-        heavy);
+        kind, target.empty() ? std::string() : request->account + "/" + target);
 }
 
 void BackendServer::finish(const HttpRequest& r, HttpResponse response, const HttpResponder& respond) {
@@ -258,14 +295,25 @@ HttpResponse BackendServer::analyticsBatch(const HttpRequest& request) {
     JsonFields body(*parsed);
     const json* batch = body.array("batch");
     if (!batch) throw BadField("batch", "an array of events");
+    std::vector<std::size_t> sizes;
     for (std::size_t i = 0; i < batch->size(); ++i) {
         JsonFields event((*batch)[i], "batch[" + std::to_string(i) + "]");
         if (!event.optionalText("event")) throw BadField("batch[" + std::to_string(i) + "].event", "a string");
+        sizes.push_back(dumpJson((*batch)[i]).size());
+        if (sizes.back() > kMaxAnalyticsEventBytes)
+            return HttpResponse::json(413, dumpJson(json{{"message", "batch[" + std::to_string(i) + "] is larger than " +
+                                                                          std::to_string(kMaxAnalyticsEventBytes) + " bytes"}}));
     }
+    // The newest events are kept, as many as fit both caps.
     std::lock_guard lock(analyticsMutex_);
-    for (const auto& event : *batch) {
-        if (analyticsEvents_.size() >= kMaxAnalyticsEvents) analyticsEvents_.pop_front();
-        analyticsEvents_.push_back(event);
+    std::size_t byteCap = static_cast<std::size_t>(std::max(0LL, ctx_.limits.analyticsBytes.load()));
+    for (std::size_t i = 0; i < batch->size(); ++i) {
+        analyticsEvents_.push_back({(*batch)[i], sizes[i]});
+        analyticsBytes_ += sizes[i];
+        while (!analyticsEvents_.empty() && (analyticsEvents_.size() > kMaxAnalyticsEvents || analyticsBytes_ > byteCap)) {
+            analyticsBytes_ -= analyticsEvents_.front().bytes;
+            analyticsEvents_.pop_front();
+        }
     }
     return HttpResponse::json(200, "{\"status\":1}");
 }
@@ -290,11 +338,14 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
     }
     if (path == "/__test/analytics" && request.method == "GET") {
         std::lock_guard lock(analyticsMutex_);
-        return HttpResponse::json(200, dumpJson(json(analyticsEvents_)));
+        json events = json::array();
+        for (const auto& held : analyticsEvents_) events.push_back(held.event);
+        return HttpResponse::json(200, dumpJson(events));
     }
     if (path == "/__test/analytics" && request.method == "DELETE") {
         std::lock_guard lock(analyticsMutex_);
         analyticsEvents_.clear();
+        analyticsBytes_ = 0;
         return HttpResponse::empty(204);
     }
     if (path == "/__test/requests" && request.method == "DELETE") {
@@ -343,20 +394,28 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         l.signUpsPerHour = static_cast<int>(body.integer("signup_limit", l.signUpsPerHour));
         l.failedSignInsPerAccount = static_cast<int>(body.integer("account_failure_limit", l.failedSignInsPerAccount));
         l.failedSignInsPerAddress = static_cast<int>(body.integer("address_failure_limit", l.failedSignInsPerAddress));
-        if (body.boolean("reset_counters", false)) {
-            ctx_.signInFailures.clearAll();
-            ctx_.signUps.clearAll();
-        }
+        l.storageQuotaBytes = body.integer("storage_quota", l.storageQuotaBytes);
+        l.renderDeadlineMs = static_cast<int>(body.integer("render_deadline_ms", l.renderDeadlineMs));
+        l.analyticsBytes = body.integer("analytics_bytes", l.analyticsBytes);
+        auth_.applyTestLimits(body);
         long long idle = body.integer("idle_timeout_ms", 0), slow = body.integer("request_timeout_ms", 0);
         long long perAddress = body.integer("connections_per_address", 0);
+        long long perAccount = body.integer("connections_per_account", 0);
+        long long sockets = body.integer("sockets_per_address", 0);
+        long long bodyBytes = body.integer("buffered_body_bytes", 0);
+        long long bodyBytesPerClient = body.integer("body_bytes_per_client", 0);
         HttpServer* http = http_.get();
         QMetaObject::invokeMethod(
             http,
-            [http, idle, slow, perAddress] {
+            [=] {
                 HttpLimits limits = http->limits();
                 if (idle > 0) limits.idleTimeoutMs = static_cast<int>(idle);
                 if (slow > 0) limits.requestTimeoutMs = static_cast<int>(slow);
                 if (perAddress > 0) limits.connectionsPerAddress = static_cast<int>(perAddress);
+                if (perAccount > 0) limits.connectionsPerAccount = static_cast<int>(perAccount);
+                if (sockets > 0) limits.socketsPerAddress = static_cast<int>(sockets);
+                if (bodyBytes > 0) limits.bufferedBodyBytes = bodyBytes;
+                if (bodyBytesPerClient > 0) limits.bodyBytesPerClient = bodyBytesPerClient;
                 http->setLimits(limits);
             },
             Qt::QueuedConnection);

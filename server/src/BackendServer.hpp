@@ -37,6 +37,7 @@ public:
 
     static constexpr qint64 kJsonBodyBytes = 1024 * 1024;
     static constexpr std::size_t kMaxAnalyticsEvents = 10000;
+    static constexpr std::size_t kMaxAnalyticsEventBytes = 16 * 1024; // one event, as JSON
     static constexpr qint64 kUploadBodyBytes = StorageEndpoints::kMaxObjectBytes + 64 * 1024; // room for multipart framing
 
 private:
@@ -77,8 +78,13 @@ private:
     std::mutex testMutex_; // faults_ and requestLog_
     std::vector<Fault> faults_;
     std::vector<LoggedRequest> requestLog_;
-    std::mutex analyticsMutex_;                  // analyticsEvents_: batches arrive on worker threads
-    std::deque<nlohmann::json> analyticsEvents_; // kept in memory, newest last, at most kMaxAnalyticsEvents
+    struct HeldEvent {
+        nlohmann::json event;
+        std::size_t bytes = 0; // its JSON text
+    };
+    std::mutex analyticsMutex_;              // analyticsEvents_: batches arrive on worker threads
+    std::deque<HeldEvent> analyticsEvents_;  // kept in memory, newest last: at most kMaxAnalyticsEvents and
+    std::size_t analyticsBytes_ = 0;         // at most RuntimeLimits::analyticsBytes of JSON text
     std::vector<std::unique_ptr<PgConnection>> workerDbs_;
     std::unique_ptr<WorkerPool> pool_; // last: its threads stop before anything they use goes
 };

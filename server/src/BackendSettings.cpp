@@ -43,9 +43,14 @@ std::string BackendSettings::usage() {
            "  --signup-limit N            sign-ups per client address and hour (30; 0: none)\n"
            "  --account-failure-limit N   failed sign-ins per account in 15 minutes (10; 0: none)\n"
            "  --address-failure-limit N   failed sign-ins per client address in 15 minutes (30; 0: none)\n"
+           "  --recover-limit N           recovery requests per client address and hour (30; 0: none)\n"
            "  --idle-timeout SECONDS      close kept-alive connections idle this long (60)\n"
            "  --request-timeout SECONDS   time to send a request head; longest stall of a body (10)\n"
-           "  --connections-per-address N open connections of one client address (64)\n"
+           "  --connections-per-address N open anonymous connections of one client address (64)\n"
+           "  --connections-per-account N open connections of one signed-in account (64)\n"
+           "  --sockets-per-address N     open WebSockets of one client address (64)\n"
+           "  --storage-quota BYTES       stored objects per account (536870912)\n"
+           "  --render-deadline MS        longest rendering of one picture (5000)\n"
            "  --apply-schema DIR          apply DIR/*.sql in order (and --seed FILE) and exit\n";
 }
 
@@ -93,9 +98,14 @@ bool BackendSettings::parse(const std::vector<std::string>& args, std::string* e
         else if (a == "--signup-limit") signUpsPerHour = std::atoi(value.c_str());
         else if (a == "--account-failure-limit") failedSignInsPerAccount = std::atoi(value.c_str());
         else if (a == "--address-failure-limit") failedSignInsPerAddress = std::atoi(value.c_str());
+        else if (a == "--recover-limit") recoveriesPerHour = std::atoi(value.c_str());
         else if (a == "--idle-timeout") idleTimeoutSeconds = std::atoi(value.c_str());
         else if (a == "--request-timeout") requestTimeoutSeconds = std::atoi(value.c_str());
         else if (a == "--connections-per-address") connectionsPerAddress = std::atoi(value.c_str());
+        else if (a == "--connections-per-account") connectionsPerAccount = std::atoi(value.c_str());
+        else if (a == "--sockets-per-address") socketsPerAddress = std::atoi(value.c_str());
+        else if (a == "--storage-quota") storageQuotaBytes = std::atoll(value.c_str());
+        else if (a == "--render-deadline") renderDeadlineMs = std::atoi(value.c_str());
         else if (a == "--seed") seedFiles.push_back(value);
         else return fail("unknown option " + a);
     }
@@ -110,10 +120,13 @@ bool BackendSettings::parse(const std::vector<std::string>& args, std::string* e
     if (workers < 1 || workers > 64) return fail("--workers must lie between 1 and 64");
     if (statementTimeoutMs < 1) return fail("--statement-timeout must be positive");
     if (maxResponseBytes < 1024) return fail("--response-limit must be at least 1024");
-    if (signUpsPerHour < 0 || failedSignInsPerAccount < 0 || failedSignInsPerAddress < 0)
-        return fail("the sign-up and sign-in limits must not be negative");
+    if (signUpsPerHour < 0 || failedSignInsPerAccount < 0 || failedSignInsPerAddress < 0 || recoveriesPerHour < 0)
+        return fail("the sign-up, sign-in and recovery limits must not be negative");
     if (idleTimeoutSeconds < 1 || requestTimeoutSeconds < 1) return fail("the time-outs must be positive");
-    if (connectionsPerAddress < 1) return fail("--connections-per-address must be positive");
+    if (connectionsPerAddress < 1 || connectionsPerAccount < 1 || socketsPerAddress < 1)
+        return fail("--connections-per-address, --connections-per-account and --sockets-per-address must be positive");
+    if (storageQuotaBytes < 0) return fail("--storage-quota must not be negative");
+    if (renderDeadlineMs < 1) return fail("--render-deadline must be positive");
     if (publicUrl.empty()) publicUrl = "http://" + listenAddress + ":" + std::to_string(port);
     return true;
 }

@@ -29,9 +29,14 @@ struct BackendSettings {
     int signUpsPerHour = 30;         // per client address; 0: no limit
     int failedSignInsPerAccount = 10; // within 15 minutes; 0: no limit
     int failedSignInsPerAddress = 30;
+    int recoveriesPerHour = 30;      // recovery requests per client address; 0: no limit
     int idleTimeoutSeconds = 60;     // a kept-alive connection without a request
     int requestTimeoutSeconds = 10;  // to send a request head; a body may not stall longer
-    int connectionsPerAddress = 64;
+    int connectionsPerAddress = 64;  // anonymous HTTP connections of one client address
+    int connectionsPerAccount = 64;  // connections whose requests carry one account's token
+    int socketsPerAddress = 64;      // WebSockets of one client address
+    long long storageQuotaBytes = 512LL * 1024 * 1024; // stored objects per account
+    int renderDeadlineMs = 5000;     // longest decoding and resizing of one picture
     std::string sqlDir;              // --apply-schema: applied in file-name order, then exit
     std::vector<std::string> seedFiles;
 

@@ -7,7 +7,7 @@ using json = nlohmann::json;
 namespace {
 
 HttpResponse functionError(int status, const std::string& message) {
-    return HttpResponse::json(status, dumpJson(json{{"error", message}}));
+    return HttpResponse::json(status, dumpJson(json{{"error", clientMessage(status, message)}}));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // HTTP/1.1 requests and responses as the server's endpoints see them, and
 // the small text helpers of the protocol. Free of Qt, so that the parsers
 // can be fuzzed on their own.
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +20,7 @@ struct HttpRequest {
     std::map<std::string, std::string> headers;              // lower-case names
     std::string body;
     std::string peerAddress;          // the client's address, for per-address limits
+    std::string account;              // the subject of a verified bearer token, "" for anonymous requests
     bool http10 = false;              // an HTTP/1.0 request line
 
     std::string header(const std::string& lowerName) const;
@@ -26,10 +29,18 @@ struct HttpRequest {
     bool hasQuery(const std::string& name) const;
 };
 
+// A body sent from an open file, read piece by piece while the client takes
+// it, so that an answer nobody reads never sits in memory whole.
+struct FileBody {
+    std::shared_ptr<std::FILE> file;
+    long long size = 0;
+};
+
 struct HttpResponse {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    FileBody fileBody; // when it holds a file, the body is that file and `body` stays empty
 
     static HttpResponse json(int status, std::string body);
     static HttpResponse empty(int status);

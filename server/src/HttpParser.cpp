@@ -163,7 +163,6 @@ BodyDecoder::BodyDecoder(BodyFraming framing, long long contentLength, std::size
         remaining_ = static_cast<unsigned long long>(contentLength);
         if (remaining_ > maxBytes_) fail(413);
         else if (remaining_ == 0) state_ = State::Done;
-        else body_.reserve(static_cast<std::size_t>(remaining_));
     }
 }
 
@@ -176,6 +175,10 @@ std::size_t BodyDecoder::feed(std::string_view data) {
     if (state_ != State::NeedMore) return 0;
     if (framing_ == BodyFraming::Chunked) return feedChunked(data);
     std::size_t take = static_cast<std::size_t>(std::min<unsigned long long>(remaining_, data.size()));
+    // Memory grows with what arrived, never beyond the announced length.
+    if (body_.size() + take > body_.capacity())
+        body_.reserve(static_cast<std::size_t>(std::min<unsigned long long>(
+            body_.size() + remaining_, std::max<std::size_t>(2 * body_.capacity(), 64 * 1024))));
     body_.append(data.data(), take);
     remaining_ -= take;
     if (remaining_ == 0) state_ = State::Done;

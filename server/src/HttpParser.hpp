@@ -43,6 +43,11 @@ public:
     State state() const { return state_; }
     int errorStatus() const { return errorStatus_; }
     std::string& body() { return body_; }
+    std::size_t bodySize() const { return body_.size(); }
+    // Bytes still to come of a body of known length (Content-Length); 0 for chunked bodies.
+    long long remainingLength() const {
+        return framing_ == BodyFraming::Length && state_ == State::NeedMore ? static_cast<long long>(remaining_) : 0;
+    }
 
 private:
     enum class Step { SizeLine, Data, DataEnd, Trailer };

@@ -2,10 +2,9 @@
 
 #include "HttpParser.hpp"
 
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QWebSocketServer>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -22,8 +21,13 @@ constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 // pipelined burst waits in the kernel, and the client is slowed down.
 constexpr qint64 kReadBufferBytes = 2 * kMaxHeaderBytes;
 constexpr qint64 kBodyPiece = 256 * 1024;
-// A body may take this long beyond the request time-out per KiB: 32 KiB/s.
-constexpr qint64 kBodyMsPerKiB = 1000 / 32;
+// Files are read in pieces of this size while the client takes them, at
+// most kStreamAhead ahead of it (besides what the kernel holds).
+constexpr std::size_t kFilePiece = 64 * 1024;
+constexpr qint64 kStreamAhead = 256 * 1024;
+// What the kernel may hold of one connection's answers: a client that
+// stops reading costs this much, not the kernel's own growing buffer.
+constexpr int kSendBufferBytes = 256 * 1024;
 constexpr int kLingerMs = 2000;
 
 std::string lower(std::string text) {
@@ -61,20 +65,21 @@ int connectionCeiling() {
         if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
     rlim_t files = limit.rlim_cur == RLIM_INFINITY ? 65536 : limit.rlim_cur;
-    // Leave room for the database connections, stored files and the log.
-    return static_cast<int>(std::max<rlim_t>(16, files > 256 ? files - 128 : files / 2));
+    // Leave room for the database connections and the log, and for one
+    // stored file being sent per connection.
+    return static_cast<int>(std::max<rlim_t>(16, (files > 256 ? files - 128 : files / 2) / 2));
 }
 
 } // namespace
 
-// One client connection. Reads a request head (peeked, so that an upgrade
-// request can be handed over untouched), lets the server check it, reads the
+// One client connection. Reads a request head (an upgrade request is handed
+// over once its head is read), lets the server check it, reads the
 // body, hands the request on and waits for the answer; the next request is
 // taken up from the event loop once the answer is written.
 class HttpConnection : public QObject {
 public:
-    HttpConnection(HttpServer* server, QTcpSocket* socket, quint64 id, QString address)
-        : QObject(socket), server_(server), socket_(socket), id_(id), address_(std::move(address)) {
+    HttpConnection(HttpServer* server, QTcpSocket* socket, quint64 id, QString address, bool beyondCap)
+        : QObject(socket), server_(server), socket_(socket), id_(id), address_(std::move(address)), beyondCap_(beyondCap) {
         socket_->setReadBufferSize(kReadBufferBytes);
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] { onTimeout(); });
@@ -87,7 +92,22 @@ public:
 
     ~HttpConnection() override {
         server_->connections_.erase(id_);
-        server_->releaseBody(reserved_);
+        releaseBody();
+    }
+
+    const QString& address() const { return address_; }
+
+    // Anonymous, and its answers wait for a client that stopped reading them
+    // (an answer just written is still on its way: that is not it).
+    bool evictable() const {
+        if (beyondCap_ || !account_.empty()) return false;
+        if (state_ == State::Streaming) return socket_->bytesToWrite() >= kStreamAhead / 2;
+        return state_ == State::Idle && socket_->bytesToWrite() >= limits().pendingOutputBytes / 2;
+    }
+
+    void evict() {
+        server_->moveSlot(socket_, std::string(), 0);
+        dropUnread();
     }
 
     void send(HttpResponse response) {
@@ -111,15 +131,43 @@ public:
             }
             head += name + ": " + value + "\r\n";
         }
-        if (!hasLength) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+        bool fromFile = response.fileBody.file != nullptr;
+        long long length = fromFile ? response.fileBody.size : static_cast<long long>(response.body.size());
+        if (!hasLength) head += "Content-Length: " + std::to_string(length) + "\r\n";
         head += keepAlive_ ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-        if (!response.body.empty() && !headRequest_) head += response.body;
         socket_->write(head.data(), static_cast<qint64>(head.size()));
-        server_->releaseBody(reserved_);
-        reserved_ = 0;
+        // A small answer is queued behind the head at once; a large one is
+        // sent piece by piece as the client takes it, like a file: never
+        // copied whole on this thread, nor held twice.
+        bool streamsMemory = !fromFile && !headRequest_ && length > kStreamAhead;
+        if (!response.body.empty() && !headRequest_ && !fromFile && !streamsMemory)
+            socket_->write(response.body.data(), static_cast<qint64>(response.body.size()));
+        releaseBody();
         request_ = HttpRequest{};
-        headRequest_ = false;
         decoder_.reset();
+        bool streams = (fromFile && !headRequest_ && length > 0) || streamsMemory;
+        headRequest_ = false;
+        if (streams) {
+            if (fromFile) {
+                file_ = std::move(response.fileBody.file);
+            } else {
+                memoryBody_ = std::move(response.body);
+                memoryAt_ = 0;
+            }
+            fileLeft_ = length;
+            state_ = State::Streaming;
+            armIdle();
+            streamBody();
+            return;
+        }
+        finishExchange();
+    }
+
+private:
+    enum class State { Idle, Head, Body, Waiting, Streaming, Closing };
+
+    // The answer is out (or queued whole): take the next request, or close.
+    void finishExchange() {
         if (!keepAlive_) {
             closeAfterWrite();
             return;
@@ -129,8 +177,65 @@ public:
         schedulePump();
     }
 
-private:
-    enum class State { Idle, Head, Body, Waiting, Closing };
+    // Queues the next pieces of the file or large answer being sent while
+    // the client's unread output stays under its cap; nothing more is read
+    // from disk while it does not read.
+    void streamBody() {
+        char piece[kFilePiece];
+        while (fileLeft_ > 0 && socket_->bytesToWrite() < std::min(kStreamAhead, limits().pendingOutputBytes)) {
+            std::size_t want = static_cast<std::size_t>(std::min<long long>(fileLeft_, static_cast<long long>(kFilePiece)));
+            if (!file_) {
+                socket_->write(memoryBody_.data() + memoryAt_, static_cast<qint64>(want));
+                memoryAt_ += want;
+                fileLeft_ -= static_cast<long long>(want);
+                continue;
+            }
+            std::size_t got = std::fread(piece, 1, want, file_.get());
+            if (got == 0) {
+                // The file ended early: the promised length cannot be kept.
+                std::fprintf(stderr, "a file being sent ended %lld bytes early\n", fileLeft_);
+                file_.reset();
+                fileLeft_ = 0;
+                state_ = State::Closing;
+                socket_->abort();
+                return;
+            }
+            socket_->write(piece, static_cast<qint64>(got));
+            fileLeft_ -= static_cast<long long>(got);
+        }
+        if (fileLeft_ > 0) return;
+        file_.reset();
+        memoryBody_ = std::string();
+        finishExchange();
+    }
+
+    // Closes at once, dropping the answers not yet read, also those in the kernel.
+    void dropUnread() {
+        file_.reset();
+        memoryBody_ = std::string();
+        state_ = State::Closing;
+        linger hard{1, 0};
+        ::setsockopt(static_cast<int>(socket_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        socket_->abort();
+    }
+
+    std::string bodyClient() const {
+        return account_.empty() ? "address:" + address_.toStdString() : "account:" + account_;
+    }
+
+    void releaseBody() {
+        if (reserved_ > 0) server_->releaseBody(bodyClient(), reserved_);
+        reserved_ = 0;
+    }
+
+    // How long the body may go without progress: the request time-out, or
+    // less when its average rate would otherwise fall below the minimum.
+    qint64 bodyWait() const {
+        qint64 rate = std::max<qint64>(1, limits().minBodyBytesPerSecond);
+        qint64 received = decoder_ ? static_cast<qint64>(decoder_->bodySize()) : 0;
+        qint64 due = limits().requestTimeoutMs + received * 1000 / rate;
+        return std::clamp<qint64>(due - bodyClock_.elapsed(), 0, limits().requestTimeoutMs);
+    }
 
     // Drops bytes of the read buffer. Through read(): only reading lets the
     // socket take more from the kernel once its buffer was full.
@@ -151,7 +256,7 @@ private:
     void pump() {
         pumpScheduled_ = false;
         step();
-        if (state_ != State::Waiting) resumeReading();
+        if (state_ != State::Waiting && state_ != State::Streaming) resumeReading();
     }
 
     // A socket whose read buffer was full stops taking data from the kernel
@@ -168,7 +273,7 @@ private:
             discard(socket_->bytesAvailable());
             return;
         }
-        if (state_ == State::Waiting) return;
+        if (state_ == State::Waiting || state_ == State::Streaming) return;
         const HttpLimits& limits = server_->limits_;
         if (state_ == State::Idle) {
             // Answers the client does not read: take no further request until they drain.
@@ -207,11 +312,17 @@ private:
         headRequest_ = request_.method == "HEAD";
         keepAlive_ = request_.http10 ? hasToken(request_.header("connection"), "keep-alive")
                                      : !hasToken(request_.header("connection"), "close");
+        discard(end + 4);
         if (isUpgrade()) {
+            // WebSockets are counted apart from requests: held ones never
+            // take the connections other clients of the address need.
+            if (!server_->moveSlot(socket_, "socket:" + address_.toStdString(), limits().socketsPerAddress)) {
+                refuse(503, "Service Unavailable");
+                return false;
+            }
             handOver();
             return false;
         }
-        discard(end + 4);
         HttpHeadDecision decision;
         decision.maxBodyBytes = server_->maxBodyBytes_;
         try {
@@ -219,6 +330,19 @@ private:
         } catch (const std::exception& failure) {
             std::fprintf(stderr, "internal error checking %s %s: %s\n", request_.method.c_str(), request_.rawPath.c_str(), failure.what());
             refuse(500, "Internal Server Error");
+            return false;
+        }
+        request_.account = decision.account;
+        if (!decision.account.empty() && decision.account != account_) {
+            // A signed-in client counts against its account, not its address.
+            if (!server_->moveSlot(socket_, "account:" + decision.account, limits().connectionsPerAccount)) {
+                refuse(503, "Service Unavailable");
+                return false;
+            }
+            account_ = decision.account;
+            beyondCap_ = false;
+        } else if (decision.account.empty() && account_.empty() && beyondCap_ && !decision.admitBeyondAddressCap) {
+            refuse(503, "Service Unavailable");
             return false;
         }
         if (head.framing == BodyFraming::Length && head.contentLength > decision.maxBodyBytes) {
@@ -230,35 +354,34 @@ private:
             sendRefusal(std::move(*decision.refusal));
             return false;
         }
-        qint64 expected = head.framing == BodyFraming::Length ? head.contentLength : 0;
-        if (!server_->reserveBody(expected)) {
-            refuse(503, "Service Unavailable");
-            return false;
-        }
-        reserved_ = expected;
+        // Body bytes are reserved as they arrive (readBody), not as announced.
         // A client that waits before sending its body learns now that it may.
         if (head.framing != BodyFraming::None && !request_.http10 && hasToken(request_.header("expect"), "100-continue"))
             socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
         decoder_.emplace(head.framing, head.contentLength, static_cast<std::size_t>(std::max<qint64>(0, decision.maxBodyBytes)));
         state_ = State::Body;
-        qint64 budget = std::max<qint64>(expected, decision.maxBodyBytes / 8) / 1024 * kBodyMsPerKiB;
-        bodyDeadline_.setRemainingTime(limits().requestTimeoutMs + budget);
-        timer_.start(limits().requestTimeoutMs);
+        bodyClock_.start();
+        timer_.start(bodyWait());
         return true;
     }
 
     void readBody() {
         bool progressed = false;
         while (decoder_->state() == BodyDecoder::State::NeedMore && socket_->bytesAvailable() > 0) {
-            QByteArray piece = socket_->peek(std::min<qint64>(socket_->bytesAvailable(), kBodyPiece));
+            // A body of known length is taken as it is read; a chunked one
+            // is looked at first, since what follows it stays for the next request.
+            qint64 take = std::min<qint64>(socket_->bytesAvailable(), kBodyPiece);
+            if (decoder_->remainingLength() > 0) take = std::min<qint64>(take, decoder_->remainingLength());
+            QByteArray piece = decoder_->remainingLength() > 0 ? socket_->read(take) : socket_->peek(take);
             std::size_t before = decoder_->body().size();
+            bool taken = decoder_->remainingLength() > 0;
             std::size_t used = decoder_->feed(std::string_view(piece.constData(), static_cast<std::size_t>(piece.size())));
-            discard(static_cast<qint64>(used));
+            if (!taken) discard(static_cast<qint64>(used));
             progressed = progressed || used > 0;
             qint64 grown = static_cast<qint64>(decoder_->body().size() - before);
             if (grown > 0 && static_cast<qint64>(decoder_->body().size()) > reserved_) {
                 qint64 more = static_cast<qint64>(decoder_->body().size()) - reserved_;
-                if (!server_->reserveBody(more)) {
+                if (!server_->reserveBody(bodyClient(), more)) {
                     refuse(503, "Service Unavailable");
                     return;
                 }
@@ -272,7 +395,7 @@ private:
             return;
         }
         if (decoder_->state() == BodyDecoder::State::NeedMore) {
-            if (progressed) timer_.start(std::clamp<qint64>(bodyDeadline_.remainingTime(), 0, limits().requestTimeoutMs));
+            if (progressed) timer_.start(bodyWait());
             return;
         }
         request_.body = std::move(decoder_->body());
@@ -300,7 +423,7 @@ private:
     }
 
     bool isUpgrade() const {
-        return server_->webSocketServer_ && lower(request_.header("upgrade")) == "websocket" &&
+        return server_->webSocketHandOver_ && lower(request_.header("upgrade")) == "websocket" &&
                request_.path == server_->webSocketPath_ && request_.method == "GET";
     }
 
@@ -309,7 +432,7 @@ private:
         disconnect(socket_, nullptr, this, nullptr);
         socket_->setReadBufferSize(0);
         socket_->setParent(nullptr);
-        server_->webSocketServer_->handleConnection(socket_);
+        server_->webSocketHandOver_(socket_, request_);
         state_ = State::Closing;
         setParent(nullptr);
         deleteLater();
@@ -350,6 +473,11 @@ private:
             if (socket_->bytesToWrite() == 0) shutdownWrite();
             return;
         }
+        if (state_ == State::Streaming) {
+            armIdle(); // the client reads: it is not idle
+            streamBody();
+            return;
+        }
         if (state_ == State::Idle) {
             armIdle(); // the client reads: it is not idle
             if (socket_->bytesToWrite() <= limits().pendingOutputBytes) schedulePump();
@@ -361,14 +489,13 @@ private:
     void onTimeout() {
         switch (state_) {
         case State::Idle:
-            if (socket_->bytesToWrite() > 0) {
-                // Answers nobody reads: drop them, also those in the kernel.
-                linger hard{1, 0};
-                ::setsockopt(static_cast<int>(socket_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-                socket_->abort();
-            } else {
+            if (socket_->bytesToWrite() > 0)
+                dropUnread(); // answers nobody reads
+            else
                 socket_->disconnectFromHost();
-            }
+            break;
+        case State::Streaming:
+            dropUnread();
             break;
         case State::Head:
             refuse(408, "Request Timeout");
@@ -393,8 +520,14 @@ private:
     State state_ = State::Idle;
     HttpRequest request_;
     std::optional<BodyDecoder> decoder_;
-    qint64 reserved_ = 0;
-    QDeadlineTimer bodyDeadline_;
+    qint64 reserved_ = 0;          // body bytes held, counted against bodyClient()
+    QElapsedTimer bodyClock_;      // since the body began
+    std::string account_;          // the account this connection counts against, once a request showed one
+    bool beyondCap_ = false;       // taken beyond its address's cap: only a few kinds of requests are served
+    std::shared_ptr<std::FILE> file_; // the file being sent
+    std::string memoryBody_;          // or the large answer being sent, from memoryAt_ on
+    std::size_t memoryAt_ = 0;
+    long long fileLeft_ = 0;          // what is left of either
     QTimer timer_;
     bool keepAlive_ = true;
     bool headRequest_ = false;
@@ -421,9 +554,9 @@ quint16 HttpServer::port() const { return tcp_.serverPort(); }
 
 QString HttpServer::errorString() const { return tcp_.errorString(); }
 
-void HttpServer::setWebSocketServer(const std::string& path, QWebSocketServer* server) {
+void HttpServer::setWebSocketHandOver(const std::string& path, WebSocketHandOver handOver) {
     webSocketPath_ = path;
-    webSocketServer_ = server;
+    webSocketHandOver_ = std::move(handOver);
 }
 
 void HttpServer::setLimits(const HttpLimits& limits) {
@@ -431,10 +564,50 @@ void HttpServer::setLimits(const HttpLimits& limits) {
     if (limits.connections > 0) maxConnections_ = limits.connections;
 }
 
-bool HttpServer::reserveBody(qint64 bytes) {
-    if (bytes > 0 && bufferedBody_ + bytes > limits_.bufferedBodyBytes) return false;
+bool HttpServer::reserveBody(const std::string& client, qint64 bytes) {
+    qint64& byClient = bodyBytesByClient_[client];
+    if (bytes > 0 && (bufferedBody_ + bytes > limits_.bufferedBodyBytes || byClient + bytes > limits_.bodyBytesPerClient)) {
+        if (byClient == 0) bodyBytesByClient_.erase(client);
+        return false;
+    }
     bufferedBody_ += bytes;
+    byClient += bytes;
     return true;
+}
+
+void HttpServer::releaseBody(const std::string& client, qint64 bytes) {
+    bufferedBody_ -= bytes;
+    auto it = bodyBytesByClient_.find(client);
+    if (it != bodyBytesByClient_.end() && (it->second -= bytes) <= 0) bodyBytesByClient_.erase(it);
+}
+
+int HttpServer::slotCount(const std::string& slot) const {
+    auto it = slots_.find(slot);
+    return it == slots_.end() ? 0 : it->second;
+}
+
+bool HttpServer::moveSlot(QObject* socket, const std::string& slot, int cap) {
+    auto it = slotOf_.find(socket);
+    if (it == slotOf_.end()) return false;
+    if (it->second == slot) return true;
+    if (!slot.empty() && slotCount(slot) >= cap) return false;
+    if (!it->second.empty()) {
+        auto count = slots_.find(it->second);
+        if (count != slots_.end() && --count->second <= 0) slots_.erase(count);
+    }
+    it->second = slot;
+    if (!slot.empty()) ++slots_[slot];
+    return true;
+}
+
+bool HttpServer::evictIdle(const QString& address) {
+    for (auto& [id, connection] : connections_) {
+        if (connection->address() == address && connection->evictable()) {
+            connection->evict();
+            return true;
+        }
+    }
+    return false;
 }
 
 void HttpServer::deliver(quint64 connectionId, HttpResponse response) {
@@ -442,12 +615,21 @@ void HttpServer::deliver(quint64 connectionId, HttpResponse response) {
     if (it != connections_.end()) it->second->send(std::move(response));
 }
 
+// A new connection counts against its address. At the address's cap, the
+// oldest of its connections whose answers are not being read makes room;
+// failing that it is still taken "beyond the cap" (capped as well): its
+// first request is served only when it shows an account (then it counts
+// there), opens a WebSocket (counted apart) or signs in.
 void HttpServer::onNewConnection() {
     while (QTcpSocket* socket = tcp_.nextPendingConnection()) {
         QString address = addressText(socket->peerAddress());
-        int& fromAddress = perAddress_[address];
-        if (open_ >= maxConnections_ || fromAddress >= limits_.connectionsPerAddress) {
-            if (fromAddress == 0) perAddress_.erase(address);
+        std::string slot = "address:" + address.toStdString();
+        bool beyondCap = false;
+        if (open_ < maxConnections_ && slotCount(slot) >= limits_.connectionsPerAddress && !evictIdle(address)) {
+            slot = "beyond:" + address.toStdString();
+            beyondCap = true;
+        }
+        if (open_ >= maxConnections_ || slotCount(slot) >= limits_.connectionsPerAddress) {
             static const char busy[] = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\n"
                                        "Connection: close\r\n\r\n";
             socket->write(busy, sizeof(busy) - 1);
@@ -457,17 +639,19 @@ void HttpServer::onNewConnection() {
             continue;
         }
         ++open_;
-        ++fromAddress;
+        slotOf_[socket] = std::string();
+        moveSlot(socket, slot, limits_.connectionsPerAddress);
         // Counted while the socket lives, also after an upgrade to a WebSocket.
-        connect(socket, &QObject::destroyed, this, [this, address] {
+        connect(socket, &QObject::destroyed, this, [this, socket] {
             --open_;
-            auto it = perAddress_.find(address);
-            if (it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
+            moveSlot(socket, std::string(), 0);
+            slotOf_.erase(socket);
         });
         // Answers go out whole at once: no waiting for the client's
         // delayed acknowledgement of a previous segment.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        new HttpConnection(this, socket, nextId_++, address);
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
+        new HttpConnection(this, socket, nextId_++, address, beyondCap);
     }
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // A small HTTP/1.1 server over QTcpServer: one request at a time per
 // connection, Content-Length and chunked bodies, keep-alive and pipelining,
-// and a hand-off of WebSocket upgrade requests to a QWebSocketServer.
+// and a hand-off of WebSocket upgrade requests.
 //
 // It defends itself: a request head is checked (and may be refused) before
-// its body is read, bodies are capped per request, a connection stops being
-// read while its answers pile up, idle and slow connections are closed, and
-// connections are capped per client address and in all. Everything runs on
-// the thread of the server object; handlers may answer from any thread.
+// its body is read, bodies are capped per request and held bytes per client
+// and in all, a connection stops being read while its answers pile up, files
+// are sent piece by piece as the client reads them, idle and slow
+// connections are closed, and connections are capped per client address,
+// per account, for WebSockets apart, and in all. Everything runs on the
+// thread of the server object; handlers may answer from any thread.
 #include "HttpMessage.hpp"
 
 #include <QHostAddress>
@@ -20,7 +22,7 @@
 #include <optional>
 #include <string>
 
-class QWebSocketServer;
+class QTcpSocket;
 
 namespace zarid {
 
@@ -33,16 +35,28 @@ using HttpHandler = std::function<void(HttpRequest, HttpResponder)>;
 struct HttpHeadDecision {
     std::optional<HttpResponse> refusal;
     qint64 maxBodyBytes = 1024 * 1024;
+    // The subject of the request's verified access token: its connection and
+    // its body count against this account instead of the client address.
+    std::string account;
+    // Served even on a connection taken beyond its address's cap (sign-in:
+    // what a client needs to get the session that lifts it off that cap).
+    bool admitBeyondAddressCap = false;
 };
 using HttpHeadCheck = std::function<HttpHeadDecision(const HttpRequest& head)>;
+// Takes over the socket of an upgrade request; its head has been read from the socket.
+using WebSocketHandOver = std::function<void(QTcpSocket* socket, const HttpRequest& head)>;
 
 struct HttpLimits {
     int idleTimeoutMs = 60'000;      // no request on a kept-alive connection; answers not read
     int requestTimeoutMs = 10'000;   // a request head must arrive within this; a body must not stall longer
-    int connectionsPerAddress = 64;
+    int connectionsPerAddress = 64;  // anonymous HTTP connections of one client address
+    int connectionsPerAccount = 64;  // connections whose requests carry one account's token
+    int socketsPerAddress = 64;      // WebSockets of one client address, counted apart
     int connections = 0;             // in all; 0: derived from the open-file limit
-    qint64 pendingOutputBytes = 1024 * 1024; // unread answers beyond this stop the reading of requests
+    qint64 pendingOutputBytes = 1024 * 1024; // unread answers beyond this stop the reading of requests and files
     qint64 bufferedBodyBytes = 256 * 1024 * 1024; // request bodies held at once, all connections together
+    qint64 bodyBytesPerClient = 64 * 1024 * 1024;  // of those, by one account or one anonymous address
+    qint64 minBodyBytesPerSecond = 32 * 1024;      // a body's average rate once the request time-out has passed
 };
 
 class HttpConnection;
@@ -57,34 +71,45 @@ public:
     quint16 port() const;
     QString errorString() const;
 
-    // Upgrade requests to this path go to the given WebSocket server.
-    void setWebSocketServer(const std::string& path, QWebSocketServer* server);
+    // Upgrade requests to this path are handed over.
+    void setWebSocketHandOver(const std::string& path, WebSocketHandOver handOver);
     // The largest body of a request the head check lets through (the default check).
     void setMaxBodyBytes(qint64 bytes) { maxBodyBytes_ = bytes; }
     void setHeadCheck(HttpHeadCheck check) { headCheck_ = std::move(check); }
     void setLimits(const HttpLimits& limits);
     HttpLimits limits() const { return limits_; }
     int openConnections() const { return open_; }
+    qint64 bufferedBodyBytes() const { return bufferedBody_; }
 
 private:
     void onNewConnection();
     void deliver(quint64 connectionId, HttpResponse response);
-    bool reserveBody(qint64 bytes);
-    void releaseBody(qint64 bytes) { bufferedBody_ -= bytes; }
+    // Request body bytes held for `client` (an account or an address key).
+    bool reserveBody(const std::string& client, qint64 bytes);
+    void releaseBody(const std::string& client, qint64 bytes);
+    // Counts `socket` under `slot` ("" for none) instead of its current one;
+    // false, leaving it where it was, when that slot is full.
+    bool moveSlot(QObject* socket, const std::string& slot, int cap);
+    int slotCount(const std::string& slot) const;
+    // Closes the address's oldest connection that has answered and waits
+    // for nothing but its client; false when there is none.
+    bool evictIdle(const QString& address);
 
     QTcpServer tcp_;
     HttpHandler handler_;
     HttpHeadCheck headCheck_;
     std::string webSocketPath_;
-    QWebSocketServer* webSocketServer_ = nullptr;
+    WebSocketHandOver webSocketHandOver_;
     qint64 maxBodyBytes_ = 1024 * 1024;
     HttpLimits limits_;
     int maxConnections_ = 1000;
     int open_ = 0;
     qint64 bufferedBody_ = 0;
+    std::map<std::string, qint64> bodyBytesByClient_;
     quint64 nextId_ = 1;
-    std::map<quint64, HttpConnection*> connections_;
-    std::map<QString, int> perAddress_;
+    std::map<quint64, HttpConnection*> connections_; // by id: oldest first
+    std::map<std::string, int> slots_;       // open sockets per slot: "address:…", "beyond:…", "account:…", "socket:…"
+    std::map<QObject*, std::string> slotOf_; // each open socket's slot
     friend class HttpConnection;
 };
 

@@ -112,17 +112,15 @@ PgTransaction::PgTransaction(PgConnection& db, const PgCaller* caller) : db_(db)
     }
     open_ = true;
     ok_ = true;
-    if (caller) {
-        const std::string& role = caller->role == "authenticated" ? caller->role : std::string("anon");
-        PgResult setup = db_.exec(
-            "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
-            "set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true)",
-            {role, caller->claimsJson, caller->userId});
-        if (!setup.ok) {
-            ok_ = false;
-            error_ = setup.error;
-        }
-    }
+    if (caller) actAs(*caller);
+}
+
+bool PgTransaction::actAs(const PgCaller& caller) {
+    const std::string& role = caller.role == "authenticated" ? caller.role : std::string("anon");
+    return exec("SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
+                "set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true)",
+                {role, caller.claimsJson, caller.userId})
+        .ok;
 }
 
 PgTransaction::~PgTransaction() {

@@ -78,6 +78,8 @@ public:
     bool ok() const { return ok_; }
     const PgError& error() const { return error_; }
     PgResult exec(const std::string& sql, const PgParams& params = {});
+    // Runs what follows as `caller` (again and again within one transaction).
+    bool actAs(const PgCaller& caller);
     bool commit();
     void rollback();
 

@@ -29,6 +29,10 @@ bool isReserved(const std::string& key) {
 // together name at most this many columns ("*" counts each of its columns).
 constexpr int kMaxEmbedDepth = 4;
 constexpr int kMaxSelectedColumns = 200;
+// What a read is taken to cost before it runs (see readCost): a to-many
+// embed as this many rows, a read without a limit as this many rows.
+constexpr long long kAssumedFanOut = 10;
+constexpr long long kAssumedRows = 1000;
 
 struct SelectItem {
     enum class Kind { Star, Column, Embed };
@@ -143,6 +147,29 @@ struct Builder {
     }
 
     std::string newAlias() { return "t" + std::to_string(aliasCounter++); }
+
+    // The JSON values one row of `table` gives with these items; a to-many
+    // embed counts kAssumedFanOut rows. Items the build refuses count 1.
+    long long valuesPerRow(const CatalogTable& table, const std::vector<SelectItem>& items) const {
+        long long total = 0;
+        for (const auto& item : items) {
+            if (item.kind == SelectItem::Kind::Star) {
+                total += static_cast<long long>(table.columns.size());
+                continue;
+            }
+            const CatalogTable* target = item.kind == SelectItem::Kind::Embed ? catalog.table(item.name) : nullptr;
+            auto rel = target ? relation(table, item.name, item.hint) : std::variant<Relation, RestError>(RestError{});
+            if (!target || std::holds_alternative<RestError>(rel)) {
+                total += 1;
+                continue;
+            }
+            std::vector<SelectItem> children = item.children;
+            if (children.empty()) children.push_back(SelectItem{SelectItem::Kind::Star, {}, {}, {}, {}});
+            long long child = valuesPerRow(*target, children);
+            total += std::get<Relation>(rel).toOne ? child : kAssumedFanOut * child;
+        }
+        return std::max(1LL, total);
+    }
 
     struct Relation {
         const CatalogForeignKey* fk = nullptr;
@@ -422,12 +449,28 @@ RestError unknownTable(const std::string& table) {
     return RestError{404, "42P01", "relation \"public." + table + "\" does not exist", std::nullopt, std::nullopt};
 }
 
+// The rows a read asks for: its limit, else kAssumedRows.
+long long rowsAsked(const QueryPairs& query) {
+    for (const auto& [key, value] : query)
+        if (key == "limit" && !value.empty() && value.size() < 10 &&
+            std::all_of(value.begin(), value.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            return std::stoll(value);
+    return kAssumedRows;
+}
+
 // The rows of `source` (aliased t0) as a select of one JSON column _j;
-// the caller appends filters, order and limit.
+// the caller appends filters, order and limit. A select whose estimated
+// cost for `rows` rows is beyond kMaxReadCost is refused before it runs.
 std::variant<std::string, RestError> rowsOf(Builder& b, const CatalogTable& table, const std::string& source,
-                                            const QueryPairs& query) {
+                                            const QueryPairs& query, long long rows) {
     auto items = b.selectItems(query);
     if (auto* error = std::get_if<RestError>(&items)) return *error;
+    long long cost = b.valuesPerRow(table, std::get<std::vector<SelectItem>>(items)) * std::max(1LL, rows);
+    if (cost > PostgrestTranslator::kMaxReadCost)
+        return RestError{400, "PGRST100",
+                         "the select would give about " + std::to_string(cost) + " values, more than " +
+                             std::to_string(PostgrestTranslator::kMaxReadCost),
+                         std::nullopt, std::string("Select fewer columns or embeds, or fewer rows with limit")};
     auto obj = b.object(table, "t0", std::get<std::vector<SelectItem>>(items));
     if (auto* error = std::get_if<RestError>(&obj)) return *error;
     return "SELECT " + std::get<std::string>(obj) + " AS _j FROM " + source;
@@ -461,11 +504,20 @@ std::string quoteLiteral(const std::string& text) {
     return out + "'";
 }
 
+long long PostgrestTranslator::readCost(const std::string& tableName, const QueryPairs& query) const {
+    const CatalogTable* table = catalog_.table(tableName);
+    if (!table) return 0;
+    Builder b{catalog_, {}, 1};
+    auto items = b.selectItems(query);
+    if (std::holds_alternative<RestError>(items)) return 0;
+    return b.valuesPerRow(*table, std::get<std::vector<SelectItem>>(items)) * std::max(1LL, rowsAsked(query));
+}
+
 Translation PostgrestTranslator::select(const std::string& tableName, const QueryPairs& query) const {
     const CatalogTable* table = catalog_.table(tableName);
     if (!table) return unknownTable(tableName);
     Builder b{catalog_, {}, 1};
-    auto head = rowsOf(b, *table, "public." + quoteIdentifier(table->name) + " AS t0", query);
+    auto head = rowsOf(b, *table, "public." + quoteIdentifier(table->name) + " AS t0", query, rowsAsked(query));
     if (auto* error = std::get_if<RestError>(&head)) return *error;
     auto where = b.filters(*table, "t0", query);
     if (auto* error = std::get_if<RestError>(&where)) return *error;
@@ -538,7 +590,7 @@ Translation PostgrestTranslator::insert(const std::string& tableName, const Quer
         }
     }
     sql += " RETURNING t0.*";
-    auto head = rowsOf(b, *table, "_w AS t0", query);
+    auto head = rowsOf(b, *table, "_w AS t0", query, static_cast<long long>(rows.size()));
     if (auto* error = std::get_if<RestError>(&head)) return *error;
     return SqlStatement{"WITH _w AS (" + sql + ") " + aggregate(std::get<std::string>(head)), std::move(b.params)};
 }
@@ -560,7 +612,7 @@ Translation PostgrestTranslator::update(const std::string& tableName, const Quer
     std::string sql = "UPDATE public." + quoteIdentifier(table->name) + " AS t0 SET " + set +
                       " FROM json_populate_record(NULL::public." + quoteIdentifier(table->name) + ", " + bodyParam +
                       "::json) AS _b" + std::get<std::string>(where) + " RETURNING t0.*";
-    auto head = rowsOf(b, *table, "_w AS t0", query);
+    auto head = rowsOf(b, *table, "_w AS t0", query, kAssumedRows);
     if (auto* error = std::get_if<RestError>(&head)) return *error;
     return SqlStatement{"WITH _w AS (" + sql + ") " + aggregate(std::get<std::string>(head)), std::move(b.params)};
 }
@@ -573,7 +625,7 @@ Translation PostgrestTranslator::remove(const std::string& tableName, const Quer
     if (auto* error = std::get_if<RestError>(&where)) return *error;
     std::string sql = "DELETE FROM public." + quoteIdentifier(table->name) + " AS t0" + std::get<std::string>(where) +
                       " RETURNING t0.*";
-    auto head = rowsOf(b, *table, "_w AS t0", query);
+    auto head = rowsOf(b, *table, "_w AS t0", query, kAssumedRows);
     if (auto* error = std::get_if<RestError>(&head)) return *error;
     return SqlStatement{"WITH _w AS (" + sql + ") " + aggregate(std::get<std::string>(head)), std::move(b.params)};
 }

@@ -53,6 +53,15 @@ public:
     Translation remove(const std::string& table, const QueryPairs& query) const;
     Translation call(const std::string& function, const nlohmann::json& arguments, RpcResultKind* kind) const;
 
+    // What a read is taken to cost before it runs: the JSON values of its
+    // answer, as the values one row gives (a to-many embed counted as ten
+    // rows) times the rows asked for (its limit, else a thousand). 0 when
+    // the read is refused anyway. Selects beyond kMaxReadCost are refused
+    // (400 PGRST100); reads beyond kExpensiveReadCost share a few workers.
+    long long readCost(const std::string& table, const QueryPairs& query) const;
+    static constexpr long long kExpensiveReadCost = 200'000;
+    static constexpr long long kMaxReadCost = 2'000'000;
+
 private:
     const SchemaCatalog& catalog_;
 };

@@ -4,21 +4,29 @@
 // delivers row changes of "recipes", "favorites" and "profiles" captured
 // by row triggers (LISTEN on "zarid_realtime"), filtered per subscription
 // and checked against row-level security as the subscriber.
+//
+// The event loop keeps the sockets, answers heartbeats and moves frames;
+// the subscriptions and every database check live in the RealtimeHub on
+// its own thread. A channel ends with its session: the database announces
+// ended sessions (LISTEN on "zarid_sessions").
 #include "AuthEndpoints.hpp"
 #include "BackendContext.hpp"
+#include "RealtimeHub.hpp"
+#include "WebSocketConnection.hpp"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QSocketNotifier;
-class QWebSocket;
-class QWebSocketServer;
+class QTcpSocket;
 
 namespace zarid {
 
@@ -28,66 +36,43 @@ public:
     RealtimeServer(BackendContext& context, AuthEndpoints& auth, QObject* parent = nullptr);
     ~RealtimeServer() override;
 
-    // Opens the notification connection; false with a message on failure.
+    // Opens the notification connection and starts the hub; false with a message on failure.
     bool start(std::string* error);
-    QWebSocketServer* webSocketServer() { return server_.get(); }
+    // Takes over a socket whose WebSocket upgrade request the HTTP layer has read.
+    void adopt(QTcpSocket* socket, const HttpRequest& request);
 
     // Test hooks: close every socket at once; stop or resume answering heartbeats.
     void dropAllSockets();
-    void setAnswerHeartbeats(bool answer) { answerHeartbeats_ = answer; }
+    void setAnswerHeartbeats(bool answer) { hub_->answerHeartbeats = answer; }
 
 private:
-    struct Binding {
-        int id = 0;
-        std::string table;
-        std::string event;  // "*", "INSERT", "UPDATE" or "DELETE"
-        std::string filterColumn;
-        std::string filterValue;
-        std::string filterType; // the column's type
-        nlohmann::json echo;    // the configuration as the reply repeats it
-    };
-    struct Channel {
-        std::string topic;
-        nlohmann::json joinRef;
-        Caller caller;
-        std::vector<Binding> bindings;
-        long long afterChange = 0; // changes up to this id were committed before the join
-    };
     struct Client {
-        QWebSocket* socket = nullptr;
-        std::map<std::string, Channel> channels; // by topic
+        QPointer<WebSocketConnection> socket; // gone with its socket, before the client is forgotten
         QElapsedTimer lastMessage;
+        std::deque<qsizetype> pending; // sizes of the messages handed to the hub and not yet answered
+        qint64 pendingBytes = 0;
     };
-    static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
-    static constexpr std::size_t kMaxChannelsPerSocket = 100;
     static constexpr qint64 kSilenceMs = 60'000;
+    // A client with this many messages, or bytes of them, in the hub's queue
+    // is not read until some are done.
+    static constexpr std::size_t kMaxPendingMessages = 8;
+    static constexpr qint64 kMaxPendingBytes = 2 * 1024 * 1024;
+    // Messages up to this size are read here, so that heartbeats are answered at once.
+    static constexpr qsizetype kSmallMessageBytes = 4096;
 
-    void onNewConnection();
-    void onMessage(QWebSocket* socket, const QString& text);
-    void handleFrame(Client& client, const nlohmann::json& frame);
-    void closeSilentSockets();
-    void join(Client& client, const nlohmann::json& joinRef, const nlohmann::json& ref, const std::string& topic,
-              const nlohmann::json& payload);
-    void send(QWebSocket* socket, const nlohmann::json& joinRef, const nlohmann::json& ref, const std::string& topic,
-              const std::string& event, const nlohmann::json& payload);
-    void reply(QWebSocket* socket, const nlohmann::json& joinRef, const nlohmann::json& ref, const std::string& topic,
-               const std::string& status, const nlohmann::json& response);
-    std::optional<Caller> callerFor(const std::string& token);
+    void onMessage(RealtimeHub::ClientId id, const QByteArray& text);
+    void onHubFrames(const std::vector<RealtimeHub::Outgoing>& frames, RealtimeHub::ClientId answered);
     void readNotifications();
-    void deliver(long long changeId);
-    bool visibleTo(const Caller& caller, const std::string& table, const std::string& type, const nlohmann::json& row);
-    void expireChannels();
+    void closeSilentSockets();
     void connectListener();
 
     BackendContext& ctx_;
-    AuthEndpoints& auth_;
-    std::unique_ptr<QWebSocketServer> server_;
     std::unique_ptr<PgConnection> listener_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    std::map<QWebSocket*, Client> clients_;
+    std::map<RealtimeHub::ClientId, Client> clients_;
+    RealtimeHub::ClientId nextClientId_ = 1;
     QTimer housekeeping_;
-    int nextBindingId_ = 1;
-    bool answerHeartbeats_ = true;
+    std::unique_ptr<RealtimeHub> hub_;
 };
 
 } // namespace zarid

@@ -59,8 +59,17 @@ HttpResponse RestEndpoints::run(const Translation& translation, const HttpReques
                                 int okStatus, bool representation) {
     if (const auto* error = std::get_if<RestError>(&translation)) return restError(*error);
     const auto& statement = std::get<SqlStatement>(translation);
+    for (int attempt = 1;; ++attempt) {
+        std::optional<HttpResponse> response = runOnce(statement, request, caller, okStatus, representation, attempt < kAttempts);
+        if (response) return *response;
+    }
+}
+
+std::optional<HttpResponse> RestEndpoints::runOnce(const SqlStatement& statement, const HttpRequest& request, const Caller& caller,
+                                                   int okStatus, bool representation, bool mayRetry) {
     PgTransaction tx(ctx_.db(), &caller.pg);
     PgResult result = tx.exec(statement.sql, statement.params);
+    if (!result.ok && mayRetry && isRetryableSqlState(tx.error().sqlstate)) return std::nullopt;
     if (!result.ok) return restErrorResponse(tx.error(), caller.authenticated());
     if (result.isNull(0, 0)) {
         tx.rollback();
@@ -76,7 +85,10 @@ HttpResponse RestEndpoints::run(const Translation& translation, const HttpReques
         return restError({406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
                           "The result contains " + std::to_string(count) + " rows", {}});
     }
-    if (!tx.commit()) return restErrorResponse(tx.error(), caller.authenticated());
+    if (!tx.commit()) {
+        if (mayRetry && isRetryableSqlState(tx.error().sqlstate)) return std::nullopt;
+        return restErrorResponse(tx.error(), caller.authenticated());
+    }
     HttpResponse response;
     if (!representation) {
         response = HttpResponse::empty(okStatus == 201 ? 201 : 204);
@@ -98,9 +110,14 @@ HttpResponse RestEndpoints::rpc(const std::string& name, const HttpRequest& requ
     Translation translation = ctx_.translator.call(name, *body, &kind);
     if (const auto* error = std::get_if<RestError>(&translation)) return restError(*error);
     const auto& statement = std::get<SqlStatement>(translation);
-    PgTransaction tx(ctx_.db(), &caller.pg);
-    PgResult result = tx.exec(statement.sql, statement.params);
-    if (!result.ok || !tx.commit()) return restErrorResponse(tx.error(), caller.authenticated());
+    PgResult result;
+    for (int attempt = 1;; ++attempt) {
+        PgTransaction tx(ctx_.db(), &caller.pg);
+        result = tx.exec(statement.sql, statement.params);
+        if (result.ok && tx.commit()) break;
+        if (attempt == kAttempts || !isRetryableSqlState(tx.error().sqlstate))
+            return restErrorResponse(tx.error(), caller.authenticated());
+    }
     if (kind == RpcResultKind::Void) return HttpResponse::empty(204);
     std::string text = result.isNull(0, 0) ? std::string("null") : result.text(0, 0);
     if (wantsObject(request) && kind == RpcResultKind::Rows) {

@@ -15,7 +15,14 @@ public:
 private:
     HttpResponse run(const Translation& translation, const HttpRequest& request, const Caller& caller, int okStatus,
                      bool representation);
+    // One try of run(); nothing when a deadlock or serialisation failure
+    // rolled it back and `mayRetry`.
+    std::optional<HttpResponse> runOnce(const SqlStatement& statement, const HttpRequest& request, const Caller& caller,
+                                        int okStatus, bool representation, bool mayRetry);
     HttpResponse rpc(const std::string& name, const HttpRequest& request, const Caller& caller);
+
+    // A statement rolled back by a deadlock or a serialisation failure runs again, this often in all.
+    static constexpr int kAttempts = 3;
 
     BackendContext& ctx_;
 };

@@ -4,10 +4,11 @@
 #include "ImageResizer.hpp"
 #include "core/FileOps.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 #include <set>
-#include <sstream>
 
 namespace zarid {
 
@@ -56,12 +57,21 @@ bool isInertImageType(const std::string& type) {
     return types.count(mediaTypeEssence(type)) > 0;
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+// A stored object's file, open for reading; nothing unless it is a regular
+// file (a folder of objects is not an object).
+std::optional<FileBody> openObjectFile(const std::filesystem::path& path) {
+    std::shared_ptr<std::FILE> file(std::fopen(path.c_str(), "rb"), [](std::FILE* f) {
+        if (f) std::fclose(f);
+    });
+    struct stat info {};
+    if (!file || ::fstat(::fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return FileBody{std::move(file), static_cast<long long>(info.st_size)};
+}
+
+std::optional<std::string> readWhole(const FileBody& body) {
+    std::string bytes(static_cast<std::size_t>(body.size), '\0');
+    if (body.size > 0 && std::fread(bytes.data(), 1, bytes.size(), body.file.get()) != bytes.size()) return std::nullopt;
+    return bytes;
 }
 
 } // namespace
@@ -71,7 +81,7 @@ bool StorageEndpoints::validObjectPath(const std::string& path) {
     for (unsigned char c : path)
         if (c < 0x20 || c == 0x7F || c == '\\') return false;
     for (const auto& segment : split(path, '/'))
-        if (segment.empty() || segment == "." || segment == "..") return false;
+        if (segment.empty() || segment == "." || segment == ".." || segment.size() > kMaxNameSegmentBytes) return false;
     return true;
 }
 
@@ -160,12 +170,26 @@ HttpResponse StorageEndpoints::upload(const std::string& bucket, const std::stri
     std::string claimed = mediaTypeEssence(upload.contentType);
     if (!isJpeg(upload.bytes) || (!claimed.empty() && claimed != "image/jpeg" && claimed != "application/octet-stream"))
         return storageError(415, "invalid_mime_type", "Only JPEG pictures are accepted in " + bucket);
+    // Every scan of a progressive JPEG is a pass over the whole picture: a
+    // file of many costs every reader many decodes.
+    if (countJpegScans(upload.bytes).value_or(0) > kMaxJpegScans)
+        return storageError(422, "Unsupported image", "The picture has more than " + std::to_string(kMaxJpegScans) + " scans");
     upload.contentType = "image/jpeg";
     if (upload.cacheControl.empty()) upload.cacheControl = "max-age=3600";
     std::string conflict = upsert ? "ON CONFLICT (bucket_id, name) DO UPDATE SET owner = EXCLUDED.owner, "
                                     "content_type = EXCLUDED.content_type, cache_control = EXCLUDED.cache_control, "
                                     "size = EXCLUDED.size, updated_at = now()"
                                   : "ON CONFLICT (bucket_id, name) DO NOTHING";
+    // The account's objects, the one replaced left out, stay within its
+    // quota. Its writes to storage run one at a time, so the sum holds.
+    PgResult held = ctx_.db().exec("SELECT coalesce(sum(size), 0) FROM storage.objects WHERE owner = $1::uuid "
+                                   "AND NOT (bucket_id = $2 AND name = $3 AND $4)",
+                                   {caller.pg.userId, bucket, name, upsert ? "true" : "false"});
+    if (!held.ok) return storageError(500, "internal", held.error.message);
+    long long quota = ctx_.limits.storageQuotaBytes;
+    if (std::atoll(held.text().c_str()) + static_cast<long long>(upload.bytes.size()) > quota)
+        return storageError(413, "quota_exceeded",
+                            "The account's stored objects would exceed its quota of " + std::to_string(quota) + " bytes");
     PgResult row = ctx_.db().exec("INSERT INTO storage.objects (bucket_id, name, owner, content_type, cache_control, size) "
                                 "VALUES ($1, $2, $3::uuid, $4, $5, $6::bigint) " + conflict + " RETURNING id",
                                 {bucket, name, caller.pg.userId, upload.contentType, upload.cacheControl,
@@ -281,13 +305,13 @@ void StorageEndpoints::removeByPrefix(const std::string& bucket, const std::stri
 }
 
 HttpResponse StorageEndpoints::download(const std::string& bucket, const std::string& name) {
-    auto bytes = readFile(fileOf(bucket, name));
-    if (!bytes) return storageError(404, "not_found", "Object not found");
+    auto file = openObjectFile(fileOf(bucket, name));
+    if (!file) return storageError(404, "not_found", "Object not found");
     PgResult meta = ctx_.db().exec("SELECT content_type, cache_control FROM storage.objects WHERE bucket_id = $1 AND name = $2",
                                  {bucket, name});
     HttpResponse response;
     response.status = 200;
-    response.body = std::move(*bytes);
+    response.fileBody = std::move(*file); // sent from the file as the client reads
     std::string type = meta.ok && !meta.empty() ? meta.text(0, 0) : std::string();
     if (type.empty()) {
         std::string lower = lowerAscii(name);
@@ -327,11 +351,29 @@ HttpResponse StorageEndpoints::render(const std::string& bucket, const std::stri
     HttpResponse original = download(bucket, name);
     if (original.status != 200) return original;
     if (*width == 0 && *height == 0) return original;
+    // Larger than any upload may be: placed by hand, never rendered.
+    if (original.fileBody.size > kMaxRenderSourceBytes)
+        return storageError(422, "Image too large", "The object is too large to be resized");
+    auto bytes = readWhole(original.fileBody);
+    if (!bytes) return storageError(500, "internal", "The object could not be read");
     ResizeMode mode = resize == "contain" ? ResizeMode::Contain : resize == "fill" ? ResizeMode::Fill : ResizeMode::Cover;
     ResizeFailure failure = ResizeFailure::None;
-    auto resized = resizeImage(original.body, *width, *height, *quality, mode, &failure);
+    // Objects stored before uploads were checked: refused from their markers,
+    // before any scan is decoded (the decoder stops at the limit as well).
+    if (countJpegScans(*bytes).value_or(0) > kMaxJpegScans) failure = ResizeFailure::TooManyScans;
+    std::optional<ResizedImage> resized;
+    if (failure == ResizeFailure::None)
+        resized = resizeImage(*bytes, *width, *height, *quality, mode, &failure,
+                               std::chrono::milliseconds(ctx_.limits.renderDeadlineMs.load()));
     if (failure == ResizeFailure::TooLarge)
         return storageError(422, "Image too large", "The picture has more pixels than can be resized");
+    if (failure == ResizeFailure::TooManyScans)
+        return storageError(422, "Unsupported image", "The picture has more than " + std::to_string(kMaxJpegScans) + " scans");
+    if (failure == ResizeFailure::TooSlow) {
+        HttpResponse late = storageError(503, "Render timed out", "The picture could not be resized in time");
+        late.setHeader("Retry-After", "5");
+        return late;
+    }
     if (!resized) return storageError(415, "Unsupported image", "The object is not an image that can be resized");
     HttpResponse response;
     response.body = std::move(resized->bytes);

@@ -21,6 +21,10 @@ public:
 
     // Uploads to "avatars" and "recipe-photos" are JPEG files of at most this size.
     static constexpr long long kMaxObjectBytes = 10LL * 1024 * 1024;
+    // Renditions are made of objects up to this size (uploads and the operator's pictures).
+    static constexpr long long kMaxRenderSourceBytes = 32LL * 1024 * 1024;
+    // A segment of an object path is a file name on disk: at most this long.
+    static constexpr std::size_t kMaxNameSegmentBytes = 255;
 
 private:
     HttpResponse upload(const std::string& bucket, const std::string& name, const HttpRequest& request,

@@ -4,9 +4,33 @@
 
 namespace zarid {
 
-WorkerPool::WorkerPool(int threads, int heavyLimit, std::function<void(int)> threadSetUp)
-    : setUp_(std::move(threadSetUp)), heavyLimit_(std::max(1, heavyLimit)) {
+namespace {
+std::size_t index(WorkKind kind) { return static_cast<std::size_t>(kind); }
+} // namespace
+
+WorkerShares WorkerShares::of(int threads) {
+    WorkerShares shares;
+    shares.hashing = std::max(1, threads / 2);
+    shares.render = std::max(1, threads / 4);
+    shares.expensiveRead = std::max(1, threads / 4);
+    if (threads >= 4) {
+        shares.lightReserve = threads / 4;
+        shares.hashingReserve = 1;
+    }
+    return shares;
+}
+
+WorkerPool::WorkerPool(int threads, WorkerShares shares, std::function<void(int)> threadSetUp) : setUp_(std::move(threadSetUp)) {
     threads = std::max(1, threads);
+    threadCount_ = threads;
+    limits_[index(WorkKind::Light)] = threads;
+    limits_[index(WorkKind::Hashing)] = std::clamp(shares.hashing, 1, threads);
+    limits_[index(WorkKind::Render)] = std::clamp(shares.render, 1, threads);
+    limits_[index(WorkKind::ExpensiveRead)] = std::clamp(shares.expensiveRead, 1, threads);
+    // Reserves leave at least one thread every kind may take.
+    reserves_[index(WorkKind::Light)] = std::clamp(shares.lightReserve, 0, threads - 1);
+    reserves_[index(WorkKind::Hashing)] =
+        std::clamp(shares.hashingReserve, 0, threads - 1 - reserves_[index(WorkKind::Light)]);
     threads_.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { run(i); });
 }
@@ -15,42 +39,87 @@ WorkerPool::~WorkerPool() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        light_.clear();
-        heavy_.clear();
+        for (auto& queue : queues_) queue.clear();
+        keyed_.clear();
     }
     wake_.notify_all();
     for (auto& thread : threads_) thread.join();
 }
 
-void WorkerPool::submit(Job job, bool heavy) {
+void WorkerPool::submit(Job job, WorkKind kind, std::string key) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
-        (heavy ? heavy_ : light_).push_back({nextOrder_++, std::move(job)});
+        Queued queued{nextOrder_++, std::move(job), kind, std::move(key)};
+        if (!queued.key.empty()) {
+            auto [it, fresh] = keyed_.try_emplace(queued.key);
+            if (!fresh) {
+                // Its key runs: it waits behind, holding no thread.
+                it->second.push_back(std::move(queued));
+                return;
+            }
+        }
+        enqueue(std::move(queued));
     }
-    wake_.notify_one();
+    wake_.notify_all();
 }
 
-void WorkerPool::run(int index) {
-    if (setUp_) setUp_(index);
+void WorkerPool::enqueue(Queued queued) {
+    auto& queue = queues_[index(queued.kind)];
+    // Keep each queue in arrival order: work released by its key goes back to its place.
+    auto at = std::upper_bound(queue.begin(), queue.end(), queued.order,
+                               [](std::uint64_t order, const Queued& q) { return order < q.order; });
+    queue.insert(at, std::move(queued));
+}
+
+bool WorkerPool::mayStart(WorkKind kind) const {
+    if (running_[index(kind)] >= limits_[index(kind)]) return false;
+    // A free thread beyond what the other kinds keep for themselves.
+    int kept = 0;
+    for (std::size_t k = 0; k < kKinds; ++k)
+        if (k != index(kind)) kept += std::max(0, reserves_[k] - running_[k]);
+    return size() - runningAll_ - kept > 0;
+}
+
+std::deque<WorkerPool::Queued>* WorkerPool::next() {
+    std::deque<Queued>* best = nullptr;
+    for (std::size_t k = 0; k < kKinds; ++k) {
+        auto& queue = queues_[k];
+        if (queue.empty() || !mayStart(static_cast<WorkKind>(k))) continue;
+        if (!best || queue.front().order < best->front().order) best = &queue;
+    }
+    return best;
+}
+
+void WorkerPool::run(int threadIndex) {
+    if (setUp_) setUp_(threadIndex);
     std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, [this] { return stopping_ || !light_.empty() || (!heavy_.empty() && heavyRunning_ < heavyLimit_); });
+        std::deque<Queued>* queue = nullptr;
+        wake_.wait(lock, [&] { return stopping_ || (queue = next()) != nullptr; });
         if (stopping_) return;
-        bool heavyAllowed = !heavy_.empty() && heavyRunning_ < heavyLimit_;
-        bool takeHeavy = heavyAllowed && (light_.empty() || heavy_.front().order < light_.front().order);
-        auto& queue = takeHeavy ? heavy_ : light_;
-        Job job = std::move(queue.front().job);
-        queue.pop_front();
-        if (takeHeavy) ++heavyRunning_;
+        Queued work = std::move(queue->front());
+        queue->pop_front();
+        ++running_[index(work.kind)];
+        ++runningAll_;
         lock.unlock();
-        job();
-        job = nullptr;
+        work.job();
+        work.job = nullptr;
         lock.lock();
-        if (takeHeavy) {
-            --heavyRunning_;
-            if (!heavy_.empty()) wake_.notify_one();
+        --running_[index(work.kind)];
+        --runningAll_;
+        if (!work.key.empty()) {
+            auto it = keyed_.find(work.key);
+            if (it != keyed_.end()) {
+                if (it->second.empty()) {
+                    keyed_.erase(it);
+                } else {
+                    enqueue(std::move(it->second.front()));
+                    it->second.pop_front();
+                }
+            }
         }
+        wake_.notify_all();
     }
 }
 

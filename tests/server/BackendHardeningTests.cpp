@@ -73,11 +73,17 @@ public:
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < totalMs) {
-            if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(quietMs)) break;
+            int wait = static_cast<int>(std::min<qint64>(quietMs, std::max<qint64>(1, totalMs - clock.elapsed())));
+            if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(wait)) break;
             answer += socket_.readAll();
         }
         return answer;
     }
+
+    // Everything the server sends until it closes the connection (asked
+    // for with "Connection: close"), however long it first works on the
+    // answer, within `totalMs`.
+    QByteArray readUntilClosed(int totalMs = 30000) { return read(totalMs, totalMs); }
 
     // True when the server closed the connection within `ms`.
     bool closedWithin(int ms) {
@@ -528,7 +534,9 @@ TEST(BackendHardening, OneRequestCannotStallOrFloodTheOthers) {
     // A light read of the database is answered too, whether or not the heavy
     // one has finished by then (on a quiet machine it may have).
     EXPECT_EQ(server().get("/rest/v1/profiles?select=id&limit=1").status, 200);
-    EXPECT_EQ(statusOf(slow.read()), 200);
+    // Under load the heavy read may take seconds before its first byte:
+    // its whole answer is awaited, not a moment of quiet.
+    EXPECT_EQ(statusOf(slow.readUntilClosed()), 200);
 
     // A statement that runs too long is cancelled, an answer too large is refused.
     setLimits({{"statement_timeout_ms", 1}});

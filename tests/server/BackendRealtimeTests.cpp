@@ -1,5 +1,6 @@
 // The realtime feed of zarid-backend, as the recipe store and the profile
 // service follow it: Phoenix v2 frames over a WebSocket.
+#include "BackendTestData.hpp"
 #include "support/BackendTestServer.hpp"
 #include "RealtimeTestClient.hpp"
 
@@ -11,15 +12,11 @@ using nlohmann::json;
 using zarid::test::BackendTestServer;
 using zarid::test::RealtimeTestClient;
 using zarid::test::Session;
+using zarid::test::upper;
 
 namespace {
 
 BackendTestServer& server() { return BackendTestServer::instance(); }
-
-std::string upper(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string publishedRecipe(int offset) {
     return server().sql("select id from recipes where visibility = 'published' order by name offset " + std::to_string(offset) + " limit 1");

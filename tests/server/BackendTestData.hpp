@@ -17,6 +17,12 @@ namespace zarid::test {
 
 inline std::string newId() { return zarid::jwt::randomUuid(); }
 
+// Upper-case UUIDs name the realtime channels, as the client writes them.
+inline std::string upper(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 inline std::string encode(const std::string& text) {
     return QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(text))).toStdString();
 }

@@ -126,7 +126,7 @@ bool BackendTestServer::start() {
                          true);
     }
     if (!pgStarted_) return false;
-    std::string conninfo = "host=127.0.0.1 port=" + std::to_string(pgPort_) + " user=postgres dbname=postgres";
+    std::string conninfo = databaseConnection();
 
     QString exe = ZARID_BACKEND_EXE;
     if (!run(exe, {"--apply-schema", ZARID_SERVER_SQL_DIR, "--seed", ZARID_SERVER_SEED_FILE, "--db",
@@ -143,9 +143,11 @@ bool BackendTestServer::start() {
         env.insert("ZARID_BACKEND_DB", QString::fromStdString(conninfo));
         env.insert("ZARID_BACKEND_PUBLISHABLE_KEY", "local-test-key");
         backend_->setProcessEnvironment(env);
-        backend_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        backend_->setProcessChannelMode(quiet_ ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+        if (quiet_) backend_->setStandardErrorFile(QProcess::nullDevice());
         QStringList arguments{"--port", QString::number(port_), "--storage", QString::fromStdString(dir_ + "/storage"),
                               "--test-mode", "--bcrypt-cost", "4", "--stand-in-providers", "--redirect-allow",
+                              "https://zarid.example/auth/", "--redirect-allow",
                               "zarid-test://", "--public-url", QString::fromStdString(baseUrl()), "--signup-limit", "0"};
         backend_->start(exe, arguments + extraArguments_);
         if (!backend_->waitForStarted(10000)) continue;
@@ -213,8 +215,14 @@ HttpReply BackendTestServer::postJson(const std::string& path, const nlohmann::j
     return request("POST", path, QByteArray::fromStdString(body.dump()), headers, token);
 }
 
+std::string BackendTestServer::databaseConnection() const {
+    return "host=127.0.0.1 port=" + std::to_string(pgPort_) + " user=postgres dbname=postgres";
+}
+
+qint64 BackendTestServer::pid() const { return backend_ ? backend_->processId() : 0; }
+
 std::string BackendTestServer::sql(const std::string& statement) {
-    PgConnection db("host=127.0.0.1 port=" + std::to_string(pgPort_) + " user=postgres dbname=postgres");
+    PgConnection db(databaseConnection());
     PgResult result = db.exec(statement);
     if (!result.ok) return "error: " + result.error.message;
     return result.text();

@@ -41,6 +41,9 @@ public:
     // Options added to the backend's command line (set before start(); later
     // options win over the defaults of the test server).
     void setExtraArguments(const QStringList& arguments) { extraArguments_ = arguments; }
+    // Drops the backend's log (one line per request) instead of passing it
+    // on; for load benchmarks. Set before start().
+    void setQuiet(bool quiet) { quiet_ = quiet; }
     // Starts everything; false with a message in error() when a step fails.
     bool start();
     void stop();
@@ -60,6 +63,11 @@ public:
 
     // Runs SQL as the database superuser; returns the first value or "".
     std::string sql(const std::string& statement);
+    // The libpq connection string of the database superuser, for tests that
+    // hold a transaction open (a lock) while they talk to the server.
+    std::string databaseConnection() const;
+    // The backend's process id (0 when it does not run), to read its memory.
+    qint64 pid() const;
 
     // Signs up a new user with a unique address and the given display name.
     Session signUp(const std::string& displayName, const std::string& password = "secret-pass");
@@ -77,6 +85,7 @@ private:
     bool pgStarted_ = false;
     int userCounter_ = 0;
     QStringList extraArguments_;
+    bool quiet_ = false;
 };
 
 // The main of a test program that runs against one throw-away backend:

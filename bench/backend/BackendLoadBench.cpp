@@ -1,0 +1,381 @@
+// zarid-backend under the heaviest hostile loads at once, over loopback:
+// slow uploads, unread 10 MiB answers, scan-bomb and tall-picture renders,
+// held WebSockets with 100 channels each, wide embedded reads, one account's concurrent PATCHes
+// and analytics floods, first from 127.0.0.1 alone, then from 127.0.0.1,
+// .2 and .3. Meanwhile a kept-alive client asks /health every 20 ms and a
+// fresh connection from 127.0.0.1 signs in every second (bcrypt cost 10).
+// Prints the backend's peak resident memory, the /health p99 and the
+// slowest correct sign-in. The server and its database run as in the
+// server tests (a throw-away cluster). Takes about two minutes.
+//
+//   build/release/bench/backend/bench_backend_load [seconds per scenario, default 20]
+#include "server/LoopbackClient.hpp"
+#include "support/BackendTestServer.hpp"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+using zarid::test::BackendTestServer;
+using zarid::test::LoopbackClient;
+using zarid::test::Session;
+using Clock = std::chrono::steady_clock;
+
+BackendTestServer& server() { return BackendTestServer::instance(); }
+int port() { return QUrl(QString::fromStdString(server().baseUrl())).port(); }
+
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+std::string request(const std::string& method, const std::string& target, const std::string& token = {},
+                    const std::string& body = {}, long long announced = -1, bool close = true) {
+    std::string text = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: local-test-key\r\n";
+    if (close) text += "Connection: close\r\n";
+    if (!token.empty()) text += "Authorization: Bearer " + token + "\r\n";
+    long long length = announced >= 0 ? announced : static_cast<long long>(body.size());
+    if (length > 0 || method == "POST" || method == "PATCH")
+        text += "Content-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n";
+    return text + "\r\n" + body;
+}
+
+// One exchange on a fresh connection; the status (0 when none came).
+int roundTrip(const std::string& source, const std::string& text, int waitMs = 15000) {
+    LoopbackClient client(port(), source);
+    if (!client.send(text)) return 0;
+    client.read(waitMs, waitMs);
+    return client.status();
+}
+
+long long memoryKiB(const char* field) {
+    std::ifstream status("/proc/" + std::to_string(server().pid()) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::strlen(field));
+    return 0;
+}
+
+QByteArray jpegOf(const QImage& image, bool progressive) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setQuality(85);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+struct Fixture {
+    Session attacker, victim;
+    std::string large;    // a public 10 MiB object
+    std::string tall;     // 2496 x 20000
+    std::string huge;     // 7000 x 7000 progressive
+    std::string bomb;     // 7000 x 7000 progressive, its last scan repeated 1,200 times (placed, as if stored before the check)
+};
+
+void place(const std::string& name, const QByteArray& bytes) {
+    std::ofstream out(server().storageDir() + "/avatars/" + name, std::ios::binary);
+    out.write(bytes.constData(), bytes.size());
+}
+
+Fixture prepare() {
+    Fixture f;
+    f.attacker = server().signUp("Load Attacker");
+    f.victim = server().signUp("Load Victim");
+    std::string prefix = QString::fromStdString(f.attacker.userId).toLower().toStdString() + "-";
+    auto upload = [&](const std::string& name, const QByteArray& bytes) {
+        auto reply = server().request("POST", "/storage/v1/object/avatars/" + name, bytes, {{"Content-Type", "image/jpeg"}},
+                                      f.attacker.accessToken);
+        if (reply.status != 200) std::fprintf(stderr, "upload of %s: %d\n", name.c_str(), reply.status);
+    };
+    QImage small(32, 32, QImage::Format_RGB32);
+    small.fill(qRgb(10, 20, 30));
+    QByteArray large = jpegOf(small, false);
+    large += QByteArray(10 * 1024 * 1024 - 1 - large.size(), '\x5a');
+    f.large = prefix + "large.jpg";
+    upload(f.large, large);
+    QImage tall(2496, 20000, QImage::Format_Grayscale8);
+    for (int y = 0; y < tall.height(); ++y) std::memset(tall.scanLine(y), y & 255, static_cast<std::size_t>(tall.width()));
+    f.tall = prefix + "tall.jpg";
+    QByteArray tallJpeg = jpegOf(tall, false);
+    long long tallBytes = tallJpeg.size();
+    upload(f.tall, tallJpeg);
+    tall = QImage();
+    QImage square(7000, 7000, QImage::Format_RGB32);
+    for (int y = 0; y < square.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(square.scanLine(y));
+        for (int x = 0; x < square.width(); ++x) row[x] = qRgb((x * 3) & 255, (y * 5) & 255, (x ^ y) & 255);
+    }
+    QByteArray progressive = jpegOf(square, true);
+    f.huge = prefix + "huge.jpg";
+    upload(f.huge, progressive);
+    // The bomb is flat, so each repeated scan is small (the probe's file: 693 KB).
+    square.fill(qRgb(128, 128, 128));
+    QByteArray flat = jpegOf(square, true);
+    square = QImage();
+    int lastScan = flat.lastIndexOf("\xFF\xDA"), end = flat.lastIndexOf("\xFF\xD9");
+    QByteArray scan = flat.mid(lastScan, end - lastScan), repeated;
+    for (int i = 0; i < 1200; ++i) repeated += scan;
+    QByteArray bomb = flat.left(end) + repeated + flat.mid(end);
+    f.bomb = prefix + "bomb.jpg";
+    place(f.bomb, bomb);
+    std::printf("fixture: 10 MiB object; 2496 x 20000 JPEG of %lld KB; 7000 x 7000 progressive JPEG of %lld KB; "
+                "scan bomb of %lld KB (1,200 repeated scans)\n",
+                tallBytes / 1024,
+                static_cast<long long>(progressive.size()) / 1024, static_cast<long long>(bomb.size()) / 1024);
+    return f;
+}
+
+struct Figures {
+    long long peakKiB = 0;
+    std::vector<double> health, signIns;
+    int healthFailures = 0, signInFailures = 0;
+    std::string signInFailed; // the statuses of failed sign-ins (0: no answer within 10 s)
+};
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
+}
+
+// Keeps `count` connections from `source` open in the state `open` leaves
+// them in, opening new ones as the server closes them.
+void holdConnections(const std::atomic<bool>& stop, const std::string& source, int count, int receiveBuffer,
+                     const std::string& opening, const std::string& trickle, int trickleMs,
+                     const std::function<void(LoopbackClient&)>& opened) {
+    std::vector<std::unique_ptr<LoopbackClient>> held(static_cast<std::size_t>(count));
+    auto next = Clock::now();
+    while (!stop) {
+        for (auto& client : held) {
+            if (stop) return;
+            if (client && !client->hungUp()) continue;
+            client = std::make_unique<LoopbackClient>(port(), source, receiveBuffer);
+            client->send(opening);
+            if (opened) opened(*client);
+        }
+        if (!trickle.empty() && Clock::now() >= next) {
+            for (auto& client : held) client->send(trickle);
+            next = Clock::now() + std::chrono::milliseconds(trickleMs);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// A masked WebSocket text frame, as a client sends it.
+std::string textFrame(const std::string& text) {
+    std::string frame(1, static_cast<char>(0x81));
+    std::size_t size = text.size();
+    if (size < 126) {
+        frame += static_cast<char>(0x80 | size);
+    } else if (size <= 0xFFFF) {
+        frame += static_cast<char>(0x80 | 126);
+        frame += static_cast<char>(size >> 8);
+        frame += static_cast<char>(size & 0xFF);
+    } else {
+        frame += static_cast<char>(0x80 | 127);
+        for (int shift = 56; shift >= 0; shift -= 8) frame += static_cast<char>((size >> shift) & 0xFF);
+    }
+    const char key[4] = {0x11, 0x22, 0x33, 0x44};
+    frame.append(key, 4);
+    for (std::size_t i = 0; i < size; ++i) frame += static_cast<char>(text[i] ^ key[i % 4]);
+    return frame;
+}
+
+// Once a held WebSocket is open, it asks for 100 anonymous channels, each
+// following every change of one of the tables the PATCHes and reads touch,
+// and never reads what they send.
+void joinChannels(LoopbackClient& client) {
+    client.read(100, 3000);
+    if (client.status() != 101) return;
+    const char* tables[] = {"profiles", "recipes", "favorites"};
+    std::string joins;
+    for (int i = 0; i < 100; ++i) {
+        std::string topic = "realtime:load" + std::to_string(i);
+        json entries = json::array({{{"event", "*"}, {"schema", "public"}, {"table", tables[i % 3]}}});
+        joins += textFrame(json::array({std::to_string(i), std::to_string(i), topic, "phx_join",
+                                        {{"config", {{"postgres_changes", entries}}}, {"access_token", ""}}})
+                               .dump());
+    }
+    client.send(joins);
+}
+
+// The load families to run: all, or those named in ZARID_LOAD_FAMILIES
+// (comma-separated: slow, unread, sockets, renders, reads, patches, analytics).
+bool family(const char* name) {
+    const char* chosen = std::getenv("ZARID_LOAD_FAMILIES");
+    if (!chosen || !*chosen) return true;
+    std::string list = std::string(",") + chosen + ",";
+    return list.find(std::string(",") + name + ",") != std::string::npos;
+}
+
+Figures scenario(const Fixture& f, const std::vector<std::string>& sources, int seconds) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> load;
+    std::string uploadTarget = "/storage/v1/object/avatars/" + QString::fromStdString(f.attacker.userId).toLower().toStdString() + "-slow.jpg";
+    std::string upgrade = "GET /realtime/v1/websocket?apikey=local-test-key&vsn=2.0.0 HTTP/1.1\r\nHost: t\r\n"
+                          "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                          "Sec-WebSocket-Version: 13\r\n\r\n";
+    std::string wide = "*";
+    for (int i = 0; i < 3; ++i) wide += ",a" + std::to_string(i) + ":profiles(*,recipes(*,profiles(*,recipes(*))))";
+    std::vector<std::string> reads{
+        "/rest/v1/recipes?select=" + QUrl::toPercentEncoding(QString::fromStdString(wide)).toStdString(),
+        "/rest/v1/recipes?select=" + QUrl::toPercentEncoding("*,profiles(*,recipes(*))").toStdString() + "&limit=2000",
+        "/rest/v1/recipes?select=" + QUrl::toPercentEncoding(QString::fromStdString(wide)).toStdString() + "&limit=20"};
+    std::vector<std::string> renders{"/storage/v1/render/image/public/avatars/" + f.bomb + "?width=2500&height=2500",
+                                     "/storage/v1/render/image/public/avatars/" + f.tall + "?width=2495&height=1&resize=cover",
+                                     "/storage/v1/render/image/public/avatars/" + f.huge + "?width=1200"};
+    json batch{{"api_key", "k"}, {"batch", json::array()}};
+    for (int i = 0; i < 120; ++i)
+        batch["batch"].push_back({{"event", "flood"}, {"distinct_id", "d"}, {"properties", {{"pad", std::string(8000, 'x')}}}});
+    std::string flood = batch.dump();
+
+    // The bystanders' kept-alive connection is older than the load.
+    auto prober = std::make_unique<LoopbackClient>(port(), "127.0.0.1");
+    for (const std::string& source : sources) {
+        // Held: slow uploads (1 byte every 5 s), unread large answers, WebSockets.
+        if (family("slow"))
+            load.emplace_back(holdConnections, std::cref(stop), source, 26, 0,
+                              request("POST", uploadTarget, f.attacker.accessToken, "\xFF", 10 * 1024 * 1024), "x", 5000,
+                              std::function<void(LoopbackClient&)>());
+        if (family("unread"))
+            load.emplace_back(holdConnections, std::cref(stop), source, 64, 4096,
+                              request("GET", "/storage/v1/object/public/avatars/" + f.large), "", 0,
+                              std::function<void(LoopbackClient&)>());
+        if (family("sockets"))
+            load.emplace_back(holdConnections, std::cref(stop), source, 64, 0, upgrade, "", 0, std::function<void(LoopbackClient&)>(joinChannels));
+        // Loops: renders, wide reads, PATCHes of one account's row, analytics floods.
+        for (int i = 0; i < 4 && family("renders"); ++i)
+            load.emplace_back([&, source, i] {
+                for (int n = i; !stop; ++n) roundTrip(source, request("GET", renders[static_cast<std::size_t>(n) % renders.size()]));
+            });
+        for (int i = 0; i < 16 && family("reads"); ++i)
+            load.emplace_back([&, source, i] {
+                for (int n = i; !stop; ++n) roundTrip(source, request("GET", reads[static_cast<std::size_t>(n) % reads.size()]));
+            });
+        for (int i = 0; i < 16 && family("patches"); ++i)
+            load.emplace_back([&, source, i] {
+                for (int n = 0; !stop; ++n)
+                    roundTrip(source, request("PATCH", "/rest/v1/profiles?id=eq." + f.attacker.userId, f.attacker.accessToken,
+                                             json{{"bio", "take " + std::to_string(i) + "." + std::to_string(n)}}.dump()));
+            });
+        for (int i = 0; i < 8 && family("analytics"); ++i)
+            load.emplace_back([&, source] {
+                while (!stop) roundTrip(source, request("POST", "/analytics/v1/batch", {}, flood));
+            });
+    }
+
+    Figures figures;
+    std::mutex lock;
+    {
+        std::ofstream clear("/proc/" + std::to_string(server().pid()) + "/clear_refs");
+        clear << "5";
+    }
+    // The bystanders: /health on a kept-alive connection opened before the
+    // load, and a sign-in on a fresh connection every second.
+    std::thread health([&, client = std::move(prober)]() mutable {
+        std::string probe = request("GET", "/health", {}, {}, -1, false);
+        while (!stop) {
+            auto t0 = Clock::now();
+            std::size_t before = client->received().size();
+            bool ok = client->send(probe);
+            while (ok && client->received().find("{\"status\":\"ok\"}", before) == std::string::npos)
+                ok = client->receiveMore(5000);
+            {
+                std::lock_guard guard(lock);
+                if (ok) figures.health.push_back(msSince(t0));
+                else ++figures.healthFailures;
+            }
+            if (!ok) client = std::make_unique<LoopbackClient>(port(), "127.0.0.1");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    std::string signIn = request("POST", "/auth/v1/token?grant_type=password", {},
+                                 json{{"email", f.victim.email}, {"password", "secret-pass"}}.dump());
+    auto end = Clock::now() + std::chrono::seconds(seconds);
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // the load builds up
+    while (Clock::now() < end) {
+        auto t0 = Clock::now();
+        int status = roundTrip("127.0.0.1", signIn, 10000);
+        double ms = msSince(t0);
+        {
+            std::lock_guard guard(lock);
+            if (status == 200) figures.signIns.push_back(ms);
+            else {
+                ++figures.signInFailures;
+                figures.signInFailed += " " + std::to_string(status);
+            }
+        }
+        figures.peakKiB = std::max(figures.peakKiB, memoryKiB("VmHWM:"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, 1000 - static_cast<int>(ms))));
+    }
+    stop = true;
+    health.join();
+    for (auto& thread : load) thread.join();
+    figures.peakKiB = std::max(figures.peakKiB, memoryKiB("VmHWM:"));
+    return figures;
+}
+
+void report(const char* name, const Figures& f) {
+    std::printf("%-16s peak RSS %.0f MB; /health p50 %.2f ms, p99 %.2f ms, max %.1f ms (%zu probes, %d failed); "
+                "sign-in p50 %.0f ms, max %.0f ms (%zu, %d failed%s%s)\n",
+                name, f.peakKiB / 1024.0, percentile(f.health, 0.5), percentile(f.health, 0.99),
+                f.health.empty() ? 0.0 : *std::max_element(f.health.begin(), f.health.end()), f.health.size(),
+                f.healthFailures, percentile(f.signIns, 0.5),
+                f.signIns.empty() ? 0.0 : *std::max_element(f.signIns.begin(), f.signIns.end()), f.signIns.size(),
+                f.signInFailures, f.signInFailed.empty() ? "" : ":", f.signInFailed.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 20;
+    BackendTestServer& s = server();
+    s.setExtraArguments({"--bcrypt-cost", "10"}); // passwords hashed as in production
+    s.setQuiet(true);
+    if (!s.start()) {
+        std::fprintf(stderr, "backend: %s\n", s.error().c_str());
+        s.stop();
+        return 1;
+    }
+    Fixture fixture = prepare();
+    long long idle = memoryKiB("VmRSS:");
+    std::printf("backend idle: %.0f MB resident\n", idle / 1024.0);
+    Figures one = scenario(fixture, {"127.0.0.1"}, seconds);
+    report("one address", one);
+    std::this_thread::sleep_for(std::chrono::seconds(3)); // what the first scenario left is closed
+    Figures three = scenario(fixture, {"127.0.0.1", "127.0.0.2", "127.0.0.3"}, seconds);
+    report("three addresses", three);
+    std::vector<double> health = one.health, signIns = one.signIns;
+    health.insert(health.end(), three.health.begin(), three.health.end());
+    signIns.insert(signIns.end(), three.signIns.begin(), three.signIns.end());
+    std::printf("peak RSS: %.0f MB (target <= 1024)\n", std::max(one.peakKiB, three.peakKiB) / 1024.0);
+    std::printf("/health p99: %.2f ms (target <= 100)\n", std::max(percentile(one.health, 0.99), percentile(three.health, 0.99)));
+    std::printf("correct sign-in, slowest: %.0f ms (target <= 500; %d failed)\n",
+                signIns.empty() ? 0.0 : *std::max_element(signIns.begin(), signIns.end()),
+                one.signInFailures + three.signInFailures);
+    s.stop();
+    return 0;
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The server side of one WebSocket (RFC 6455) on a socket that the HTTP layer
+// handed over after reading its upgrade request: the handshake answer, text
+// messages of up to a cap in one or more masked frames, ping, pong and the
+// closing handshake. Unmasked frames, reserved bits and opcodes, oversized
+// control frames and text that is not UTF-8 close the connection with the
+// matching status. Input is taken in small pieces, so a large message never
+// waits for a buffer to fill; output that the client does not read beyond a
+// cap ends the connection.
+#include "HttpMessage.hpp"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+#include <optional>
+
+class QTcpSocket;
+
+namespace zarid {
+
+class WebSocketConnection : public QObject {
+    Q_OBJECT
+public:
+    struct Limits {
+        qint64 maxMessageBytes = 1024 * 1024;
+        qint64 maxPendingOutputBytes = 4 * 1024 * 1024;
+    };
+
+    // Close status codes of RFC 6455.
+    static constexpr quint16 kNormal = 1000;
+    static constexpr quint16 kGoingAway = 1001;
+    static constexpr quint16 kProtocolError = 1002;
+    static constexpr quint16 kInvalidData = 1007;
+    static constexpr quint16 kPolicyViolation = 1008;
+    static constexpr quint16 kTooBig = 1009;
+
+    // Nothing when the request is a WebSocket handshake this class accepts,
+    // otherwise the answer that refuses it.
+    static std::optional<HttpResponse> handshakeRefusal(const HttpRequest& request);
+    // Writes `refusal` on the socket and closes it after the write.
+    static void refuse(QTcpSocket* socket, const HttpResponse& refusal);
+
+    // Takes over `socket` (and becomes its child) and answers the handshake
+    // of `request`, which handshakeRefusal() accepted. Bytes already read
+    // beyond the request head are frames and are taken up at once.
+    WebSocketConnection(QTcpSocket* socket, const HttpRequest& request, Limits limits);
+    ~WebSocketConnection() override;
+
+    void sendText(const QByteArray& utf8);
+    // Starts the closing handshake; the socket closes when the client
+    // answers, or after a short wait.
+    void close(quint16 code, const QByteArray& reason);
+    // Ends the connection at once, dropping unsent output.
+    void abort();
+    // While paused no messages are taken in: the socket's buffer fills and
+    // the client is slowed down by TCP.
+    void setReading(bool reading);
+    bool isOpen() const { return state_ == State::Open; }
+    qint64 bytesToWrite() const;
+
+signals:
+    void textMessage(const QByteArray& utf8);
+    // Once, when the connection has ended.
+    void closed();
+
+private:
+    enum class State { Open, Closing, Closed };
+
+    void readFrames();
+    // Parses what is buffered; false when it stopped for want of bytes.
+    bool parseOne();
+    void onFrameComplete();
+    void fail(quint16 code, const char* reason);
+    void writeFrame(quint8 opcode, const QByteArray& payload);
+    void resumeSocket();
+    void shutdownWhenWritten();
+    void finish();
+
+    QTcpSocket* socket_;
+    Limits limits_;
+    State state_ = State::Open;
+    bool reading_ = true;
+    bool inRead_ = false;
+    bool failed_ = false;   // the stream broke: nothing more is read
+    bool finished_ = false; // closed() was emitted
+    bool shutDown_ = false; // our side of the stream is ended
+    QByteArray input_;
+    qsizetype inputPos_ = 0; // what of input_ is parsed
+    // The frame being read.
+    bool haveHeader_ = false;
+    bool fin_ = false;
+    quint8 opcode_ = 0;
+    quint64 remaining_ = 0;
+    unsigned char mask_[4] = {0, 0, 0, 0};
+    quint64 maskOffset_ = 0;
+    QByteArray control_;
+    // The message being read (text or binary, from its first frame on).
+    bool inMessage_ = false;
+    quint8 messageOpcode_ = 0;
+    QByteArray message_;
+    QTimer closeTimer_;
+};
+
+} // namespace zarid

@@ -1,0 +1,341 @@
+// Sign-in, password changes and recovery of zarid-backend against guessing,
+// enumeration and floods, over real sockets: a password change asks for the
+// current password and ends the other sessions, the answers and the work
+// behind them are the same for known and unknown addresses, locks survive
+// floods of other keys, mails and stand-in accounts are limited, redirects
+// stay under their allowed path.
+#include "BackendTestData.hpp"
+#include "support/BackendTestServer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "Jwt.hpp"
+#include "PgConnection.hpp"
+
+#include <string>
+#include <vector>
+
+using nlohmann::json;
+using zarid::test::BackendTestServer;
+using zarid::test::encode;
+using zarid::test::HttpReply;
+using zarid::test::newId;
+using zarid::test::Session;
+
+namespace {
+
+BackendTestServer& server() { return BackendTestServer::instance(); }
+
+void setLimits(const json& limits) { ASSERT_EQ(server().postJson("/__test/limits", limits).status, 204); }
+
+HttpReply signIn(const std::string& email, const std::string& password) {
+    return server().postJson("/auth/v1/token?grant_type=password", {{"email", email}, {"password", password}});
+}
+
+HttpReply refresh(const std::string& token) {
+    return server().postJson("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", token}});
+}
+
+HttpReply putUser(const std::string& token, const json& body) {
+    return server().request("PUT", "/auth/v1/user", QByteArray::fromStdString(body.dump()), {}, token);
+}
+
+// The status of one request sent from another loopback address, for the
+// limits kept per client address.
+int statusFrom(const QString& source, const std::string& method, const std::string& target, const std::string& body = {}) {
+    QTcpSocket socket;
+    socket.bind(QHostAddress(source));
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(QUrl(QString::fromStdString(server().baseUrl())).port()));
+    if (!socket.waitForConnected(5000)) return 0;
+    std::string text = method + " " + target + " HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\nConnection: close\r\n";
+    if (!body.empty()) text += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    socket.write(QByteArray::fromStdString(text + "\r\n" + body));
+    QByteArray answer;
+    while (!answer.contains("\r\n") && socket.waitForReadyRead(10000)) answer += socket.readAll();
+    return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
+}
+
+std::string locationOf(const HttpReply& reply) { return reply.header("Location").toStdString(); }
+
+std::string queryOf(const std::string& location, const std::string& key) {
+    return QUrlQuery(QUrl(QString::fromStdString(location))).queryItemValue(QString::fromStdString(key)).toStdString();
+}
+
+// A session opened from a recovery mail, with the proof key as the client does it.
+json recoverySession(const Session& s) {
+    std::string verifier = zarid::jwt::randomToken(40);
+    EXPECT_EQ(server().postJson("/auth/v1/recover?redirect_to=" + encode("zarid-test://auth/reset-password"),
+                                {{"email", s.email}, {"code_challenge", zarid::jwt::sha256Base64Url(verifier)},
+                                 {"code_challenge_method", "s256"}})
+                  .status,
+              200);
+    std::string link;
+    for (const auto& mail : server().get("/__test/outbox").json())
+        if (mail["to"] == s.email) link = mail["link"];
+    auto followed = server().get(link.substr(server().baseUrl().size()));
+    auto session = server().postJson("/auth/v1/token?grant_type=pkce",
+                                     {{"auth_code", queryOf(locationOf(followed), "code")}, {"code_verifier", verifier}});
+    EXPECT_EQ(session.status, 200) << session.body.toStdString();
+    return session.json();
+}
+
+// Counts the password hashes PostgreSQL computes: pgcrypto's crypt() is
+// put behind a function of the same name that counts its calls.
+struct CryptCounter {
+    CryptCounter() {
+        server().sql("create sequence if not exists public.crypt_calls");
+        server().sql("alter function public.crypt(text, text) rename to crypt_counted");
+        server().sql("create function public.crypt(text, text) returns text language plpgsql as $$ "
+                     "begin perform nextval('public.crypt_calls'); return public.crypt_counted($1, $2); end $$");
+    }
+    ~CryptCounter() {
+        server().sql("drop function public.crypt(text, text)");
+        server().sql("alter function public.crypt_counted(text, text) rename to crypt");
+        server().sql("drop sequence public.crypt_calls");
+    }
+    long long calls() { return std::stoll(server().sql("select case when is_called then last_value else 0 end from public.crypt_calls")); }
+};
+
+} // namespace
+
+TEST(BackendAuthAccess, PasswordChangeAsksForTheCurrentOneAndEndsTheOtherSessions) {
+    setLimits({{"reset_counters", true}});
+    Session a = server().signUp("Changer");
+    json second = signIn(a.email, "secret-pass").json();
+    json third = signIn(a.email, "secret-pass").json();
+    std::string changer = third["access_token"];
+
+    // Without the current password, or with a wrong one: nothing changes.
+    auto required = putUser(changer, {{"password", "another-pass"}});
+    EXPECT_EQ(required.status, 422);
+    EXPECT_EQ(required.json()["error_code"], "current_password_required");
+    auto mismatch = putUser(changer, {{"password", "another-pass"}, {"current_password", "wrong-pass"}});
+    EXPECT_EQ(mismatch.status, 422);
+    EXPECT_EQ(mismatch.json()["error_code"], "current_password_mismatch");
+    EXPECT_EQ(putUser(changer, {{"password", std::string(73, 'p')}, {"current_password", "secret-pass"}}).status, 422);
+    // Setting the current password again proves it and changes nothing.
+    EXPECT_EQ(putUser(changer, {{"password", "secret-pass"}}).status, 200);
+    EXPECT_EQ(server().get("/auth/v1/user", a.accessToken).status, 200);
+    EXPECT_EQ(signIn(a.email, "secret-pass").status, 200);
+
+    // With it: the new password holds, every other session ends, the changing one stays.
+    auto changed = putUser(changer, {{"password", "another-pass"}, {"current_password", "secret-pass"}});
+    ASSERT_EQ(changed.status, 200) << changed.body.toStdString();
+    EXPECT_EQ(server().get("/auth/v1/user", a.accessToken).status, 401);
+    EXPECT_EQ(server().get("/auth/v1/user", second["access_token"]).status, 401);
+    EXPECT_EQ(refresh(a.refreshToken).status, 400);
+    EXPECT_EQ(refresh(second["refresh_token"]).status, 400);
+    EXPECT_EQ(server().get("/auth/v1/user", changer).status, 200);
+    EXPECT_EQ(refresh(third["refresh_token"]).status, 200);
+    EXPECT_EQ(signIn(a.email, "secret-pass").status, 400);
+    EXPECT_EQ(signIn(a.email, "another-pass").status, 200);
+
+    // Wrong proofs count as failed sign-ins of the account.
+    Session guessed = server().signUp("Guessed Through A Session");
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(putUser(guessed.accessToken, {{"password", "guess-" + std::to_string(i)}}).status, 422) << i;
+    EXPECT_EQ(putUser(guessed.accessToken, {{"password", "secret-pass"}}).status, 429);
+    EXPECT_EQ(signIn(guessed.email, "secret-pass").status, 429);
+    setLimits({{"reset_counters", true}});
+}
+
+TEST(BackendAuthAccess, ARecoverySessionSetsThePasswordOnceWithoutTheCurrentOne) {
+    Session a = server().signUp("Recovering");
+    json elsewhere = signIn(a.email, "secret-pass").json();
+    json recovery = recoverySession(a);
+    auto reset = putUser(recovery["access_token"], {{"password", "fresh-pass"}});
+    ASSERT_EQ(reset.status, 200) << reset.body.toStdString();
+    EXPECT_EQ(server().get("/auth/v1/user", elsewhere["access_token"]).status, 401);
+    EXPECT_EQ(refresh(elsewhere["refresh_token"]).status, 400);
+    EXPECT_EQ(server().get("/auth/v1/user", a.accessToken).status, 401);
+    EXPECT_EQ(signIn(a.email, "fresh-pass").status, 200);
+    // Used once: from now on it is an ordinary session.
+    EXPECT_EQ(putUser(recovery["access_token"], {{"password", "fresher-pass"}}).status, 422);
+    EXPECT_EQ(putUser(recovery["access_token"], {{"password", "fresher-pass"}, {"current_password", "fresh-pass"}}).status, 200);
+
+    // The link without a proof key (the session in the fragment) opens a recovery session too.
+    Session b = server().signUp("Recovering Plainly");
+    ASSERT_EQ(server().postJson("/auth/v1/recover?redirect_to=" + encode("zarid-test://auth/reset-password"), {{"email", b.email}}).status,
+              200);
+    std::string link;
+    for (const auto& mail : server().get("/__test/outbox").json())
+        if (mail["to"] == b.email) link = mail["link"];
+    std::string location = locationOf(server().get(link.substr(server().baseUrl().size())));
+    QUrlQuery fragment(QUrl(QString::fromStdString(location)).fragment());
+    std::string token = fragment.queryItemValue("access_token").toStdString();
+    ASSERT_FALSE(token.empty()) << location;
+    EXPECT_EQ(putUser(token, {{"password", "plain-new-pass"}}).status, 200);
+    EXPECT_EQ(server().get("/auth/v1/user", b.accessToken).status, 401);
+
+    // A stand-in provider's account has no password: a first one comes through the mail.
+    std::string verifier = zarid::jwt::randomToken(40);
+    auto provider = server().get("/auth/v1/authorize?provider=google&redirect_to=" + encode("zarid-test://auth/callback") +
+                                 "&code_challenge=" + zarid::jwt::sha256Base64Url(verifier) + "&code_challenge_method=s256" +
+                                 "&login_hint=" + encode("provider-" + newId() + "@example.test"));
+    auto providerSession = server().postJson("/auth/v1/token?grant_type=pkce",
+                                             {{"auth_code", queryOf(locationOf(provider), "code")}, {"code_verifier", verifier}});
+    ASSERT_EQ(providerSession.status, 200);
+    auto first = putUser(providerSession.json()["access_token"], {{"password", "first-pass"}});
+    EXPECT_EQ(first.status, 422);
+    EXPECT_EQ(first.json()["error_code"], "reauthentication_needed");
+}
+
+TEST(BackendAuthAccess, PasswordsBeyondWhatTheHashReadsAreRefused) {
+    std::string email = "long-" + newId() + "@example.test";
+    auto tooLong = server().postJson("/auth/v1/signup", {{"email", email}, {"password", std::string(72, 'a') + "b"}});
+    EXPECT_EQ(tooLong.status, 422);
+    EXPECT_EQ(signIn(email, std::string(72, 'a') + "c").status, 400);
+    EXPECT_EQ(server().postJson("/auth/v1/signup", {{"email", email}, {"password", std::string(72, 'a')}}).status, 200);
+    EXPECT_EQ(signIn(email, std::string(72, 'a')).status, 200);
+}
+
+TEST(BackendAuthAccess, SignInHashesAPasswordForEveryAddress) {
+    setLimits({{"reset_counters", true}});
+    Session known = server().signUp("Hashed");
+    std::string verifier = zarid::jwt::randomToken(40);
+    std::string providerEmail = "hash-provider-" + newId() + "@example.test";
+    auto provider = server().get("/auth/v1/authorize?provider=apple&redirect_to=" + encode("zarid-test://auth/callback") +
+                                 "&code_challenge=" + zarid::jwt::sha256Base64Url(verifier) + "&login_hint=" + encode(providerEmail));
+    ASSERT_EQ(provider.status, 302);
+    CryptCounter counter;
+    struct Case {
+        const char* what;
+        std::string email, password;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"the right password", known.email, "secret-pass", 200},
+        {"a wrong password", known.email, "wrong-pass", 400},
+        {"an unknown address", "nobody-" + newId() + "@example.test", "secret-pass", 400},
+        {"an account without a password", providerEmail, "secret-pass", 400},
+    };
+    for (const Case& c : cases) {
+        long long before = counter.calls();
+        auto reply = signIn(c.email, c.password);
+        EXPECT_EQ(reply.status, c.status) << c.what;
+        if (c.status == 400) {
+            EXPECT_EQ(reply.json()["error_code"], "invalid_credentials") << c.what;
+        }
+        EXPECT_EQ(counter.calls() - before, 1) << c.what;
+    }
+    setLimits({{"reset_counters", true}});
+}
+
+TEST(BackendAuthAccess, RecoveryAnswersAlikeBeforeLookingAnythingUp) {
+    Session known = server().signUp("Forgetful Again");
+    std::string unknown = "nobody-" + newId() + "@example.test";
+    {
+        // With the accounts table locked, a lookup would wait: the answers do not.
+        zarid::PgConnection lock(server().databaseConnection());
+        ASSERT_TRUE(lock.exec("BEGIN").ok);
+        ASSERT_TRUE(lock.exec("LOCK TABLE auth.users IN ACCESS EXCLUSIVE MODE").ok);
+        EXPECT_EQ(server().postJson("/auth/v1/recover", {{"email", known.email}}).status, 200);
+        EXPECT_EQ(server().postJson("/auth/v1/recover", {{"email", unknown}}).status, 200);
+        lock.exec("ROLLBACK");
+    }
+    auto mailsTo = [](const std::string& email) {
+        int count = 0;
+        for (const auto& mail : server().get("/__test/outbox").json()) count += mail["to"] == email;
+        return count;
+    };
+    EXPECT_EQ(mailsTo(known.email), 1);
+    EXPECT_EQ(mailsTo(unknown), 0);
+
+    // A few mails per account and hour; further requests are answered alike and send nothing.
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(server().postJson("/auth/v1/recover", {{"email", known.email}}).status, 200);
+    EXPECT_EQ(mailsTo(known.email), 5);
+
+    // Requests per client address.
+    setLimits({{"recover_limit", 3}});
+    std::vector<int> statuses;
+    for (const std::string& email : {known.email, unknown, unknown, known.email})
+        statuses.push_back(statusFrom("127.0.0.21", "POST", "/auth/v1/recover", json{{"email", email}}.dump()));
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200, 429}));
+    EXPECT_EQ(statusFrom("127.0.0.22", "POST", "/auth/v1/recover", json{{"email", unknown}}.dump()), 200);
+
+    // The outbox keeps the newest thousand.
+    setLimits({{"recover_limit", 0}});
+    std::string stem = "outbox-" + newId().substr(0, 8) + "-";
+    server().sql("insert into auth.users (email) select '" + stem + "' || g || '@example.test' from generate_series(1, 201) g");
+    for (int round = 0; round < 5; ++round)
+        for (int i = 1; i <= 201; ++i)
+            ASSERT_EQ(server().postJson("/auth/v1/recover", {{"email", stem + std::to_string(i) + "@example.test"}}).status, 200);
+    auto outbox = server().get("/__test/outbox").json();
+    EXPECT_EQ(outbox.size(), 1000u);
+    EXPECT_EQ(outbox.back()["to"], stem + "201@example.test");
+    setLimits({{"recover_limit", 30}, {"reset_counters", true}});
+}
+
+TEST(BackendAuthAccess, AccountLocksOutliveFloodsOfOtherKeys) {
+    setLimits({{"reset_counters", true}, {"attempt_table_keys", 50}, {"address_failure_limit", 100000}});
+    Session victim = server().signUp("Locked Out");
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(signIn(victim.email, "wrong-" + std::to_string(i)).status, 400);
+    EXPECT_EQ(signIn(victim.email, "secret-pass").status, 429);
+    // Many more accounts than the table holds fail once each: the lock stays.
+    for (int i = 0; i < 120; ++i) ASSERT_EQ(signIn("flood" + std::to_string(i) + "-" + newId() + "@example.test", "x").status, 400);
+    EXPECT_EQ(signIn(victim.email, "secret-pass").status, 429);
+    // Many client addresses fail once each: their table fills up too, the lock stays.
+    for (int i = 0; i < 60; ++i) {
+        std::string body = json{{"email", "spread-" + newId() + "@example.test"}, {"password", "x"}}.dump();
+        ASSERT_EQ(statusFrom("127.0.1." + QString::number(i + 1), "POST", "/auth/v1/token?grant_type=password", body), 400) << i;
+    }
+    EXPECT_EQ(signIn(victim.email, "secret-pass").status, 429);
+    setLimits({{"reset_counters", true}, {"attempt_table_keys", 100000}, {"address_failure_limit", 30}});
+    EXPECT_EQ(signIn(victim.email, "secret-pass").status, 200);
+}
+
+TEST(BackendAuthAccess, StandInProviderAccountsCountAsSignUps) {
+    setLimits({{"reset_counters", true}, {"signup_limit", 2}});
+    auto authorizeFrom = [](const QString& source, const std::string& email) {
+        return statusFrom(source, "GET", "/auth/v1/authorize?provider=google&redirect_to=" + encode("zarid-test://auth/callback") +
+                                             "&code_challenge=" + zarid::jwt::sha256Base64Url("v") + "&login_hint=" + encode(email));
+    };
+    std::string first = "standin-" + newId() + "@example.test";
+    std::vector<int> statuses;
+    for (const std::string& email : {first, "standin-" + newId() + "@example.test", "standin-" + newId() + "@example.test"})
+        statuses.push_back(authorizeFrom("127.0.0.41", email));
+    EXPECT_EQ(statuses, (std::vector<int>{302, 302, 429}));
+    // An existing account still signs in from there; other addresses still make accounts.
+    EXPECT_EQ(authorizeFrom("127.0.0.41", first), 302);
+    EXPECT_EQ(authorizeFrom("127.0.0.42", "standin-" + newId() + "@example.test"), 302);
+    setLimits({{"reset_counters", true}, {"signup_limit", 0}});
+}
+
+TEST(BackendAuthAccess, RedirectsStayUnderTheirAllowedPath) {
+    struct Case {
+        std::string redirect;
+        bool allowed;
+    };
+    const std::vector<Case> cases{
+        {"https://zarid.example/auth/reset-password", true},
+        {"https://zarid.example/auth/reset-password?next=1", true},
+        {"https://zarid.example/auth/../admin", false},
+        {"https://zarid.example/auth/%2e%2e/admin", false},
+        {"https://zarid.example/auth/..%2Fadmin", false},
+        {"https://zarid.example/auth/x/../../admin", false},
+        {"https://zarid.example/auth/./reset-password", false},
+        {"https://zarid.example/authority", false},
+    };
+    for (const Case& c : cases) {
+        auto reply = server().get("/auth/v1/authorize?provider=google&code_challenge=" + zarid::jwt::sha256Base64Url("v") +
+                                  "&redirect_to=" + encode(c.redirect));
+        std::string location = locationOf(reply);
+        if (c.allowed)
+            EXPECT_EQ(location.rfind(c.redirect, 0), 0u) << c.redirect << " -> " << location;
+        else
+            EXPECT_EQ(location.rfind("dev.pruvo.zarid://auth/callback?code=", 0), 0u) << c.redirect << " -> " << location;
+    }
+    // The recovery link keeps only an allowed redirect as well.
+    Session s = server().signUp("Redirected Home");
+    ASSERT_EQ(server().postJson("/auth/v1/recover?redirect_to=" + encode("https://zarid.example/auth/../steal"), {{"email", s.email}}).status, 200);
+    std::string link;
+    for (const auto& mail : server().get("/__test/outbox").json())
+        if (mail["to"] == s.email) link = mail["link"];
+    EXPECT_EQ(link.find("steal"), std::string::npos) << link;
+}

@@ -1,0 +1,535 @@
+// zarid-backend keeps its memory, its workers and its connections for
+// everyone, over real sockets: one client's slow bodies, unread answers,
+// costly renders and reads, held WebSockets and floods of writes or events
+// never take what the others need, and database internals never reach a
+// client.
+#include "BackendTestData.hpp"
+#include "LoopbackClient.hpp"
+#include "support/BackendTestServer.hpp"
+
+#include "BackendContext.hpp"
+#include "PgConnection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QThread>
+#include <QUrl>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using nlohmann::json;
+using zarid::test::BackendTestServer;
+using zarid::test::encode;
+using zarid::test::jpeg;
+using zarid::test::LoopbackClient;
+using zarid::test::newId;
+using zarid::test::Session;
+
+namespace {
+
+BackendTestServer& server() { return BackendTestServer::instance(); }
+
+int port() { return QUrl(QString::fromStdString(server().baseUrl())).port(); }
+
+void setLimits(const json& limits) { ASSERT_EQ(server().postJson("/__test/limits", limits).status, 204); }
+
+// A request head (and body), closing the connection after the answer.
+std::string httpText(const std::string& method, const std::string& target, const std::string& token = {},
+                     const std::string& body = {}, long long announcedLength = -1) {
+    std::string text = method + " " + target + " HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\nConnection: close\r\n";
+    if (!token.empty()) text += "Authorization: Bearer " + token + "\r\n";
+    long long length = announcedLength >= 0 ? announcedLength : static_cast<long long>(body.size());
+    if (length > 0 || method == "POST" || method == "PATCH")
+        text += "Content-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n";
+    return text + "\r\n" + body;
+}
+
+// One request from `source` on a connection of its own; the answer's status.
+int statusFrom(const std::string& source, const std::string& request) {
+    LoopbackClient client(port(), source);
+    client.send(request);
+    client.read(3000, 10000);
+    return client.status();
+}
+
+std::string signInBody(const Session& s) { return json{{"email", s.email}, {"password", "secret-pass"}}.dump(); }
+
+// The backend's memory, from /proc: "VmRSS" (now) or "VmHWM" (peak since resetPeakMemory).
+long long backendMemoryKiB(const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(server().pid()) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::atoll(line.c_str() + field.size() + 1);
+    return -1;
+}
+
+void resetPeakMemory() {
+    std::ofstream clear("/proc/" + std::to_string(server().pid()) + "/clear_refs");
+    clear << "5";
+}
+
+QByteArray encoded(const QImage& image, bool progressive) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setQuality(85);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+// A progressive JPEG whose last scan is repeated: every copy is one more
+// pass over the whole picture for a decoder.
+QByteArray scanBomb(int repeats) {
+    QImage image(512, 512, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, (x ^ y) & 255));
+    QByteArray bytes = encoded(image, true);
+    int lastScan = bytes.lastIndexOf("\xFF\xDA");
+    int end = bytes.lastIndexOf("\xFF\xD9");
+    QByteArray scan = bytes.mid(lastScan, end - lastScan);
+    QByteArray repeated;
+    for (int i = 0; i < repeats; ++i) repeated += scan;
+    return bytes.left(end) + repeated + bytes.mid(end);
+}
+
+// A transaction of the database superuser, held open by the test: its
+// locks make the server's requests wait as long as the test wants.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& statement) : db_(server().databaseConnection()) {
+        EXPECT_TRUE(db_.exec("BEGIN").ok);
+        zarid::PgResult held = db_.exec(statement);
+        EXPECT_TRUE(held.ok) << held.error.message;
+    }
+    ~HeldLock() { db_.exec("ROLLBACK"); }
+
+private:
+    zarid::PgConnection db_;
+};
+
+std::string avatarName(const Session& s) { return zarid::lowerAscii(s.userId) + "-" + newId() + ".jpg"; }
+
+int uploadAvatar(const Session& s, const std::string& name, const QByteArray& bytes, bool upsert = false) {
+    QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "image/jpeg"}};
+    if (upsert) headers.append(qMakePair(QByteArray("x-upsert"), QByteArray("true")));
+    return server().request("POST", "/storage/v1/object/avatars/" + name, bytes, headers, s.accessToken).status;
+}
+
+} // namespace
+
+TEST(BackendLimits, DatabaseErrorsTellNothingOfTheDatabase) {
+    // A trigger that fails like a deadlock, with the details PostgreSQL gives, as often as the test asks.
+    for (const char* statement : {
+             "create schema if not exists test_faults",
+             "create sequence if not exists test_faults.calls",
+             "create table if not exists test_faults.settings (failures int not null)",
+             "insert into test_faults.settings select 0 where not exists (select 1 from test_faults.settings)",
+             "create or replace function test_faults.deadlock() returns trigger language plpgsql security definer as $$ "
+             "begin if nextval('test_faults.calls') <= (select failures from test_faults.settings) then "
+             "raise exception using errcode = '40P01', message = 'deadlock detected', "
+             "detail = 'Process 4242 waits for ShareLock on transaction 777; blocked by process 4343.', "
+             "hint = 'See server log for query details.'; end if; return new; end $$",
+             "drop trigger if exists test_deadlock on public.profiles",
+             "create trigger test_deadlock before update on public.profiles for each row execute function test_faults.deadlock()"})
+        ASSERT_EQ(server().sql(statement).rfind("error", 0), std::string::npos) << statement;
+    auto failNext = [](int times) {
+        server().sql("alter sequence test_faults.calls restart");
+        server().sql("update test_faults.settings set failures = " + std::to_string(times));
+    };
+    Session s = server().signUp("Deadlocked");
+    std::string target = "/rest/v1/profiles?id=eq." + s.userId;
+    auto patch = [&](const std::string& bio) {
+        return server().request("PATCH", target, QByteArray::fromStdString(json{{"bio", bio}}.dump()), {}, s.accessToken);
+    };
+
+    // Rolled back whole by a deadlock: run again inside, the client never sees it.
+    failNext(1);
+    auto retried = patch("second try");
+    EXPECT_EQ(retried.status, 204) << retried.body.toStdString();
+    EXPECT_EQ(server().sql("select bio from public.profiles where id = '" + s.userId + "'"), "second try");
+    // Deadlocked every time: busy, try again later; nothing of the database in the answer.
+    failNext(1000);
+    auto busy = patch("never");
+    EXPECT_EQ(busy.status, 503) << busy.body.toStdString();
+    EXPECT_FALSE(busy.header("Retry-After").isEmpty());
+    EXPECT_EQ(busy.json()["code"], "40P01");
+    EXPECT_TRUE(busy.json()["details"].is_null());
+    EXPECT_TRUE(busy.json()["hint"].is_null());
+    for (const char* internal : {"Process", "transaction", "4242", "server log"})
+        EXPECT_FALSE(busy.body.contains(internal)) << busy.body.toStdString();
+    server().sql("drop trigger test_deadlock on public.profiles");
+
+    // A refusal keeps its code and message, never the key values of other rows.
+    std::string recipe = server().sql("select id from recipes where name = 'Frost'");
+    json favourite{{"user_id", s.userId}, {"recipe_id", recipe}};
+    ASSERT_EQ(server().postJson("/rest/v1/favorites", favourite, s.accessToken).status, 201);
+    auto duplicate = server().postJson("/rest/v1/favorites", favourite, s.accessToken);
+    EXPECT_EQ(duplicate.status, 409);
+    EXPECT_EQ(duplicate.json()["code"], "23505");
+    EXPECT_TRUE(duplicate.json()["details"].is_null()) << duplicate.body.toStdString();
+    EXPECT_FALSE(duplicate.body.contains(QByteArray::fromStdString(recipe))) << duplicate.body.toStdString();
+}
+
+TEST(BackendLimits, AnalyticsEventsAndTheBytesHeldAreCapped) {
+    ASSERT_EQ(server().request("DELETE", "/__test/analytics").status, 204);
+    auto event = [](const std::string& name, std::size_t padding) {
+        return json{{"event", name}, {"distinct_id", "d"}, {"properties", {{"pad", std::string(padding, 'x')}}}};
+    };
+    // One event beyond its cap refuses the batch, and nothing of it is kept.
+    json oversized{{"batch", {event("small", 10), event("large", 20 * 1024)}}};
+    EXPECT_EQ(statusFrom("127.0.0.1", httpText("POST", "/analytics/v1/batch", {}, oversized.dump())), 413);
+    EXPECT_TRUE(server().get("/__test/analytics").json().empty());
+
+    // Held bytes: the newest events that fit, the oldest dropped.
+    setLimits({{"analytics_bytes", 64 * 1024}});
+    for (int b = 0; b < 10; ++b) {
+        json batch{{"batch", json::array()}};
+        for (int e = 0; e < 10; ++e) batch["batch"].push_back(event("b" + std::to_string(b) + "e" + std::to_string(e), 2000));
+        ASSERT_EQ(statusFrom("127.0.0.1", httpText("POST", "/analytics/v1/batch", {}, batch.dump())), 200);
+    }
+    json held = server().get("/__test/analytics").json();
+    setLimits({{"analytics_bytes", 4 * 1024 * 1024}});
+    ASSERT_FALSE(held.empty());
+    std::size_t bytes = 0;
+    for (const json& e : held) bytes += e.dump().size();
+    EXPECT_LE(bytes, 64u * 1024);
+    EXPECT_GE(held.size(), 25u);
+    EXPECT_EQ(held.back()["event"], "b9e9");
+    EXPECT_NE(held.front()["event"], "b0e0");
+    ASSERT_EQ(server().request("DELETE", "/__test/analytics").status, 204);
+}
+
+TEST(BackendLimits, ScanBombsAreRefusedAndRendersHaveADeadline) {
+    Session s = server().signUp("Scanner");
+    QByteArray bomb = scanBomb(200);
+    // At upload: refused from its markers, nothing decoded.
+    std::string name = avatarName(s);
+    EXPECT_EQ(uploadAvatar(s, name, bomb), 422);
+    EXPECT_EQ(server().get("/storage/v1/object/public/avatars/" + name).status, 404);
+    // An ordinary progressive picture is welcome, and renders.
+    std::string fine = avatarName(s);
+    ASSERT_EQ(uploadAvatar(s, fine, scanBomb(0)), 200);
+    auto rendered = server().get("/storage/v1/render/image/public/avatars/" + fine + "?width=64&height=64");
+    EXPECT_EQ(rendered.status, 200);
+    EXPECT_EQ(QImage::fromData(rendered.body, "JPEG").width(), 64);
+
+    // One stored before the upload check (placed by hand): the decoder gives up at the scan limit.
+    std::string placed = zarid::lowerAscii(s.userId) + "-placed.jpg";
+    {
+        std::ofstream out(server().storageDir() + "/avatars/" + placed, std::ios::binary);
+        out.write(bomb.constData(), bomb.size());
+    }
+    auto refused = server().get("/storage/v1/render/image/public/avatars/" + placed + "?width=64&height=64");
+    EXPECT_EQ(refused.status, 422) << refused.body.toStdString();
+    EXPECT_EQ(server().get("/health").status, 200);
+
+    // A render that cannot finish in time answers 503 instead of holding its worker.
+    setLimits({{"render_deadline_ms", 1}});
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    photo.fill(qRgb(90, 140, 200));
+    std::string large = avatarName(s);
+    ASSERT_EQ(uploadAvatar(s, large, encoded(photo, true)), 200);
+    auto late = server().get("/storage/v1/render/image/public/avatars/" + large + "?width=300");
+    setLimits({{"render_deadline_ms", 5000}});
+    EXPECT_EQ(late.status, 503) << late.body.toStdString();
+    EXPECT_FALSE(late.header("Retry-After").isEmpty());
+    EXPECT_EQ(server().get("/storage/v1/render/image/public/avatars/" + large + "?width=300").status, 200);
+}
+
+TEST(BackendLimits, RendersNeverTakeTheWorkersSignInNeeds) {
+    Session s = server().signUp("Waiting Signer");
+    std::string name = avatarName(s);
+    ASSERT_EQ(uploadAvatar(s, name, jpeg(64, 64)), 200);
+    std::vector<std::unique_ptr<LoopbackClient>> renders;
+    {
+        // Every render waits on the storage catalogue while the test holds it.
+        HeldLock lock("LOCK TABLE storage.objects IN ACCESS EXCLUSIVE MODE");
+        for (int i = 0; i < 12; ++i) {
+            renders.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.40"));
+            renders.back()->send(httpText("GET", "/storage/v1/render/image/public/avatars/" + name + "?width=32"));
+        }
+        QThread::msleep(200);
+        EXPECT_EQ(statusFrom("127.0.0.41", httpText("POST", "/auth/v1/token?grant_type=password", {}, signInBody(s))), 200);
+        EXPECT_EQ(statusFrom("127.0.0.41", httpText("GET", "/rest/v1/profiles?select=id&limit=1")), 200);
+    }
+    for (auto& render : renders) {
+        render->read(3000, 20000);
+        EXPECT_TRUE(render->status() == 200 || render->status() == 503) << render->received().substr(0, 200);
+    }
+}
+
+TEST(BackendLimits, LargeRendersDecodeOnlyWhatTheyShow) {
+    Session s = server().signUp("Tall Picture");
+    // 2496 x 20000, brighter downwards: 50 MP, just under the pixel cap.
+    QImage tall(2496, 20000, QImage::Format_Grayscale8);
+    for (int y = 0; y < tall.height(); ++y) std::memset(tall.scanLine(y), y * 255 / (tall.height() - 1), static_cast<std::size_t>(tall.width()));
+    QByteArray bytes = encoded(tall, false);
+    tall = QImage();
+    std::string name = avatarName(s);
+    ASSERT_EQ(uploadAvatar(s, name, bytes), 200);
+
+    long long before = backendMemoryKiB("VmRSS");
+    resetPeakMemory();
+    auto strip = server().get("/storage/v1/render/image/public/avatars/" + name + "?width=2495&height=1&resize=cover");
+    long long peak = backendMemoryKiB("VmHWM");
+    ASSERT_EQ(strip.status, 200) << strip.body.toStdString();
+    QImage out = QImage::fromData(strip.body, "JPEG");
+    EXPECT_EQ(out.width(), 2495);
+    EXPECT_EQ(out.height(), 1);
+    // The middle row of the picture, not its top or bottom.
+    EXPECT_NEAR(qGray(out.pixel(1000, 0)), 127, 6);
+    // Only the rows shown were decoded: far less than the 150 MB of the whole picture.
+    EXPECT_LT(peak - before, 64 * 1024) << "peak " << peak << " KiB, before " << before << " KiB";
+
+    // Small renditions of it come from a reduced decode, and contain still shows it all.
+    auto thumb = server().get("/storage/v1/render/image/public/avatars/" + name + "?width=100&height=100&resize=contain");
+    ASSERT_EQ(thumb.status, 200);
+    QImage small = QImage::fromData(thumb.body, "JPEG");
+    EXPECT_EQ(small.height(), 100);
+    EXPECT_EQ(small.width(), 12);
+    EXPECT_LT(qGray(small.pixel(6, 2)), 20);
+    EXPECT_GT(qGray(small.pixel(6, 97)), 235);
+}
+
+TEST(BackendLimits, UnreadLargeAnswersAreNotHeldInMemory) {
+    Session s = server().signUp("Large Object");
+    QByteArray file = jpeg(32, 32);
+    file += QByteArray(10 * 1024 * 1024 - 1 - file.size(), '\x5a');
+    std::string name = avatarName(s);
+    ASSERT_EQ(uploadAvatar(s, name, file), 200);
+    ASSERT_EQ(server().request("DELETE", "/__test/requests").status, 204);
+    long long before = backendMemoryKiB("VmRSS");
+
+    // 24 clients from three addresses ask for it and never read.
+    constexpr int kClients = 24;
+    std::vector<std::unique_ptr<LoopbackClient>> unread;
+    for (int i = 0; i < kClients; ++i) {
+        unread.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0." + std::to_string(42 + i % 3), 4096));
+        ASSERT_TRUE(unread.back()->send(httpText("GET", "/storage/v1/object/public/avatars/" + name)));
+    }
+    auto answered = [&] {
+        int count = 0;
+        for (const auto& logged : server().get("/__test/requests").json())
+            if (logged["path"].get<std::string>().find(name) != std::string::npos) ++count;
+        return count;
+    };
+    for (int i = 0; i < 100 && answered() < kClients; ++i) QThread::msleep(50);
+    ASSERT_EQ(answered(), kClients);
+    QThread::msleep(300);
+    long long held = backendMemoryKiB("VmRSS") - before;
+    // Sent from the file as the client reads: each holds at most its output cap, not the 10 MiB.
+    EXPECT_LT(held, 64 * 1024) << held << " KiB held for " << kClients << " unread answers";
+    EXPECT_EQ(server().get("/health").status, 200);
+
+    // A reader gets every byte.
+    auto whole = server().get("/storage/v1/object/public/avatars/" + name);
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body, file);
+    unread.clear();
+
+    // At an address's cap, the oldest connection that stopped reading makes room for a new client.
+    setLimits({{"connections_per_address", 4}});
+    for (int i = 0; i < 4; ++i) {
+        unread.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.45", 4096));
+        ASSERT_TRUE(unread.back()->send(httpText("GET", "/storage/v1/object/public/avatars/" + name)));
+    }
+    QThread::msleep(500);
+    EXPECT_EQ(statusFrom("127.0.0.45", "GET /health HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"), 200);
+    EXPECT_TRUE(unread.front()->hungUp());
+    setLimits({{"connections_per_address", 64}});
+}
+
+TEST(BackendLimits, SlowBodiesCannotReserveTheBodyBudget) {
+    Session a = server().signUp("Trickler");
+    Session bystander = server().signUp("Bystander");
+    std::string upload = "/storage/v1/object/avatars/" + zarid::lowerAscii(a.userId) + "-slow.jpg";
+    // 26 uploads announce 10 MiB each and send one byte: what is held is what arrived.
+    std::vector<std::unique_ptr<LoopbackClient>> slow;
+    for (int i = 0; i < 26; ++i) {
+        slow.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.50"));
+        ASSERT_TRUE(slow.back()->send(httpText("POST", upload, a.accessToken, "\xFF", 10 * 1024 * 1024)));
+    }
+    QThread::msleep(200);
+    EXPECT_EQ(statusFrom("127.0.0.51", httpText("POST", "/auth/v1/token?grant_type=password", {}, signInBody(bystander))), 200);
+    slow.clear();
+
+    // What one account holds is capped: its own next body is refused, others' are not.
+    setLimits({{"body_bytes_per_client", 4 * 1024 * 1024}});
+    std::vector<std::unique_ptr<LoopbackClient>> greedy;
+    std::string part(1023 * 1024, 'x'); // four fit under the cap, the fifth does not
+    for (int i = 0; i < 5; ++i) {
+        greedy.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.52"));
+        greedy.back()->send(httpText("POST", upload, a.accessToken, "\xFF" + part, 2 * 1024 * 1024));
+    }
+    int refused = 0;
+    for (auto& client : greedy) {
+        client->read(500, 3000);
+        if (client->status() == 503) ++refused;
+    }
+    EXPECT_EQ(refused, 1);
+    std::string other = zarid::lowerAscii(bystander.userId) + "-" + newId() + ".jpg";
+    EXPECT_EQ(uploadAvatar(bystander, other, jpeg(600, 600)), 200);
+    greedy.clear();
+    setLimits({{"body_bytes_per_client", 64 * 1024 * 1024}});
+
+    // A body of any size keeps a minimum average rate once the request time-out has passed.
+    setLimits({{"request_timeout_ms", 400}});
+    LoopbackClient trickle(port(), "127.0.0.53");
+    trickle.send(httpText("POST", upload, a.accessToken, "\xFF", 10 * 1024 * 1024));
+    bool closed = false;
+    for (int i = 0; i < 40 && !closed; ++i) {
+        trickle.send("x");
+        closed = trickle.closedWithin(100);
+    }
+    setLimits({{"request_timeout_ms", 10000}});
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(trickle.status(), 408) << trickle.received();
+}
+
+TEST(BackendLimits, HeldSocketsAndBusyAddressesLeaveOtherClientsThrough) {
+    setLimits({{"connections_per_address", 4}, {"sockets_per_address", 4}, {"connections_per_account", 4}});
+    std::string upgrade = "GET /realtime/v1/websocket?apikey=local-test-key&vsn=2.0.0 HTTP/1.1\r\nHost: t\r\n"
+                          "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                          "Sec-WebSocket-Version: 13\r\n\r\n";
+    std::string health = "GET /health HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
+    // Held WebSockets are counted apart from requests.
+    std::vector<std::unique_ptr<LoopbackClient>> sockets;
+    for (int i = 0; i < 4; ++i) {
+        sockets.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.60"));
+        sockets.back()->send(upgrade);
+        sockets.back()->read(300, 3000);
+        EXPECT_EQ(sockets.back()->status(), 101) << sockets.back()->received();
+    }
+    EXPECT_EQ(statusFrom("127.0.0.60", health), 200);
+    EXPECT_EQ(statusFrom("127.0.0.60", upgrade), 503);
+
+    // An address whose connections are all busy: strangers wait, signed-in clients and sign-in do not.
+    Session signedIn = server().signUp("Local App");
+    std::string slowBody = httpText("POST", "/rest/v1/rpc/check_username_available", {}, "{\"p_user", 100);
+    std::vector<std::unique_ptr<LoopbackClient>> busy;
+    for (int i = 0; i < 4; ++i) {
+        busy.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.61"));
+        busy.back()->send(slowBody);
+    }
+    QThread::msleep(200);
+    EXPECT_EQ(statusFrom("127.0.0.61", health), 503);
+    EXPECT_EQ(statusFrom("127.0.0.61", httpText("GET", "/rest/v1/profiles?select=id&limit=1", signedIn.accessToken)), 200);
+    EXPECT_EQ(statusFrom("127.0.0.61", httpText("POST", "/auth/v1/token?grant_type=password", {}, signInBody(signedIn))), 200);
+
+    // One account has its own cap, wherever it connects from.
+    Session greedy = server().signUp("Greedy App");
+    std::vector<std::unique_ptr<LoopbackClient>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.62"));
+        held.back()->send(httpText("POST", "/rest/v1/rpc/check_username_available", greedy.accessToken, "{\"p_user", 100));
+    }
+    QThread::msleep(200);
+    EXPECT_EQ(statusFrom("127.0.0.62", httpText("GET", "/rest/v1/profiles?select=id&limit=1", greedy.accessToken)), 503);
+    EXPECT_EQ(statusFrom("127.0.0.62", httpText("GET", "/rest/v1/profiles?select=id&limit=1", signedIn.accessToken)), 200);
+    sockets.clear();
+    busy.clear();
+    held.clear();
+    setLimits({{"connections_per_address", 64}, {"sockets_per_address", 64}, {"connections_per_account", 64}});
+}
+
+TEST(BackendLimits, CostlyReadsAreRefusedBeforeTheyRun) {
+    // Width times depth times rows: three depth-4 embeds of every column, without a limit.
+    std::string wide = "*";
+    for (int i = 0; i < 3; ++i) wide += ",a" + std::to_string(i) + ":profiles(*,recipes(*,profiles(*,recipes(*))))";
+    auto refused = server().get("/rest/v1/recipes?select=" + encode(wide));
+    ASSERT_EQ(refused.status, 400) << refused.body.left(300).toStdString();
+    EXPECT_EQ(refused.json()["code"], "PGRST100");
+    EXPECT_EQ(server().get("/rest/v1/recipes?select=" + encode(wide) + "&limit=1").status, 200);
+    // The client's own catalogue read is cheap.
+    EXPECT_EQ(server().get("/rest/v1/recipes?select=" + encode("*, profiles!recipes_user_id_profiles_fkey(*), fujifilm_settings(*), "
+                                                              "ricoh_settings(*), recipe_photos(count)") +
+                           "&visibility=eq.published&order=favorite_count.desc")
+                  .status,
+              200);
+}
+
+TEST(BackendLimits, CostlyReadsAndOneAccountsWritesLeaveWorkersForOthers) {
+    // Within the cost bound, costly reads share a few workers.
+    std::string costly = "/rest/v1/recipes?select=" + encode("*,profiles(*,recipes(*))") + "&limit=2000";
+    std::string cheap = httpText("GET", "/rest/v1/profiles?select=id&limit=1");
+    {
+        HeldLock lock("LOCK TABLE public.recipes IN ACCESS EXCLUSIVE MODE");
+        std::vector<std::unique_ptr<LoopbackClient>> readers;
+        for (int i = 0; i < 16; ++i) {
+            readers.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.70"));
+            readers.back()->send(httpText("GET", costly));
+        }
+        QThread::msleep(200);
+        EXPECT_EQ(statusFrom("127.0.0.71", cheap), 200);
+    }
+
+    // One account's writes to one table run one after the other: waiting
+    // ones hold no worker, and never deadlock with each other.
+    Session writer = server().signUp("Eager Writer");
+    std::vector<std::unique_ptr<LoopbackClient>> writes;
+    setLimits({{"statement_timeout_ms", 30000}}); // the first write waits on the test's lock
+    {
+        HeldLock lock("SELECT 1 FROM public.profiles WHERE id = '" + writer.userId + "' FOR UPDATE");
+        for (int i = 0; i < 12; ++i) {
+            writes.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.72"));
+            writes.back()->send(httpText("PATCH", "/rest/v1/profiles?id=eq." + writer.userId, writer.accessToken,
+                                         json{{"bio", "take " + std::to_string(i)}}.dump()));
+        }
+        QThread::msleep(200);
+        EXPECT_EQ(statusFrom("127.0.0.73", cheap), 200);
+    }
+    for (auto& write : writes) {
+        write->read(3000, 20000);
+        EXPECT_EQ(write->status(), 204) << write->received().substr(0, 300);
+    }
+    setLimits({{"statement_timeout_ms", 5000}});
+}
+
+TEST(BackendLimits, StorageQuotaLongNamesAndFolders) {
+    Session s = server().signUp("Quota Keeper");
+    // A name longer than a file name may be: refused as a bad key, not a failure of the server.
+    std::string longName = zarid::lowerAscii(s.userId) + "-" + std::string(300 - 37, 'n') + ".jpg";
+    auto tooLong = server().request("POST", "/storage/v1/object/avatars/" + longName, jpeg(8, 8), {{"Content-Type", "image/jpeg"}},
+                                    s.accessToken);
+    EXPECT_EQ(tooLong.status, 400) << tooLong.body.toStdString();
+    EXPECT_EQ(server().get("/storage/v1/object/public/avatars/" + longName).status, 400);
+
+    // A folder is not an object.
+    std::string recipe = newId();
+    ASSERT_EQ(server().postJson("/rest/v1/rpc/upsert_custom_recipe", zarid::test::fujifilmParams(s, recipe, "Quota " + recipe.substr(0, 8), "published"),
+                                s.accessToken)
+                  .status,
+              204);
+    std::string folder = zarid::lowerAscii(recipe);
+    ASSERT_EQ(server().request("POST", "/storage/v1/object/recipe-photos/" + folder + "/one.jpg", jpeg(8, 8),
+                               {{"Content-Type", "image/jpeg"}}, s.accessToken).status,
+              200);
+    EXPECT_EQ(server().get("/storage/v1/object/public/recipe-photos/" + folder).status, 404);
+    EXPECT_EQ(server().get("/storage/v1/object/public/recipe-photos/" + folder + "/one.jpg").status, 200);
+
+    // Each account's stored bytes stay within its quota; a replaced object counts once.
+    QByteArray picture = jpeg(8, 8);
+    picture += QByteArray(30 * 1024 - picture.size(), '\0');
+    setLimits({{"storage_quota", 70 * 1024}});
+    std::string first = avatarName(s), second = avatarName(s), third = avatarName(s);
+    EXPECT_EQ(uploadAvatar(s, first, picture), 200);
+    EXPECT_EQ(uploadAvatar(s, second, picture), 200);
+    EXPECT_EQ(uploadAvatar(s, third, picture), 413);
+    EXPECT_EQ(uploadAvatar(s, second, picture, true), 200);
+    Session other = server().signUp("Other Quota");
+    EXPECT_EQ(uploadAvatar(other, avatarName(other), picture), 200);
+    auto removed = server().request("DELETE", "/storage/v1/object/avatars",
+                                    QByteArray::fromStdString(json{{"prefixes", {first}}}.dump()), {}, s.accessToken);
+    ASSERT_EQ(removed.status, 200);
+    EXPECT_EQ(uploadAvatar(s, third, picture), 200);
+    setLimits({{"storage_quota", 512LL * 1024 * 1024}});
+}
