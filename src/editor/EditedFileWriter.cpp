@@ -1,6 +1,11 @@
 #include "editor/EditedFileWriter.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <turbojpeg.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +14,7 @@
 #include <string_view>
 
 #include "core/FileOps.hpp"
+#include "core/ScratchMemory.hpp"
 #include "core/Log.hpp"
 #include "editor/BandExecutor.hpp"
 #include "editor/HealEngine.hpp"
@@ -41,6 +47,59 @@ bool installOutput(const std::vector<std::uint8_t>& bytes, const std::filesystem
         return false;
     }
     return true;
+}
+
+bool installParts(const std::vector<std::span<const std::uint8_t>>& parts, const std::filesystem::path& destination) {
+    const auto ec = fileops::atomicWrite(destination, [&](int fd) {
+        for (const auto& part : parts)
+            if (!fileops::writeAll(fd, std::string_view(reinterpret_cast<const char*>(part.data()), part.size())))
+                return false;
+        return true;
+    });
+    if (ec) {
+        log::error(kCategory, "save: failed to install " + destination.filename().string() + ": " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+// A photo file read whole into a pooled buffer (no fresh pages to fault in
+// and zero for every file of a batch).
+struct FileBytes {
+    scratch::Buffer pooled;
+    std::vector<std::uint8_t> vector; // when the file changed size while read
+    std::size_t length = 0;
+    std::span<const std::uint8_t> span() const {
+        return pooled ? std::span<const std::uint8_t>(pooled.data(), length) : std::span<const std::uint8_t>(vector);
+    }
+};
+
+std::optional<FileBytes> readFileBytes(const std::filesystem::path& file) {
+    FileBytes out;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            // One byte more than the size, to see the end of the file.
+            const std::size_t size = std::size_t(st.st_size);
+            out.pooled = scratch::take(size + 1);
+            while (out.pooled && out.length <= size) {
+                const ssize_t n = ::read(fd, out.pooled.data() + out.length, size + 1 - out.length);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                out.length += std::size_t(n);
+            }
+            const bool whole = out.pooled && out.length == size && ::read(fd, &st, 1) == 0;
+            if (!whole) out.pooled = {};
+        }
+        ::close(fd);
+    }
+    if (out.pooled) return out;
+    auto bytes = PhotoDecoder::readBytes(file);
+    if (!bytes) return std::nullopt;
+    out.vector = std::move(*bytes);
+    out.length = out.vector.size();
+    return out;
 }
 
 // Pixels of a colour-managed image as 8-bit sRGB, and back.
@@ -277,24 +336,35 @@ std::optional<RgbImage> renderFinal(const RenderWriteParams& p) {
 std::optional<StripJpegEncoder::RowSource> renderFinalRows(const RenderWriteParams& p) {
     if (!p.source || p.source->isEmpty()) return std::nullopt;
     std::shared_ptr<const Rgba8Image> image = p.source;
+    // Whether `image` is ours to change: the params' source when they hold
+    // its only reference and allow it, or a picture made here.
+    const auto ours = [&] { return image != p.source ? image.use_count() == 1 : p.mayHealInPlace && image.use_count() == 2; };
     if (!p.healSpots.empty()) {
         if (p.colorSpace) {
             // The heal engine works on sRGB pixels; its result goes back into
             // the source's colour space so that pixels and profile agree.
             auto healed = HealEngine::applyHealSpots(p.healSpots, convertToSrgb(*image, *p.colorSpace));
             if (healed) image = convertFromSrgb(*healed, *p.colorSpace);
-        } else if (p.mayHealInPlace && image.use_count() == 2) { // p.source and `image`
+        } else if (ours()) {
             // Saves a copy of the whole photo.
             HealEngine::blendSpots(p.healSpots, const_cast<Rgba8Image&>(*image).mutableView());
         } else if (auto healed = HealEngine::applyHealSpots(p.healSpots, image)) {
             image = healed;
         }
     }
-    const RenderImage::Ptr sourceNode = RenderImage::fromRgba8(image, p.colorSpace);
+    const bool inPlace = ours();
+    const RenderImage::Ptr sourceNode = RenderImage::fromRgba8(image->view(), inPlace ? nullptr : image, p.colorSpace);
     RenderImage::Ptr node = ImageLevelsEngine::apply(sourceNode, p.levels);
     node = ImageEffectsEngine::apply(node, p.effects);
     std::shared_ptr<const Rgba8Image> rendered = image;
-    if (node != sourceNode) {
+    if (node != sourceNode && inPlace) {
+        // Every pass reads the source before the last one writes a row, and
+        // a row is written only after it was read: the picture can take its
+        // own render, which saves a second picture.
+        if (!RenderContext().renderInto(node, const_cast<Rgba8Image&>(*image).mutableView(), nullptr,
+                                        p.colorSpace.get()))
+            return std::nullopt;
+    } else if (node != sourceNode) {
         auto out = RenderContext().render(node, nullptr, p.colorSpace.get());
         if (!out) return std::nullopt;
         image.reset();
@@ -347,8 +417,8 @@ std::optional<std::vector<std::uint8_t>> encodeJPEG(const RgbImage& image, std::
     return out;
 }
 
-std::optional<std::vector<std::uint8_t>> carryMetadata(const std::vector<std::uint8_t>& output,
-                                                       const std::vector<std::uint8_t>& source, int width, int height,
+std::optional<std::vector<std::uint8_t>> carryMetadata(std::span<const std::uint8_t> output,
+                                                       std::span<const std::uint8_t> source, int width, int height,
                                                        const std::string& name) {
     auto spliced = JpegSegments::spliceMetadataBytes(output, source, width, height, std::uint16_t(1));
     if (!spliced) return std::nullopt;
@@ -361,12 +431,13 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
     const std::string name = source.filename().string();
     const auto start = PhotoDecoder::Clock::now();
     log::debug(kCategory, "load start: " + log::priv(name));
-    auto bytes = PhotoDecoder::readBytes(source);
-    if (!bytes) {
-        log::error(kCategory, "load: failed to create image source for " + name);
-        return false;
-    }
+    std::optional<FileBytes> file;
     if (qualifiesForLosslessCrop(edit)) {
+        auto bytes = PhotoDecoder::readBytes(source);
+        if (!bytes) {
+            log::error(kCategory, "load: failed to create image source for " + name);
+            return false;
+        }
         // The cut needs only the upright size and the orientation, which the
         // header and the Exif segment tell without decoding the pixels.
         if (const auto info = LosslessJPEGCrop::readInfo(*bytes)) {
@@ -379,14 +450,32 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
             log::error(kCategory, "attemptLosslessCrop: jpegInfo parse failed for " + name);
         }
         log::error(kCategory, "renderToOutput: Tier 1 lossless unavailable for " + name + "; fallback Tier 2");
+        file.emplace();
+        file->vector = std::move(*bytes);
+        file->length = file->vector.size();
+    } else {
+        file = readFileBytes(source);
+        if (!file) {
+            log::error(kCategory, "load: failed to create image source for " + name);
+            return false;
+        }
     }
 
-    auto photo = PhotoDecoder::decode(*bytes, name, start);
+    auto photo = PhotoDecoder::decode(file->span(), name, start);
     if (!photo) return false;
     if (!photo->properties.orientationApplied) {
         log::error(kCategory, "save: orientation " + std::to_string(photo->properties.orientation) +
                                   " could not be applied for " + name + "; refusing to write it sideways");
         return false;
+    }
+    // Only the segments before the picture's data are carried: keep those
+    // and let the file's bytes go before the render.
+    std::vector<std::uint8_t> headers;
+    {
+        const auto bytes = file->span();
+        const std::size_t keep = JpegSegments::headersEnd(bytes).value_or(bytes.size());
+        headers.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(keep));
+        file.reset();
     }
     RenderWriteParams params = renderParams(std::move(photo->image), photo->colorSpace, edit);
     params.mayHealInPlace = true;
@@ -403,10 +492,10 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
     }
     const int width = rows->width, height = rows->height;
     const int sub = photo->properties.subsampling;
-    std::optional<std::vector<std::uint8_t>> withMetadata;
     if (BandExecutor::shared().threadCount() > 1 && std::int64_t(width) * height >= kStripEncodeMinimumPixels) {
         // Strips on every core straight from the rendered picture; the
-        // metadata goes into the headers, so the file is joined once.
+        // metadata goes into the headers, and the file is written from the
+        // pieces without joining them.
         std::optional<StripJpegEncoder::Pieces> pieces;
         try {
             pieces = StripJpegEncoder::encodePieces(*rows, kQuality, sub >= 0 ? sub : TJSAMP_422,
@@ -416,32 +505,30 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
         }
         if (pieces) {
             rows.reset();
-            auto headers = carryMetadata(pieces->headers, *bytes, width, height, name);
-            if (!headers) {
+            auto spliced = carryMetadata(pieces->headers, headers, width, height, name);
+            if (!spliced) {
                 log::error(kCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
                 return false;
             }
-            pieces->headers = std::move(*headers);
-            withMetadata = pieces->join();
+            pieces->headers = std::move(*spliced);
+            return installParts(pieces->parts(), destination);
         }
     }
+    std::optional<std::vector<std::uint8_t>> jpeg;
+    try {
+        jpeg = encodeJPEG(gatherRows(*rows), sub >= 0 ? std::optional<int>(sub) : std::nullopt);
+    } catch (const std::bad_alloc&) {
+        jpeg.reset();
+    }
+    rows.reset();
+    if (!jpeg) {
+        log::error(kCategory, "save: writeJPEG failed for " + name);
+        return false;
+    }
+    auto withMetadata = carryMetadata(*jpeg, headers, width, height, name);
     if (!withMetadata) {
-        std::optional<std::vector<std::uint8_t>> jpeg;
-        try {
-            jpeg = encodeJPEG(gatherRows(*rows), sub >= 0 ? std::optional<int>(sub) : std::nullopt);
-        } catch (const std::bad_alloc&) {
-            jpeg.reset();
-        }
-        rows.reset();
-        if (!jpeg) {
-            log::error(kCategory, "save: writeJPEG failed for " + name);
-            return false;
-        }
-        withMetadata = carryMetadata(*jpeg, *bytes, width, height, name);
-        if (!withMetadata) {
-            log::error(kCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
-            return false;
-        }
+        log::error(kCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
+        return false;
     }
     return installOutput(*withMetadata, destination);
 }

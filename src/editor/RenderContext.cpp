@@ -153,6 +153,30 @@ void fusedPass(const RenderImage& source, const LinearImage* buffer, const StepL
         const PixelDomain end = sink.rgba8.data && !sink.profile ? PixelDomain::Encoded : PixelDomain::Linear;
         folded = foldLeadingSteps(source, steps, last, end);
     }
+    if (folded.used && folded.steps == last && !leading && sink.rgba8.data && !sink.profile) {
+        // Every step folded and 8-bit sRGB out: one byte table per channel,
+        // the same bytes the float row and its quantisation give.
+        std::array<std::array<std::uint8_t, 256>, 4> bytes;
+        for (int b = 0; b < 256; ++b) {
+            for (int c = 0; c < 3; ++c) bytes[c][b] = srgb::quantize8(folded.table[c][b]);
+            bytes[3][b] = srgb::quantize8(float(b) * (1.0f / 255.0f));
+        }
+        executor.forBands(h, executor.grainFor(h, 4), [&](int b, int e) {
+            for (int y = b; y < e; ++y) {
+                const std::uint8_t* in = source.rgba8().row(y);
+                std::uint8_t* out = sink.rgba8.row(y);
+                for (int x = 0; x < w; ++x, in += 4, out += 4) {
+                    const std::uint8_t r = bytes[0][in[0]], g = bytes[1][in[1]], bl = bytes[2][in[2]],
+                                       a = bytes[3][in[3]];
+                    out[0] = r;
+                    out[1] = g;
+                    out[2] = bl;
+                    out[3] = a;
+                }
+            }
+        });
+        return;
+    }
     std::vector<std::shared_ptr<const PixelStep>> keep;
     std::vector<const PixelStep*> compiled = compileSteps(steps, first + folded.steps, last, keep);
     // The rest of a whole-image step that finishes per pixel runs first.
@@ -249,7 +273,7 @@ bool RenderContext::renderInto(const RenderImage::Ptr& image, MutableRgba8View o
 std::optional<Rgba8Image> RenderContext::render(const RenderImage::Ptr& image, const std::atomic<bool>* cancel,
                                                 const IccColorTransform* output) const {
     if (!image) return std::nullopt;
-    Rgba8Image out(image->width(), image->height());
+    Rgba8Image out = Rgba8Image::uninitialized(image->width(), image->height());
     if (!renderInto(image, out.mutableView(), cancel, output)) return std::nullopt;
     return out;
 }
