@@ -256,8 +256,9 @@ int decode(std::span<const std::uint8_t> jpeg, MutableRgba8View out, BandExecuto
     const long long minimumRows = std::max<long long>(step, 24);
     if (threads < 2 || !l.baseline || !l.wholeScan || r == 0 || mcuRows < 2 * minimumRows + 2 * context)
         return singlePass(jpeg, out) ? 1 : 0;
-    long long stripRows = (mcuRows + threads - 1) / threads;
-    stripRows = std::max(minimumRows, (stripRows + step - 1) / step * step);
+    // Strips start on rows where a restart interval starts.
+    long long stripRows = std::max(minimumRows, (mcuRows + threads - 1) / threads);
+    stripRows = (stripRows + step - 1) / step * step;
     const int strips = int((mcuRows + stripRows - 1) / stripRows);
     std::vector<std::size_t> starts;
     std::size_t end = 0;
