@@ -174,17 +174,26 @@ std::optional<std::pair<Affine, Size>> geometryMap(const RenderWriteParams& p, i
     return std::pair{m, Size{ow, oh}};
 }
 
-// Output row j of the geometry map `m` over `src`, packed RGB: nearest
-// pixels when the map moves whole pixels, bilinear otherwise.
-void resampleRow(const Rgba8Image& src, const Affine& m, bool nearest, int j, int ow, std::uint8_t* o) {
-    const int W = src.width(), H = src.height();
+// Where the pixels a geometry map reads are: image pixel (x, y) is pixel
+// (x - x0, y - y0) of the picture held, and the image is width x height.
+struct Placement {
+    int x0 = 0, y0 = 0, width = 0, height = 0;
+};
+
+// Output row j of the geometry map `m` over the image placed in `src`,
+// packed RGB: nearest pixels when the map moves whole pixels, bilinear
+// otherwise.
+void resampleRow(const Rgba8Image& src, const Placement& at, const Affine& m, bool nearest, int j, int ow,
+                 std::uint8_t* o) {
+    const int W = at.width, H = at.height;
+    const auto pixel = [&](int x, int y) { return src.pixel(x - at.x0, y - at.y0); };
     for (int i = 0; i < ow; ++i, o += 3) {
         const double sx = m.a * i + m.b * j + m.c;
         const double sy = m.d * i + m.e * j + m.f;
         if (nearest) {
             const int xi = clampedInt(std::round(sx), 0, W - 1);
             const int yi = clampedInt(std::round(sy), 0, H - 1);
-            const std::uint8_t* s = src.pixel(xi, yi);
+            const std::uint8_t* s = pixel(xi, yi);
             o[0] = s[0];
             o[1] = s[1];
             o[2] = s[2];
@@ -194,8 +203,8 @@ void resampleRow(const Rgba8Image& src, const Affine& m, bool nearest, int j, in
         const float fx = float(sx - fx0), fy = float(sy - fy0);
         const int x0 = clampedInt(fx0, 0, W - 1), x1 = clampedInt(fx0 + 1, 0, W - 1);
         const int y0 = clampedInt(fy0, 0, H - 1), y1 = clampedInt(fy0 + 1, 0, H - 1);
-        const std::uint8_t *p00 = src.pixel(x0, y0), *p10 = src.pixel(x1, y0);
-        const std::uint8_t *p01 = src.pixel(x0, y1), *p11 = src.pixel(x1, y1);
+        const std::uint8_t *p00 = pixel(x0, y0), *p10 = pixel(x1, y0);
+        const std::uint8_t *p01 = pixel(x0, y1), *p11 = pixel(x1, y1);
         for (int c = 0; c < 3; ++c) {
             const float top = p00[c] + (p10[c] - p00[c]) * fx;
             const float bottom = p01[c] + (p11[c] - p01[c]) * fx;
@@ -204,20 +213,47 @@ void resampleRow(const Rgba8Image& src, const Affine& m, bool nearest, int j, in
     }
 }
 
+bool movesWholePixels(const Affine& m) {
+    const auto isWhole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    return isWhole(m.a) && isWhole(m.b) && isWhole(m.c) && isWhole(m.d) && isWhole(m.e) && isWhole(m.f);
+}
+
 // The final picture's rows, each resampled from `src` when the encoder asks
 // for it (the source stays alive with the rows).
-StripJpegEncoder::RowSource resampledRows(std::shared_ptr<const Rgba8Image> src, const Affine& m, int ow, int oh) {
-    const auto isWhole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
-    const bool nearest = isWhole(m.a) && isWhole(m.b) && isWhole(m.c) && isWhole(m.d) && isWhole(m.e) && isWhole(m.f);
+StripJpegEncoder::RowSource resampledRows(std::shared_ptr<const Rgba8Image> src, const Placement& at, const Affine& m,
+                                          int ow, int oh) {
+    const bool nearest = movesWholePixels(m);
     StripJpegEncoder::RowSource rows;
     rows.width = ow;
     rows.height = oh;
     rows.format = StripJpegEncoder::PixelFormat::rgb;
-    rows.row = [src = std::move(src), m, nearest, ow](int j, std::uint8_t* scratch) -> const std::uint8_t* {
-        resampleRow(*src, m, nearest, j, ow, scratch);
+    rows.row = [src = std::move(src), at, m, nearest, ow](int j, std::uint8_t* scratch) -> const std::uint8_t* {
+        resampleRow(*src, at, m, nearest, j, ow, scratch);
         return scratch;
     };
     return rows;
+}
+
+// The pixels of a width x height image that the map reads for an output of
+// ow x oh (with a pixel to spare on every side), widened by `reach`.
+RenderContext::PixelRegion readRegion(const Affine& m, int ow, int oh, int width, int height, int reach) {
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+    for (const double i : {0.0, double(ow - 1)})
+        for (const double j : {0.0, double(oh - 1)}) {
+            const double sx = m.a * i + m.b * j + m.c, sy = m.d * i + m.e * j + m.f;
+            minX = std::min(minX, sx);
+            maxX = std::max(maxX, sx);
+            minY = std::min(minY, sy);
+            maxY = std::max(maxY, sy);
+        }
+    const auto at = [](double v, int lo, int hi) { return int(std::clamp(v, double(lo), double(hi))); };
+    // Reads past an edge take the edge's pixels, so the region never leaves
+    // the image and never is empty.
+    const int x0 = at(std::floor(minX) - 1 - reach, 0, width - 1);
+    const int x1 = std::max(at(std::floor(maxX) + 2 + reach, 0, width), x0 + 1);
+    const int y0 = at(std::floor(minY) - 1 - reach, 0, height - 1);
+    const int y1 = std::max(at(std::floor(maxY) + 2 + reach, 0, height), y0 + 1);
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 // Every row of `rows` (packed RGB) in one picture.
@@ -356,24 +392,39 @@ std::optional<StripJpegEncoder::RowSource> renderFinalRows(const RenderWritePara
     const RenderImage::Ptr sourceNode = RenderImage::fromRgba8(image->view(), inPlace ? nullptr : image, p.colorSpace);
     RenderImage::Ptr node = ImageLevelsEngine::apply(sourceNode, p.levels);
     node = ImageEffectsEngine::apply(node, p.effects);
-    std::shared_ptr<const Rgba8Image> rendered = image;
-    if (node != sourceNode && inPlace) {
-        // Every pass reads the source before the last one writes a row, and
-        // a row is written only after it was read: the picture can take its
-        // own render, which saves a second picture.
-        if (!RenderContext().renderInto(node, const_cast<Rgba8Image&>(*image).mutableView(), nullptr,
-                                        p.colorSpace.get()))
-            return std::nullopt;
-    } else if (node != sourceNode) {
-        auto out = RenderContext().render(node, nullptr, p.colorSpace.get());
-        if (!out) return std::nullopt;
-        image.reset();
-        rendered = std::make_shared<const Rgba8Image>(std::move(*out));
-    }
-    const auto geometry = geometryMap(p, rendered->width(), rendered->height());
+    const int W = image->width(), H = image->height();
+    const auto geometry = geometryMap(p, W, H);
     if (!geometry) return std::nullopt;
-    return resampledRows(std::move(rendered), geometry->first, int(geometry->second.width),
-                         int(geometry->second.height));
+    const Affine& m = geometry->first;
+    const int ow = int(geometry->second.width), oh = int(geometry->second.height);
+    std::shared_ptr<const Rgba8Image> rendered = image;
+    Placement placement{0, 0, W, H};
+    if (node != sourceNode) {
+        // Only the pixels the crop reads are rendered, with the margin the
+        // steps reach (a glow, which reaches everywhere, renders them all):
+        // they are the very pixels of the whole render.
+        const int reach = RenderContext::reach(node);
+        const RenderContext::PixelRegion region =
+            reach < 0 ? RenderContext::PixelRegion{0, 0, W, H} : readRegion(m, ow, oh, W, H, reach);
+        if (inPlace) {
+            // Every pass reads the source before the last one writes a row,
+            // and a row is written only after it was read: the picture can
+            // take its own render, which saves a second picture.
+            Rgba8Image& own = const_cast<Rgba8Image&>(*image);
+            const MutableRgba8View target{own.row(region.y) + 4 * std::size_t(region.x), region.width, region.height,
+                                          own.stride()};
+            if (!RenderContext().renderRegion(node, region, target, nullptr, p.colorSpace.get())) return std::nullopt;
+        } else {
+            auto out = std::make_shared<Rgba8Image>(Rgba8Image::uninitialized(region.width, region.height));
+            if (!RenderContext().renderRegion(node, region, out->mutableView(), nullptr, p.colorSpace.get()))
+                return std::nullopt;
+            image.reset();
+            rendered = std::move(out);
+            placement.x0 = region.x;
+            placement.y0 = region.y;
+        }
+    }
+    return resampledRows(std::move(rendered), placement, m, ow, oh);
 }
 
 RenderWriteParams renderParams(std::shared_ptr<const Rgba8Image> source,
