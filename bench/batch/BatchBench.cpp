@@ -1,28 +1,47 @@
-// A batch apply over the originals of a folder of generated 24–26 MP JPEGs:
-// a lossless crop, and a full render (crop, straighten, every light value,
-// three effects). Each run happens in a child process on fresh copies of the
-// photos (copied before the clock starts), on every core or pinned to one.
-// Counters: files per second, the child's peak resident memory after the
-// first ten files and at the end, and the longest lag of the GUI-thread probe.
+// A batch apply over the originals of a folder of generated 24–26 MP JPEGs,
+// side by side with the command-line peers on the same files, in one run:
 //
-// ZARID_BATCH_BENCH_FILES sets the number of photos (100 by default);
-// ZARID_BATCH_BENCH_DIR the folder to work in (the temporary folder by
-// default; a tmpfs such as /dev/shm takes the disk's sync time out).
-#include <benchmark/benchmark.h>
-
+//   light     the whole frame at +1 EV; peers `vips linear` (×2, quality 98)
+//             and `djpeg | cjpeg -quality 98`, eight processes at a time
+//   full      crop, straighten, every light value, sharpness, grain,
+//             vignette; peer `djpeg | cjpeg` (the decode-and-encode floor)
+//   lossless  a crop cut on the block grid (no peer)
+//
+// Each Zarid run is a child process applying fresh copies (copied before the
+// clock) through BatchApplyRunner with the real writer, as the main window
+// starts it; each peer run works on fresh copies too. The cases run in
+// interleaved rounds (every case once per round), so a busy machine weighs
+// on all of them alike. Printed per run: files per second, processor
+// seconds (user and system, every thread and child) per file, how many
+// cores that kept busy, the peak resident memory, and for Zarid the longest
+// lag of the GUI-thread probe; then the medians and the ratios.
+//
+//   bench_batch [--files N] [--rounds R] [--cases light,full,lossless]
+//               [--one-core] [--dir DIR]
+//
+// Defaults: 48 files, 3 rounds, light and full, all cores, in /dev/shm when
+// it exists (a tmpfs takes the disk's sync time out), else the temporary
+// folder. --one-core adds Zarid runs pinned to one core.
 #include <QCoreApplication>
 
 #include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "editor/EditedFileWriter.hpp"
 #include "editor/batch/BatchApplyRunner.hpp"
@@ -31,6 +50,8 @@
 #include "metadata/JpegSegments.hpp"
 #include "platform/HeapTuning.hpp"
 #include "platform/MemoryPressureMonitor.hpp"
+
+extern char** environ;
 
 using namespace zarid;
 namespace fs = std::filesystem;
@@ -43,17 +64,11 @@ struct PhotoSize {
 // 24.0, 25.0 and 26.0 megapixels, 3:2.
 constexpr PhotoSize kSizes[] = {{6000, 4000}, {6124, 4082}, {6240, 4160}};
 
-int fileCount() {
-    const char* given = std::getenv("ZARID_BATCH_BENCH_FILES");
-    const int n = given ? std::atoi(given) : 100;
-    return n > 0 ? n : 100;
-}
+fs::path baseDir;
 
 const fs::path& workDir() {
     static const fs::path dir = [] {
-        const char* given = std::getenv("ZARID_BATCH_BENCH_DIR");
-        const fs::path base = given && *given ? fs::path(given) : fs::temp_directory_path();
-        fs::path d = base / ("zarid-batch-bench-" + std::to_string(::getpid()));
+        fs::path d = baseDir / ("zarid-batch-bench-" + std::to_string(::getpid()));
         fs::create_directories(d);
         return d;
     }();
@@ -99,6 +114,13 @@ PendingEdit cropEdit(const PhotoSize& size) {
     return e;
 }
 
+PendingEdit lightEdit() {
+    PendingEdit e;
+    e.levels.exposure = 1;
+    e.lastModified = Date{1000};
+    return e;
+}
+
 PendingEdit fullEdit(const PhotoSize& size) {
     PendingEdit e = cropEdit(size);
     e.crop.angle = 0.05;
@@ -120,9 +142,11 @@ PendingEdit fullEdit(const PhotoSize& size) {
     return e;
 }
 
-// The folder of `n` fresh copies and its sidecar with one edit each.
-fs::path layFolder(int n, bool full) {
-    const fs::path folder = workDir() / (full ? "full" : "lossless");
+enum class Edit { light, full, lossless };
+
+// The folder of `n` fresh copies and, for Zarid, its sidecar with one edit each.
+fs::path layFolder(int n, Edit edit, bool sidecar) {
+    const fs::path folder = workDir() / "folder";
     fs::remove_all(folder);
     fs::create_directories(folder);
     DirectoryMetadata metadata;
@@ -132,9 +156,10 @@ fs::path layFolder(int n, bool full) {
         char name[32];
         std::snprintf(name, sizeof name, "DSC%04d.jpg", i);
         fs::copy_file(sources()[k], folder / name);
-        metadata.pendingEdits[name] = full ? fullEdit(kSizes[k]) : cropEdit(kSizes[k]);
+        metadata.pendingEdits[name] =
+            edit == Edit::light ? lightEdit() : edit == Edit::full ? fullEdit(kSizes[k]) : cropEdit(kSizes[k]);
     }
-    SidecarFile::write(folder, encodeDirectoryMetadata(metadata));
+    if (sidecar) SidecarFile::write(folder, encodeDirectoryMetadata(metadata));
     return folder;
 }
 
@@ -146,18 +171,10 @@ long highWaterKiB() {
     return 0;
 }
 
-struct ChildResult {
-    double seconds = 0;
-    double files = 0;
-    double failed = 0;
-    double peakAfter10MB = 0;
-    double peakMB = 0;
-    double lagMs = 0;
-};
-
 // In the child (a fresh process: no thread of the parent's comes along): the
 // batch over `folder`, as the main window starts it, in a process whose heap
-// is set up as the application's is.
+// is set up as the application's is. Prints seconds, files, failures, the
+// peak after ten files and at the end (MB) and the longest lag (ms).
 int runChild(const fs::path& folder, bool pinned) {
     platform::heap::tuneForLargeBuffers();
     if (pinned) {
@@ -178,9 +195,9 @@ int runChild(const fs::path& folder, bool pinned) {
     BatchApplyRunner runner(std::move(options));
     RatingStore store;
     store.load(folder);
-    ChildResult result;
+    double peakAfter10 = 0;
     QObject::connect(&runner, &BatchApplyRunner::completedChanged, &app, [&] {
-        if (runner.completed() == 10) result.peakAfter10MB = double(highWaterKiB()) / 1024.0;
+        if (runner.completed() == 10) peakAfter10 = double(highWaterKiB()) / 1024.0;
     });
     QObject::connect(&runner, &BatchApplyRunner::phaseChanged, &app, [&] {
         if (runner.phase() == BatchApplyRunner::Phase::finished) app.quit();
@@ -188,56 +205,237 @@ int runChild(const fs::path& folder, bool pinned) {
     const auto start = std::chrono::steady_clock::now();
     runner.run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
     app.exec();
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.files = double(runner.successFilenames().size());
-    result.failed = double(runner.errors().size());
-    result.peakMB = double(highWaterKiB()) / 1024.0;
-    result.lagMs = double(runner.longestLagMs());
-    std::printf("%f %f %f %f %f %f\n", result.seconds, result.files, result.failed, result.peakAfter10MB,
-                result.peakMB, result.lagMs);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%f %f %f %f %f %f\n", seconds, double(runner.successFilenames().size()), double(runner.errors().size()),
+                peakAfter10, double(highWaterKiB()) / 1024.0, double(runner.longestLagMs()));
     return 0;
 }
 
-void BM_Batch(benchmark::State& state, bool full, bool pinned) {
-    const int n = fileCount();
-    ChildResult total;
-    for (auto _ : state) {
-        const fs::path folder = layFolder(n, full); // copies before the clock
-        const std::string command = fs::read_symlink("/proc/self/exe").string() + " --child " + folder.string() +
-                                    (pinned ? " pinned" : " all");
-        FILE* child = ::popen(command.c_str(), "r");
-        ChildResult result;
-        const bool read = child && std::fscanf(child, "%lf %lf %lf %lf %lf %lf", &result.seconds, &result.files,
-                                               &result.failed, &result.peakAfter10MB, &result.peakMB,
-                                               &result.lagMs) == 6;
-        if (child) ::pclose(child);
-        if (!read || result.failed > 0) {
-            state.SkipWithError("the batch failed");
-            break;
-        }
-        state.SetIterationTime(result.seconds);
-        total = result;
-    }
-    state.counters["files"] = total.files;
-    state.counters["files_per_s"] = total.seconds > 0 ? total.files / total.seconds : 0;
-    state.counters["peak_after_10_MB"] = total.peakAfter10MB;
-    state.counters["peak_MB"] = total.peakMB;
-    state.counters["longest_lag_ms"] = total.lagMs;
+double cpuSeconds(const rusage& u) {
+    return double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) / 1e6 + double(u.ru_stime.tv_sec) +
+           double(u.ru_stime.tv_usec) / 1e6;
 }
 
-BENCHMARK_CAPTURE(BM_Batch, lossless_all_cores, false, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Batch, lossless_one_core, false, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Batch, full_all_cores, true, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Batch, full_one_core, true, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+struct Figures {
+    double seconds = 0, files = 0, cpu = 0, peakMB = 0, peakAfter10MB = 0, lagMs = 0;
+    bool ok = false;
+    double rate() const { return seconds > 0 ? files / seconds : 0; }
+    double cpuPerFile() const { return files > 0 ? cpu / files : 0; }
+    double cores() const { return seconds > 0 ? cpu / seconds : 0; }
+};
+
+// A process from `argv`, its standard output into `out` when given.
+pid_t spawn(const std::vector<std::string>& args, int outFd = -1) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// The peer commands, mapping (input, output) to an argument list.
+std::vector<std::string> peerCommand(const std::string& peer, const std::string& in, const std::string& out) {
+    if (peer == "vips") return {"vips", "linear", in, out + "[Q=98]", "2", "0", "--uchar"};
+    return {"sh", "-c", "djpeg -dct int \"$1\" | cjpeg -quality 98 -dct int > \"$2\"", "sh", in, out};
+}
+
+// In a launcher process of its own (a fresh, small process, so that the
+// peers' peak memory is theirs and not the benchmark's, which a spawned
+// process inherits as its starting high-water mark): `peer` on every file of
+// `folder`, one process per core at a time. Prints seconds, files, processor
+// seconds, the sum of the largest peaks of as many processes as run at once,
+// and 1 when every process succeeded.
+int runPeerLauncher(const std::string& peer, const fs::path& folder, const fs::path& out) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    const long processors = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+    std::vector<double> peaks;
+    double cpu = 0;
+    bool ok = true;
+    std::size_t next = 0;
+    int running = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (next < files.size() || running > 0) {
+        while (running < processors && next < files.size()) {
+            const fs::path& in = files[next++];
+            if (spawn(peerCommand(peer, in.string(), (out / in.filename()).string())) <= 0) {
+                ok = false;
+                continue;
+            }
+            ++running;
+        }
+        int status = 0;
+        rusage usage{};
+        if (running == 0 || ::wait4(-1, &status, 0, &usage) <= 0) break;
+        --running;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+        cpu += cpuSeconds(usage);
+        peaks.push_back(double(usage.ru_maxrss) / 1024.0);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::sort(peaks.rbegin(), peaks.rend());
+    double peak = 0;
+    for (std::size_t i = 0; i < peaks.size() && i < std::size_t(processors); ++i) peak += peaks[i];
+    std::printf("%f %f %f %f %d\n", seconds, double(files.size()), cpu, peak, ok ? 1 : 0);
+    return 0;
+}
+
+// Runs `args` (this program in one of its roles) and reads the numbers it prints.
+std::vector<double> runSelf(const std::vector<std::string>& args, rusage& usage) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return {};
+    std::vector<std::string> argv = {fs::read_symlink("/proc/self/exe").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = spawn(argv, pipeFds[1]);
+    ::close(pipeFds[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (pid <= 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    std::vector<double> values;
+    std::istringstream in(text);
+    for (double v; in >> v;) values.push_back(v);
+    return values;
+}
+
+Figures runZarid(int n, Edit edit, bool pinned) {
+    const fs::path folder = layFolder(n, edit, true); // copies before the clock
+    rusage usage{};
+    const auto v = runSelf({"--child", folder.string(), pinned ? "pinned" : "all"}, usage);
+    Figures f;
+    if (v.size() != 6 || v[2] > 0 || v[1] < n) return f;
+    f.seconds = v[0];
+    f.files = v[1];
+    f.peakAfter10MB = v[3];
+    f.peakMB = v[4];
+    f.lagMs = v[5];
+    f.cpu = cpuSeconds(usage);
+    f.ok = true;
+    return f;
+}
+
+Figures runPeer(int n, const std::string& peer) {
+    const fs::path folder = layFolder(n, Edit::light, false);
+    const fs::path out = workDir() / "peer-out";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    rusage usage{};
+    const auto v = runSelf({"--peer", peer, folder.string(), out.string()}, usage);
+    Figures f;
+    if (v.size() != 5) return f;
+    f.seconds = v[0];
+    f.files = v[1];
+    f.cpu = v[2];
+    f.peakMB = v[3];
+    f.ok = v[4] == 1 && f.files == n;
+    return f;
+}
+
+Figures runVipsLinear(int n) { return runPeer(n, "vips"); }
+Figures runDjpegCjpeg(int n) { return runPeer(n, "djpeg"); }
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Options {
+    int files = 48, rounds = 3;
+    bool light = true, full = true, lossless = false, oneCore = false;
+};
+
+int runBench(const Options& o) {
+    sources();
+    std::map<std::string, std::vector<Figures>> runs;
+    std::vector<std::string> order;
+    const auto record = [&](const std::string& name, const Figures& f, int round) {
+        if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
+        runs[name].push_back(f);
+        std::printf("round %d  %-28s %s %6.2f files/s  %5.2f CPU-s/file  %4.1f cores  peak %6.0f MB", round,
+                    name.c_str(), f.ok ? "  " : "!!", f.rate(), f.cpuPerFile(), f.cores(), f.peakMB);
+        if (name.rfind("zarid", 0) == 0) std::printf("  (after 10: %.0f MB)  lag %.0f ms", f.peakAfter10MB, f.lagMs);
+        std::printf("\n");
+        std::fflush(stdout);
+    };
+    for (int round = 1; round <= o.rounds; ++round) {
+        if (o.light) {
+            record("zarid light", runZarid(o.files, Edit::light, false), round);
+            record("vips linear", runVipsLinear(o.files), round);
+            if (o.oneCore) record("zarid light, one core", runZarid(o.files, Edit::light, true), round);
+        }
+        if (o.light || o.full) record("djpeg | cjpeg", runDjpegCjpeg(o.files), round);
+        if (o.full) {
+            record("zarid full", runZarid(o.files, Edit::full, false), round);
+            if (o.oneCore) record("zarid full, one core", runZarid(o.files, Edit::full, true), round);
+        }
+        if (o.lossless) {
+            record("zarid lossless", runZarid(o.files, Edit::lossless, false), round);
+            if (o.oneCore) record("zarid lossless, one core", runZarid(o.files, Edit::lossless, true), round);
+        }
+    }
+    std::map<std::string, double> rate;
+    std::printf("\nmedians of %d rounds, %d files each (%s):\n", o.rounds, o.files, workDir().c_str());
+    for (const auto& name : order) {
+        std::vector<double> r, c, k, p;
+        for (const Figures& f : runs[name]) {
+            r.push_back(f.rate());
+            c.push_back(f.cpuPerFile());
+            k.push_back(f.cores());
+            p.push_back(f.peakMB);
+        }
+        rate[name] = median(r);
+        std::printf("  %-28s %6.2f files/s  %5.2f CPU-s/file  %4.1f cores  peak %6.0f MB (max %.0f)\n", name.c_str(),
+                    median(r), median(c), median(k), median(p), *std::max_element(p.begin(), p.end()));
+    }
+    const auto ratio = [&](const char* a, const char* b) {
+        if (rate.count(a) && rate.count(b) && rate[b] > 0)
+            std::printf("  %-28s %.2f x %s\n", a, rate[a] / rate[b], b);
+    };
+    ratio("zarid light", "vips linear");
+    ratio("zarid light", "djpeg | cjpeg");
+    ratio("zarid full", "djpeg | cjpeg");
+    bool ok = true;
+    for (const auto& [name, list] : runs)
+        for (const Figures& f : list) ok = ok && f.ok;
+    fs::remove_all(workDir());
+    if (!ok) std::printf("some runs failed (marked !!)\n");
+    return ok ? 0 : 1;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--child") return runChild(argv[2], std::string(argv[3]) == "pinned");
-    benchmark::Initialize(&argc, argv);
-    sources();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fs::remove_all(workDir());
-    return 0;
+    if (argc == 5 && std::string(argv[1]) == "--peer") return runPeerLauncher(argv[2], argv[3], argv[4]);
+    Options o;
+    baseDir = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--files" && hasValue) o.files = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--rounds" && hasValue) o.rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--dir" && hasValue) baseDir = argv[++i];
+        else if (a == "--one-core") o.oneCore = true;
+        else if (a == "--cases" && hasValue) {
+            const std::string cases = argv[++i];
+            o.light = cases.find("light") != std::string::npos;
+            o.full = cases.find("full") != std::string::npos;
+            o.lossless = cases.find("lossless") != std::string::npos;
+        } else {
+            std::fprintf(stderr,
+                         "usage: bench_batch [--files N] [--rounds R] [--cases light,full,lossless] [--one-core] "
+                         "[--dir DIR]\n");
+            return 2;
+        }
+    }
+    return runBench(o);
 }

@@ -1,9 +1,13 @@
 // Render pipeline benchmarks: the editor preview (2250 x 1500) and a full
 // 26-megapixel render (6240 x 4160), both with every light value and every
-// effect set, 8-bit in and out, at several thread counts. The "peak_MB"
+// effect set, 8-bit in and out, at several thread counts; and the preview
+// with the light values alone. "cpu_ms" is the processor time of every
+// thread per render. The "peak_MB"
 // counter is the process's resident high-water mark; run the full-size case
 // alone (--benchmark_filter=Full) to read it for one render.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -69,6 +73,13 @@ EffectsState everyEffect() {
     return e;
 }
 
+double processCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double peakMegabytes() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -77,15 +88,16 @@ double peakMegabytes() {
     return 0;
 }
 
-void renderBench(benchmark::State& state, int width, int height) {
+void renderBench(benchmark::State& state, int width, int height, bool lightOnly = false) {
     const int threads = int(state.range(0));
     BandExecutor executor(threads);
     RenderContext context(executor);
     auto source = photoLike(width, height);
     Rgba8Image out(width, height);
+    // The chains are built for every render, as the preview does.
     auto build = [&] {
-        return ImageEffectsEngine::apply(ImageLevelsEngine::apply(RenderImage::fromRgba8(source), everyLight()),
-                                         everyEffect());
+        auto light = ImageLevelsEngine::apply(RenderImage::fromRgba8(source), everyLight());
+        return lightOnly ? light : ImageEffectsEngine::apply(light, everyEffect());
     };
     // One render outside the timing: it maps the float buffers, whose fresh
     // pages are expensive on virtual machines; later renders reuse them from
@@ -94,15 +106,15 @@ void renderBench(benchmark::State& state, int width, int height) {
     context.renderInto(build(), out.mutableView());
     const double coldMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - coldStart).count();
+    const double cpu0 = processCpuSeconds();
     for (auto _ : state) {
-        // The chains are built for every render, as the preview does.
-        auto image = ImageEffectsEngine::apply(
-            ImageLevelsEngine::apply(RenderImage::fromRgba8(source), everyLight()), everyEffect());
-        bool ok = context.renderInto(image, out.mutableView());
+        bool ok = context.renderInto(build(), out.mutableView());
         benchmark::DoNotOptimize(ok);
         benchmark::ClobberMemory();
     }
     state.counters["threads"] = threads;
+    // Processor time of every thread per render: steadier than the clock on a shared machine.
+    state.counters["cpu_ms"] = (processCpuSeconds() - cpu0) * 1000 / double(state.iterations());
     state.counters["cold_ms"] = coldMs;
     state.counters["peak_MB"] = peakMegabytes();
     state.counters["MPix/s"] =
@@ -110,6 +122,8 @@ void renderBench(benchmark::State& state, int width, int height) {
 }
 
 void BM_Preview2250x1500(benchmark::State& state) { renderBench(state, 2250, 1500); }
+// The light values alone (no effect): one pass of per-pixel steps.
+void BM_PreviewLight2250x1500(benchmark::State& state) { renderBench(state, 2250, 1500, true); }
 void BM_Full6240x4160(benchmark::State& state) { renderBench(state, 6240, 4160); }
 
 } // namespace
@@ -119,6 +133,8 @@ void BM_Full6240x4160(benchmark::State& state) { renderBench(state, 6240, 4160);
 static double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 BENCHMARK(BM_Preview2250x1500)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Repetitions(7)->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PreviewLight2250x1500)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Repetitions(7)->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Full6240x4160)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
     ->Repetitions(3)->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "editor/EditedFileWriter.hpp"
+#include "editor/LosslessJPEGCrop.hpp"
 #include "metadata/JpegSegments.hpp"
 
 extern char** environ;
@@ -67,6 +68,14 @@ void reportPeakMemory(benchmark::State& state) {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+// Processor time of the whole process (every thread, user and system), in seconds.
+double processCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 PendingEdit cropOnly() {
@@ -137,15 +146,27 @@ PendingEdit everything() {
     return e;
 }
 
-void BM_FullWrite(benchmark::State& state) {
-    const fs::path src = sourceFile(), out = workDir() / "full.jpg";
-    const PendingEdit edit = everything();
+// Full writes of `edit`, with the processor time of every thread per write.
+void writeBench(benchmark::State& state, const PendingEdit& edit, const char* outName) {
+    const fs::path src = sourceFile(), out = workDir() / outName;
+    const double cpu0 = processCpuSeconds();
     for (auto _ : state) {
         if (!EditedFileWriter::renderToOutput(src, out, edit)) state.SkipWithError("write failed");
     }
+    state.counters["cpu_ms_per_write"] = (processCpuSeconds() - cpu0) * 1000 / double(state.iterations());
     reportPeakMemory(state);
 }
+
+void BM_FullWrite(benchmark::State& state) { writeBench(state, everything(), "full.jpg"); }
 BENCHMARK(BM_FullWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The batch's light-only edit: the whole frame, +1 EV.
+void BM_LightWrite(benchmark::State& state) {
+    PendingEdit edit;
+    edit.levels.exposure = 1;
+    writeBench(state, edit, "light.jpg");
+}
+BENCHMARK(BM_LightWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 std::vector<std::uint8_t> segment(std::uint8_t marker, const std::string& payload) {
     const std::size_t length = payload.size() + 2;
@@ -247,9 +268,85 @@ void BM_CarryMetadata(benchmark::State& state) {
 BENCHMARK(BM_CarryMetadata)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
+// `--write-samples DIR`: the files a set of edits writes from the generated
+// photo and from camera samples, named by photo and edit, so that the output
+// of two builds can be compared byte for byte (`cmp`).
+int writeSamples(const fs::path& dir) {
+    fs::create_directories(dir);
+    std::vector<fs::path> photos = {sourceFile()};
+    const char* given = std::getenv("ZARID_SAMPLES_DIR");
+    const fs::path samples = given && *given ? fs::path(given) : fs::path(ZARID_SAMPLES_DIR);
+    for (const char* name : {"ricoh-pentax/GRIII_R0002265_nomakernote.JPG", "other/mei_Canon_PowerShot_G11.jpg",
+                             "other/exiv2-bug876_Canon_EOS6D_progressive.jpg", "fujifilm/X-E2S-FS-Velvia.JPG",
+                             "other/mei_Multiple_ICC_segments_CMYK.jpg"})
+        if (fs::exists(samples / name)) photos.push_back(samples / name);
+    PendingEdit light;
+    light.levels.exposure = 1;
+    PendingEdit curve = light;
+    curve.levels.manualCurve = {{0, 0}, {0.25, 0.2}, {0.5, 0.5}, {0.75, 0.8}, {1, 1}};
+    curve.levels.temperature = 20;
+    PendingEdit turned = curve;
+    turned.crop.rotation90 = 1;
+    turned.crop.flipH = true;
+    PendingEdit effects;
+    effects.effects.sharpnessAmount = 40;
+    effects.effects.grainAmount = 30;
+    effects.effects.vignetteAmount = 30;
+    effects.effects.blackMist = 30;
+    effects.effects.halationAmount = 30;
+    effects.effects.fadeAmount = 20;
+    int failed = 0, index = 0;
+    for (const fs::path& photo : photos) {
+        std::ifstream in(photo, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        int w = 0, h = 0;
+        if (const auto info = LosslessJPEGCrop::readInfo(bytes)) {
+            w = int(info->width);
+            h = int(info->height);
+        }
+        // The edits of the benchmarks, scaled to the photo.
+        PendingEdit crop;
+        crop.crop = CropState::forPhoto(w, h);
+        crop.crop.aspect = AspectRatio::makeFree();
+        crop.crop.cropPixels = {{w * 0.016, h * 0.009}, {w * 0.64, h * 0.72}};
+        PendingEdit full = crop;
+        full.crop.angle = 0.05;
+        full.crop.clampCropRect(true);
+        full.levels = everything().levels;
+        full.effects.sharpnessAmount = 40;
+        full.effects.grainAmount = 30;
+        full.effects.vignetteAmount = 30;
+        PendingEdit all = full;
+        all.effects = everything().effects;
+        for (int i = 0; i < 10; ++i) {
+            const double x = w * (0.08 + 0.08 * i), y = h * (0.19 + 0.06 * i);
+            all.heal.spots.push_back(HealSpot{{x, y}, 0.006 * w + i, {x + w * 0.024, y + h * 0.014}, 1, Uuid::random()});
+        }
+        const std::pair<const char*, const PendingEdit*> edits[] = {
+            {"light", &light}, {"curve", &curve}, {"turned", &turned}, {"effects", &effects},
+            {"crop", &crop},   {"full", &full},   {"all", &all}};
+        for (const auto& [label, edit] : edits) {
+            const fs::path out = dir / (std::to_string(index) + "-" + label + ".jpg");
+            fs::copy_file(photo, out, fs::copy_options::overwrite_existing);
+            if (!EditedFileWriter::renderToOutput(out, out, *edit)) {
+                std::fprintf(stderr, "%s %s: write failed\n", photo.filename().c_str(), label);
+                ++failed;
+            }
+        }
+        ++index;
+    }
+    std::printf("%d photos, %d failed writes, in %s\n", index, failed, dir.c_str());
+    return failed ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--write-samples") {
+        const int rc = writeSamples(argv[2]);
+        fs::remove_all(workDir());
+        return rc;
+    }
     benchmark::Initialize(&argc, argv);
     sourceFile();
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,11 @@
 #include "editor/EditedFileWriter.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <turbojpeg.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +14,7 @@
 #include <string_view>
 
 #include "core/FileOps.hpp"
+#include "core/ScratchMemory.hpp"
 #include "core/Log.hpp"
 #include "editor/BandExecutor.hpp"
 #include "editor/HealEngine.hpp"
@@ -41,6 +47,59 @@ bool installOutput(const std::vector<std::uint8_t>& bytes, const std::filesystem
         return false;
     }
     return true;
+}
+
+bool installParts(const std::vector<std::span<const std::uint8_t>>& parts, const std::filesystem::path& destination) {
+    const auto ec = fileops::atomicWrite(destination, [&](int fd) {
+        for (const auto& part : parts)
+            if (!fileops::writeAll(fd, std::string_view(reinterpret_cast<const char*>(part.data()), part.size())))
+                return false;
+        return true;
+    });
+    if (ec) {
+        log::error(kCategory, "save: failed to install " + destination.filename().string() + ": " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+// A photo file read whole into a pooled buffer (no fresh pages to fault in
+// and zero for every file of a batch).
+struct FileBytes {
+    scratch::Buffer pooled;
+    std::vector<std::uint8_t> vector; // when the file changed size while read
+    std::size_t length = 0;
+    std::span<const std::uint8_t> span() const {
+        return pooled ? std::span<const std::uint8_t>(pooled.data(), length) : std::span<const std::uint8_t>(vector);
+    }
+};
+
+std::optional<FileBytes> readFileBytes(const std::filesystem::path& file) {
+    FileBytes out;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            // One byte more than the size, to see the end of the file.
+            const std::size_t size = std::size_t(st.st_size);
+            out.pooled = scratch::take(size + 1);
+            while (out.pooled && out.length <= size) {
+                const ssize_t n = ::read(fd, out.pooled.data() + out.length, size + 1 - out.length);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                out.length += std::size_t(n);
+            }
+            const bool whole = out.pooled && out.length == size && ::read(fd, &st, 1) == 0;
+            if (!whole) out.pooled = {};
+        }
+        ::close(fd);
+    }
+    if (out.pooled) return out;
+    auto bytes = PhotoDecoder::readBytes(file);
+    if (!bytes) return std::nullopt;
+    out.vector = std::move(*bytes);
+    out.length = out.vector.size();
+    return out;
 }
 
 // Pixels of a colour-managed image as 8-bit sRGB, and back.
@@ -115,17 +174,26 @@ std::optional<std::pair<Affine, Size>> geometryMap(const RenderWriteParams& p, i
     return std::pair{m, Size{ow, oh}};
 }
 
-// Output row j of the geometry map `m` over `src`, packed RGB: nearest
-// pixels when the map moves whole pixels, bilinear otherwise.
-void resampleRow(const Rgba8Image& src, const Affine& m, bool nearest, int j, int ow, std::uint8_t* o) {
-    const int W = src.width(), H = src.height();
+// Where the pixels a geometry map reads are: image pixel (x, y) is pixel
+// (x - x0, y - y0) of the picture held, and the image is width x height.
+struct Placement {
+    int x0 = 0, y0 = 0, width = 0, height = 0;
+};
+
+// Output row j of the geometry map `m` over the image placed in `src`,
+// packed RGB: nearest pixels when the map moves whole pixels, bilinear
+// otherwise.
+void resampleRow(const Rgba8Image& src, const Placement& at, const Affine& m, bool nearest, int j, int ow,
+                 std::uint8_t* o) {
+    const int W = at.width, H = at.height;
+    const auto pixel = [&](int x, int y) { return src.pixel(x - at.x0, y - at.y0); };
     for (int i = 0; i < ow; ++i, o += 3) {
         const double sx = m.a * i + m.b * j + m.c;
         const double sy = m.d * i + m.e * j + m.f;
         if (nearest) {
             const int xi = clampedInt(std::round(sx), 0, W - 1);
             const int yi = clampedInt(std::round(sy), 0, H - 1);
-            const std::uint8_t* s = src.pixel(xi, yi);
+            const std::uint8_t* s = pixel(xi, yi);
             o[0] = s[0];
             o[1] = s[1];
             o[2] = s[2];
@@ -135,8 +203,8 @@ void resampleRow(const Rgba8Image& src, const Affine& m, bool nearest, int j, in
         const float fx = float(sx - fx0), fy = float(sy - fy0);
         const int x0 = clampedInt(fx0, 0, W - 1), x1 = clampedInt(fx0 + 1, 0, W - 1);
         const int y0 = clampedInt(fy0, 0, H - 1), y1 = clampedInt(fy0 + 1, 0, H - 1);
-        const std::uint8_t *p00 = src.pixel(x0, y0), *p10 = src.pixel(x1, y0);
-        const std::uint8_t *p01 = src.pixel(x0, y1), *p11 = src.pixel(x1, y1);
+        const std::uint8_t *p00 = pixel(x0, y0), *p10 = pixel(x1, y0);
+        const std::uint8_t *p01 = pixel(x0, y1), *p11 = pixel(x1, y1);
         for (int c = 0; c < 3; ++c) {
             const float top = p00[c] + (p10[c] - p00[c]) * fx;
             const float bottom = p01[c] + (p11[c] - p01[c]) * fx;
@@ -145,20 +213,47 @@ void resampleRow(const Rgba8Image& src, const Affine& m, bool nearest, int j, in
     }
 }
 
+bool movesWholePixels(const Affine& m) {
+    const auto isWhole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    return isWhole(m.a) && isWhole(m.b) && isWhole(m.c) && isWhole(m.d) && isWhole(m.e) && isWhole(m.f);
+}
+
 // The final picture's rows, each resampled from `src` when the encoder asks
 // for it (the source stays alive with the rows).
-StripJpegEncoder::RowSource resampledRows(std::shared_ptr<const Rgba8Image> src, const Affine& m, int ow, int oh) {
-    const auto isWhole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
-    const bool nearest = isWhole(m.a) && isWhole(m.b) && isWhole(m.c) && isWhole(m.d) && isWhole(m.e) && isWhole(m.f);
+StripJpegEncoder::RowSource resampledRows(std::shared_ptr<const Rgba8Image> src, const Placement& at, const Affine& m,
+                                          int ow, int oh) {
+    const bool nearest = movesWholePixels(m);
     StripJpegEncoder::RowSource rows;
     rows.width = ow;
     rows.height = oh;
     rows.format = StripJpegEncoder::PixelFormat::rgb;
-    rows.row = [src = std::move(src), m, nearest, ow](int j, std::uint8_t* scratch) -> const std::uint8_t* {
-        resampleRow(*src, m, nearest, j, ow, scratch);
+    rows.row = [src = std::move(src), at, m, nearest, ow](int j, std::uint8_t* scratch) -> const std::uint8_t* {
+        resampleRow(*src, at, m, nearest, j, ow, scratch);
         return scratch;
     };
     return rows;
+}
+
+// The pixels of a width x height image that the map reads for an output of
+// ow x oh (with a pixel to spare on every side), widened by `reach`.
+RenderContext::PixelRegion readRegion(const Affine& m, int ow, int oh, int width, int height, int reach) {
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+    for (const double i : {0.0, double(ow - 1)})
+        for (const double j : {0.0, double(oh - 1)}) {
+            const double sx = m.a * i + m.b * j + m.c, sy = m.d * i + m.e * j + m.f;
+            minX = std::min(minX, sx);
+            maxX = std::max(maxX, sx);
+            minY = std::min(minY, sy);
+            maxY = std::max(maxY, sy);
+        }
+    const auto at = [](double v, int lo, int hi) { return int(std::clamp(v, double(lo), double(hi))); };
+    // Reads past an edge take the edge's pixels, so the region never leaves
+    // the image and never is empty.
+    const int x0 = at(std::floor(minX) - 1 - reach, 0, width - 1);
+    const int x1 = std::max(at(std::floor(maxX) + 2 + reach, 0, width), x0 + 1);
+    const int y0 = at(std::floor(minY) - 1 - reach, 0, height - 1);
+    const int y1 = std::max(at(std::floor(maxY) + 2 + reach, 0, height), y0 + 1);
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 // Every row of `rows` (packed RGB) in one picture.
@@ -277,33 +372,59 @@ std::optional<RgbImage> renderFinal(const RenderWriteParams& p) {
 std::optional<StripJpegEncoder::RowSource> renderFinalRows(const RenderWriteParams& p) {
     if (!p.source || p.source->isEmpty()) return std::nullopt;
     std::shared_ptr<const Rgba8Image> image = p.source;
+    // Whether `image` is ours to change: the params' source when they hold
+    // its only reference and allow it, or a picture made here.
+    const auto ours = [&] { return image != p.source ? image.use_count() == 1 : p.mayHealInPlace && image.use_count() == 2; };
     if (!p.healSpots.empty()) {
         if (p.colorSpace) {
             // The heal engine works on sRGB pixels; its result goes back into
             // the source's colour space so that pixels and profile agree.
             auto healed = HealEngine::applyHealSpots(p.healSpots, convertToSrgb(*image, *p.colorSpace));
             if (healed) image = convertFromSrgb(*healed, *p.colorSpace);
-        } else if (p.mayHealInPlace && image.use_count() == 2) { // p.source and `image`
+        } else if (ours()) {
             // Saves a copy of the whole photo.
             HealEngine::blendSpots(p.healSpots, const_cast<Rgba8Image&>(*image).mutableView());
         } else if (auto healed = HealEngine::applyHealSpots(p.healSpots, image)) {
             image = healed;
         }
     }
-    const RenderImage::Ptr sourceNode = RenderImage::fromRgba8(image, p.colorSpace);
+    const bool inPlace = ours();
+    const RenderImage::Ptr sourceNode = RenderImage::fromRgba8(image->view(), inPlace ? nullptr : image, p.colorSpace);
     RenderImage::Ptr node = ImageLevelsEngine::apply(sourceNode, p.levels);
     node = ImageEffectsEngine::apply(node, p.effects);
-    std::shared_ptr<const Rgba8Image> rendered = image;
-    if (node != sourceNode) {
-        auto out = RenderContext().render(node, nullptr, p.colorSpace.get());
-        if (!out) return std::nullopt;
-        image.reset();
-        rendered = std::make_shared<const Rgba8Image>(std::move(*out));
-    }
-    const auto geometry = geometryMap(p, rendered->width(), rendered->height());
+    const int W = image->width(), H = image->height();
+    const auto geometry = geometryMap(p, W, H);
     if (!geometry) return std::nullopt;
-    return resampledRows(std::move(rendered), geometry->first, int(geometry->second.width),
-                         int(geometry->second.height));
+    const Affine& m = geometry->first;
+    const int ow = int(geometry->second.width), oh = int(geometry->second.height);
+    std::shared_ptr<const Rgba8Image> rendered = image;
+    Placement placement{0, 0, W, H};
+    if (node != sourceNode) {
+        // Only the pixels the crop reads are rendered, with the margin the
+        // steps reach (a glow, which reaches everywhere, renders them all):
+        // they are the very pixels of the whole render.
+        const int reach = RenderContext::reach(node);
+        const RenderContext::PixelRegion region =
+            reach < 0 ? RenderContext::PixelRegion{0, 0, W, H} : readRegion(m, ow, oh, W, H, reach);
+        if (inPlace) {
+            // Every pass reads the source before the last one writes a row,
+            // and a row is written only after it was read: the picture can
+            // take its own render, which saves a second picture.
+            Rgba8Image& own = const_cast<Rgba8Image&>(*image);
+            const MutableRgba8View target{own.row(region.y) + 4 * std::size_t(region.x), region.width, region.height,
+                                          own.stride()};
+            if (!RenderContext().renderRegion(node, region, target, nullptr, p.colorSpace.get())) return std::nullopt;
+        } else {
+            auto out = std::make_shared<Rgba8Image>(Rgba8Image::uninitialized(region.width, region.height));
+            if (!RenderContext().renderRegion(node, region, out->mutableView(), nullptr, p.colorSpace.get()))
+                return std::nullopt;
+            image.reset();
+            rendered = std::move(out);
+            placement.x0 = region.x;
+            placement.y0 = region.y;
+        }
+    }
+    return resampledRows(std::move(rendered), placement, m, ow, oh);
 }
 
 RenderWriteParams renderParams(std::shared_ptr<const Rgba8Image> source,
@@ -347,8 +468,8 @@ std::optional<std::vector<std::uint8_t>> encodeJPEG(const RgbImage& image, std::
     return out;
 }
 
-std::optional<std::vector<std::uint8_t>> carryMetadata(const std::vector<std::uint8_t>& output,
-                                                       const std::vector<std::uint8_t>& source, int width, int height,
+std::optional<std::vector<std::uint8_t>> carryMetadata(std::span<const std::uint8_t> output,
+                                                       std::span<const std::uint8_t> source, int width, int height,
                                                        const std::string& name) {
     auto spliced = JpegSegments::spliceMetadataBytes(output, source, width, height, std::uint16_t(1));
     if (!spliced) return std::nullopt;
@@ -361,12 +482,13 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
     const std::string name = source.filename().string();
     const auto start = PhotoDecoder::Clock::now();
     log::debug(kCategory, "load start: " + log::priv(name));
-    auto bytes = PhotoDecoder::readBytes(source);
-    if (!bytes) {
-        log::error(kCategory, "load: failed to create image source for " + name);
-        return false;
-    }
+    std::optional<FileBytes> file;
     if (qualifiesForLosslessCrop(edit)) {
+        auto bytes = PhotoDecoder::readBytes(source);
+        if (!bytes) {
+            log::error(kCategory, "load: failed to create image source for " + name);
+            return false;
+        }
         // The cut needs only the upright size and the orientation, which the
         // header and the Exif segment tell without decoding the pixels.
         if (const auto info = LosslessJPEGCrop::readInfo(*bytes)) {
@@ -379,14 +501,32 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
             log::error(kCategory, "attemptLosslessCrop: jpegInfo parse failed for " + name);
         }
         log::error(kCategory, "renderToOutput: Tier 1 lossless unavailable for " + name + "; fallback Tier 2");
+        file.emplace();
+        file->vector = std::move(*bytes);
+        file->length = file->vector.size();
+    } else {
+        file = readFileBytes(source);
+        if (!file) {
+            log::error(kCategory, "load: failed to create image source for " + name);
+            return false;
+        }
     }
 
-    auto photo = PhotoDecoder::decode(*bytes, name, start);
+    auto photo = PhotoDecoder::decode(file->span(), name, start);
     if (!photo) return false;
     if (!photo->properties.orientationApplied) {
         log::error(kCategory, "save: orientation " + std::to_string(photo->properties.orientation) +
                                   " could not be applied for " + name + "; refusing to write it sideways");
         return false;
+    }
+    // Only the segments before the picture's data are carried: keep those
+    // and let the file's bytes go before the render.
+    std::vector<std::uint8_t> headers;
+    {
+        const auto bytes = file->span();
+        const std::size_t keep = JpegSegments::headersEnd(bytes).value_or(bytes.size());
+        headers.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(keep));
+        file.reset();
     }
     RenderWriteParams params = renderParams(std::move(photo->image), photo->colorSpace, edit);
     params.mayHealInPlace = true;
@@ -403,10 +543,10 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
     }
     const int width = rows->width, height = rows->height;
     const int sub = photo->properties.subsampling;
-    std::optional<std::vector<std::uint8_t>> withMetadata;
     if (BandExecutor::shared().threadCount() > 1 && std::int64_t(width) * height >= kStripEncodeMinimumPixels) {
         // Strips on every core straight from the rendered picture; the
-        // metadata goes into the headers, so the file is joined once.
+        // metadata goes into the headers, and the file is written from the
+        // pieces without joining them.
         std::optional<StripJpegEncoder::Pieces> pieces;
         try {
             pieces = StripJpegEncoder::encodePieces(*rows, kQuality, sub >= 0 ? sub : TJSAMP_422,
@@ -416,32 +556,30 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
         }
         if (pieces) {
             rows.reset();
-            auto headers = carryMetadata(pieces->headers, *bytes, width, height, name);
-            if (!headers) {
+            auto spliced = carryMetadata(pieces->headers, headers, width, height, name);
+            if (!spliced) {
                 log::error(kCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
                 return false;
             }
-            pieces->headers = std::move(*headers);
-            withMetadata = pieces->join();
+            pieces->headers = std::move(*spliced);
+            return installParts(pieces->parts(), destination);
         }
     }
+    std::optional<std::vector<std::uint8_t>> jpeg;
+    try {
+        jpeg = encodeJPEG(gatherRows(*rows), sub >= 0 ? std::optional<int>(sub) : std::nullopt);
+    } catch (const std::bad_alloc&) {
+        jpeg.reset();
+    }
+    rows.reset();
+    if (!jpeg) {
+        log::error(kCategory, "save: writeJPEG failed for " + name);
+        return false;
+    }
+    auto withMetadata = carryMetadata(*jpeg, headers, width, height, name);
     if (!withMetadata) {
-        std::optional<std::vector<std::uint8_t>> jpeg;
-        try {
-            jpeg = encodeJPEG(gatherRows(*rows), sub >= 0 ? std::optional<int>(sub) : std::nullopt);
-        } catch (const std::bad_alloc&) {
-            jpeg.reset();
-        }
-        rows.reset();
-        if (!jpeg) {
-            log::error(kCategory, "save: writeJPEG failed for " + name);
-            return false;
-        }
-        withMetadata = carryMetadata(*jpeg, *bytes, width, height, name);
-        if (!withMetadata) {
-            log::error(kCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
-            return false;
-        }
+        log::error(kCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
+        return false;
     }
     return installOutput(*withMetadata, destination);
 }

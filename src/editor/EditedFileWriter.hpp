@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -101,8 +102,8 @@ std::optional<std::vector<std::uint8_t>> encodeJPEG(const RgbImage& image, std::
 // The encoded output with the source's metadata carried over; nothing when
 // the source has metadata segments that could not be carried. An XMP packet
 // that cannot be rewritten is carried as it is and logged under `name`.
-std::optional<std::vector<std::uint8_t>> carryMetadata(const std::vector<std::uint8_t>& output,
-                                                       const std::vector<std::uint8_t>& sourceBytes, int width,
+std::optional<std::vector<std::uint8_t>> carryMetadata(std::span<const std::uint8_t> output,
+                                                       std::span<const std::uint8_t> sourceBytes, int width,
                                                        int height, const std::string& name = {});
 
 } // namespace zarid::EditedFileWriter

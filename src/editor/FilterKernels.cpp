@@ -105,23 +105,24 @@ Vignette::Vignette(int width, int height, float r, float i)
       invHalfDiagonal(width > 0 && height > 0 ? 2.0f / std::hypot(float(width), float(height)) : 0.0f),
       radius(r > 1e-3f ? r : 1e-3f), intensity(i) {}
 
-void Vignette::factors(int y, int width, float* out) const {
+void Vignette::factors(int x0, int y, int width, float* out) const {
     const float dy = (float(y) + 0.5f - centerY) * invHalfDiagonal;
     const __m128 dy2 = _mm_set1_ps(dy * dy);
     const __m128 cx = _mm_set1_ps(centerX), inv = _mm_set1_ps(invHalfDiagonal), half = _mm_set1_ps(0.5f);
     const __m128 rad = _mm_set1_ps(radius), quarter = _mm_set1_ps(0.25f), zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f), three = _mm_set1_ps(3.0f), two = _mm_set1_ps(2.0f);
     const __m128 k = _mm_set1_ps(intensity);
-    int x = 0;
-    for (; x + 4 <= width; x += 4) {
+    int x = x0;
+    const int end = x0 + width;
+    for (; x + 4 <= end; x += 4) {
         __m128 xs = _mm_set_ps(float(x + 3), float(x + 2), float(x + 1), float(x));
         __m128 dx = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(xs, half), cx), inv);
         __m128 u = _mm_div_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2)), rad);
         __m128 t = _mm_min_ps(_mm_max_ps(_mm_sub_ps(u, quarter), zero), one);
         __m128 s = _mm_mul_ps(_mm_mul_ps(t, t), _mm_sub_ps(three, _mm_mul_ps(two, t)));
-        _mm_storeu_ps(out + x, _mm_sub_ps(one, _mm_mul_ps(k, s)));
+        _mm_storeu_ps(out + (x - x0), _mm_sub_ps(one, _mm_mul_ps(k, s)));
     }
-    for (; x < width; ++x) out[x] = factor(x, y);
+    for (; x < end; ++x) out[x - x0] = factor(x, y);
 }
 
 __attribute__((target_clones("avx2", "default"))) void greyNoiseRow(std::int64_t x0, std::int64_t y, int count,

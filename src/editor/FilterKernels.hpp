@@ -249,8 +249,8 @@ struct Vignette {
         t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
         return 1.0f - intensity * t * t * (3.0f - 2.0f * t);
     }
-    // factor(x, y) for x = 0 ... width - 1, four at a time (same arithmetic).
-    void factors(int y, int width, float* out) const;
+    // factor(x, y) for x = x0 ... x0 + width - 1, four at a time (same arithmetic).
+    void factors(int x0, int y, int width, float* out) const;
 };
 
 // --- "CIGaussianBlur" (linear light) ------------------------------------------

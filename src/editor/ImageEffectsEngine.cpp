@@ -32,9 +32,11 @@ RenderImage::Ptr sharpen(const RenderImage::Ptr& in, const EffectsState& fx) {
         return in;
     }
     auto p = sharpeningParams(fx, in->shortSide());
+    // A result pixel reads the blur's kernel around it.
+    const int reach = int(filters::gaussianKernel(p.radius).size()) - 1;
     auto step = makeImageStep([p](LinearImage& image, LinearImage&, BandExecutor& ex) {
         filters::unsharpMask(image, p.radius, p.intensity, ex);
-    });
+    }, reach);
     return RenderImage::withStep(in, step, "CIUnsharpMask", {p.radius, p.intensity});
 }
 
@@ -107,16 +109,18 @@ RenderImage::Ptr halation(const RenderImage::Ptr& in, const EffectsState& fx) {
             // sourceOver, one pixel per vector.
             const filters::Pixel4 k = {i, i, i, 0.0f};
             const filters::Pixel4 t = {p.tint.r[0], p.tint.g[1], p.tint.b[2], p.tint.a[3]};
-            return makePixelStep(PixelDomain::Linear, [glow, k, t](float* px, int width, int y) {
+            const int fullWidth = image.width();
+            return makePixelStep(PixelDomain::Linear, [glow, k, t, fullWidth](float* px, int width, int x0, int y) {
                 thread_local std::vector<float> g;
                 if (glow) {
-                    g.resize(std::size_t(width) * 4);
+                    g.resize(std::size_t(fullWidth) * 4);
                     glow->row(y, g.data());
                 }
                 for (int x = 0; x < width; ++x) {
                     float* f = px + 4 * x;
                     const filters::Pixel4 in = filters::loadPixel(f);
-                    filters::Pixel4 s = glow ? filters::bloomPixel4(in, filters::loadPixel(&g[4 * std::size_t(x)]), k) : in;
+                    filters::Pixel4 s =
+                        glow ? filters::bloomPixel4(in, filters::loadPixel(&g[4 * std::size_t(x0 + x)]), k) : in;
                     s = s * t;
                     filters::storePixel(f, filters::sourceOver4(s, in));
                 }
@@ -125,7 +129,7 @@ RenderImage::Ptr halation(const RenderImage::Ptr& in, const EffectsState& fx) {
         void apply(LinearImage& image, LinearImage& scratch, BandExecutor& ex) const override {
             auto rest = applyDeferred(image, scratch, ex);
             ex.forBands(image.height(), ex.grainFor(image.height(), 8), [&](int b0, int e0) {
-                for (int y = b0; y < e0; ++y) rest->applyRow(image.row(y), image.width(), y);
+                for (int y = b0; y < e0; ++y) rest->applyRow(image.row(y), image.width(), 0, y);
             });
         }
     };
@@ -179,21 +183,21 @@ RenderImage::Ptr grain(const RenderImage::Ptr& in, const EffectsState& fx) {
     // matrices pass through). Interpolating after the affine matrix equals
     // interpolating the noise before it.
     const float lr = filters::kLumaR * k, lg = filters::kLumaG * k, lb = filters::kLumaB * k, bias = (1 - k) / 2;
-    auto step = makePixelStep(PixelDomain::Encoded, [=](float* rgba, int width, int y) {
+    auto step = makePixelStep(PixelDomain::Encoded, [=](float* rgba, int width, int x0, int y) {
         // Work rows of this thread, kept from row to row.
         thread_local std::vector<float> grey, alpha, topG, topA, bottomG, bottomA;
         grey.resize(std::size_t(width));
         alpha.resize(std::size_t(width));
         if (!scaled) {
-            filters::greyNoiseRow(0, y, width, lr, lg, lb, bias, grey.data(), alpha.data());
+            filters::greyNoiseRow(x0, y, width, lr, lg, lb, bias, grey.data(), alpha.data());
         } else {
             // Noise scaled by t about the origin, read with bilinear
             // interpolation between lattice points.
             const double sy = (double(y) + 0.5) / t - 0.5;
             const auto y0 = std::int64_t(std::floor(sy));
             const float fy = float(sy - double(y0));
-            const auto xFirst = std::int64_t(std::floor(0.5 / t - 0.5));
-            const auto xLast = std::int64_t(std::floor((double(width) - 0.5) / t - 0.5)) + 1;
+            const auto xFirst = std::int64_t(std::floor((double(x0) + 0.5) / t - 0.5));
+            const auto xLast = std::int64_t(std::floor((double(x0 + width - 1) + 0.5) / t - 0.5)) + 1;
             const int n = int(xLast - xFirst + 1);
             for (auto* v : {&topG, &topA, &bottomG, &bottomA}) v->resize(std::size_t(n));
             filters::greyNoiseRow(xFirst, y0, n, lr, lg, lb, bias, topG.data(), topA.data());
@@ -204,7 +208,7 @@ RenderImage::Ptr grain(const RenderImage::Ptr& in, const EffectsState& fx) {
                 return u + (l - u) * fy;
             };
             for (int x = 0; x < width; ++x) {
-                const double sx = (double(x) + 0.5) / t - 0.5;
+                const double sx = (double(x0 + x) + 0.5) / t - 0.5;
                 const auto x0 = std::int64_t(std::floor(sx));
                 const float fx = float(sx - double(x0));
                 const std::size_t i = std::size_t(x0 - xFirst);
@@ -235,10 +239,10 @@ RenderImage::Ptr vignette(const RenderImage::Ptr& in, const EffectsState& fx) {
     }
     auto p = vignetteParams(fx);
     filters::Vignette v(in->width(), in->height(), float(p.radius), float(p.intensity));
-    auto step = makePixelStep(PixelDomain::Encoded, [v](float* rgba, int width, int y) {
+    auto step = makePixelStep(PixelDomain::Encoded, [v](float* rgba, int width, int x0, int y) {
         thread_local std::vector<float> factors;
         factors.resize(static_cast<std::size_t>(width));
-        v.factors(y, width, factors.data());
+        v.factors(x0, y, width, factors.data());
         for (int x = 0; x < width; ++x) {
             const float f = factors[std::size_t(x)];
             rgba[4 * x] *= f;

@@ -32,7 +32,7 @@ template <typename PixelFn>
 RenderImage::Ptr pixelStep(const RenderImage::Ptr& input, PixelDomain domain, const char* name,
                            std::vector<double> params, PixelFn fn) {
     if (!FilterCatalog::isAvailable(name)) return input;
-    auto step = makePixelStep(domain, [fn](float* rgba, int width, int) {
+    auto step = makePixelStep(domain, [fn](float* rgba, int width, int, int) {
         for (int x = 0; x < width; ++x) fn(rgba + 4 * x);
     });
     return RenderImage::withStep(input, std::move(step), name, std::move(params));

@@ -14,44 +14,6 @@ namespace zarid {
 
 namespace {
 using PixelMemory::kMapFrom; // smaller buffers come from the heap
-
-// Mapped buffers given back by finished renders, kept for the next ones. At
-// most four, and 1 GiB in all: enough for the two buffers of a full-size
-// render, or of two previews, to be reused.
-struct PooledBlock {
-    void* data;
-    std::size_t bytes; // what it was mapped for
-};
-constexpr std::size_t kPoolBlocks = 12;
-constexpr std::size_t kPoolBytes = std::size_t(1) << 30;
-std::mutex poolMutex;
-std::vector<PooledBlock> pool;
-
-std::size_t usableBytes(const PooledBlock& b) { return PixelMemory::mappedLength(b.bytes); }
-
-// A pooled block that holds `bytes` without wasting more than half of it.
-bool takeFromPool(std::size_t bytes, PooledBlock& out) {
-    std::lock_guard lock(poolMutex);
-    auto best = pool.end();
-    for (auto it = pool.begin(); it != pool.end(); ++it)
-        if (usableBytes(*it) >= bytes && usableBytes(*it) <= 2 * bytes &&
-            (best == pool.end() || usableBytes(*it) < usableBytes(*best)))
-            best = it;
-    if (best == pool.end()) return false;
-    out = *best;
-    pool.erase(best);
-    return true;
-}
-
-bool giveToPool(const PooledBlock& block) {
-    std::lock_guard lock(poolMutex);
-    std::size_t total = usableBytes(block);
-    for (const auto& b : pool) total += usableBytes(b);
-    if (pool.size() >= kPoolBlocks || total > kPoolBytes) return false;
-    pool.push_back(block);
-    return true;
-}
-
 } // namespace
 
 LinearImage::LinearImage(int width, int height) { allocate(width, height, false); }
@@ -62,14 +24,7 @@ LinearImage LinearImage::uninitialized(int width, int height) {
     return image;
 }
 
-void LinearImage::trimPool() {
-    std::vector<PooledBlock> blocks;
-    {
-        std::lock_guard lock(poolMutex);
-        blocks.swap(pool);
-    }
-    for (const auto& b : blocks) PixelMemory::unmap(b.data, b.bytes);
-}
+void LinearImage::trimPool() { PixelMemory::trimPool(); }
 
 LinearImage::~LinearImage() { release(); }
 
@@ -82,16 +37,8 @@ void LinearImage::allocate(int width, int height, bool pooled) {
         return;
     }
     if (bytes >= kMapFrom) {
-        PooledBlock block;
-        if (pooled && takeFromPool(bytes, block)) {
-            mapping_ = block.data;
-            mappingBytes_ = block.bytes;
-            data_ = static_cast<float*>(block.data);
-            return;
-        }
-        // Fresh pages read as zero.
-        mapping_ = PixelMemory::map(bytes);
-        mappingBytes_ = bytes;
+        // Fresh pages read as zero; pooled ones hold what they held.
+        mapping_ = pooled ? PixelMemory::take(bytes) : PixelMemory::map(bytes);
         data_ = static_cast<float*>(mapping_);
     } else {
         data_ = new float[floatCount()]();
@@ -99,13 +46,11 @@ void LinearImage::allocate(int width, int height, bool pooled) {
 }
 
 void LinearImage::release() {
-    if (mapping_) {
-        if (!giveToPool({mapping_, mappingBytes_})) PixelMemory::unmap(mapping_, mappingBytes_);
-    }
+    if (mapping_)
+        PixelMemory::release(mapping_);
     else
         delete[] data_;
     mapping_ = nullptr;
-    mappingBytes_ = 0;
     data_ = nullptr;
     width_ = height_ = 0;
 }
@@ -125,8 +70,7 @@ LinearImage& LinearImage::operator=(const LinearImage& other) {
 
 LinearImage::LinearImage(LinearImage&& other) noexcept
     : width_(std::exchange(other.width_, 0)), height_(std::exchange(other.height_, 0)),
-      data_(std::exchange(other.data_, nullptr)), mapping_(std::exchange(other.mapping_, nullptr)),
-      mappingBytes_(std::exchange(other.mappingBytes_, 0)) {}
+      data_(std::exchange(other.data_, nullptr)), mapping_(std::exchange(other.mapping_, nullptr)) {}
 
 LinearImage& LinearImage::operator=(LinearImage&& other) noexcept {
     if (this != &other) {
@@ -135,7 +79,6 @@ LinearImage& LinearImage::operator=(LinearImage&& other) noexcept {
         height_ = std::exchange(other.height_, 0);
         data_ = std::exchange(other.data_, nullptr);
         mapping_ = std::exchange(other.mapping_, nullptr);
-        mappingBytes_ = std::exchange(other.mappingBytes_, 0);
     }
     return *this;
 }

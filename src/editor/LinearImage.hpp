@@ -18,7 +18,7 @@ public:
     // small process-wide pool of buffers that earlier renders gave back, so a
     // run of renders does not pay the system for fresh pages each time.
     static LinearImage uninitialized(int width, int height);
-    // Frees the pooled buffers.
+    // Frees the pooled buffers (of every big picture, PixelMemory::trimPool).
     static void trimPool();
     ~LinearImage();
     LinearImage(const LinearImage& other);
@@ -53,7 +53,6 @@ private:
     int height_ = 0;
     float* data_ = nullptr;
     void* mapping_ = nullptr; // set when the pixels live in their own mapping
-    std::size_t mappingBytes_ = 0;
 };
 
 } // namespace zarid

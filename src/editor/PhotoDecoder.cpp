@@ -13,6 +13,7 @@
 #include "core/FileOps.hpp"
 #include "core/Log.hpp"
 #include "editor/BandExecutor.hpp"
+#include "editor/JpegStripDecoder.hpp"
 #include "metadata/BinaryReader.hpp"
 #include "metadata/JpegSegments.hpp"
 
@@ -54,7 +55,7 @@ std::optional<std::vector<std::uint8_t>> PhotoDecoder::readBytes(const std::file
     return bytes;
 }
 
-std::optional<int> PhotoDecoder::exifOrientation(const std::vector<std::uint8_t>& jpeg) {
+std::optional<int> PhotoDecoder::exifOrientation(std::span<const std::uint8_t> jpeg) {
     const auto loc = JpegSegments::findExifSegment(jpeg);
     if (!loc) return std::nullopt;
     const std::size_t end = std::min(jpeg.size(), loc->segmentOffset + loc->segmentLength);
@@ -85,7 +86,7 @@ std::optional<int> PhotoDecoder::exifOrientation(const std::vector<std::uint8_t>
     return std::nullopt;
 }
 
-std::vector<std::uint8_t> PhotoDecoder::iccProfile(const std::vector<std::uint8_t>& jpeg) {
+std::vector<std::uint8_t> PhotoDecoder::iccProfile(std::span<const std::uint8_t> jpeg) {
     // Chunks by their sequence number (1 ... count); a gap, a duplicate or a
     // disagreeing count drops the profile.
     std::map<int, std::span<const std::uint8_t>> chunks;
@@ -113,7 +114,7 @@ std::optional<Rgba8Image> PhotoDecoder::bakeOrientation(Rgba8View image, int ori
     const int oh = m.swapsSides ? image.width : image.height;
     std::optional<Rgba8Image> out;
     try {
-        out.emplace(ow, oh);
+        out.emplace(Rgba8Image::uninitialized(ow, oh));
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
@@ -138,6 +139,11 @@ std::optional<Rgba8Image> PhotoDecoder::bakeOrientation(Rgba8View image, int ori
 
 std::optional<DecodedPhoto> PhotoDecoder::decode(const std::vector<std::uint8_t>& bytes, const std::string& name,
                                                  Clock::time_point startedAt) {
+    return decode(std::span<const std::uint8_t>(bytes), name, startedAt);
+}
+
+std::optional<DecodedPhoto> PhotoDecoder::decode(std::span<const std::uint8_t> bytes, const std::string& name,
+                                                 Clock::time_point startedAt) {
     const long long srcMs = millisSince(startedAt);
     const auto decodeStart = Clock::now();
     tjhandle tj = tjInitDecompress();
@@ -156,8 +162,8 @@ std::optional<DecodedPhoto> PhotoDecoder::decode(const std::vector<std::uint8_t>
     std::shared_ptr<Rgba8Image> pixels;
     bool ok = false;
     try {
-        pixels = std::make_shared<Rgba8Image>(w, h);
         if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
+            pixels = std::make_shared<Rgba8Image>(w, h);
             // Four-channel JPEGs (Adobe's inverted CMYK): a plain conversion.
             std::vector<std::uint8_t> cmyk(std::size_t(w) * std::size_t(h) * 4);
             ok = tjDecompress2(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), cmyk.data(), w, w * 4, h,
@@ -170,10 +176,11 @@ std::optional<DecodedPhoto> PhotoDecoder::decode(const std::vector<std::uint8_t>
                 pixels->bytes()[i + 3] = 255;
             }
         } else {
-            ok = tjDecompress2(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), pixels->bytes().data(), w,
-                               w * 4, h, TJPF_RGBA, TJFLAG_ACCURATEDCT) == 0;
-            // A damaged tail still gives the rows that could be decoded.
-            if (!ok && tjGetErrorCode(tj) == TJERR_WARNING) ok = true;
+            // Every pixel is written (a damaged tail still gives the rows
+            // libjpeg could make of it), on several threads when the file
+            // has restart markers.
+            pixels = std::make_shared<Rgba8Image>(Rgba8Image::uninitialized(w, h));
+            ok = JpegStripDecoder::decode(bytes, pixels->mutableView(), BandExecutor::shared()) > 0;
         }
     } catch (const std::bad_alloc&) {
         ok = false;

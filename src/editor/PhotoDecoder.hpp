@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "editor/IccColorTransform.hpp"
@@ -45,15 +47,17 @@ std::optional<DecodedPhoto> load(const std::filesystem::path& file, Clock::time_
 // The same over bytes in memory (`name` serves the log messages).
 std::optional<DecodedPhoto> decode(const std::vector<std::uint8_t>& bytes, const std::string& name,
                                    Clock::time_point startedAt = Clock::now());
+std::optional<DecodedPhoto> decode(std::span<const std::uint8_t> bytes, const std::string& name,
+                                   Clock::time_point startedAt = Clock::now());
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file);
 
 // The EXIF orientation in a JPEG's Exif segment, if any and in 1 ... 8.
-std::optional<int> exifOrientation(const std::vector<std::uint8_t>& jpeg);
+std::optional<int> exifOrientation(std::span<const std::uint8_t> jpeg);
 // The ICC profile assembled from a JPEG's APP2 segments (empty when none or
 // when the segments are inconsistent).
-std::vector<std::uint8_t> iccProfile(const std::vector<std::uint8_t>& jpeg);
+std::vector<std::uint8_t> iccProfile(std::span<const std::uint8_t> jpeg);
 
 // `image` turned upright for `orientation` (2 ... 8), or nothing when the
 // memory cannot be had; orientation 1 or unknown values copy nothing and

@@ -4,25 +4,45 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 namespace zarid::PixelMemory {
 
 namespace {
 constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+constexpr std::size_t kPoolBlocks = 16;
+constexpr std::size_t kPoolBytes = std::size_t(1) << 30;
 
 std::size_t pageSize() {
     static const std::size_t size = std::size_t(sysconf(_SC_PAGESIZE));
     return size;
 }
-} // namespace
 
-std::size_t mappedLength(std::size_t bytes) { return (bytes + pageSize() - 1) / pageSize() * pageSize(); }
+struct Block {
+    void* data;
+    std::size_t length; // of the mapping
+};
 
-void* map(std::size_t bytes) {
+// Every live mapping with its length (a pooled buffer may be longer than its
+// user asked for), and the pooled ones.
+struct State {
+    std::mutex mutex;
+    std::unordered_map<void*, std::size_t> lengths;
+    std::vector<Block> pool;
+    std::size_t pooled = 0;
+};
+
+State& state() {
+    static State* s = new State; // outlives every static image
+    return *s;
+}
+
+void* mapFresh(std::size_t length) {
     // A huge page more than needed, then the ends cut off, so that the
     // mapping starts on a huge page.
-    const std::size_t length = mappedLength(bytes);
     const std::size_t spare = length + kHugePage;
     void* base = mmap(nullptr, spare, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) throw std::bad_alloc();
@@ -32,11 +52,86 @@ void* map(std::size_t bytes) {
     const std::uintptr_t end = start + spare;
     if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
     madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
+    void* data = reinterpret_cast<void*>(aligned);
+    try {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        s.lengths.emplace(data, length);
+    } catch (...) {
+        munmap(data, length);
+        throw std::bad_alloc();
+    }
+    return data;
 }
 
-void unmap(void* data, std::size_t bytes) noexcept {
-    if (data) munmap(data, mappedLength(bytes));
+} // namespace
+
+std::size_t mappedLength(std::size_t bytes) { return (bytes + pageSize() - 1) / pageSize() * pageSize(); }
+
+void* map(std::size_t bytes) { return mapFresh(mappedLength(bytes)); }
+
+void* take(std::size_t bytes) {
+    const std::size_t length = mappedLength(bytes);
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        auto best = s.pool.end();
+        for (auto it = s.pool.begin(); it != s.pool.end(); ++it)
+            if (it->length >= length && it->length <= 2 * length && (best == s.pool.end() || it->length < best->length))
+                best = it;
+        if (best != s.pool.end()) {
+            void* data = best->data;
+            s.pooled -= best->length;
+            s.pool.erase(best);
+            return data;
+        }
+    }
+    return mapFresh(length);
+}
+
+void release(void* data) noexcept {
+    if (!data) return;
+    State& s = state();
+    std::size_t length = 0;
+    {
+        std::lock_guard lock(s.mutex);
+        auto it = s.lengths.find(data);
+        if (it == s.lengths.end()) return;
+        length = it->second;
+        if (s.pool.size() < kPoolBlocks && s.pooled + length <= kPoolBytes) {
+            try {
+                s.pool.push_back({data, length});
+                s.pooled += length;
+                return;
+            } catch (...) {
+            }
+        }
+        s.lengths.erase(it);
+    }
+    munmap(data, length);
+}
+
+std::size_t trimPool() {
+    State& s = state();
+    std::vector<Block> blocks;
+    {
+        std::lock_guard lock(s.mutex);
+        blocks.swap(s.pool);
+        s.pooled = 0;
+        for (const Block& b : blocks) s.lengths.erase(b.data);
+    }
+    std::size_t bytes = 0;
+    for (const Block& b : blocks) {
+        bytes += b.length;
+        munmap(b.data, b.length);
+    }
+    return bytes;
+}
+
+std::size_t pooledBytes() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.pooled;
 }
 
 } // namespace zarid::PixelMemory

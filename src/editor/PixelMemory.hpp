@@ -4,6 +4,11 @@
 // a new picture costs no pass over its memory and its first touch (by the
 // passes that write it, often on every core) takes a fault per 2 MiB
 // instead of per 4 KiB. Small buffers belong on the heap.
+//
+// Buffers given back go to a small process-wide pool (at most 16 buffers,
+// 1 GiB), from which buffers whose contents need not start zeroed are taken
+// again: on this kind of virtual machine fresh pages cost about 1–5 ms per
+// MB, which otherwise dominates a render or a batch of written files.
 #include <cstddef>
 
 namespace zarid::PixelMemory {
@@ -14,10 +19,19 @@ inline constexpr std::size_t kMapFrom = std::size_t(1) << 20;
 // The length of the mapping that holds `bytes`.
 std::size_t mappedLength(std::size_t bytes);
 
-// Zeroed memory of mappedLength(bytes), starting on a huge page; throws
+// Zeroed memory of at least `bytes`, starting on a huge page; throws
 // std::bad_alloc when refused.
 void* map(std::size_t bytes);
-// Gives back a mapping of `map(bytes)`.
-void unmap(void* data, std::size_t bytes) noexcept;
+// Memory of at least `bytes` whose contents are unspecified: a pooled
+// buffer that holds it without wasting more than half of it, else a fresh
+// mapping. Throws std::bad_alloc when refused.
+void* take(std::size_t bytes);
+// Gives back a buffer of `map` or `take`: into the pool while it has room,
+// else to the system.
+void release(void* data) noexcept;
+// Frees the pooled buffers; answers the bytes given back.
+std::size_t trimPool();
+// Bytes held by pooled buffers.
+std::size_t pooledBytes();
 
 } // namespace zarid::PixelMemory

@@ -15,15 +15,21 @@ using StepList = std::vector<const RenderImage*>;
 
 bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
-// Row y of the source as linear floats.
-void sourceRow(const RenderImage& source, int y, float* out) {
-    const int w = source.width();
+// The part of the image a render makes: its rows and buffers are the
+// region's, its steps see image coordinates.
+struct Frame {
+    int x0 = 0, y0 = 0, width = 0, height = 0;
+};
+
+// Row y of the frame (from its first row) of the source as linear floats.
+void sourceRow(const RenderImage& source, const Frame& f, int y, float* out) {
+    const int w = f.width;
     if (source.linear()) {
-        std::memcpy(out, source.linear()->row(y), std::size_t(w) * 4 * sizeof(float));
+        std::memcpy(out, source.linear()->row(f.y0 + y) + 4 * std::size_t(f.x0), std::size_t(w) * 4 * sizeof(float));
     } else if (source.profile()) {
-        source.profile()->toLinear(source.rgba8().row(y), out, w);
+        source.profile()->toLinear(source.rgba8().row(f.y0 + y) + 4 * std::size_t(f.x0), out, w);
     } else {
-        srgb::decodeRow8(source.rgba8().row(y), out, w);
+        srgb::decodeRow8(source.rgba8().row(f.y0 + y) + 4 * std::size_t(f.x0), out, w);
     }
 }
 
@@ -76,11 +82,11 @@ std::vector<const PixelStep*> compileSteps(const StepList& steps, std::size_t fi
     return out;
 }
 
-PixelDomain runPixelSteps(const std::vector<const PixelStep*>& steps, float* row, int width, int y,
+PixelDomain runPixelSteps(const std::vector<const PixelStep*>& steps, float* row, int width, int x0, int y,
                           PixelDomain domain) {
     for (const PixelStep* step : steps) {
         convert(row, width, domain, step->domain());
-        step->applyRow(row, width, y);
+        step->applyRow(row, width, x0, y);
     }
     return domain;
 }
@@ -142,16 +148,40 @@ FoldedSource foldLeadingSteps(const RenderImage& source, const StepList& steps, 
     return f;
 }
 
-// One fused pass: rows from `buffer` (or the source when it is null), the
-// per-pixel steps [first, last), then into `sink`.
-void fusedPass(const RenderImage& source, const LinearImage* buffer, const StepList& steps, std::size_t first,
-               std::size_t last, const RowSink& sink, BandExecutor& executor,
+// One fused pass over the frame: rows from `buffer` (or the source when it
+// is null), the per-pixel steps [first, last), then into `sink`.
+void fusedPass(const RenderImage& source, const Frame& frame, const LinearImage* buffer, const StepList& steps,
+               std::size_t first, std::size_t last, const RowSink& sink, BandExecutor& executor,
                const std::shared_ptr<const PixelStep>& leading = nullptr) {
-    const int w = source.width(), h = source.height();
+    const int w = frame.width, h = frame.height;
     FoldedSource folded;
     if (!buffer && first == 0) {
         const PixelDomain end = sink.rgba8.data && !sink.profile ? PixelDomain::Encoded : PixelDomain::Linear;
         folded = foldLeadingSteps(source, steps, last, end);
+    }
+    if (folded.used && folded.steps == last && !leading && sink.rgba8.data && !sink.profile) {
+        // Every step folded and 8-bit sRGB out: one byte table per channel,
+        // the same bytes the float row and its quantisation give.
+        std::array<std::array<std::uint8_t, 256>, 4> bytes;
+        for (int b = 0; b < 256; ++b) {
+            for (int c = 0; c < 3; ++c) bytes[c][b] = srgb::quantize8(folded.table[c][b]);
+            bytes[3][b] = srgb::quantize8(float(b) * (1.0f / 255.0f));
+        }
+        executor.forBands(h, executor.grainFor(h, 4), [&](int b, int e) {
+            for (int y = b; y < e; ++y) {
+                const std::uint8_t* in = source.rgba8().row(frame.y0 + y) + 4 * std::size_t(frame.x0);
+                std::uint8_t* out = sink.rgba8.row(y);
+                for (int x = 0; x < w; ++x, in += 4, out += 4) {
+                    const std::uint8_t r = bytes[0][in[0]], g = bytes[1][in[1]], bl = bytes[2][in[2]],
+                                       a = bytes[3][in[3]];
+                    out[0] = r;
+                    out[1] = g;
+                    out[2] = bl;
+                    out[3] = a;
+                }
+            }
+        });
+        return;
     }
     std::vector<std::shared_ptr<const PixelStep>> keep;
     std::vector<const PixelStep*> compiled = compileSteps(steps, first + folded.steps, last, keep);
@@ -165,7 +195,7 @@ void fusedPass(const RenderImage& source, const LinearImage* buffer, const StepL
             if (buffer) {
                 std::memcpy(row.data(), buffer->row(y), row.size() * sizeof(float));
             } else if (folded.used) {
-                const std::uint8_t* in = source.rgba8().row(y);
+                const std::uint8_t* in = source.rgba8().row(frame.y0 + y) + 4 * std::size_t(frame.x0);
                 float* out = row.data();
                 for (int x = 0; x < w; ++x, in += 4, out += 4) {
                     out[0] = folded.table[0][in[0]];
@@ -175,16 +205,16 @@ void fusedPass(const RenderImage& source, const LinearImage* buffer, const StepL
                 }
                 d = folded.domain;
             } else {
-                sourceRow(source, y, row.data());
+                sourceRow(source, frame, y, row.data());
             }
-            d = runPixelSteps(compiled, row.data(), w, y, d);
+            d = runPixelSteps(compiled, row.data(), w, frame.x0, frame.y0 + y, d);
             writeRow(row.data(), w, y, d, sink, bytes);
         }
     });
 }
 
-// Runs the whole chain; the last pass goes into `sink`.
-bool run(const RenderImage::Ptr& image, const RowSink& finalSink, const std::atomic<bool>* cancel,
+// Runs the whole chain over the frame; the last pass goes into `sink`.
+bool run(const RenderImage::Ptr& image, const Frame& frame, const RowSink& finalSink, const std::atomic<bool>* cancel,
          BandExecutor& executor) {
     const RenderImage& source = image->source();
     StepList steps = image->steps();
@@ -195,15 +225,15 @@ bool run(const RenderImage::Ptr& image, const RowSink& finalSink, const std::ato
             break;
         }
     if (firstImageStep == steps.size()) {
-        fusedPass(source, nullptr, steps, 0, steps.size(), finalSink, executor);
+        fusedPass(source, frame, nullptr, steps, 0, steps.size(), finalSink, executor);
         return !cancelled(cancel);
     }
 
-    LinearImage buffer = LinearImage::uninitialized(source.width(), source.height());
+    LinearImage buffer = LinearImage::uninitialized(frame.width, frame.height);
     LinearImage scratch;
     RowSink toBuffer;
     toBuffer.linear = &buffer;
-    fusedPass(source, nullptr, steps, 0, firstImageStep, toBuffer, executor);
+    fusedPass(source, frame, nullptr, steps, 0, firstImageStep, toBuffer, executor);
     // A whole-image step may hand back a per-pixel rest, which then runs in
     // the next pass instead of a pass of its own.
     std::shared_ptr<const PixelStep> pending;
@@ -212,7 +242,7 @@ bool run(const RenderImage::Ptr& image, const RowSink& finalSink, const std::ato
         if (cancelled(cancel)) return false;
         if (steps[i]->imageStep()) {
             if (pending) {
-                fusedPass(source, &buffer, steps, i, i, toBuffer, executor, pending);
+                fusedPass(source, frame, &buffer, steps, i, i, toBuffer, executor, pending);
                 pending.reset();
             }
             pending = steps[i]->imageStep()->applyDeferred(buffer, scratch, executor);
@@ -222,17 +252,19 @@ bool run(const RenderImage::Ptr& image, const RowSink& finalSink, const std::ato
         std::size_t j = i;
         while (j < steps.size() && !steps[j]->imageStep()) ++j;
         if (j == steps.size()) {
-            fusedPass(source, &buffer, steps, i, j, finalSink, executor, pending);
+            fusedPass(source, frame, &buffer, steps, i, j, finalSink, executor, pending);
             return !cancelled(cancel);
         }
-        fusedPass(source, &buffer, steps, i, j, toBuffer, executor, pending);
+        fusedPass(source, frame, &buffer, steps, i, j, toBuffer, executor, pending);
         pending.reset();
         i = j;
     }
     if (cancelled(cancel)) return false;
-    fusedPass(source, &buffer, steps, 0, 0, finalSink, executor, pending);
+    fusedPass(source, frame, &buffer, steps, 0, 0, finalSink, executor, pending);
     return !cancelled(cancel);
 }
+
+Frame wholeFrame(const RenderImage& image) { return {0, 0, image.width(), image.height()}; }
 
 } // namespace
 
@@ -243,13 +275,43 @@ bool RenderContext::renderInto(const RenderImage::Ptr& image, MutableRgba8View o
     RowSink sink;
     sink.rgba8 = out;
     sink.profile = output;
-    return run(image, sink, cancel, *executor_);
+    return run(image, wholeFrame(*image), sink, cancel, *executor_);
+}
+
+bool RenderContext::renderRegion(const RenderImage::Ptr& image, const PixelRegion& region, MutableRgba8View out,
+                                 const std::atomic<bool>* cancel, const IccColorTransform* output) const {
+    if (!image || region.x < 0 || region.y < 0 || region.width < 1 || region.height < 1 ||
+        region.x + region.width > image->width() || region.y + region.height > image->height() ||
+        out.width != region.width || out.height != region.height)
+        return false;
+    // A step reaching the whole image (a glow) is made from every pixel; its
+    // per-pixel rest reads rows of that whole-image field, so such a chain
+    // renders only the whole frame.
+    const bool whole = region.x == 0 && region.y == 0 && region.width == image->width() &&
+                       region.height == image->height();
+    if (!whole && reach(image) < 0) return false;
+    if (cancelled(cancel)) return false;
+    RowSink sink;
+    sink.rgba8 = out;
+    sink.profile = output;
+    return run(image, {region.x, region.y, region.width, region.height}, sink, cancel, *executor_);
+}
+
+int RenderContext::reach(const RenderImage::Ptr& image) {
+    int total = 0;
+    for (const RenderImage* step : image->steps()) {
+        if (!step->imageStep()) continue;
+        const int r = step->imageStep()->reach();
+        if (r < 0) return -1;
+        total += r;
+    }
+    return total;
 }
 
 std::optional<Rgba8Image> RenderContext::render(const RenderImage::Ptr& image, const std::atomic<bool>* cancel,
                                                 const IccColorTransform* output) const {
     if (!image) return std::nullopt;
-    Rgba8Image out(image->width(), image->height());
+    Rgba8Image out = Rgba8Image::uninitialized(image->width(), image->height());
     if (!renderInto(image, out.mutableView(), cancel, output)) return std::nullopt;
     return out;
 }
@@ -258,7 +320,7 @@ LinearImage RenderContext::renderLinear(const RenderImage::Ptr& image) const {
     LinearImage out(image->width(), image->height());
     RowSink sink;
     sink.linear = &out;
-    run(image, sink, nullptr, *executor_);
+    run(image, wholeFrame(*image), sink, nullptr, *executor_);
     return out;
 }
 

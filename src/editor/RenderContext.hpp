@@ -30,6 +30,23 @@ public:
     // cancelled or the sizes differ.
     bool renderInto(const RenderImage::Ptr& image, MutableRgba8View out, const std::atomic<bool>* cancel = nullptr,
                     const IccColorTransform* output = nullptr) const;
+    // A rectangle of the image, in its pixels.
+    struct PixelRegion {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    // The render of `region` alone into caller-owned pixels of its size. Its
+    // pixels that lie at least reach(image) pixels inside the region's edges
+    // (or at the image's own edges) are exactly those of the whole render;
+    // the others are what the steps make of the region alone. False when
+    // cancelled, when the region is not inside the image, when the sizes
+    // differ or when a step reaches the whole image (reach() is -1) and the
+    // region is not the whole image.
+    bool renderRegion(const RenderImage::Ptr& image, const PixelRegion& region, MutableRgba8View out,
+                      const std::atomic<bool>* cancel = nullptr, const IccColorTransform* output = nullptr) const;
+    // How many pixels the image's steps reach in all (the margin a region
+    // render needs), or -1 when one of them needs the whole image.
+    static int reach(const RenderImage::Ptr& image);
+
     // Linear-light floats (for tests and further processing).
     LinearImage renderLinear(const RenderImage::Ptr& image) const;
 

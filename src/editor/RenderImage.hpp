@@ -26,8 +26,9 @@ class PixelStep {
 public:
     virtual ~PixelStep() = default;
     virtual PixelDomain domain() const = 0;
-    // `rgba` holds the `width` pixels of image row `y` (the whole row).
-    virtual void applyRow(float* rgba, int width, int y) const = 0;
+    // `rgba` holds `width` pixels of image row `y`, from column `x0` on (the
+    // whole row, or the part of it a region render needs).
+    virtual void applyRow(float* rgba, int width, int x0, int y) const = 0;
     // A step that maps each colour channel through its own curve, whatever
     // the other channels and the position, may be folded into a table of the
     // 8-bit source values.
@@ -43,6 +44,11 @@ public:
 class ImageStep {
 public:
     virtual ~ImageStep() = default;
+    // How many pixels away an input pixel may change a result pixel, when
+    // that is bounded (a blur's kernel); -1 when a result may depend on the
+    // whole image (a glow). A region render needs that margin around the
+    // pixels it wants exact.
+    virtual int reach() const { return -1; }
     virtual void apply(LinearImage& image, LinearImage& scratch, BandExecutor& executor) const = 0;
     // Like apply, but a step whose last stage is per pixel may leave that
     // stage undone and hand it back (linear light, in place on `image`'s
@@ -119,13 +125,13 @@ private:
 
 namespace zarid {
 
-// A per-pixel step from a callable fn(float* rgba, int width, int y).
+// A per-pixel step from a callable fn(float* rgba, int width, int x0, int y).
 template <typename Fn>
 std::shared_ptr<const PixelStep> makePixelStep(PixelDomain domain, Fn fn) {
     struct Step final : PixelStep {
         Step(PixelDomain d, Fn f) : d_(d), f_(std::move(f)) {}
         PixelDomain domain() const override { return d_; }
-        void applyRow(float* rgba, int width, int y) const override { f_(rgba, width, y); }
+        void applyRow(float* rgba, int width, int x0, int y) const override { f_(rgba, width, x0, y); }
         PixelDomain d_;
         Fn f_;
     };
@@ -139,7 +145,7 @@ std::shared_ptr<const PixelStep> makeChannelwiseStep(PixelDomain domain, Fn fn, 
     struct Step final : PixelStep {
         Step(PixelDomain d, Fn f, bool c) : d_(d), f_(std::move(f)), curve_(c) {}
         PixelDomain domain() const override { return d_; }
-        void applyRow(float* rgba, int width, int) const override {
+        void applyRow(float* rgba, int width, int, int) const override {
             for (int x = 0; x < width; ++x, rgba += 4) {
                 rgba[0] = f_(0, rgba[0]);
                 rgba[1] = f_(1, rgba[1]);
@@ -156,17 +162,20 @@ std::shared_ptr<const PixelStep> makeChannelwiseStep(PixelDomain domain, Fn fn, 
     return std::make_shared<Step>(domain, std::move(fn), clampedCurve);
 }
 
-// A whole-image step from a callable fn(LinearImage&, LinearImage& scratch, BandExecutor&).
+// A whole-image step from a callable fn(LinearImage&, LinearImage& scratch,
+// BandExecutor&), whose results reach `reach` pixels (-1: the whole image).
 template <typename Fn>
-std::shared_ptr<const ImageStep> makeImageStep(Fn fn) {
+std::shared_ptr<const ImageStep> makeImageStep(Fn fn, int reach = -1) {
     struct Step final : ImageStep {
-        explicit Step(Fn f) : f_(std::move(f)) {}
+        Step(Fn f, int r) : f_(std::move(f)), reach_(r) {}
         void apply(LinearImage& image, LinearImage& scratch, BandExecutor& executor) const override {
             f_(image, scratch, executor);
         }
+        int reach() const override { return reach_; }
         Fn f_;
+        int reach_;
     };
-    return std::make_shared<Step>(std::move(fn));
+    return std::make_shared<Step>(std::move(fn), reach);
 }
 
 } // namespace zarid

@@ -11,21 +11,27 @@
 namespace zarid {
 
 namespace detail {
-void* allocateZeroedPixels(std::size_t bytes);
+void* allocatePixels(std::size_t bytes, bool zeroed);
 void freePixels(void* data, std::size_t bytes) noexcept;
 } // namespace detail
 
 // Storage of 8-bit pictures: big buffers in mappings of their own
-// (PixelMemory), small ones on the heap, both zeroed when allocated.
+// (PixelMemory), small ones on the heap, zeroed when allocated unless the
+// allocator was made for pixels that are all written before they are read
+// (`zeroed` false: big buffers then come from PixelMemory's pool).
 // Elements added by value initialisation are left as allocated, so a new
 // picture starts zeroed without a fill pass over its memory.
 template <class T>
 struct PixelAllocator {
     using value_type = T;
+    bool zeroed = true;
     PixelAllocator() = default;
+    explicit PixelAllocator(bool zeroedMemory) noexcept : zeroed(zeroedMemory) {}
     template <class U>
-    PixelAllocator(const PixelAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(detail::allocateZeroedPixels(n * sizeof(T))); }
+    PixelAllocator(const PixelAllocator<U>& other) noexcept : zeroed(other.zeroed) {}
+    // A copy of a picture is written whole, so it never needs zeroed memory.
+    PixelAllocator select_on_container_copy_construction() const noexcept { return PixelAllocator(false); }
+    T* allocate(std::size_t n) { return static_cast<T*>(detail::allocatePixels(n * sizeof(T), zeroed)); }
     void deallocate(T* p, std::size_t n) noexcept { detail::freePixels(p, n * sizeof(T)); }
     template <class U>
     void construct(U* p) noexcept {
@@ -68,6 +74,9 @@ public:
     Rgba8Image() = default;
     // Pixels start transparent black.
     Rgba8Image(int width, int height);
+    // Pixels with unspecified values, for a caller that writes every one of
+    // them (a decode, a render): big ones reuse pooled memory.
+    static Rgba8Image uninitialized(int width, int height);
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include "editor/BandExecutor.hpp"
+#include "editor/PixelMemory.hpp"
 #include "metadata/JpegSegments.hpp"
 
 namespace zarid::StripJpegEncoder {
@@ -38,32 +39,45 @@ bool factors(int subsampling, int& h, int& v) {
     }
 }
 
-// libjpeg's destination writing into a growing vector. The vector's
-// capacity is reserved up front (untouched memory costs nothing), so the
-// output is written once, never copied while it grows.
-struct VectorDestination {
+// libjpeg's destination writing into a region of memory reserved for the
+// strip (its raw size: more than a JPEG of it needs in all but pathological
+// cases, and only written pages count); past its end the output moves into
+// a vector that grows.
+struct RegionDestination {
     jpeg_destination_mgr base;
-    std::vector<std::uint8_t>* out;
+    std::uint8_t* region;
+    std::size_t capacity;
+    std::vector<std::uint8_t>* overflow; // used once the region is full
+    bool overflowed = false;
+    std::size_t length = 0;
     static constexpr std::size_t kChunk = 256 * 1024;
 
     static void init(j_compress_ptr cinfo) {
-        auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
-        d->out->resize(kChunk);
-        d->base.next_output_byte = d->out->data();
-        d->base.free_in_buffer = d->out->size();
+        auto* d = reinterpret_cast<RegionDestination*>(cinfo->dest);
+        d->base.next_output_byte = d->region;
+        d->base.free_in_buffer = d->capacity;
     }
     static boolean empty(j_compress_ptr cinfo) {
         // libjpeg calls this only with the whole buffer full.
-        auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
-        const std::size_t used = d->out->size();
-        d->out->resize(used + kChunk);
-        d->base.next_output_byte = d->out->data() + used;
+        auto* d = reinterpret_cast<RegionDestination*>(cinfo->dest);
+        if (!d->overflowed) {
+            d->overflowed = true;
+            d->overflow->assign(d->region, d->region + d->capacity);
+        }
+        const std::size_t used = d->overflow->size();
+        d->overflow->resize(used + kChunk);
+        d->base.next_output_byte = d->overflow->data() + used;
         d->base.free_in_buffer = kChunk;
         return TRUE;
     }
     static void term(j_compress_ptr cinfo) {
-        auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
-        d->out->resize(d->out->size() - d->base.free_in_buffer);
+        auto* d = reinterpret_cast<RegionDestination*>(cinfo->dest);
+        if (d->overflowed) {
+            d->overflow->resize(d->overflow->size() - d->base.free_in_buffer);
+            d->length = d->overflow->size();
+        } else {
+            d->length = d->capacity - d->base.free_in_buffer;
+        }
     }
 };
 
@@ -78,11 +92,10 @@ J_COLOR_SPACE colorSpaceOf(PixelFormat format) {
 
 // Rows [y0, y0 + rows) of `source` as a complete JPEG. Plain C data only
 // between setjmp and longjmp.
-bool encodeStrip(const RowSource& source, int y0, int rows, int quality, int subsampling,
-                 std::vector<std::uint8_t>& out, std::uint8_t* scratch) {
+bool encodeStrip(const RowSource& source, int y0, int rows, int quality, int subsampling, RegionDestination& dest,
+                 std::uint8_t* scratch) {
     jpeg_compress_struct cinfo;
     ErrorManager err;
-    VectorDestination dest;
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = onError;
     err.base.output_message = onMessage;
@@ -91,10 +104,9 @@ bool encodeStrip(const RowSource& source, int y0, int rows, int quality, int sub
         return false;
     }
     jpeg_create_compress(&cinfo);
-    dest.base.init_destination = VectorDestination::init;
-    dest.base.empty_output_buffer = VectorDestination::empty;
-    dest.base.term_destination = VectorDestination::term;
-    dest.out = &out;
+    dest.base.init_destination = RegionDestination::init;
+    dest.base.empty_output_buffer = RegionDestination::empty;
+    dest.base.term_destination = RegionDestination::term;
     cinfo.dest = &dest.base;
     cinfo.image_width = JDIMENSION(source.width);
     cinfo.image_height = JDIMENSION(rows);
@@ -125,10 +137,10 @@ bool encodeStrip(const RowSource& source, int y0, int rows, int quality, int sub
 }
 
 // Offset of the first entropy-coded byte (after the SOS segment), or 0.
-std::size_t scanStart(const std::vector<std::uint8_t>& j) { return JpegSegments::headersEnd(j).value_or(0); }
+std::size_t scanStart(std::span<const std::uint8_t> j) { return JpegSegments::headersEnd(j).value_or(0); }
 
 // Offset of the SOF0 segment, or 0.
-std::size_t frameHeader(const std::vector<std::uint8_t>& j) {
+std::size_t frameHeader(std::span<const std::uint8_t> j) {
     std::size_t i = 2;
     while (i + 9 <= j.size()) {
         if (j[i] != 0xFF) return 0;
@@ -156,23 +168,30 @@ RowSource RowSource::pixels(const std::uint8_t* data, int width, int height, std
 }
 
 std::size_t Pieces::size() const {
-    std::size_t n = headers.size() + 2; // EOI
-    for (std::size_t i = 0; i < strips.size(); ++i) n += strips[i].end - strips[i].begin + (i > 0 ? 2 : 0);
+    std::size_t n = 0;
+    for (const auto& part : parts()) n += part.size();
     return n;
+}
+
+std::vector<std::span<const std::uint8_t>> Pieces::parts() const {
+    // The restart marker after the previous strip's last MCU row: strips
+    // hold a multiple of eight MCU rows, so it is always RST7.
+    static constexpr std::uint8_t kRestart7[2] = {0xFF, 0xD7}, kEoi[2] = {0xFF, 0xD9};
+    std::vector<std::span<const std::uint8_t>> out;
+    out.reserve(2 * strips.size() + 1);
+    out.emplace_back(headers);
+    for (std::size_t i = 0; i < strips.size(); ++i) {
+        if (i > 0) out.emplace_back(kRestart7, 2);
+        out.push_back(strips[i].data);
+    }
+    out.emplace_back(kEoi, 2);
+    return out;
 }
 
 std::vector<std::uint8_t> Pieces::join() const {
     std::vector<std::uint8_t> out;
     out.reserve(size());
-    out.insert(out.end(), headers.begin(), headers.end());
-    for (std::size_t i = 0; i < strips.size(); ++i) {
-        // The restart marker after the previous strip's last MCU row: strips
-        // hold a multiple of eight MCU rows, so it is always RST7.
-        if (i > 0) out.insert(out.end(), {0xFF, 0xD7});
-        const Strip& s = strips[i];
-        out.insert(out.end(), s.bytes.begin() + std::ptrdiff_t(s.begin), s.bytes.begin() + std::ptrdiff_t(s.end));
-    }
-    out.insert(out.end(), {0xFF, 0xD9});
+    for (const auto& part : parts()) out.insert(out.end(), part.begin(), part.end());
     return out;
 }
 
@@ -192,17 +211,30 @@ std::optional<Pieces> encodePieces(const RowSource& source, int quality, int sub
 
     Pieces pieces;
     pieces.strips.resize(std::size_t(count));
+    // One reservation for every strip's output, taken from the pool of big
+    // buffers: no fresh pages to fault in once a batch is under way.
+    const std::size_t region = std::size_t(stripRows) * std::size_t(width) * 3 + 65536;
+    const std::size_t total = region * std::size_t(count);
+    std::uint8_t* memory = total >= PixelMemory::kMapFrom ? static_cast<std::uint8_t*>(PixelMemory::take(total))
+                                                          : new std::uint8_t[total];
+    pieces.memory = std::shared_ptr<std::uint8_t>(memory, [total](std::uint8_t* p) {
+        if (total >= PixelMemory::kMapFrom) PixelMemory::release(p);
+        else delete[] p;
+    });
     std::vector<char> ok(std::size_t(count), 0);
     BandExecutor::shared().forBands(count, 1, [&](int b0, int b1) {
         std::vector<std::uint8_t> scratch(rowBytes);
         for (int s = b0; s < b1; ++s) {
             const int y0 = s * stripRows;
             const int rows = std::min(stripRows, height - y0);
-            std::vector<std::uint8_t>& out = pieces.strips[std::size_t(s)].bytes;
-            // Room for the strip's raw size: more than a JPEG of it needs
-            // in all but pathological cases, and only written pages count.
-            out.reserve(std::size_t(rows) * std::size_t(width) * 3 + 65536);
-            ok[std::size_t(s)] = encodeStrip(source, y0, rows, quality, subsampling, out, scratch.data()) ? 1 : 0;
+            Pieces::Strip& strip = pieces.strips[std::size_t(s)];
+            RegionDestination dest{};
+            dest.region = memory + region * std::size_t(s);
+            dest.capacity = region;
+            dest.overflow = &strip.overflow;
+            ok[std::size_t(s)] = encodeStrip(source, y0, rows, quality, subsampling, dest, scratch.data()) ? 1 : 0;
+            strip.data = dest.overflowed ? std::span<const std::uint8_t>(strip.overflow)
+                                         : std::span<const std::uint8_t>(dest.region, dest.length);
         }
     });
     for (char k : ok)
@@ -210,7 +242,7 @@ std::optional<Pieces> encodePieces(const RowSource& source, int quality, int sub
 
     // The first strip's headers, with the whole height in its frame header;
     // every strip's data between its SOS segment and its EOI.
-    std::vector<std::uint8_t>& first = pieces.strips[0].bytes;
+    const std::span<const std::uint8_t> first = pieces.strips[0].data;
     const std::size_t firstStart = scanStart(first);
     if (firstStart == 0) return std::nullopt;
     pieces.headers.assign(first.begin(), first.begin() + std::ptrdiff_t(firstStart));
@@ -219,11 +251,10 @@ std::optional<Pieces> encodePieces(const RowSource& source, int quality, int sub
     pieces.headers[sof + 5] = std::uint8_t(height >> 8);
     pieces.headers[sof + 6] = std::uint8_t(height & 0xFF);
     for (Pieces::Strip& s : pieces.strips) {
-        const std::size_t start = &s == &pieces.strips[0] ? firstStart : scanStart(s.bytes);
-        if (start == 0 || s.bytes.size() < start + 2 || s.bytes[s.bytes.size() - 2] != 0xFF || s.bytes.back() != 0xD9)
+        const std::size_t start = &s == &pieces.strips[0] ? firstStart : scanStart(s.data);
+        if (start == 0 || s.data.size() < start + 2 || s.data[s.data.size() - 2] != 0xFF || s.data.back() != 0xD9)
             return std::nullopt;
-        s.begin = start;
-        s.end = s.bytes.size() - 2;
+        s.data = s.data.subspan(start, s.data.size() - 2 - start);
     }
     return pieces;
 }

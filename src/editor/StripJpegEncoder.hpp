@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <optional>
 #include <vector>
 
@@ -37,17 +39,27 @@ struct RowSource {
 
 // An encoded picture as pieces: the headers (SOI up to and including SOS)
 // and the entropy-coded data behind them. A caller may add segments to the
-// headers before joining, which saves a copy of the whole file.
+// headers before joining, which saves a copy of the whole file, and may
+// write the parts one after the other instead of joining them.
 struct Pieces {
     std::vector<std::uint8_t> headers;
     struct Strip {
-        std::vector<std::uint8_t> bytes;
-        std::size_t begin = 0, end = 0; // the strip's entropy-coded data within `bytes`
+        std::span<const std::uint8_t> data; // the strip's entropy-coded data
+        std::vector<std::uint8_t> overflow; // holds it when it did not fit its reservation
     };
     std::vector<Strip> strips;
+    std::shared_ptr<std::uint8_t> memory; // the strips' reservation
+
+    Pieces() = default;
+    Pieces(Pieces&&) = default;
+    Pieces& operator=(Pieces&&) = default;
+    Pieces(const Pieces&) = delete; // the strips point into the pieces' own memory
+    Pieces& operator=(const Pieces&) = delete;
 
     std::size_t size() const;
-    // Headers, each strip's data with a restart marker between two strips, EOI.
+    // The file in order: headers, each strip's data with a restart marker
+    // between two strips, EOI.
+    std::vector<std::span<const std::uint8_t>> parts() const;
     std::vector<std::uint8_t> join() const;
 };
 

@@ -16,6 +16,9 @@
 #include <map>
 
 #include "editor/EditedFileWriter.hpp"
+#include "editor/ImageEffectsEngine.hpp"
+#include "editor/ImageLevelsEngine.hpp"
+#include "editor/RenderContext.hpp"
 #include "editor/LosslessJPEGCrop.hpp"
 #include "editor/PhotoDecoder.hpp"
 #include "editor/StripJpegEncoder.hpp"
@@ -491,6 +494,53 @@ TEST(RenderedFile, StripEncodingGivesTheSinglePassPicture) {
     ASSERT_TRUE(a && b);
     EXPECT_TRUE(*a->image == *b->image);
     EXPECT_NE(*viaWriter, plain); // it did go through the strips
+}
+
+TEST(RenderedFile, ACropRendersOnlyWhatItShowsWithTheWholeRendersPixels) {
+    // The light values, sharpening, scaled grain and the vignette under a
+    // straightened crop: the render of only the pixels the crop reads gives
+    // the file's picture of a whole render followed by the crop, whether the
+    // render goes into the photo itself or into a picture of its own.
+    auto photo = std::make_shared<Rgba8Image>(320, 240);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            std::uint8_t* p = photo->pixel(x, y);
+            p[0] = std::uint8_t(x * 255 / 319);
+            p[1] = std::uint8_t(y * 255 / 239);
+            p[2] = std::uint8_t(((x / 7) + (y / 5)) % 2 ? 210 : 30);
+            p[3] = 255;
+        }
+    PendingEdit edit;
+    edit.crop = CropState::forPhoto(320, 240);
+    edit.crop.aspect = AspectRatio::makeFree();
+    edit.crop.cropPixels = {{61, 37}, {150, 110}};
+    edit.crop.angle = 0.07;
+    edit.levels.exposure = 0.3;
+    edit.levels.contrast = 20;
+    edit.levels.vibrance = 15;
+    edit.effects.sharpnessAmount = 60;
+    edit.effects.grainAmount = 30;
+    edit.effects.grainSize = 40;
+    edit.effects.vignetteAmount = 40;
+    const auto shared = W::renderFinal(W::renderParams(photo, nullptr, edit));
+    ASSERT_TRUE(shared);
+    auto own = W::renderParams(std::make_shared<Rgba8Image>(*photo), nullptr, edit);
+    own.mayHealInPlace = true;
+    const auto inPlace = W::renderFinal(own);
+    ASSERT_TRUE(inPlace);
+    // The reference: the whole photo rendered, then only cut and turned.
+    const auto whole = RenderContext().render(
+        ImageEffectsEngine::apply(ImageLevelsEngine::apply(RenderImage::fromRgba8(photo), edit.levels), edit.effects));
+    ASSERT_TRUE(whole);
+    PendingEdit geometryOnly = edit;
+    geometryOnly.levels = LevelsState{};
+    geometryOnly.effects = EffectsState{};
+    const auto reference =
+        W::renderFinal(W::renderParams(std::make_shared<Rgba8Image>(std::move(*whole)), nullptr, geometryOnly));
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(shared->width, 150);
+    EXPECT_TRUE(shared->pixels == reference->pixels);
+    EXPECT_TRUE(inPlace->pixels == reference->pixels);
 }
 
 TEST(RenderedFile, StraightenTurnsClockwiseAboutTheCentreAndHealsApply) {

@@ -70,6 +70,51 @@ TEST(RenderContext, RendersAreDeterministicAndIndependentOfBanding) {
     EXPECT_NE(single, *card);
 }
 
+TEST(RenderContext, ARegionGivesTheWholeRendersPixelsInsideItsReach) {
+    // Light values, sharpening and the scaled grain and the vignette, which
+    // read each pixel's position: a region's pixels at least the reach
+    // inside its edges, or at the image's edges, are those of the whole image.
+    auto card = test::testCard(301, 203);
+    EffectsState fx;
+    fx.sharpnessAmount = 60;
+    fx.sharpnessRadius = 80;
+    fx.grainAmount = 35;
+    fx.grainSize = 40;
+    fx.vignetteAmount = 30;
+    fx.fadeAmount = 20;
+    const auto chain = ImageEffectsEngine::apply(ImageLevelsEngine::apply(source(card), everyLight()), fx);
+    const int reach = RenderContext::reach(chain);
+    ASSERT_GT(reach, 1);
+    BandExecutor executor(4);
+    const RenderContext context(executor);
+    const auto whole = context.render(chain);
+    ASSERT_TRUE(whole);
+    const RenderContext::PixelRegion regions[] = {
+        {37, 21, 150, 90}, {0, 0, 120, 80}, {200, 150, 101, 53}, {0, 40, 301, 60}, {0, 0, 301, 203}};
+    for (const auto& r : regions) {
+        SCOPED_TRACE(std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+                     std::to_string(r.height));
+        Rgba8Image part(r.width, r.height);
+        ASSERT_TRUE(context.renderRegion(chain, r, part.mutableView()));
+        const int left = r.x == 0 ? 0 : reach, top = r.y == 0 ? 0 : reach;
+        const int right = r.x + r.width == 301 ? 0 : reach, bottom = r.y + r.height == 203 ? 0 : reach;
+        int differing = 0;
+        for (int y = top; y < r.height - bottom; ++y)
+            differing += std::memcmp(part.row(y) + 4 * left, whole->row(r.y + y) + 4 * (r.x + left),
+                                     std::size_t(r.width - left - right) * 4) != 0;
+        EXPECT_EQ(differing, 0);
+    }
+    // A glow reaches everywhere; a region outside the image is refused.
+    EXPECT_EQ(RenderContext::reach(fullChain(card)), -1);
+    Rgba8Image corner(120, 80);
+    EXPECT_FALSE(context.renderRegion(fullChain(card), {0, 0, 120, 80}, corner.mutableView()));
+    Rgba8Image all(301, 203);
+    ASSERT_TRUE(context.renderRegion(fullChain(card), {0, 0, 301, 203}, all.mutableView()));
+    EXPECT_EQ(all, *context.render(fullChain(card)));
+    Rgba8Image out(10, 10);
+    EXPECT_FALSE(context.renderRegion(chain, {295, 0, 10, 10}, out.mutableView()));
+}
+
 TEST(RenderContext, CancellationStopsTheRender) {
     std::atomic<bool> cancel{true};
     BandExecutor executor(2);
