@@ -142,13 +142,13 @@ HttpResponse AuthEndpoints::issueSession(const std::string& userId, const std::s
     if (sessionId.empty()) {
         PgResult s = ctx_.db().exec("INSERT INTO auth.sessions (user_id, recovery) VALUES ($1::uuid, $2::boolean) RETURNING id",
                                     {userId, recovery ? "true" : "false"});
-        if (!s.ok) return authError(500, "unexpected_failure", s.error.message);
+        if (!s.ok) return authDatabaseError(s.error);
         sessionId = s.text();
     }
     std::string refresh = jwt::randomToken(32);
     PgResult t = ctx_.db().exec("INSERT INTO auth.refresh_tokens (token_hash, session_id) VALUES ($1, $2::uuid)",
                               {jwt::sha256Hex(refresh), sessionId});
-    if (!t.ok) return authError(500, "unexpected_failure", t.error.message);
+    if (!t.ok) return authDatabaseError(t.error);
     ctx_.db().exec("UPDATE auth.users SET last_sign_in_at = now() WHERE id = $1::uuid", {userId});
     auto user = userJson(userId);
     if (!user) return authError(404, "user_not_found", "User not found");
@@ -304,7 +304,7 @@ HttpResponse AuthEndpoints::signUp(const HttpRequest& request) {
         "'{\"provider\":\"email\",\"providers\":[\"email\"]}'::jsonb, now()) "
         "ON CONFLICT (email) DO NOTHING RETURNING id",
         {email, password, std::to_string(ctx_.settings.bcryptCost), data.dump()});
-    if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+    if (!r.ok) return authDatabaseError(r.error);
     if (r.empty()) return authError(422, "user_already_exists", "User already registered");
     return issueSession(r.text());
 }
@@ -330,7 +330,7 @@ HttpResponse AuthEndpoints::token(const HttpRequest& request) {
             "crypt($2, coalesce(u.encrypted_password, d.dummy)) = coalesce(u.encrypted_password, d.dummy) "
             "FROM (SELECT $3::text AS dummy) AS d LEFT JOIN auth.users AS u ON u.email = $1",
             {email, password, ctx_.dummyPasswordHash});
-        if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+        if (!r.ok) return authDatabaseError(r.error);
         if (r.empty() || r.text(0, 1) != "t" || r.text(0, 2) != "t") {
             passwordFailed(email, request.peerAddress);
             return authError(400, "invalid_credentials", "Invalid login credentials");
@@ -348,7 +348,7 @@ HttpResponse AuthEndpoints::token(const HttpRequest& request) {
             "FROM auth.sessions s WHERE t.token_hash = $1 AND s.id = t.session_id "
             "AND (NOT t.revoked OR t.revoked_at > now() - make_interval(secs => $2::int)) RETURNING s.id, s.user_id",
             {hash, std::to_string(ctx_.settings.refreshReuseSeconds)});
-        if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+        if (!r.ok) return authDatabaseError(r.error);
         if (r.empty()) {
             // A revoked token presented again later ends its whole session.
             ctx_.db().exec("DELETE FROM auth.sessions WHERE id IN (SELECT session_id FROM auth.refresh_tokens "
@@ -369,12 +369,12 @@ HttpResponse AuthEndpoints::token(const HttpRequest& request) {
             "AND $2 <> '' AND code_challenge <> '' AND CASE lower(coalesce(code_challenge_method, 's256')) "
             "WHEN 'plain' THEN code_challenge = $2 ELSE code_challenge = $3 END RETURNING user_id, kind",
             {jwt::sha256Hex(code), verifier, jwt::sha256Base64Url(verifier)});
-        if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+        if (!r.ok) return authDatabaseError(r.error);
         if (!r.empty()) return issueSession(r.text(0, 0), {}, r.text(0, 1) == "recovery");
         PgResult live = ctx_.db().exec(
             "SELECT 1 FROM auth.flow_state WHERE auth_code_hash = $1 AND created_at > now() - interval '10 minutes'",
             {jwt::sha256Hex(code)});
-        if (!live.ok) return authError(500, "unexpected_failure", live.error.message);
+        if (!live.ok) return authDatabaseError(live.error);
         if (live.empty()) return authError(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
         return authError(403, "bad_code_verifier", "code challenge does not match previously saved code verifier");
     }
@@ -460,7 +460,7 @@ HttpResponse AuthEndpoints::authorize(const HttpRequest& request) {
     std::string email = plausibleEmail(hint) ? hint : provider + ".user@zarid.invalid";
     // A new account counts as a sign-up of the client address.
     PgResult known = ctx_.db().exec("SELECT 1 FROM auth.users WHERE email = $1", {email});
-    if (!known.ok) return authError(500, "unexpected_failure", known.error.message);
+    if (!known.ok) return authDatabaseError(known.error);
     if (known.empty())
         if (auto refusal = signUpRefusal(request.peerAddress)) return *refusal;
     json appMeta{{"provider", provider}, {"providers", json::array({provider})}};
@@ -480,7 +480,7 @@ HttpResponse AuthEndpoints::authorize(const HttpRequest& request) {
         "INSERT INTO auth.flow_state (user_id, kind, code_challenge, code_challenge_method, auth_code_hash, redirect_to) "
         "VALUES ($1::uuid, 'oauth', $2, $3, $4, $5)",
         {user.text(0, 0), challenge, method.empty() ? std::string("s256") : method, jwt::sha256Hex(code), redirectTo});
-    if (!flow.ok) return authError(500, "unexpected_failure", flow.error.message);
+    if (!flow.ok) return authDatabaseError(flow.error);
     return redirect(302, appendQuery(redirectTo, "code=" + code));
 }
 
@@ -509,7 +509,7 @@ HttpResponse AuthEndpoints::updateUser(const HttpRequest& request, const Caller&
         PgResult r = ctx_.db().exec("UPDATE auth.users SET raw_user_meta_data = raw_user_meta_data || $2::jsonb, "
                                   "updated_at = now() WHERE id = $1::uuid",
                                   {caller.pg.userId, data->dump()});
-        if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+        if (!r.ok) return authDatabaseError(r.error);
     }
     return getUser(caller);
 }
@@ -530,7 +530,7 @@ std::optional<HttpResponse> AuthEndpoints::changePassword(const HttpRequest& req
         "s.recovery AND s.created_at > now() - interval '1 hour' "
         "FROM auth.users AS u JOIN auth.sessions AS s ON s.user_id = u.id WHERE u.id = $1::uuid AND s.id = $4::uuid",
         {caller.pg.userId, current.value_or(password), ctx_.dummyPasswordHash, caller.sessionId});
-    if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+    if (!r.ok) return authDatabaseError(r.error);
     if (r.empty()) return authError(401, "session_not_found", "Session from session_id claim in JWT does not exist");
     bool hasPassword = r.text(0, 0) == "t";
     bool proven = hasPassword && r.text(0, 1) == "t";
@@ -558,7 +558,7 @@ std::optional<HttpResponse> AuthEndpoints::changePassword(const HttpRequest& req
             "WHERE id = $1::uuid",
             {caller.pg.userId, password, std::to_string(ctx_.settings.bcryptCost)});
     tx.exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid", {caller.pg.userId, caller.sessionId});
-    if (!tx.commit()) return authError(500, "unexpected_failure", tx.error().message);
+    if (!tx.commit()) return authDatabaseError(tx.error());
     return std::nullopt;
 }
 
@@ -575,7 +575,7 @@ HttpResponse AuthEndpoints::logout(const HttpRequest& request, const Caller& cal
                          {caller.pg.userId, caller.sessionId});
     else
         return authError(400, "validation_failed", "Unsupported logout scope");
-    if (!r.ok) return authError(500, "unexpected_failure", r.error.message);
+    if (!r.ok) return authDatabaseError(r.error);
     return HttpResponse::empty(204);
 }
 

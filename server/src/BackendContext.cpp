@@ -108,6 +108,14 @@ HttpResponse authError(int status, const std::string& code, const std::string& m
     return HttpResponse::json(status, dumpJson(body));
 }
 
+HttpResponse authDatabaseError(const PgError& error) {
+    if (statusForSqlState(error.sqlstate, true) != 503) return authError(500, "unexpected_failure", error.message);
+    std::fprintf(stderr, "database busy %s: %s\n", error.sqlstate.c_str(), error.message.c_str());
+    HttpResponse response = authError(503, "unexpected_failure", "The database is busy; try again");
+    response.setHeader("Retry-After", "1");
+    return response;
+}
+
 HttpResponse storageError(int status, const std::string& error, const std::string& message) {
     nlohmann::json body{{"statusCode", std::to_string(status)}, {"error", error}, {"message", clientMessage(status, message)}};
     return HttpResponse::json(status, dumpJson(body));

@@ -107,6 +107,10 @@ std::string clientMessage(int status, const std::string& message);
 HttpResponse restError(const RestError& error);
 // The auth server's error form.
 HttpResponse authError(int status, const std::string& code, const std::string& message);
+// A failed statement of the auth server: a busy database (deadlock,
+// serialisation, time-out, lost connection) is 503 with Retry-After, anything
+// else 500; neither carries the database's text.
+HttpResponse authDatabaseError(const PgError& error);
 // The storage server's error form.
 HttpResponse storageError(int status, const std::string& error, const std::string& message);
 

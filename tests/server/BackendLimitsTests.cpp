@@ -168,6 +168,18 @@ TEST(BackendLimits, DatabaseErrorsTellNothingOfTheDatabase) {
         EXPECT_FALSE(busy.body.contains(internal)) << busy.body.toStdString();
     server().sql("drop trigger test_deadlock on public.profiles");
 
+    // The auth server alike: a sign-in whose session cannot be written for a
+    // deadlock is busy, not broken, and says nothing of the database.
+    ASSERT_EQ(server().sql("create trigger test_deadlock before insert on auth.sessions for each row execute "
+                           "function test_faults.deadlock()").rfind("error", 0), std::string::npos);
+    failNext(1000);
+    auto signIn = server().postJson("/auth/v1/token?grant_type=password", {{"email", s.email}, {"password", "secret-pass"}});
+    server().sql("drop trigger test_deadlock on auth.sessions");
+    EXPECT_EQ(signIn.status, 503) << signIn.body.toStdString();
+    EXPECT_FALSE(signIn.header("Retry-After").isEmpty());
+    for (const char* internal : {"Process", "transaction", "4242", "server log", "deadlock"})
+        EXPECT_FALSE(signIn.body.contains(internal)) << signIn.body.toStdString();
+
     // A refusal keeps its code and message, never the key values of other rows.
     std::string recipe = server().sql("select id from recipes where name = 'Frost'");
     json favourite{{"user_id", s.userId}, {"recipe_id", recipe}};
