@@ -5,6 +5,12 @@ set(ZARID_WARNINGS -Wall -Wextra -Werror)
 # -O2 and above (GCC bug 105329); it says nothing about our code.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND ZARID_WARNINGS -Wno-restrict)
+  # With a precompiled header GCC 12 loses the system-header mark of
+  # libstdc++'s inlined string code and reports its known false bounds on
+  # std::string (GCC bugs 105651, 105329) under these names as well.
+  if(ZARID_PCH)
+    list(APPEND ZARID_WARNINGS -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
+  endif()
 endif()
 
 # Adds every direct subfolder of DIR that holds a CMakeLists.txt, in a fixed
@@ -49,6 +55,8 @@ function(zarid_library NAME)
   target_link_libraries(${NAME} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   if(ZARID_FUZZ)
     target_compile_options(${NAME} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+    # The fuzz tree builds only what its fuzzers link.
+    set_target_properties(${NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
 endfunction()
 
