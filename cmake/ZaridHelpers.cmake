@@ -5,12 +5,6 @@ set(ZARID_WARNINGS -Wall -Wextra -Werror)
 # -O2 and above (GCC bug 105329); it says nothing about our code.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND ZARID_WARNINGS -Wno-restrict)
-  # With a precompiled header GCC 12 loses the system-header mark of
-  # libstdc++'s inlined string code and reports its known false bounds on
-  # std::string (GCC bugs 105651, 105329) under these names as well.
-  if(ZARID_PCH)
-    list(APPEND ZARID_WARNINGS -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
-  endif()
 endif()
 
 # Adds every direct subfolder of DIR that holds a CMakeLists.txt, in a fixed
@@ -66,7 +60,10 @@ endfunction()
 function(zarid_test NAME)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${NAME} ${ARG_SOURCES})
-  target_compile_options(${NAME} PRIVATE ${ZARID_WARNINGS})
+  # A test program's own code is checks and fixtures; -O1 compiles it in
+  # little more than half the time of -O3 while the libraries under test keep
+  # the build type's optimisation (see docs/build.md, "Build time").
+  target_compile_options(${NAME} PRIVATE ${ZARID_WARNINGS} $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
   target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} zarid_test_support GTest::gtest GTest::gmock)
   # The environment is given through `cmake -E env`: CMake 3.25's test
