@@ -49,6 +49,8 @@ function(zarid_library NAME)
   target_link_libraries(${NAME} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   if(ZARID_FUZZ)
     target_compile_options(${NAME} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+    # The fuzz tree builds only what its fuzzers link.
+    set_target_properties(${NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
 endfunction()
 
@@ -58,7 +60,10 @@ endfunction()
 function(zarid_test NAME)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${NAME} ${ARG_SOURCES})
-  target_compile_options(${NAME} PRIVATE ${ZARID_WARNINGS})
+  # A test program's own code is checks and fixtures; -O1 compiles it in
+  # little more than half the time of -O3 while the libraries under test keep
+  # the build type's optimisation (see docs/build.md, "Build time").
+  target_compile_options(${NAME} PRIVATE ${ZARID_WARNINGS} $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
   target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} zarid_test_support GTest::gtest GTest::gmock)
   # The environment is given through `cmake -E env`: CMake 3.25's test
