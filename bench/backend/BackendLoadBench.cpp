@@ -9,13 +9,12 @@
 // server tests (a throw-away cluster). Takes about two minutes.
 //
 //   build/release/bench/backend/bench_backend_load [seconds per scenario, default 20]
+#include "server/BackendTestData.hpp"
 #include "server/LoopbackClient.hpp"
 #include "support/BackendTestServer.hpp"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
-#include <QImageWriter>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -38,6 +37,7 @@ namespace {
 
 using nlohmann::json;
 using zarid::test::BackendTestServer;
+using zarid::test::jpegOf;
 using zarid::test::LoopbackClient;
 using zarid::test::Session;
 using Clock = std::chrono::steady_clock;
@@ -72,17 +72,6 @@ long long memoryKiB(const char* field) {
     while (std::getline(status, line))
         if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::strlen(field));
     return 0;
-}
-
-QByteArray jpegOf(const QImage& image, bool progressive) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "JPEG");
-    writer.setQuality(85);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return bytes;
 }
 
 struct Fixture {

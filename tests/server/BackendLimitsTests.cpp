@@ -12,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageWriter>
 #include <QThread>
 #include <QUrl>
 
@@ -28,6 +26,7 @@ using nlohmann::json;
 using zarid::test::BackendTestServer;
 using zarid::test::encode;
 using zarid::test::jpeg;
+using zarid::test::jpegOf;
 using zarid::test::LoopbackClient;
 using zarid::test::newId;
 using zarid::test::Session;
@@ -75,24 +74,13 @@ void resetPeakMemory() {
     clear << "5";
 }
 
-QByteArray encoded(const QImage& image, bool progressive) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "JPEG");
-    writer.setQuality(85);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return bytes;
-}
-
 // A progressive JPEG whose last scan is repeated: every copy is one more
 // pass over the whole picture for a decoder.
 QByteArray scanBomb(int repeats) {
     QImage image(512, 512, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, (x ^ y) & 255));
-    QByteArray bytes = encoded(image, true);
+    QByteArray bytes = jpegOf(image, true);
     int lastScan = bytes.lastIndexOf("\xFF\xDA");
     int end = bytes.lastIndexOf("\xFF\xD9");
     QByteArray scan = bytes.mid(lastScan, end - lastScan);
@@ -249,7 +237,7 @@ TEST(BackendLimits, ScanBombsAreRefusedAndRendersHaveADeadline) {
     QImage photo(3000, 2000, QImage::Format_RGB32);
     photo.fill(qRgb(90, 140, 200));
     std::string large = avatarName(s);
-    ASSERT_EQ(uploadAvatar(s, large, encoded(photo, true)), 200);
+    ASSERT_EQ(uploadAvatar(s, large, jpegOf(photo, true)), 200);
     auto late = server().get("/storage/v1/render/image/public/avatars/" + large + "?width=300");
     setLimits({{"render_deadline_ms", 5000}});
     EXPECT_EQ(late.status, 503) << late.body.toStdString();
@@ -284,7 +272,7 @@ TEST(BackendLimits, LargeRendersDecodeOnlyWhatTheyShow) {
     // 2496 x 20000, brighter downwards: 50 MP, just under the pixel cap.
     QImage tall(2496, 20000, QImage::Format_Grayscale8);
     for (int y = 0; y < tall.height(); ++y) std::memset(tall.scanLine(y), y * 255 / (tall.height() - 1), static_cast<std::size_t>(tall.width()));
-    QByteArray bytes = encoded(tall, false);
+    QByteArray bytes = jpegOf(tall, false);
     tall = QImage();
     std::string name = avatarName(s);
     ASSERT_EQ(uploadAvatar(s, name, bytes), 200);
