@@ -168,10 +168,6 @@ QFuture<bool> AuthService::deleteAccount() {
     return promise->future();
 }
 
-void AuthService::requestAccountDeletion() {
-    deleteAccount().then(this, [this](bool deleted) { emit accountDeletionFinished(deleted); });
-}
-
 void AuthService::webSignIn(const QString& provider) {
     setErrorMessage({});
     setSubmitting(true);

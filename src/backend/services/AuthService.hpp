@@ -60,7 +60,6 @@ public:
     Q_INVOKABLE void signOut();
     // Resolves true when the backend deleted the account.
     QFuture<bool> deleteAccount();
-    Q_INVOKABLE void requestAccountDeletion(); // QML: ends with accountDeletionFinished
     Q_INVOKABLE void signInWithApple();
     Q_INVOKABLE void signInWithGoogle();
     // Ends the wait for the browser as a user's cancel: no message; a late
@@ -80,7 +79,6 @@ signals:
     void errorMessageChanged();
     void successMessageChanged();
     void currentUserChanged();
-    void accountDeletionFinished(bool deleted);
 
 private:
     void apply(AuthChangeEvent event, const std::optional<AuthSession>& session);
