@@ -13,6 +13,7 @@
 #include <jerror.h>
 
 #include "editor/BandExecutor.hpp"
+#include "editor/LibJpegErrors.hpp"
 
 namespace zarid::JpegStripDecoder {
 
@@ -126,24 +127,15 @@ struct PieceSource {
     static void term(j_decompress_ptr) {}
 };
 
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-void onError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
-void onMessage(j_common_ptr) {}
-
 // One decode of `pieces` (a whole JPEG stream) whose output row 0 is picture
 // row `firstRow`; picture rows [keepBegin, keepEnd) go into `out`, the others
 // are dropped. Plain C data only between setjmp and longjmp.
 bool decodePieces(const std::array<std::span<const std::uint8_t>, 3>& pieces, int restartOffset, int firstRow,
                   int keepBegin, int keepEnd, MutableRgba8View out, std::uint8_t* scratchRow) {
     jpeg_decompress_struct cinfo;
-    ErrorManager err;
+    libjpeg::ErrorManager err;
     PieceSource src;
-    cinfo.err = jpeg_std_error(&err.base);
-    err.base.error_exit = onError;
-    err.base.output_message = onMessage;
+    cinfo.err = libjpeg::install(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;

@@ -8,23 +8,13 @@
 #include <jpeglib.h>
 
 #include "editor/BandExecutor.hpp"
+#include "editor/LibJpegErrors.hpp"
 #include "editor/PixelMemory.hpp"
 #include "metadata/JpegSegments.hpp"
 
 namespace zarid::StripJpegEncoder {
 
 namespace {
-
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-void onError(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    std::longjmp(err->jump, 1);
-}
-void onMessage(j_common_ptr) {}
 
 // Horizontal and vertical luma sampling factors of a subsampling value.
 bool factors(int subsampling, int& h, int& v) {
@@ -95,10 +85,8 @@ J_COLOR_SPACE colorSpaceOf(PixelFormat format) {
 bool encodeStrip(const RowSource& source, int y0, int rows, int quality, int subsampling, RegionDestination& dest,
                  std::uint8_t* scratch) {
     jpeg_compress_struct cinfo;
-    ErrorManager err;
-    cinfo.err = jpeg_std_error(&err.base);
-    err.base.error_exit = onError;
-    err.base.output_message = onMessage;
+    libjpeg::ErrorManager err;
+    cinfo.err = libjpeg::install(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         return false;
