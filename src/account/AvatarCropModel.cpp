@@ -127,10 +127,18 @@ void AvatarCropModel::startLoad() {
     emit imageChanged();
     const QString path = sourceURL_.isLocalFile() ? sourceURL_.toLocalFile() : QString();
     QPointer<AvatarCropModel> self(this);
-    // The decode's result reaches the model only while it lives and still shows this source.
+    // The decode's result reaches the model only while it lives and still shows this source,
+    // and always from the event loop: a decode that ends before its continuation is attached
+    // (a missing file) would otherwise finish inside this call.
     QtConcurrent::run([path] { return decodeFile(path); })
         .then(this, [self, generation](const std::variant<QImage, QString>& result) {
-            if (self && self->generation_ == generation) self->finishLoad(result);
+            if (!self) return;
+            QMetaObject::invokeMethod(
+                self,
+                [self, generation, result] {
+                    if (self && self->generation_ == generation) self->finishLoad(result);
+                },
+                Qt::QueuedConnection);
         });
 }
 
