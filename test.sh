@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 
+# One direction of dependency between the folders of src/ (docs/layers.md).
+python3 scripts/check-layers.py
+
 jobs=$(nproc)
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -7,13 +7,22 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND ZARID_WARNINGS -Wno-restrict)
 endif()
 
-# Adds every direct subfolder of DIR that holds a CMakeLists.txt, in a fixed
-# order (core first, it is added by the top level).
+include(ZaridLayers)
+
+# Adds every direct subfolder of DIR that holds a CMakeLists.txt, in the order
+# of the layer table (core first, it is added by the top level); folders the
+# table does not name come after, in name order.
 function(zarid_add_area_dirs DIR)
   file(GLOB children RELATIVE ${CMAKE_SOURCE_DIR}/${DIR} ${CMAKE_SOURCE_DIR}/${DIR}/*)
   list(SORT children)
-  # Areas depend one way; list the known ones in that order, others after.
-  set(order core platform ui metadata recipes editor library backend camera templates account mainwindow app)
+  # An area's place is that of its first folder in the table.
+  set(order)
+  foreach(folder IN LISTS ZARID_LAYER_BASE ZARID_LAYER_DOMAIN ZARID_LAYER_SERVICES ZARID_LAYER_VIEWS)
+    string(REGEX REPLACE "/.*" "" area ${folder})
+    if(NOT area IN_LIST order)
+      list(APPEND order ${area})
+    endif()
+  endforeach()
   set(sorted)
   foreach(a IN LISTS order)
     if(a IN_LIST children)

@@ -27,8 +27,8 @@ packages=(
   libusb-1.0-0-dev libicu-dev
   # backend server
   postgresql libpq-dev
-  # tests, benchmarks, view checks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # tests, benchmarks, view checks, the layering check
+  python3 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # end-to-end tests: real input and screenshots under Xvfb, an unlocked keyring
   # on a private session bus (dbus-run-session), the accessibility bus, and a
   # stand-in browser (curl)

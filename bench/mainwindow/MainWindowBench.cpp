@@ -13,7 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "editor/PendingEdit.hpp"
+#include "edit/PendingEdit.hpp"
 #include "editor/services/EditorSession.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "library/services/PhotoLibrary.hpp"

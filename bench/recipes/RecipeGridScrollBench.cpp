@@ -27,9 +27,9 @@
 #include <functional>
 
 #include "account/AccountSetup.hpp"
-#include "editor/MemoryScaledBudget.hpp"
 #include "backend/services/FutureSupport.hpp"
 #include "backend/services/RecipeRepository.hpp"
+#include "core/MemoryScaledBudget.hpp"
 #include "recipes/RecipeStoreFiles.hpp"
 #include "recipes/services/RecipePhotoCache.hpp"
 #include "recipes/services/RecipeStore.hpp"

@@ -27,7 +27,7 @@
 #include <filesystem>
 
 #include "BenchPhotos.hpp"
-#include "editor/EditState.hpp"
+#include "edit/EditState.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "library/services/LibrarySources.hpp"
 #include "library/services/PhotoLibrary.hpp"

@@ -15,14 +15,14 @@
 #include <filesystem>
 #include <random>
 
-#include "editor/EditState.hpp"
+#include "edit/EditState.hpp"
 #include "editor/EditedFileWriter.hpp"
 #include "templates/ExportFileWriter.hpp"
 #include "templates/ExportJpeg.hpp"
+#include "templates/engine/CardFixtures.hpp"
 #include "templates/engine/CardPainter.hpp"
 #include "templates/engine/CardPhotoCache.hpp"
 #include "templates/engine/TemplateDispatch.hpp"
-#include "templates/engine/CardFixtures.hpp"
 #include "templates/engine/TemplateExporter.hpp"
 #include "ui/UiSetup.hpp"
 

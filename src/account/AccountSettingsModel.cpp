@@ -3,10 +3,10 @@
 #include <QDesktopServices>
 #include <QStandardPaths>
 
+#include "account/AccountDisplayName.hpp"
 #include "account/AvatarCropModel.hpp"
-#include "backend/CameraModel.hpp"
 #include "backend/services/FutureSupport.hpp"
-#include "editor/AccountDisplayName.hpp"
+#include "bodies/CameraModel.hpp"
 #include "ui/UiKit.hpp"
 
 namespace zarid {

@@ -3,8 +3,8 @@
 #include <QSet>
 #include <algorithm>
 
-#include "backend/CameraModel.hpp"
 #include "backend/services/FutureSupport.hpp"
+#include "bodies/CameraModel.hpp"
 
 namespace zarid {
 

@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/RecipePhotoGear.hpp"
+#include "bodies/CameraBrand.hpp"
 #include "core/Uuid.hpp"
-#include "recipes/CameraBrand.hpp"
 #include "recipes/Recipe.hpp"
 
 namespace zarid {

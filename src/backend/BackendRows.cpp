@@ -3,9 +3,9 @@
 #include <regex>
 
 #include "core/Json.hpp"
+#include "core/ParallelArrayDecode.hpp"
+#include "core/SignedFormat.hpp"
 #include "metadata/FujifilmOptions.hpp"
-#include "recipes/ParallelArrayDecode.hpp"
-#include "recipes/SignedFormat.hpp"
 
 namespace zarid {
 

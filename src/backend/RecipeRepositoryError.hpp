@@ -6,7 +6,7 @@
 #include <string>
 
 #include "backend/BackendError.hpp"
-#include "recipes/CameraBrand.hpp"
+#include "bodies/CameraBrand.hpp"
 
 namespace zarid {
 

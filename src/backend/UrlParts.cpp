@@ -1,6 +1,6 @@
 #include "backend/UrlParts.hpp"
 
-#include "recipes/UrlText.hpp"
+#include "core/UrlText.hpp"
 
 namespace zarid {
 

@@ -6,11 +6,11 @@
 #include "camera/FujifilmPTPProperties.hpp"
 #include "camera/UnicodeText.hpp"
 #include "core/Numbers.hpp"
+#include "core/SignedFormat.hpp"
 #include "metadata/FujifilmOptions.hpp"
 #include "metadata/NumericRangeSpec.hpp"
 #include "metadata/SpecData.hpp"
 #include "recipes/RecipeSettings.hpp"
-#include "recipes/SignedFormat.hpp"
 
 namespace zarid::FujifilmRecipeWriter {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "backend/CameraModel.hpp"
+#include "bodies/CameraModel.hpp"
 
 namespace zarid::USBVendorMap {
 

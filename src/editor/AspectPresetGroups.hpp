@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/AspectRatio.hpp"
+#include "edit/AspectRatio.hpp"
 
 namespace zarid {
 

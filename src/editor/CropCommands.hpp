@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/CropState.hpp"
+#include "edit/CropState.hpp"
 
 namespace zarid::CropCommands {
 

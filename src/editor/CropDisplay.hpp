@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "core/Geometry.hpp"
-#include "editor/CropState.hpp"
+#include "edit/CropState.hpp"
 
 namespace zarid {
 

@@ -3,7 +3,7 @@
 // (keep the aspect ratio).
 #include <algorithm>
 
-#include "editor/CropState.hpp"
+#include "edit/CropState.hpp"
 
 namespace zarid {
 

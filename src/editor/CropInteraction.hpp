@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "core/Geometry.hpp"
+#include "edit/CropState.hpp"
 #include "editor/CropDisplay.hpp"
-#include "editor/CropState.hpp"
 
 namespace zarid {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/Geometry.hpp"
-#include "editor/GridType.hpp"
+#include "edit/GridType.hpp"
 
 namespace zarid {
 

@@ -14,15 +14,15 @@
 #include <string_view>
 
 #include "core/FileOps.hpp"
-#include "core/ScratchMemory.hpp"
 #include "core/Log.hpp"
+#include "core/SafeIntegers.hpp"
+#include "core/ScratchMemory.hpp"
 #include "editor/BandExecutor.hpp"
 #include "editor/HealEngine.hpp"
 #include "editor/ImageEffectsEngine.hpp"
 #include "editor/ImageLevelsEngine.hpp"
 #include "editor/RenderContext.hpp"
 #include "editor/RenderImage.hpp"
-#include "editor/SafeIntegers.hpp"
 #include "editor/SrgbTransfer.hpp"
 #include "editor/StripJpegEncoder.hpp"
 #include "metadata/JpegSegments.hpp"

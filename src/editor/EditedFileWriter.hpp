@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "core/Geometry.hpp"
-#include "editor/EffectsState.hpp"
-#include "editor/HealSpot.hpp"
+#include "edit/EffectsState.hpp"
+#include "edit/HealSpot.hpp"
+#include "edit/LevelsState.hpp"
+#include "edit/PendingEdit.hpp"
 #include "editor/IccColorTransform.hpp"
-#include "editor/LevelsState.hpp"
 #include "editor/LosslessJPEGCrop.hpp"
-#include "editor/PendingEdit.hpp"
 #include "editor/PhotoDecoder.hpp"
 #include "editor/Rgba8Image.hpp"
 #include "editor/StripJpegEncoder.hpp"

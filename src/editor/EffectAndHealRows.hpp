@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "editor/EditState.hpp"
-#include "editor/EffectsState.hpp"
+#include "edit/EditState.hpp"
+#include "edit/EffectsState.hpp"
 
 namespace zarid {
 

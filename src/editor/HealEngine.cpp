@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/Log.hpp"
-#include "editor/SafeIntegers.hpp"
+#include "core/SafeIntegers.hpp"
 
 namespace zarid::HealEngine {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "core/Geometry.hpp"
+#include "edit/HealSpot.hpp"
 #include "editor/FaceSkinMask.hpp"
-#include "editor/HealSpot.hpp"
 #include "editor/Rgba8Image.hpp"
 
 namespace zarid::HealEngine {

@@ -13,8 +13,8 @@
 
 #include "core/Geometry.hpp"
 #include "core/Uuid.hpp"
+#include "edit/HealSpot.hpp"
 #include "editor/FaceSkinMask.hpp"
-#include "editor/HealSpot.hpp"
 #include "editor/HealStrokePartitioner.hpp"
 #include "editor/Rgba8Image.hpp"
 

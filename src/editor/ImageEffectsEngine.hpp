@@ -5,7 +5,7 @@
 #include <array>
 
 #include "core/Geometry.hpp"
-#include "editor/EffectsState.hpp"
+#include "edit/EffectsState.hpp"
 #include "editor/FilterKernels.hpp"
 #include "editor/RenderImage.hpp"
 

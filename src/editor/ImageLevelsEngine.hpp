@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Geometry.hpp"
-#include "editor/LevelsState.hpp"
+#include "edit/LevelsState.hpp"
 #include "editor/RenderImage.hpp"
 
 namespace zarid::ImageLevelsEngine {

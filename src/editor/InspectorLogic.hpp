@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "editor/EditState.hpp"
+#include "edit/EditState.hpp"
 #include "editor/InspectorPanel.hpp"
 
 namespace zarid {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "editor/LevelsState.hpp"
+#include "edit/LevelsState.hpp"
 
 namespace zarid {
 

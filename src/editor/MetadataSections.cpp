@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "core/SignedFormat.hpp"
 #include "metadata/RicohOptions.hpp"
-#include "recipes/SignedFormat.hpp"
 
 namespace zarid {
 

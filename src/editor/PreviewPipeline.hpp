@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "editor/EffectsState.hpp"
-#include "editor/LevelsState.hpp"
+#include "edit/EffectsState.hpp"
+#include "edit/LevelsState.hpp"
 #include "editor/RenderContext.hpp"
 #include "editor/Rgba8Image.hpp"
 

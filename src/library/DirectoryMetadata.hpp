@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "core/Json.hpp"
-#include "editor/BatchState.hpp"
-#include "editor/PendingEdit.hpp"
+#include "edit/BatchState.hpp"
+#include "edit/PendingEdit.hpp"
 #include "library/FilteredListing.hpp"
 #include "library/ImageRating.hpp"
 

@@ -1,6 +1,6 @@
 #include "library/EditPayload.hpp"
 
-#include "editor/CropState.hpp"
+#include "edit/CropState.hpp"
 
 namespace zarid {
 

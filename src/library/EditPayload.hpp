@@ -5,9 +5,9 @@
 
 #include "core/Date.hpp"
 #include "core/Geometry.hpp"
-#include "editor/EffectsState.hpp"
-#include "editor/LevelsState.hpp"
-#include "editor/PendingEdit.hpp"
+#include "edit/EffectsState.hpp"
+#include "edit/LevelsState.hpp"
+#include "edit/PendingEdit.hpp"
 
 namespace zarid {
 

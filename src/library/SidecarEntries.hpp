@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/PendingEdit.hpp"
+#include "edit/PendingEdit.hpp"
 #include "library/DirectoryMetadata.hpp"
 #include "library/ImageRating.hpp"
 

@@ -1,7 +1,7 @@
 #include "library/ThumbnailKey.hpp"
 
+#include "core/FileUrl.hpp"
 #include "core/Numbers.hpp"
-#include "editor/FileUrl.hpp"
 
 #include <array>
 #include <charconv>

@@ -13,7 +13,7 @@
 #include <Qt>
 
 #include "editor/InspectorPanel.hpp"
-#include "mainwindow/ViewMode.hpp"
+#include "mainwindow/handlers/ViewMode.hpp"
 
 namespace zarid::mainwindow {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "mainwindow/ViewMode.hpp"
 #include "mainwindow/handlers/DialogState.hpp"
+#include "mainwindow/handlers/ViewMode.hpp"
 
 namespace zarid::mainwindow {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "bodies/XTransVersion.hpp"
 #include "metadata/FujifilmSettings.hpp"
 #include "metadata/RicohSettings.hpp"
-#include "recipes/XTransVersion.hpp"
 
 namespace zarid {
 

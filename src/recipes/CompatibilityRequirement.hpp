@@ -2,7 +2,7 @@
 // One Fujifilm recipe setting that needs a newer sensor generation.
 #include <string>
 
-#include "recipes/XTransVersion.hpp"
+#include "bodies/XTransVersion.hpp"
 
 namespace zarid {
 

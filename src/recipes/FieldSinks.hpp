@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/SignedFormat.hpp"
 #include "recipes/ScoredField.hpp"
 #include "recipes/ScoringRules.hpp"
-#include "recipes/SignedFormat.hpp"
 
 namespace zarid::sinks {
 

@@ -2,10 +2,9 @@
 
 #include <unordered_set>
 
-#include "backend/Profile.hpp"
 #include "core/Json.hpp"
+#include "core/UrlText.hpp"
 #include "recipes/Hasher.hpp"
-#include "recipes/UrlText.hpp"
 
 namespace zarid {
 
@@ -80,8 +79,9 @@ std::optional<std::string> Recipe::shareURL() const {
     return url;
 }
 
-std::optional<std::string> Recipe::resolvedAuthorAvatarURL(const Profile* currentProfile) const {
-    if (authorUserID && currentProfile && currentProfile->id == *authorUserID) return currentProfile->avatarURL;
+std::optional<std::string> Recipe::resolvedAuthorAvatarURL(const std::optional<Uuid>& currentUserID,
+                                                           const std::optional<std::string>& currentAvatarURL) const {
+    if (authorUserID && currentUserID && *currentUserID == *authorUserID) return currentAvatarURL;
     if (authorAvatarURL && isValidUrlText(*authorAvatarURL)) return authorAvatarURL;
     return std::nullopt;
 }

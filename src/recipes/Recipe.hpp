@@ -16,7 +16,6 @@
 
 namespace zarid {
 
-struct Profile;
 
 struct Recipe {
     Uuid id;
@@ -44,8 +43,11 @@ struct Recipe {
 
     // https://<share host>/r/<slug> for a published recipe with a slug.
     std::optional<std::string> shareURL() const;
-    // The signed-in user's own avatar for their own recipes, else the stored one.
-    std::optional<std::string> resolvedAuthorAvatarURL(const Profile* currentProfile) const;
+    // The signed-in user's own avatar (`currentAvatarURL`, possibly none) for
+    // their own recipes, else the stored one. `currentUserID` is nothing when
+    // nobody is signed in.
+    std::optional<std::string> resolvedAuthorAvatarURL(const std::optional<Uuid>& currentUserID,
+                                                       const std::optional<std::string>& currentAvatarURL) const;
 };
 
 // Arrays of recipes as the cache files hold them; one bad element fails all.

@@ -1,7 +1,6 @@
 #include "recipes/RecipeBrowsingScope.hpp"
 
-#include "backend/CameraModel.hpp"
-#include "backend/Profile.hpp"
+#include "bodies/CameraModel.hpp"
 #include "recipes/Hasher.hpp"
 #include "recipes/Recipe.hpp"
 
@@ -48,7 +47,7 @@ const std::optional<std::string>& RecipeBrowsingScope::modelID() const {
     return none;
 }
 
-const CameraModel* RecipeBrowsingScope::resolvedCamera(const Profile* profile) const {
+const CameraModel* RecipeBrowsingScope::resolvedCamera(std::span<const std::string> userCameras) const {
     switch (kind()) {
     case Kind::allBrands:
         return nullptr;
@@ -59,14 +58,14 @@ const CameraModel* RecipeBrowsingScope::resolvedCamera(const Profile* profile) c
         return brandModel(b.brand, b.modelID);
     }
     case Kind::primaryCamera:
-        if (!profile || profile->cameras.empty()) return nullptr;
-        return CameraModel::find(profile->cameras.front());
+        if (userCameras.empty()) return nullptr;
+        return CameraModel::find(userCameras.front());
     }
     return nullptr;
 }
 
 std::optional<std::string_view> RecipeBrowsingScope::unavailableReason(const Recipe& recipe,
-                                                                       const Profile* profile) const {
+                                                                       std::span<const std::string> userCameras) const {
     switch (kind()) {
     case Kind::allBrands:
         return std::nullopt;
@@ -83,8 +82,8 @@ std::optional<std::string_view> RecipeBrowsingScope::unavailableReason(const Rec
         return cameraTest(*model, recipe);
     }
     case Kind::primaryCamera: {
-        if (!profile || profile->cameras.empty()) return std::nullopt;
-        const CameraModel* model = CameraModel::find(profile->cameras.front());
+        if (userCameras.empty()) return std::nullopt;
+        const CameraModel* model = CameraModel::find(userCameras.front());
         if (!model) return "Saved camera not recognised";
         return cameraTest(*model, recipe);
     }
@@ -92,14 +91,13 @@ std::optional<std::string_view> RecipeBrowsingScope::unavailableReason(const Rec
     return std::nullopt;
 }
 
-RecipeBrowsingScope RecipeBrowsingScope::preferredScope(CameraBrand brand, const Profile* profile) {
-    if (!profile) return RecipeBrowsingScope::brand(brand);
+RecipeBrowsingScope RecipeBrowsingScope::preferredScope(CameraBrand brand, std::span<const std::string> userCameras) {
     const auto ofBrand = [brand](const std::string& id) {
         const CameraModel* model = CameraModel::find(id);
         return model && model->brand == brand;
     };
-    if (!profile->cameras.empty() && ofBrand(profile->cameras.front())) return primaryCamera();
-    for (const auto& id : profile->cameras)
+    if (!userCameras.empty() && ofBrand(userCameras.front())) return primaryCamera();
+    for (const auto& id : userCameras)
         if (ofBrand(id)) return camera(id);
     return RecipeBrowsingScope::brand(brand);
 }

@@ -4,16 +4,16 @@
 // view state only: it is never encoded or stored.
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "recipes/CameraBrand.hpp"
+#include "bodies/CameraBrand.hpp"
 
 namespace zarid {
 
 struct CameraModel;
-struct Profile;
 struct Recipe;
 
 class RecipeBrowsingScope {
@@ -38,15 +38,17 @@ public:
     // The model of a `brand` scope, else nothing.
     const std::optional<std::string>& modelID() const;
 
-    // The catalogue body the scope stands for, or nullptr. `profile` may be
-    // nullptr (nobody signed in, or not loaded yet).
-    const CameraModel* resolvedCamera(const Profile* profile) const;
+    // `userCameras` are the signed-in user's camera ids, primary first; empty
+    // when nobody is signed in or the profile is not loaded yet.
+
+    // The catalogue body the scope stands for, or nullptr.
+    const CameraModel* resolvedCamera(std::span<const std::string> userCameras) const;
     // Why the recipe is hidden in this scope; nothing when it is shown. The
     // texts are constants, so no call allocates.
-    std::optional<std::string_view> unavailableReason(const Recipe& recipe, const Profile* profile) const;
+    std::optional<std::string_view> unavailableReason(const Recipe& recipe, std::span<const std::string> userCameras) const;
     // The scope that shows recipes of `brand`, preferring the user's own
     // cameras; never allBrands.
-    static RecipeBrowsingScope preferredScope(CameraBrand brand, const Profile* profile);
+    static RecipeBrowsingScope preferredScope(CameraBrand brand, std::span<const std::string> userCameras);
 
     bool operator==(const RecipeBrowsingScope&) const = default;
     std::size_t hash() const noexcept;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "core/WorkerPool.hpp"
 #include "recipes/FieldSinks.hpp"
 #include "recipes/RicohRows.hpp"
 #include "recipes/ScoringRules.hpp"
-#include "recipes/WorkerPool.hpp"
 
 namespace zarid {
 

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "bodies/CameraBrand.hpp"
 #include "core/Uuid.hpp"
 #include "metadata/FujifilmSettings.hpp"
 #include "metadata/ImageMetadata.hpp"
 #include "metadata/RicohSettings.hpp"
-#include "recipes/CameraBrand.hpp"
 
 namespace zarid {
 

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bodies/XTransVersion.hpp"
 #include "recipes/CompatibilityRequirement.hpp"
-#include "recipes/XTransVersion.hpp"
 
 namespace zarid {
 

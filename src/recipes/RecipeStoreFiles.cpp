@@ -1,7 +1,7 @@
 #include "recipes/RecipeStoreFiles.hpp"
 
 #include "core/Json.hpp"
-#include "recipes/ParallelArrayDecode.hpp"
+#include "core/ParallelArrayDecode.hpp"
 
 namespace zarid::RecipeStoreFiles {
 

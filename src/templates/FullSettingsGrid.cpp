@@ -1,7 +1,7 @@
 #include "templates/FullSettingsGrid.hpp"
 
+#include "core/SignedFormat.hpp"
 #include "metadata/RicohOptions.hpp"
-#include "recipes/SignedFormat.hpp"
 
 namespace zarid {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/CameraModel.hpp"
+#include "bodies/CameraModel.hpp"
 #include "templates/TemplateID.hpp"
 #include "templates/TemplateRecipeMatch.hpp"
 #include "templates/TemplateSize.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "recipes/SignedFormat.hpp"
+#include "core/SignedFormat.hpp"
 
 namespace zarid {
 

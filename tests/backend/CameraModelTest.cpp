@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "backend/CameraModel.hpp"
+#include "bodies/CameraModel.hpp"
 
 using namespace zarid;
 

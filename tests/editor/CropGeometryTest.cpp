@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "EditTestSupport.hpp"
-#include "editor/CropState.hpp"
-#include "editor/EditState.hpp"
+#include "edit/CropState.hpp"
+#include "edit/EditState.hpp"
 
 using namespace zarid;
 using zarid::test::expectRectNear;

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "EditTestSupport.hpp"
-#include "editor/CropState.hpp"
+#include "edit/CropState.hpp"
 
 using namespace zarid;
 using zarid::test::expectRectNear;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/LevelsState.hpp"
+#include "edit/LevelsState.hpp"
 
 using namespace zarid;
 

@@ -3,9 +3,9 @@
 
 #include <functional>
 
-#include "editor/EditState.hpp"
-#include "editor/GridType.hpp"
-#include "editor/LevelsState.hpp"
+#include "edit/EditState.hpp"
+#include "edit/GridType.hpp"
+#include "edit/LevelsState.hpp"
 
 using namespace zarid;
 

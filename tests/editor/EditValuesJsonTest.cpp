@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "core/Json.hpp"
-#include "editor/ApplyMode.hpp"
-#include "editor/AspectRatio.hpp"
-#include "editor/BatchState.hpp"
-#include "editor/CropState.hpp"
-#include "editor/EffectsState.hpp"
-#include "editor/LevelsState.hpp"
-#include "editor/PendingEdit.hpp"
+#include "edit/ApplyMode.hpp"
+#include "edit/AspectRatio.hpp"
+#include "edit/BatchState.hpp"
+#include "edit/CropState.hpp"
+#include "edit/EffectsState.hpp"
+#include "edit/LevelsState.hpp"
+#include "edit/PendingEdit.hpp"
 
 using namespace zarid;
 using json::Json;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Json.hpp"
-#include "editor/HealState.hpp"
+#include "edit/HealState.hpp"
 #include "editor/HealStrokePartitioner.hpp"
 
 using namespace zarid;

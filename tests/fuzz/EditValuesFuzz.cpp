@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "core/Json.hpp"
-#include "editor/BatchState.hpp"
-#include "editor/CropState.hpp"
-#include "editor/PendingEdit.hpp"
+#include "edit/BatchState.hpp"
+#include "edit/CropState.hpp"
+#include "edit/PendingEdit.hpp"
 #include "editor/ToneCurve.hpp"
 
 using namespace zarid;

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "editor/PendingEdit.hpp"
+#include "edit/PendingEdit.hpp"
 #include "mainwindow/MainViewFixture.hpp"
 #include "mainwindow/MainWindowRules.hpp"
 

@@ -9,11 +9,11 @@
 
 #include <atomic>
 
+#include "core/Date.hpp"
+#include "edit/PendingEdit.hpp"
 #include "library/DiskThumbnailStore.hpp"
 #include "library/services/ThumbnailCache.hpp"
 #include "mainwindow/MainViewFixture.hpp"
-#include "core/Date.hpp"
-#include "editor/PendingEdit.hpp"
 #include "mainwindow/handlers/SlotOneRender.hpp"
 #include "templates/views/TemplateState.hpp"
 

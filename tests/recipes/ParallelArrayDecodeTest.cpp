@@ -1,4 +1,4 @@
-#include "recipes/ParallelArrayDecode.hpp"
+#include "core/ParallelArrayDecode.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <unordered_set>
 
-#include "backend/CameraModel.hpp"
 #include "backend/Profile.hpp"
+#include "bodies/CameraModel.hpp"
 #include "recipes/Recipe.hpp"
 #include "recipes/RecipeBrowsingScope.hpp"
 
@@ -29,6 +30,11 @@ Profile withCameras(std::vector<std::string> cameras) {
     Profile p;
     p.cameras = std::move(cameras);
     return p;
+}
+
+// The scope takes the signed-in user's camera ids: none without a profile.
+std::span<const std::string> cameras(const Profile* p) {
+    return p ? std::span<const std::string>(p->cameras) : std::span<const std::string>();
 }
 
 TEST(RecipeBrowsingScopeTest, EqualityAndHash) {
@@ -84,7 +90,7 @@ TEST(RecipeBrowsingScopeTest, ResolvedCamera) {
         {"primary, unknown first camera", Scope::primaryCamera(), &unknownFirst, nullptr},
     };
     for (const auto& c : cases) {
-        const CameraModel* model = c.scope.resolvedCamera(c.profile);
+        const CameraModel* model = c.scope.resolvedCamera(cameras(c.profile));
         if (!c.expected) {
             EXPECT_EQ(model, nullptr) << c.name;
         } else {
@@ -141,7 +147,7 @@ TEST(RecipeBrowsingScopeTest, UnavailableReason) {
         {"primary, level 3 first, level 4", Scope::primaryCamera(), &xh1First, fuji4, "Requires newer Fujifilm"},
         {"primary, neither brand", Scope::primaryCamera(), &xh1First, other, "Fujifilm camera selected"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.scope.unavailableReason(c.recipe, c.profile), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(c.scope.unavailableReason(c.recipe, cameras(c.profile)), c.expected) << c.name;
 }
 
 TEST(RecipeBrowsingScopeTest, PreferredScope) {
@@ -163,7 +169,7 @@ TEST(RecipeBrowsingScopeTest, PreferredScope) {
         {"no cameras", B::ricoh, &none, Scope::brand(B::ricoh)},
         {"no profile", B::fujifilm, nullptr, Scope::brand(B::fujifilm)},
     };
-    for (const auto& c : cases) EXPECT_EQ(Scope::preferredScope(c.brand, c.profile), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(Scope::preferredScope(c.brand, cameras(c.profile)), c.expected) << c.name;
 }
 
 } // namespace

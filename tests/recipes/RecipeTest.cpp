@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/CameraModel.hpp"
 #include "backend/Profile.hpp"
+#include "bodies/CameraBrand.hpp"
+#include "bodies/CameraModel.hpp"
+#include "bodies/XTransVersion.hpp"
 #include "core/Json.hpp"
-#include "recipes/CameraBrand.hpp"
+#include "core/SignedFormat.hpp"
 #include "recipes/RecipeVisibility.hpp"
-#include "recipes/SignedFormat.hpp"
-#include "recipes/XTransVersion.hpp"
 
 namespace zarid {
 namespace {
@@ -219,21 +219,25 @@ TEST(RecipeTest, AuthorAvatar) {
     Profile mine;
     mine.id = me;
     mine.displayName = "Me";
+    // The recipe takes the signed-in account's id and avatar, nothing when nobody is.
+    const auto avatarFor = [&r](const Profile* p) {
+        return p ? r.resolvedAuthorAvatarURL(p->id, p->avatarURL) : r.resolvedAuthorAvatarURL(std::nullopt, std::nullopt);
+    };
     // No author id: the stored URL, whatever the profile.
-    EXPECT_EQ(r.resolvedAuthorAvatarURL(&mine), "https://cdn.example/old.png");
-    EXPECT_EQ(r.resolvedAuthorAvatarURL(nullptr), "https://cdn.example/old.png");
+    EXPECT_EQ(avatarFor(&mine), "https://cdn.example/old.png");
+    EXPECT_EQ(avatarFor(nullptr), "https://cdn.example/old.png");
     // My own recipe, my profile has no avatar: none, no fallback.
     r.authorUserID = me;
-    EXPECT_FALSE(r.resolvedAuthorAvatarURL(&mine));
+    EXPECT_FALSE(avatarFor(&mine));
     mine.avatarURL = "https://cdn.example/new.png";
-    EXPECT_EQ(r.resolvedAuthorAvatarURL(&mine), "https://cdn.example/new.png");
+    EXPECT_EQ(avatarFor(&mine), "https://cdn.example/new.png");
     // Someone else's profile: the stored URL; an invalid one gives none.
     Profile other;
     other.id = uuid("99999999-2222-3333-4444-555555555555");
     other.avatarURL = "https://x/y.png";
-    EXPECT_EQ(r.resolvedAuthorAvatarURL(&other), "https://cdn.example/old.png");
+    EXPECT_EQ(avatarFor(&other), "https://cdn.example/old.png");
     r.authorAvatarURL = "not a url";
-    EXPECT_FALSE(r.resolvedAuthorAvatarURL(&other));
+    EXPECT_FALSE(avatarFor(&other));
 }
 
 } // namespace

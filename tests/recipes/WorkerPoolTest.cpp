@@ -1,4 +1,4 @@
-#include "recipes/WorkerPool.hpp"
+#include "core/WorkerPool.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,14 +8,14 @@
 
 #include <set>
 
-#include "editor/EditedFileWriter.hpp"
-#include "editor/EditState.hpp"
-#include "editor/PendingEdit.hpp"
-#include "metadata/JpegSegments.hpp"
 #include "WideGamutProfile.hpp"
+#include "edit/EditState.hpp"
+#include "edit/PendingEdit.hpp"
+#include "editor/EditedFileWriter.hpp"
+#include "editor/PhotoDecoder.hpp"
+#include "metadata/JpegSegments.hpp"
 #include "templates/BorderCompositor.hpp"
 #include "templates/ExportJpeg.hpp"
-#include "editor/PhotoDecoder.hpp"
 
 namespace zarid {
 namespace {

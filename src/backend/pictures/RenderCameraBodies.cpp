@@ -19,7 +19,7 @@
 #include <set>
 #include <string>
 
-#include "backend/CameraModel.hpp"
+#include "bodies/CameraModel.hpp"
 
 namespace {
 

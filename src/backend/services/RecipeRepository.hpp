@@ -14,8 +14,8 @@
 
 #include "backend/BackendRows.hpp"
 #include "backend/RecipePhotoGear.hpp"
+#include "bodies/CameraBrand.hpp"
 #include "core/Uuid.hpp"
-#include "recipes/CameraBrand.hpp"
 #include "recipes/Recipe.hpp"
 
 namespace zarid {

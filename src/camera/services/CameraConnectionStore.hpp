@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "bodies/CameraBrand.hpp"
 #include "camera/USBVendorMap.hpp"
 #include "camera/services/CameraWorker.hpp"
 #include "platform/UsbDeviceBrowser.hpp"
-#include "recipes/CameraBrand.hpp"
 
 namespace zarid {
 

@@ -11,7 +11,7 @@
 
 #include "core/DiskSpace.hpp"
 #include "core/Log.hpp"
-#include "editor/MemoryScaledBudget.hpp"
+#include "core/MemoryScaledBudget.hpp"
 #include "editor/batch/BatchPlan.hpp"
 #include "editor/batch/BatchStaging.hpp"
 #include "editor/batch/MemoryPressureObserver.hpp"

@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/ApplyMode.hpp"
-#include "editor/PendingEdit.hpp"
+#include "edit/ApplyMode.hpp"
+#include "edit/PendingEdit.hpp"
 #include "editor/batch/BatchConcurrency.hpp"
 #include "editor/batch/BatchProgressLog.hpp"
 #include "library/DirectoryMetadata.hpp"

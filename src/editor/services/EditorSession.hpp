@@ -24,7 +24,7 @@
 #include <optional>
 #include <vector>
 
-#include "editor/EditState.hpp"
+#include "edit/EditState.hpp"
 #include "editor/HealStrokeBuilder.hpp"
 #include "editor/HorizonDetector.hpp"
 #include "editor/InspectorPanel.hpp"

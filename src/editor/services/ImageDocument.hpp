@@ -19,8 +19,8 @@
 #include <memory>
 #include <optional>
 
+#include "edit/PendingEdit.hpp"
 #include "editor/FaceSkinMask.hpp"
-#include "editor/PendingEdit.hpp"
 #include "editor/PhotoDecoder.hpp"
 
 namespace zarid {

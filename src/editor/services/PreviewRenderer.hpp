@@ -14,8 +14,8 @@
 #include <memory>
 #include <optional>
 
-#include "editor/EffectsState.hpp"
-#include "editor/LevelsState.hpp"
+#include "edit/EffectsState.hpp"
+#include "edit/LevelsState.hpp"
 
 namespace zarid {
 

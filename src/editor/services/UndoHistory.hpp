@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "editor/EditState.hpp"
-#include "editor/UndoableState.hpp"
+#include "edit/EditState.hpp"
+#include "edit/UndoableState.hpp"
 
 namespace zarid {
 

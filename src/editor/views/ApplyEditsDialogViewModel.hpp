@@ -9,7 +9,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "editor/ApplyMode.hpp"
+#include "edit/ApplyMode.hpp"
 
 namespace zarid {
 

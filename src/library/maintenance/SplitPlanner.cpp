@@ -9,11 +9,11 @@
 #include <unordered_map>
 
 #include "core/NaturalCompare.hpp"
+#include "core/WorkerPool.hpp"
 #include "library/CloudFileStatus.hpp"
 #include "library/FolderScan.hpp"
-#include "metadata/ImageMetadata.hpp"
 #include "library/maintenance/VisibleEntries.hpp"
-#include "recipes/WorkerPool.hpp"
+#include "metadata/ImageMetadata.hpp"
 
 namespace zarid {
 

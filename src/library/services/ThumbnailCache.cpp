@@ -1,8 +1,8 @@
 #include "library/services/ThumbnailCache.hpp"
 
 #include "core/Log.hpp"
+#include "core/MemoryScaledBudget.hpp"
 #include "core/StartupTimeline.hpp"
-#include "editor/MemoryScaledBudget.hpp"
 #include "library/services/ThumbnailDecoder.hpp"
 #include "platform/MemoryPressureMonitor.hpp"
 #include "platform/ThreadPriority.hpp"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/ApplyMode.hpp"
+#include "edit/ApplyMode.hpp"
 #include "mainwindow/handlers/DialogState.hpp"
 
 namespace zarid {

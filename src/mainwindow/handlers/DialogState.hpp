@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/Date.hpp"
-#include "editor/ApplyMode.hpp"
+#include "edit/ApplyMode.hpp"
 #include "library/FolderNode.hpp"
 #include "library/MediaKind.hpp"
 #include "library/maintenance/DownloadTarget.hpp"

@@ -3,7 +3,7 @@
 // plus the "Reset" of the "Reset All Edits?" alert (one snapshot, then every
 // adjustment back to its default, so Ctrl+Z brings the edits back). Undo
 // never crosses photos: loading a photo empties both stacks. Main thread.
-#include "editor/EditState.hpp"
+#include "edit/EditState.hpp"
 
 namespace zarid {
 class UndoHistory;

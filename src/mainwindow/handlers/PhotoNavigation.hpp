@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "mainwindow/ViewMode.hpp"
 #include "mainwindow/handlers/DialogState.hpp"
+#include "mainwindow/handlers/ViewMode.hpp"
 
 namespace zarid {
 class PhotoLibrary;

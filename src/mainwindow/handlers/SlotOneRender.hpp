@@ -19,10 +19,10 @@
 #include <memory>
 #include <optional>
 
-#include "editor/EditState.hpp"
+#include "edit/EditState.hpp"
+#include "edit/PendingEdit.hpp"
 #include "editor/InspectorPanel.hpp"
-#include "editor/PendingEdit.hpp"
-#include "mainwindow/ViewMode.hpp"
+#include "mainwindow/handlers/ViewMode.hpp"
 
 namespace zarid {
 struct Rgba8Image;

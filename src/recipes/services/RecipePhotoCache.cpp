@@ -24,7 +24,7 @@
 #include "backend/services/BackendClient.hpp"
 #include "core/FileOps.hpp"
 #include "core/Log.hpp"
-#include "editor/MemoryScaledBudget.hpp"
+#include "core/MemoryScaledBudget.hpp"
 #include "library/ThumbnailDecoding.hpp"
 #include "library/services/ThumbnailDecoder.hpp"
 #include "platform/MemoryPressureMonitor.hpp"

@@ -1,6 +1,6 @@
 #include "recipes/views/CameraDisplayPillModel.hpp"
 
-#include "backend/CameraModel.hpp"
+#include "bodies/CameraModel.hpp"
 #include "recipes/views/CameraTexts.hpp"
 
 namespace zarid {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "backend/CameraModel.hpp"
+#include "bodies/CameraModel.hpp"
 
 namespace zarid {
 

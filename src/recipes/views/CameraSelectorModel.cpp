@@ -1,7 +1,8 @@
 #include "CameraSelectorModel.hpp"
 
-#include "backend/CameraModel.hpp"
+#include "bodies/CameraModel.hpp"
 #include "recipes/views/CameraTexts.hpp"
+#include "recipes/views/SignedInProfile.hpp"
 
 namespace zarid {
 
@@ -126,7 +127,7 @@ void CameraSelectorModel::chooseModel(const QString& brand, int index) {
 QString CameraSelectorModel::pillText() const {
     const auto& s = scope_.scope();
     if (s.kind() == RecipeBrowsingScope::Kind::allBrands) return QStringLiteral("ALL");
-    if (const CameraModel* model = s.resolvedCamera(profile()))
+    if (const CameraModel* model = s.resolvedCamera(userCameras(profile())))
         return brandRawText(model->brand).toUpper() + QLatin1Char('\n') + QString::fromStdString(model->name);
     if (s.kind() == RecipeBrowsingScope::Kind::brand && !s.modelID())
         return brandRawText(*s.brandValue()).toUpper() + QStringLiteral("\nALL");
@@ -136,17 +137,17 @@ QString CameraSelectorModel::pillText() const {
 bool CameraSelectorModel::pillTextTrailing() const { return pillText() != QStringLiteral("—"); }
 
 QString CameraSelectorModel::pictureSlug() const {
-    const CameraModel* model = scope_.scope().resolvedCamera(profile());
+    const CameraModel* model = scope_.scope().resolvedCamera(userCameras(profile()));
     return model && model->bodySlug ? QString::fromStdString(*model->bodySlug) : QString();
 }
 
 QString CameraSelectorModel::pictureColor() const {
-    const CameraModel* model = scope_.scope().resolvedCamera(profile());
+    const CameraModel* model = scope_.scope().resolvedCamera(userCameras(profile()));
     return model ? bodyColor(profile(), QString::fromStdString(model->id)) : QStringLiteral("black");
 }
 
 QString CameraSelectorModel::spokenName() const {
-    const CameraModel* model = scope_.scope().resolvedCamera(profile());
+    const CameraModel* model = scope_.scope().resolvedCamera(userCameras(profile()));
     return model ? cameraRowName(*model) : QString();
 }
 

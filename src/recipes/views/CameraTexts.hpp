@@ -2,7 +2,7 @@
 // Texts the camera views build from a brand or a catalogue body.
 #include <QString>
 
-#include "backend/CameraModel.hpp"
+#include "bodies/CameraModel.hpp"
 
 namespace zarid {
 

@@ -1,7 +1,7 @@
 #include "recipes/views/CompareRows.hpp"
 
+#include "core/SignedFormat.hpp"
 #include "metadata/RicohOptions.hpp"
-#include "recipes/SignedFormat.hpp"
 #include "recipes/views/RecipeDetailTexts.hpp"
 
 namespace zarid::compare {

@@ -6,6 +6,7 @@
 
 #include "recipes/views/CompareRows.hpp"
 #include "recipes/views/RecipeDetailTexts.hpp"
+#include "recipes/views/SignedInProfile.hpp"
 
 namespace zarid {
 
@@ -71,7 +72,7 @@ QStringList CompareViewModel::authorAvatarURLs() const {
     const auto profile = profiles_ ? profiles_->currentProfile() : std::nullopt;
     QStringList out;
     for (const Recipe& r : compared()) {
-        const auto url = r.resolvedAuthorAvatarURL(profile ? &*profile : nullptr);
+        const auto url = recipeAuthorAvatarURL(r, profile ? &*profile : nullptr);
         out.push_back(url ? QString::fromStdString(*url) : QString());
     }
     return out;

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <unordered_set>
 
-#include "backend/CameraModel.hpp"
+#include "bodies/CameraModel.hpp"
 #include "recipes/views/RecipeEditorFields.hpp"
 
 namespace zarid::InspectorRecipesMatch {

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cctype>
 
+#include "core/WorkerPool.hpp"
 #include "library/FolderScan.hpp"
 #include "library/MediaKind.hpp"
-#include "recipes/WorkerPool.hpp"
 
 namespace zarid::LibraryPhotoPicking {
 

@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include "recipes/views/RecipeDetailTexts.hpp"
+#include "recipes/views/SignedInProfile.hpp"
 
 namespace zarid {
 
@@ -184,7 +185,7 @@ RecipeSelection RecipeBrowserState::computeVisibleRecipes() const {
     std::vector<const Recipe*> shown;
     shown.reserve(listed.size());
     for (const Recipe& r : listed)
-        if (!scope.unavailableReason(r, p)) shown.push_back(&r);
+        if (!scope.unavailableReason(r, userCameras(p))) shown.push_back(&r);
     return RecipeSelection(std::move(shown), {keepAlive(std::move(listed))});
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "recipes/CameraBrand.hpp"
+#include "bodies/CameraBrand.hpp"
 #include "recipes/RecipeVisibility.hpp"
 
 namespace zarid {

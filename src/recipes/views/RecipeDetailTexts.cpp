@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/SignedFormat.hpp"
 #include "metadata/RicohOptions.hpp"
-#include "recipes/SignedFormat.hpp"
 
 namespace zarid {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bodies/CameraBrand.hpp"
 #include "core/Uuid.hpp"
-#include "recipes/CameraBrand.hpp"
 
 namespace zarid {
 

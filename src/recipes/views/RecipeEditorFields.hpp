@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "bodies/CameraBrand.hpp"
 #include "core/Uuid.hpp"
 #include "metadata/FujifilmSettings.hpp"
 #include "metadata/RicohOptions.hpp"
-#include "recipes/CameraBrand.hpp"
 #include "recipes/Recipe.hpp"
 #include "recipes/RecipeVisibility.hpp"
 

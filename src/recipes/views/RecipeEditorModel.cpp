@@ -17,6 +17,7 @@
 #include "recipes/views/RecipeEditorBackground.hpp"
 #include "recipes/views/RecipeEditorRows.hpp"
 #include "recipes/views/RicohEditorSettings.hpp"
+#include "recipes/views/SignedInProfile.hpp"
 
 namespace zarid {
 
@@ -617,7 +618,7 @@ QString RecipeEditorModel::previewBrand() const {
 QUrl RecipeEditorModel::authorAvatarURL() const {
     const auto p = profile();
     const std::optional<std::string> url = session_.kind == Session::Kind::edit
-                                               ? session_.recipe->resolvedAuthorAvatarURL(p ? &*p : nullptr)
+                                               ? recipeAuthorAvatarURL(*session_.recipe, p ? &*p : nullptr)
                                                : (p ? p->avatarURL : std::nullopt);
     return url ? QUrl(text(*url)) : QUrl();
 }

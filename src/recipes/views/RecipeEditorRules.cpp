@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/CameraModel.hpp"
 #include "backend/Profile.hpp"
+#include "bodies/CameraModel.hpp"
 #include "core/Numbers.hpp"
 
 namespace zarid::RecipeEditor {

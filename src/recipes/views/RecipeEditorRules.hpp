@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bodies/CameraBrand.hpp"
 #include "core/Uuid.hpp"
-#include "recipes/CameraBrand.hpp"
 #include "recipes/views/RecipeEditorFields.hpp"
 
 namespace zarid {

@@ -1,4 +1,5 @@
 #include "recipes/views/RecipeListModel.hpp"
+#include "recipes/views/SignedInProfile.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -87,7 +88,7 @@ QVariant RecipeListModel::data(const QModelIndex& index, int role) const {
 QVariant RecipeListModel::derived(const Recipe& r, int role) const {
     switch (role) {
     case AuthorAvatarURLRole: {
-        const auto url = r.resolvedAuthorAvatarURL(context_.profile ? &*context_.profile : nullptr);
+        const auto url = recipeAuthorAvatarURL(r, context_.profile ? &*context_.profile : nullptr);
         return url ? QString::fromStdString(*url) : QString();
     }
     case IsFavouriteRole: return context_.favouriteIDs.contains(r.id);

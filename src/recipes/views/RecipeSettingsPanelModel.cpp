@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include "recipes/views/RecipeDetailTexts.hpp"
+#include "recipes/views/SignedInProfile.hpp"
 
 namespace zarid {
 
@@ -71,7 +72,7 @@ QString RecipeSettingsPanelModel::description() const {
 QString RecipeSettingsPanelModel::authorAvatarURL() const {
     if (!recipe_.isValid()) return {};
     const auto profile = profiles_ ? profiles_->currentProfile() : std::nullopt;
-    const auto url = recipe_.recipe().resolvedAuthorAvatarURL(profile ? &*profile : nullptr);
+    const auto url = recipeAuthorAvatarURL(recipe_.recipe(), profile ? &*profile : nullptr);
     return url ? QString::fromStdString(*url) : QString();
 }
 

@@ -1,6 +1,7 @@
 #include "recipes/views/RecipesModeState.hpp"
 
 #include "backend/Profile.hpp"
+#include "recipes/views/SignedInProfile.hpp"
 
 namespace zarid {
 
@@ -136,12 +137,12 @@ bool RecipesModeState::createRecipeFromPhoto(const std::filesystem::path& photo,
 }
 
 void RecipesModeState::recipeEditorDidSave(const Recipe& recipe, const Profile* profile) {
-    if (!scope_.scope().unavailableReason(recipe, profile)) return;
+    if (!scope_.scope().unavailableReason(recipe, userCameras(profile))) return;
     std::optional<CameraBrand> brand;
     if (recipe.cameraBrand == "fujifilm") brand = CameraBrand::fujifilm;
     else if (recipe.cameraBrand == "ricoh") brand = CameraBrand::ricoh;
     if (!brand) return;
-    setBrowsingScope(RecipeBrowsingScope::preferredScope(*brand, profile));
+    setBrowsingScope(RecipeBrowsingScope::preferredScope(*brand, userCameras(profile)));
 }
 
 } // namespace zarid

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "edit/PendingEdit.hpp"
 #include "editor/IccColorTransform.hpp"
-#include "editor/PendingEdit.hpp"
 #include "editor/Rgba8Image.hpp"
 #include "templates/BorderState.hpp"
 #include "templates/TemplateCard.hpp"

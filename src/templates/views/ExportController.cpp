@@ -7,7 +7,7 @@
 
 #include "TemplateState.hpp"
 #include "core/Log.hpp"
-#include "editor/PendingEdit.hpp"
+#include "edit/PendingEdit.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "library/services/LibrarySources.hpp"
 #include "library/services/PhotoLibrary.hpp"

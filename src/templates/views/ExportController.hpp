@@ -25,7 +25,7 @@
 #include <functional>
 #include <optional>
 
-#include "editor/EditState.hpp"
+#include "edit/EditState.hpp"
 
 namespace zarid {
 

@@ -30,14 +30,14 @@
 #include <string>
 #include <vector>
 
-#include "backend/CameraModel.hpp"
+#include "bodies/CameraModel.hpp"
 #include "metadata/ImageMetadata.hpp"
 #include "templates/BorderState.hpp"
 #include "templates/TemplateCard.hpp"
 #include "templates/TemplateRecipeMatch.hpp"
-#include "templates/views/TemplateRecipeSource.hpp"
 #include "templates/engine/CardScene.hpp"
 #include "templates/engine/TemplateRenderContext.hpp"
+#include "templates/views/TemplateRecipeSource.hpp"
 
 namespace zarid {
 

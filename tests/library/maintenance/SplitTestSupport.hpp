@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/PendingEdit.hpp"
+#include "edit/PendingEdit.hpp"
 #include "library/CloudFileStatus.hpp"
 #include "library/DirectoryMetadata.hpp"
 

@@ -7,8 +7,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
-#include "backend/CameraModel.hpp"
 #include "backend/services/CurrentProfileSource.hpp"
+#include "bodies/CameraModel.hpp"
 #include "recipes/views/BrowsingScopeValue.hpp"
 #include "recipes/views/CameraBodyPictureModel.hpp"
 #include "recipes/views/PictureStub.hpp"

@@ -11,13 +11,13 @@
 #include <exiv2/exiv2.hpp>
 
 #include "ViewsTestSupport.hpp"
-#include "templates/WideGamutProfile.hpp"
-#include "editor/EditState.hpp"
+#include "edit/EditState.hpp"
 #include "editor/PhotoDecoder.hpp"
 #include "library/LibraryFileOps.hpp"
 #include "library/services/LibrarySources.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "metadata/JpegSegments.hpp"
+#include "templates/WideGamutProfile.hpp"
 #include "templates/engine/CardPainter.hpp"
 #include "templates/views/ExportController.hpp"
 #include "templates/views/TemplateState.hpp"
