@@ -13,7 +13,7 @@ function(zarid_add_area_dirs DIR)
   file(GLOB children RELATIVE ${CMAKE_SOURCE_DIR}/${DIR} ${CMAKE_SOURCE_DIR}/${DIR}/*)
   list(SORT children)
   # Areas depend one way; list the known ones in that order, others after.
-  set(order core platform ui metadata recipes editor library backend camera templates account mainwindow app)
+  set(order core platform ui metadata recipes editor library apply backend camera templates account mainwindow app)
   set(sorted)
   foreach(a IN LISTS order)
     if(a IN_LIST children)

@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "editor/EditedFileWriter.hpp"
-#include "editor/batch/BatchApplyRunner.hpp"
+#include "apply/BatchApplyRunner.hpp"
 #include "library/SidecarFile.hpp"
 #include "library/services/RatingStore.hpp"
 #include "metadata/JpegSegments.hpp"

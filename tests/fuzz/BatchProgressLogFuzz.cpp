@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "core/Json.hpp"
-#include "editor/batch/BatchProgressLog.hpp"
+#include "apply/BatchProgressLog.hpp"
 
 using namespace zarid;
 

@@ -1,6 +1,6 @@
 // The apply bar and the two apply dialogs: their models as tables, and the
 // QML over them driven with real keys and clicks and probed by pixels.
-#include "editor/batch/BatchRunnerFixture.hpp"
+#include "apply/BatchRunnerFixture.hpp"
 #include "ui/UiTestSupport.hpp"
 
 #include <QDir>

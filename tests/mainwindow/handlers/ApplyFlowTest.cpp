@@ -6,8 +6,8 @@
 #include <atomic>
 #include <regex>
 
-#include "editor/batch/BatchApplyRunner.hpp"
-#include "editor/batch/BatchProgressLog.hpp"
+#include "apply/BatchApplyRunner.hpp"
+#include "apply/BatchProgressLog.hpp"
 #include "library/maintenance/SplitTestSupport.hpp"
 #include "mainwindow/handlers/HandlerTestSupport.hpp"
 #include "library/services/PhotoLibrary.hpp"

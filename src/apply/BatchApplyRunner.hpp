@@ -32,8 +32,8 @@
 
 #include "editor/ApplyMode.hpp"
 #include "editor/PendingEdit.hpp"
-#include "editor/batch/BatchConcurrency.hpp"
-#include "editor/batch/BatchProgressLog.hpp"
+#include "apply/BatchConcurrency.hpp"
+#include "apply/BatchProgressLog.hpp"
 #include "library/DirectoryMetadata.hpp"
 
 namespace zarid {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/Json.hpp"
-#include "editor/batch/BatchProgressLog.hpp"
+#include "apply/BatchProgressLog.hpp"
 #include "support/TestSupport.hpp"
 
 using namespace zarid;

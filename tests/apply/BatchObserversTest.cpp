@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 
 #include "editor/EditedFileWriter.hpp"
-#include "editor/batch/MemoryPressureObserver.hpp"
-#include "editor/batch/ResponsivenessProbe.hpp"
+#include "apply/MemoryPressureObserver.hpp"
+#include "apply/ResponsivenessProbe.hpp"
 
 using namespace zarid;
 using namespace zarid::test;

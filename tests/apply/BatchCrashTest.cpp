@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "editor/EditedFileWriter.hpp"
-#include "editor/batch/BatchProgressLog.hpp"
-#include "editor/batch/BatchStaging.hpp"
+#include "apply/BatchProgressLog.hpp"
+#include "apply/BatchStaging.hpp"
 #include "library/SidecarFile.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"
