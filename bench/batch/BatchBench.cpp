@@ -43,8 +43,8 @@
 #include <string>
 #include <vector>
 
+#include "apply/BatchApplyRunner.hpp"
 #include "editor/EditedFileWriter.hpp"
-#include "editor/batch/BatchApplyRunner.hpp"
 #include "library/SidecarFile.hpp"
 #include "library/services/RatingStore.hpp"
 #include "metadata/JpegSegments.hpp"

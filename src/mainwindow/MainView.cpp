@@ -2,8 +2,6 @@
 
 #include <QFile>
 #include <QFutureWatcher>
-#include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QVariantMap>
@@ -21,14 +19,10 @@
 #include "library/MediaKind.hpp"
 #include "library/services/LibrarySources.hpp"
 #include "library/services/PhotoOperations.hpp"
-#include "library/services/ThumbnailCache.hpp"
 #include "library/views/GalleryItemActions.hpp"
 #include "library/views/GalleryRules.hpp"
 #include "mainwindow/HeldKeyFilter.hpp"
 #include "mainwindow/RecipeStoreCaptionSource.hpp"
-#include "mainwindow/handlers/TemplateCardSelection.hpp"
-#include "recipes/services/StoreOutcome.hpp"
-#include "recipes/views/LibraryPhotoPicking.hpp"
 #include "recipes/views/PhotoMismatchTexts.hpp"
 #include "templates/views/TemplateState.hpp"
 
@@ -158,18 +152,21 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
     connect(services_.session, &EditorSession::activePanelChanged, this, &MainView::syncRecipesPanelPhoto);
 
     EditorSession* session = services_.session;
-    lastUndoable_ = UndoableState::snapshot(session->editState());
     lastAspectLocked_ = session->editState().crop.aspectLocked;
     lastGridType_ = session->editState().gridType;
-    connect(services_.document, &ImageDocument::imageChanged, this, &MainView::documentImageChanged);
-    // Another photo: the template state loads its slots anew, and the picks go with them.
-    connect(services_.document, &ImageDocument::fileURLChanged, this, [this] { slotOverrideURLs_ = {}; });
+    // The templates panel's slots, their picks and their photo picker.
+    TemplateSlotsModel::Services slotServices;
+    slotServices.library = services_.library;
+    slotServices.document = services_.document;
+    slotServices.templateState = services_.templateState;
+    slotServices.sources = services_.sources;
+    slotServices.thumbnails = services_.thumbnails;
+    slotServices.readMetadata = services_.readMetadata;
+    slotServices.editorShown = [this] { return viewMode_ == ViewMode::editor; };
+    templateSlots_ = new TemplateSlotsModel(std::move(slotServices), this);
+    connect(templateSlots_, &TemplateSlotsModel::editingSlotIndexChanged, this, &MainView::presentationChanged);
     // The card and frame choices belong to this window: a new sign-in starts them over.
     if (TemplateState* t = services_.templateState) t->startOver();
-    if (TemplateState* t = services_.templateState)
-        connect(t, &TemplateState::editingSlotIndexChanged, this, [this, t] {
-            if (t->editingSlotIndex() >= 0) beginEditingSlot(t->editingSlotIndex());
-        });
     connectExports();
     connect(session, &EditorSession::editStateChanged, this, &MainView::onEditStateChanged);
     connect(batchRunner_.get(), &BatchApplyRunner::phaseChanged, this, [this] {
@@ -199,7 +196,20 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
     applyBar_->setPendingCount(pendingEditCount());
 
     handleAppear();
-    documentImageChanged();
+    // The session loads and saves its edit through the open folder's sidecar;
+    // an edit is the user's only in the editor, for the selected photo.
+    editStore_ = std::make_unique<SidecarEditStore>(*services_.library);
+    editSession_ = session;
+    session->setEditStore(
+        editStore_.get(),
+        [this](const QUrl& photo) {
+            if (viewMode_ != ViewMode::editor) return false;
+            const auto selected = services_.library->selectedImageURL();
+            return selected && QUrl::fromLocalFile(qs(*selected)) == photo;
+        },
+        [scheduler = scheduler_](std::function<void()> end) {
+            scheduler->schedule(std::chrono::milliseconds(0), std::move(end));
+        });
     syncRecipesPanelPhoto();
 }
 
@@ -213,7 +223,8 @@ MainView::~MainView() {
     heldKeys_->setOnShowOriginal({});
     heldKeys_->setGate({});
     heldKeys_->detach();
-    if (suppressToken_) scheduler_->cancel(suppressToken_);
+    // The session outlives this window; it stops saving into the sidecar.
+    if (editSession_) editSession_->setEditStore(nullptr);
     if (successDismissToken_) scheduler_->cancel(successDismissToken_);
     // A running add-to-recipe request reports to nobody.
     ++addToRecipeGeneration_;
@@ -318,14 +329,14 @@ bool MainView::isModalPresented() const {
     if (showProfile_ || showCameraPicker_) return true;
     // Also while a file is renamed, the recipe editor or the slot picker is up:
     // their fields and controls take the keys.
-    if (!renamingFile_.isEmpty() || recipesMode_->hasEditorSession() || editingSlotIndex_) return true;
+    if (!renamingFile_.isEmpty() || recipesMode_->hasEditorSession() || templateSlots_->isEditingSlot()) return true;
     return showShortcutOverlay_;
 }
 
 TopSheet MainView::topSheet() const {
     // The sheet drawn on top, in the window's layer order.
     const auto top = mainwindow::topmostSheet({showProfile_, showCameraPicker_,
-                                               editingSlotIndex_ && viewMode_ == ViewMode::editor,
+                                               templateSlots_->isEditingSlot() && viewMode_ == ViewMode::editor,
                                                recipesMode_->hasEditorSession()});
     switch (top.value_or(mainwindow::WindowLayer::content)) {
     case mainwindow::WindowLayer::recipeEditor: return TopSheet::recipeEditor;
@@ -591,46 +602,6 @@ void MainView::setRenamingFile(const QString& file) {
     emit presentationChanged();
 }
 
-void MainView::setEditingSlotIndex(int index) {
-    const std::optional<int> next = index >= 0 ? std::optional<int>(index) : std::nullopt;
-    if (next == editingSlotIndex_) return;
-    editingSlotIndex_ = next;
-    if (!next)
-        if (TemplateState* t = services_.templateState) t->clearEditingSlot();
-    rebuildSlotPicker();
-    emit presentationChanged();
-}
-
-// The picker follows the slot being picked: one per opening, only in the editor.
-void MainView::rebuildSlotPicker() {
-    if (slotPicker_) {
-        LibraryPhotoPickerModel* old = slotPicker_;
-        slotPicker_ = nullptr;
-        emit slotPickerChanged();
-        old->deleteLater();
-    }
-    if (!editingSlotIndex_ || viewMode_ != ViewMode::editor) return;
-    const int index = *editingSlotIndex_;
-    LibraryPhotoPickerModel::Config config;
-    config.title = QStringLiteral("Pick photo for slot %1").arg(index + 1);
-    config.confirmLabel = [](int) { return QStringLiteral("Use photo"); };
-    std::optional<std::string> current;
-    if (const auto source = templateSlotSourceURL(index))
-        current = QUrl::fromLocalFile(qs(*source)).toString(QUrl::FullyEncoded).toStdString();
-    config.mode = LibraryPhotoPicking::SelectionMode::singleHighlight(std::move(current));
-    auto* picker = new LibraryPhotoPickerModel(
-        std::move(config), templateSlotPickerFolder_,
-        [this, index](std::vector<QUrl> urls) { return pickSlotPhoto(std::move(urls), index); }, this);
-    picker->setLibrary(services_.library, services_.sources);
-    connect(picker, &LibraryPhotoPickerModel::selectedFolderChanged, this,
-            [this, picker] { templateSlotPickerFolder_ = picker->selectedFolder(); });
-    connect(picker, &LibraryPhotoPickerModel::closeRequested, this, [this, picker] {
-        if (slotPicker_ == picker) setEditingSlotIndex(-1);
-    });
-    slotPicker_ = picker;
-    emit slotPickerChanged();
-}
-
 void MainView::setDialogShown(Dialog dialog, bool shown) {
     const std::uint32_t bit = 1u << static_cast<int>(dialog);
     const std::uint32_t next = shown ? (dialogs_ | bit) : (dialogs_ & ~bit);
@@ -728,135 +699,7 @@ void MainView::bumpThumbnailVersion() {
     emit thumbnailVersionChanged();
 }
 
-// ---- Working edit ----
-
-void MainView::documentImageChanged() {
-    ImageDocument* document = services_.document;
-    if (!document->hasImage() || document->fileURL().isEmpty()) return;
-    if (document->fileURL() == lastLoadedDocumentURL_) return;
-    lastLoadedDocumentURL_ = document->fileURL();
-    loadEditStateForDocument(lastLoadedDocumentURL_);
-}
-
-void MainView::loadEditStateForDocument(const QUrl& url) {
-    suppressAutoSave_ = true;
-    const QSize size = services_.document->hasImage() ? services_.document->imageSize() : QSize();
-    const auto name = fp(url.toLocalFile()).filename().string();
-    const auto& edits = services_.library->ratingStore()->pendingEdits();
-    const auto found = edits.find(name);
-    services_.session->startPhoto(
-        PendingEdit::forPhoto(size.width(), size.height(), found != edits.end() ? &found->second : nullptr));
-    services_.session->undoHistory()->clear();
-    // The writes of the load are not the user's: nothing is stored until
-    // the queued end of the load.
-    if (suppressToken_) scheduler_->cancel(suppressToken_);
-    suppressToken_ = scheduler_->schedule(std::chrono::milliseconds(0), [this] {
-        suppressToken_ = 0;
-        suppressAutoSave_ = false;
-    });
-}
-
-void MainView::onEditStateChanged() {
-    const EditState& state = services_.session->editState();
-    if (state.crop.aspectLocked != lastAspectLocked_) {
-        lastAspectLocked_ = state.crop.aspectLocked;
-        settings().setValue(QStringLiteral("aspectLocked"), lastAspectLocked_);
-    }
-    if (state.gridType != lastGridType_) {
-        lastGridType_ = state.gridType;
-        settings().setValue(QStringLiteral("cropGridType"), QString::fromStdString(gridTypeDisplayName(lastGridType_)));
-    }
-    const UndoableState now = UndoableState::snapshot(state);
-    if (now == lastUndoable_) return;
-    lastUndoable_ = now;
-    storePendingEdit();
-}
-
-void MainView::storePendingEdit() {
-    if (suppressAutoSave_ || viewMode_ != ViewMode::editor) return;
-    const auto selected = services_.library->selectedImageURL();
-    if (!selected) return;
-    // Only the edit of the photo it was loaded for.
-    if (QUrl::fromLocalFile(qs(*selected)) != lastLoadedDocumentURL_) return;
-    const EditState& state = services_.session->editState();
-    std::optional<PendingEdit> edit;
-    if (state.hasEdits()) edit = PendingEdit::from(state, Date::now());
-    services_.library->ratingStore()->setPendingEdit(edit, selected->filename().string(), false);
-}
-
 // ---- Template slots ----
-
-std::vector<MainView::Path> MainView::followingPhotoURLs(const Path& open, std::size_t count) const {
-    return mainwindow::followingPhotoURLs(services_.library->filteredImageURLs(), open, count);
-}
-
-std::optional<MainView::Path> MainView::templateSlotSourceURL(int index) const {
-    if (index < 0 || index > 3) return std::nullopt;
-    if (slotOverrideURLs_[static_cast<std::size_t>(index)]) return slotOverrideURLs_[static_cast<std::size_t>(index)];
-    const QUrl open = services_.document->fileURL();
-    if (open.isEmpty()) return std::nullopt;
-    const Path openPath = fp(open.toLocalFile());
-    if (index == 0) return openPath;
-    const auto following = followingPhotoURLs(openPath, 3);
-    if (static_cast<std::size_t>(index - 1) < following.size()) return following[static_cast<std::size_t>(index - 1)];
-    return std::nullopt;
-}
-
-void MainView::setTemplateSlotOverrideURL(int index, const std::optional<Path>& url) {
-    if (index < 0 || index > 3) return;
-    slotOverrideURLs_[static_cast<std::size_t>(index)] = url;
-}
-
-QFuture<void> MainView::pickSlotPhoto(std::vector<QUrl> urls, int index) {
-    if (urls.empty()) return QtFuture::makeReadyFuture();
-    return loadPickedSlotPhoto(urls.front(), index);
-}
-
-QFuture<void> MainView::loadPickedSlotPhoto(const QUrl& url, int index) {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> done = promise->future();
-    // Dropped when another photo was opened meanwhile (two none count as equal).
-    const QUrl start = services_.document->fileURL();
-    const Path file = fp(url.toLocalFile());
-    ThumbnailCache& cache = services_.thumbnails ? *services_.thumbnails : ThumbnailCache::shared();
-    store::whenDone(cache.thumbnail(qs(file), ThumbnailTier::Large), this,
-                    [this, promise, start, file, index](store::Outcome<QImage> thumbnail) {
-        if (services_.document->fileURL() != start) return promise->finish();
-        const QImage image = thumbnail.value ? *thumbnail.value : QImage();
-        if (image.isNull()) {
-            log::error("TemplateSlotPick", "Slot " + std::to_string(index) + " pick decode failed for " +
-                                               log::priv(file.filename().string()));
-            return promise->finish();
-        }
-        if (index != 1) {
-            setPickedSlotPhoto(index, image, std::nullopt, file);
-            return promise->finish();
-        }
-        auto read = services_.readMetadata;
-        if (!read) read = [](const Path& p) { return ImageMetadata::read(p); };
-        store::whenDone(QtConcurrent::run([read, file] { return read(file); }), this,
-                        [this, promise, start, file, image](store::Outcome<std::optional<ImageMetadata>> metadata) {
-            if (services_.document->fileURL() == start)
-                setPickedSlotPhoto(1, image, metadata.value ? *metadata.value : std::nullopt, file);
-            promise->finish();
-        });
-    });
-    return done;
-}
-
-void MainView::setPickedSlotPhoto(int index, const QImage& image, const std::optional<ImageMetadata>& metadata,
-                                  const Path& file) {
-    if (index < 0 || index > 3) return;
-    if (TemplateState* t = services_.templateState) t->setSlotOverride(index, CardImage::fromQImage(image), metadata);
-    slotOverrideURLs_[static_cast<std::size_t>(index)] = file;
-}
-
-void MainView::clearTemplateSlotOverrides() {
-    slotOverrideURLs_ = {};
-    if (TemplateState* t = services_.templateState)
-        for (int i = 0; i < 4; ++i) t->setSlotOverride(i, {});
-}
 
 // Slot 1 of the template card shows the open photo with its edit while the
 // templates panel is up: the render follows the mode, the panel, the
@@ -873,33 +716,7 @@ void MainView::connectSlotOneRender() {
         connect(render, &Render::imageChanged, t, [t, render] {
             t->setEditedSlot1(render->image() ? CardImage::fromQImage(*render->image()) : CardImage());
         });
-        // The offered cards changed: the selection stays on an offered card.
-        connect(t, &TemplateState::cardsChanged, this, &MainView::reconcileTemplateSelection);
     }
-}
-
-const CameraModel* MainView::templateCameraModel() const {
-    return services_.templateState ? services_.templateState->cameraModel() : nullptr;
-}
-
-CardImage MainView::selectedCameraBodyImage() const {
-    const TemplateState* t = services_.templateState;
-    if (!t || !t->selectedCameraColor()) return {};
-    const auto& bodies = t->cameraBodyImages();
-    const auto it = bodies.find(*t->selectedCameraColor());
-    return it == bodies.end() ? CardImage() : it->second;
-}
-
-std::vector<TemplateCard> MainView::templateCards() const {
-    return services_.templateState ? services_.templateState->cards() : std::vector<TemplateCard>{};
-}
-
-void MainView::reconcileTemplateSelection() {
-    TemplateState* t = services_.templateState;
-    if (!t) return;
-    const mainwindow::TemplateSelection now{t->selectedTemplate(), t->selectedCameraColor()};
-    const auto next = mainwindow::reconcileTemplateSelection(t->cards(), now);
-    if (next != now) t->selectTemplateCard(TemplateCard{next.selectedTemplate, next.selectedCameraColor});
 }
 
 // ---- Adding library photos to a recipe ----
@@ -1015,6 +832,19 @@ bool MainView::createRecipeFromPhoto(const Path& photo, const ImageMetadata& met
 
 // ---- Window reactions ----
 
+// The crop's aspect lock and grid are remembered for the next launch.
+void MainView::onEditStateChanged() {
+    const EditState& state = services_.session->editState();
+    if (state.crop.aspectLocked != lastAspectLocked_) {
+        lastAspectLocked_ = state.crop.aspectLocked;
+        settings().setValue(QStringLiteral("aspectLocked"), lastAspectLocked_);
+    }
+    if (state.gridType != lastGridType_) {
+        lastGridType_ = state.gridType;
+        settings().setValue(QStringLiteral("cropGridType"), QString::fromStdString(gridTypeDisplayName(lastGridType_)));
+    }
+}
+
 void MainView::handleAppear() {
     QSettings& s = settings();
     EditState state = services_.session->editState();
@@ -1044,18 +874,10 @@ void MainView::handleViewModeChange(ViewMode from, ViewMode to) {
     clearLibrarySuccessMessage();
     emit positionTextChanged();
     if (to == ViewMode::editor) {
-        // The editor column loads the template slots of the open photo anew.
-        if (TemplateState* t = services_.templateState) t->reloadSlots();
-        slotOverrideURLs_ = {};
+        templateSlots_->editorEntered();
         return;
     }
-    if (TemplateState* t = services_.templateState) {
-        t->setMetadata(std::nullopt);
-        t->setSlotImages({}, std::nullopt, {}, {});
-    }
-    clearTemplateSlotOverrides();
-    setEditingSlotIndex(-1);
-    templateSlotPickerFolder_ = QUrl();
+    templateSlots_->editorLeft();
     if (to == ViewMode::recipes && services_.recipeStore) services_.recipeStore->refreshIfStale(5.0);
 }
 
@@ -1093,7 +915,7 @@ void MainView::handleBatchPhaseChange(BatchApplyRunner::Phase from, BatchApplyRu
     // the edit is rebuilt from the file in every mode, so it is never
     // applied twice. The editor reloads at once; elsewhere the next entry
     // to the editor does.
-    lastLoadedDocumentURL_ = QUrl();
+    services_.session->forgetLoadedDocument();
     if (viewMode_ == ViewMode::editor) services_.document->load(open);
     else services_.document->unload();
 }
@@ -1136,7 +958,7 @@ bool MainView::perform(const KeyDecision& d) {
     case KeyCommand::closeTopSheet:
         switch (topSheet()) {
         case TopSheet::recipeEditor: closeRecipeEditor(); break;
-        case TopSheet::slotPicker: setEditingSlotIndex(-1); break;
+        case TopSheet::slotPicker: templateSlots_->setEditingSlotIndex(-1); break;
         case TopSheet::cameraPicker: setShowCameraPicker(false); break;
         case TopSheet::profile: setShowProfile(false); break;
         case TopSheet::none: return false;

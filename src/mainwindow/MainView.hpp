@@ -1,7 +1,8 @@
 #pragma once
 // The main window's state, for as long as a user is signed in: the mode, the
-// editor's working edit (held by the EditorSession it takes over, with the
-// undo history, zoom, pan, tools and panel), the library row's layout
+// editor's session it takes over (the working edit, loaded from and saved to
+// the open folder's sidecar by the session itself, with the undo history,
+// zoom, pan, tools and panel), the library row's layout
 // settings, the flags of every alert, dialog, prompt and sheet, the recipe
 // browser's navigation, the batch runner and the add-to-recipe feedback.
 // QML binds to it; every key the focused controls leave comes to handleKey.
@@ -29,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "edit/UndoableState.hpp"
-#include "editor/batch/BatchApplyRunner.hpp"
+#include "apply/BatchApplyRunner.hpp"
+#include "apply/SidecarEditStore.hpp"
 #include "editor/services/EditorSession.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "editor/views/ApplyBarViewModel.hpp"
@@ -46,6 +47,7 @@
 #include "library/views/SplitRecoveryViewModel.hpp"
 #include "mainwindow/KeyRouter.hpp"
 #include "mainwindow/MainWindowRules.hpp"
+#include "mainwindow/TemplateSlotsModel.hpp"
 #include "mainwindow/handlers/MainWindowHandlers.hpp"
 #include "metadata/ImageMetadata.hpp"
 #include "platform/FileClipboard.hpp"
@@ -130,9 +132,8 @@ class MainView : public QObject,
     Q_PROPERTY(QString applyCompleteMessage READ applyCompleteMessage NOTIFY presentationChanged)
     Q_PROPERTY(QString folderPendingDelete READ folderPendingDelete WRITE setFolderPendingDelete NOTIFY presentationChanged)
     Q_PROPERTY(QString renamingFile READ renamingFile WRITE setRenamingFile NOTIFY presentationChanged)
-    Q_PROPERTY(int editingSlotIndex READ editingSlotIndex WRITE setEditingSlotIndex NOTIFY presentationChanged)
-    // The template slot's photo picker while a slot is being picked in the editor; null otherwise.
-    Q_PROPERTY(zarid::LibraryPhotoPickerModel* slotPicker READ slotPicker NOTIFY slotPickerChanged)
+    // The templates panel's slots and their photo picker.
+    Q_PROPERTY(zarid::TemplateSlotsModel* templateSlots READ templateSlots CONSTANT)
     Q_PROPERTY(QString librarySuccessMessage READ librarySuccessMessage NOTIFY libraryFeedbackChanged)
     Q_PROPERTY(QString libraryUploadError READ libraryUploadError NOTIFY libraryFeedbackChanged)
     Q_PROPERTY(int libraryRejectionCount READ libraryRejectionCount NOTIFY libraryFeedbackChanged)
@@ -239,7 +240,7 @@ public:
     // ---- Gate ----
     bool isModalPresented() const;
     bool isSheetPresented() const {
-        return showProfile_ || showCameraPicker_ || recipesMode_->hasEditorSession() || slotPicker_ != nullptr;
+        return showProfile_ || showCameraPicker_ || recipesMode_->hasEditorSession() || templateSlots_->slotPicker() != nullptr;
     }
     mainwindow::TopSheet topSheet() const;
 
@@ -289,8 +290,6 @@ public:
     Q_INVOKABLE void cancelNewSubfolder();
     QString renamingFile() const { return renamingFile_; }
     void setRenamingFile(const QString& file);
-    int editingSlotIndex() const { return editingSlotIndex_ ? *editingSlotIndex_ : -1; }
-    void setEditingSlotIndex(int index); // -1 closes the slot picker
     // The other dialog states of the handlers layer: each holds the gate
     // while set (apply collision and error, interrupted apply, new
     // subfolder, split and its recovery, download).
@@ -326,39 +325,8 @@ public:
     int thumbnailVersion() const { return thumbnailVersion_; }
     Q_INVOKABLE void beginRenamingFile(const QString& file) { setRenamingFile(file); }
 
-    // ---- Working edit ----
-    bool suppressAutoSave() const { return suppressAutoSave_; }
-    const QUrl& lastLoadedDocumentURL() const { return lastLoadedDocumentURL_; }
-    void documentImageChanged();
-    void loadEditStateForDocument(const QUrl& url);
-    void storePendingEdit();
-
     // ---- Template slots ----
-    std::vector<Path> followingPhotoURLs(const Path& open, std::size_t count) const;
-    // The photo slot `index` (0 … 3) shows: the pick, else slot 1's open
-    // photo or the following photo; none outside 0 … 3.
-    std::optional<Path> templateSlotSourceURL(int index) const;
-    void setTemplateSlotOverrideURL(int index, const std::optional<Path>& url);
-    void clearTemplateSlotOverrides();
-    // The open photo's camera (none without one), the body picture of the
-    // selected colour (null without one) and the cards the templates panel offers.
-    const CameraModel* templateCameraModel() const;
-    CardImage selectedCameraBodyImage() const;
-    std::vector<TemplateCard> templateCards() const;
-    // The offered cards changed: a selection no longer offered moves to the
-    // first card (layout1 without a colour when none is offered).
-    void reconcileTemplateSelection();
-    // A slot pressed in the templates panel: its photo picker opens (editor only).
-    Q_INVOKABLE void beginEditingSlot(int index) { setEditingSlotIndex(index); }
-    LibraryPhotoPickerModel* slotPicker() const { return slotPicker_; }
-    // The folder the slot picker showed last; kept from one pick to the next.
-    const QUrl& templateSlotPickerFolder() const { return templateSlotPickerFolder_; }
-    // The picker's "Use photo": the first file becomes the slot's photo (the
-    // others are ignored). Done when the photo is in place or dropped.
-    QFuture<void> pickSlotPhoto(std::vector<QUrl> urls, int index);
-    // The picked file's large thumbnail (slot 2: with its metadata) becomes
-    // the slot's photo, unless another photo was opened meanwhile.
-    QFuture<void> loadPickedSlotPhoto(const QUrl& url, int index);
+    TemplateSlotsModel* templateSlots() const { return templateSlots_; }
 
     // ---- Export toast ----
     // "Show in Library": the library shows the file's folder with the file
@@ -419,7 +387,6 @@ signals:
     void recipesNavigationChanged();
     void heldKeysChanged();
     void dialogModelsChanged();
-    void slotPickerChanged();
 
 public:
     // ---- Hosts of the window's operations ----
@@ -450,10 +417,8 @@ private:
     void showLibrarySuccess(const std::string& prefix, const Recipe& recipe);
     void clearLibrarySuccessMessage();
     void pasteFiles(bool move);
-    void rebuildSlotPicker();
     void connectSlotOneRender();
     void connectExports();
-    void setPickedSlotPhoto(int index, const QImage& image, const std::optional<ImageMetadata>& metadata, const Path& file);
 
     Services services_;
     std::unique_ptr<QSettings> ownSettings_;
@@ -487,22 +452,18 @@ private:
     bool showProfile_ = false;
     bool showCameraPicker_ = false;
     QString renamingFile_;
-    std::optional<int> editingSlotIndex_;
     std::uint32_t dialogs_ = 0; // bits of Dialog
 
     RecipesModeState* recipesMode_ = nullptr;
     QString recipeViewID_;
 
-    bool suppressAutoSave_ = false;
-    DelayScheduler::Token suppressToken_ = 0;
-    QUrl lastLoadedDocumentURL_;
-    UndoableState lastUndoable_;
+    // The session's store of pending edits (the open folder's sidecar).
+    std::unique_ptr<SidecarEditStore> editStore_;
+    QPointer<EditorSession> editSession_;
     bool lastAspectLocked_ = true;
     GridType lastGridType_ = GridType::thirds;
 
-    std::array<std::optional<Path>, 4> slotOverrideURLs_;
-    LibraryPhotoPickerModel* slotPicker_ = nullptr;
-    QUrl templateSlotPickerFolder_;
+    TemplateSlotsModel* templateSlots_ = nullptr;
 
     QPointer<GalleryItemActions> galleryActions_;
     std::uint64_t addToRecipeGeneration_ = 0;

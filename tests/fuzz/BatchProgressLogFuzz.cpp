@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "apply/BatchProgressLog.hpp"
 #include "core/Json.hpp"
-#include "editor/batch/BatchProgressLog.hpp"
 
 using namespace zarid;
 

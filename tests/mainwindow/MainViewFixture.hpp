@@ -67,7 +67,7 @@ protected:
     void openInEditor(qint64 index) {
         view->openImage(index);
         ASSERT_TRUE(QmlHarness::waitFor([this] { return document.hasImage() && !document.isLoading(); }, 10000));
-        ASSERT_EQ(view->lastLoadedDocumentURL(), document.fileURL());
+        ASSERT_EQ(session->lastLoadedDocumentURL(), document.fileURL());
     }
     void endLoad() { clock->advance(std::chrono::milliseconds(0)); }
 

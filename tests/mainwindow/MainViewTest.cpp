@@ -137,7 +137,7 @@ TEST_F(MainViewFixture, ModalGate) {
         // Mended: these took no part in the gate.
         {"rename", [](MainView& m) { m.setRenamingFile("/tmp/a.jpg"); }},
         {"recipe editor", [](MainView& m) { m.recipesMode()->setEditorSession(RecipeEditorSession::blank()); }},
-        {"slot picker", [](MainView& m) { m.setEditingSlotIndex(1); }},
+        {"slot picker", [](MainView& m) { m.templateSlots()->setEditingSlotIndex(1); }},
     };
     for (const auto& [name, set] : rows) {
         view.reset();
@@ -199,12 +199,12 @@ TEST_F(MainViewFixture, ModeChangesAreLoggedReportedAndRemembered) {
     EXPECT_EQ(events[0].second.value("to").toString(), "editor");
     EXPECT_TRUE(loggedLine("viewMode change library -> editor"));
     EXPECT_EQ(settings->value("lastBrowseTab").toString(), "library");
-    v.setTemplateSlotOverrideURL(2, fs::path("/x/c.jpg"));
-    v.setEditingSlotIndex(2);
+    v.templateSlots()->setTemplateSlotOverrideURL(2, fs::path("/x/c.jpg"));
+    v.templateSlots()->setEditingSlotIndex(2);
     v.setViewMode(ViewMode::recipes);
     EXPECT_EQ(settings->value("lastBrowseTab").toString(), "recipes");
-    EXPECT_EQ(v.editingSlotIndex(), -1);
-    EXPECT_EQ(v.templateSlotSourceURL(2), std::nullopt);
+    EXPECT_EQ(v.templateSlots()->editingSlotIndex(), -1);
+    EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(2), std::nullopt);
 }
 
 TEST_F(MainViewFixture, AFinishedRunRaisesItsSummary) {
@@ -366,16 +366,16 @@ TEST_F(MainViewFixture, TemplateSlotSources) {
     const fs::path folder = dir.path() / "photos";
     document.load(QUrl::fromLocalFile(QString::fromStdString((folder / "D.jpg").string())));
     ASSERT_TRUE(QmlHarness::waitFor([this] { return document.hasImage(); }, 10000));
-    EXPECT_EQ(v.templateSlotSourceURL(0), folder / "D.jpg");
-    EXPECT_EQ(v.templateSlotSourceURL(1), folder / "E.jpg");
-    EXPECT_EQ(v.templateSlotSourceURL(2), folder / "A.jpg");
-    EXPECT_EQ(v.templateSlotSourceURL(3), folder / "B.jpg");
-    EXPECT_EQ(v.templateSlotSourceURL(4), std::nullopt);
-    EXPECT_EQ(v.templateSlotSourceURL(-1), std::nullopt);
-    v.setTemplateSlotOverrideURL(2, folder / "C.jpg");
-    EXPECT_EQ(v.templateSlotSourceURL(2), folder / "C.jpg");
-    v.clearTemplateSlotOverrides();
-    EXPECT_EQ(v.templateSlotSourceURL(2), folder / "A.jpg");
+    EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(0), folder / "D.jpg");
+    EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(1), folder / "E.jpg");
+    EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(2), folder / "A.jpg");
+    EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(3), folder / "B.jpg");
+    EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(4), std::nullopt);
+    EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(-1), std::nullopt);
+    v.templateSlots()->setTemplateSlotOverrideURL(2, folder / "C.jpg");
+    EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(2), folder / "C.jpg");
+    v.templateSlots()->clearTemplateSlotOverrides();
+    EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(2), folder / "A.jpg");
 }
 
 // ---- Keys acting on the library ----

@@ -97,10 +97,10 @@ protected:
 
 TEST_F(TemplateSlots, APressedSlotOpensThePickerOnItsPhotoAndUsePhotoFillsIt) {
     MainView& v = editorOnTemplates();
-    EXPECT_EQ(v.slotPicker(), nullptr);
+    EXPECT_EQ(v.templateSlots()->slotPicker(), nullptr);
     templateState->pressSlot(1);
-    EXPECT_EQ(v.editingSlotIndex(), 1);
-    LibraryPhotoPickerModel* picker = v.slotPicker();
+    EXPECT_EQ(v.templateSlots()->editingSlotIndex(), 1);
+    LibraryPhotoPickerModel* picker = v.templateSlots()->slotPicker();
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(v.isSheetPresented());
     EXPECT_TRUE(v.isModalPresented());
@@ -118,11 +118,11 @@ TEST_F(TemplateSlots, APressedSlotOpensThePickerOnItsPhotoAndUsePhotoFillsIt) {
     EXPECT_EQ(picker->pickOrderURLs(), QList<QUrl>{urlOf(folder / "d.jpg")});
     picker->submit();
     EXPECT_TRUE(picker->isSubmitting());
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return v.slotPicker() == nullptr; }, 10000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return v.templateSlots()->slotPicker() == nullptr; }, 10000));
 
     // Slot 2 shows d with d's metadata; the card keeps a's metadata.
-    EXPECT_EQ(v.templateSlotSourceURL(1), folder / "d.jpg");
-    EXPECT_EQ(v.editingSlotIndex(), -1);
+    EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(1), folder / "d.jpg");
+    EXPECT_EQ(v.templateSlots()->editingSlotIndex(), -1);
     EXPECT_EQ(templateState->editingSlotIndex(), -1);
     EXPECT_FALSE(v.isSheetPresented());
     const CardInputs in = templateState->cardInputs();
@@ -130,62 +130,62 @@ TEST_F(TemplateSlots, APressedSlotOpensThePickerOnItsPhotoAndUsePhotoFillsIt) {
     EXPECT_FALSE(in.context.slot2Image.isNull());
     ASSERT_TRUE(in.context.slot2Metadata);
     EXPECT_EQ(in.context.slot2Metadata->cameraModel, "d.jpg");
-    EXPECT_EQ(v.templateSlotPickerFolder(), urlOf(folder));
+    EXPECT_EQ(v.templateSlots()->templateSlotPickerFolder(), urlOf(folder));
 
     // The same slot again: a new picker, on the picked photo.
     templateState->pressSlot(1);
-    ASSERT_NE(v.slotPicker(), nullptr);
-    v.slotPicker()->appear();
-    EXPECT_EQ(v.slotPicker()->pickOrderURLs(), QList<QUrl>{urlOf(folder / "d.jpg")});
+    ASSERT_NE(v.templateSlots()->slotPicker(), nullptr);
+    v.templateSlots()->slotPicker()->appear();
+    EXPECT_EQ(v.templateSlots()->slotPicker()->pickOrderURLs(), QList<QUrl>{urlOf(folder / "d.jpg")});
     // Escape closes it and changes nothing.
     EXPECT_TRUE(v.handleKey(Qt::Key_Escape, 0, false, false));
-    EXPECT_EQ(v.slotPicker(), nullptr);
-    EXPECT_EQ(v.editingSlotIndex(), -1);
-    EXPECT_EQ(v.templateSlotSourceURL(1), folder / "d.jpg");
+    EXPECT_EQ(v.templateSlots()->slotPicker(), nullptr);
+    EXPECT_EQ(v.templateSlots()->editingSlotIndex(), -1);
+    EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(1), folder / "d.jpg");
 
     // Leaving the editor drops the picks and the picker's folder.
     v.selectMode(MainView::ViewMode::library);
-    EXPECT_NE(v.templateSlotSourceURL(1), folder / "d.jpg");
-    EXPECT_TRUE(v.templateSlotPickerFolder().isEmpty());
+    EXPECT_NE(v.templateSlots()->templateSlotSourceURL(1), folder / "d.jpg");
+    EXPECT_TRUE(v.templateSlots()->templateSlotPickerFolder().isEmpty());
 }
 
 TEST_F(TemplateSlots, CancelClosesThePickerAndAPickForTheSlotOneOverride) {
     MainView& v = editorOnTemplates();
     templateState->pressSlot(0);
-    LibraryPhotoPickerModel* picker = v.slotPicker();
+    LibraryPhotoPickerModel* picker = v.templateSlots()->slotPicker();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->title(), "Pick photo for slot 1");
     picker->appear();
     EXPECT_EQ(picker->pickOrderURLs(), QList<QUrl>{urlOf(folder / "a.jpg")});
     picker->cancel();
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return v.slotPicker() == nullptr; }));
-    EXPECT_EQ(v.editingSlotIndex(), -1);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return v.templateSlots()->slotPicker() == nullptr; }));
+    EXPECT_EQ(v.templateSlots()->editingSlotIndex(), -1);
 
     // Slot 1 picked: the photo changes, the metadata read is slot 2's only.
-    QFuture<void> done = v.pickSlotPhoto({urlOf(folder / "c.jpg"), urlOf(folder / "d.jpg")}, 0);
+    QFuture<void> done = v.templateSlots()->pickSlotPhoto({urlOf(folder / "c.jpg"), urlOf(folder / "d.jpg")}, 0);
     ASSERT_TRUE(QmlHarness::waitFor([&] { return done.isFinished(); }, 10000));
-    EXPECT_EQ(v.templateSlotSourceURL(0), folder / "c.jpg");
+    EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(0), folder / "c.jpg");
     EXPECT_FALSE(templateState->slot1Override().isNull());
     EXPECT_EQ(metadataReads, 0);
     // Nothing picked: nothing happens.
-    EXPECT_TRUE(v.pickSlotPhoto({}, 2).isFinished());
-    EXPECT_EQ(v.templateSlotSourceURL(2), folder / "c.jpg");
+    EXPECT_TRUE(v.templateSlots()->pickSlotPhoto({}, 2).isFinished());
+    EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(2), folder / "c.jpg");
 }
 
 TEST_F(TemplateSlots, APickThatCannotBeDecodedIsLoggedAndALatePickIsDropped) {
     MainView& v = editorOnTemplates();
     logged.clear();
-    QFuture<void> failed = v.loadPickedSlotPhoto(urlOf(broken), 2);
+    QFuture<void> failed = v.templateSlots()->loadPickedSlotPhoto(urlOf(broken), 2);
     ASSERT_TRUE(QmlHarness::waitFor([&] { return failed.isFinished(); }, 10000));
     EXPECT_TRUE(loggedLine("Slot 2 pick decode failed for <private>"));
-    EXPECT_EQ(v.templateSlotSourceURL(2), folder / "c.jpg");
+    EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(2), folder / "c.jpg");
 
     // Another photo opened while the pick loads: the pick writes nothing.
-    QFuture<void> late = v.loadPickedSlotPhoto(urlOf(folder / "d.jpg"), 3);
+    QFuture<void> late = v.templateSlots()->loadPickedSlotPhoto(urlOf(folder / "d.jpg"), 3);
     document.load(urlOf(folder / "b.jpg"));
     ASSERT_TRUE(QmlHarness::waitFor([&] { return late.isFinished(); }, 10000));
     ASSERT_TRUE(QmlHarness::waitFor([&] { return document.hasImage() && !document.isLoading(); }, 10000));
-    EXPECT_EQ(v.templateSlotSourceURL(3), folder / "a.jpg"); // b's third follower
+    EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(3), folder / "a.jpg"); // b's third follower
 }
 
 TEST_F(TemplateSlots, SlotOneShowsTheEditedPhotoWhileTheTemplatesPanelIsUp) {
@@ -227,16 +227,16 @@ TEST_F(TemplateSlots, SlotOneShowsTheEditedPhotoWhileTheTemplatesPanelIsUp) {
 
 TEST_F(TemplateSlots, ACardNoLongerOfferedGivesWayToTheFirstOffered) {
     MainView& v = editorOnTemplates();
-    const auto cards = v.templateCards();
+    const auto cards = v.templateSlots()->templateCards();
     ASSERT_FALSE(cards.empty());
-    EXPECT_EQ(v.templateCameraModel(), nullptr); // these photos name no camera
+    EXPECT_EQ(v.templateSlots()->templateCameraModel(), nullptr); // these photos name no camera
     templateState->selectTemplateCard(TemplateCard{TemplateID::layout12, std::string("silver")});
-    EXPECT_TRUE(v.selectedCameraBodyImage().isNull());
-    v.reconcileTemplateSelection();
+    EXPECT_TRUE(v.templateSlots()->selectedCameraBodyImage().isNull());
+    v.templateSlots()->reconcileTemplateSelection();
     EXPECT_EQ(templateState->selectedCard(), cards.front());
     // An offered selection stays.
     templateState->selectTemplateCard(cards.back());
-    v.reconcileTemplateSelection();
+    v.templateSlots()->reconcileTemplateSelection();
     EXPECT_EQ(templateState->selectedCard(), cards.back());
 }
 
@@ -249,7 +249,7 @@ TEST_F(TemplateSlots, ANewSignInStartsTheCardAndFrameChoicesOver) {
     editorOnTemplates();
     // The photos that follow the open one are in their slots first.
     ASSERT_TRUE(QmlHarness::waitFor([&] { return !templateState->isLoadingSlots(); }, 10000));
-    QFuture<void> done = view->pickSlotPhoto({urlOf(folder / "d.jpg")}, 2);
+    QFuture<void> done = view->templateSlots()->pickSlotPhoto({urlOf(folder / "d.jpg")}, 2);
     ASSERT_TRUE(QmlHarness::waitFor([&] { return done.isFinished(); }, 10000));
     templateState->setTemplateSize(TemplateSize::story);
     templateState->setTemplateTheme(TemplateTheme::yellow);
@@ -280,5 +280,5 @@ TEST_F(TemplateSlots, ANewSignInStartsTheCardAndFrameChoicesOver) {
     // The open photo's own slots are not a choice: the photos that follow it stay.
     EXPECT_FALSE(templateState->slotImage(1).isNull());
     EXPECT_FALSE(templateState->slotImage(2).isNull());
-    EXPECT_EQ(view->templateSlotSourceURL(2), folder / "c.jpg");
+    EXPECT_EQ(view->templateSlots()->templateSlotSourceURL(2), folder / "c.jpg");
 }

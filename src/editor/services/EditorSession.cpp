@@ -426,6 +426,9 @@ void EditorSession::setDocument(ImageDocument* document) {
     if (document) {
         connect(document, &ImageDocument::imageChanged, this, &EditorSession::onDocumentImageChanged);
         connect(document, &ImageDocument::fileURLChanged, this, &EditorSession::onDocumentURLChanged);
+        if (editStore_)
+            storeImageConnection_ =
+                connect(document, &ImageDocument::imageChanged, this, &EditorSession::onDocumentImageLoaded);
     }
     emit documentChanged();
     emit displayedImageChanged();

@@ -25,10 +25,12 @@
 #include <vector>
 
 #include "edit/EditState.hpp"
+#include "edit/UndoableState.hpp"
 #include "editor/HealStrokeBuilder.hpp"
 #include "editor/HorizonDetector.hpp"
 #include "editor/InspectorPanel.hpp"
 #include "editor/ViewTransform.hpp"
+#include "editor/services/FolderEditStore.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "editor/services/InspectorPanelEnum.hpp"
 #include "editor/services/PreviewRenderer.hpp"
@@ -119,6 +121,33 @@ public:
     // A photo was opened: its edit, an empty history, pan back to (0, 0),
     // the crop not committed. The zoom stays.
     void startPhoto(const EditState& state);
+
+    // ---- Loading and saving the working edit (EditorSessionStore.cpp) ----
+    // Runs a function once control is back in the event loop.
+    using Queue = std::function<void(std::function<void()>)>;
+    // The folder's store the edit is loaded from and saved to (not owned;
+    // null stops both). Each photo the document decodes loads its stored
+    // edit with an empty history; each change of the undoable part of the
+    // edit is saved for the photo it was loaded for, unless `saveGate`
+    // refuses (it says whether edits made now are the user's edits of that
+    // photo) or the load has not ended: the writes of a load are not the
+    // user's, and it ends when `queue` runs (a Qt zero timer when empty).
+    // Setting a store forgets the photo loaded last, so the document's
+    // photo is loaded again from the new store.
+    void setEditStore(FolderEditStore* store, std::function<bool(const QUrl& photo)> saveGate = {},
+                      Queue queue = {});
+    FolderEditStore* editStore() const { return editStore_; }
+    // The photo whose edit was loaded last (empty before the first load).
+    const QUrl& lastLoadedDocumentURL() const { return lastLoadedDocumentURL_; }
+    // True from a load until the queued end of it.
+    bool suppressAutoSave() const { return suppressAutoSave_; }
+    // Loads the stored edit of the photo at `url` into the session.
+    void loadEditStateForDocument(const QUrl& url);
+    // Saves the working edit for the photo it was loaded for (see setEditStore).
+    void storePendingEdit();
+    // The photo's file changed under the session (an apply rewrote it): its
+    // next decode loads the edit again, even for the same URL.
+    void forgetLoadedDocument() { lastLoadedDocumentURL_ = QUrl(); }
 
     // ---- Canvas view ----
     double viewZoom() const { return view_.zoom; }
@@ -354,6 +383,18 @@ private:
     bool cropCommitted_ = false;
     InspectorPanel activePanel_ = InspectorPanel::info;
     QPointer<QSettings> settings_;
+    // The working edit's store.
+    FolderEditStore* editStore_ = nullptr;
+    std::function<bool(const QUrl&)> saveGate_;
+    Queue queue_;
+    bool suppressAutoSave_ = false;
+    std::uint64_t loadGeneration_ = 0;
+    QUrl lastLoadedDocumentURL_;
+    UndoableState lastUndoable_;
+    QMetaObject::Connection storeImageConnection_;
+    QMetaObject::Connection storeEditConnection_;
+    void onDocumentImageLoaded();
+    void onEditStateStored();
     bool lastPanelHasChanges_ = false;
 
     QPointer<ImageDocument> document_;

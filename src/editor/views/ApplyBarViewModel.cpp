@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "editor/batch/BatchApplyRunner.hpp"
+#include "apply/BatchApplyRunner.hpp"
 #include "platform/ReduceMotion.hpp"
 
 namespace zarid {

@@ -2,23 +2,16 @@
 
 #include <QDir>
 
-#include <set>
 #include <system_error>
 
-#include "core/Log.hpp"
 #include "core/Uuid.hpp"
-#include "editor/batch/BatchApplyRunner.hpp"
-#include "editor/batch/BatchProgressLog.hpp"
-#include "editor/batch/BatchStaging.hpp"
 #include "library/services/PhotoLibrary.hpp"
-#include "library/services/RatingStore.hpp"
 
 namespace zarid::mainwindow {
 
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kLog = "MainView";
 
 // Anything at the path, a dangling link included.
 bool itemExists(const fs::path& path) {
@@ -31,7 +24,7 @@ std::string numbered(const std::string& suffix) { return "edited (" + suffix + "
 } // namespace
 
 ApplyFlow::ApplyFlow(PhotoLibrary& library, BatchApplyRunner& runner, DialogContext dialogs)
-    : library_(library), runner_(runner), dialogs_(std::move(dialogs)) {}
+    : library_(library), apply_(library, runner), dialogs_(std::move(dialogs)) {}
 
 ApplyFlow::Path ApplyFlow::editedFolderURL() const {
     const auto& folder = library_.currentFolderURL();
@@ -50,8 +43,7 @@ ApplyFlow::Path ApplyFlow::nextNumberedFolder(const Path& after) {
 
 ApplyFlow::ApplyDialogContent ApplyFlow::applyDialogContent() const {
     const Path target = editedFolderURL();
-    const RatingStore* store = library_.ratingStore();
-    return {store ? static_cast<std::int64_t>(store->pendingEdits().size()) : 0, target.filename().string(), target};
+    return {apply_.pendingCount(), target.filename().string(), target};
 }
 
 std::optional<ApplyFlow::CollisionDialogContent> ApplyFlow::collisionDialogContent() const {
@@ -106,10 +98,8 @@ void ApplyFlow::startApply(ApplyMode mode) {
         dialogs_.notify();
         return;
     }
-    RatingStore* store = library_.ratingStore();
-    if (!store || store->pendingEdits().empty()) return;
     try {
-        runner_.run(*folder, mode, store->pendingEdits(), *store);
+        if (!apply_.start(mode)) return;
     } catch (const std::exception& e) {
         state.raiseError(kApplyErrorTitle, e.what());
     }
@@ -130,29 +120,11 @@ void ApplyFlow::dismissResult() {
     dialogs_.notify();
 }
 
-bool ApplyFlow::runnerBusyOn(const Path& folder) const {
-    return runner_.activeSourceFolder() == folder;
-}
-
 void ApplyFlow::checkInterruptedBatch() {
-    RatingStore* store = library_.ratingStore();
-    if (!store) return;
-    const auto& record = store->batchInProgress();
-    if (!record) return;
-    const auto folder = library_.currentFolderURL();
-    if (!folder) return;
-    // A live run records itself too; it is not interrupted.
-    if (runnerBusyOn(*folder)) return;
-
-    std::set<std::string> names;
-    try {
-        for (const auto& entry : BatchProgressLog(*folder).readDecodable().entries) names.insert(entry.filename);
-    } catch (const std::exception& e) {
-        log::error(kLog, std::string("could not read the progress log: ") + e.what());
-        names.clear();
-    }
-    dialogs_.state.resumeBatchSummary = ResumeBatchSummary{record->totalImages, static_cast<std::int64_t>(names.size()),
-                                                           record->startedAt, record->mode};
+    const auto interrupted = apply_.interrupted();
+    if (!interrupted) return;
+    dialogs_.state.resumeBatchSummary = ResumeBatchSummary{interrupted->totalImages, interrupted->alreadyDone,
+                                                           interrupted->startedAt, interrupted->mode};
     dialogs_.state.showResumeAlert = true;
     dialogs_.notify();
 }
@@ -179,52 +151,7 @@ void ApplyFlow::ignoreInterruptedBatch() {
 }
 
 void ApplyFlow::discardInterruptedBatch() {
-    const auto folder = library_.currentFolderURL();
-    RatingStore* store = library_.ratingStore();
-    if (!folder || !store || runnerBusyOn(*folder)) {
-        dialogs_.state.resumeBatchSummary.reset();
-        dialogs_.notify();
-        return;
-    }
-    const BatchProgressLog log(*folder);
-    const auto record = store->batchInProgress();
-    const bool overwrite = record && record->mode.isOverwrite();
-
-    // Over the originals, a success in the log is a photo that holds its
-    // edit (or a staged file that does: it is installed now). Left pending,
-    // the edit would be applied a second time by the next apply.
-    std::set<std::string> written;
-    if (overwrite) {
-        std::set<std::string> successes;
-        try {
-            for (const auto& entry : log.readDecodable().entries)
-                if (entry.success) successes.insert(entry.filename);
-        } catch (const std::exception& e) {
-            log::error(kLog, std::string("could not read the progress log: ") + e.what());
-        }
-        const auto recovery = BatchStaging::recover(*folder, successes);
-        const std::set<std::string> notInstalled(recovery.failed.begin(), recovery.failed.end());
-        for (const auto& name : successes)
-            if (!notInstalled.count(name)) written.insert(name);
-    }
-
-    try {
-        log.remove();
-    } catch (const std::exception& e) {
-        log::error(kLog, std::string("could not delete the progress log: ") + e.what());
-    }
-    {
-        RatingStore::ChangeBatch batch(*store);
-        store->setBatchInProgress(std::nullopt);
-        if (!written.empty()) {
-            PendingEditMap edits = store->pendingEdits();
-            for (const auto& name : written) edits.erase(name);
-            store->setPendingEdits(std::move(edits));
-        }
-    }
-    // The change callback has run; the sidecar is written now, replacing a
-    // pending delayed save.
-    store->flush();
+    apply_.discardInterrupted();
     dialogs_.state.resumeBatchSummary.reset();
     dialogs_.notify();
 }

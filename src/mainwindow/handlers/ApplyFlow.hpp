@@ -3,13 +3,15 @@
 // choice to the start of the batch runner, the export-folder collision
 // choice, the alert for a run that could not start, and the recovery of a
 // run that was interrupted (found when a folder is opened: resume, discard
-// or leave it). The rendering, the progress log and the sidecar's batch
-// record are the runner's. Main thread.
+// or leave it). It only decides: the run itself, the progress log and the
+// sidecar's batch record are the apply area's (FolderApply and its runner).
+// Main thread.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "apply/FolderApply.hpp"
 #include "edit/ApplyMode.hpp"
 #include "mainwindow/handlers/DialogState.hpp"
 
@@ -78,10 +80,8 @@ public:
     void discardInterruptedBatch();
 
 private:
-    bool runnerBusyOn(const Path& folder) const;
-
     PhotoLibrary& library_;
-    BatchApplyRunner& runner_;
+    FolderApply apply_;
     DialogContext dialogs_;
 };
 

@@ -202,12 +202,12 @@ FocusScope {
         z: root.layerZ("slotPicker")
         function follow() {
             source = ""
-            if (root.mainView.slotPicker !== null)
-                setSource("qrc:/Zarid/Recipes/LibraryPhotoPickerSheet.qml", { picker: root.mainView.slotPicker })
+            if (root.mainView.templateSlots.slotPicker !== null)
+                setSource("qrc:/Zarid/Recipes/LibraryPhotoPickerSheet.qml", { picker: root.mainView.templateSlots.slotPicker })
         }
         Component.onCompleted: follow()
         Connections {
-            target: root.mainView
+            target: root.mainView.templateSlots
             function onSlotPickerChanged() { slotPickerLoader.follow() }
         }
         onLoaded: item.objectName = "slotPickerSheet"

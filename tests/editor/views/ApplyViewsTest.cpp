@@ -1,6 +1,6 @@
 // The apply bar and the two apply dialogs: their models as tables, and the
 // QML over them driven with real keys and clicks and probed by pixels.
-#include "editor/batch/BatchRunnerFixture.hpp"
+#include "apply/BatchRunnerFixture.hpp"
 #include "ui/UiTestSupport.hpp"
 
 #include <QDir>
@@ -8,12 +8,12 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "editor/services/EditorSession.hpp"
+#include "editor/services/ImageDocument.hpp"
 #include "editor/views/ApplyBarViewModel.hpp"
 #include "editor/views/ApplyEditsDialogViewModel.hpp"
 #include "editor/views/EditedFolderCollisionDialogViewModel.hpp"
 #include "editor/views/EditorViewsSetup.hpp"
-#include "editor/services/EditorSession.hpp"
-#include "editor/services/ImageDocument.hpp"
 
 using namespace zarid;
 using namespace zarid::test;

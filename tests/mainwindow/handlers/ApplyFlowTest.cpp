@@ -6,13 +6,13 @@
 #include <atomic>
 #include <regex>
 
-#include "editor/batch/BatchApplyRunner.hpp"
-#include "editor/batch/BatchProgressLog.hpp"
+#include "apply/BatchApplyRunner.hpp"
+#include "apply/BatchProgressLog.hpp"
 #include "library/maintenance/SplitTestSupport.hpp"
-#include "mainwindow/handlers/HandlerTestSupport.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "mainwindow/handlers/ApplyFlow.hpp"
 #include "mainwindow/handlers/DialogLayers.hpp"
+#include "mainwindow/handlers/HandlerTestSupport.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"
 

@@ -2,8 +2,8 @@
 // dialog layer shows them one after the other and its buttons reach them.
 #include <gtest/gtest.h>
 
-#include "editor/batch/BatchApplyRunner.hpp"
-#include "editor/batch/BatchProgressLog.hpp"
+#include "apply/BatchApplyRunner.hpp"
+#include "apply/BatchProgressLog.hpp"
 #include "library/maintenance/SplitTestSupport.hpp"
 #include "library/services/DownloadRunner.hpp"
 #include "library/services/SplitRunner.hpp"

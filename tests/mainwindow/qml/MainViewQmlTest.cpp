@@ -394,15 +394,15 @@ TEST_F(MainViewQmlTest, ATemplateSlotPressOpensThePickerAndUsePhotoFillsTheSlot)
     QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(find(next.c_str())));
     QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(find("pickerConfirm")));
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("slotPickerSheet") == nullptr; }, 10000));
-    EXPECT_EQ(view->templateSlotSourceURL(1), photo(2));
-    EXPECT_EQ(view->editingSlotIndex(), -1);
+    EXPECT_EQ(view->templateSlots()->templateSlotSourceURL(1), photo(2));
+    EXPECT_EQ(view->templateSlots()->editingSlotIndex(), -1);
     // Again, and Escape closes it with the slot unchanged.
     find("mainWindow")->forceActiveFocus();
     QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(find("slot-1")));
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("slotPickerSheet") != nullptr; }));
     key(Qt::Key_Escape);
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("slotPickerSheet") == nullptr; }));
-    EXPECT_EQ(view->templateSlotSourceURL(1), photo(2));
+    EXPECT_EQ(view->templateSlots()->templateSlotSourceURL(1), photo(2));
     EXPECT_FALSE(view->isModalPresented());
 }
 

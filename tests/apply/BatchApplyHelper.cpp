@@ -27,7 +27,7 @@
 #include <iterator>
 #include <string>
 
-#include "editor/batch/BatchApplyRunner.hpp"
+#include "apply/BatchApplyRunner.hpp"
 #include "library/SidecarFile.hpp"
 #include "library/services/RatingStore.hpp"
 #include "platform/MemoryPressureMonitor.hpp"

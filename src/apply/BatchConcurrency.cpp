@@ -1,4 +1,4 @@
-#include "editor/batch/BatchConcurrency.hpp"
+#include "apply/BatchConcurrency.hpp"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 
 #include <sys/stat.h>
 
-#include "editor/batch/BatchConcurrency.hpp"
-#include "editor/batch/BatchPlan.hpp"
-#include "editor/batch/BatchStaging.hpp"
+#include "apply/BatchConcurrency.hpp"
+#include "apply/BatchPlan.hpp"
+#include "apply/BatchStaging.hpp"
 #include "support/TestSupport.hpp"
 
 using namespace zarid;

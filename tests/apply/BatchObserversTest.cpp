@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 
+#include "apply/MemoryPressureObserver.hpp"
+#include "apply/ResponsivenessProbe.hpp"
 #include "editor/EditedFileWriter.hpp"
-#include "editor/batch/MemoryPressureObserver.hpp"
-#include "editor/batch/ResponsivenessProbe.hpp"
 
 using namespace zarid;
 using namespace zarid::test;

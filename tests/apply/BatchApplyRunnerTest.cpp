@@ -3,8 +3,8 @@
 #include "BatchRunnerFixture.hpp"
 
 
-#include "editor/batch/BatchProgressLog.hpp"
-#include "editor/batch/BatchStaging.hpp"
+#include "apply/BatchProgressLog.hpp"
+#include "apply/BatchStaging.hpp"
 
 #include <QCoreApplication>
 

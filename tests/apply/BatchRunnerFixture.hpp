@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/batch/BatchApplyRunner.hpp"
-#include "editor/batch/BatchStaging.hpp"
+#include "apply/BatchApplyRunner.hpp"
+#include "apply/BatchStaging.hpp"
 #include "library/SidecarFile.hpp"
 #include "library/services/RatingStore.hpp"
 #include "platform/MemoryPressureMonitor.hpp"

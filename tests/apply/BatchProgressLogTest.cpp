@@ -7,8 +7,8 @@
 
 #include <thread>
 
+#include "apply/BatchProgressLog.hpp"
 #include "core/Json.hpp"
-#include "editor/batch/BatchProgressLog.hpp"
 #include "support/TestSupport.hpp"
 
 using namespace zarid;

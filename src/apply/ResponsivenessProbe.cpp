@@ -1,4 +1,4 @@
-#include "editor/batch/ResponsivenessProbe.hpp"
+#include "apply/ResponsivenessProbe.hpp"
 
 #include <QMetaObject>
 

@@ -1,4 +1,4 @@
-#include "editor/batch/BatchPlan.hpp"
+#include "apply/BatchPlan.hpp"
 
 #include <sys/stat.h>
 

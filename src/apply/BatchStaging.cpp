@@ -1,4 +1,4 @@
-#include "editor/batch/BatchStaging.hpp"
+#include "apply/BatchStaging.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "apply/BatchPlan.hpp"
 #include "core/Log.hpp"
-#include "editor/batch/BatchPlan.hpp"
 #include "library/SidecarFile.hpp"
 
 namespace zarid::BatchStaging {

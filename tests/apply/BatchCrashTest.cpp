@@ -12,9 +12,9 @@
 #include <random>
 #include <thread>
 
+#include "apply/BatchProgressLog.hpp"
+#include "apply/BatchStaging.hpp"
 #include "editor/EditedFileWriter.hpp"
-#include "editor/batch/BatchProgressLog.hpp"
-#include "editor/batch/BatchStaging.hpp"
 #include "library/SidecarFile.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"

@@ -1,4 +1,4 @@
-#include "editor/batch/BatchProgressLog.hpp"
+#include "apply/BatchProgressLog.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

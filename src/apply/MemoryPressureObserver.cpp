@@ -1,4 +1,4 @@
-#include "editor/batch/MemoryPressureObserver.hpp"
+#include "apply/MemoryPressureObserver.hpp"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "editor/batch/BatchConcurrency.hpp"
+#include "apply/BatchConcurrency.hpp"
 
 namespace zarid {
 

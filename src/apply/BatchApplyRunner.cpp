@@ -1,4 +1,4 @@
-#include "editor/batch/BatchApplyRunner.hpp"
+#include "apply/BatchApplyRunner.hpp"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -9,13 +9,13 @@
 #include <map>
 #include <system_error>
 
+#include "apply/BatchPlan.hpp"
+#include "apply/BatchStaging.hpp"
+#include "apply/MemoryPressureObserver.hpp"
+#include "apply/ResponsivenessProbe.hpp"
 #include "core/DiskSpace.hpp"
 #include "core/Log.hpp"
 #include "core/MemoryScaledBudget.hpp"
-#include "editor/batch/BatchPlan.hpp"
-#include "editor/batch/BatchStaging.hpp"
-#include "editor/batch/MemoryPressureObserver.hpp"
-#include "editor/batch/ResponsivenessProbe.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "library/SidecarEntries.hpp"
 #include "library/SidecarFile.hpp"

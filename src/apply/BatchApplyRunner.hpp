@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
+#include "apply/BatchConcurrency.hpp"
+#include "apply/BatchProgressLog.hpp"
 #include "edit/ApplyMode.hpp"
 #include "edit/PendingEdit.hpp"
-#include "editor/batch/BatchConcurrency.hpp"
-#include "editor/batch/BatchProgressLog.hpp"
 #include "library/DirectoryMetadata.hpp"
 
 namespace zarid {

@@ -1,0 +1,57 @@
+#pragma once
+// The apply area's side of a folder's pending edits, for whoever decides
+// when to apply (the main window's ApplyFlow): it starts the batch runner on
+// the open folder's pending edits, reads what an interrupted run left in the
+// folder (the sidecar's batch record and the progress log) and discards it.
+// It reaches the library's per-folder store; the runner reaches the image
+// document's renderer and the thumbnail cache. Main thread.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "core/Date.hpp"
+#include "edit/ApplyMode.hpp"
+
+namespace zarid {
+
+class BatchApplyRunner;
+class PhotoLibrary;
+
+class FolderApply {
+public:
+    using Path = std::filesystem::path;
+
+    // A run the open folder's sidecar records and that is not running now.
+    struct Interrupted {
+        std::int64_t totalImages = 0;
+        // The photos its progress log names (0 when the log cannot be read).
+        std::int64_t alreadyDone = 0;
+        Date startedAt;
+        ApplyMode mode;
+    };
+
+    FolderApply(PhotoLibrary& library, BatchApplyRunner& runner);
+
+    // The open folder's pending edits (0 without a folder).
+    std::int64_t pendingCount() const;
+    // Starts the runner on the open folder's pending edits in `mode`; false,
+    // and nothing happens, without a folder or pending edits. Throws what the
+    // runner's run throws (its text is fit to show).
+    bool start(const ApplyMode& mode);
+    // The run left in the open folder; none while the runner works on it.
+    std::optional<Interrupted> interrupted() const;
+    // Deletes the open folder's progress log and batch record and saves the
+    // sidecar at once. After an overwrite run, the photos the log records as
+    // written lose their pending edits (their files hold them now; staged
+    // files are installed first); an export run leaves every edit pending.
+    // Nothing happens while the runner works on the folder.
+    void discardInterrupted();
+
+private:
+    bool runnerBusyOn(const Path& folder) const;
+
+    PhotoLibrary& library_;
+    BatchApplyRunner& runner_;
+};
+
+} // namespace zarid
