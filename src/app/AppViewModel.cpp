@@ -153,6 +153,7 @@ MainView* AppViewModel::createMainView(QObject* owner, QObject* recipeStore) {
     s.photos = photos_.get();
     s.sources = sources_;
     s.galleryActions = actions_;
+    s.account = account_;
     auto* view = new MainView(std::move(s), owner);
     mainView_ = view;
     connect(view, &MainView::viewModeChanged, this, &AppViewModel::editorOpenChanged);

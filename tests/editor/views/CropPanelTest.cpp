@@ -10,6 +10,7 @@
 #include "editor/views/EditorViewsSetup.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"
+#include "support/QmlModules.hpp"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -33,7 +34,7 @@ struct PanelFixture {
     QQuickWindow* window = nullptr;
 
     explicit PanelFixture(bool withCommands = true) {
-        editor::setUpEngine(harness.engine());
+        test::setUpEditorModules(harness.engine());
         session.setDocument(&document);
         session.setCommands(&commands);
         session.startPhoto(EditState::forPhoto(6000, 4000));

@@ -4,6 +4,7 @@
 // arrows step at once and the filter rewrites what is typed.
 #include "editor/views/EditorViewsSetup.hpp"
 #include "support/QmlTestSupport.hpp"
+#include "support/QmlModules.hpp"
 
 #include <QLocale>
 #include <QQuickItem>
@@ -23,7 +24,7 @@ struct LabelFixture {
     QQuickWindow* window = nullptr;
 
     LabelFixture() {
-        zarid::editor::setUpEngine(harness.engine());
+        zarid::test::setUpEditorModules(harness.engine());
         auto object = harness.createFromText(R"(
             import QtQuick
             import Zarid.Editor

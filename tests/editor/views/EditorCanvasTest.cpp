@@ -10,6 +10,7 @@
 #include "templates/views/TemplateState.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"
+#include "support/QmlModules.hpp"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -71,7 +72,7 @@ struct CanvasFixture {
     QQuickWindow* window = nullptr;
 
     explicit CanvasFixture(bool open = true) {
-        editor::setUpEngine(harness.engine());
+        test::setUpEditorModules(harness.engine());
         session.previewRenderer()->setDebounce(std::chrono::milliseconds(0));
         session.setDocument(&document);
         session.setCommands(&commands);

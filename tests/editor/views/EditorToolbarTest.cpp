@@ -7,6 +7,7 @@
 #include "ui/Theme.hpp"
 #include "editor/views/EditorViewsSetup.hpp"
 #include "support/QmlTestSupport.hpp"
+#include "support/QmlModules.hpp"
 
 #include <QAccessible>
 #include <QQmlContext>
@@ -32,7 +33,7 @@ struct ToolbarFixture {
     QQuickWindow* window = nullptr;
 
     explicit ToolbarFixture(bool reduceMotion = true) {
-        editor::setUpEngine(harness.engine());
+        test::setUpEditorModules(harness.engine());
         // The steps show at once unless a test watches the canvas ease.
         session.setReduceMotion(reduceMotion);
         session.startPhoto(EditState::forPhoto(6000, 4000));

@@ -12,6 +12,7 @@
 #include "library/views/LibraryTexts.hpp"
 #include "library/views/qml/LibraryQmlFixture.hpp"
 #include "ui/Theme.hpp"
+#include "support/QmlModules.hpp"
 
 namespace zarid {
 namespace {
@@ -23,7 +24,7 @@ using test::findItem;
 class FilmstripTest : public test::LibraryQmlFixture {
 protected:
     QQuickItem* showStrip(int width = 400) {
-        editor::setUpEngine(harness.engine());
+        test::setUpEditorModules(harness.engine());
         root = harness.view(R"(
             import Zarid.Editor
             Item {

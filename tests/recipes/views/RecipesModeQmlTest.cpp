@@ -23,6 +23,7 @@
 #include "recipes/views/RecipeViewsTestSupport.hpp"
 #include "recipes/views/ViewPhotoCache.hpp"
 #include "ui/UiTestSupport.hpp"
+#include "support/QmlModules.hpp"
 
 namespace zarid {
 namespace {
@@ -52,8 +53,8 @@ struct TestPhotoCache {
 
 struct ModeHarness : UiHarness {
     ModeHarness() {
-        account::setUpEngine(engine());
-        camera::setUpEngine(engine(), &cameras);
+        test::setUpAccountModules(engine());
+        test::setUpCameraModules(engine(), &cameras);
     }
     TestPhotoCache photos;
     std::unique_ptr<QQuickItem> scene(const QByteArray& body, const QVariantMap& props = {}) {

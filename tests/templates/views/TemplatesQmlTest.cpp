@@ -22,6 +22,7 @@
 #include "templates/views/TemplateState.hpp"
 #include "templates/views/TemplatesViewsSetup.hpp"
 #include "ui/UiTestSupport.hpp"
+#include "support/QmlModules.hpp"
 
 namespace zarid {
 namespace {
@@ -31,7 +32,7 @@ using test::findItem;
 
 class TemplatesHarness : public test::QmlHarness {
 public:
-    TemplatesHarness() { templates::setUpEngine(engine()); }
+    TemplatesHarness() { test::setUpTemplatesModules(engine()); }
     std::unique_ptr<QQuickItem> item(const QByteArray& body, const QVariantMap& properties = {}) {
         auto object = createFromText("import QtQuick\nimport Zarid.Ui\nimport Zarid.Templates\n" + body, properties);
         return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(object.release()));

@@ -19,6 +19,7 @@
 #include "library/views/ThumbnailItem.hpp"
 #include "ui/UiTestSupport.hpp"
 #include "../ViewsFixture.hpp"
+#include "support/QmlModules.hpp"
 
 namespace zarid::test {
 
@@ -31,7 +32,7 @@ inline const bool kMediaBackendChosen = [] {
 
 class LibraryHarness : public UiHarness {
 public:
-    LibraryHarness() { library::setUpEngine(engine()); }
+    LibraryHarness() { test::setUpLibraryModules(engine()); }
     std::unique_ptr<QQuickItem> view(const QByteArray& body, const QVariantMap& properties = {}) {
         auto object = createFromText("import QtQuick\nimport Zarid.Ui\nimport Zarid.Library\n" + body, properties);
         auto* item = qobject_cast<QQuickItem*>(object.get());
