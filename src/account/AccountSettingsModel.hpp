@@ -36,6 +36,7 @@ namespace zarid {
 class AccountSettingsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("Made by the account view model")
     Q_PROPERTY(zarid::AuthService* authService READ authService WRITE setAuthService NOTIFY servicesChanged)
     Q_PROPERTY(zarid::ProfileService* profileService READ profileService WRITE setProfileService NOTIFY servicesChanged)
 

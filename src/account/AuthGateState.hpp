@@ -14,6 +14,7 @@ namespace zarid {
 class AuthGateState : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("Made by the account view model")
     Q_PROPERTY(zarid::AuthService* authService READ authService WRITE setAuthService NOTIFY authServiceChanged)
     Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
 

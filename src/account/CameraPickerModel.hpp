@@ -22,6 +22,7 @@ namespace zarid {
 class CameraPickerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("Made by the account view model")
     Q_PROPERTY(zarid::ProfileService* profileService READ profileService WRITE setProfileService NOTIFY profileServiceChanged)
     // What the sheet opened with; setting one also resets the picks to it.
     Q_PROPERTY(QStringList initialSelection READ initialSelection WRITE setInitialSelection NOTIFY initialChanged)

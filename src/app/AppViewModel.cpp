@@ -5,11 +5,11 @@
 #include <QSettings>
 
 #include "core/Log.hpp"
+#include "core/StartupTimeline.hpp"
 #include "library/LibraryFileOps.hpp"
 #include "library/MediaKind.hpp"
 #include "library/services/TerminationFlush.hpp"
 #include "library/services/ThumbnailCache.hpp"
-#include "core/StartupTimeline.hpp"
 #include "ui/Theme.hpp"
 
 namespace zarid {
@@ -153,6 +153,7 @@ MainView* AppViewModel::createMainView(QObject* owner, QObject* recipeStore) {
     s.photos = photos_.get();
     s.sources = sources_;
     s.galleryActions = actions_;
+    s.account = account_;
     auto* view = new MainView(std::move(s), owner);
     mainView_ = view;
     connect(view, &MainView::viewModeChanged, this, &AppViewModel::editorOpenChanged);

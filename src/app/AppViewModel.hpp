@@ -20,7 +20,6 @@
 #include "editor/services/EditorSession.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "library/services/FolderOperations.hpp"
-#include "templates/views/TemplateState.hpp"
 #include "library/services/LibrarySources.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "library/services/PhotoOperations.hpp"
@@ -32,6 +31,7 @@
 #include "mainwindow/MainView.hpp"
 #include "platform/FileClipboard.hpp"
 #include "platform/FileRevealer.hpp"
+#include "templates/views/TemplateState.hpp"
 
 class QSettings;
 
@@ -113,6 +113,8 @@ public:
     // the sidebar's and the grid's requests (delete, new subfolder, split by
     // date, download) open its dialogs.
     Q_INVOKABLE zarid::MainView* createMainView(QObject* owner, QObject* recipeStore);
+    // The account screens the main window's gate asks about (not owned).
+    void setAccount(AccountViewModel* account) { account_ = account; }
 
 signals:
     void editorOpenChanged();
@@ -132,6 +134,7 @@ private:
     std::unique_ptr<QSettings> ownSettings_;
     QSettings* settings_ = nullptr;
     QPointer<MainView> mainView_;
+    QPointer<AccountViewModel> account_;
     std::unique_ptr<PhotoLibrary> library_;
     LibrarySources* sources_ = nullptr;
     std::unique_ptr<FolderOperations> folders_;

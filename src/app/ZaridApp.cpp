@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "account/AccountSetup.hpp"
+#include "account/AccountViewModel.hpp"
 #include "app/AppViewModel.hpp"
-#include "app/shell/ShellSetup.hpp"
+#include "app/QmlSetup.hpp"
 #include "backend/services/AnalyticsClient.hpp"
 #include "backend/services/AuthService.hpp"
 #include "backend/services/BackendClient.hpp"
@@ -22,9 +22,6 @@
 #include "camera/views/CameraViewsSetup.hpp"
 #include "core/Log.hpp"
 #include "core/StartupTimeline.hpp"
-#include "editor/views/EditorViewsSetup.hpp"
-#include "library/views/LibraryViewsSetup.hpp"
-#include "mainwindow/MainWindowSetup.hpp"
 #include "platform/NetworkReachability.hpp"
 #include "platform/SingleInstance.hpp"
 #include "recipes/services/RecipePhotoCache.hpp"
@@ -54,6 +51,8 @@ ZaridApp::~ZaridApp() {
     // The backend client is the application's child made before these
     // services, so the application would delete it first; the services end
     // their realtime channels on it, so they go now, newest first.
+    delete account_;
+    account_ = nullptr;
     delete profileService_;
     profileService_ = nullptr;
     delete authService_;
@@ -127,10 +126,14 @@ bool ZaridApp::createServices() {
 
     // 7. The USB camera link; the engine's views find it as a singleton.
     engine_ = std::make_unique<QQmlApplicationEngine>();
-    cameraConnection_ = camera::startCameraLink(*engine_);
+    cameraConnection_ = camera::startCameraLink();
 
     // 8. Whether the network is there, for the views' offline states.
     reachability_ = new NetworkReachability(std::make_unique<SystemNetworkPathSource>(), &application_);
+
+    // The account screens over the session, the profile and the network.
+    account_ = new AccountViewModel({authService_, profileService_, reachability_, recipeStore_}, &application_);
+    shell_->setAccount(account_);
 
     // 9. The application becoming active refreshes a stale catalogue while signed in.
     AuthService* auth = authService_;
@@ -153,21 +156,15 @@ bool ZaridApp::createServices() {
 }
 
 bool ZaridApp::loadWindow() {
-    qmlRegisterSingletonInstance("Zarid.Backend", 1, 0, "AuthService", authService_);
-    qmlRegisterSingletonInstance("Zarid.Backend", 1, 0, "ProfileService", profileService_);
     qmlRegisterSingletonInstance("Zarid.Recipes", 1, 0, "RecipeStore", recipeStore_);
-    qmlRegisterSingletonInstance("Zarid.Platform", 1, 0, "NetworkReachability", reachability_);
 
     QQmlApplicationEngine& engine = *engine_;
-    editor::setUpEngine(engine);
-    library::setUpEngine(engine);
-    account::setUpEngine(engine);
-    mainwindow::setUpEngine(engine);
-    app::setUpShellEngine(engine);
+    app::setUpEngine(engine, cameraConnection_);
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application_,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(shell_.get())},
-                                 {QStringLiteral("shell"), QVariant::fromValue(this)}});
+                                 {QStringLiteral("shell"), QVariant::fromValue(this)},
+                                 {QStringLiteral("account"), QVariant::fromValue(account_)}});
     engine.load(QUrl(QStringLiteral("qrc:/Zarid/App/Main.qml")));
     if (engine.rootObjects().isEmpty()) return false;
     window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().first());

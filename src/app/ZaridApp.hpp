@@ -32,6 +32,7 @@ class QQuickWindow;
 
 namespace zarid {
 
+class AccountViewModel;
 class AppViewModel;
 class AuthService;
 class CameraConnectionStore;
@@ -93,6 +94,7 @@ private:
     ProfileService* profileService_ = nullptr;
     CameraConnectionStore* cameraConnection_ = nullptr;
     NetworkReachability* reachability_ = nullptr;
+    AccountViewModel* account_ = nullptr;
     app::SoftwareUpdateService* updater_ = nullptr;
     std::optional<app::ActivationRefresh> activation_;
 

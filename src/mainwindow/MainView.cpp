@@ -101,6 +101,7 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
     connect(applyBar_, &ApplyBarViewModel::stopTapped, this, &MainView::stopApply);
     splitRunner_ = std::make_unique<SplitRunner>();
     downloadRunner_ = std::make_unique<DownloadRunner>();
+    if (services_.account) connect(services_.account, &AccountViewModel::sheetsChanged, this, &MainView::presentationChanged);
     if (services_.sources) libraryActions_ = std::make_unique<mainwindow::LibrarySourcesActions>(*services_.sources);
     else libraryActions_ = std::make_unique<NoLibraryActions>();
     handlers_ = new mainwindow::MainWindowHandlers(
@@ -326,7 +327,7 @@ void MainView::setFlag(bool& flag, bool on) {
 bool MainView::isModalPresented() const {
     if (handlers_->dialogs().isPresented() || dialogs_ != 0) return true;
     if (!libraryPhotoRejections_.empty() || !libraryUploadError_.isEmpty()) return true;
-    if (showProfile_ || showCameraPicker_) return true;
+    if (accountSheetPresented()) return true;
     // Also while a file is renamed, the recipe editor or the slot picker is up:
     // their fields and controls take the keys.
     if (!renamingFile_.isEmpty() || recipesMode_->hasEditorSession() || templateSlots_->isEditingSlot()) return true;
@@ -335,7 +336,8 @@ bool MainView::isModalPresented() const {
 
 TopSheet MainView::topSheet() const {
     // The sheet drawn on top, in the window's layer order.
-    const auto top = mainwindow::topmostSheet({showProfile_, showCameraPicker_,
+    const AccountViewModel* account = services_.account;
+    const auto top = mainwindow::topmostSheet({account && account->showProfile(), account && account->showCameraPicker(),
                                                templateSlots_->isEditingSlot() && viewMode_ == ViewMode::editor,
                                                recipesMode_->hasEditorSession()});
     switch (top.value_or(mainwindow::WindowLayer::content)) {
@@ -348,8 +350,6 @@ TopSheet MainView::topSheet() const {
 }
 
 void MainView::setShowShortcutOverlay(bool on) { setFlag(showShortcutOverlay_, on); }
-void MainView::setShowProfile(bool on) { setFlag(showProfile_, on); }
-void MainView::setShowCameraPicker(bool on) { setFlag(showCameraPicker_, on); }
 namespace {
 void setDialogFlag(mainwindow::DialogHostModel& host, bool mainwindow::DialogState::*flag, bool on) {
     if (host.state().*flag == on) return;
@@ -959,8 +959,8 @@ bool MainView::perform(const KeyDecision& d) {
         switch (topSheet()) {
         case TopSheet::recipeEditor: closeRecipeEditor(); break;
         case TopSheet::slotPicker: templateSlots_->setEditingSlotIndex(-1); break;
-        case TopSheet::cameraPicker: setShowCameraPicker(false); break;
-        case TopSheet::profile: setShowProfile(false); break;
+        case TopSheet::cameraPicker: services_.account->setShowCameraPicker(false); break;
+        case TopSheet::profile: services_.account->setShowProfile(false); break;
         case TopSheet::none: return false;
         }
         return true;

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "account/AccountViewModel.hpp"
 #include "apply/BatchApplyRunner.hpp"
 #include "apply/SidecarEditStore.hpp"
 #include "editor/services/EditorSession.hpp"
@@ -122,8 +123,6 @@ class MainView : public QObject,
     Q_PROPERTY(bool isModalPresented READ isModalPresented NOTIFY presentationChanged)
     Q_PROPERTY(bool isSheetPresented READ isSheetPresented NOTIFY presentationChanged)
     Q_PROPERTY(bool showShortcutOverlay READ showShortcutOverlay WRITE setShowShortcutOverlay NOTIFY presentationChanged)
-    Q_PROPERTY(bool showProfile READ showProfile WRITE setShowProfile NOTIFY presentationChanged)
-    Q_PROPERTY(bool showCameraPicker READ showCameraPicker WRITE setShowCameraPicker NOTIFY presentationChanged)
     Q_PROPERTY(QString editorSessionID READ editorSessionID NOTIFY presentationChanged)
     Q_PROPERTY(bool showDeleteAlert READ showDeleteAlert WRITE setShowDeleteAlert NOTIFY presentationChanged)
     Q_PROPERTY(bool showResetAlert READ showResetAlert WRITE setShowResetAlert NOTIFY presentationChanged)
@@ -176,6 +175,8 @@ public:
         // Reads a photo's metadata for the recipes panel and a picked slot
         // photo (ImageMetadata::read when empty); any thread.
         std::function<std::optional<ImageMetadata>(const Path&)> readMetadata;
+        // The account screens (their sheets hold the gate); none when null.
+        AccountViewModel* account = nullptr;
     };
 
     // An operation of the dialogs-and-handlers layer, as asked for.
@@ -240,17 +241,15 @@ public:
     // ---- Gate ----
     bool isModalPresented() const;
     bool isSheetPresented() const {
-        return showProfile_ || showCameraPicker_ || recipesMode_->hasEditorSession() || templateSlots_->slotPicker() != nullptr;
+        return accountSheetPresented() || recipesMode_->hasEditorSession() || templateSlots_->slotPicker() != nullptr;
     }
     mainwindow::TopSheet topSheet() const;
 
     bool showShortcutOverlay() const { return showShortcutOverlay_; }
     void setShowShortcutOverlay(bool on);
     Q_INVOKABLE void dismissShortcutOverlay() { setShowShortcutOverlay(false); }
-    bool showProfile() const { return showProfile_; }
-    void setShowProfile(bool on);
-    bool showCameraPicker() const { return showCameraPicker_; }
-    void setShowCameraPicker(bool on);
+    // The account sheets (settings, camera picker) are the account view model's.
+    bool accountSheetPresented() const { return services_.account && services_.account->isSheetPresented(); }
     // The recipe editor's session id ("new", a recipe id, "fromPhoto-…"); empty without one.
     QString editorSessionID() const { return recipesMode_->editorSessionID(); }
     Q_INVOKABLE void closeRecipeEditor() { recipesMode_->closeEditor(); }
@@ -449,8 +448,6 @@ private:
     int thumbnailVersion_ = 0;
 
     bool showShortcutOverlay_ = false;
-    bool showProfile_ = false;
-    bool showCameraPicker_ = false;
     QString renamingFile_;
     std::uint32_t dialogs_ = 0; // bits of Dialog
 

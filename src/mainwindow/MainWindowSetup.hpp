@@ -1,6 +1,6 @@
 #pragma once
-// Makes the module Zarid.MainWindow (and the modules it builds on) known to
-// a QML engine.
+// Registers the module Zarid.MainWindow's own C++ types (once per process).
+// The application's app::setUpEngine sets up every module, in layer order.
 class QQmlEngine;
 
 namespace zarid::mainwindow {

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "AccountTestSupport.hpp"
+#include "account/AccountSettingsModel.hpp"
 #include "backend/services/ProfileService.hpp"
 #include "ui/UiSetup.hpp"
 #include "ui/UiTestSupport.hpp"
@@ -20,24 +21,24 @@ TEST(AccountButtonQml, ShowsTheInitialsRingsOnHoverAndAsksForTheSheetOnClick) {
     ui::registerFonts();
     OfflineAuth offline;
     ProfileService profiles{*offline.client, false};
+    AccountSettingsModel account;
+    account.setAuthService(offline.auth.get());
+    account.setProfileService(&profiles);
     AccountHarness harness;
     QmlHarness::waitFor([] { return false; }, 50);
     auto root = harness.item(R"(
 Item {
     width: 200; height: 120
     property int clicks: 0
-    property var auth
-    property var profiles
+    property AccountSettingsModel account
     AccountButton {
         objectName: "button"
         x: 80; y: 40
-        authService: parent.auth
-        profileService: parent.profiles
+        model: parent.account
         onClicked: parent.clicks++
     }
 })",
-                             {{"auth", QVariant::fromValue<QObject*>(offline.auth.get())},
-                              {"profiles", QVariant::fromValue<QObject*>(&profiles)}});
+                             {{"account", QVariant::fromValue<QObject*>(&account)}});
     ASSERT_NE(root, nullptr);
     harness.render(root.get(), QSize(200, 120));
     Profile p;

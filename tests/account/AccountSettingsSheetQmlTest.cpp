@@ -43,6 +43,7 @@ protected:
     ProfileService profiles{*offline.client, false};
     AccountHarness harness;
     ManualScheduler clock;
+    AccountSettingsModel settings; // as the account view model makes it
     std::unique_ptr<QQuickItem> root;
     AccountSettingsModel* model = nullptr;
 
@@ -50,6 +51,8 @@ protected:
         // Let the signed-out start reach the profile service first.
         QmlHarness::waitFor([] { return false; }, 50);
         AccountSettingsModel::setLinkOpener([](const QUrl&) { return true; });
+        settings.setAuthService(offline.auth.get());
+        settings.setProfileService(&profiles);
         root = harness.item(R"(
 Item {
     width: 1000; height: 800
@@ -57,15 +60,12 @@ Item {
     property alias sheet: sheet
     AccountSettingsSheet {
         id: sheet
-        authService: parent.auth
-        profileService: parent.profiles
+        model: parent.settings
         onDismiss: parent.dismissals++
     }
-    property var auth
-    property var profiles
+    property AccountSettingsModel settings
 })",
-                            {{"auth", QVariant::fromValue<QObject*>(offline.auth.get())},
-                             {"profiles", QVariant::fromValue<QObject*>(&profiles)}});
+                            {{"settings", QVariant::fromValue<QObject*>(&settings)}});
         ASSERT_NE(root, nullptr);
         harness.render(root.get(), QSize(1000, 800));
         model = root->property("sheet").value<QQuickItem*>()->property("model").value<AccountSettingsModel*>();

@@ -10,13 +10,15 @@
 #include <memory>
 
 #include "account/AccountSetup.hpp"
-#include "recipes/Recipe.hpp"
-#include "recipes/views/CameraBodyPictureModel.hpp"
-#include "ui/UiSetup.hpp"
+#include "account/AccountViewModel.hpp"
 #include "backend/services/AuthService.hpp"
 #include "backend/services/BackendClient.hpp"
 #include "backend/services/SessionStore.hpp"
+#include "recipes/Recipe.hpp"
+#include "recipes/views/CameraBodyPictureModel.hpp"
+#include "support/QmlModules.hpp"
 #include "support/QmlTestSupport.hpp"
+#include "ui/UiSetup.hpp"
 
 namespace zarid::test {
 
@@ -78,7 +80,7 @@ inline void typeText(QQuickWindow* window, const QString& text) {
 
 class AccountHarness : public QmlHarness {
 public:
-    AccountHarness() { account::setUpEngine(engine()); }
+    AccountHarness() { test::setUpAccountModules(engine()); }
     std::unique_ptr<QQuickItem> item(const QByteArray& body, const QVariantMap& properties = {}) {
         auto object = createFromText("import QtQuick\nimport Zarid.Ui\nimport Zarid.Account\n" + body, properties);
         return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(object.release()));

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "AccountTestSupport.hpp"
+#include "account/AccountViewModel.hpp"
 #include "account/AuthForm.hpp"
 #include "ui/UiSetup.hpp"
 #include "ui/UiTestSupport.hpp"
@@ -25,10 +26,12 @@ protected:
     OfflineAuth offline;
     AccountHarness harness;
 
-    std::unique_ptr<QQuickItem> view(int initialMode = AuthForm::SignIn) {
-        auto root = harness.item("AuthView { switchDuration: 0 }",
-                                 {{"authService", QVariant::fromValue<QObject*>(offline.auth.get())},
-                                  {"initialMode", initialMode}});
+    AuthForm form;
+
+    std::unique_ptr<QQuickItem> view(AuthForm::Mode initialMode = AuthForm::SignIn) {
+        form.setAuthService(offline.auth.get());
+        form.start(initialMode);
+        auto root = harness.item("AuthView { switchDuration: 0 }", {{"form", QVariant::fromValue<QObject*>(&form)}});
         if (root) harness.render(root.get(), QSize(900, 700));
         return root;
     }
@@ -139,12 +142,13 @@ TEST_F(AuthViewQml, WaitingForTheBrowserOffersCancel) {
 
 TEST_F(AuthViewQml, GateFollowsTheSession) {
     OfflineAuth session(false);
+    AccountViewModel account({session.auth.get(), nullptr, nullptr, nullptr});
     auto root = harness.item(R"(
 AuthGate {
     width: 900; height: 700
     signedInContent: Component { Rectangle { objectName: "signedIn"; color: "black" } }
 })",
-                             {{"authService", QVariant::fromValue<QObject*>(session.auth.get())}});
+                             {{"account", QVariant::fromValue<QObject*>(&account)}});
     ASSERT_NE(root, nullptr);
     harness.render(root.get(), QSize(900, 700));
     EXPECT_TRUE(shown(root.get(), "loadingView"));

@@ -28,6 +28,9 @@ protected:
     OfflineAuth offline;
     ProfileService profiles{*offline.client, false};
     AccountHarness harness;
+    // The sheets' models, as the account view model makes them (they outlive the views).
+    AccountSettingsModel settings;
+    CameraPickerModel picks;
     std::unique_ptr<QQuickItem> root;
 
     void SetUp() override { QmlHarness::waitFor([] { return false; }, 50); }
@@ -35,8 +38,11 @@ protected:
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
     }
     void load(const QByteArray& body) {
-        root = harness.item(body, {{"auth", QVariant::fromValue<QObject*>(offline.auth.get())},
-                                   {"profiles", QVariant::fromValue<QObject*>(&profiles)}});
+        settings.setAuthService(offline.auth.get());
+        settings.setProfileService(&profiles);
+        picks.setProfileService(&profiles);
+        root = harness.item(body, {{"settings", QVariant::fromValue<QObject*>(&settings)},
+                                   {"picks", QVariant::fromValue<QObject*>(&picks)}});
         ASSERT_NE(root, nullptr);
         harness.render(root.get(), QSize(1000, 800));
     }
@@ -60,19 +66,19 @@ Profile withCameras(std::vector<std::string> cameras) {
 } // namespace
 
 TEST_F(CameraViewsQml, PickerSavesOnlyAChangeAndEscapeCancels) {
+    picks.setInitialSelection({"fujifilm-x100v"});
+    picks.setInitialColors({{"fujifilm-x100v", "silver"}});
     load(R"(
 Item {
     width: 1000; height: 800
-    property var auth
-    property var profiles
+    property AccountSettingsModel settings
+    property CameraPickerModel picks
     property int saves: 0
     property int cancels: 0
     property alias picker: picker
     CameraPickerSheet {
         id: picker
-        profileService: parent.profiles
-        initialSelection: ["fujifilm-x100v"]
-        initialColors: ({"fujifilm-x100v": "silver"})
+        model: parent.picks
         onSaved: parent.saves++
         onCancel: parent.cancels++
     }
@@ -112,14 +118,13 @@ TEST_F(CameraViewsQml, TheCardShowsTheProfileCamerasAndAsksForThePicker) {
     load(R"(
 Item {
     width: 1000; height: 800
-    property var auth
-    property var profiles
+    property AccountSettingsModel settings
+    property CameraPickerModel picks
     property int dismissals: 0
     property alias sheet: sheet
     AccountSettingsSheet {
         id: sheet
-        authService: parent.auth
-        profileService: parent.profiles
+        model: parent.settings
         onDismiss: parent.dismissals++
     }
 })");

@@ -31,6 +31,7 @@ protected:
     OfflineAuth offline;
     ProfileService profiles{*offline.client, false};
     AccountHarness harness;
+    PublicProfileModel page; // as the application makes it
     std::unique_ptr<QQuickItem> root;
     PublicProfileModel* model = nullptr;
     std::vector<std::shared_ptr<QPromise<Profile>>> profileRequests;
@@ -38,14 +39,16 @@ protected:
 
     void SetUp() override {
         QmlHarness::waitFor([] { return false; }, 50);
+        page.setAuthService(offline.auth.get());
+        page.setProfileService(&profiles);
+        page.componentComplete();
         root = harness.item(R"(
 PublicProfileView {
     width: 1100; height: 760
     property var chosen: []
     onRecipeSelected: (recipe) => chosen = chosen.concat([recipe.id])
 })",
-                            {{"authService", QVariant::fromValue<QObject*>(offline.auth.get())},
-                             {"profileService", QVariant::fromValue<QObject*>(&profiles)}});
+                            {{"model", QVariant::fromValue<QObject*>(&page)}});
         ASSERT_NE(root, nullptr);
         model = root->property("model").value<PublicProfileModel*>();
         ASSERT_NE(model, nullptr);
@@ -60,7 +63,7 @@ PublicProfileView {
             return recipeRequests.back()->future();
         });
         harness.render(root.get(), QSize(1100, 760));
-        root->setProperty("userID", kUser);
+        model->setUserID(kUser);
     }
     void TearDown() override {
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();

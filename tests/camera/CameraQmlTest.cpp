@@ -4,6 +4,7 @@
 #include "camera/views/CameraViewsSetup.hpp"
 #include "camera/views/UploadToCameraButtonController.hpp"
 #include "camera/views/UploadToCameraDialogViewModel.hpp"
+#include "support/QmlModules.hpp"
 #include "ui/UiTestSupport.hpp"
 
 #include <QJsonDocument>
@@ -29,7 +30,7 @@ QVariantMap recipeMap(const Recipe& r) {
 }
 
 struct CameraHarness : UiHarness {
-    explicit CameraHarness(CameraConnectionStore* store) { camera::setUpEngine(engine(), store); }
+    explicit CameraHarness(CameraConnectionStore* store) { test::setUpCameraModules(engine(), store); }
     std::unique_ptr<QQuickItem> scene(const QByteArray& body, const QVariantMap& props = {}) {
         auto object = createFromText("import QtQuick\nimport Zarid.Ui\nimport Zarid.Camera\n" + body, props);
         auto* item = qobject_cast<QQuickItem*>(object.get());

@@ -31,6 +31,7 @@ protected:
     }
     void TearDown() override {
         view.reset();
+        account.reset();
         LibraryFixture::TearDown();
     }
 
@@ -46,6 +47,10 @@ protected:
         s.thumbnails = thumbnails;
         s.readMetadata = readMetadata;
         s.sources = librarySources;
+        // The account screens (their sheets hold the gate), fresh for each window.
+        view.reset();
+        account = std::make_unique<AccountViewModel>(AccountViewModel::Services{});
+        s.account = account.get();
         s.batchOptions.checkpoint = [this](BatchApplyRunner::Checkpoint point, const std::string& name) {
             if (checkpoint) checkpoint(point, name);
         };
@@ -84,6 +89,7 @@ protected:
     ThumbnailCache* thumbnails = nullptr;
     std::function<std::optional<ImageMetadata>(const fs::path&)> readMetadata;
     LibrarySources* librarySources = nullptr; // the folder actions fail without
+    std::unique_ptr<AccountViewModel> account;
     std::unique_ptr<MainView> view;
 };
 

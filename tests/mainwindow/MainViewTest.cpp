@@ -131,8 +131,8 @@ TEST_F(MainViewFixture, ModalGate) {
         {"split recovery", [](MainView& m) { m.setDialogShown(MainView::Dialog::splitRecovery, true); }},
         {"download", [](MainView& m) { m.setDialogShown(MainView::Dialog::download, true); }},
         {"folder delete", [](MainView& m) { m.setFolderPendingDelete("/tmp/x"); }},
-        {"account sheet", [](MainView& m) { m.setShowProfile(true); }},
-        {"camera picker", [](MainView& m) { m.setShowCameraPicker(true); }},
+        {"account sheet", [this](MainView&) { account->setShowProfile(true); }},
+        {"camera picker", [this](MainView&) { account->setShowCameraPicker(true); }},
         {"shortcut overlay only", [](MainView& m) { m.setShowShortcutOverlay(true); }},
         // Mended: these took no part in the gate.
         {"rename", [](MainView& m) { m.setRenamingFile("/tmp/a.jpg"); }},

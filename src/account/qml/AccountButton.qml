@@ -8,8 +8,8 @@ import Zarid.Account
 Item {
     id: root
 
-    required property var authService
-    required property var profileService
+    // The account's name and picture.
+    required property AccountSettingsModel model
     readonly property bool hovered: mouse.containsMouse
     signal clicked()
 
@@ -22,18 +22,11 @@ Item {
     Accessible.name: "Profile settings"
     Accessible.onPressAction: root.clicked()
 
-    // Only the account's name and picture are read here.
-    AccountSettingsModel {
-        id: account
-        authService: root.authService
-        profileService: root.profileService
-    }
-
     AvatarView {
         anchors.fill: parent
         size: 38
-        url: account.avatarURL
-        fallbackName: account.accountName
+        url: root.model.avatarURL
+        fallbackName: root.model.accountName
         background: Theme.gray606060
         textColor: Theme.white
         accessibilityLabel: ""

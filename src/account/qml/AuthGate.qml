@@ -10,23 +10,18 @@ import Zarid.Account
 Item {
     id: root
 
-    required property var authService
+    required property AccountViewModel account
     property Component signedInContent: null
-    readonly property AuthGateState gate: gateState
+    readonly property AuthGateState gate: root.account.gate
     readonly property Item currentItem: loader.item
-
-    AuthGateState {
-        id: gateState
-        authService: root.authService
-    }
 
     Loader {
         id: loader
         objectName: "gateLoader"
         anchors.fill: parent
-        sourceComponent: gateState.screen === AuthGateState.Loading ? loadingView
-                       : gateState.screen === AuthGateState.ResetPassword ? resetScreen
-                       : gateState.screen === AuthGateState.SignedIn ? root.signedInContent
+        sourceComponent: root.gate.screen === AuthGateState.Loading ? loadingView
+                       : root.gate.screen === AuthGateState.ResetPassword ? resetScreen
+                       : root.gate.screen === AuthGateState.SignedIn ? root.signedInContent
                        : signInScreen
     }
 
@@ -69,10 +64,10 @@ Item {
     }
     Component {
         id: signInScreen
-        AuthView { authService: root.authService; initialMode: AuthForm.SignIn }
+        AuthView { form: root.account.authForm }
     }
     Component {
         id: resetScreen
-        AuthView { authService: root.authService; initialMode: AuthForm.ResetPassword }
+        AuthView { form: root.account.authForm }
     }
 }

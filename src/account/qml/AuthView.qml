@@ -12,20 +12,14 @@ import Zarid.Account
 Item {
     id: root
 
-    required property var authService
-    property int initialMode: AuthForm.SignIn
-    readonly property AuthForm form: authForm
+    // Made by the account view model, started in its mode.
+    required property AuthForm form
     // Time of the animated mode switch; tests set 0.
     property int switchDuration: 200
 
     implicitWidth: 900
     implicitHeight: 700
 
-    AuthForm {
-        id: authForm
-        authService: root.authService
-    }
-    Component.onCompleted: authForm.start(root.initialMode)
 
     // An SVG path of a rounded rectangle.
     function roundedRectPath(x, y, w, h, r) {
@@ -33,97 +27,6 @@ Item {
              + " V" + (y + h - r) + " A" + r + "," + r + " 0 0 1 " + (x + w - r) + "," + (y + h)
              + " H" + (x + r) + " A" + r + "," + r + " 0 0 1 " + x + "," + (y + h - r)
              + " V" + (y + r) + " A" + r + "," + r + " 0 0 1 " + (x + r) + "," + y + " Z"
-    }
-
-    // A single-line field on the card's dark fill, masked when `isSecure`.
-    component AuthTextField: TextField {
-        id: field
-        property bool isSecure: false
-        width: parent ? parent.width : 300
-        leftPadding: 10; rightPadding: 10; topPadding: 10; bottomPadding: 10
-        font: Theme.interRegular12
-        color: Theme.gray888888
-        placeholderTextColor: Theme.gray484848
-        selectByMouse: true
-        echoMode: isSecure ? TextInput.Password : TextInput.Normal
-        Accessible.name: placeholderText
-        Accessible.description: placeholderText
-        background: Rectangle {
-            radius: 12
-            color: Theme.gray232323
-            border.width: 1
-            border.color: Theme.gray2F2F2F
-        }
-    }
-
-    // A plain link in the accent colour.
-    component LinkLabel: Text {
-        id: link
-        signal activated()
-        font: Theme.interRegular12
-        color: Theme.accent
-        textFormat: Text.PlainText
-        Accessible.role: Accessible.Link
-        Accessible.name: text
-        Accessible.onPressAction: link.activated()
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: link.activated()
-        }
-    }
-
-    component MessageLine: Text {
-        width: parent ? parent.width : 300
-        visible: text.length > 0
-        font: Theme.interRegular10
-        textFormat: Text.PlainText
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-    }
-
-    component PromptRow: Row {
-        id: prompt
-        property string prompt
-        property string link
-        signal activated()
-        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
-        spacing: 4
-        Text { text: prompt.prompt; font: Theme.interRegular12; color: Theme.gray888888; textFormat: Text.PlainText }
-        LinkLabel { objectName: prompt.objectName + "Link"; text: prompt.link; onActivated: prompt.activated() }
-    }
-
-    component OrDivider: Row {
-        width: parent ? parent.width : 300
-        spacing: 12
-        Rectangle { width: (parent.width - orText.width - 24) / 2; height: 1; color: Theme.gray2F2F2F; anchors.verticalCenter: parent.verticalCenter }
-        Text { id: orText; text: "or"; font: Theme.interRegular10; color: Theme.gray888888 }
-        Rectangle { width: (parent.width - orText.width - 24) / 2; height: 1; color: Theme.gray2F2F2F; anchors.verticalCenter: parent.verticalCenter }
-    }
-
-    component ProviderButtons: Column {
-        id: providers
-        required property AuthForm model
-        width: parent ? parent.width : 300
-        spacing: 10
-        ZaridButton {
-            objectName: "appleButton"
-            width: parent.width
-            title: "Sign in with Apple"
-            style: "secondary"; size: "xl"; fullWidth: true
-            image: "apple-logo"
-            isDisabled: !providers.model.canUseProviders
-            onClicked: providers.model.startAppleSignIn()
-        }
-        ZaridButton {
-            objectName: "googleButton"
-            width: parent.width
-            title: "Sign in with Google"
-            style: "secondary"; size: "xl"; fullWidth: true
-            image: "google-logo"
-            isDisabled: !providers.model.canUseProviders
-            onClicked: providers.model.startGoogleSignIn()
-        }
     }
 
     AuthBackgroundView {
@@ -196,7 +99,7 @@ Item {
             Text {
                 objectName: "subtitle"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: authForm.subtitle
+                text: root.form.subtitle
                 font: Theme.interRegular12
                 color: Theme.gray888888
             }
@@ -208,9 +111,9 @@ Item {
                 Loader {
                     id: formLoader
                     width: parent.width
-                    sourceComponent: authForm.mode === AuthForm.SignUp ? signUpForm
-                                   : authForm.mode === AuthForm.ForgotPassword ? forgotPasswordForm
-                                   : authForm.mode === AuthForm.ResetPassword ? resetPasswordForm
+                    sourceComponent: root.form.mode === AuthForm.SignUp ? signUpForm
+                                   : root.form.mode === AuthForm.ForgotPassword ? forgotPasswordForm
+                                   : root.form.mode === AuthForm.ResetPassword ? resetPasswordForm
                                    : signInForm
                     onLoaded: if (root.switchDuration > 0 && root.visible) fadeIn.restart()
                 }
@@ -231,30 +134,30 @@ Item {
             Column {
                 width: parent.width
                 spacing: 10
-                AuthTextField { objectName: "emailField"; placeholderText: "Email"; text: authForm.email; onTextEdited: authForm.email = text }
-                AuthTextField { objectName: "passwordField"; placeholderText: "Password"; isSecure: true; text: authForm.password; onTextEdited: authForm.password = text }
+                AuthTextField { objectName: "emailField"; placeholderText: "Email"; text: root.form.email; onTextEdited: root.form.email = text }
+                AuthTextField { objectName: "passwordField"; placeholderText: "Password"; isSecure: true; text: root.form.password; onTextEdited: root.form.password = text }
             }
-            MessageLine { objectName: "errorLine"; text: root.authService.errorMessage; color: Theme.error }
+            AuthMessageLine { objectName: "errorLine"; text: root.form.authService.errorMessage; color: Theme.error }
             ZaridButton {
                 objectName: "signInButton"
                 width: parent.width
                 title: "Sign In"; style: "primary"; size: "xl"; fullWidth: true
-                isDisabled: !authForm.canSignIn
-                onClicked: authForm.submitSignIn()
+                isDisabled: !root.form.canSignIn
+                onClicked: root.form.submitSignIn()
             }
-            WaitingForBrowser { model: authForm }
-            OrDivider { }
-            ProviderButtons { model: authForm }
+            AuthWaitingForBrowser { model: root.form }
+            AuthOrDivider { }
+            AuthProviderButtons { model: root.form }
             Column {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 8
-                LinkLabel {
+                AuthLinkLabel {
                     objectName: "forgotPasswordLink"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Forgot password?"
-                    onActivated: authForm.switchMode(AuthForm.ForgotPassword)
+                    onActivated: root.form.switchMode(AuthForm.ForgotPassword)
                 }
-                PromptRow { objectName: "signUpPrompt"; prompt: "Don't have an account?"; link: "Sign Up"; onActivated: authForm.switchMode(AuthForm.SignUp) }
+                AuthPromptRow { objectName: "signUpPrompt"; prompt: "Don't have an account?"; link: "Sign Up"; onActivated: root.form.switchMode(AuthForm.SignUp) }
             }
         }
     }
@@ -267,22 +170,22 @@ Item {
             Column {
                 width: parent.width
                 spacing: 10
-                AuthTextField { objectName: "displayNameField"; placeholderText: "Display name"; text: authForm.displayName; onTextEdited: authForm.displayName = text }
-                AuthTextField { objectName: "emailField"; placeholderText: "Email"; text: authForm.email; onTextEdited: authForm.email = text }
-                AuthTextField { objectName: "passwordField"; placeholderText: "Password"; isSecure: true; text: authForm.password; onTextEdited: authForm.password = text }
+                AuthTextField { objectName: "displayNameField"; placeholderText: "Display name"; text: root.form.displayName; onTextEdited: root.form.displayName = text }
+                AuthTextField { objectName: "emailField"; placeholderText: "Email"; text: root.form.email; onTextEdited: root.form.email = text }
+                AuthTextField { objectName: "passwordField"; placeholderText: "Password"; isSecure: true; text: root.form.password; onTextEdited: root.form.password = text }
             }
-            MessageLine { objectName: "errorLine"; text: root.authService.errorMessage; color: Theme.error }
+            AuthMessageLine { objectName: "errorLine"; text: root.form.authService.errorMessage; color: Theme.error }
             ZaridButton {
                 objectName: "createAccountButton"
                 width: parent.width
                 title: "Create Account"; style: "primary"; size: "xl"; fullWidth: true
-                isDisabled: !authForm.canSignUp
-                onClicked: authForm.submitSignUp()
+                isDisabled: !root.form.canSignUp
+                onClicked: root.form.submitSignUp()
             }
-            WaitingForBrowser { model: authForm }
-            OrDivider { }
-            ProviderButtons { model: authForm }
-            PromptRow { objectName: "signInPrompt"; prompt: "Already have an account?"; link: "Sign In"; onActivated: authForm.switchMode(AuthForm.SignIn) }
+            AuthWaitingForBrowser { model: root.form }
+            AuthOrDivider { }
+            AuthProviderButtons { model: root.form }
+            AuthPromptRow { objectName: "signInPrompt"; prompt: "Already have an account?"; link: "Sign In"; onActivated: root.form.switchMode(AuthForm.SignIn) }
         }
     }
 
@@ -291,21 +194,21 @@ Item {
         Column {
             objectName: "forgotPasswordForm"
             spacing: 16
-            AuthTextField { objectName: "emailField"; placeholderText: "Email"; text: authForm.email; onTextEdited: authForm.email = text }
-            MessageLine { objectName: "successLine"; text: root.authService.successMessage; color: Theme.accent }
-            MessageLine { objectName: "errorLine"; text: root.authService.errorMessage; color: Theme.error }
+            AuthTextField { objectName: "emailField"; placeholderText: "Email"; text: root.form.email; onTextEdited: root.form.email = text }
+            AuthMessageLine { objectName: "successLine"; text: root.form.authService.successMessage; color: Theme.accent }
+            AuthMessageLine { objectName: "errorLine"; text: root.form.authService.errorMessage; color: Theme.error }
             ZaridButton {
                 objectName: "sendResetButton"
                 width: parent.width
                 title: "Send Reset Link"; style: "primary"; size: "xl"; fullWidth: true
-                isDisabled: !authForm.canSendReset
-                onClicked: authForm.submitResetRequest()
+                isDisabled: !root.form.canSendReset
+                onClicked: root.form.submitResetRequest()
             }
-            LinkLabel {
+            AuthLinkLabel {
                 objectName: "backToSignInLink"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Back to Sign In"
-                onActivated: authForm.backToSignIn()
+                onActivated: root.form.backToSignIn()
             }
         }
     }
@@ -318,31 +221,18 @@ Item {
             Column {
                 width: parent.width
                 spacing: 10
-                AuthTextField { objectName: "newPasswordField"; placeholderText: "New password"; isSecure: true; text: authForm.newPassword; onTextEdited: authForm.newPassword = text }
-                AuthTextField { objectName: "confirmPasswordField"; placeholderText: "Confirm password"; isSecure: true; text: authForm.confirmPassword; onTextEdited: authForm.confirmPassword = text }
+                AuthTextField { objectName: "newPasswordField"; placeholderText: "New password"; isSecure: true; text: root.form.newPassword; onTextEdited: root.form.newPassword = text }
+                AuthTextField { objectName: "confirmPasswordField"; placeholderText: "Confirm password"; isSecure: true; text: root.form.confirmPassword; onTextEdited: root.form.confirmPassword = text }
             }
-            MessageLine { objectName: "successLine"; text: root.authService.successMessage; color: Theme.accent }
-            MessageLine { objectName: "errorLine"; text: root.authService.errorMessage; color: Theme.error }
+            AuthMessageLine { objectName: "successLine"; text: root.form.authService.successMessage; color: Theme.accent }
+            AuthMessageLine { objectName: "errorLine"; text: root.form.authService.errorMessage; color: Theme.error }
             ZaridButton {
                 objectName: "updatePasswordButton"
                 width: parent.width
                 title: "Update Password"; style: "primary"; size: "xl"; fullWidth: true
-                isDisabled: !authForm.canUpdatePassword
-                onClicked: authForm.submitNewPassword()
+                isDisabled: !root.form.canUpdatePassword
+                onClicked: root.form.submitNewPassword()
             }
         }
-    }
-
-    // While a web sign-in waits for the browser's answer (a browser cannot
-    // report that the user gave up): the note and a Cancel link.
-    component WaitingForBrowser: Row {
-        id: waiting
-        required property AuthForm model
-        objectName: "waitingForBrowser"
-        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
-        visible: waiting.model.authService !== null && waiting.model.authService.isWaitingForBrowser
-        spacing: 4
-        Text { text: "Waiting for your browser…"; font: Theme.interRegular12; color: Theme.gray888888 }
-        LinkLabel { objectName: "cancelWebSignInLink"; text: "Cancel"; onActivated: waiting.model.cancelWebSignIn() }
     }
 }

@@ -5,16 +5,14 @@ import Zarid.Account
 
 // The camera picker over the window: the user's camera bodies and their
 // colours chosen in the shared multi-select, saved to the profile with
-// "Save" (Return while it is enabled). It starts from `initialSelection` and
-// `initialColors` (the profile's); the host closes it on `saved` or `cancel`
-// (the close icon and Escape).
+// "Save" (Return while it is enabled). Its model starts from the profile's
+// cameras; the host closes it on `saved` or `cancel` (the close icon and
+// Escape).
 ModalOverlay {
     id: root
 
-    required property var profileService
-    property var initialSelection: []
-    property var initialColors: ({})
-    readonly property CameraPickerModel model: cameraPicks
+    // Made by the account view model at the picker's opening.
+    required property CameraPickerModel model
     signal saved(var selection)
     signal cancel()
 
@@ -22,15 +20,9 @@ ModalOverlay {
     // The window blurs and dims itself behind its sheets.
     dimsBackdrop: false
 
-    CameraPickerModel {
-        id: cameraPicks
-        profileService: root.profileService
-        // Copied once: a profile update while the picker is up keeps the picks.
-        Component.onCompleted: {
-            initialSelection = root.initialSelection
-            initialColors = root.initialColors
-        }
-        onSaved: (selection) => root.saved(selection)
+    Connections {
+        target: root.model
+        function onSaved(selection) { root.saved(selection) }
     }
 
     Shortcut {
@@ -60,9 +52,9 @@ ModalOverlay {
                     x: 30
                     width: parent.width - 60
                     visibleRowCount: 5
-                    selected: cameraPicks.selected
-                    selectedColors: cameraPicks.selectedColors
-                    onEdited: (ids, colours) => cameraPicks.setPicks(ids, colours)
+                    selected: root.model.selected
+                    selectedColors: root.model.selectedColors
+                    onEdited: (ids, colours) => root.model.setPicks(ids, colours)
                     // The failure above "Save", both at the trailing edge.
                     actionFooter: Component {
                         Item {
@@ -73,7 +65,7 @@ ModalOverlay {
                                 objectName: "cameraSaveError"
                                 x: parent.width - width
                                 visible: text.length > 0
-                                text: cameraPicks.saveError
+                                text: root.model.saveError
                                 textFormat: Text.PlainText
                                 font: Theme.jetBrainsMono10
                                 color: Theme.error
@@ -87,9 +79,9 @@ ModalOverlay {
                                 style: "primary"
                                 size: "md"
                                 image: "zicon-save"
-                                isDisabled: !cameraPicks.canSave
+                                isDisabled: !root.model.canSave
                                 keyboardShortcut: "return"
-                                onClicked: cameraPicks.save()
+                                onClicked: root.model.save()
                             }
                         }
                     }

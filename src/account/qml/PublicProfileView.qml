@@ -14,25 +14,18 @@ import Zarid.Account
 Rectangle {
     id: root
 
-    property string userID
-    property var authService: null
-    property var profileService: null
-    property var recipeStore: null
+    // The page's state, made for its user by whoever shows the page.
+    required property PublicProfileModel model
     // Whether a card's author opens that author's page (through `authorTapped`).
     property bool offersAuthor: false
-    readonly property PublicProfileModel model: page
     signal recipeSelected(var recipe)
     signal authorTapped(string userID)
 
     color: Theme.gray191919
 
-    PublicProfileModel {
-        id: page
-        userID: root.userID
-        authService: root.authService
-        profileService: root.profileService
-        recipeStore: root.recipeStore
-        onRecipeSelected: (recipe) => root.recipeSelected(recipe)
+    Connections {
+        target: root.model
+        function onRecipeSelected(recipe) { root.recipeSelected(recipe) }
     }
 
     // The red message above "Retry".
@@ -70,20 +63,6 @@ Rectangle {
         }
     }
 
-    component Card: SurfaceContainer {
-        default property alias cardContent: cardColumn.data
-        property alias spacing: cardColumn.spacing
-        radius: 14
-        Layout.fillWidth: true
-        implicitHeight: cardColumn.implicitHeight + 40
-        ColumnLayout {
-            id: cardColumn
-            x: 20; y: 20
-            width: parent.width - 40
-            spacing: 10
-        }
-    }
-
     RowLayout {
         anchors.fill: parent
         anchors.margins: 20
@@ -117,175 +96,14 @@ Rectangle {
                     id: sectionColumn
                     width: profileScroll.width
                     spacing: 0
-                    ColumnLayout {
-                        objectName: "profileContent"
-                        Layout.fillWidth: true
-                        visible: page.profileSection === PublicProfileModel.Content
-                        spacing: 20
-
-                        RowLayout {
-                            objectName: "profileHeader"
-                            Layout.fillWidth: true
-                            spacing: 10
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: page.headerAccessibleName
-                            AvatarView {
-                                url: page.avatarURL
-                                fallbackName: page.displayName
-                                size: 70
-                                background: Theme.gray606060
-                                textFont: Theme.interRegular12
-                                textColor: Theme.white
-                                accessibilityLabel: ""
-                            }
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                spacing: 3
-                                Text {
-                                    objectName: "displayName"
-                                    Layout.fillWidth: true
-                                    text: page.displayName
-                                    textFormat: Text.PlainText
-                                    font: Theme.interRegular12
-                                    color: Theme.white
-                                    wrapMode: Text.Wrap
-                                    maximumLineCount: 2
-                                    elide: Text.ElideRight
-                                }
-                                Text {
-                                    objectName: "username"
-                                    Layout.fillWidth: true
-                                    // A profile without a username has no handle to show.
-                                    visible: page.username.length > 0
-                                    text: "@" + page.username
-                                    textFormat: Text.PlainText
-                                    font.family: Theme.jetBrainsMono10.family
-                                    font.pixelSize: Theme.jetBrainsMono10.pixelSize
-                                    font.capitalization: Font.AllUppercase
-                                    font.letterSpacing: 0.875
-                                    color: Theme.gray888888
-                                    maximumLineCount: 1
-                                    elide: Text.ElideRight
-                                }
-                            }
-                        }
-
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 10
-
-                            Card {
-                                objectName: "aboutCard"
-                                visible: page.hasAbout
-                                SectionHeader { text: "Bio" }
-                                Text {
-                                    objectName: "bio"
-                                    Layout.fillWidth: true
-                                    visible: page.bio.length > 0
-                                    text: page.bio
-                                    textFormat: Text.PlainText
-                                    font: Theme.interRegular12
-                                    color: Theme.gray888888
-                                    wrapMode: Text.Wrap
-                                }
-                                ColumnLayout {
-                                    Layout.preferredWidth: 112
-                                    visible: page.linkChips.length > 0
-                                    spacing: 3
-                                    Repeater {
-                                        model: page.linkChips
-                                        delegate: ZaridButton {
-                                            required property var modelData
-                                            required property int index
-                                            objectName: "linkButton_" + index
-                                            Layout.fillWidth: true
-                                            fullWidth: true
-                                            title: modelData.label + " \u2197"
-                                            accessibilityLabel: modelData.accessibilityLabel
-                                            style: "secondary"
-                                            size: "md"
-                                            onClicked: page.openLink(modelData.url)
-                                        }
-                                    }
-                                }
-                            }
-
-                            SurfaceContainer {
-                                objectName: "camerasCard"
-                                visible: page.cameraPills.length > 0
-                                radius: 14
-                                Layout.fillWidth: true
-                                implicitHeight: camerasColumn.implicitHeight
-                                ColumnLayout {
-                                    id: camerasColumn
-                                    width: parent.width
-                                    spacing: 0
-                                    SectionHeader {
-                                        Layout.margins: 20
-                                        text: "Cameras"
-                                    }
-                                    Repeater {
-                                        model: page.cameraPills
-                                        delegate: CameraDisplayPill {
-                                            required property var modelData
-                                            required property int index
-                                            objectName: "cameraPill_" + modelData.id
-                                            Layout.alignment: Qt.AlignHCenter
-                                            Layout.maximumWidth: camerasColumn.width - 14
-                                            // The pictures stand above the pills: room for them.
-                                            Layout.topMargin: index === 0 ? 33 : 10 + 33
-                                            modelID: modelData.id
-                                            bodyColor: modelData.bodyColor
-                                        }
-                                    }
-                                    Item { implicitHeight: 20 }
-                                }
-                            }
-
-                            SurfaceContainer {
-                                objectName: "statsCard"
-                                visible: page.hasLoadedRecipes
-                                radius: 14
-                                Layout.fillWidth: true
-                                implicitHeight: 140
-                                Accessible.role: Accessible.StaticText
-                                Accessible.name: "Stats. Recipes created: " + page.recipeCount
-                                ZaridIcon {
-                                    x: parent.width - width - 20
-                                    y: -14
-                                    width: 88; height: 88
-                                    name: "zicon-recipes"
-                                    color: Theme.gray2F2F2F
-                                }
-                                ColumnLayout {
-                                    anchors.fill: parent
-                                    anchors.margins: 20
-                                    spacing: 0
-                                    SectionHeader { text: "Stats" }
-                                    Item { Layout.fillHeight: true; Layout.minimumHeight: 20 }
-                                    Text {
-                                        text: "Recipes Created"
-                                        textFormat: Text.PlainText
-                                        font: Theme.interRegular12
-                                        color: Theme.gray888888
-                                    }
-                                    Text {
-                                        objectName: "recipeCount"
-                                        Layout.topMargin: 7
-                                        text: String(page.recipeCount)
-                                        textFormat: Text.PlainText
-                                        font: Theme.interRegular12
-                                        color: Theme.white
-                                    }
-                                }
-                            }
-                        }
+                    PublicProfileContent {
+                        model: root.model
                     }
 
                     Spinner {
                         objectName: "profileSpinner"
                         Layout.fillWidth: true
-                        visible: page.profileSection === PublicProfileModel.Loading
+                        visible: root.model.profileSection === PublicProfileModel.Loading
                     }
 
                     ErrorView {
@@ -293,114 +111,18 @@ Rectangle {
                         Layout.fillWidth: true
                         Layout.topMargin: 40
                         Layout.bottomMargin: 40
-                        visible: page.profileSection === PublicProfileModel.Failed
-                                 || page.profileSection === PublicProfileModel.OwnFallback
-                        message: page.profileSection === PublicProfileModel.Failed ? page.profileError
+                        visible: root.model.profileSection === PublicProfileModel.Failed
+                                 || root.model.profileSection === PublicProfileModel.OwnFallback
+                        message: root.model.profileSection === PublicProfileModel.Failed ? root.model.profileError
                                                                                   : "Couldn't load your profile."
-                        onRetry: page.retryProfile()
+                        onRetry: root.model.retryProfile()
                     }
                 }
             }
 
             // ---- filter card ----
-            SurfaceContainer {
-                objectName: "filtersCard"
-                radius: 12
-                Layout.fillWidth: true
-                Layout.minimumHeight: implicitHeight
-                implicitHeight: filtersColumn.implicitHeight
-                clip: true
-                Column {
-                    id: filtersColumn
-                    width: parent.width
-                    Item {
-                        id: filtersButton
-                        objectName: "filtersButton"
-                        width: parent.width
-                        height: 32
-                        Accessible.role: Accessible.Button
-                        Accessible.name: "Filters"
-                        Accessible.description: page.showFilters ? "expanded" : "collapsed"
-                        Accessible.onPressAction: page.showFilters = !page.showFilters
-                        Row {
-                            x: 10
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 7
-                            ZaridIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 14; height: 14
-                                name: "zicon-filter"
-                                color: Theme.gray484848
-                            }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: "Filters"
-                                textFormat: Text.PlainText
-                                font: Theme.interRegular12
-                                color: Theme.gray888888
-                            }
-                        }
-                        DropdownChevron {
-                            objectName: "filtersChevron"
-                            anchors.right: parent.right
-                            anchors.rightMargin: 10
-                            anchors.verticalCenter: parent.verticalCenter
-                            direction: page.showFilters ? "up" : "down"
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: page.showFilters = !page.showFilters
-                        }
-                    }
-                    // The panel slides open and shut in 0.15 s.
-                    Item {
-                        width: parent.width
-                        height: page.showFilters ? panel.implicitHeight : 0
-                        visible: height > 0
-                        clip: true
-                        Behavior on height { NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
-                        Column {
-                            id: panel
-                            objectName: "filtersPanel"
-                            visible: page.showFilters
-                            x: 10
-                            width: parent.width - 20
-                            topPadding: 20
-                            bottomPadding: 20
-                            spacing: 30
-                            Column {
-                                spacing: 7
-                                FilterGroupTitle { text: "Sort by" }
-                                FilterDropdown {
-                                    objectName: "sortDropdown"
-                                    width: parent.parent.width
-                                    placeholder: page.selectedSortLabel
-                                    selection: page.selectedSort
-                                    options: page.sortOptions
-                                    accessibilityLabel: "Sort by"
-                                    popoverWidth: 164
-                                    onSelect: (value) => page.selectedSort = value
-                                }
-                            }
-                            Column {
-                                spacing: 7
-                                FilterGroupTitle { text: "Black and White Only" }
-                                ZaridToggle {
-                                    objectName: "bwToggle"
-                                    isOn: page.bwOnly
-                                    Accessible.name: "Black and white only"
-                                    // The switch follows the page, which a change of user resets.
-                                    onClicked: {
-                                        const wanted = !page.bwOnly
-                                        isOn = Qt.binding(() => page.bwOnly)
-                                        page.bwOnly = wanted
-                                    }
-                                }
-                            }
-                        }
-                    }
-                }
+            PublicProfileFilters {
+                model: root.model
             }
 
             // ---- search field ----
@@ -435,20 +157,20 @@ Rectangle {
                     font: Theme.interRegular12
                     color: Theme.gray888888
                     background: Item {}
-                    text: page.searchText
-                    onTextEdited: page.searchText = text
+                    text: root.model.searchText
+                    onTextEdited: root.model.searchText = text
                 }
                 Item {
                     id: clearButton
                     objectName: "clearSearch"
-                    visible: page.searchText.length > 0
+                    visible: root.model.searchText.length > 0
                     anchors.right: parent.right
                     anchors.rightMargin: 10
                     anchors.verticalCenter: parent.verticalCenter
                     width: 14; height: 14
                     Accessible.role: Accessible.Button
                     Accessible.name: "Clear search"
-                    Accessible.onPressAction: page.searchText = ""
+                    Accessible.onPressAction: root.model.searchText = ""
                     ZaridIcon {
                         anchors.fill: parent
                         name: "xmark.circle.fill"
@@ -458,7 +180,7 @@ Rectangle {
                         anchors.fill: parent
                         anchors.margins: -6
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: page.searchText = ""
+                        onClicked: root.model.searchText = ""
                     }
                 }
             }
@@ -473,23 +195,23 @@ Rectangle {
             Spinner {
                 objectName: "recipesSpinner"
                 width: parent.width
-                visible: page.recipesArea === PublicProfileModel.RecipesLoading
+                visible: root.model.recipesArea === PublicProfileModel.RecipesLoading
             }
             ErrorView {
                 objectName: "recipesError"
                 y: 40
                 width: parent.width
-                visible: page.recipesArea === PublicProfileModel.RecipesFailed
-                message: page.recipesError
-                onRetry: page.retryRecipes()
+                visible: root.model.recipesArea === PublicProfileModel.RecipesFailed
+                message: root.model.recipesError
+                onRetry: root.model.retryRecipes()
             }
             Text {
                 objectName: "recipesMessage"
                 y: 40
                 width: parent.width
-                visible: page.recipesArea === PublicProfileModel.NoRecipes
-                         || page.recipesArea === PublicProfileModel.NoMatches
-                text: page.recipesMessage
+                visible: root.model.recipesArea === PublicProfileModel.NoRecipes
+                         || root.model.recipesArea === PublicProfileModel.NoMatches
+                text: root.model.recipesMessage
                 textFormat: Text.PlainText
                 font: Theme.jetBrainsMono10
                 color: Theme.gray888888
@@ -501,25 +223,16 @@ Rectangle {
             RecipeGrid {
                 objectName: "recipeGridArea"
                 anchors.fill: parent
-                visible: page.recipesArea === PublicProfileModel.Grid
-                model: page.recipeGrid
-                store: root.recipeStore
+                visible: root.model.recipesArea === PublicProfileModel.Grid
+                model: root.model.recipeGrid
+                store: root.model.recipeStore
                 offersOwnActions: false
                 offersAuthor: root.offersAuthor
                 surface: root.color
-                onRecipeOpened: (recipeID) => page.selectRecipe(recipeID)
-                onFavouriteToggled: (recipeID) => { if (root.recipeStore) root.recipeStore.toggleFavourite(recipeID) }
+                onRecipeOpened: (recipeID) => root.model.selectRecipe(recipeID)
+                onFavouriteToggled: (recipeID) => { if (root.model.recipeStore) root.model.recipeStore.toggleFavourite(recipeID) }
                 onAuthorTapped: (userID) => root.authorTapped(userID)
             }
         }
-    }
-
-    component FilterGroupTitle: Text {
-        textFormat: Text.PlainText
-        font.family: Theme.jetBrainsMono10.family
-        font.pixelSize: Theme.jetBrainsMono10.pixelSize
-        font.capitalization: Font.AllUppercase
-        font.letterSpacing: 0.875
-        color: Theme.whiteAlpha50
     }
 }

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import Zarid.Ui
 import Zarid.App
-import Zarid.Backend
 import Zarid.Account
 import Zarid.Shell
 
@@ -17,6 +16,7 @@ ApplicationWindow {
 
     required property AppViewModel app
     required property ZaridApp shell
+    required property AccountViewModel account
     readonly property bool editorShown: root.app.editorOpen && gate.gate.screen === AuthGateState.SignedIn
 
     title: "zarid"
@@ -46,9 +46,9 @@ ApplicationWindow {
         id: gate
         objectName: "authGate"
         anchors.fill: parent
-        authService: AuthService
+        account: root.account
         signedInContent: Component {
-            SignedInContent { app: root.app }
+            SignedInContent { app: root.app; account: root.account }
         }
     }
 

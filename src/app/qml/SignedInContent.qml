@@ -2,10 +2,8 @@ import QtQuick
 import Zarid.Ui
 import Zarid.Library
 import Zarid.App
-import Zarid.Backend
 import Zarid.Account
 import Zarid.Recipes
-import Zarid.Platform
 import Zarid.MainWindow
 import Zarid.Shell
 
@@ -17,6 +15,7 @@ Item {
     id: signedIn
 
     required property AppViewModel app
+    required property AccountViewModel account
     readonly property MainViewModel state: signedIn.app.createMainView(signedIn, RecipeStore)
 
     MainView {
@@ -29,17 +28,15 @@ Item {
         preview: signedIn.app.preview
         editorCommands: signedIn.app.editorCommands
         audioEnabled: signedIn.app.audioEnabled
-        authService: AuthService
-        profileService: ProfileService
-        reachability: NetworkReachability
+        account: signedIn.account
         recipeStore: RecipeStore
         cameraPill: Component {
             CameraSelectorPill {
                 objectName: "workspacePill"
-                profileSource: ProfileService
+                profileSource: signedIn.account.profileService
                 scope: signedIn.state.recipesMode.browsingScope
                 onScopeWritten: (scope) => signedIn.state.recipesMode.browsingScope = scope
-                onAddCameras: signedIn.state.showCameraPicker = true
+                onAddCameras: signedIn.account.showCameraPicker = true
             }
         }
         Component.onCompleted: forceActiveFocus()
@@ -72,14 +69,12 @@ Item {
         anchors.topMargin: 46
         active: false
         sourceComponent: Rectangle {
+            id: profileFrame
             color: Theme.background
             PublicProfileView {
                 objectName: "publicProfile"
                 anchors.fill: parent
-                userID: AuthService.userID
-                authService: AuthService
-                profileService: ProfileService
-                recipeStore: RecipeStore
+                model: signedIn.account.createPublicProfile(profileFrame, signedIn.account.authService.userID)
                 // A card opens its recipe's detail in the recipes mode.
                 onRecipeSelected: (recipe) => { profilePage.active = false; signedIn.state.openRecipeDetail(recipe) }
             }

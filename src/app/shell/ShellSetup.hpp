@@ -1,6 +1,7 @@
 #pragma once
-// Makes the module Zarid.Shell (menu bar, help window, shortcut overlay,
-// software update) and the kit it builds on usable by an engine.
+// Registers the module Zarid.Shell's own C++ types (menu bar, help window,
+// shortcut overlay, software update). The application's app::setUpEngine
+// sets up every module, in layer order.
 class QQmlEngine;
 
 namespace zarid::app {

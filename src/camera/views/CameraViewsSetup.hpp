@@ -1,6 +1,7 @@
 #pragma once
-// Makes the module Zarid.Camera (and the kit it builds on) usable by an
-// engine, with `store` as its singleton CameraConnectionStore.
+// Registers the module Zarid.Camera's own C++ types and gives an engine
+// `store` as its singleton CameraConnectionStore. The application's
+// app::setUpEngine sets up every module, in layer order.
 class QQmlEngine;
 
 namespace zarid {
@@ -14,7 +15,7 @@ namespace zarid::camera {
 void setUpEngine(QQmlEngine& engine, CameraConnectionStore* store);
 
 // At launch: creates the application's one store over the USB device
-// browser (owned by the application object) and sets up the engine with it.
-CameraConnectionStore* startCameraLink(QQmlEngine& engine);
+// browser (owned by the application object).
+CameraConnectionStore* startCameraLink();
 
 } // namespace zarid::camera

@@ -20,9 +20,8 @@ FocusScope {
     property PreviewPanelViewModel preview: null
     property EditorCommands editorCommands: null
     property bool audioEnabled: true
-    property var authService: null
-    property var profileService: null
-    property var reachability: null
+    // The account screens: the toolbar's avatar, the account sheet and the camera picker.
+    required property AccountViewModel account
     property var recipeStore: null
     // The recipes mode's camera workspace pill, from the window's host.
     property Component cameraPill: null
@@ -62,9 +61,7 @@ FocusScope {
             y: 6
             width: parent.width
             mainView: root.mainView
-            authService: root.authService
-            profileService: root.profileService
-            reachability: root.reachability
+            account: root.account
             cameraPill: root.cameraPill
         }
 
@@ -105,9 +102,7 @@ FocusScope {
                     objectName: "recipesColumn"
                     mainView: root.mainView
                     store: root.recipeStore
-                    authService: root.authService
-                    profileService: root.profileService
-                    reachability: root.reachability
+                    account: root.account
                     sheetHost: recipeSheetHost
                 }
             }
@@ -160,22 +155,21 @@ FocusScope {
         objectName: "accountSheetLayer"
         anchors.fill: parent
         z: root.layerZ("accountSheet")
-        active: root.mainView.showProfile && root.authService !== null
+        active: root.account.showProfile
         sourceComponent: AccountSettingsSheet {
             id: accountSheetItem
             objectName: "accountSheet"
-            authService: root.authService
-            profileService: root.profileService
+            model: root.account.settings
             blurSource: content
-            onShowCameraPickerChanged: root.mainView.showCameraPicker = showCameraPicker
-            onDismiss: root.mainView.showProfile = false
+            onShowCameraPickerChanged: root.account.showCameraPicker = showCameraPicker
+            onDismiss: root.account.showProfile = false
             // "Add Camera" sets the sheet's flag itself, which would end a
             // plain binding: the window's flag reaches it through a Binding
             // that lasts, so the picker's closing uncovers the card.
             Binding {
                 target: accountSheetItem
                 property: "showCameraPicker"
-                value: root.mainView.showCameraPicker
+                value: root.account.showCameraPicker
             }
         }
     }
@@ -183,14 +177,12 @@ FocusScope {
         objectName: "cameraPickerLayer"
         anchors.fill: parent
         z: root.layerZ("cameraPicker")
-        active: root.mainView.showCameraPicker && root.profileService !== null
+        active: root.account.showCameraPicker
         sourceComponent: CameraPickerSheet {
             objectName: "cameraPicker"
-            profileService: root.profileService
-            initialSelection: root.profileService.cameras
-            initialColors: root.profileService.cameraColors
-            onSaved: root.mainView.showCameraPicker = false
-            onCancel: root.mainView.showCameraPicker = false
+            model: root.account.cameraPicker
+            onSaved: root.account.showCameraPicker = false
+            onCancel: root.account.showCameraPicker = false
         }
     }
     // The template slot's photo picker (editor mode): one sheet per opening,

@@ -1,5 +1,6 @@
 import QtQuick
 import Zarid.Recipes
+import Zarid.Account
 import Zarid.MainWindow
 
 // The recipes mode: the recipe browser over the window's recipes state,
@@ -9,9 +10,7 @@ Item {
 
     required property MainViewModel mainView
     property var store: null
-    property var authService: null
-    property var profileService: null
-    property var reachability: null
+    required property AccountViewModel account
     property Item sheetHost: null
 
     Loader {
@@ -24,9 +23,9 @@ Item {
             objectName: "recipesView"
             modeState: root.mainView.recipesMode
             store: root.store
-            authService: root.authService
-            profileService: root.profileService
-            reachability: root.reachability
+            authService: root.account.authService
+            profileService: root.account.profileService
+            reachability: root.account.reachability
             library: root.mainView.library
             librarySources: root.mainView.librarySources
             sheetHost: root.sheetHost

@@ -13,14 +13,12 @@ Item {
     id: root
 
     required property MainViewModel mainView
-    property var authService: null
-    property var profileService: null
-    property var reachability: null
+    required property AccountViewModel account
     readonly property ApplyBarViewModel applyBar: root.mainView.applyBar
     // The recipes mode's camera workspace pill, given by the window.
     property Component cameraPill: null
 
-    readonly property bool isOffline: root.reachability !== null && !root.reachability.isReachable
+    readonly property bool isOffline: root.account.isOffline
 
     implicitHeight: 40
     height: 40
@@ -99,12 +97,10 @@ Item {
                 x: -10
                 width: 38
                 height: 38
-                active: root.authService !== null
                 sourceComponent: AccountButton {
                     objectName: "accountButton"
-                    authService: root.authService
-                    profileService: root.profileService
-                    onClicked: root.mainView.showProfile = true
+                    model: root.account.summary
+                    onClicked: root.account.showProfile = true
                 }
             }
         }

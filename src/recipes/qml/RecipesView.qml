@@ -190,10 +190,15 @@ Rectangle {
     Component {
         id: authorPage
         PublicProfileView {
+            id: authorView
             objectName: "authorProfile"
-            authService: root.authService
-            profileService: root.profileService
-            recipeStore: root.store
+            property string userID
+            model: PublicProfileModel {
+                userID: authorView.userID
+                authService: root.authService
+                profileService: root.profileService
+                recipeStore: root.store
+            }
             // The page's own copy: its recipes need not be in the store's lists.
             onRecipeSelected: (recipe) => browserState.openRecipeValue(recipe)
         }

@@ -1,11 +1,12 @@
 #pragma once
-// Makes the module Zarid.Recipes (and the kit it builds on) usable by an engine.
+// Registers the module Zarid.Recipes's own C++ types (once per process). The
+// application's app::setUpEngine sets up every module, in layer order.
 class QQmlEngine;
 
 namespace zarid::recipes {
 
-// Call once per engine, after the QGuiApplication exists and before any QML
-// that imports Zarid.Recipes is loaded.
+// Called by app::setUpEngine (and by tests, after the modules it builds on)
+// before any QML that imports Zarid.Recipes is loaded.
 void setUpEngine(QQmlEngine& engine);
 
 } // namespace zarid::recipes

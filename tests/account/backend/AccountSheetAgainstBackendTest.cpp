@@ -29,30 +29,32 @@ protected:
     TestClient backend;
     std::unique_ptr<AuthService> auth = std::make_unique<AuthService>(*backend.client);
     std::unique_ptr<ProfileService> profiles = std::make_unique<ProfileService>(*backend.client, false);
+    // The account screens over the services, the settings sheet open.
+    std::unique_ptr<AccountViewModel> accountView =
+        std::make_unique<AccountViewModel>(AccountViewModel::Services{auth.get(), profiles.get(), nullptr, nullptr});
     AccountHarness harness;
     std::unique_ptr<QQuickItem> root;
 
     void SetUp() override {
         spinUntil([&] { return !auth->isLoading(); });
+        accountView->setShowProfile(true);
         root = harness.item(R"(
 Item {
     id: testRoot
     width: 1000; height: 800
-    property var auth
-    property var profiles
+    property AccountViewModel account
     AuthGate {
         anchors.fill: parent
-        authService: testRoot.auth
+        account: testRoot.account
         signedInContent: Component {
             Item {
                 objectName: "signedIn"
-                AccountSettingsSheet { authService: testRoot.auth; profileService: testRoot.profiles }
+                AccountSettingsSheet { model: testRoot.account.settings }
             }
         }
     }
 })",
-                            {{"auth", QVariant::fromValue<QObject*>(auth.get())},
-                             {"profiles", QVariant::fromValue<QObject*>(profiles.get())}});
+                            {{"account", QVariant::fromValue<QObject*>(accountView.get())}});
         ASSERT_NE(root, nullptr);
         harness.render(root.get(), QSize(1000, 800));
         await(backend.client->auth().signInWithPassword(QString::fromStdString(account.email), "secret-pass"));

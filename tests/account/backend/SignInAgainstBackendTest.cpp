@@ -23,6 +23,7 @@ protected:
 
     TestClient backend;
     std::unique_ptr<AuthService> auth = std::make_unique<AuthService>(*backend.client);
+    AccountViewModel account{{auth.get(), nullptr, nullptr, nullptr}};
     AccountHarness harness;
     std::unique_ptr<QQuickItem> gate;
 
@@ -33,7 +34,7 @@ AuthGate {
     width: 900; height: 700
     signedInContent: Component { Rectangle { objectName: "signedIn"; color: "black" } }
 })",
-                            {{"authService", QVariant::fromValue<QObject*>(auth.get())}});
+                            {{"account", QVariant::fromValue<QObject*>(&account)}});
         ASSERT_NE(gate, nullptr);
         harness.render(gate.get(), QSize(900, 700));
     }

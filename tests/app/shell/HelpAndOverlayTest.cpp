@@ -103,7 +103,7 @@ class ShellQml : public ::testing::Test {
 protected:
     void SetUp() override {
         test::ensureGuiApplication();
-        ui::registerFonts();
+        ui::setUpEngine(harness.engine());
         setUpShellEngine(harness.engine());
     }
     std::unique_ptr<QQuickItem> item(const QByteArray& body) {

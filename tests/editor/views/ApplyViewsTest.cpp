@@ -14,6 +14,7 @@
 #include "editor/views/ApplyEditsDialogViewModel.hpp"
 #include "editor/views/EditedFolderCollisionDialogViewModel.hpp"
 #include "editor/views/EditorViewsSetup.hpp"
+#include "support/QmlModules.hpp"
 
 using namespace zarid;
 using namespace zarid::test;
@@ -23,7 +24,7 @@ namespace {
 
 class EditorHarness : public QmlHarness {
 public:
-    EditorHarness() { editor::setUpEngine(engine()); }
+    EditorHarness() { test::setUpEditorModules(engine()); }
     std::unique_ptr<QQuickItem> view(const char* file, QObject* viewModel) {
         auto object = create(QUrl(QStringLiteral("qrc:/Zarid/Editor/") + QLatin1String(file)),
                              {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}});

@@ -8,6 +8,7 @@
 #include "editor/services/EditorSession.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "editor/views/EditorViewsSetup.hpp"
+#include "support/QmlModules.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
@@ -33,7 +34,7 @@ struct PanelFixture {
     QQuickWindow* window = nullptr;
 
     explicit PanelFixture(bool withCommands = true) {
-        editor::setUpEngine(harness.engine());
+        test::setUpEditorModules(harness.engine());
         session.setDocument(&document);
         session.setCommands(&commands);
         session.startPhoto(EditState::forPhoto(6000, 4000));

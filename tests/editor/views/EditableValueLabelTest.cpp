@@ -3,6 +3,7 @@
 // write), typing with Escape writes nothing, a click elsewhere commits, the
 // arrows step at once and the filter rewrites what is typed.
 #include "editor/views/EditorViewsSetup.hpp"
+#include "support/QmlModules.hpp"
 #include "support/QmlTestSupport.hpp"
 
 #include <QLocale>
@@ -23,7 +24,7 @@ struct LabelFixture {
     QQuickWindow* window = nullptr;
 
     LabelFixture() {
-        zarid::editor::setUpEngine(harness.engine());
+        zarid::test::setUpEditorModules(harness.engine());
         auto object = harness.createFromText(R"(
             import QtQuick
             import Zarid.Editor

@@ -7,9 +7,10 @@
 #include "editor/services/EditorSession.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "editor/views/EditorViewsSetup.hpp"
-#include "templates/views/TemplateState.hpp"
+#include "support/QmlModules.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"
+#include "templates/views/TemplateState.hpp"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -71,7 +72,7 @@ struct CanvasFixture {
     QQuickWindow* window = nullptr;
 
     explicit CanvasFixture(bool open = true) {
-        editor::setUpEngine(harness.engine());
+        test::setUpEditorModules(harness.engine());
         session.previewRenderer()->setDebounce(std::chrono::milliseconds(0));
         session.setDocument(&document);
         session.setCommands(&commands);

@@ -4,9 +4,10 @@
 // the canvas easing to a toolbar zoom while a wheel notch shows at once.
 #include "editor/services/EditorSession.hpp"
 #include "editor/views/EditorCanvasItem.hpp"
-#include "ui/Theme.hpp"
 #include "editor/views/EditorViewsSetup.hpp"
+#include "support/QmlModules.hpp"
 #include "support/QmlTestSupport.hpp"
+#include "ui/Theme.hpp"
 
 #include <QAccessible>
 #include <QQmlContext>
@@ -32,7 +33,7 @@ struct ToolbarFixture {
     QQuickWindow* window = nullptr;
 
     explicit ToolbarFixture(bool reduceMotion = true) {
-        editor::setUpEngine(harness.engine());
+        test::setUpEditorModules(harness.engine());
         // The steps show at once unless a test watches the canvas ease.
         session.setReduceMotion(reduceMotion);
         session.startPhoto(EditState::forPhoto(6000, 4000));

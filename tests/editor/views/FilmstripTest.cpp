@@ -11,6 +11,7 @@
 #include "library/CloudFileStatus.hpp"
 #include "library/views/LibraryTexts.hpp"
 #include "library/views/qml/LibraryQmlFixture.hpp"
+#include "support/QmlModules.hpp"
 #include "ui/Theme.hpp"
 
 namespace zarid {
@@ -23,7 +24,7 @@ using test::findItem;
 class FilmstripTest : public test::LibraryQmlFixture {
 protected:
     QQuickItem* showStrip(int width = 400) {
-        editor::setUpEngine(harness.engine());
+        test::setUpEditorModules(harness.engine());
         root = harness.view(R"(
             import Zarid.Editor
             Item {

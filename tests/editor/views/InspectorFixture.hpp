@@ -5,6 +5,7 @@
 #include "editor/services/EditorSession.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "editor/views/EditorViewsSetup.hpp"
+#include "support/QmlModules.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"
 #include "ui/UiTestSupport.hpp"
@@ -33,7 +34,7 @@ struct InspectorFixture {
                               const QVariantMap& extra = {}) {
         if (stored) settings.setValue(QStringLiteral("activeInspectorPanel"), QString::fromUtf8(stored));
         session.setSettings(&settings);
-        editor::setUpEngine(harness.engine());
+        test::setUpEditorModules(harness.engine());
         session.setDocument(&document);
         session.startPhoto(EditState::forPhoto(6000, 4000));
         QVariantMap properties = extra;

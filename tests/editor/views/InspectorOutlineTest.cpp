@@ -3,6 +3,7 @@
 #include "editor/services/EditorSession.hpp"
 #include "editor/views/EditorViewsSetup.hpp"
 #include "editor/views/InspectorOutline.hpp"
+#include "support/QmlModules.hpp"
 #include "support/QmlTestSupport.hpp"
 
 #include <QQuickItem>
@@ -86,7 +87,7 @@ TEST(InspectorOutline, TabCentresForEveryPanelAndTheEnumeration) {
 TEST(InspectorOutline, PaintedItemFillsStrokesAndLeavesTheRestClear) {
     ensureGuiApplication();
     QmlHarness harness;
-    editor::setUpEngine(harness.engine());
+    test::setUpEditorModules(harness.engine());
     EditorSession session;
     session.setActivePanel(InspectorPanel::light);
     auto object = harness.createFromText(R"(

@@ -22,6 +22,7 @@
 #include "platform/UsbDeviceBrowser.hpp"
 #include "recipes/services/RecipePhotoCache.hpp"
 #include "recipes/views/ViewPhotoCache.hpp"
+#include "support/QmlModules.hpp"
 #include "templates/views/TemplateState.hpp"
 
 namespace zarid {
@@ -57,8 +58,8 @@ class MainViewQmlTest : public test::LibraryQmlFixture {
 protected:
     void SetUp() override {
         LibraryQmlFixture::SetUp();
-        mainwindow::setUpEngine(harness.engine());
-        camera::setUpEngine(harness.engine(), &cameras);
+        test::setUpMainWindowModules(harness.engine());
+        test::setUpCameraModules(harness.engine(), &cameras);
         // Recipe photos come from a cache over an address where nothing answers.
         RecipePhotoCache::Options options;
         options.baseURL = "http://127.0.0.1:9";
@@ -73,6 +74,7 @@ protected:
     void TearDown() override {
         root.reset();
         view.reset();
+        account.reset();
         profiles.reset();
         auth.reset();
         backend.reset();
@@ -89,6 +91,8 @@ protected:
         s.templateState = templateState.get();
         s.thumbnails = cache.get();
         s.sources = librarySources;
+        account = std::make_unique<AccountViewModel>(AccountViewModel::Services{auth.get(), profiles.get(), nullptr, nullptr});
+        s.account = account.get();
         view = std::make_unique<MainView>(std::move(s));
         return *view;
     }
@@ -107,8 +111,7 @@ protected:
                           {"navigator", QVariant::fromValue(navigator.get())},
                           {"preview", QVariant::fromValue(preview.get())},
                           {"commands", QVariant::fromValue(&commands)},
-                          {"auth", QVariant::fromValue<QObject*>(auth.get())},
-                          {"profiles", QVariant::fromValue<QObject*>(profiles.get())}};
+                          {"account", QVariant::fromValue(account.get())}};
         root = harness.view(R"(
 import Zarid.MainWindow
 Item {
@@ -118,14 +121,12 @@ Item {
     property var navigator
     property var preview
     property var commands
-    property var auth
-    property var profiles
+    property var account
     anchors.fill: parent
     MainView {
         objectName: "mainWindow"
         anchors.fill: parent
-        authService: host.auth
-        profileService: host.profiles
+        account: host.account
         mainView: host.mainView
         gallery: host.gallery
         navigator: host.navigator
@@ -151,13 +152,14 @@ Item {
     ImageDocument document;
     std::unique_ptr<EditorSession> session;
     EditorCommands commands;
+    std::unique_ptr<AccountViewModel> account; // over the services signIn() made, if any
     std::unique_ptr<MainView> view;
     CameraConnectionStore cameras{std::make_unique<NoDevices>()};
     QTemporaryDir photoCacheDir;
     std::unique_ptr<RecipePhotoCache> photoCache;
     RecipeStore::PhotoUploadResult uploadResult;
     std::unique_ptr<TemplateState> templateState; // set before make() to give the window one
-    // Set by signIn() before showWindow(): the account services over an
+    // Set by signIn() before make(): the account services over an
     // address where nothing answers.
     std::unique_ptr<BackendClient> backend;
     std::unique_ptr<AuthService> auth;
@@ -472,10 +474,10 @@ TEST_F(MainViewQmlTest, TheLayersStackInTheWindowsOrder) {
 // uncovered with its own keys, and the button opens the picker again.
 TEST_F(MainViewQmlTest, ThePickerFromTheAccountSheetCoversTheCardUntilItCloses) {
     openPhotos("f", 1);
-    make("library");
     signIn();
+    make("library");
     ASSERT_NE(showWindow(), nullptr);
-    view->setShowProfile(true);
+    account->setShowProfile(true);
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("addCameraButton") != nullptr; }));
     QQuickItem* card = find("accountCard");
     QQuickItem* cover = find("pickerCoverScrim");
@@ -484,14 +486,14 @@ TEST_F(MainViewQmlTest, ThePickerFromTheAccountSheetCoversTheCardUntilItCloses) 
     const auto uncovered = [&] { return !cover->isVisible() && card->property("coverBlur").toDouble() == 0.0; };
     for (const char* closing : {"Escape", "cancel"}) {
         QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(find("addCameraButton")));
-        EXPECT_TRUE(view->showCameraPicker()) << closing;
+        EXPECT_TRUE(account->showCameraPicker()) << closing;
         ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("cameraPicker") != nullptr && covered(); })) << closing;
         if (std::string(closing) == "Escape")
             key(Qt::Key_Escape);
         else
             QMetaObject::invokeMethod(find("cameraPicker"), "cancel");
-        EXPECT_FALSE(view->showCameraPicker()) << closing;
-        EXPECT_TRUE(view->showProfile()) << closing;
+        EXPECT_FALSE(account->showCameraPicker()) << closing;
+        EXPECT_TRUE(account->showProfile()) << closing;
         EXPECT_TRUE(test::QmlHarness::waitFor(uncovered)) << closing;
         EXPECT_FALSE(find("accountSheet")->property("isCovered").toBool()) << closing;
     }
@@ -499,7 +501,7 @@ TEST_F(MainViewQmlTest, ThePickerFromTheAccountSheetCoversTheCardUntilItCloses) 
     // card's own Escape closes the account sheet.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     key(Qt::Key_Escape);
-    EXPECT_FALSE(view->showProfile());
+    EXPECT_FALSE(account->showProfile());
 }
 
 // The inspector's Export in the window: the save dialog opens on the

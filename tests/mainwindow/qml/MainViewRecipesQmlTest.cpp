@@ -26,6 +26,7 @@
 #include "recipes/views/RecipeEditorHost.hpp"
 #include "recipes/views/RecipeViewsTestSupport.hpp"
 #include "recipes/views/ViewPhotoCache.hpp"
+#include "support/QmlModules.hpp"
 
 namespace zarid {
 namespace {
@@ -59,8 +60,8 @@ class MainViewRecipesQmlTest : public test::LibraryQmlFixture {
 protected:
     void SetUp() override {
         LibraryQmlFixture::SetUp();
-        mainwindow::setUpEngine(harness.engine());
-        camera::setUpEngine(harness.engine(), &cameras);
+        test::setUpMainWindowModules(harness.engine());
+        test::setUpCameraModules(harness.engine(), &cameras);
         RecipePhotoCache::Options options;
         options.baseURL = QUrl::fromLocalFile(photoCacheDir.path()).toString();
         options.cacheDir = (photoCacheDir.path() + "/cache").toStdString();
@@ -79,6 +80,7 @@ protected:
     void TearDown() override {
         root.reset();
         view.reset();
+        account.reset();
         session.reset();
         setViewPhotoCache(nullptr);
         photoCache.reset();
@@ -96,8 +98,11 @@ protected:
             test::servicesOf({*library, document, *session, *layout, *settings, clipboard, *operations, clock});
         s.recipeStore = store.get();
         s.galleryActions = actionsPtr.get();
+        account = std::make_unique<AccountViewModel>(AccountViewModel::Services{});
+        s.account = account.get();
         view = std::make_unique<MainView>(std::move(s));
         QVariantMap props{{"mainView", QVariant::fromValue(view.get())},
+                          {"account", QVariant::fromValue(account.get())},
                           {"gallery", QVariant::fromValue(gallery.get())},
                           {"navigator", QVariant::fromValue(navigator.get())},
                           {"preview", QVariant::fromValue(preview.get())},
@@ -111,10 +116,12 @@ Item {
     property var navigator
     property var preview
     property var store
+    property var account
     anchors.fill: parent
     MainView {
         objectName: "mainWindow"
         anchors.fill: parent
+        account: host.account
         mainView: host.mainView
         gallery: host.gallery
         navigator: host.navigator
@@ -161,6 +168,7 @@ Item {
 
     ImageDocument document;
     std::unique_ptr<EditorSession> session;
+    std::unique_ptr<AccountViewModel> account; // no account services
     std::unique_ptr<MainView> view;
     CameraConnectionStore cameras{std::make_unique<NoCameras>()};
     QTemporaryDir photoCacheDir;

@@ -7,6 +7,7 @@
 #include "recipes/views/InspectorRecipesPanelModel.hpp"
 #include "recipes/views/RecipePanelFixtures.hpp"
 #include "recipes/views/RecipesViewsSetup.hpp"
+#include "support/QmlModules.hpp"
 #include "ui/UiTestSupport.hpp"
 
 namespace zarid {
@@ -29,7 +30,7 @@ TEST(InspectorRecipesPanel, SentencesAndTheCreateButton) {
                                      [&](const std::filesystem::path&, const ImageMetadata&) { ++created; }, reader);
 
     UiHarness harness;
-    recipes::setUpEngine(harness.engine());
+    test::setUpRecipesModules(harness.engine());
     auto object = harness.createFromText(R"(
 import QtQuick
 import Zarid.Recipes
@@ -84,7 +85,7 @@ TEST(InspectorRecipesPanel, MatchesAreComparisonRowsThatOpenTheirDifferencesAndS
                                      [](const std::filesystem::path&, const ImageMetadata&) {}, reader);
 
     UiHarness harness;
-    recipes::setUpEngine(harness.engine());
+    test::setUpRecipesModules(harness.engine());
     auto object = harness.createFromText(R"(
 import QtQuick
 import Zarid.Recipes

@@ -15,6 +15,7 @@
 #include "recipes/views/LibraryPhotoPickerModel.hpp"
 #include "recipes/views/RecipeEditorRules.hpp"
 #include "recipes/views/RecipesViewsSetup.hpp"
+#include "support/QmlModules.hpp"
 #include "ui/UiTestSupport.hpp"
 
 namespace zarid {
@@ -33,7 +34,7 @@ LibraryPhotoPickerModel::Config addPhotosConfig(int maxSelection) {
 
 // The sheet alone in a 1040 × 700 window.
 std::unique_ptr<QQuickItem> showPicker(UiHarness& harness, LibraryPhotoPickerModel& picker) {
-    recipes::setUpEngine(harness.engine());
+    test::setUpRecipesModules(harness.engine());
     auto object = harness.createFromText(R"(
 import QtQuick
 import Zarid.Recipes
@@ -70,7 +71,7 @@ TEST(LibraryPhotoPickerSheet, FoldersNumbersAndTheSubmission) {
     picker.setLibrary(&library, nullptr);
 
     UiHarness harness;
-    recipes::setUpEngine(harness.engine());
+    test::setUpRecipesModules(harness.engine());
     auto object = harness.createFromText(R"(
 import QtQuick
 import Zarid.Recipes

@@ -26,6 +26,7 @@
 #include "recipes/views/RecipeEditorModel.hpp"
 #include "recipes/views/RecipesViewsSetup.hpp"
 #include "recipes/views/ViewPhotoCache.hpp"
+#include "support/QmlModules.hpp"
 #include "ui/UiTestSupport.hpp"
 
 namespace zarid {
@@ -107,7 +108,7 @@ struct Sheet {
     explicit Sheet(RecipeEditorModel::Session session = {}, std::vector<std::string> files = {},
                    const QString& lastBrand = {}) {
         repo->files = std::move(files);
-        recipes::setUpEngine(harness.engine());
+        test::setUpRecipesModules(harness.engine());
         RecipeStore::Options o;
         o.folder = dir.path().toStdString();
         store = std::make_unique<RecipeStore>(repo, o);

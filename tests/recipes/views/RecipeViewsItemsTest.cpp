@@ -14,6 +14,7 @@
 #include "recipes/views/RecipeViewsTestSupport.hpp"
 #include "recipes/views/RecipesViewsSetup.hpp"
 #include "recipes/views/ViewPhotoCache.hpp"
+#include "support/QmlModules.hpp"
 #include "ui/UiTestSupport.hpp"
 
 namespace zarid {
@@ -22,7 +23,7 @@ namespace {
 using namespace zarid::test;
 
 struct Harness : UiHarness {
-    Harness() { recipes::setUpEngine(engine()); }
+    Harness() { test::setUpRecipesModules(engine()); }
     std::unique_ptr<QQuickItem> scene(const QByteArray& body) {
         auto object = createFromText("import QtQuick\nimport Zarid.Recipes\n" + body);
         auto* item = qobject_cast<QQuickItem*>(object.get());

@@ -15,13 +15,14 @@
 #include "camera/services/CameraConnectionStore.hpp"
 #include "camera/views/CameraViewsSetup.hpp"
 #include "platform/UsbDeviceBrowser.hpp"
+#include "recipes/services/RecipePhotoCache.hpp"
 #include "recipes/views/CompareStore.hpp"
 #include "recipes/views/RecipeBrowserState.hpp"
 #include "recipes/views/RecipeEditorHost.hpp"
-#include "recipes/views/RecipesModeState.hpp"
-#include "recipes/services/RecipePhotoCache.hpp"
 #include "recipes/views/RecipeViewsTestSupport.hpp"
+#include "recipes/views/RecipesModeState.hpp"
 #include "recipes/views/ViewPhotoCache.hpp"
+#include "support/QmlModules.hpp"
 #include "ui/UiTestSupport.hpp"
 
 namespace zarid {
@@ -52,8 +53,8 @@ struct TestPhotoCache {
 
 struct ModeHarness : UiHarness {
     ModeHarness() {
-        account::setUpEngine(engine());
-        camera::setUpEngine(engine(), &cameras);
+        test::setUpAccountModules(engine());
+        test::setUpCameraModules(engine(), &cameras);
     }
     TestPhotoCache photos;
     std::unique_ptr<QQuickItem> scene(const QByteArray& body, const QVariantMap& props = {}) {

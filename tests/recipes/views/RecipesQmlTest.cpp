@@ -13,6 +13,7 @@
 #include "recipes/views/CameraBodyPictureModel.hpp"
 #include "recipes/views/PictureStub.hpp"
 #include "recipes/views/RecipesViewsSetup.hpp"
+#include "support/QmlModules.hpp"
 #include "ui/UiTestSupport.hpp"
 
 namespace zarid {
@@ -22,7 +23,7 @@ using namespace zarid::test;
 using Status = CameraBodyPictureModel::Status;
 
 struct RecipesHarness : UiHarness {
-    RecipesHarness() { recipes::setUpEngine(engine()); }
+    RecipesHarness() { test::setUpRecipesModules(engine()); }
     std::unique_ptr<QQuickItem> scene(const QByteArray& body, const QVariantMap& props = {}) {
         auto object = createFromText("import QtQuick\nimport Zarid.Ui\nimport Zarid.Recipes\n" + body, props);
         auto* item = qobject_cast<QQuickItem*>(object.get());

@@ -13,12 +13,13 @@
 #include "TinyHttpServer.hpp"
 #include "ViewsTestSupport.hpp"
 #include "core/Uuid.hpp"
-#include "templates/views/CameraBodyImageLoader.hpp"
-#include "templates/views/TemplateRecipeSource.hpp"
+#include "support/QmlModules.hpp"
 #include "templates/engine/CardImage.hpp"
 #include "templates/engine/TemplateExporter.hpp"
+#include "templates/views/CameraBodyImageLoader.hpp"
 #include "templates/views/ExportController.hpp"
 #include "templates/views/TemplateCardItem.hpp"
+#include "templates/views/TemplateRecipeSource.hpp"
 #include "templates/views/TemplateState.hpp"
 #include "templates/views/TemplatesViewsSetup.hpp"
 #include "ui/UiTestSupport.hpp"
@@ -31,7 +32,7 @@ using test::findItem;
 
 class TemplatesHarness : public test::QmlHarness {
 public:
-    TemplatesHarness() { templates::setUpEngine(engine()); }
+    TemplatesHarness() { test::setUpTemplatesModules(engine()); }
     std::unique_ptr<QQuickItem> item(const QByteArray& body, const QVariantMap& properties = {}) {
         auto object = createFromText("import QtQuick\nimport Zarid.Ui\nimport Zarid.Templates\n" + body, properties);
         return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(object.release()));

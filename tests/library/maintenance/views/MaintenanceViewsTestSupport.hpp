@@ -13,13 +13,14 @@
 
 #include "library/maintenance/SplitPlanner.hpp"
 #include "library/views/LibraryViewsSetup.hpp"
+#include "support/QmlModules.hpp"
 #include "ui/UiTestSupport.hpp"
 
 namespace zarid::test {
 
 class LibraryHarness : public QmlHarness {
 public:
-    LibraryHarness() { library::setUpEngine(engine()); }
+    LibraryHarness() { test::setUpLibraryModules(engine()); }
     // Shows a dialog over a window-sized item.
     std::unique_ptr<QQuickItem> show(const char* file, QObject* viewModel, QSize size = {800, 600}) {
         auto host = createFromText("import QtQuick\nItem { width: " + QByteArray::number(size.width()) + "; height: " +

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <set>
 
+#include "../ViewsFixture.hpp"
 #include "library/services/ThumbnailCache.hpp"
 #include "library/services/ThumbnailDecoder.hpp"
 #include "library/views/GalleryViewModel.hpp"
@@ -17,8 +18,8 @@
 #include "library/views/NavigatorViewModel.hpp"
 #include "library/views/PreviewPanelViewModel.hpp"
 #include "library/views/ThumbnailItem.hpp"
+#include "support/QmlModules.hpp"
 #include "ui/UiTestSupport.hpp"
-#include "../ViewsFixture.hpp"
 
 namespace zarid::test {
 
@@ -31,7 +32,7 @@ inline const bool kMediaBackendChosen = [] {
 
 class LibraryHarness : public UiHarness {
 public:
-    LibraryHarness() { library::setUpEngine(engine()); }
+    LibraryHarness() { test::setUpLibraryModules(engine()); }
     std::unique_ptr<QQuickItem> view(const QByteArray& body, const QVariantMap& properties = {}) {
         auto object = createFromText("import QtQuick\nimport Zarid.Ui\nimport Zarid.Library\n" + body, properties);
         auto* item = qobject_cast<QQuickItem*>(object.get());
