@@ -71,7 +71,7 @@ void BM_UnavailableReason10k(benchmark::State& state) {
     for (auto _ : state) {
         const std::size_t before = allocations.load(std::memory_order_relaxed);
         shown = 0;
-        for (const auto& recipe : list) shown += !scope.unavailableReason(recipe, &profile).has_value();
+        for (const auto& recipe : list) shown += !scope.unavailableReason(recipe, profile.cameras).has_value();
         allocated += allocations.load(std::memory_order_relaxed) - before;
         benchmark::DoNotOptimize(shown);
     }
