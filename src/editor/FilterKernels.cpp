@@ -263,11 +263,14 @@ void blurInPlace(LinearImage& image, const std::vector<float>& w, BandExecutor& 
                  std::size_t bandBytes = kBlurBandBytes) {
     const int h = image.height(), r = int(w.size()) - 1;
     const int n = int(image.floatsPerRow());
-    // Bands as tall as 64 MiB of rows allow (a preview fits in one, a
-    // 26-megapixel image takes seven), and tall pieces of them per thread:
-    // few synchronisation points, and each input row is read for many output
-    // rows while it is still in the cache.
-    const int budgetRows = int(std::min<std::size_t>(bandBytes / (std::size_t(n) * sizeof(float)), 1 << 30));
+    // Bands as tall as `bandBytes` of rows allow (a 26-megapixel image takes
+    // thirteen), and tall pieces of them per thread: few synchronisation
+    // points, and each input row is read for many output rows while it is
+    // still in the cache. An image of up to twice that (a preview) is one
+    // band.
+    const std::size_t rowBytes = std::size_t(n) * sizeof(float);
+    const std::size_t budget = rowBytes * std::size_t(h) <= 2 * bandBytes ? 2 * bandBytes : bandBytes;
+    const int budgetRows = int(std::min<std::size_t>(budget / rowBytes, 1 << 30));
     const int bandRows = std::max({64, 4 * r, budgetRows});
     LinearImage vertical = LinearImage::uninitialized(image.width(), std::min(bandRows, h));
     LinearImage carry = LinearImage::uninitialized(image.width(), std::max(r, 1));
@@ -389,31 +392,17 @@ BlurField::BlurField(const LinearImage& image, double radius, LinearImage& scrat
     // spread (about k / 2 in all) off the Gaussian done at low resolution.
     const double extra = double(k) / 2.0;
     const double lowSigma = std::sqrt(std::max(radius * radius - extra * extra, 0.25)) / double(k);
-    LinearImage low;
-    gaussianBlur(box, low, lowSigma, executor);
-    // Widen every low row to full width (bilinear along x) once, so a row
-    // read is a blend of two of them.
-    std::vector<int> x0(static_cast<std::size_t>(width_));
-    std::vector<float> fx(static_cast<std::size_t>(width_));
+    gaussianBlur(box, low_, lowSigma, executor);
+    box.release();
+    // The bilinear read-back along x, once for every column.
+    x0_.resize(static_cast<std::size_t>(width_));
+    fx_.resize(static_cast<std::size_t>(width_));
     for (int x = 0; x < width_; ++x) {
         float sx = std::clamp((float(x) + 0.5f) / float(k) - 0.5f, 0.0f, float(lw - 1));
         int i = std::min(int(sx), std::max(lw - 2, 0));
-        x0[x] = i;
-        fx[x] = lw > 1 ? sx - float(i) : 0.0f;
+        x0_[std::size_t(x)] = i;
+        fx_[std::size_t(x)] = lw > 1 ? sx - float(i) : 0.0f;
     }
-    wide_ = LinearImage::uninitialized(width_, lh);
-    executor.forBands(lh, executor.grainFor(lh, 2), [&](int b, int e) {
-        for (int ly = b; ly < e; ++ly) {
-            const float* in = low.row(ly);
-            float* out = wide_.row(ly);
-            for (int x = 0; x < width_; ++x) {
-                const float* a = in + 4 * x0[x];
-                const float* c = lw > 1 ? a + 4 : a;
-                const float t = fx[x];
-                for (int ch = 0; ch < 4; ++ch) out[4 * x + ch] = a[ch] + (c[ch] - a[ch]) * t;
-            }
-        }
-    });
 }
 
 void BlurField::row(int y, float* out) const {
@@ -422,14 +411,26 @@ void BlurField::row(int y, float* out) const {
         return;
     }
     const int k = factor_;
-    const int lh = wide_.height();
+    const int lh = low_.height(), lw = low_.width();
     float sy = std::clamp((float(y) + 0.5f) / float(k) - 0.5f, 0.0f, float(lh - 1));
     int y0 = std::min(int(sy), std::max(lh - 2, 0));
     float fy = lh > 1 ? sy - float(y0) : 0.0f;
-    const float* r0 = wide_.row(y0);
-    const float* r1 = wide_.row(std::min(y0 + 1, lh - 1));
-    const int n = width_ * 4;
-    for (int i = 0; i < n; ++i) out[i] = r0[i] + (r1[i] - r0[i]) * fy;
+    // Each of the two low rows widened to full width (bilinear along x),
+    // then the two blended along y.
+    const float* l0 = low_.row(y0);
+    const float* l1 = low_.row(std::min(y0 + 1, lh - 1));
+    const int step = lw > 1 ? 4 : 0;
+    for (int x = 0; x < width_; ++x) {
+        const std::size_t at = 4 * std::size_t(x0_[std::size_t(x)]);
+        const float t = fx_[std::size_t(x)];
+        const float* a0 = l0 + at;
+        const float* a1 = l1 + at;
+        for (int ch = 0; ch < 4; ++ch) {
+            const float w0 = a0[ch] + (a0[ch + step] - a0[ch]) * t;
+            const float w1 = a1[ch] + (a1[ch + step] - a1[ch]) * t;
+            out[4 * x + ch] = w0 + (w1 - w0) * fy;
+        }
+    }
 }
 
 void bloom(LinearImage& image, LinearImage& scratch, double radius, double intensity, BandExecutor& executor) {

@@ -200,11 +200,14 @@ std::optional<Pieces> encodePieces(const RowSource& source, int quality, int sub
     Pieces pieces;
     pieces.strips.resize(std::size_t(count));
     // One reservation for every strip's output, taken from the pool of big
-    // buffers: no fresh pages to fault in once a batch is under way.
+    // buffers: no fresh pages to fault in once a batch is under way. Only
+    // its start is written (the output is a fraction of the room a strip
+    // has), so it never takes a buffer that held a picture.
     const std::size_t region = std::size_t(stripRows) * std::size_t(width) * 3 + 65536;
     const std::size_t total = region * std::size_t(count);
-    std::uint8_t* memory = total >= PixelMemory::kMapFrom ? static_cast<std::uint8_t*>(PixelMemory::take(total))
-                                                          : new std::uint8_t[total];
+    std::uint8_t* memory = total >= PixelMemory::kMapFrom
+                               ? static_cast<std::uint8_t*>(PixelMemory::take(total, PixelMemory::Use::part))
+                               : new std::uint8_t[total];
     pieces.memory = std::shared_ptr<std::uint8_t>(memory, [total](std::uint8_t* p) {
         if (total >= PixelMemory::kMapFrom) PixelMemory::release(p);
         else delete[] p;
