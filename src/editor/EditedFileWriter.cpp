@@ -345,14 +345,20 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
     strips.height = oh;
     strips.format = StripJpegEncoder::PixelFormat::rgbx;
     strips.make = [&](int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
-        Rgba8Image band = Rgba8Image::uninitialized(W, rows);
-        if (!bands->decodeRows(cy + y0, band.mutableView())) return false;
-        std::uint8_t* first = band.row(0) + 4 * std::size_t(cx);
-        const MutableRgba8View cut{first, ow, rows, band.stride()};
-        if (node != sourceNode &&
-            !RenderContext(callingThreadOnly()).renderRegionFrom(node, {cx, cy + y0, ow, rows}, cut, cut, colorSpace.get()))
+        // On one of the executor's threads: a refused allocation fails the
+        // strip here (it must not leave the thread).
+        try {
+            Rgba8Image band = Rgba8Image::uninitialized(W, rows);
+            if (!bands->decodeRows(cy + y0, band.mutableView())) return false;
+            std::uint8_t* first = band.row(0) + 4 * std::size_t(cx);
+            const MutableRgba8View cut{first, ow, rows, band.stride()};
+            if (node != sourceNode && !RenderContext(callingThreadOnly())
+                                           .renderRegionFrom(node, {cx, cy + y0, ow, rows}, cut, cut, colorSpace.get()))
+                return false;
+            return encode(first, band.stride());
+        } catch (const std::bad_alloc&) {
             return false;
-        return encode(first, band.stride());
+        }
     };
     const int sub = subsamplingOf(bytes);
     try {

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "editor/BandExecutor.hpp"
@@ -348,6 +349,8 @@ void unsharpMask(LinearImage& image, double radius, double intensity, BandExecut
 
 BlurField::BlurField(const LinearImage& image, double radius, LinearImage& scratch, BandExecutor& executor)
     : width_(image.width()), height_(image.height()) {
+    static std::atomic<std::uint64_t> fields{0};
+    id_ = ++fields;
     factor_ = radius >= 6.0 ? int(std::floor(radius / 3.0)) : 1;
     if (factor_ <= 1) {
         factor_ = 1;
@@ -405,32 +408,58 @@ BlurField::BlurField(const LinearImage& image, double radius, LinearImage& scrat
     }
 }
 
+void BlurField::widen(int ly, float* out) const {
+    const float* in = low_.row(ly);
+    const int step = low_.width() > 1 ? 4 : 0;
+    for (int x = 0; x < width_; ++x) {
+        const float* a = in + 4 * std::size_t(x0_[std::size_t(x)]);
+        const float t = fx_[std::size_t(x)];
+        for (int ch = 0; ch < 4; ++ch) out[4 * x + ch] = a[ch] + (a[ch + step] - a[ch]) * t;
+    }
+}
+
 void BlurField::row(int y, float* out) const {
     if (full_) {
         std::memcpy(out, full_->row(y), std::size_t(width_) * 4 * sizeof(float));
         return;
     }
     const int k = factor_;
-    const int lh = low_.height(), lw = low_.width();
+    const int lh = low_.height();
     float sy = std::clamp((float(y) + 0.5f) / float(k) - 0.5f, 0.0f, float(lh - 1));
     int y0 = std::min(int(sy), std::max(lh - 2, 0));
     float fy = lh > 1 ? sy - float(y0) : 0.0f;
-    // Each of the two low rows widened to full width (bilinear along x),
-    // then the two blended along y.
-    const float* l0 = low_.row(y0);
-    const float* l1 = low_.row(std::min(y0 + 1, lh - 1));
-    const int step = lw > 1 ? 4 : 0;
-    for (int x = 0; x < width_; ++x) {
-        const std::size_t at = 4 * std::size_t(x0_[std::size_t(x)]);
-        const float t = fx_[std::size_t(x)];
-        const float* a0 = l0 + at;
-        const float* a1 = l1 + at;
-        for (int ch = 0; ch < 4; ++ch) {
-            const float w0 = a0[ch] + (a0[ch + step] - a0[ch]) * t;
-            const float w1 = a1[ch] + (a1[ch + step] - a1[ch]) * t;
-            out[4 * x + ch] = w0 + (w1 - w0) * fy;
-        }
+    const int y1 = std::min(y0 + 1, lh - 1);
+    // The two widened low rows, from this thread's last ones where they are
+    // the same.
+    struct Widened {
+        std::uint64_t field = 0;
+        int upper = -1, lower = -1;
+        std::vector<float> r0, r1;
+    };
+    thread_local Widened w;
+    const std::size_t n = std::size_t(width_) * 4;
+    if (w.field != id_) {
+        w.field = id_;
+        w.upper = w.lower = -1;
+        w.r0.resize(n);
+        w.r1.resize(n);
     }
+    if (w.upper != y0) {
+        if (w.lower == y0) {
+            std::swap(w.r0, w.r1);
+            w.lower = -1;
+        } else {
+            widen(y0, w.r0.data());
+        }
+        w.upper = y0;
+    }
+    if (w.lower != y1) {
+        widen(y1, w.r1.data());
+        w.lower = y1;
+    }
+    const float* r0 = w.r0.data();
+    const float* r1 = w.r1.data();
+    for (std::size_t i = 0; i < n; ++i) out[i] = r0[i] + (r1[i] - r0[i]) * fy;
 }
 
 void bloom(LinearImage& image, LinearImage& scratch, double radius, double intensity, BandExecutor& executor) {

@@ -284,7 +284,9 @@ void unsharpMask(LinearImage& image, double radius, double intensity, BandExecut
 // standard deviation of about k / 2, is taken off the small blur), which
 // costs a fraction of a full-size blur and looks the same for a glow. Only
 // the blurred low-resolution image is kept (a k-th of the rows and columns);
-// each row read widens the two low rows it lies between.
+// a row read blends the two low rows it lies between, each widened to full
+// width (each thread keeps the last two it widened, so rows read in order
+// widen each low row about once).
 class BlurField {
 public:
     BlurField(const LinearImage& image, double radius, LinearImage& scratch, BandExecutor& executor);
@@ -292,6 +294,10 @@ public:
     void row(int y, float* out) const;
 
 private:
+    // Low row `ly` widened to full width (bilinear along x).
+    void widen(int ly, float* out) const;
+
+    std::uint64_t id_ = 0; // tells this field's rows in a thread's cache from another's
     int width_ = 0, height_ = 0, factor_ = 1;
     const LinearImage* full_ = nullptr;
     // The blurred low-resolution image.
