@@ -21,6 +21,7 @@
 #include "editor/HealEngine.hpp"
 #include "editor/ImageEffectsEngine.hpp"
 #include "editor/ImageLevelsEngine.hpp"
+#include "editor/JpegStripDecoder.hpp"
 #include "editor/RenderContext.hpp"
 #include "editor/RenderImage.hpp"
 #include "editor/SrgbTransfer.hpp"
@@ -280,6 +281,107 @@ void noteXmpOutcome(std::optional<XmpPacket::Outcome> outcome, const std::string
                                     "; carried unchanged");
 }
 
+// An executor that runs every band on the calling thread: for renders made
+// inside a band of the shared executor, which must not start jobs of its own.
+BandExecutor& callingThreadOnly() {
+    static BandExecutor executor(1);
+    return executor;
+}
+
+// TurboJPEG's subsampling value of a JPEG, -1 when unknown.
+int subsamplingOf(std::span<const std::uint8_t> jpeg) {
+    tjhandle tj = tjInitDecompress();
+    if (!tj) return -1;
+    int w = 0, h = 0, subsamp = -1, colorspace = 0;
+    if (tjDecompressHeader3(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &w, &h, &subsamp, &colorspace) != 0)
+        subsamp = -1;
+    tjDestroy(tj);
+    return subsamp;
+}
+
+// A photo upright as stored whose edit is made of per-pixel steps alone
+// (light values, fade, grain, vignette) and a crop that only cuts is written
+// a strip at a time: each strip of the output is decoded, rendered and
+// encoded on its own, so the whole picture is never held (a batch's files in
+// flight need a fraction of the memory). The pixels are those of the whole
+// picture's path. Nothing when the photo or the edit does not allow it, or
+// when a strip fails (the whole picture's path then runs and reports).
+struct EncodedStrips {
+    StripJpegEncoder::Pieces pieces;
+    int width = 0, height = 0;
+};
+std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes, const PendingEdit& edit) {
+    const int threads = BandExecutor::shared().threadCount();
+    if (threads < 2 || !edit.heal.spots.empty() || PhotoDecoder::exifOrientation(bytes).value_or(1) != 1)
+        return std::nullopt;
+    const auto bands = JpegStripDecoder::Bands::open(bytes);
+    if (!bands) return std::nullopt;
+    const int W = bands->width(), H = bands->height();
+    RenderWriteParams params = renderParams(nullptr, nullptr, edit);
+    params.pixelCropRect = outputCropRect(edit.crop, W, H);
+    const auto geometry = geometryMap(params, W, H);
+    if (!geometry) return std::nullopt;
+    const Affine& m = geometry->first;
+    const int ow = int(geometry->second.width), oh = int(geometry->second.height);
+    // Output pixel (i, j) is source pixel (i + cx, j + cy), inside the photo.
+    if (!movesWholePixels(m) || std::round(m.a) != 1 || std::round(m.b) != 0 || std::round(m.d) != 0 ||
+        std::round(m.e) != 1 || std::int64_t(ow) * oh < kStripEncodeMinimumPixels)
+        return std::nullopt;
+    const int cx = int(std::round(m.c)), cy = int(std::round(m.f));
+    if (cx < 0 || cy < 0 || cx + ow > W || cy + oh > H) return std::nullopt;
+
+    std::shared_ptr<const IccColorTransform> colorSpace =
+        IccColorTransform::fromIccProfile(PhotoDecoder::iccProfile(bytes));
+    // The chain over a source whose pixels each strip brings along.
+    const RenderImage::Ptr sourceNode = RenderImage::fromRgba8(Rgba8View{nullptr, W, H, std::ptrdiff_t(W) * 4}, nullptr,
+                                                               colorSpace);
+    RenderImage::Ptr node = ImageLevelsEngine::apply(sourceNode, edit.levels);
+    node = ImageEffectsEngine::apply(node, edit.effects);
+    for (const RenderImage* step : node->steps())
+        if (step->imageStep()) return std::nullopt;
+
+    StripJpegEncoder::StripSource strips;
+    strips.width = ow;
+    strips.height = oh;
+    strips.format = StripJpegEncoder::PixelFormat::rgbx;
+    strips.make = [&](int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
+        // On one of the executor's threads: a refused allocation fails the
+        // strip here (it must not leave the thread).
+        try {
+            Rgba8Image band = Rgba8Image::uninitialized(W, rows);
+            if (!bands->decodeRows(cy + y0, band.mutableView())) return false;
+            std::uint8_t* first = band.row(0) + 4 * std::size_t(cx);
+            const MutableRgba8View cut{first, ow, rows, band.stride()};
+            if (node != sourceNode && !RenderContext(callingThreadOnly())
+                                           .renderRegionFrom(node, {cx, cy + y0, ow, rows}, cut, cut, colorSpace.get()))
+                return false;
+            return encode(first, band.stride());
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    };
+    const int sub = subsamplingOf(bytes);
+    try {
+        auto pieces = StripJpegEncoder::encodePieces(strips, kQuality, sub >= 0 ? sub : TJSAMP_422, threads);
+        if (!pieces) return std::nullopt;
+        return EncodedStrips{std::move(*pieces), ow, oh};
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+// `pieces` with the metadata of the source's `headers`, installed as `destination`.
+bool installPieces(StripJpegEncoder::Pieces& pieces, std::span<const std::uint8_t> headers, int width, int height,
+                   const std::string& name, const std::filesystem::path& destination) {
+    auto spliced = carryMetadata(pieces.headers, headers, width, height, name);
+    if (!spliced) {
+        log::error(kCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
+        return false;
+    }
+    pieces.headers = std::move(*spliced);
+    return installParts(pieces.parts(), destination);
+}
+
 } // namespace
 
 bool qualifiesForLosslessCrop(const PendingEdit& edit) {
@@ -512,6 +614,13 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
         }
     }
 
+    if (auto strips = encodeInStrips(file->span(), edit)) {
+        const auto bytes = file->span();
+        const std::size_t keep = JpegSegments::headersEnd(bytes).value_or(bytes.size());
+        const std::vector<std::uint8_t> headers(bytes.begin(), bytes.begin() + std::ptrdiff_t(keep));
+        file.reset();
+        return installPieces(strips->pieces, headers, strips->width, strips->height, name, destination);
+    }
     auto photo = PhotoDecoder::decode(file->span(), name, start);
     if (!photo) return false;
     if (!photo->properties.orientationApplied) {
@@ -556,13 +665,7 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
         }
         if (pieces) {
             rows.reset();
-            auto spliced = carryMetadata(pieces->headers, headers, width, height, name);
-            if (!spliced) {
-                log::error(kCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
-                return false;
-            }
-            pieces->headers = std::move(*spliced);
-            return installParts(pieces->parts(), destination);
+            return installPieces(*pieces, headers, width, height, name, destination);
         }
     }
     std::optional<std::vector<std::uint8_t>> jpeg;

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "editor/BandExecutor.hpp"
@@ -263,11 +264,14 @@ void blurInPlace(LinearImage& image, const std::vector<float>& w, BandExecutor& 
                  std::size_t bandBytes = kBlurBandBytes) {
     const int h = image.height(), r = int(w.size()) - 1;
     const int n = int(image.floatsPerRow());
-    // Bands as tall as 64 MiB of rows allow (a preview fits in one, a
-    // 26-megapixel image takes seven), and tall pieces of them per thread:
-    // few synchronisation points, and each input row is read for many output
-    // rows while it is still in the cache.
-    const int budgetRows = int(std::min<std::size_t>(bandBytes / (std::size_t(n) * sizeof(float)), 1 << 30));
+    // Bands as tall as `bandBytes` of rows allow (a 26-megapixel image takes
+    // thirteen), and tall pieces of them per thread: few synchronisation
+    // points, and each input row is read for many output rows while it is
+    // still in the cache. An image of up to twice that (a preview) is one
+    // band.
+    const std::size_t rowBytes = std::size_t(n) * sizeof(float);
+    const std::size_t budget = rowBytes * std::size_t(h) <= 2 * bandBytes ? 2 * bandBytes : bandBytes;
+    const int budgetRows = int(std::min<std::size_t>(budget / rowBytes, 1 << 30));
     const int bandRows = std::max({64, 4 * r, budgetRows});
     LinearImage vertical = LinearImage::uninitialized(image.width(), std::min(bandRows, h));
     LinearImage carry = LinearImage::uninitialized(image.width(), std::max(r, 1));
@@ -345,6 +349,8 @@ void unsharpMask(LinearImage& image, double radius, double intensity, BandExecut
 
 BlurField::BlurField(const LinearImage& image, double radius, LinearImage& scratch, BandExecutor& executor)
     : width_(image.width()), height_(image.height()) {
+    static std::atomic<std::uint64_t> fields{0};
+    id_ = ++fields;
     factor_ = radius >= 6.0 ? int(std::floor(radius / 3.0)) : 1;
     if (factor_ <= 1) {
         factor_ = 1;
@@ -389,31 +395,27 @@ BlurField::BlurField(const LinearImage& image, double radius, LinearImage& scrat
     // spread (about k / 2 in all) off the Gaussian done at low resolution.
     const double extra = double(k) / 2.0;
     const double lowSigma = std::sqrt(std::max(radius * radius - extra * extra, 0.25)) / double(k);
-    LinearImage low;
-    gaussianBlur(box, low, lowSigma, executor);
-    // Widen every low row to full width (bilinear along x) once, so a row
-    // read is a blend of two of them.
-    std::vector<int> x0(static_cast<std::size_t>(width_));
-    std::vector<float> fx(static_cast<std::size_t>(width_));
+    gaussianBlur(box, low_, lowSigma, executor);
+    box.release();
+    // The bilinear read-back along x, once for every column.
+    x0_.resize(static_cast<std::size_t>(width_));
+    fx_.resize(static_cast<std::size_t>(width_));
     for (int x = 0; x < width_; ++x) {
         float sx = std::clamp((float(x) + 0.5f) / float(k) - 0.5f, 0.0f, float(lw - 1));
         int i = std::min(int(sx), std::max(lw - 2, 0));
-        x0[x] = i;
-        fx[x] = lw > 1 ? sx - float(i) : 0.0f;
+        x0_[std::size_t(x)] = i;
+        fx_[std::size_t(x)] = lw > 1 ? sx - float(i) : 0.0f;
     }
-    wide_ = LinearImage::uninitialized(width_, lh);
-    executor.forBands(lh, executor.grainFor(lh, 2), [&](int b, int e) {
-        for (int ly = b; ly < e; ++ly) {
-            const float* in = low.row(ly);
-            float* out = wide_.row(ly);
-            for (int x = 0; x < width_; ++x) {
-                const float* a = in + 4 * x0[x];
-                const float* c = lw > 1 ? a + 4 : a;
-                const float t = fx[x];
-                for (int ch = 0; ch < 4; ++ch) out[4 * x + ch] = a[ch] + (c[ch] - a[ch]) * t;
-            }
-        }
-    });
+}
+
+void BlurField::widen(int ly, float* out) const {
+    const float* in = low_.row(ly);
+    const int step = low_.width() > 1 ? 4 : 0;
+    for (int x = 0; x < width_; ++x) {
+        const float* a = in + 4 * std::size_t(x0_[std::size_t(x)]);
+        const float t = fx_[std::size_t(x)];
+        for (int ch = 0; ch < 4; ++ch) out[4 * x + ch] = a[ch] + (a[ch + step] - a[ch]) * t;
+    }
 }
 
 void BlurField::row(int y, float* out) const {
@@ -422,14 +424,42 @@ void BlurField::row(int y, float* out) const {
         return;
     }
     const int k = factor_;
-    const int lh = wide_.height();
+    const int lh = low_.height();
     float sy = std::clamp((float(y) + 0.5f) / float(k) - 0.5f, 0.0f, float(lh - 1));
     int y0 = std::min(int(sy), std::max(lh - 2, 0));
     float fy = lh > 1 ? sy - float(y0) : 0.0f;
-    const float* r0 = wide_.row(y0);
-    const float* r1 = wide_.row(std::min(y0 + 1, lh - 1));
-    const int n = width_ * 4;
-    for (int i = 0; i < n; ++i) out[i] = r0[i] + (r1[i] - r0[i]) * fy;
+    const int y1 = std::min(y0 + 1, lh - 1);
+    // The two widened low rows, from this thread's last ones where they are
+    // the same.
+    struct Widened {
+        std::uint64_t field = 0;
+        int upper = -1, lower = -1;
+        std::vector<float> r0, r1;
+    };
+    thread_local Widened w;
+    const std::size_t n = std::size_t(width_) * 4;
+    if (w.field != id_) {
+        w.field = id_;
+        w.upper = w.lower = -1;
+        w.r0.resize(n);
+        w.r1.resize(n);
+    }
+    if (w.upper != y0) {
+        if (w.lower == y0) {
+            std::swap(w.r0, w.r1);
+            w.lower = -1;
+        } else {
+            widen(y0, w.r0.data());
+        }
+        w.upper = y0;
+    }
+    if (w.lower != y1) {
+        widen(y1, w.r1.data());
+        w.lower = y1;
+    }
+    const float* r0 = w.r0.data();
+    const float* r1 = w.r1.data();
+    for (std::size_t i = 0; i < n; ++i) out[i] = r0[i] + (r1[i] - r0[i]) * fy;
 }
 
 void bloom(LinearImage& image, LinearImage& scratch, double radius, double intensity, BandExecutor& executor) {

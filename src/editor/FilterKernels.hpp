@@ -267,8 +267,8 @@ std::vector<float> gaussianKernel(double sigma);
 // a filter combine the blur with its input in place, with band-sized
 // buffers only (no second full-size image).
 // `bandBytes` bounds the band buffer (the bands are never shorter than 64
-// rows or four blur radii).
-inline constexpr std::size_t kBlurBandBytes = std::size_t(64) << 20;
+// rows or four blur radii; an image of up to twice that is one band).
+inline constexpr std::size_t kBlurBandBytes = std::size_t(32) << 20;
 void blurRows(LinearImage& image, double radius, BandExecutor& executor,
               const std::function<void(int y, const float* blurred)>& finish, std::size_t bandBytes = kBlurBandBytes);
 
@@ -282,7 +282,11 @@ void unsharpMask(LinearImage& image, double radius, double intensity, BandExecut
 // box-averaged down by k = floor(radius / 3), blurred there, and read back
 // with bilinear interpolation (the blur the box and the interpolation add, a
 // standard deviation of about k / 2, is taken off the small blur), which
-// costs a fraction of a full-size blur and looks the same for a glow.
+// costs a fraction of a full-size blur and looks the same for a glow. Only
+// the blurred low-resolution image is kept (a k-th of the rows and columns);
+// a row read blends the two low rows it lies between, each widened to full
+// width (each thread keeps the last two it widened, so rows read in order
+// widen each low row about once).
 class BlurField {
 public:
     BlurField(const LinearImage& image, double radius, LinearImage& scratch, BandExecutor& executor);
@@ -290,10 +294,18 @@ public:
     void row(int y, float* out) const;
 
 private:
+    // Low row `ly` widened to full width (bilinear along x).
+    void widen(int ly, float* out) const;
+
+    std::uint64_t id_ = 0; // tells this field's rows in a thread's cache from another's
     int width_ = 0, height_ = 0, factor_ = 1;
     const LinearImage* full_ = nullptr;
-    // The blurred low-resolution rows, each already widened to full width.
-    LinearImage wide_;
+    // The blurred low-resolution image.
+    LinearImage low_;
+    // For every full-resolution column, its left low column and the weight
+    // of the right one.
+    std::vector<int> x0_;
+    std::vector<float> fx_;
 };
 
 // --- "CIBloom" (linear light) ---------------------------------------------------

@@ -128,10 +128,11 @@ struct PieceSource {
 };
 
 // One decode of `pieces` (a whole JPEG stream) whose output row 0 is picture
-// row `firstRow`; picture rows [keepBegin, keepEnd) go into `out`, the others
-// are dropped. Plain C data only between setjmp and longjmp.
+// row `firstRow`; picture rows [keepBegin, keepEnd) go into `out`, whose row
+// 0 is picture row `outFirstRow`, the others are dropped. Plain C data only
+// between setjmp and longjmp.
 bool decodePieces(const std::array<std::span<const std::uint8_t>, 3>& pieces, int restartOffset, int firstRow,
-                  int keepBegin, int keepEnd, MutableRgba8View out, std::uint8_t* scratchRow) {
+                  int keepBegin, int keepEnd, MutableRgba8View out, int outFirstRow, std::uint8_t* scratchRow) {
     jpeg_decompress_struct cinfo;
     libjpeg::ErrorManager err;
     PieceSource src;
@@ -165,7 +166,7 @@ bool decodePieces(const std::array<std::span<const std::uint8_t>, 3>& pieces, in
         const int n = std::min<int>(16, int(cinfo.output_height - cinfo.output_scanline));
         for (int k = 0; k < n; ++k) {
             const int row = y + k;
-            rows[k] = row >= keepBegin && row < keepEnd ? out.row(row) : scratchRow;
+            rows[k] = row >= keepBegin && row < keepEnd ? out.row(row - outFirstRow) : scratchRow;
         }
         // Rows dropped into the scratch row are only ever read above the strip.
         if (rows[0] == scratchRow) {
@@ -182,7 +183,7 @@ bool decodePieces(const std::array<std::span<const std::uint8_t>, 3>& pieces, in
 
 bool singlePass(std::span<const std::uint8_t> jpeg, MutableRgba8View out) {
     std::vector<std::uint8_t> scratch(std::size_t(out.width) * 4);
-    return decodePieces({jpeg, {}, {}}, 0, 0, 0, out.height, out, scratch.data());
+    return decodePieces({jpeg, {}, {}}, 0, 0, 0, out.height, out, 0, scratch.data());
 }
 
 // Where each restart interval's data starts (the first right after the scan
@@ -223,6 +224,65 @@ bool findIntervals(std::span<const std::uint8_t> j, std::size_t from, std::size_
 
 } // namespace
 
+struct Bands::State {
+    std::span<const std::uint8_t> jpeg;
+    Layout layout;
+    int mcuH = 8;
+    long long perRow = 0;  // MCUs in an MCU row
+    long long mcuRows = 0;
+    long long step = 0;    // MCU rows from one restart interval that starts a row to the next
+    long long context = 0; // MCU rows the chroma's smoothing reads beyond a band
+    std::vector<std::size_t> starts;
+    std::size_t end = 0;
+};
+
+std::optional<Bands> Bands::open(std::span<const std::uint8_t> jpeg) {
+    auto s = std::make_shared<State>();
+    Layout& l = s->layout;
+    if (!parse(jpeg, l) || !(l.components == 1 || l.components == 3) || !l.baseline || !l.wholeScan ||
+        l.restartInterval == 0)
+        return std::nullopt;
+    s->jpeg = jpeg;
+    const int mcuW = l.components == 1 ? 8 : 8 * l.hmax;
+    s->mcuH = l.components == 1 ? 8 : 8 * l.vmax;
+    s->perRow = (l.width + mcuW - 1) / mcuW;
+    s->mcuRows = (l.height + s->mcuH - 1) / s->mcuH;
+    const long long r = l.restartInterval;
+    s->step = r / std::gcd(r, s->perRow);
+    s->context = l.verticalUpsampling ? s->step : 0;
+    const std::size_t intervals = std::size_t((s->perRow * s->mcuRows + r - 1) / r);
+    if (!findIntervals(jpeg, l.scanStart, intervals, s->starts, s->end)) return std::nullopt;
+    return Bands(std::move(s));
+}
+
+int Bands::width() const { return state_->layout.width; }
+int Bands::height() const { return state_->layout.height; }
+
+bool Bands::decodeRows(int first, MutableRgba8View out) const {
+    const State& s = *state_;
+    const Layout& l = s.layout;
+    const int last = first + out.height;
+    if (first < 0 || out.height < 1 || last > l.height || out.width != l.width) return false;
+    // The MCU rows of whole restart steps around the band, and the rows of
+    // context beyond them.
+    const long long r0 = first / s.mcuH / s.step * s.step;
+    const long long r1 = std::min(s.mcuRows, ((last + s.mcuH - 1) / s.mcuH + s.step - 1) / s.step * s.step);
+    const long long d0 = std::max(0LL, r0 - s.context), d1 = std::min(s.mcuRows, r1 + s.context);
+    const long long r = l.restartInterval;
+    const std::size_t firstInterval = std::size_t(d0 * s.perRow / r);
+    const std::size_t from = s.starts[firstInterval];
+    const std::size_t to = d1 == s.mcuRows ? s.end : s.starts[std::size_t(d1 * s.perRow / r)] - 2;
+    const long long height = d1 == s.mcuRows ? l.height - d0 * s.mcuH : (d1 - d0) * s.mcuH;
+    std::vector<std::uint8_t> header(s.jpeg.begin(), s.jpeg.begin() + std::ptrdiff_t(l.scanStart));
+    header[l.sof + 5] = std::uint8_t(height >> 8);
+    header[l.sof + 6] = std::uint8_t(height & 0xFF);
+    static constexpr std::uint8_t eoi[2] = {0xFF, 0xD9};
+    std::vector<std::uint8_t> scratch(std::size_t(l.width) * 4);
+    return decodePieces({std::span<const std::uint8_t>(header), s.jpeg.subspan(from, to - from),
+                         std::span<const std::uint8_t>(eoi, 2)},
+                        int(firstInterval % 8), int(d0 * s.mcuH), first, last, out, first, scratch.data());
+}
+
 Header readHeader(std::span<const std::uint8_t> jpeg) {
     Layout l;
     Header h;
@@ -238,46 +298,25 @@ int decode(std::span<const std::uint8_t> jpeg, MutableRgba8View out, BandExecuto
     if (!parse(jpeg, l) || l.width != out.width || l.height != out.height || !(l.components == 1 || l.components == 3))
         return 0;
     const int threads = executor.threadCount();
-    const int mcuW = l.components == 1 ? 8 : 8 * l.hmax, mcuH = l.components == 1 ? 8 : 8 * l.vmax;
-    const long long perRow = (l.width + mcuW - 1) / mcuW;  // MCUs in an MCU row
-    const long long mcuRows = (l.height + mcuH - 1) / mcuH;
-    const long long r = l.restartInterval;
-    // MCU rows from one restart interval that starts a row to the next.
-    const long long step = r > 0 ? r / std::gcd(r, perRow) : 0;
-    const long long context = l.verticalUpsampling ? step : 0;
-    const long long minimumRows = std::max<long long>(step, 24);
-    if (threads < 2 || !l.baseline || !l.wholeScan || r == 0 || mcuRows < 2 * minimumRows + 2 * context)
-        return singlePass(jpeg, out) ? 1 : 0;
+    if (threads < 2) return singlePass(jpeg, out) ? 1 : 0;
+    const auto bands = Bands::open(jpeg);
+    if (!bands) return singlePass(jpeg, out) ? 1 : 0;
+    const Bands::State& s = *bands->state_;
+    const long long minimumRows = std::max<long long>(s.step, 24);
+    if (s.mcuRows < 2 * minimumRows + 2 * s.context) return singlePass(jpeg, out) ? 1 : 0;
     // Strips start on rows where a restart interval starts.
-    long long stripRows = std::max(minimumRows, (mcuRows + threads - 1) / threads);
-    stripRows = (stripRows + step - 1) / step * step;
-    const int strips = int((mcuRows + stripRows - 1) / stripRows);
-    std::vector<std::size_t> starts;
-    std::size_t end = 0;
-    const std::size_t intervals = std::size_t((perRow * mcuRows + r - 1) / r);
-    if (strips < 2 || !findIntervals(jpeg, l.scanStart, intervals, starts, end)) return singlePass(jpeg, out) ? 1 : 0;
+    long long stripRows = std::max(minimumRows, (s.mcuRows + threads - 1) / threads);
+    stripRows = (stripRows + s.step - 1) / s.step * s.step;
+    const int strips = int((s.mcuRows + stripRows - 1) / stripRows);
+    if (strips < 2) return singlePass(jpeg, out) ? 1 : 0;
 
     std::vector<char> ok(std::size_t(strips), 0);
     executor.forBands(strips, 1, [&](int s0, int s1) {
-        std::vector<std::uint8_t> header(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(l.scanStart));
-        std::vector<std::uint8_t> scratch(std::size_t(l.width) * 4);
-        for (int s = s0; s < s1; ++s) {
-            const long long r0 = s * stripRows, r1 = std::min(mcuRows, r0 + stripRows);
-            const long long d0 = std::max(0LL, r0 - context), d1 = std::min(mcuRows, r1 + context);
-            const std::size_t first = std::size_t(d0 * perRow / r);
-            const std::size_t from = starts[first];
-            const std::size_t to = d1 == mcuRows ? end : starts[std::size_t(d1 * perRow / r)] - 2;
-            const long long height = d1 == mcuRows ? l.height - d0 * mcuH : (d1 - d0) * mcuH;
-            header[l.sof + 5] = std::uint8_t(height >> 8);
-            header[l.sof + 6] = std::uint8_t(height & 0xFF);
-            static constexpr std::uint8_t eoi[2] = {0xFF, 0xD9};
-            const int keepEnd = int(std::min<long long>(l.height, r1 * mcuH));
-            ok[std::size_t(s)] = decodePieces({std::span<const std::uint8_t>(header), jpeg.subspan(from, to - from),
-                                               std::span<const std::uint8_t>(eoi, 2)},
-                                              int(first % 8), int(d0 * mcuH), int(r0 * mcuH), keepEnd, out,
-                                              scratch.data())
-                                     ? 1
-                                     : 0;
+        for (int k = s0; k < s1; ++k) {
+            const int first = int(k * stripRows * s.mcuH);
+            const int last = int(std::min<long long>(l.height, (k + 1) * stripRows * s.mcuH));
+            const MutableRgba8View band{out.row(first), out.width, last - first, out.stride};
+            ok[std::size_t(k)] = bands->decodeRows(first, band) ? 1 : 0;
         }
     });
     for (char k : ok)

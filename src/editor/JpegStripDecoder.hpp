@@ -11,6 +11,8 @@
 // decode (libjpeg's accurate integer IDCT, fancy upsampling), which is what
 // every other picture, and every other kind of file, gets.
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 
 #include "editor/Rgba8Image.hpp"
@@ -28,6 +30,29 @@ struct Header {
     bool supported = false;
 };
 Header readHeader(std::span<const std::uint8_t> jpeg);
+
+// A picture decoded a band of rows at a time, for a caller that works down
+// it and never holds all of it: made for the pictures `decode` cuts into
+// strips (baseline, one scan, restart markers), nothing for the others.
+// Each band is decoded from the restart marker at or above its first row
+// (with the rows the chroma's smoothing reads), so its pixels are exactly
+// those of a single decode.
+class Bands {
+public:
+    static std::optional<Bands> open(std::span<const std::uint8_t> jpeg);
+    int width() const;
+    int height() const;
+    // Picture rows [first, first + out.height) into `out`, which is as wide
+    // as the picture; false on failure. Any thread, several at once.
+    bool decodeRows(int first, MutableRgba8View out) const;
+
+    struct State;
+
+private:
+    friend int decode(std::span<const std::uint8_t> jpeg, MutableRgba8View out, BandExecutor& executor);
+    explicit Bands(std::shared_ptr<const State> state) : state_(std::move(state)) {}
+    std::shared_ptr<const State> state_;
+};
 
 // Decodes `jpeg` into `out`, which must have its size. Damaged data that
 // libjpeg gets through with a warning still counts as decoded; rows it could

@@ -21,16 +21,21 @@ std::size_t pageSize() {
     return size;
 }
 
-struct Block {
-    void* data;
+struct Mapping {
     std::size_t length; // of the mapping
+    bool whole;         // whether a user ever wrote all of it
 };
 
-// Every live mapping with its length (a pooled buffer may be longer than its
-// user asked for), and the pooled ones.
+struct Block {
+    void* data;
+    Mapping mapping;
+};
+
+// Every live mapping (a pooled buffer may be longer than its user asked
+// for), and the pooled ones.
 struct State {
     std::mutex mutex;
-    std::unordered_map<void*, std::size_t> lengths;
+    std::unordered_map<void*, Mapping> mappings;
     std::vector<Block> pool;
     std::size_t pooled = 0;
 };
@@ -40,7 +45,7 @@ State& state() {
     return *s;
 }
 
-void* mapFresh(std::size_t length) {
+void* mapFresh(std::size_t length, bool whole) {
     // A huge page more than needed, then the ends cut off, so that the
     // mapping starts on a huge page.
     const std::size_t spare = length + kHugePage;
@@ -56,7 +61,7 @@ void* mapFresh(std::size_t length) {
     try {
         State& s = state();
         std::lock_guard lock(s.mutex);
-        s.lengths.emplace(data, length);
+        s.mappings.emplace(data, Mapping{length, whole});
     } catch (...) {
         munmap(data, length);
         throw std::bad_alloc();
@@ -68,25 +73,46 @@ void* mapFresh(std::size_t length) {
 
 std::size_t mappedLength(std::size_t bytes) { return (bytes + pageSize() - 1) / pageSize() * pageSize(); }
 
-void* map(std::size_t bytes) { return mapFresh(mappedLength(bytes)); }
+void* map(std::size_t bytes) { return mapFresh(mappedLength(bytes), true); }
 
-void* take(std::size_t bytes) {
+void* take(std::size_t bytes, Use use) {
     const std::size_t length = mappedLength(bytes);
+    const bool whole = use == Use::whole;
+    std::vector<Block> replaced;
     {
         State& s = state();
         std::lock_guard lock(s.mutex);
         auto best = s.pool.end();
-        for (auto it = s.pool.begin(); it != s.pool.end(); ++it)
-            if (it->length >= length && it->length <= 2 * length && (best == s.pool.end() || it->length < best->length))
+        for (auto it = s.pool.begin(); it != s.pool.end(); ++it) {
+            const std::size_t l = it->mapping.length;
+            if (l >= length && l <= 2 * length && (whole || !it->mapping.whole) &&
+                (best == s.pool.end() || l < best->mapping.length))
                 best = it;
+        }
         if (best != s.pool.end()) {
             void* data = best->data;
-            s.pooled -= best->length;
+            s.pooled -= best->mapping.length;
             s.pool.erase(best);
+            if (whole) s.mappings[data].whole = true;
             return data;
         }
+        if (whole) {
+            replaced.reserve(s.pool.size());
+            // Pictures of at least three quarters of this size that it does
+            // not fit go: the new buffer serves their sizes too.
+            std::erase_if(s.pool, [&](const Block& b) {
+                const bool near = b.mapping.whole && b.mapping.length < length && b.mapping.length >= length / 4 * 3;
+                if (near) {
+                    replaced.push_back(b);
+                    s.pooled -= b.mapping.length;
+                    s.mappings.erase(b.data);
+                }
+                return near;
+            });
+        }
     }
-    return mapFresh(length);
+    for (const Block& b : replaced) munmap(b.data, b.mapping.length);
+    return mapFresh(length, whole);
 }
 
 void release(void* data) noexcept {
@@ -95,18 +121,18 @@ void release(void* data) noexcept {
     std::size_t length = 0;
     {
         std::lock_guard lock(s.mutex);
-        auto it = s.lengths.find(data);
-        if (it == s.lengths.end()) return;
-        length = it->second;
+        auto it = s.mappings.find(data);
+        if (it == s.mappings.end()) return;
+        length = it->second.length;
         if (s.pool.size() < kPoolBlocks && s.pooled + length <= kPoolBytes) {
             try {
-                s.pool.push_back({data, length});
+                s.pool.push_back({data, it->second});
                 s.pooled += length;
                 return;
             } catch (...) {
             }
         }
-        s.lengths.erase(it);
+        s.mappings.erase(it);
     }
     munmap(data, length);
 }
@@ -118,12 +144,12 @@ std::size_t trimPool() {
         std::lock_guard lock(s.mutex);
         blocks.swap(s.pool);
         s.pooled = 0;
-        for (const Block& b : blocks) s.lengths.erase(b.data);
+        for (const Block& b : blocks) s.mappings.erase(b.data);
     }
     std::size_t bytes = 0;
     for (const Block& b : blocks) {
-        bytes += b.length;
-        munmap(b.data, b.length);
+        bytes += b.mapping.length;
+        munmap(b.data, b.mapping.length);
     }
     return bytes;
 }

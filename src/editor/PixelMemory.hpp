@@ -22,10 +22,18 @@ std::size_t mappedLength(std::size_t bytes);
 // Zeroed memory of at least `bytes`, starting on a huge page; throws
 // std::bad_alloc when refused.
 void* map(std::size_t bytes);
+// How much of a buffer its user writes. A picture writes all of it; an
+// encoder's room for output of unknown size only its start. Only the pages
+// written stay resident, so a buffer that once held a picture is never handed
+// out as such room (it would keep a whole picture's memory for a fraction of
+// it), while a picture may take any buffer.
+enum class Use { whole, part };
 // Memory of at least `bytes` whose contents are unspecified: a pooled
 // buffer that holds it without wasting more than half of it, else a fresh
-// mapping. Throws std::bad_alloc when refused.
-void* take(std::size_t bytes);
+// mapping. A fresh mapping for a picture replaces the pooled picture buffers
+// a little too small for it (those of a slightly smaller photo), which would
+// otherwise sit beside it unused. Throws std::bad_alloc when refused.
+void* take(std::size_t bytes, Use use = Use::whole);
 // Gives back a buffer of `map` or `take`: into the pool while it has room,
 // else to the system.
 void release(void* data) noexcept;

@@ -16,10 +16,18 @@ using StepList = std::vector<const RenderImage*>;
 bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
 // The part of the image a render makes: its rows and buffers are the
-// region's, its steps see image coordinates.
+// region's, its steps see image coordinates. `pixels`, when set, holds the
+// source's 8-bit pixels of the frame in place of the source's own.
 struct Frame {
     int x0 = 0, y0 = 0, width = 0, height = 0;
+    Rgba8View pixels;
 };
+
+// Row y of the frame (from its first row) of an 8-bit source.
+const std::uint8_t* sourcePixels(const RenderImage& source, const Frame& f, int y) {
+    if (f.pixels.data) return f.pixels.row(y);
+    return source.rgba8().row(f.y0 + y) + 4 * std::size_t(f.x0);
+}
 
 // Row y of the frame (from its first row) of the source as linear floats.
 void sourceRow(const RenderImage& source, const Frame& f, int y, float* out) {
@@ -27,9 +35,9 @@ void sourceRow(const RenderImage& source, const Frame& f, int y, float* out) {
     if (source.linear()) {
         std::memcpy(out, source.linear()->row(f.y0 + y) + 4 * std::size_t(f.x0), std::size_t(w) * 4 * sizeof(float));
     } else if (source.profile()) {
-        source.profile()->toLinear(source.rgba8().row(f.y0 + y) + 4 * std::size_t(f.x0), out, w);
+        source.profile()->toLinear(sourcePixels(source, f, y), out, w);
     } else {
-        srgb::decodeRow8(source.rgba8().row(f.y0 + y) + 4 * std::size_t(f.x0), out, w);
+        srgb::decodeRow8(sourcePixels(source, f, y), out, w);
     }
 }
 
@@ -169,7 +177,7 @@ void fusedPass(const RenderImage& source, const Frame& frame, const LinearImage*
         }
         executor.forBands(h, executor.grainFor(h, 4), [&](int b, int e) {
             for (int y = b; y < e; ++y) {
-                const std::uint8_t* in = source.rgba8().row(frame.y0 + y) + 4 * std::size_t(frame.x0);
+                const std::uint8_t* in = sourcePixels(source, frame, y);
                 std::uint8_t* out = sink.rgba8.row(y);
                 for (int x = 0; x < w; ++x, in += 4, out += 4) {
                     const std::uint8_t r = bytes[0][in[0]], g = bytes[1][in[1]], bl = bytes[2][in[2]],
@@ -195,7 +203,7 @@ void fusedPass(const RenderImage& source, const Frame& frame, const LinearImage*
             if (buffer) {
                 std::memcpy(row.data(), buffer->row(y), row.size() * sizeof(float));
             } else if (folded.used) {
-                const std::uint8_t* in = source.rgba8().row(frame.y0 + y) + 4 * std::size_t(frame.x0);
+                const std::uint8_t* in = sourcePixels(source, frame, y);
                 float* out = row.data();
                 for (int x = 0; x < w; ++x, in += 4, out += 4) {
                     out[0] = folded.table[0][in[0]];
@@ -264,7 +272,7 @@ bool run(const RenderImage::Ptr& image, const Frame& frame, const RowSink& final
     return !cancelled(cancel);
 }
 
-Frame wholeFrame(const RenderImage& image) { return {0, 0, image.width(), image.height()}; }
+Frame wholeFrame(const RenderImage& image) { return {0, 0, image.width(), image.height(), {}}; }
 
 } // namespace
 
@@ -294,7 +302,22 @@ bool RenderContext::renderRegion(const RenderImage::Ptr& image, const PixelRegio
     RowSink sink;
     sink.rgba8 = out;
     sink.profile = output;
-    return run(image, {region.x, region.y, region.width, region.height}, sink, cancel, *executor_);
+    return run(image, {region.x, region.y, region.width, region.height, {}}, sink, cancel, *executor_);
+}
+
+bool RenderContext::renderRegionFrom(const RenderImage::Ptr& image, const PixelRegion& region, Rgba8View pixels,
+                                     MutableRgba8View out, const IccColorTransform* output) const {
+    if (!image || image->source().linear() || region.x < 0 || region.y < 0 || region.width < 1 || region.height < 1 ||
+        region.x + region.width > image->width() || region.y + region.height > image->height() ||
+        pixels.width != region.width || pixels.height != region.height || !pixels.data ||
+        out.width != region.width || out.height != region.height)
+        return false;
+    for (const RenderImage* step : image->steps())
+        if (step->imageStep()) return false;
+    RowSink sink;
+    sink.rgba8 = out;
+    sink.profile = output;
+    return run(image, {region.x, region.y, region.width, region.height, pixels}, sink, nullptr, *executor_);
 }
 
 int RenderContext::reach(const RenderImage::Ptr& image) {

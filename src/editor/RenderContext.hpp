@@ -43,6 +43,14 @@ public:
     // region is not the whole image.
     bool renderRegion(const RenderImage::Ptr& image, const PixelRegion& region, MutableRgba8View out,
                       const std::atomic<bool>* cancel = nullptr, const IccColorTransform* output = nullptr) const;
+    // The render of `region` of a chain of per-pixel steps alone, from the
+    // caller's copy of the 8-bit source's pixels of that region (`pixels`,
+    // the region's size): for a caller that holds only those rows of the
+    // photo. `out` may be `pixels` itself. The pixels are those of the whole
+    // render. False when a step needs more than its own pixel or the sizes
+    // differ.
+    bool renderRegionFrom(const RenderImage::Ptr& image, const PixelRegion& region, Rgba8View pixels,
+                          MutableRgba8View out, const IccColorTransform* output = nullptr) const;
     // How many pixels the image's steps reach in all (the margin a region
     // render needs), or -1 when one of them needs the whole image.
     static int reach(const RenderImage::Ptr& image);

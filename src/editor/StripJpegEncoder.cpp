@@ -183,10 +183,16 @@ std::vector<std::uint8_t> Pieces::join() const {
     return out;
 }
 
-std::optional<Pieces> encodePieces(const RowSource& source, int quality, int subsampling, int strips) {
+namespace {
+
+// Encodes strip s (rows [y0, y0 + rows)) into `dest`; `scratch` is a row of
+// the source's width.
+using StripEncoder = std::function<bool(int y0, int rows, RegionDestination& dest, std::uint8_t* scratch)>;
+
+std::optional<Pieces> encodeStrips(int width, int height, PixelFormat format, int subsampling, int strips,
+                                   const StripEncoder& encodeOne) {
     int h = 1, v = 1;
-    const int width = source.width, height = source.height;
-    if (!source.row || width < 1 || height < 1 || height > 65535 || width > 65535 || !factors(subsampling, h, v))
+    if (width < 1 || height < 1 || height > 65535 || width > 65535 || !factors(subsampling, h, v))
         return std::nullopt;
     const int mcuRows = (subsampling == 3 ? 8 : 8 * v);
     const int totalMcuRows = (height + mcuRows - 1) / mcuRows;
@@ -195,16 +201,19 @@ std::optional<Pieces> encodePieces(const RowSource& source, int quality, int sub
     const int perStripMcu = std::max(8, ((totalMcuRows + std::max(1, strips) - 1) / std::max(1, strips) + 7) / 8 * 8);
     const int stripRows = perStripMcu * mcuRows;
     const int count = (height + stripRows - 1) / stripRows;
-    const std::size_t rowBytes = std::size_t(width) * std::size_t(bytesPerPixel(source.format));
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(bytesPerPixel(format));
 
     Pieces pieces;
     pieces.strips.resize(std::size_t(count));
     // One reservation for every strip's output, taken from the pool of big
-    // buffers: no fresh pages to fault in once a batch is under way.
+    // buffers: no fresh pages to fault in once a batch is under way. Only
+    // its start is written (the output is a fraction of the room a strip
+    // has), so it never takes a buffer that held a picture.
     const std::size_t region = std::size_t(stripRows) * std::size_t(width) * 3 + 65536;
     const std::size_t total = region * std::size_t(count);
-    std::uint8_t* memory = total >= PixelMemory::kMapFrom ? static_cast<std::uint8_t*>(PixelMemory::take(total))
-                                                          : new std::uint8_t[total];
+    std::uint8_t* memory = total >= PixelMemory::kMapFrom
+                               ? static_cast<std::uint8_t*>(PixelMemory::take(total, PixelMemory::Use::part))
+                               : new std::uint8_t[total];
     pieces.memory = std::shared_ptr<std::uint8_t>(memory, [total](std::uint8_t* p) {
         if (total >= PixelMemory::kMapFrom) PixelMemory::release(p);
         else delete[] p;
@@ -220,7 +229,7 @@ std::optional<Pieces> encodePieces(const RowSource& source, int quality, int sub
             dest.region = memory + region * std::size_t(s);
             dest.capacity = region;
             dest.overflow = &strip.overflow;
-            ok[std::size_t(s)] = encodeStrip(source, y0, rows, quality, subsampling, dest, scratch.data()) ? 1 : 0;
+            ok[std::size_t(s)] = encodeOne(y0, rows, dest, scratch.data()) ? 1 : 0;
             strip.data = dest.overflowed ? std::span<const std::uint8_t>(strip.overflow)
                                          : std::span<const std::uint8_t>(dest.region, dest.length);
         }
@@ -245,6 +254,27 @@ std::optional<Pieces> encodePieces(const RowSource& source, int quality, int sub
         s.data = s.data.subspan(start, s.data.size() - 2 - start);
     }
     return pieces;
+}
+
+} // namespace
+
+std::optional<Pieces> encodePieces(const RowSource& source, int quality, int subsampling, int strips) {
+    if (!source.row) return std::nullopt;
+    return encodeStrips(source.width, source.height, source.format, subsampling, strips,
+                        [&](int y0, int rows, RegionDestination& dest, std::uint8_t* scratch) {
+                            return encodeStrip(source, y0, rows, quality, subsampling, dest, scratch);
+                        });
+}
+
+std::optional<Pieces> encodePieces(const StripSource& source, int quality, int subsampling, int strips) {
+    if (!source.make) return std::nullopt;
+    return encodeStrips(source.width, source.height, source.format, subsampling, strips,
+                        [&](int y0, int rows, RegionDestination& dest, std::uint8_t* scratch) {
+                            return source.make(y0, rows, [&](const std::uint8_t* data, std::ptrdiff_t stride) {
+                                const RowSource strip = RowSource::pixels(data, source.width, rows, stride, source.format);
+                                return encodeStrip(strip, 0, rows, quality, subsampling, dest, scratch);
+                            });
+                        });
 }
 
 std::optional<std::vector<std::uint8_t>> encode(const std::uint8_t* rgb, int width, int height, int quality,

@@ -37,6 +37,20 @@ struct RowSource {
                             PixelFormat format);
 };
 
+// Where the encoder takes its rows a strip at a time, for a caller that
+// makes them strip by strip and never holds the whole picture:
+// `make(y0, rows, encode)` makes rows [y0, y0 + rows) and calls
+// `encode(data, stride)` with them (the first row at `data`, `stride` bytes
+// apart), answering what it answers; false when the rows cannot be made.
+// Called from several threads at once for different strips.
+struct StripSource {
+    int width = 0;
+    int height = 0;
+    PixelFormat format = PixelFormat::rgb;
+    using Encode = std::function<bool(const std::uint8_t* data, std::ptrdiff_t stride)>;
+    std::function<bool(int y0, int rows, const Encode& encode)> make;
+};
+
 // An encoded picture as pieces: the headers (SOI up to and including SOS)
 // and the entropy-coded data behind them. A caller may add segments to the
 // headers before joining, which saves a copy of the whole file, and may
@@ -66,6 +80,7 @@ struct Pieces {
 // `source` in `strips` strips (1 or more) at `quality` with TurboJPEG's
 // subsampling value; the same settings as `encode`. Nothing on any failure.
 std::optional<Pieces> encodePieces(const RowSource& source, int quality, int subsampling, int strips);
+std::optional<Pieces> encodePieces(const StripSource& source, int quality, int subsampling, int strips);
 
 // Packed RGB rows (width * 3 bytes each) at `quality` with TurboJPEG's
 // subsampling value `subsampling` (4:4:4, 4:2:2, 4:2:0, grey, 4:4:0, 4:1:1),

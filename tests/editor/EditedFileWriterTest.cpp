@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "editor/EditedFileWriter.hpp"
@@ -67,6 +68,34 @@ Bytes exifPayload(int orientation, int w, int h) {
 Bytes jpegFile(const W::RgbImage& img, int subsampling, std::optional<int> orientation) {
     Bytes jpeg = *W::encodeJPEG(img, subsampling);
     if (orientation) jpeg = *JpegSegments::replaceExifSegment(jpeg, exifPayload(*orientation, img.width, img.height));
+    return jpeg;
+}
+
+// `jpeg` with an ICC profile of much wider primaries than sRGB (`icc`).
+Bytes withWideGamutProfile(Bytes jpeg, Bytes& icc) {
+    cmsCIExyY white;
+    cmsWhitePointFromTemp(&white, 6504);
+    cmsCIExyYTRIPLE prim = {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
+    cmsToneCurve* g = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {g, g, g};
+    cmsHPROFILE prof = cmsCreateRGBProfile(&white, &prim, curves);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(prof, nullptr, &size);
+    icc.resize(size);
+    cmsSaveProfileToMem(prof, icc.data(), &size);
+    cmsCloseProfile(prof);
+    cmsFreeToneCurve(g);
+    const std::size_t len = 2 + 14 + icc.size();
+    Bytes app2(4 + 14);
+    app2[0] = 0xFF;
+    app2[1] = 0xE2;
+    app2[2] = std::uint8_t(len >> 8);
+    app2[3] = std::uint8_t(len & 0xFF);
+    std::memcpy(app2.data() + 4, "ICC_PROFILE", 12);
+    app2[16] = 1;
+    app2[17] = 1;
+    app2.insert(app2.end(), icc.begin(), icc.end());
+    jpeg.insert(jpeg.begin() + 2, app2.begin(), app2.end());
     return jpeg;
 }
 
@@ -329,38 +358,14 @@ TEST(RenderedFile, RefusesToDropMetadataAndKeepsTheOriginal) {
 }
 
 TEST(RenderedFile, HealInAWideGamutSpaceStaysInThatSpace) {
-    // A profile with much wider primaries than sRGB.
-    cmsCIExyY white;
-    cmsWhitePointFromTemp(&white, 6504);
-    cmsCIExyYTRIPLE prim = {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
-    cmsToneCurve* g = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {g, g, g};
-    cmsHPROFILE prof = cmsCreateRGBProfile(&white, &prim, curves);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(prof, nullptr, &size);
-    Bytes icc(size);
-    cmsSaveProfileToMem(prof, icc.data(), &size);
-    cmsCloseProfile(prof);
-    cmsFreeToneCurve(g);
-
     W::RgbImage img{64, 64, Bytes(64 * 64 * 3)};
     for (std::size_t i = 0; i < img.pixels.size(); i += 3) {
         img.pixels[i] = 100;
         img.pixels[i + 1] = 120;
         img.pixels[i + 2] = 100;
     }
-    Bytes jpeg = *W::encodeJPEG(img, 0);
-    const std::size_t len = 2 + 14 + icc.size();
-    Bytes app2(4 + 14);
-    app2[0] = 0xFF;
-    app2[1] = 0xE2;
-    app2[2] = std::uint8_t(len >> 8);
-    app2[3] = std::uint8_t(len & 0xFF);
-    std::memcpy(app2.data() + 4, "ICC_PROFILE", 12);
-    app2[16] = 1;
-    app2[17] = 1;
-    app2.insert(app2.end(), icc.begin(), icc.end());
-    jpeg.insert(jpeg.begin() + 2, app2.begin(), app2.end());
+    Bytes icc;
+    const Bytes jpeg = withWideGamutProfile(*W::encodeJPEG(img, 0), icc);
     TempDir dir;
     writeBytes(dir / "wide.jpg", jpeg);
     const auto decoded = PhotoDecoder::load(dir / "wide.jpg");
@@ -614,6 +619,58 @@ TEST(RenderedFile, LargeFullWriteIsTheWholeRenderEncodedWithItsMetadata) {
     const auto expected = W::carryMetadata(*jpeg, source, rendered->width, rendered->height);
     ASSERT_TRUE(expected);
     EXPECT_TRUE(readBytes(dir / "out.jpg") == *expected);
+}
+
+TEST(RenderedFile, PerPixelEditsWrittenInStripsAreTheWholeRenderEncoded) {
+    // Edits of per-pixel steps alone with a crop that only cuts are decoded,
+    // rendered and encoded a strip at a time; the file is the one the
+    // separate steps over the whole picture give.
+    struct Case {
+        const char* name;
+        int subsampling;
+        bool wideGamut;
+        std::function<void(PendingEdit&)> edit;
+    };
+    const Case cases[] = {
+        {"light values, whole frame", 2, false, [](PendingEdit& e) { e.levels.exposure = 1; }},
+        {"light values and per-pixel effects, cropped", 1, false,
+         [](PendingEdit& e) {
+             e.crop.cropPixels = {{37, 51}, {1800, 1200}};
+             e.levels.exposure = -0.4;
+             e.levels.contrast = 25;
+             e.levels.saturation = -20;
+             e.effects.fadeAmount = 30;
+             e.effects.grainAmount = 40;
+             e.effects.grainSize = 60;
+             e.effects.vignetteAmount = 50;
+         }},
+        {"a wide-gamut photo, 4:4:4", 0, true, [](PendingEdit& e) { e.levels.temperature = 20; }},
+    };
+    const W::RgbImage img = pattern(1900, 1300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Bytes icc;
+        const Bytes source = c.wideGamut ? withWideGamutProfile(jpegFile(img, c.subsampling, 1), icc)
+                                         : jpegFile(img, c.subsampling, 1);
+        writeBytes(dir / "in.jpg", source);
+        PendingEdit edit;
+        edit.crop = CropState::forPhoto(1900, 1300);
+        c.edit(edit);
+        ASSERT_TRUE(W::renderToOutput(dir / "in.jpg", dir / "out.jpg", edit));
+
+        const auto photo = PhotoDecoder::decode(source, "in.jpg");
+        ASSERT_TRUE(photo);
+        EXPECT_EQ(bool(photo->colorSpace), c.wideGamut);
+        const auto rendered = W::renderFinal(W::renderParams(photo->image, photo->colorSpace, edit));
+        ASSERT_TRUE(rendered);
+        ASSERT_GE(std::int64_t(rendered->width) * rendered->height, 2'000'000);
+        const auto jpeg = W::encodeJPEG(*rendered, c.subsampling);
+        ASSERT_TRUE(jpeg);
+        const auto expected = W::carryMetadata(*jpeg, source, rendered->width, rendered->height);
+        ASSERT_TRUE(expected);
+        EXPECT_TRUE(readBytes(dir / "out.jpg") == *expected);
+    }
 }
 
 // ---- Metadata carried on both paths ----

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -167,4 +169,44 @@ TEST(JpegStripDecoder, ThePhotoDecoderUsesItAndKeepsTheSubsampling) {
     ASSERT_TRUE(photo);
     EXPECT_EQ(photo->properties.subsampling, TJSAMP_422);
     EXPECT_TRUE(*photo->image == turboDecode(jpeg));
+}
+
+TEST(JpegStripDecoder, BandsOfAnyRowsGiveTheSinglePassRows) {
+    // Bands starting and ending anywhere: on and off MCU rows and restart
+    // boundaries, the first and last rows, one row, the whole picture.
+    const Layout layouts[] = {
+        {"420 restart per row", 1001, 777, 3, 2, 2, -1, false},
+        {"440 restart per row", 400, 500, 3, 1, 2, -1, false},
+        {"444 restart every 7 MCUs", 333, 400, 3, 1, 1, 7, false},
+        {"420 restart every 3 MCUs", 1000, 700, 3, 2, 2, 3, false},
+        {"grey restart per row", 500, 300, 1, 1, 1, -1, false},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        const Bytes jpeg = encode(l);
+        const Rgba8Image expected = turboDecode(jpeg);
+        const auto bands = JpegStripDecoder::Bands::open(jpeg);
+        ASSERT_TRUE(bands);
+        EXPECT_EQ(bands->width(), l.width);
+        EXPECT_EQ(bands->height(), l.height);
+        const int h = l.height;
+        const std::pair<int, int> ranges[] = {{0, h}, {0, 1}, {h - 1, 1}, {0, 16}, {16, 16}, {15, 2},
+                                              {17, 100}, {h / 2 - 3, 37}, {h - 41, 41}, {123, h - 200}};
+        for (const auto& [first, rows] : ranges) {
+            SCOPED_TRACE(std::to_string(first) + " + " + std::to_string(rows));
+            Rgba8Image band = Rgba8Image::uninitialized(l.width, rows);
+            ASSERT_TRUE(bands->decodeRows(first, band.mutableView()));
+            for (int y = 0; y < rows; ++y)
+                ASSERT_EQ(std::memcmp(band.row(y), expected.row(first + y), std::size_t(l.width) * 4), 0) << y;
+        }
+        // Rows outside the picture, or a band of another width.
+        Rgba8Image band = Rgba8Image::uninitialized(l.width, 10);
+        EXPECT_FALSE(bands->decodeRows(h - 5, band.mutableView()));
+        EXPECT_FALSE(bands->decodeRows(-1, band.mutableView()));
+        Rgba8Image narrow = Rgba8Image::uninitialized(l.width - 1, 10);
+        EXPECT_FALSE(bands->decodeRows(0, narrow.mutableView()));
+    }
+    // Pictures that cannot be cut: no restart markers, progressive.
+    EXPECT_FALSE(JpegStripDecoder::Bands::open(encode({"no markers", 300, 300, 3, 2, 2, 0, false})));
+    EXPECT_FALSE(JpegStripDecoder::Bands::open(encode({"progressive", 300, 300, 3, 2, 2, -1, true})));
 }

@@ -115,6 +115,39 @@ TEST(RenderContext, ARegionGivesTheWholeRendersPixelsInsideItsReach) {
     EXPECT_FALSE(context.renderRegion(chain, {295, 0, 10, 10}, out.mutableView()));
 }
 
+TEST(RenderContext, ARegionFromTheCallersPixelsIsTheWholeRendersRegion) {
+    // Per-pixel steps alone, some reading the pixel's position: a region
+    // rendered in place from a copy of its source pixels is that region of
+    // the whole render, pixel for pixel.
+    auto card = test::testCard(301, 203);
+    EffectsState fx;
+    fx.grainAmount = 35;
+    fx.grainSize = 40;
+    fx.vignetteAmount = 30;
+    fx.fadeAmount = 20;
+    const auto chain = ImageEffectsEngine::apply(ImageLevelsEngine::apply(source(card), everyLight()), fx);
+    BandExecutor executor(1);
+    const RenderContext context(executor);
+    const auto whole = context.render(chain);
+    ASSERT_TRUE(whole);
+    const RenderContext::PixelRegion regions[] = {{37, 21, 150, 90}, {0, 0, 301, 1}, {200, 150, 101, 53}};
+    for (const auto& r : regions) {
+        Rgba8Image part(r.width, r.height);
+        for (int y = 0; y < r.height; ++y)
+            std::memcpy(part.row(y), card->pixel(r.x, r.y + y), std::size_t(r.width) * 4);
+        ASSERT_TRUE(context.renderRegionFrom(chain, r, part.view(), part.mutableView()));
+        for (int y = 0; y < r.height; ++y)
+            ASSERT_EQ(std::memcmp(part.row(y), whole->pixel(r.x, r.y + y), std::size_t(r.width) * 4), 0) << y;
+    }
+    // A step that reads its neighbours, or pixels of another size, are refused.
+    Rgba8Image part(50, 50);
+    EffectsState sharp;
+    sharp.sharpnessAmount = 60;
+    EXPECT_FALSE(context.renderRegionFrom(ImageEffectsEngine::apply(chain, sharp), {0, 0, 50, 50}, part.view(),
+                                          part.mutableView()));
+    EXPECT_FALSE(context.renderRegionFrom(chain, {0, 0, 50, 49}, part.view(), part.mutableView()));
+}
+
 TEST(RenderContext, CancellationStopsTheRender) {
     std::atomic<bool> cancel{true};
     BandExecutor executor(2);
