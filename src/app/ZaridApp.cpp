@@ -132,6 +132,9 @@ bool ZaridApp::createServices() {
     // 8. Whether the network is there, for the views' offline states.
     reachability_ = new NetworkReachability(std::make_unique<SystemNetworkPathSource>(), &application_);
 
+    // The signed-in window's recipes mode is made with these.
+    shell_->setRecipeServices({recipeStore_, profileService_, authService_, reachability_});
+
     // 9. The application becoming active refreshes a stale catalogue while signed in.
     AuthService* auth = authService_;
     activation_.emplace([auth] { return auth->isAuthenticated(); },
@@ -155,7 +158,6 @@ bool ZaridApp::createServices() {
 bool ZaridApp::loadWindow() {
     qmlRegisterSingletonInstance("Zarid.Backend", 1, 0, "AuthService", authService_);
     qmlRegisterSingletonInstance("Zarid.Backend", 1, 0, "ProfileService", profileService_);
-    qmlRegisterSingletonInstance("Zarid.Recipes", 1, 0, "RecipeStore", recipeStore_);
     qmlRegisterSingletonInstance("Zarid.Platform", 1, 0, "NetworkReachability", reachability_);
 
     QQmlApplicationEngine& engine = *engine_;

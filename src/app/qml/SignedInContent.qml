@@ -17,7 +17,7 @@ Item {
     id: signedIn
 
     required property AppViewModel app
-    readonly property MainViewModel state: signedIn.app.createMainView(signedIn, RecipeStore)
+    readonly property MainViewModel state: signedIn.app.createMainView(signedIn)
 
     MainView {
         id: mainWindow
@@ -32,7 +32,6 @@ Item {
         authService: AuthService
         profileService: ProfileService
         reachability: NetworkReachability
-        recipeStore: RecipeStore
         cameraPill: Component {
             CameraSelectorPill {
                 objectName: "workspacePill"
@@ -79,9 +78,9 @@ Item {
                 userID: AuthService.userID
                 authService: AuthService
                 profileService: ProfileService
-                recipeStore: RecipeStore
+                recipeStore: signedIn.state.recipes.store
                 // A card opens its recipe's detail in the recipes mode.
-                onRecipeSelected: (recipe) => { profilePage.active = false; signedIn.state.openRecipeDetail(recipe) }
+                onRecipeSelected: (recipe) => { profilePage.active = false; signedIn.state.recipes.openRecipeDetail(recipe) }
             }
         }
     }

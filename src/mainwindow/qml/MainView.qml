@@ -23,7 +23,6 @@ FocusScope {
     property var authService: null
     property var profileService: null
     property var reachability: null
-    property var recipeStore: null
     // The recipes mode's camera workspace pill, from the window's host.
     property Component cameraPill: null
     // Where the signed-in content lays its page over the mode column.
@@ -95,7 +94,6 @@ FocusScope {
                     objectName: "editorColumn"
                     mainView: root.mainView
                     commands: root.editorCommands
-                    recipeStore: root.recipeStore
                 }
             }
             Loader {
@@ -104,10 +102,6 @@ FocusScope {
                 sourceComponent: RecipesColumn {
                     objectName: "recipesColumn"
                     mainView: root.mainView
-                    store: root.recipeStore
-                    authService: root.authService
-                    profileService: root.profileService
-                    reachability: root.reachability
                     sheetHost: recipeSheetHost
                 }
             }

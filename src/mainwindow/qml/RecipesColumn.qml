@@ -2,16 +2,12 @@ import QtQuick
 import Zarid.Recipes
 import Zarid.MainWindow
 
-// The recipes mode: the recipe browser over the window's recipes state,
-// rebuilt from its root whenever the window gives it a new identity.
+// The recipes mode: the recipe browser over the window's recipes view
+// model, rebuilt from its root whenever the window gives it a new identity.
 Item {
     id: root
 
     required property MainViewModel mainView
-    property var store: null
-    property var authService: null
-    property var profileService: null
-    property var reachability: null
     property Item sheetHost: null
 
     Loader {
@@ -22,13 +18,7 @@ Item {
         onIdentityChanged: { active = false; active = true }
         sourceComponent: RecipesView {
             objectName: "recipesView"
-            modeState: root.mainView.recipesMode
-            store: root.store
-            authService: root.authService
-            profileService: root.profileService
-            reachability: root.reachability
-            library: root.mainView.library
-            librarySources: root.mainView.librarySources
+            viewModel: root.mainView.recipes
             sheetHost: root.sheetHost
         }
     }
