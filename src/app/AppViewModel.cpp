@@ -139,7 +139,7 @@ void AppViewModel::openImage(qint64 actualIndex) {
 
 
 
-MainView* AppViewModel::createMainView(QObject* owner, QObject* recipeStore) {
+MainView* AppViewModel::createMainView(QObject* owner) {
     startup::mark("signed-in content created");
     MainView::Services s;
     s.library = library_.get();
@@ -148,7 +148,10 @@ MainView* AppViewModel::createMainView(QObject* owner, QObject* recipeStore) {
     s.layout = layoutSettings_;
     s.settings = settings_;
     s.templateState = templateState_;
-    s.recipeStore = qobject_cast<RecipeStore*>(recipeStore);
+    s.recipeStore = recipeServices_.store;
+    s.profiles = recipeServices_.profiles;
+    s.auth = recipeServices_.auth;
+    s.reachability = recipeServices_.reachability;
     s.clipboard = &clipboard_;
     s.photos = photos_.get();
     s.sources = sources_;

@@ -112,9 +112,19 @@ public:
     // working edit, the roads into the editor and the pending edits are its;
     // the sidebar's and the grid's requests (delete, new subfolder, split by
     // date, download) open its dialogs.
-    Q_INVOKABLE zarid::MainView* createMainView(QObject* owner, QObject* recipeStore);
+    Q_INVOKABLE zarid::MainView* createMainView(QObject* owner);
     // The account screens the main window's gate asks about (not owned).
     void setAccount(AccountViewModel* account) { account_ = account; }
+    // The application's services the signed-in window's recipes mode uses
+    // (the recipe store, the profile, the account, the network state); set
+    // once at launch, before any window is made. Not owned.
+    struct RecipeServices {
+        RecipeStore* store = nullptr;
+        CurrentProfileSource* profiles = nullptr;
+        AuthService* auth = nullptr;
+        NetworkReachability* reachability = nullptr;
+    };
+    void setRecipeServices(RecipeServices services) { recipeServices_ = services; }
 
 signals:
     void editorOpenChanged();
@@ -131,6 +141,7 @@ private:
     void showAlert(const QString& title, const QString& message);
 
     Options options_;
+    RecipeServices recipeServices_;
     std::unique_ptr<QSettings> ownSettings_;
     QSettings* settings_ = nullptr;
     QPointer<MainView> mainView_;

@@ -134,6 +134,8 @@ bool ZaridApp::createServices() {
     // The account screens over the session, the profile and the network.
     account_ = new AccountViewModel({authService_, profileService_, reachability_, recipeStore_}, &application_);
     shell_->setAccount(account_);
+    // The signed-in window's recipes mode is made with these.
+    shell_->setRecipeServices({recipeStore_, profileService_, authService_, reachability_});
 
     // 9. The application becoming active refreshes a stale catalogue while signed in.
     AuthService* auth = authService_;
@@ -156,8 +158,6 @@ bool ZaridApp::createServices() {
 }
 
 bool ZaridApp::loadWindow() {
-    qmlRegisterSingletonInstance("Zarid.Recipes", 1, 0, "RecipeStore", recipeStore_);
-
     QQmlApplicationEngine& engine = *engine_;
     app::setUpEngine(engine, cameraConnection_);
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &application_,

@@ -74,22 +74,6 @@ public:
     void refreshMediaCounts(const Path&) override {}
 };
 
-// The photo validator's verdict as the gallery menu's recipe rows take it.
-std::optional<gallery::PhotoValidationFailure> galleryValidation(const ImageMetadata& metadata, const Recipe& recipe) {
-    const auto failure = RecipePhotoValidator::validate(metadata, recipe);
-    if (!failure) return std::nullopt;
-    using Case = RecipePhotoValidator::Failure::Case;
-    using Kind = gallery::PhotoValidationFailure::Kind;
-    Kind kind = Kind::missingCameraMetadata;
-    switch (failure->kind) {
-    case Case::wrongBrand: kind = Kind::wrongBrand; break;
-    case Case::settingsMismatch: kind = Kind::settingsMismatch; break;
-    case Case::unsupportedFormat: kind = Kind::unsupportedFormat; break;
-    case Case::missingCameraMetadata: kind = Kind::missingCameraMetadata; break;
-    }
-    return gallery::PhotoValidationFailure{kind, failure->photoMake, failure->recipeBrand, failure->mismatches};
-}
-
 } // namespace
 
 MainView::MainView(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
@@ -122,35 +106,17 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
     recipesMode_ = new RecipesModeState(this);
     connect(recipesMode_, &RecipesModeState::backCountChanged, this, &MainView::recipesNavigationChanged);
     connect(recipesMode_, &RecipesModeState::editorSessionChanged, this, &MainView::presentationChanged);
-
-    // The inspector's Recipes panel matches every recipe the user can see
-    // (published, then own) against the photo open in the editor.
-    QPointer<RecipeStore> store = services_.recipeStore;
-    recipesPanel_ = new InspectorRecipesPanelModel(
-        [store] {
-            return store ? InspectorRecipesMatch::candidates(store->publishedRecipes(), store->customRecipes())
-                         : std::vector<Recipe>{};
-        },
-        [this](const std::filesystem::path& photo, const ImageMetadata& metadata) {
-            createRecipeFromPhoto(photo, metadata);
-        },
-        services_.readMetadata, this);
-    if (store) {
-        connect(store, &RecipeStore::publishedRecipesChanged, recipesPanel_, &InspectorRecipesPanelModel::recipesChanged);
-        connect(store, &RecipeStore::customRecipesChanged, recipesPanel_, &InspectorRecipesPanelModel::recipesChanged);
-    }
-    // The gallery menu's "Add to Recipe…": the own recipes of the store, each
-    // checked against a single photo; the choice uploads through this window.
-    galleryActions_ = services_.galleryActions;
-    if (GalleryItemActions* actions = galleryActions_) {
-        actions->setRecipeSource(
-            [store] { return store ? store->customRecipes() : std::vector<Recipe>{}; }, galleryValidation);
-        connect(actions, &GalleryItemActions::addToRecipeRequested, this,
-                qOverload<const QStringList&, const QString&>(&MainView::addLibraryPhotosToRecipe));
-    }
-    connect(services_.library, &PhotoLibrary::selectedImageChanged, this, &MainView::syncRecipesPanelPhoto);
-    connect(this, &MainView::viewModeChanged, this, &MainView::syncRecipesPanelPhoto);
-    connect(services_.session, &EditorSession::activePanelChanged, this, &MainView::syncRecipesPanelPhoto);
+    // The recipes mode's view model, with the ways into the mode from the
+    // library ("Add to Recipe…") and from the editor (the Recipes panel).
+    recipes_ = new RecipesViewModel({recipesMode_, services_.recipeStore, services_.profiles, services_.auth,
+                                     services_.reachability, services_.library, services_.sources, services_.session,
+                                     services_.uploadPhotos, scheduler_, services_.galleryActions,
+                                     services_.readMetadata},
+                                    this);
+    connect(recipes_, &RecipesViewModel::showRequested, this, [this] { selectMode(ViewMode::recipes); });
+    connect(recipes_->libraryPhotos(), &LibraryPhotosToRecipe::presentationChanged, this,
+            &MainView::presentationChanged);
+    connect(this, &MainView::viewModeChanged, this, [this] { recipes_->setEditorShown(viewMode_ == ViewMode::editor); });
 
     EditorSession* session = services_.session;
     lastAspectLocked_ = session->editState().crop.aspectLocked;
@@ -211,12 +177,10 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
         [scheduler = scheduler_](std::function<void()> end) {
             scheduler->schedule(std::chrono::milliseconds(0), std::move(end));
         });
-    syncRecipesPanelPhoto();
+    recipes_->setEditorShown(viewMode_ == ViewMode::editor);
 }
 
 MainView::~MainView() {
-    // Signed out: the gallery's menu lists no recipes.
-    if (galleryActions_) galleryActions_->setRecipeSource({}, {});
     // The operations go before the runners and the library actions they use.
     delete handlers_;
     handlers_ = nullptr;
@@ -226,9 +190,6 @@ MainView::~MainView() {
     heldKeys_->detach();
     // The session outlives this window; it stops saving into the sidecar.
     if (editSession_) editSession_->setEditStore(nullptr);
-    if (successDismissToken_) scheduler_->cancel(successDismissToken_);
-    // A running add-to-recipe request reports to nobody.
-    ++addToRecipeGeneration_;
 }
 
 QSettings& MainView::settings() const { return services_.settings ? *services_.settings : *ownSettings_; }
@@ -326,7 +287,7 @@ void MainView::setFlag(bool& flag, bool on) {
 
 bool MainView::isModalPresented() const {
     if (handlers_->dialogs().isPresented() || dialogs_ != 0) return true;
-    if (!libraryPhotoRejections_.empty() || !libraryUploadError_.isEmpty()) return true;
+    if (recipes_->libraryPhotos()->isPresented()) return true;
     if (accountSheetPresented()) return true;
     // Also while a file is renamed, the recipe editor or the slot picker is up:
     // their fields and controls take the keys.
@@ -719,115 +680,6 @@ void MainView::connectSlotOneRender() {
     }
 }
 
-// ---- Adding library photos to a recipe ----
-
-void MainView::addLibraryPhotosToRecipe(const QStringList& files, const QString& recipeID) {
-    if (!services_.recipeStore) return;
-    const auto id = Uuid::parse(recipeID.toStdString());
-    if (!id) return;
-    std::optional<Recipe> recipe;
-    for (const auto* list : {&services_.recipeStore->customRecipes(), &services_.recipeStore->publishedRecipes()})
-        for (const Recipe& r : *list)
-            if (!recipe && r.id == *id) recipe = r;
-    if (!recipe) return;
-    std::vector<QUrl> urls;
-    for (const QString& f : files) urls.push_back(QUrl::fromLocalFile(f));
-    addLibraryPhotosToRecipe(urls, *recipe);
-}
-
-void MainView::addLibraryPhotosToRecipe(const std::vector<QUrl>& urls, const Recipe& recipe) {
-    UploadPhotos upload = services_.uploadPhotos;
-    if (!upload && services_.recipeStore)
-        upload = [store = services_.recipeStore](std::vector<QUrl> files, Recipe r) {
-            return store->uploadPhotos(std::move(files), std::move(r));
-        };
-    if (!upload) return;
-    // A newer request, or a mode change, overtakes this one: only its
-    // success toast is dropped; what was refused or failed is still told.
-    const std::uint64_t generation = ++addToRecipeGeneration_;
-    auto* watcher = new QFutureWatcher<RecipeStore::PhotoUploadResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, recipe] {
-        watcher->deleteLater();
-        if (watcher->future().isCanceled() || watcher->future().resultCount() == 0) return;
-        const auto result = watcher->future().result();
-        const bool current = generation == addToRecipeGeneration_;
-        if (current && !result.storedNames.empty())
-            showLibrarySuccess(mainwindow::addToRecipeSuccessPrefix(result.storedNames.size()), recipe);
-        if (!result.refusals.empty()) {
-            libraryPhotoRejections_ = result.refusals;
-            emit libraryFeedbackChanged();
-            emit presentationChanged();
-        }
-        if (!result.failures.empty()) {
-            std::vector<std::pair<std::string, std::string>> entries;
-            for (const auto& f : result.failures)
-                entries.emplace_back(fp(QUrl(QString::fromStdString(f.url)).toLocalFile()).filename().string(),
-                                     f.error);
-            libraryUploadError_ = QString::fromStdString(mainwindow::addToRecipeFailureMessage(entries));
-            emit libraryFeedbackChanged();
-            emit presentationChanged();
-        }
-    });
-    watcher->setFuture(upload(urls, recipe));
-}
-
-void MainView::showLibrarySuccess(const std::string& prefix, const Recipe& recipe) {
-    librarySuccessMessage_ = QString::fromStdString(prefix + " " + recipe.name);
-    emit libraryFeedbackChanged();
-    if (successDismissToken_) scheduler_->cancel(successDismissToken_);
-    successDismissToken_ = scheduler_->schedule(kSuccessToastDelay, [this] {
-        successDismissToken_ = 0;
-        clearLibrarySuccessMessage();
-    });
-}
-
-void MainView::clearLibrarySuccessMessage() {
-    if (librarySuccessMessage_.isEmpty()) return;
-    librarySuccessMessage_.clear();
-    emit libraryFeedbackChanged();
-}
-
-QVariantList MainView::libraryRejectionRows() const { return PhotoMismatchTexts::rows(libraryPhotoRejections_); }
-
-QString MainView::libraryRejectionsTitle() const {
-    return QString::fromStdString(PhotoMismatchTexts::title(libraryPhotoRejections_.size()));
-}
-
-void MainView::clearLibraryPhotoRejections() {
-    if (libraryPhotoRejections_.empty()) return;
-    libraryPhotoRejections_.clear();
-    emit libraryFeedbackChanged();
-    emit presentationChanged();
-}
-
-void MainView::clearLibraryUploadError() {
-    if (libraryUploadError_.isEmpty()) return;
-    libraryUploadError_.clear();
-    emit libraryFeedbackChanged();
-    emit presentationChanged();
-}
-
-// ---- Recipes from the editor ----
-
-void MainView::syncRecipesPanelPhoto() {
-    // The panel describes the photo open in the editor while it is the
-    // inspector's panel; otherwise nothing is read or matched.
-    const auto selected = services_.library->selectedImageURL();
-    const bool describes = viewMode_ == ViewMode::editor && selected.has_value() &&
-                           services_.session->activePanel() == InspectorPanel::recipes;
-    recipesPanel_->setPhoto(describes ? QUrl::fromLocalFile(qs(*selected)) : QUrl());
-}
-
-void MainView::openRecipeDetail(const RecipeValue& recipe) {
-    if (!recipe.isValid()) return;
-    recipesMode_->openRecipeDetail(recipe);
-    selectMode(ViewMode::recipes);
-}
-
-bool MainView::createRecipeFromPhoto(const Path& photo, const ImageMetadata& metadata) {
-    if (!recipesMode_->createRecipeFromPhoto(photo, metadata)) return false;
-    selectMode(ViewMode::recipes);
-    return true;
 }
 
 // ---- Window reactions ----
@@ -866,12 +718,7 @@ void MainView::handleViewModeChange(ViewMode from, ViewMode to) {
     else if (AnalyticsClient* client = AnalyticsClient::shared()) client->capture(QStringLiteral("mode_switched"), properties);
     if (to != ViewMode::editor) settings().setValue(QStringLiteral("lastBrowseTab"), QString::fromStdString(toText));
     // The add-to-recipe request and the toast end with the mode.
-    ++addToRecipeGeneration_;
-    if (successDismissToken_) {
-        scheduler_->cancel(successDismissToken_);
-        successDismissToken_ = 0;
-    }
-    clearLibrarySuccessMessage();
+    recipes_->libraryPhotos()->modeChanged();
     emit positionTextChanged();
     if (to == ViewMode::editor) {
         templateSlots_->editorEntered();

@@ -4,7 +4,8 @@
 // the open folder's sidecar by the session itself, with the undo history,
 // zoom, pan, tools and panel), the library row's layout
 // settings, the flags of every alert, dialog, prompt and sheet, the recipe
-// browser's navigation, the batch runner and the add-to-recipe feedback.
+// browser's navigation and the batch runner; the recipes mode's view model
+// (with the ways into the mode from the library and the editor).
 // QML binds to it; every key the focused controls leave comes to handleKey.
 // Settings live in QSettings under "showNavigator", "thumbnailScale",
 // "gridMode", "showLibraryPreview" (through LibraryLayoutSettings),
@@ -56,6 +57,7 @@
 #include "recipes/services/RecipeStore.hpp"
 #include "recipes/views/LibraryPhotoPickerModel.hpp"
 #include "recipes/views/RecipesModeState.hpp"
+#include "recipes/views/RecipesViewModel.hpp"
 #include "templates/views/ExportController.hpp"
 #include "templates/views/TemplateState.hpp"
 // The editor inspector's Recipes panel.
@@ -111,8 +113,8 @@ class MainView : public QObject,
     // The recipes mode's values that outlive its browser (path, compare view,
     // workspace, queued prefill, recipe editor session).
     Q_PROPERTY(zarid::RecipesModeState* recipesMode READ recipesMode CONSTANT)
-    // The editor inspector's Recipes panel: the recipes matching the photo open in the editor.
-    Q_PROPERTY(zarid::InspectorRecipesPanelModel* recipesPanel READ recipesPanel CONSTANT)
+    // The recipes mode's view model: the store and services its screens use, and their models.
+    Q_PROPERTY(zarid::RecipesViewModel* recipes READ recipes CONSTANT)
     Q_PROPERTY(double navigatorFraction READ navigatorFraction NOTIFY layoutChanged)
     Q_PROPERTY(double previewFraction READ previewFraction NOTIFY layoutChanged)
     Q_PROPERTY(int galleryColumns READ galleryColumns WRITE setGalleryColumns NOTIFY galleryColumnsChanged)
@@ -133,12 +135,6 @@ class MainView : public QObject,
     Q_PROPERTY(QString renamingFile READ renamingFile WRITE setRenamingFile NOTIFY presentationChanged)
     // The templates panel's slots and their photo picker.
     Q_PROPERTY(zarid::TemplateSlotsModel* templateSlots READ templateSlots CONSTANT)
-    Q_PROPERTY(QString librarySuccessMessage READ librarySuccessMessage NOTIFY libraryFeedbackChanged)
-    Q_PROPERTY(QString libraryUploadError READ libraryUploadError NOTIFY libraryFeedbackChanged)
-    Q_PROPERTY(int libraryRejectionCount READ libraryRejectionCount NOTIFY libraryFeedbackChanged)
-    // The refused photos as the mismatch dialog lists them ({url, fileName, reason}), and its title.
-    Q_PROPERTY(QVariantList libraryRejections READ libraryRejectionRows NOTIFY libraryFeedbackChanged)
-    Q_PROPERTY(QString libraryRejectionsTitle READ libraryRejectionsTitle NOTIFY libraryFeedbackChanged)
     // Recipes mode.
     Q_PROPERTY(int recipesNavDepth READ recipesNavDepth NOTIFY recipesNavigationChanged)
     Q_PROPERTY(bool recipesShowCompare READ recipesShowCompare WRITE setRecipesShowCompare NOTIFY recipesNavigationChanged)
@@ -150,7 +146,7 @@ class MainView : public QObject,
 public:
     using ViewMode = mainwindow::ViewMode;
     using Path = std::filesystem::path;
-    using UploadPhotos = std::function<QFuture<RecipeStore::PhotoUploadResult>(std::vector<QUrl>, Recipe)>;
+    using UploadPhotos = LibraryPhotosToRecipe::UploadPhotos;
     using Analytics = std::function<void(const QString& event, const QJsonObject& properties)>;
 
     struct Services {
@@ -161,6 +157,11 @@ public:
         QSettings* settings = nullptr;      // the application's when null
         TemplateState* templateState = nullptr;
         RecipeStore* recipeStore = nullptr;
+        // The recipes mode's profile (cameras, own recipes), account (author
+        // pages) and network state (offline states); none when null.
+        CurrentProfileSource* profiles = nullptr;
+        AuthService* auth = nullptr;
+        NetworkReachability* reachability = nullptr;
         platform::FileClipboard* clipboard = nullptr;
         PhotoOperations* photos = nullptr;  // paste and duplicate
         LibrarySources* sources = nullptr;  // the folder, split and download actions; none when null
@@ -187,8 +188,6 @@ public:
         bool operator==(const Request&) const = default;
     };
 
-    static constexpr std::chrono::milliseconds kSuccessToastDelay{2500};
-
     explicit MainView(Services services, QObject* parent = nullptr);
     ~MainView() override;
 
@@ -210,6 +209,7 @@ public:
     SplitByDateViewModel* splitDialog() const { return splitDialog_; }
     DownloadFromiCloudViewModel* downloadDialog() const { return downloadDialog_; }
     RecipesModeState* recipesMode() const { return recipesMode_; }
+    RecipesViewModel* recipes() const { return recipes_; }
 
     // ---- Mode ----
     static ViewMode initialViewMode(QSettings& settings);
@@ -334,27 +334,6 @@ public:
     // The toast's time is up.
     Q_INVOKABLE void dismissExportToast();
 
-    // ---- Adding library photos to a recipe ----
-    Q_INVOKABLE void addLibraryPhotosToRecipe(const QStringList& files, const QString& recipeID);
-    void addLibraryPhotosToRecipe(const std::vector<QUrl>& urls, const Recipe& recipe);
-    QString librarySuccessMessage() const { return librarySuccessMessage_; }
-    QString libraryUploadError() const { return libraryUploadError_; }
-    int libraryRejectionCount() const { return static_cast<int>(libraryPhotoRejections_.size()); }
-    const std::vector<RecipePhotoValidator::Rejection>& libraryPhotoRejections() const { return libraryPhotoRejections_; }
-    QVariantList libraryRejectionRows() const;
-    QString libraryRejectionsTitle() const;
-    Q_INVOKABLE void clearLibraryPhotoRejections();
-    Q_INVOKABLE void clearLibraryUploadError();
-
-    // ---- Recipes from the editor ----
-    InspectorRecipesPanelModel* recipesPanel() const { return recipesPanel_; }
-    // Opens the recipes mode on that recipe's detail, out of the comparison.
-    Q_INVOKABLE void openRecipeDetail(const zarid::RecipeValue& recipe);
-    // Queues a new recipe prefilled from the photo's camera settings and
-    // switches to the recipes mode, whose browser opens the editor on it;
-    // false, and nothing changes, when the photo carries no recipe settings.
-    bool createRecipeFromPhoto(const Path& photo, const ImageMetadata& metadata);
-
     // ---- Window reactions ----
     void handleAppear();
     void handleViewModeChange(ViewMode from, ViewMode to);
@@ -382,7 +361,6 @@ signals:
     void pendingEditCountChanged();
     void positionTextChanged();
     void presentationChanged();
-    void libraryFeedbackChanged();
     void recipesNavigationChanged();
     void heldKeysChanged();
     void dialogModelsChanged();
@@ -407,14 +385,11 @@ public:
 
 private:
     QSettings& settings() const;
-    void syncRecipesPanelPhoto();
     void onDialogStateChanged();
     void record(const char* name, std::string argument = {});
     void onEditStateChanged();
     void setFlag(bool& flag, bool on);
     void bumpThumbnailVersion();
-    void showLibrarySuccess(const std::string& prefix, const Recipe& recipe);
-    void clearLibrarySuccessMessage();
     void pasteFiles(bool move);
     void connectSlotOneRender();
     void connectExports();
@@ -452,6 +427,7 @@ private:
     std::uint32_t dialogs_ = 0; // bits of Dialog
 
     RecipesModeState* recipesMode_ = nullptr;
+    RecipesViewModel* recipes_ = nullptr;
     QString recipeViewID_;
 
     // The session's store of pending edits (the open folder's sidecar).
@@ -462,14 +438,6 @@ private:
 
     TemplateSlotsModel* templateSlots_ = nullptr;
 
-    QPointer<GalleryItemActions> galleryActions_;
-    std::uint64_t addToRecipeGeneration_ = 0;
-    QString librarySuccessMessage_;
-    DelayScheduler::Token successDismissToken_ = 0;
-    std::vector<RecipePhotoValidator::Rejection> libraryPhotoRejections_;
-    QString libraryUploadError_;
-
-    InspectorRecipesPanelModel* recipesPanel_ = nullptr;
     ExportController* exportController_ = nullptr;
 };
 

@@ -30,19 +30,6 @@ double LibraryColumns::previewFractionAfterDrag(double translation) const {
     return std::min(std::max(previewShare - translation, kPreviewMinimum) / available, kPreviewLargestShare);
 }
 
-std::string addToRecipeSuccessPrefix(std::size_t uploaded) {
-    if (uploaded == 1) return "Added to";
-    return "Added " + std::to_string(uploaded) + " photos to";
-}
-
-std::string addToRecipeFailureMessage(const std::vector<std::pair<std::string, std::string>>& failures) {
-    std::string entries;
-    for (std::size_t i = 0; i < failures.size(); ++i)
-        entries += (i ? "; " : "") + failures[i].first + ": " + failures[i].second;
-    return "Couldn't upload " + std::to_string(failures.size()) + " photo" + (failures.size() == 1 ? "" : "s") +
-           ": " + entries;
-}
-
 std::vector<std::filesystem::path> followingPhotoURLs(const std::vector<std::filesystem::path>& filtered,
                                                       const std::filesystem::path& open, std::size_t count) {
     std::vector<std::filesystem::path> out;

@@ -42,12 +42,6 @@ struct LibraryColumns {
 };
 
 
-// ---- Adding library photos to a recipe ----
-// "Added to" for one photo, else "Added N photos to".
-std::string addToRecipeSuccessPrefix(std::size_t uploaded);
-// "Couldn't upload N photo(s): name: error; name: error".
-std::string addToRecipeFailureMessage(const std::vector<std::pair<std::string, std::string>>& failures);
-
 // ---- Template slots ----
 // The `count` photos after `open` in the filtered listing, wrapping, never
 // the open photo itself; empty when the open photo is not listed.

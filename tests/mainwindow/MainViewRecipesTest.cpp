@@ -28,7 +28,7 @@ protected:
         session->setActivePanel(InspectorPanel::recipes);
         return *view;
     }
-    InspectorRecipesPanelModel& panel() { return *view->recipesPanel(); }
+    InspectorRecipesPanelModel& panel() { return *view->recipes()->recipesPanel(); }
     bool settledOn(Case kind) {
         return QmlHarness::waitFor([&] { return panel().state().kind == kind; }, 5000);
     }
@@ -81,7 +81,7 @@ TEST_F(MainViewRecipesTest, CreateQueuesThePhotosPrefillAndOpensTheRecipesMode) 
     // A photo without Fujifilm or Ricoh settings starts nothing.
     const auto canon = ImageMetadata::read(folder / "b.jpg");
     ASSERT_TRUE(canon);
-    EXPECT_FALSE(v.createRecipeFromPhoto(folder / "b.jpg", *canon));
+    EXPECT_FALSE(v.recipes()->createRecipeFromPhoto(folder / "b.jpg", *canon));
     EXPECT_FALSE(v.recipesMode()->hasPendingPhotoPrefill());
 
     openInEditor(0);
@@ -109,10 +109,10 @@ TEST_F(MainViewRecipesTest, AChosenMatchOpensItsDetailAloneInTheRecipesMode) {
     mode.pushRecipe(RecipeValue(test::fujiRecipe(2)));
     mode.setShowCompareView(true);
 
-    v.openRecipeDetail(RecipeValue());
+    v.recipes()->openRecipeDetail(RecipeValue());
     EXPECT_EQ(v.viewMode(), MainView::ViewMode::editor) << "no recipe, no change";
 
-    v.openRecipeDetail(RecipeValue(test::fujiRecipe(3, "Chosen")));
+    v.recipes()->openRecipeDetail(RecipeValue(test::fujiRecipe(3, "Chosen")));
     EXPECT_EQ(v.viewMode(), MainView::ViewMode::recipes);
     EXPECT_FALSE(mode.showCompareView());
     ASSERT_EQ(mode.navDepth(), 1);

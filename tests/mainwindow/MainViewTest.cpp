@@ -263,17 +263,17 @@ TEST_F(MainViewFixture, AddToRecipeToastAndItsDelay) {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     };
-    v.addLibraryPhotosToRecipe({QUrl::fromLocalFile("/x/a.jpg")}, recipeNamed("Kodachrome"));
+    v.recipes()->libraryPhotos()->add({QUrl::fromLocalFile("/x/a.jpg")}, recipeNamed("Kodachrome"));
     finish(0, {{"a.jpg"}, {}, {}});
-    EXPECT_EQ(v.librarySuccessMessage(), "Added to Kodachrome");
+    EXPECT_EQ(v.recipes()->libraryPhotos()->successMessage(), "Added to Kodachrome");
     clock->advance(std::chrono::milliseconds(1000));
-    v.addLibraryPhotosToRecipe({}, recipeNamed("Velvia"));
+    v.recipes()->libraryPhotos()->add({}, recipeNamed("Velvia"));
     finish(1, {{"a.jpg", "b.jpg", "c.jpg"}, {}, {}});
-    EXPECT_EQ(v.librarySuccessMessage(), "Added 3 photos to Velvia");
+    EXPECT_EQ(v.recipes()->libraryPhotos()->successMessage(), "Added 3 photos to Velvia");
     clock->advance(std::chrono::milliseconds(2400));
-    EXPECT_FALSE(v.librarySuccessMessage().isEmpty()); // 2.5 s after the latest success
+    EXPECT_FALSE(v.recipes()->libraryPhotos()->successMessage().isEmpty()); // 2.5 s after the latest success
     clock->advance(std::chrono::milliseconds(100));
-    EXPECT_TRUE(v.librarySuccessMessage().isEmpty());
+    EXPECT_TRUE(v.recipes()->libraryPhotos()->successMessage().isEmpty());
 }
 
 TEST_F(MainViewFixture, OvertakenAddToRecipeStillReportsRefusalsAndFailures) {
@@ -285,8 +285,8 @@ TEST_F(MainViewFixture, OvertakenAddToRecipeStillReportsRefusalsAndFailures) {
         return p->future();
     };
     MainView& v = make();
-    v.addLibraryPhotosToRecipe({}, recipeNamed("First"));
-    v.addLibraryPhotosToRecipe({}, recipeNamed("Second"));
+    v.recipes()->libraryPhotos()->add({}, recipeNamed("First"));
+    v.recipes()->libraryPhotos()->add({}, recipeNamed("Second"));
     RecipeStore::PhotoUploadResult first;
     first.storedNames = {"a.jpg"};
     first.refusals = {RecipePhotoValidator::Rejection{"file:///x/b.jpg", {}}};
@@ -294,16 +294,16 @@ TEST_F(MainViewFixture, OvertakenAddToRecipeStillReportsRefusalsAndFailures) {
     promises[0]->addResult(first);
     promises[0]->finish();
     QTest::qWait(10);
-    EXPECT_TRUE(v.librarySuccessMessage().isEmpty()); // the overtaken success is dropped
-    EXPECT_EQ(v.libraryRejectionCount(), 1);
-    EXPECT_EQ(v.libraryUploadError(), "Couldn't upload 1 photo: c.jpg: Timed out");
+    EXPECT_TRUE(v.recipes()->libraryPhotos()->successMessage().isEmpty()); // the overtaken success is dropped
+    EXPECT_EQ(v.recipes()->libraryPhotos()->rejectionCount(), 1);
+    EXPECT_EQ(v.recipes()->libraryPhotos()->uploadError(), "Couldn't upload 1 photo: c.jpg: Timed out");
     EXPECT_TRUE(v.isModalPresented());
     // A mode change overtakes the second request too.
     v.setViewMode(ViewMode::editor);
     promises[1]->addResult(RecipeStore::PhotoUploadResult{{"d.jpg"}, {}, {}});
     promises[1]->finish();
     QTest::qWait(10);
-    EXPECT_TRUE(v.librarySuccessMessage().isEmpty());
+    EXPECT_TRUE(v.recipes()->libraryPhotos()->successMessage().isEmpty());
 }
 
 // ---- Working edit ----

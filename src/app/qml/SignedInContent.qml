@@ -16,7 +16,7 @@ Item {
 
     required property AppViewModel app
     required property AccountViewModel account
-    readonly property MainViewModel state: signedIn.app.createMainView(signedIn, RecipeStore)
+    readonly property MainViewModel state: signedIn.app.createMainView(signedIn)
 
     MainView {
         id: mainWindow
@@ -29,7 +29,6 @@ Item {
         editorCommands: signedIn.app.editorCommands
         audioEnabled: signedIn.app.audioEnabled
         account: signedIn.account
-        recipeStore: RecipeStore
         cameraPill: Component {
             CameraSelectorPill {
                 objectName: "workspacePill"
@@ -76,7 +75,7 @@ Item {
                 anchors.fill: parent
                 model: signedIn.account.createPublicProfile(profileFrame, signedIn.account.authService.userID)
                 // A card opens its recipe's detail in the recipes mode.
-                onRecipeSelected: (recipe) => { profilePage.active = false; signedIn.state.openRecipeDetail(recipe) }
+                onRecipeSelected: (recipe) => { profilePage.active = false; signedIn.state.recipes.openRecipeDetail(recipe) }
             }
         }
     }

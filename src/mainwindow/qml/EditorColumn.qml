@@ -13,8 +13,6 @@ Item {
 
     required property MainViewModel mainView
     property EditorCommands commands: null
-    // The recipe store the Recipes panel's rows take their covers from.
-    property var recipeStore: null
 
     readonly property EditorSession session: mainView.session
     // The inspector's Export: the card or the framed photo (its dialogs are the window's).
@@ -146,9 +144,9 @@ Item {
         id: recipesComponent
         InspectorRecipesPanel {
             objectName: "recipesPanel"
-            panel: root.mainView.recipesPanel
-            store: root.recipeStore
-            onSelectRecipe: (recipe) => root.mainView.openRecipeDetail(recipe)
+            panel: root.mainView.recipes.recipesPanel
+            store: root.mainView.recipes.store
+            onSelectRecipe: (recipe) => root.mainView.recipes.openRecipeDetail(recipe)
         }
     }
     Component {

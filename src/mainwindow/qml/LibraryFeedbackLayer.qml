@@ -10,6 +10,8 @@ Item {
     id: root
 
     required property MainViewModel mainView
+    // The photos added from the library: their toast, refusals and error.
+    readonly property LibraryPhotosToRecipe photos: root.mainView.recipes.libraryPhotos
 
     Item {
         objectName: "librarySuccessToast"
@@ -18,12 +20,12 @@ Item {
         anchors.bottomMargin: 60
         width: toastRow.implicitWidth + 40
         height: toastRow.implicitHeight + 20
-        readonly property bool shown: root.mainView.viewMode === "library" && root.mainView.librarySuccessMessage.length > 0
+        readonly property bool shown: root.mainView.viewMode === "library" && root.photos.successMessage.length > 0
         visible: opacity > 0
         opacity: shown ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
         Accessible.role: Accessible.StaticText
-        Accessible.name: root.mainView.librarySuccessMessage
+        Accessible.name: root.photos.successMessage
 
         Rectangle {
             anchors.fill: parent
@@ -45,7 +47,7 @@ Item {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.mainView.librarySuccessMessage
+                text: root.photos.successMessage
                 textFormat: Text.PlainText
                 font: Theme.interRegular12
                 color: Theme.white
@@ -56,23 +58,23 @@ Item {
     // The refused photos, each with its file name and the reason.
     Loader {
         anchors.fill: parent
-        active: root.mainView.libraryRejectionCount > 0
+        active: root.photos.rejectionCount > 0
         sourceComponent: PhotoMismatchDialog {
             objectName: "libraryMismatchDialog"
-            rejections: root.mainView.libraryRejections
-            title: root.mainView.libraryRejectionsTitle
-            onDismiss: root.mainView.clearLibraryPhotoRejections()
+            rejections: root.photos.rejections
+            title: root.photos.rejectionsTitle
+            onDismiss: root.photos.clearRejections()
         }
     }
     Loader {
         anchors.fill: parent
-        active: root.mainView.libraryRejectionCount === 0 && root.mainView.libraryUploadError.length > 0
+        active: root.photos.rejectionCount === 0 && root.photos.uploadError.length > 0
         sourceComponent: ZaridAlert {
             objectName: "libraryUploadErrorAlert"
             title: "Couldn't add to recipe"
-            message: root.mainView.libraryUploadError
+            message: root.photos.uploadError
             buttons: [{ label: "OK", style: "primary", keyboardShortcut: "return",
-                        action: () => root.mainView.clearLibraryUploadError() }]
+                        action: () => root.photos.clearUploadError() }]
         }
     }
 }

@@ -22,7 +22,6 @@ FocusScope {
     property bool audioEnabled: true
     // The account screens: the toolbar's avatar, the account sheet and the camera picker.
     required property AccountViewModel account
-    property var recipeStore: null
     // The recipes mode's camera workspace pill, from the window's host.
     property Component cameraPill: null
     // Where the signed-in content lays its page over the mode column.
@@ -92,7 +91,6 @@ FocusScope {
                     objectName: "editorColumn"
                     mainView: root.mainView
                     commands: root.editorCommands
-                    recipeStore: root.recipeStore
                 }
             }
             Loader {
@@ -101,8 +99,6 @@ FocusScope {
                 sourceComponent: RecipesColumn {
                     objectName: "recipesColumn"
                     mainView: root.mainView
-                    store: root.recipeStore
-                    account: root.account
                     sheetHost: recipeSheetHost
                 }
             }

@@ -37,22 +37,6 @@ Item {
         onEdited: (ids, colours) => root.edited(ids, colours)
     }
 
-    // The panel look of the brand tabs and the list: #232323, a #2F2F2F outline, radius 14.
-    component Panel: Rectangle {
-        radius: 14
-        color: Theme.gray232323
-        border.width: 1
-        border.color: Theme.gray2F2F2F
-    }
-    // The box of a tab or a row: active or picked in amber, otherwise plain.
-    component Box: Rectangle {
-        property bool active
-        radius: 12
-        color: active ? Theme.selectionFill : Theme.gray232323
-        border.width: 1
-        border.color: active ? Theme.selectionBorder : Theme.gray232323
-    }
-
     Item {
         id: top
         width: root.width
@@ -63,7 +47,7 @@ Item {
             width: 150
             height: top.height
 
-            Panel {
+            CameraMultiSelectPanel {
                 id: brandPanel
                 width: 150
                 height: tabs.height + 6
@@ -75,7 +59,7 @@ Item {
                     spacing: 3
                     Repeater {
                         model: picker.tabs
-                        delegate: Box {
+                        delegate: CameraMultiSelectBox {
                             id: tab
                             required property var modelData
                             objectName: "tab_" + modelData.brand
@@ -128,7 +112,7 @@ Item {
         }
 
         // The list panel: search, divider, models.
-        Panel {
+        CameraMultiSelectPanel {
             id: listPanel
             x: 160
             width: top.width - 160
@@ -141,7 +125,7 @@ Item {
                 width: parent.width - 6
                 spacing: 3
 
-                Box {
+                CameraMultiSelectBox {
                     width: listColumn.width
                     height: 32
                     active: false
@@ -188,7 +172,7 @@ Item {
                     model: picker.rows
                     ScrollBar.vertical: OverlayScrollBar { policy: ScrollBar.AsNeeded }
 
-                    delegate: Box {
+                    delegate: CameraMultiSelectBox {
                         id: row
                         required property var modelData
                         objectName: "row_" + modelData.id

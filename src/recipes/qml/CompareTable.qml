@@ -11,22 +11,15 @@ import Zarid.Account
 Rectangle {
     id: root
 
-    property var compareStore: null
-    property var store: null
-    property var profileSource: null
-    readonly property CompareViewModel model: table
+    // The table's state, made in C++ over the basket.
+    required property CompareViewModel model
+    property RecipeStore store: null
 
     color: Theme.gray191919
 
-    CompareViewModel {
-        id: table
-        compareStore: root.compareStore
-        profileSource: root.profileSource
-    }
-
     readonly property real labelWidth: 144
     readonly property real areaWidth: Math.max(0, page.width - 40 - labelWidth - 20)
-    readonly property real cellWidth: (areaWidth - 10 * (table.columnCount - 1)) / table.columnCount
+    readonly property real cellWidth: (areaWidth - 10 * (root.model.columnCount - 1)) / root.model.columnCount
     // Where cell i starts, in the page column (the label cell, then 20 apart).
     function cellX(i) { return labelWidth + 20 + i * (cellWidth + 10) }
 
@@ -50,7 +43,7 @@ Rectangle {
                 width: parent.width
                 height: root.cellWidth * 1.5
                 Repeater {
-                    model: table.recipes
+                    model: root.model.recipes
                     delegate: Item {
                         required property int index
                         required property var modelData
@@ -77,7 +70,7 @@ Rectangle {
                 width: parent.width
                 height: 16
                 Repeater {
-                    model: table.recipes
+                    model: root.model.recipes
                     delegate: Text {
                         required property int index
                         required property var modelData
@@ -99,7 +92,7 @@ Rectangle {
                 width: parent.width
                 height: 18
                 Repeater {
-                    model: table.recipes
+                    model: root.model.recipes
                     delegate: Item {
                         required property int index
                         required property var modelData
@@ -108,7 +101,7 @@ Rectangle {
                         height: 18
                         AvatarView {
                             size: 18
-                            url: table.authorAvatarURLs[parent.index] || ""
+                            url: root.model.authorAvatarURLs[parent.index] || ""
                             fallbackName: parent.modelData.author
                             background: Theme.gray606060
                             textFont: Theme.jetBrainsMono7
@@ -134,7 +127,7 @@ Rectangle {
 
             // Section titles and setting rows.
             Repeater {
-                model: table.flatItems
+                model: root.model.flatItems
                 delegate: Loader {
                     required property var modelData
                     width: column.width
@@ -153,12 +146,12 @@ Rectangle {
                 x: root.cellX(0)
                 spacing: 10
                 Repeater {
-                    model: table.recipeCount
+                    model: root.model.recipeCount
                     delegate: Text {
                         required property int index
                         objectName: "compareDescription" + index
                         width: root.cellWidth
-                        text: table.descriptions[index] || ""
+                        text: root.model.descriptions[index] || ""
                         textFormat: Text.PlainText
                         font: Theme.interRegular12
                         color: Theme.gray888888
@@ -185,7 +178,7 @@ Rectangle {
         Item {
             id: rowItem
             property var entry: ({})
-            readonly property bool hovered: table.hoveredRowID === entry.id && table.hoveredRowID.length > 0
+            readonly property bool hovered: root.model.hoveredRowID === entry.id && root.model.hoveredRowID.length > 0
             readonly property color rowColor: hovered ? Theme.selectionFill
                                               : (entry.zebraIndex % 2 === 0 ? Theme.gray232323 : "transparent")
             objectName: "compareRow_" + (entry.id || "")
@@ -236,7 +229,7 @@ Rectangle {
                 anchors.fill: parent
                 hoverEnabled: true
                 acceptedButtons: Qt.NoButton
-                onContainsMouseChanged: containsMouse ? table.rowEntered(rowItem.entry.id) : table.rowExited(rowItem.entry.id)
+                onContainsMouseChanged: containsMouse ? root.model.rowEntered(rowItem.entry.id) : root.model.rowExited(rowItem.entry.id)
             }
         }
     }

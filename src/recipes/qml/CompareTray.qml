@@ -12,8 +12,8 @@ import Zarid.Recipes
 Item {
     id: root
 
-    property var compareStore: null
-    property var store: null
+    property CompareStore compareStore: null
+    property RecipeStore store: null
     property string hoveredRecipeID
     signal compare()
 

@@ -10,7 +10,7 @@ Column {
 
     required property InspectorRecipesPanelModel panel
     // The recipe store the rows' covers come from.
-    property var store: null
+    property RecipeStore store: null
     // A row's cover or name: the match's recipe (recipeValue).
     signal selectRecipe(var recipe)
 

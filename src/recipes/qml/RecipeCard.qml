@@ -26,7 +26,7 @@ Item {
     property string pillText
     property url avatarURL
     // The recipe store the cover's photo list comes from.
-    property var store: null
+    property RecipeStore store: null
     // Which optional actions the owner offers.
     property bool offersCompare: true
     property bool offersEdit: false

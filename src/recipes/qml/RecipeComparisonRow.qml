@@ -15,7 +15,7 @@ Item {
     // barIsAccent, differenceCount, countText, differences, expandLabel,
     // collapseLabel, openLabel}.
     property var comparison: ({})
-    property var store: null
+    property RecipeStore store: null
     property bool isExpanded: false
     property real rightColumnWidth: 186
     property bool showsDifferences: isExpanded

@@ -9,7 +9,7 @@ import Zarid.Recipes
 RecipePhotoView {
     id: root
 
-    property var store: null
+    property RecipeStore store: null
     property var recipe
     property int photoIndex: 0
     property bool contain: false

@@ -12,12 +12,11 @@ import Zarid.Camera
 SurfaceContainer {
     id: root
 
-    property var recipe
+    // The column's state, made in C++ with the detail page's model.
+    required property RecipeSettingsPanelModel model
+    readonly property var recipe: model.recipe
     property bool isFavourite: false
-    property var profileSource: null
-    property var compareStore: null
     property bool offersAuthor: true
-    readonly property RecipeSettingsPanelModel model: panel
     // The upload dialog opened from this column covers the page.
     readonly property bool uploadDialogOpen: upload.controller.dialog !== null
 
@@ -25,13 +24,6 @@ SurfaceContainer {
     signal authorTapped(string userID)
 
     radius: 14
-
-    RecipeSettingsPanelModel {
-        id: panel
-        recipe: root.recipe
-        profileSource: root.profileSource
-        compareStore: root.compareStore
-    }
 
     Flickable {
         id: scroller
@@ -63,7 +55,7 @@ SurfaceContainer {
                         objectName: "detailName"
                         width: Math.min(implicitWidth, parent.width - 28)
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.recipe ? root.recipe.name : ""
+                        text: root.model.recipe ? root.model.recipe.name : ""
                         textFormat: TextEdit.PlainText
                         readOnly: true
                         selectByMouse: true
@@ -96,25 +88,25 @@ SurfaceContainer {
                 Item {
                     id: authorLine
                     objectName: "detailAuthor"
-                    readonly property bool isLink: root.offersAuthor && root.recipe && root.recipe.hasAuthorUserID
+                    readonly property bool isLink: root.offersAuthor && root.model.recipe && root.model.recipe.hasAuthorUserID
                     width: parent.width
                     height: 18
                     Accessible.role: isLink ? Accessible.Link : Accessible.StaticText
-                    Accessible.name: isLink ? panel.authorLinkLabel : ""
+                    Accessible.name: isLink ? root.model.authorLinkLabel : ""
                     AvatarView {
                         size: 18
-                        url: panel.authorAvatarURL
-                        fallbackName: root.recipe ? root.recipe.author : ""
+                        url: root.model.authorAvatarURL
+                        fallbackName: root.model.recipe ? root.model.recipe.author : ""
                         background: Theme.gray606060
                         textFont: Theme.jetBrainsMono7
                         textColor: Theme.white
-                        accessibilityLabel: panel.avatarAccessibilityLabel
+                        accessibilityLabel: root.model.avatarAccessibilityLabel
                     }
                     Text {
                         x: 28
                         width: parent.width - 28
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.recipe ? root.recipe.author : ""
+                        text: root.model.recipe ? root.model.recipe.author : ""
                         textFormat: Text.PlainText
                         font.family: Theme.jetBrainsMono10.family
                         font.pixelSize: Theme.jetBrainsMono10.pixelSize
@@ -126,43 +118,22 @@ SurfaceContainer {
                         anchors.fill: parent
                         visible: authorLine.isLink
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: root.authorTapped(root.recipe.authorUserID)
+                        onClicked: root.authorTapped(root.model.recipe.authorUserID)
                     }
                 }
             }
 
             // ---- Sections ----
             Repeater {
-                model: panel.sections
-                delegate: Column {
-                    required property var modelData
+                model: root.model.sections
+                delegate: RecipeDetailSection {
                     width: content.width
-                    spacing: 10
-                    Text {
-                        text: modelData.title
-                        textFormat: Text.PlainText
-                        font.family: Theme.jetBrainsMono10.family
-                        font.pixelSize: Theme.jetBrainsMono10.pixelSize
-                        font.capitalization: Font.AllUppercase
-                        color: Theme.whiteAlpha50
-                    }
-                    Repeater {
-                        model: modelData.rows
-                        delegate: RecipeSettingRow {
-                            required property var modelData
-                            icon: modelData.icon
-                            label: modelData.label
-                            value: modelData.value
-                            isSystemImage: modelData.isSystemImage
-                            isMuted: modelData.isMuted
-                        }
-                    }
                 }
             }
 
             // ---- Description ----
             Column {
-                visible: panel.hasDescription
+                visible: root.model.hasDescription
                 width: parent.width
                 spacing: 10
                 Text {
@@ -173,7 +144,7 @@ SurfaceContainer {
                 TextEdit {
                     objectName: "detailDescription"
                     width: parent.width
-                    text: panel.description
+                    text: root.model.description
                     textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true
@@ -187,7 +158,7 @@ SurfaceContainer {
             RecipeCompatibilityRow {
                 objectName: "compatibility"
                 width: parent.width
-                label: panel.compatibilityText
+                label: root.model.compatibilityText
             }
         }
     }
@@ -214,7 +185,7 @@ SurfaceContainer {
                 objectName: "uploadToCamera"
                 x: 3
                 width: parent.width - 6
-                recipe: RecipeJson.toMap(root.recipe)
+                recipe: RecipeJson.toMap(root.model.recipe)
             }
         }
         Rectangle {
@@ -225,7 +196,7 @@ SurfaceContainer {
                 x: 3; y: 3
                 width: parent.width - 6
                 spacing: 3
-                readonly property real buttonWidth: panel.hasShareURL ? (width - 3) / 2 : width
+                readonly property real buttonWidth: root.model.hasShareURL ? (width - 3) / 2 : width
 
                 Rectangle {
                     id: compareButton
@@ -233,39 +204,39 @@ SurfaceContainer {
                     width: parent.buttonWidth
                     height: 32
                     radius: 12
-                    color: panel.isInCompare ? Theme.selectionBorder : Theme.selectionFill
+                    color: root.model.isInCompare ? Theme.selectionBorder : Theme.selectionFill
                     border.width: 1
-                    border.color: panel.isInCompare ? Theme.accent : Theme.selectionBorder
+                    border.color: root.model.isInCompare ? Theme.accent : Theme.selectionBorder
                     Accessible.role: Accessible.Button
-                    Accessible.name: panel.isInCompare ? qsTr("Remove from compare") : qsTr("Add to compare")
-                    Accessible.description: panel.isInCompare ? qsTr("In compare") : qsTr("Not in compare")
-                    Accessible.selected: panel.isInCompare
-                    Accessible.onPressAction: panel.toggleCompare()
+                    Accessible.name: root.model.isInCompare ? qsTr("Remove from compare") : qsTr("Add to compare")
+                    Accessible.description: root.model.isInCompare ? qsTr("In compare") : qsTr("Not in compare")
+                    Accessible.selected: root.model.isInCompare
+                    Accessible.onPressAction: root.model.toggleCompare()
                     Row {
                         anchors.centerIn: parent
                         spacing: 7
                         ZaridIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 12; height: 12
-                            name: panel.isInCompare ? "zicon-compared" : "zicon-compare-arrows"
+                            name: root.model.isInCompare ? "zicon-compared" : "zicon-compare-arrows"
                             color: Theme.accent
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: panel.isInCompare ? qsTr("In Compare") : qsTr("Compare")
+                            text: root.model.isInCompare ? qsTr("In Compare") : qsTr("Compare")
                             font: Theme.interRegular12
                             color: Theme.accent
                         }
                     }
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: panel.toggleCompare()
+                        onClicked: root.model.toggleCompare()
                     }
                 }
                 Rectangle {
                     id: shareButton
                     objectName: "detailShare"
-                    visible: panel.hasShareURL
+                    visible: root.model.hasShareURL
                     width: parent.buttonWidth
                     height: 32
                     radius: 12
@@ -273,7 +244,7 @@ SurfaceContainer {
                     border.width: 1
                     border.color: Theme.gray606060
                     Accessible.role: Accessible.Button
-                    Accessible.name: root.recipe ? qsTr("Share %1").arg(root.recipe.name) : ""
+                    Accessible.name: root.model.recipe ? qsTr("Share %1").arg(root.model.recipe.name) : ""
                     Accessible.onPressAction: sharePopover.open()
                     Row {
                         anchors.centerIn: parent
@@ -298,9 +269,9 @@ SurfaceContainer {
                     SharePopover {
                         id: sharePopover
                         anchorItem: shareButton
-                        onCopyLink: RecipeShareActions.copyLink(panel.shareURL)
-                        onOpenInBrowser: RecipeShareActions.openInBrowser(panel.shareURL)
-                        onEmail: RecipeShareActions.email(root.recipe.name, panel.shareURL)
+                        onCopyLink: RecipeShareActions.copyLink(root.model.shareURL)
+                        onOpenInBrowser: RecipeShareActions.openInBrowser(root.model.shareURL)
+                        onEmail: RecipeShareActions.email(root.model.recipe.name, root.model.shareURL)
                     }
                 }
             }

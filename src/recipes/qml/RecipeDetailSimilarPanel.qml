@@ -9,19 +9,14 @@ import Zarid.Recipes
 SurfaceContainer {
     id: root
 
-    property var recipe
-    property var store: null
-    readonly property RecipeSimilarModel model: similar
+    // The column's list, made in C++ for the page's recipe and store.
+    required property RecipeSimilarModel model
+    readonly property var recipe: model.recipe
+    readonly property RecipeStore store: model.store
     signal collapse()
     signal recipeSelected(var recipe)
 
     radius: 14
-
-    RecipeSimilarModel {
-        id: similar
-        recipe: root.recipe
-        store: root.store
-    }
 
     Item {
         id: header
@@ -63,7 +58,7 @@ SurfaceContainer {
         clip: true
         spacing: 10
         boundsBehavior: Flickable.StopAtBounds
-        model: similar.comparisons
+        model: root.model.comparisons
         footer: Item { width: 1; height: 18 }
         ScrollBar.vertical: OverlayScrollBar { parent: list.parent; x: root.width - width; y: list.y; height: list.height }
         // A row opens and closes in 0.15 s (ease-in-out): the entry grows to
@@ -72,7 +67,7 @@ SurfaceContainer {
         delegate: Item {
             id: entry
             required property var modelData
-            readonly property bool expanded: similar.expandedID === modelData.recipeID
+            readonly property bool expanded: root.model.expandedID === modelData.recipeID
             objectName: "similarEntry_" + modelData.recipeID
             width: list.width
             height: expanded ? row.height + 10 : row.collapsedHeight
@@ -82,18 +77,18 @@ SurfaceContainer {
                 id: row
                 width: entry.width
                 comparison: entry.modelData
-                store: root.store
+                store: root.model.store
                 isExpanded: entry.expanded
                 showsDifferences: entry.expanded || resize.running
                 rightColumnWidth: 186
-                onTapped: similar.toggleExpanded(entry.modelData.recipeID)
+                onTapped: root.model.toggleExpanded(entry.modelData.recipeID)
                 onSelected: root.recipeSelected(entry.modelData.recipe)
             }
         }
     }
     Text {
         objectName: "noSimilar"
-        visible: similar.count === 0
+        visible: root.model.count === 0
         x: 19
         y: list.y + 10
         text: qsTr("No similar recipes yet")

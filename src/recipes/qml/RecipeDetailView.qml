@@ -11,33 +11,23 @@ import Zarid.Recipes
 Rectangle {
     id: root
 
-    property var recipe
-    property var store: null
-    property var profileSource: null
-    property var compareStore: null
-    property bool isFavourite: false
+    // The page's state, made in C++ for its recipe (the store's, with the heart).
+    required property RecipeDetailModel model
+    readonly property var recipe: model.recipe
     // Something (a dialog, a sheet) covers the page: the arrow keys pass on.
     property bool covered: false
-    readonly property RecipeDetailModel model: detail
 
-    signal toggleFavourite()
     signal authorTapped(string userID)
     signal recipeSelected(var recipe)
 
     color: Theme.gray191919
 
-    RecipeDetailModel {
-        id: detail
-        recipe: root.recipe
-        store: root.store
-    }
-
     RecipeArrowKeyMonitor {
         objectName: "arrowKeys"
         enabled: root.visible
         blocked: root.covered || settings.uploadDialogOpen
-        onLeftPressed: detail.step(-1)
-        onRightPressed: detail.step(1)
+        onLeftPressed: root.model.step(-1)
+        onRightPressed: root.model.step(1)
     }
 
     Item {
@@ -48,17 +38,17 @@ Rectangle {
         Loader {
             id: similarLoader
             objectName: "similarColumn"
-            active: detail.showSimilar || opacity > 0
+            active: root.model.showSimilar || opacity > 0
             width: 290
             height: parent.height
-            opacity: detail.showSimilar ? 1 : 0
-            y: detail.showSimilar ? 0 : 40
+            opacity: root.model.showSimilar ? 1 : 0
+            y: root.model.showSimilar ? 0 : 40
             Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
             Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
             sourceComponent: RecipeDetailSimilarPanel {
-                recipe: root.recipe
-                store: root.store
-                onCollapse: detail.showSimilar = false
+                id: similarPanel
+                model: root.model.makeSimilar(similarPanel)
+                onCollapse: root.model.showSimilar = false
                 onRecipeSelected: (recipe) => root.recipeSelected(recipe)
             }
         }
@@ -66,7 +56,7 @@ Rectangle {
         // ---- Photos ----
         Item {
             id: photoColumn
-            readonly property real leftEdge: detail.showSimilar ? 290 + 20 : 0
+            readonly property real leftEdge: root.model.showSimilar ? 290 + 20 : 0
             x: leftEdge
             width: columns.width - leftEdge - 280 - 20
             height: columns.height
@@ -75,17 +65,17 @@ Rectangle {
             Item {
                 id: photoArea
                 width: parent.width
-                height: parent.height - (detail.showsThumbnails ? 69 + 10 : 0)
+                height: parent.height - (root.model.showsThumbnails ? 69 + 10 : 0)
 
                 RecipePhotoView {
                     id: large
                     objectName: "largePhoto"
                     anchors.fill: parent
                     fillMode: RecipePhotoImage.PreserveAspectFit
-                    url: detail.largeURL
+                    url: root.model.largeURL
                     pixelSize: Qt.size(1600, 1600)
-                    accessibilityLabel: detail.largeAccessibilityLabel
-                    showsPlaceholder: detail.showsLargePlaceholder
+                    accessibilityLabel: root.model.largeAccessibilityLabel
+                    showsPlaceholder: root.model.showsLargePlaceholder
                     // Another photo chosen cross-fades in over 0.2 s.
                     fades: true
                 }
@@ -95,8 +85,8 @@ Rectangle {
                 // the arrow would vanish as the pointer reached it).
                 function hoverChanged() {
                     const inside = zones.containsMouse || previousArrow.hovered || nextArrow.hovered
-                    detail.isHoveringPhoto = inside
-                    if (!inside) detail.hoverLeft()
+                    root.model.isHoveringPhoto = inside
+                    if (!inside) root.model.hoverLeft()
                 }
                 MouseArea {
                     id: zones
@@ -105,50 +95,50 @@ Rectangle {
                     hoverEnabled: true
                     acceptedButtons: Qt.NoButton
                     onContainsMouseChanged: photoArea.hoverChanged()
-                    onPositionChanged: (mouse) => detail.hoverMoved(mouse.x, mouse.y, width, height)
+                    onPositionChanged: (mouse) => root.model.hoverMoved(mouse.x, mouse.y, width, height)
                 }
                 PhotoNavArrow {
                     id: previousArrow
                     objectName: "previousArrow"
-                    visible: detail.showsPreviousArrow
+                    visible: root.model.showsPreviousArrow
                     x: 20
                     anchors.verticalCenter: parent.verticalCenter
                     direction: "previous"
-                    onClicked: detail.step(-1)
+                    onClicked: root.model.step(-1)
                     onHoveredChanged: Qt.callLater(photoArea.hoverChanged) // not inside its own visibility change
                 }
                 PhotoNavArrow {
                     id: nextArrow
                     objectName: "nextArrow"
-                    visible: detail.showsNextArrow
+                    visible: root.model.showsNextArrow
                     x: parent.width - 20 - width
                     anchors.verticalCenter: parent.verticalCenter
                     direction: "next"
-                    onClicked: detail.step(1)
+                    onClicked: root.model.step(1)
                     onHoveredChanged: Qt.callLater(photoArea.hoverChanged) // not inside its own visibility change
                 }
                 GearOverlay {
                     objectName: "gearOverlay"
                     x: 10; y: 10
-                    lines: detail.gearLines
-                    accessibilityLabel: detail.gearAccessibilityLabel
-                    shown: detail.isHoveringPhoto
+                    lines: root.model.gearLines
+                    accessibilityLabel: root.model.gearAccessibilityLabel
+                    shown: root.model.isHoveringPhoto
                 }
             }
 
             Row {
                 objectName: "thumbnails"
-                visible: detail.showsThumbnails
+                visible: root.model.showsThumbnails
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottom: parent.bottom
                 spacing: 7
                 Repeater {
-                    model: detail.photos
+                    model: root.model.photos
                     delegate: Item {
                         id: thumb
                         required property int index
                         required property var modelData
-                        readonly property bool selected: detail.selected === index
+                        readonly property bool selected: root.model.selected === index
                         objectName: "thumbnail" + index
                         width: 69; height: 69
                         // The choice moves in 0.2 s (ease-in-out), with the large photo's cross-fade.
@@ -157,7 +147,7 @@ Rectangle {
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.accessibilityLabel
                         Accessible.selected: selected
-                        Accessible.onPressAction: detail.selected = index
+                        Accessible.onPressAction: root.model.selected = index
                         RecipePhotoView {
                             anchors.fill: parent
                             url: thumb.modelData.thumbURL
@@ -176,7 +166,7 @@ Rectangle {
                         }
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: detail.selected = thumb.index
+                            onClicked: root.model.selected = thumb.index
                         }
                     }
                 }
@@ -184,18 +174,20 @@ Rectangle {
         }
 
         // ---- Settings ----
-        RecipeDetailSettingsPanel {
+        // Made once the page has its model, which the column's model is part of.
+        Loader {
             id: settings
-            objectName: "settingsPanel"
+            readonly property bool uploadDialogOpen: item !== null && item.uploadDialogOpen
             x: columns.width - 280
             width: 280
             height: columns.height
-            recipe: root.recipe
-            isFavourite: root.isFavourite
-            profileSource: root.profileSource
-            compareStore: root.compareStore
-            onToggleFavourite: root.toggleFavourite()
-            onAuthorTapped: (userID) => root.authorTapped(userID)
+            sourceComponent: RecipeDetailSettingsPanel {
+                objectName: "settingsPanel"
+                model: root.model.settingsPanel
+                isFavourite: root.model.isFavourite
+                onToggleFavourite: root.model.toggleFavourite()
+                onAuthorTapped: (userID) => root.authorTapped(userID)
+            }
         }
     }
 
@@ -211,12 +203,12 @@ Rectangle {
         color: Theme.gray232323
         border.width: 1
         border.color: Theme.gray2F2F2F
-        opacity: detail.showSimilar ? 0 : 1
+        opacity: root.model.showSimilar ? 0 : 1
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Show similar recipes")
-        Accessible.onPressAction: detail.showSimilar = true
+        Accessible.onPressAction: root.model.showSimilar = true
         Row {
             id: similarLabel
             anchors.centerIn: parent
@@ -240,7 +232,7 @@ Rectangle {
         }
         MouseArea {
             anchors.fill: parent
-            onClicked: detail.showSimilar = true
+            onClicked: root.model.showSimilar = true
         }
     }
 }

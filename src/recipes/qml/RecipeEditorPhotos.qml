@@ -28,60 +28,6 @@ Column {
     visible: hasID || editor.isBootstrapping
     spacing: 10
 
-    // One of a photo tile's actions as a keyboard- and screen-reader-reachable button.
-    component TileAction: Rectangle {
-        id: action
-        required property string label
-        signal triggered()
-        width: 92
-        height: 22
-        radius: 4
-        color: activeFocus ? Theme.accent : Theme.gray232323
-        opacity: enabled ? 1 : 0.45
-        activeFocusOnTab: true
-        Accessible.role: Accessible.Button
-        Accessible.name: label
-        // An action that would not move the photo is not offered.
-        Accessible.ignored: !enabled
-        Accessible.onPressAction: if (action.enabled) action.triggered()
-        // Space and Return press the focused action, not the sheet's Save.
-        Keys.onShortcutOverride: (event) => {
-            event.accepted = event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-        }
-        Keys.onSpacePressed: action.triggered()
-        Keys.onReturnPressed: action.triggered()
-        Keys.onEnterPressed: action.triggered()
-        Text {
-            anchors.centerIn: parent
-            text: action.label
-            textFormat: Text.PlainText
-            font: Theme.interRegular10
-            color: action.activeFocus ? Theme.black : Theme.white
-            Accessible.ignored: true
-        }
-    }
-
-    // A small spinner and a grey label.
-    component ProgressRow: Row {
-        id: progressRow
-        property alias text: progressLabel.text
-        spacing: 7
-        BusyIndicator {
-            width: 16
-            height: 16
-            running: progressRow.visible
-            anchors.verticalCenter: parent.verticalCenter
-            Accessible.ignored: true
-        }
-        Text {
-            id: progressLabel
-            font: Theme.jetBrainsMono10
-            color: Theme.gray888888
-            textFormat: Text.PlainText
-            anchors.verticalCenter: parent.verticalCenter
-        }
-    }
-
     Text {
         objectName: "photosHeading"
         text: root.hasID ? root.editor.photosHeading : "Photos"
@@ -90,7 +36,7 @@ Column {
         textFormat: Text.PlainText
     }
 
-    ProgressRow {
+    RecipeEditorProgressRow {
         objectName: "photosPreparing"
         visible: !root.hasID
         text: "Preparing\u2026"
@@ -200,21 +146,21 @@ Column {
                         Column {
                             anchors.centerIn: parent
                             spacing: 4
-                            TileAction {
+                            RecipeEditorTileAction {
                                 id: backwardAction
                                 objectName: "moveBackward"
                                 label: "Move backward"
                                 enabled: tile.index > 0
                                 onTriggered: tile.moveBackward()
                             }
-                            TileAction {
+                            RecipeEditorTileAction {
                                 id: forwardAction
                                 objectName: "moveForward"
                                 label: "Move forward"
                                 enabled: tile.index < root.photoCount - 1
                                 onTriggered: tile.moveForward()
                             }
-                            TileAction {
+                            RecipeEditorTileAction {
                                 id: coverAction
                                 objectName: "setAsCover"
                                 label: "Set as cover"
@@ -318,7 +264,7 @@ Column {
         }
     }
 
-    ProgressRow {
+    RecipeEditorProgressRow {
         objectName: "uploadingRow"
         visible: root.hasID && root.editor.isUpdatingPhotos
         text: "Uploading\u2026"

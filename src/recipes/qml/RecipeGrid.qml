@@ -15,7 +15,7 @@ Item {
     id: root
 
     // A list model with the roles of RecipeBrowserState's visible list.
-    property var model: null
+    property RecipeListModel model: null
     property bool showAddCard: false
     property bool isReachable: true
     // The empty state: shown when nothing is to be shown, with its icon
@@ -25,8 +25,8 @@ Item {
     property string emptyTitle
     property string emptySubtitle
     property color surface: Theme.gray191919
-    property var compareStore: null
-    property var store: null
+    property CompareStore compareStore: null
+    property RecipeStore store: null
     // Edit and delete on the user's own recipes; an author that opens their profile.
     property bool offersOwnActions: true
     property bool offersAuthor: true

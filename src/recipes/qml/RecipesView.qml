@@ -16,64 +16,30 @@ import Zarid.Account
 Rectangle {
     id: root
 
-    property var modeState: null
-    property var store: null
-    property var authService: null
-    property var profileService: null
-    // NetworkReachability; null counts as reachable.
-    property var reachability: null
-    readonly property bool isReachable: reachability === null || reachability.isReachable
-    // The photo library (PhotoLibrary) and its sources (LibrarySources) the
-    // editor's photo picker shows; without them the picker has no folders.
-    property var library: null
-    property var librarySources: null
+    // The mode's view model, with the store and the services the screens use.
+    required property RecipesViewModel viewModel
+    readonly property RecipesModeState modeState: viewModel.modeState
+    readonly property bool isReachable: viewModel.isReachable
     // Where the editor sheet and its photo picker are laid: an item over the
     // whole window when the host has one (so they stand above its toolbar
     // and its sheet backdrop), else this view.
     property Item sheetHost: null
-    readonly property RecipeBrowserState browser: browserState
+    // This view's browser and editor host, made by the view model and owned by this view.
+    readonly property RecipeBrowserState browser: viewModel.makeBrowser(root)
     readonly property alias stack: stack
-    readonly property RecipeEditorHost editorHost: editorHost
+    readonly property RecipeEditorHost editorHost: viewModel.makeEditorHost(root)
 
     color: Theme.gray191919
 
-    RecipeBrowserState {
-        id: browserState
-        store: root.store
-        profileSource: root.profileService
-        modeState: root.modeState
-    }
-    Component.onCompleted: browserState.appeared()
-
-    RecipeEditorHost {
-        id: editorHost
-        modeState: root.modeState
-        store: root.store
-        profileSource: root.profileService
-        reachability: root.reachability
-        library: root.library
-        librarySources: root.librarySources
-    }
-    Component.onDestruction: browserState.disappeared()
-
-    // Favourite ids move: the detail pages ask again.
-    property int favouriteTick: 0
-    Connections {
-        target: root.store
-        ignoreUnknownSignals: true
-        function onFavouriteIDsChanged() { root.favouriteTick++ }
-    }
-    function isFavourite(recipeID) {
-        root.favouriteTick
-        return root.store !== null && root.store.isFavourite(recipeID)
-    }
+    Component.onCompleted: root.browser.appeared()
+    Component.onDestruction: root.browser.disappeared()
 
     // ---- The navigation stack, following the mode's path ----
     StackView {
         id: stack
         objectName: "recipesStack"
         anchors.fill: parent
-        visible: !(root.modeState && root.modeState.showCompareView)
+        visible: !root.modeState.showCompareView
         initialItem: rootPage
 
         // The pages shown above the root, as {kind, id} to compare with the path.
@@ -82,7 +48,6 @@ Rectangle {
             return dest.recipe.isValid ? "r:" + dest.recipe.id : "a:" + dest.authorID
         }
         function follow() {
-            if (!root.modeState) return
             const path = root.modeState.navPath
             let common = 0
             while (common < shown.length && common < path.length && shown[common] === keyOf(path[common])) ++common
@@ -94,7 +59,7 @@ Rectangle {
                 const dest = path[i]
                 next.push(keyOf(dest))
                 if (dest.recipe.isValid)
-                    stack.push(detailPage, { recipe: dest.recipe }, animate ? StackView.PushTransition : StackView.Immediate)
+                    stack.push(detailPage, { pathIndex: i }, animate ? StackView.PushTransition : StackView.Immediate)
                 else
                     stack.push(authorPage, { userID: dest.authorID }, animate ? StackView.PushTransition : StackView.Immediate)
             }
@@ -118,14 +83,14 @@ Rectangle {
                 x: 20; y: 20
                 width: 184
                 height: parent.height - 40
-                selectedTab: browserState.selectedTab
-                searchText: browserState.searchText
-                bwOnly: browserState.bwOnly
-                selectedSort: browserState.selectedSort
-                onTabChosen: (tab) => browserState.selectedTab = tab
-                onSearchEdited: (text) => browserState.searchText = text
-                onBwOnlyEdited: (on) => browserState.bwOnly = on
-                onSortChosen: (sort) => browserState.selectedSort = sort
+                selectedTab: root.browser.selectedTab
+                searchText: root.browser.searchText
+                bwOnly: root.browser.bwOnly
+                selectedSort: root.browser.selectedSort
+                onTabChosen: (tab) => root.browser.selectedTab = tab
+                onSearchEdited: (text) => root.browser.searchText = text
+                onBwOnlyEdited: (on) => root.browser.bwOnly = on
+                onSortChosen: (sort) => root.browser.selectedSort = sort
             }
             RecipeGrid {
                 id: grid
@@ -134,39 +99,39 @@ Rectangle {
                 y: 20
                 width: parent.width - x - 20
                 height: parent.height - 20
-                model: browserState.recipes
-                store: root.store
-                compareStore: browserState.compareStore
-                showAddCard: browserState.showAddCard
+                model: root.browser.recipes
+                store: root.viewModel.store
+                compareStore: root.browser.compareStore
+                showAddCard: root.browser.showAddCard
                 isReachable: root.isReachable
-                showsEmptyState: browserState.showsEmptyState
-                emptyIcon: browserState.emptyStateIcon
-                emptyTitle: browserState.emptyStateTitle
-                emptySubtitle: browserState.emptyStateSubtitle
+                showsEmptyState: root.browser.showsEmptyState
+                emptyIcon: root.browser.emptyStateIcon
+                emptyTitle: root.browser.emptyStateTitle
+                emptySubtitle: root.browser.emptyStateSubtitle
                 surface: root.color
-                onRecipeOpened: (id) => browserState.openRecipe(id)
-                onFavouriteToggled: (id) => browserState.toggleFavourite(id)
-                onCompareToggled: (id) => browserState.toggleCompare(id)
-                onEditRequested: (id) => browserState.editRecipe(id)
-                onDeleteRequested: (id) => browserState.askDelete(id)
-                onAuthorTapped: (userID) => browserState.openAuthor(userID)
-                onAddRequested: browserState.addRecipe()
+                onRecipeOpened: (id) => root.browser.openRecipe(id)
+                onFavouriteToggled: (id) => root.browser.toggleFavourite(id)
+                onCompareToggled: (id) => root.browser.toggleCompare(id)
+                onEditRequested: (id) => root.browser.editRecipe(id)
+                onDeleteRequested: (id) => root.browser.askDelete(id)
+                onAuthorTapped: (userID) => root.browser.openAuthor(userID)
+                onAddRequested: root.browser.addRecipe()
             }
 
             // The tray, 20 above the foot, in and out from the bottom edge.
             CompareTray {
                 id: tray
                 objectName: "compareTray"
-                readonly property bool wanted: !browserState.compareStore.isEmpty
+                readonly property bool wanted: !root.browser.compareStore.isEmpty
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: wanted ? parent.height - 20 - height : parent.height + 20
                 opacity: wanted ? 1 : 0
                 visible: opacity > 0
                 Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
                 Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
-                compareStore: browserState.compareStore
-                store: root.store
-                onCompare: browserState.openCompare()
+                compareStore: root.browser.compareStore
+                store: root.viewModel.store
+                onCompare: root.browser.openCompare()
                 onWantedChanged: if (!wanted) hoveredRecipeID = ""
             }
         }
@@ -175,13 +140,12 @@ Rectangle {
     Component {
         id: detailPage
         RecipeDetailView {
+            id: page
+            // Where in the mode's path the page's recipe is.
+            required property int pathIndex
             objectName: "recipeDetail"
-            store: root.store
-            profileSource: root.profileService
-            compareStore: browserState.compareStore
-            isFavourite: root.isFavourite(recipe.id)
+            model: root.viewModel.makeDetailAt(pathIndex, root.browser.compareStore, page)
             covered: deleteLoader.active || editorLoader.shown
-            onToggleFavourite: root.store.toggleFavourite(recipe.id)
             onAuthorTapped: (userID) => root.modeState.pushAuthor(userID)
             onRecipeSelected: (recipe) => root.modeState.pushRecipe(recipe)
         }
@@ -195,12 +159,12 @@ Rectangle {
             property string userID
             model: PublicProfileModel {
                 userID: authorView.userID
-                authService: root.authService
-                profileService: root.profileService
-                recipeStore: root.store
+                authService: root.viewModel.authService
+                profileService: root.viewModel.profileSource
+                recipeStore: root.viewModel.store
             }
             // The page's own copy: its recipes need not be in the store's lists.
-            onRecipeSelected: (recipe) => browserState.openRecipeValue(recipe)
+            onRecipeSelected: (recipe) => root.browser.openRecipeValue(recipe)
         }
     }
 
@@ -208,12 +172,12 @@ Rectangle {
     Loader {
         objectName: "compareViewLoader"
         anchors.fill: parent
-        active: root.modeState !== null && root.modeState.showCompareView
+        active: root.modeState.showCompareView
         sourceComponent: CompareTable {
+            id: table
             objectName: "compareTable"
-            compareStore: browserState.compareStore
-            store: root.store
-            profileSource: root.profileService
+            model: root.viewModel.makeCompare(root.browser.compareStore, table)
+            store: root.viewModel.store
         }
     }
 
@@ -222,14 +186,14 @@ Rectangle {
         id: deleteLoader
         objectName: "deleteConfirmationLoader"
         anchors.fill: parent
-        active: browserState.hasRecipeToDelete
+        active: root.browser.hasRecipeToDelete
         sourceComponent: RecipeDeleteConfirmation {
             objectName: "deleteConfirmation"
-            recipeName: browserState.recipeToDelete.name
-            message: browserState.deleteMessage
+            recipeName: root.browser.recipeToDelete.name
+            message: root.browser.deleteMessage
             blurSource: stack
-            onConfirmed: browserState.confirmDelete()
-            onCancelled: browserState.cancelDelete()
+            onConfirmed: root.browser.confirmDelete()
+            onCancelled: root.browser.cancelDelete()
         }
     }
 
@@ -246,19 +210,19 @@ Rectangle {
         readonly property bool shown: item !== null
         function follow() {
             source = ""
-            if (editorHost.editor !== null)
-                setSource(Qt.resolvedUrl("RecipeEditorSheet.qml"), { editor: editorHost.editor })
+            if (root.editorHost.editor !== null)
+                setSource(Qt.resolvedUrl("RecipeEditorSheet.qml"), { editor: root.editorHost.editor })
         }
         Component.onCompleted: follow()
         Connections {
-            target: editorHost
+            target: root.editorHost
             function onEditorChanged() { editorLoader.follow() }
         }
         onLoaded: {
             item.objectName = "recipeEditorSheet"
             item.coveredByPicker = Qt.binding(() => pickerLoader.shown)
-            item.finished.connect(() => editorHost.finish())
-            item.addPhotos.connect(() => editorHost.openPicker())
+            item.finished.connect(() => root.editorHost.finish())
+            item.addPhotos.connect(() => root.editorHost.openPicker())
         }
     }
     Loader {
@@ -271,16 +235,16 @@ Rectangle {
         readonly property bool shown: item !== null
         function follow() {
             source = ""
-            if (editorHost.picker !== null)
-                setSource(Qt.resolvedUrl("LibraryPhotoPickerSheet.qml"), { picker: editorHost.picker })
+            if (root.editorHost.picker !== null)
+                setSource(Qt.resolvedUrl("LibraryPhotoPickerSheet.qml"), { picker: root.editorHost.picker })
         }
         Connections {
-            target: editorHost
+            target: root.editorHost
             function onPickerChanged() { pickerLoader.follow() }
         }
         onLoaded: {
             item.objectName = "photoPickerSheet"
-            item.finished.connect(() => editorHost.closePicker())
+            item.finished.connect(() => root.editorHost.closePicker())
         }
     }
 }

@@ -20,6 +20,7 @@ namespace zarid {
 class CompareViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by the recipes view model for the comparison table")
     Q_PROPERTY(zarid::CompareStore* compareStore READ compareStore WRITE setCompareStore NOTIFY compareStoreChanged)
     Q_PROPERTY(zarid::CurrentProfileSource* profileSource READ profileSource WRITE setProfileSource NOTIFY
                    profileSourceChanged)

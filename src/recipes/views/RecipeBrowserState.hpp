@@ -32,6 +32,7 @@ namespace zarid {
 class RecipeBrowserState : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by the recipes view model for each recipes view")
     Q_PROPERTY(zarid::RecipeStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(zarid::CurrentProfileSource* profileSource READ profileSource WRITE setProfileSource NOTIFY
                    profileSourceChanged)

@@ -1,6 +1,7 @@
 #include "recipes/views/RecipeDetailModel.hpp"
 
 #include <QPromise>
+#include <QQmlEngine>
 #include <QSettings>
 #include <QVariantMap>
 
@@ -17,7 +18,10 @@ namespace {
 std::vector<RecipeDetailModel*>& livePages();
 } // namespace
 
-RecipeDetailModel::RecipeDetailModel(QObject* parent) : QObject(parent) { livePages().push_back(this); }
+RecipeDetailModel::RecipeDetailModel(QObject* parent)
+    : QObject(parent), settingsPanel_(new RecipeSettingsPanelModel(this)) {
+    livePages().push_back(this);
+}
 
 RecipeDetailModel::~RecipeDetailModel() { std::erase(livePages(), this); }
 
@@ -30,21 +34,52 @@ void RecipeDetailModel::setRecipe(const RecipeValue& recipe) {
     if (recipe == recipe_) return;
     const bool sameID = recipe.isValid() && recipe_.isValid() && recipe.recipe().id == recipe_.recipe().id;
     recipe_ = recipe;
+    settingsPanel_->setRecipe(recipe);
     emit recipeChanged();
     emit selectedChanged(); // the label follows the name
     emit loadedChanged();
+    syncFavourite();
     if (!sameID) loadPhotos();
 }
 
 void RecipeDetailModel::setStore(RecipeStore* store) {
     if (store == store_) return;
     if (versionConnection_) disconnect(versionConnection_);
+    if (favouritesConnection_) disconnect(favouritesConnection_);
     store_ = store;
-    if (store_)
+    if (store_) {
         versionConnection_ =
             connect(store_, &RecipeStore::photoListVersionChanged, this, [this] { loadPhotos(); });
+        favouritesConnection_ =
+            connect(store_, &RecipeStore::favouriteIDsChanged, this, &RecipeDetailModel::syncFavourite);
+    }
     emit storeChanged();
+    syncFavourite();
     loadPhotos();
+}
+
+RecipeSimilarModel* RecipeDetailModel::makeSimilar(QObject* owner) const {
+    auto* similar = new RecipeSimilarModel(owner);
+    similar->setRecipe(recipe_);
+    similar->setStore(store_);
+    QQmlEngine::setObjectOwnership(similar, QQmlEngine::CppOwnership);
+    return similar;
+}
+
+bool RecipeDetailModel::isFavourite() const {
+    return store_ && recipe_.isValid() && store_->favouriteIDs().contains(recipe_.recipe().id);
+}
+
+void RecipeDetailModel::toggleFavourite() {
+    if (store_ && recipe_.isValid()) store_->toggleFavourite(recipe_.recipe().id);
+}
+
+// The change signal goes out only when the answer moved.
+void RecipeDetailModel::syncFavourite() {
+    const bool now = isFavourite();
+    if (now == lastFavourite_) return;
+    lastFavourite_ = now;
+    emit isFavouriteChanged();
 }
 
 QVariantList RecipeDetailModel::photoEntries() const {

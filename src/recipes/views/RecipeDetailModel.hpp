@@ -24,6 +24,8 @@ class QSettings;
 
 #include "backend/RecipePhoto.hpp"
 #include "recipes/services/RecipeStore.hpp"
+#include "recipes/views/RecipeSettingsPanelModel.hpp"
+#include "recipes/views/RecipeSimilarModel.hpp"
 #include "recipes/views/RecipeValue.hpp"
 
 namespace zarid {
@@ -31,9 +33,14 @@ namespace zarid {
 class RecipeDetailModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by the recipes view model for each detail page")
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(zarid::RecipeValue recipe READ recipe WRITE setRecipe NOTIFY recipeChanged)
     Q_PROPERTY(zarid::RecipeStore* store READ store WRITE setStore NOTIFY storeChanged)
+    // The settings column's model, for the page's recipe.
+    Q_PROPERTY(zarid::RecipeSettingsPanelModel* settingsPanel READ settingsPanel CONSTANT)
+    // The recipe is among the store's favourites; follows the store's favourite ids.
+    Q_PROPERTY(bool isFavourite READ isFavourite NOTIFY isFavouriteChanged)
 
     Q_PROPERTY(int photoCount READ photoCount NOTIFY photosChanged)
     // [{thumbURL (128 × 128 cover), largeURL (1600 × 1600 contain), accessibilityLabel "Photo <n>"}].
@@ -71,7 +78,7 @@ public:
     explicit RecipeDetailModel(QObject* parent = nullptr);
     ~RecipeDetailModel() override;
 
-    // Made by QML: nothing loads before the component is complete.
+    // Declared in QML (test scenes): nothing loads before the component is complete.
     void classBegin() override { complete_ = false; }
     void componentComplete() override;
 
@@ -79,6 +86,13 @@ public:
     void setRecipe(const RecipeValue& recipe);
     RecipeStore* store() const { return store_; }
     void setStore(RecipeStore* store);
+    RecipeSettingsPanelModel* settingsPanel() const { return settingsPanel_; }
+    // The similar-recipes column's model for the page's recipe and store,
+    // owned by `owner` (the column, made each time it opens).
+    Q_INVOKABLE zarid::RecipeSimilarModel* makeSimilar(QObject* owner) const;
+    bool isFavourite() const;
+    // The heart: the recipe joins or leaves the store's favourites.
+    Q_INVOKABLE void toggleFavourite();
 
     const std::vector<RecipePhoto>& photos() const { return photos_; }
     int photoCount() const { return static_cast<int>(photos_.size()); }
@@ -125,6 +139,7 @@ public:
 signals:
     void recipeChanged();
     void storeChanged();
+    void isFavouriteChanged();
     void photosChanged();
     void selectedChanged();
     void loadedChanged();
@@ -133,10 +148,14 @@ signals:
 
 private:
     void setHover(bool left, bool right);
+    void syncFavourite();
 
     RecipeValue recipe_;
     QPointer<RecipeStore> store_;
+    RecipeSettingsPanelModel* settingsPanel_ = nullptr;
     QMetaObject::Connection versionConnection_;
+    QMetaObject::Connection favouritesConnection_;
+    bool lastFavourite_ = false;
     bool complete_ = true;
     std::vector<RecipePhoto> photos_;
     std::size_t selected_ = 0;

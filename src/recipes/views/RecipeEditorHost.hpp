@@ -27,6 +27,7 @@ namespace zarid {
 class RecipeEditorHost : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by the recipes view model for each recipes view")
     Q_PROPERTY(zarid::RecipesModeState* modeState READ modeState WRITE setModeState NOTIFY inputsChanged)
     Q_PROPERTY(zarid::RecipeStore* store READ store WRITE setStore NOTIFY inputsChanged)
     Q_PROPERTY(zarid::CurrentProfileSource* profileSource READ profileSource WRITE setProfileSource NOTIFY inputsChanged)

@@ -19,6 +19,7 @@ namespace zarid {
 class RecipeSettingsPanelModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by the detail model")
     Q_PROPERTY(zarid::RecipeValue recipe READ recipe WRITE setRecipe NOTIFY recipeChanged)
     Q_PROPERTY(zarid::CompareStore* compareStore READ compareStore WRITE setCompareStore NOTIFY compareStoreChanged)
     Q_PROPERTY(zarid::CurrentProfileSource* profileSource READ profileSource WRITE setProfileSource NOTIFY

@@ -27,6 +27,7 @@ namespace zarid {
 class RecipeSimilarModel : public QAbstractListModel, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by the detail model for the similar column")
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(zarid::RecipeValue recipe READ recipe WRITE setRecipe NOTIFY recipeChanged)
     Q_PROPERTY(zarid::RecipeStore* store READ store WRITE setStore NOTIFY storeChanged)

@@ -261,9 +261,9 @@ TEST_F(MainViewQmlTest, RefusedAndFailedUploadsAreToldAndReturnDismissesThem) {
     uploadResult.failures = {RecipeStore::PhotoFailure{"file:///x/c.jpg", "Timed out", nullptr}};
     Recipe recipe;
     recipe.name = "Velvia";
-    view->addLibraryPhotosToRecipe(std::vector<QUrl>{}, recipe);
+    view->recipes()->libraryPhotos()->add(std::vector<QUrl>{}, recipe);
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("libraryMismatchDialog") != nullptr; }));
-    EXPECT_EQ(view->librarySuccessMessage(), "Added to Velvia");
+    EXPECT_EQ(view->recipes()->libraryPhotos()->successMessage(), "Added to Velvia");
     EXPECT_EQ(find("libraryUploadErrorAlert"), nullptr); // after the refusals
     // The dialog names each refused photo with its reason.
     harness.render(root.get(), {1200, 800});
@@ -274,9 +274,9 @@ TEST_F(MainViewQmlTest, RefusedAndFailedUploadsAreToldAndReturnDismissesThem) {
         EXPECT_TRUE(shown.contains(text)) << text << " not in " << shown.join(" | ").toStdString();
     key(Qt::Key_Return);
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("libraryUploadErrorAlert") != nullptr; }));
-    EXPECT_EQ(view->libraryRejectionCount(), 0);
+    EXPECT_EQ(view->recipes()->libraryPhotos()->rejectionCount(), 0);
     key(Qt::Key_Return);
-    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return view->libraryUploadError().isEmpty(); }));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return view->recipes()->libraryPhotos()->uploadError().isEmpty(); }));
     EXPECT_FALSE(view->isModalPresented());
 }
 

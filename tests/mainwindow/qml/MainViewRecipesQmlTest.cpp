@@ -126,7 +126,6 @@ Item {
         gallery: host.gallery
         navigator: host.navigator
         preview: host.preview
-        recipeStore: host.store
     }
 })",
                             props);
@@ -317,12 +316,12 @@ TEST_F(MainViewRecipesQmlTest, TheGallerysAddToRecipeOffersOwnRecipesAndNamesThe
     ASSERT_EQ(menu->count(), 2);
     menu->addToRecipe(QString::fromStdString(mine.id.toString()));
     ASSERT_TRUE(QmlHarness::waitFor([&] { return find("libraryMismatchDialog") != nullptr; }, 10000));
-    EXPECT_EQ(view->librarySuccessMessage(), "Added to Soft Negative");
-    const QVariantList rows = view->libraryRejectionRows();
+    EXPECT_EQ(view->recipes()->libraryPhotos()->successMessage(), "Added to Soft Negative");
+    const QVariantList rows = view->recipes()->libraryPhotos()->rejectionRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.front().toMap().value("fileName").toString(), "b.jpg");
     EXPECT_TRUE(rows.front().toMap().value("reason").toString().contains(": recipe "));
-    EXPECT_EQ(view->libraryRejectionsTitle(), "1 photo couldn't be added");
+    EXPECT_EQ(view->recipes()->libraryPhotos()->rejectionsTitle(), "1 photo couldn't be added");
     harness.render(root.get(), {1200, 800});
     QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(find("gotIt")));
     ASSERT_TRUE(QmlHarness::waitFor([&] { return find("libraryMismatchDialog") == nullptr; }));

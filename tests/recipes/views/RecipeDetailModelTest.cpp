@@ -140,6 +140,43 @@ TEST(RecipeDetailModelTest, HoverZonesShowArrowsOnlyWhereAStepIsPossible) {
     EXPECT_FALSE(f.model.isInRightDetect());
 }
 
+// The heart follows the store: a toggle here or anywhere else, a change
+// from another device, another recipe shown; other recipes' changes stay quiet.
+TEST(RecipeDetailModelTest, IsFavouriteFollowsTheStore) {
+    DetailFixture f;
+    f.show(1);
+    EXPECT_FALSE(f.model.isFavourite());
+    QSignalSpy changed(&f.model, &RecipeDetailModel::isFavouriteChanged);
+
+    f.model.toggleFavourite();
+    EXPECT_TRUE(f.model.isFavourite());
+    EXPECT_TRUE(f.store->isFavourite(QString::fromStdString(recipeID(1).toString())));
+    EXPECT_EQ(changed.count(), 1);
+
+    f.store->toggleFavourite(recipeID(2));
+    EXPECT_EQ(changed.count(), 1) << "another recipe's heart is not this page's";
+
+    f.store->toggleFavourite(recipeID(1));
+    EXPECT_FALSE(f.model.isFavourite());
+    EXPECT_EQ(changed.count(), 2);
+
+    f.store->applyRemoteFavourite(recipeID(1), true);
+    EXPECT_TRUE(f.model.isFavourite());
+    EXPECT_EQ(changed.count(), 3);
+
+    f.show(2); // a favourite too (toggled above)
+    EXPECT_TRUE(f.model.isFavourite());
+    EXPECT_EQ(changed.count(), 3);
+    f.store->toggleFavourite(recipeID(2));
+    EXPECT_FALSE(f.model.isFavourite());
+    EXPECT_EQ(changed.count(), 4);
+
+    f.model.setStore(nullptr);
+    EXPECT_FALSE(f.model.isFavourite());
+    f.model.toggleFavourite(); // nothing to toggle in
+    EXPECT_EQ(f.repo->favouriteCalls.size(), 4u);
+}
+
 TEST(RecipeDetailModelTest, SimilarSwitchIsKeptInTheSettings) {
     ensureGuiApplication();
     QTemporaryDir dir;

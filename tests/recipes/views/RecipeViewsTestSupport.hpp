@@ -19,6 +19,7 @@
 #include "metadata/FujifilmSettings.hpp"
 #include "recipes/services/RecipePhotoService.hpp"
 #include "recipes/services/RecipeStore.hpp"
+#include "recipes/views/RecipesViewModel.hpp"
 
 namespace zarid::test {
 
@@ -199,5 +200,16 @@ struct StoreFixture {
     std::shared_ptr<ScriptedPhotos> photos = std::make_shared<ScriptedPhotos>();
     std::unique_ptr<RecipeStore> store;
 };
+
+// The recipes view model's services for a test: the mode and the store,
+// optionally a network state; nothing else.
+inline RecipesViewModel::Services recipesServices(RecipesModeState* mode, RecipeStore* store,
+                                                  NetworkReachability* reachability = nullptr) {
+    RecipesViewModel::Services s;
+    s.modeState = mode;
+    s.store = store;
+    s.reachability = reachability;
+    return s;
+}
 
 } // namespace zarid::test

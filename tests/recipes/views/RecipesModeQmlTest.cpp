@@ -14,13 +14,16 @@
 #include "account/AccountSetup.hpp"
 #include "camera/services/CameraConnectionStore.hpp"
 #include "camera/views/CameraViewsSetup.hpp"
+#include "platform/NetworkReachability.hpp"
 #include "platform/UsbDeviceBrowser.hpp"
 #include "recipes/services/RecipePhotoCache.hpp"
 #include "recipes/views/CompareStore.hpp"
+#include "recipes/views/CompareViewModel.hpp"
 #include "recipes/views/RecipeBrowserState.hpp"
 #include "recipes/views/RecipeEditorHost.hpp"
 #include "recipes/views/RecipeViewsTestSupport.hpp"
 #include "recipes/views/RecipesModeState.hpp"
+#include "recipes/views/RecipesViewModel.hpp"
 #include "recipes/views/ViewPhotoCache.hpp"
 #include "support/QmlModules.hpp"
 #include "ui/UiTestSupport.hpp"
@@ -50,6 +53,22 @@ struct TestPhotoCache {
     QTemporaryDir dir;
     std::unique_ptr<RecipePhotoCache> cache;
 };
+
+// A detail page's model for the recipe, made the way the recipes view
+// model makes it; the store owns it.
+RecipeDetailModel* detailOf(const Recipe& recipe, RecipeStore& store) {
+    RecipesModeState* mode = new RecipesModeState(&store);
+    RecipesViewModel viewModel(recipesServices(mode, &store));
+    return viewModel.makeDetail(RecipeValue(recipe), nullptr, &store);
+}
+
+// The comparison table's model over the basket, made the way the recipes
+// view model makes it; the basket owns it.
+CompareViewModel* compareOf(CompareStore& basket) {
+    RecipesModeState mode;
+    RecipesViewModel viewModel(recipesServices(&mode, nullptr));
+    return viewModel.makeCompare(&basket, &basket);
+}
 
 struct ModeHarness : UiHarness {
     ModeHarness() {
@@ -194,10 +213,10 @@ TEST(CompareTable, ThreeColumnsBelowFourRecipesZebraRowsAndTheHoverHandedOn) {
     auto root = harness.scene(R"(
 Item {
     width: 1000; height: 1400
-    property var basket
+    property CompareViewModel tableModel
     property alias table: table
-    CompareTable { id: table; anchors.fill: parent; compareStore: basket }
-})", {{"basket", QVariant::fromValue(&basket)}});
+    CompareTable { id: table; anchors.fill: parent; model: tableModel }
+})", {{"tableModel", QVariant::fromValue(compareOf(basket))}});
     ASSERT_NE(root, nullptr);
     harness.render(root.get(), QSize(1000, 1400));
     auto* table = root->property("table").value<QQuickItem*>();
@@ -260,10 +279,10 @@ TEST(CompareTable, TheDescriptionRowShrinksWhenTheLongDescriptionLeaves) {
     auto root = harness.scene(R"(
 Item {
     width: 1000; height: 900
-    property var basket
+    property CompareViewModel tableModel
     property alias table: table
-    CompareTable { id: table; anchors.fill: parent; compareStore: basket }
-})", {{"basket", QVariant::fromValue(&basket)}});
+    CompareTable { id: table; anchors.fill: parent; model: tableModel }
+})", {{"tableModel", QVariant::fromValue(compareOf(basket))}});
     ASSERT_NE(root, nullptr);
     harness.render(root.get(), QSize(1000, 900));
     auto* table = root->property("table").value<QQuickItem*>();
@@ -297,15 +316,18 @@ protected:
         fixture->repo->published = std::move(published);
         fixture->repo->mine = std::move(mine);
         ASSERT_TRUE(fixture->load());
+        auto source = std::make_unique<SwitchedPath>();
+        path = source.get();
+        net = std::make_unique<NetworkReachability>(std::move(source));
+        viewModel = std::make_unique<RecipesViewModel>(
+            recipesServices(&mode, fixture->store.get(), net.get()));
         root = harness.scene(R"(
 Item {
     width: 1200; height: 800
-    property var mode
-    property var recipeStore
+    property RecipesViewModel recipes
     property alias view: view
-    property QtObject net: QtObject { property bool isReachable: true }
-    RecipesView { id: view; anchors.fill: parent; modeState: mode; store: recipeStore; reachability: net }
-})", {{"mode", QVariant::fromValue(&mode)}, {"recipeStore", QVariant::fromValue(fixture->store.get())}});
+    RecipesView { id: view; anchors.fill: parent; viewModel: recipes }
+})", {{"recipes", QVariant::fromValue(viewModel.get())}});
         ASSERT_NE(root, nullptr);
         harness.render(root.get(), QSize(1200, 800));
         view = root->property("view").value<QQuickItem*>();
@@ -317,9 +339,23 @@ Item {
     QQuickItem* shown(const char* name) { return shownItem(view, name); }
     int cardCount() { return findItem(view, "recipeGrid")->property("count").toInt(); }
 
+    // The network goes away or comes back.
+    void setReachable(bool on) {
+        emit path->pathChanged(on);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return net->isReachable() == on; }));
+    }
+    // A network path the test switches.
+    struct SwitchedPath : NetworkPathSource {
+        void start() override {}
+        void stop() override {}
+    };
+
     ModeHarness harness;
     RecipesModeState mode;
     std::unique_ptr<StoreFixture> fixture;
+    SwitchedPath* path = nullptr;
+    std::unique_ptr<NetworkReachability> net;
+    std::unique_ptr<RecipesViewModel> viewModel;
     std::unique_ptr<QQuickItem> root;
     QQuickItem* view = nullptr;
     RecipeBrowserState* browser = nullptr;
@@ -383,12 +419,12 @@ TEST_F(RecipesViewTest, CardHoverRevealsCompareAndOfflineDisablesTheNewRecipeTil
     // Offline: the New Recipe tile fades and does nothing.
     clickAt(root.get(), centreF(item("tab2")));
     ASSERT_TRUE(QmlHarness::waitFor([&] { return item("newRecipeTile") && item("newRecipeTile")->isVisible(); }));
-    root->property("net").value<QObject*>()->setProperty("isReachable", false);
+    setReachable(false);
     EXPECT_DOUBLE_EQ(item("newRecipeTile")->opacity(), 0.45);
     clickAt(root.get(), centreF(item("newRecipeTile")));
     EXPECT_FALSE(mode.hasEditorSession());
     // The own recipe's menu opens, its entries disabled.
-    root->property("net").value<QObject*>()->setProperty("isReachable", true);
+    setReachable(true);
     clickAt(root.get(), centreF(item("newRecipeTile")));
     EXPECT_EQ(mode.editorSessionID(), "new");
 }
@@ -470,7 +506,7 @@ TEST_F(RecipesViewTest, TheCardMenuIsInertOfflineAndItsEditRecipeOpensTheEditorO
     };
 
     // Offline: both entries are there but disabled, and a click does nothing.
-    root->property("net").value<QObject*>()->setProperty("isReachable", false);
+    setReachable(false);
     ASSERT_TRUE(openMenu());
     EXPECT_FALSE(menuItem("editItem")->isEnabled());
     EXPECT_FALSE(menuItem("deleteItem")->isEnabled());
@@ -483,7 +519,7 @@ TEST_F(RecipesViewTest, TheCardMenuIsInertOfflineAndItsEditRecipeOpensTheEditorO
     ASSERT_TRUE(QmlHarness::waitFor([&] { return menuItem("editItem") == nullptr; }));
 
     // Online: "Edit Recipe…" opens the editor on the recipe.
-    root->property("net").value<QObject*>()->setProperty("isReachable", true);
+    setReachable(true);
     ASSERT_TRUE(openMenu());
     EXPECT_TRUE(menuItem("editItem")->isEnabled());
     EXPECT_EQ(menuItem("editItem")->property("text").toString(), QString::fromUtf8("Edit Recipe\u2026"));
@@ -609,14 +645,12 @@ TEST_F(RecipesViewTest, TextFieldFocusKeepsTheArrowKeys) {
     auto overlay = harness.scene(R"(
 Item {
     width: 1200; height: 800
-    property var recipeValue
-    property var recipeStore
+    property RecipeDetailModel detailModel
     property alias detail: detail
     property alias field: field
-    RecipeDetailView { id: detail; anchors.fill: parent; recipe: recipeValue; store: recipeStore }
+    RecipeDetailView { id: detail; anchors.fill: parent; model: detailModel }
     TextInput { id: field; width: 200; height: 20; text: "abc"; focus: true }
-})", {{"recipeValue", QVariant::fromValue(RecipeValue(fujiRecipe(1)))},
-      {"recipeStore", QVariant::fromValue(fixture->store.get())}});
+})", {{"detailModel", QVariant::fromValue(detailOf(fujiRecipe(1), *fixture->store))}});
     ASSERT_NE(overlay, nullptr);
     harness.render(overlay.get(), QSize(1200, 800));
     auto* detail = overlay->property("detail").value<QQuickItem*>();
@@ -640,12 +674,10 @@ TEST(RecipeDetailSimilarSwitch, SurvivesARestart) {
         auto root = harness.scene(R"(
 Item {
     width: 1200; height: 800
-    property var recipeValue
-    property var recipeStore
+    property RecipeDetailModel detailModel
     property alias detail: detail
-    RecipeDetailView { id: detail; anchors.fill: parent; recipe: recipeValue; store: recipeStore }
-})", {{"recipeValue", QVariant::fromValue(RecipeValue(fujiRecipe(1)))},
-      {"recipeStore", QVariant::fromValue(fixture.store.get())}});
+    RecipeDetailView { id: detail; anchors.fill: parent; model: detailModel }
+})", {{"detailModel", QVariant::fromValue(detailOf(fujiRecipe(1), *fixture.store))}});
         ASSERT_NE(root, nullptr);
         harness.render(root.get(), QSize(1200, 800));
         auto* detail = root->property("detail").value<QQuickItem*>();
