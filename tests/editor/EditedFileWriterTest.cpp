@@ -26,6 +26,7 @@
 #include "metadata/ImageMetadata.hpp"
 #include "metadata/JpegSegments.hpp"
 #include "support/TestSupport.hpp"
+#include "support/WideGamutProfile.hpp"
 
 using namespace zarid;
 using namespace zarid::test;
@@ -330,18 +331,7 @@ TEST(RenderedFile, RefusesToDropMetadataAndKeepsTheOriginal) {
 
 TEST(RenderedFile, HealInAWideGamutSpaceStaysInThatSpace) {
     // A profile with much wider primaries than sRGB.
-    cmsCIExyY white;
-    cmsWhitePointFromTemp(&white, 6504);
-    cmsCIExyYTRIPLE prim = {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
-    cmsToneCurve* g = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {g, g, g};
-    cmsHPROFILE prof = cmsCreateRGBProfile(&white, &prim, curves);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(prof, nullptr, &size);
-    Bytes icc(size);
-    cmsSaveProfileToMem(prof, icc.data(), &size);
-    cmsCloseProfile(prof);
-    cmsFreeToneCurve(g);
+    const Bytes icc = test::rgbProfile({{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}}, 2.2);
 
     W::RgbImage img{64, 64, Bytes(64 * 64 * 3)};
     for (std::size_t i = 0; i < img.pixels.size(); i += 3) {

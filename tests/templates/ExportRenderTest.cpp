@@ -12,7 +12,7 @@
 #include "editor/EditState.hpp"
 #include "editor/PendingEdit.hpp"
 #include "metadata/JpegSegments.hpp"
-#include "WideGamutProfile.hpp"
+#include "support/WideGamutProfile.hpp"
 #include "templates/BorderCompositor.hpp"
 #include "templates/ExportJpeg.hpp"
 #include "editor/PhotoDecoder.hpp"

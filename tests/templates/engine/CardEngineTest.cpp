@@ -11,7 +11,7 @@
 #include "templates/engine/TemplateBlocks.hpp"
 #include "templates/engine/TemplateDispatch.hpp"
 #include "editor/SrgbTransfer.hpp"
-#include "templates/WideGamutProfile.hpp"
+#include "support/WideGamutProfile.hpp"
 
 namespace zarid {
 namespace {

@@ -11,7 +11,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "ViewsTestSupport.hpp"
-#include "templates/WideGamutProfile.hpp"
+#include "support/WideGamutProfile.hpp"
 #include "editor/EditState.hpp"
 #include "editor/PhotoDecoder.hpp"
 #include "library/LibraryFileOps.hpp"
