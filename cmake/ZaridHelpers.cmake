@@ -114,3 +114,34 @@ function(zarid_fuzz NAME)
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
             ${CMAKE_SOURCE_DIR}/tests/fuzz/run-fuzzer.sh $<TARGET_FILE:${NAME}> ${work} ${ARG_SECONDS} ${ARG_CORPUS})
 endfunction()
+
+# zarid_qml_module(TARGET URI <uri> QML_FILES ... SOURCES ... [DEPENDENCIES ...] [RESOURCES ...])
+# A static library that is the QML module <uri> (no plugin; QtQuick and the
+# DEPENDENCIES imported). Every QML file loads by its own name, as
+# qrc:/<uri as a path>/<File>.qml, wherever it sits in the source tree; the
+# module's files are written to <binary dir>/<uri as a path>. Link the
+# library's dependencies with target_link_libraries afterwards.
+function(zarid_qml_module TARGET)
+  cmake_parse_arguments(ARG "" "URI" "QML_FILES;SOURCES;DEPENDENCIES;RESOURCES" ${ARGN})
+  foreach(f IN LISTS ARG_QML_FILES)
+    get_filename_component(name ${f} NAME)
+    set_source_files_properties(${f} PROPERTIES QT_RESOURCE_ALIAS ${name})
+  endforeach()
+  qt_add_library(${TARGET} STATIC)
+  target_compile_options(${TARGET} PRIVATE ${ZARID_WARNINGS})
+  target_include_directories(${TARGET} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  string(REPLACE "." "/" uri_path ${ARG_URI})
+  set(resources)
+  if(ARG_RESOURCES)
+    set(resources RESOURCES ${ARG_RESOURCES})
+  endif()
+  qt_add_qml_module(${TARGET}
+    URI ${ARG_URI}
+    VERSION 1.0
+    NO_PLUGIN
+    OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${uri_path}
+    DEPENDENCIES QtQuick ${ARG_DEPENDENCIES}
+    QML_FILES ${ARG_QML_FILES}
+    ${resources}
+    SOURCES ${ARG_SOURCES})
+endfunction()

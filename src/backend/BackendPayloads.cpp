@@ -17,10 +17,6 @@ void setIf(OrderedJson& o, const char* key, const std::optional<T>& value) {
     if (value) o[key] = *value;
 }
 
-void setIfNumber(OrderedJson& o, const char* key, const std::optional<double>& value) {
-    if (value && std::isfinite(*value)) o[key] = *value;
-}
-
 std::int64_t compatLevelOf(const Recipe& recipe) {
     if (recipe.ricoh) {
         return RicohOptions::requiredGeneration({recipe.ricoh->imageControl, recipe.ricoh->whiteBalance,
@@ -134,21 +130,7 @@ OrderedJson UpsertCustomRecipeParams::toJson() const {
     o["p_user_id"] = r.userId.toString();
     o["p_min_compat_level"] = r.minCompatLevel;
     o["p_tags"] = r.tags;
-    o["p_film_simulation"] = f.filmSimulation;
-    o["p_grain_effect"] = f.grainEffect;
-    setIf(o, "p_grain_size", f.grainSize);
-    o["p_color_chrome_effect"] = f.colorChromeEffect;
-    o["p_color_chrome_fx_blue"] = f.colorChromeFXBlue;
-    o["p_white_balance"] = f.whiteBalance;
-    o["p_wb_shift_red"] = f.wbShiftRed;
-    o["p_wb_shift_blue"] = f.wbShiftBlue;
-    o["p_dynamic_range"] = f.dynamicRange;
-    setIfNumber(o, "p_highlight", f.highlight);
-    setIfNumber(o, "p_shadow", f.shadow);
-    setIf(o, "p_color", f.color);
-    o["p_sharpness"] = f.sharpness;
-    o["p_noise_reduction"] = f.noiseReduction;
-    o["p_clarity"] = f.clarity;
+    wire::write(o, f, wire::kFujifilmSettingsColumns, "p_");
     return o;
 }
 
@@ -159,7 +141,6 @@ std::optional<UpsertCustomRecipeRicohParams> UpsertCustomRecipeRicohParams::make
 
 OrderedJson UpsertCustomRecipeRicohParams::toJson() const {
     const RecipeInsert& r = recipe;
-    const RicohRecipeSettings& s = settings;
     OrderedJson o;
     o["p_id"] = r.id.toString();
     o["p_name"] = r.name;
@@ -168,28 +149,7 @@ OrderedJson UpsertCustomRecipeRicohParams::toJson() const {
     o["p_user_id"] = r.userId.toString();
     o["p_min_compat_level"] = r.minCompatLevel;
     o["p_tags"] = r.tags;
-    o["p_image_control"] = s.imageControl;
-    setIf(o, "p_saturation", s.saturation);
-    setIf(o, "p_hue", s.hue);
-    o["p_contrast"] = s.contrast;
-    o["p_contrast_highlight"] = s.contrastHighlight;
-    o["p_contrast_shadow"] = s.contrastShadow;
-    o["p_sharpness"] = s.sharpness;
-    o["p_shading"] = s.shading;
-    o["p_clarity"] = s.clarity;
-    o["p_key"] = s.key;
-    o["p_white_balance"] = s.whiteBalance;
-    setIf(o, "p_white_balance_kelvin", s.whiteBalanceKelvin);
-    o["p_wb_compensation_ab"] = s.wbCompensationAB;
-    o["p_wb_compensation_gm"] = s.wbCompensationGM;
-    setIf(o, "p_filter_effect", s.filterEffect);
-    setIf(o, "p_toning", s.toning);
-    setIf(o, "p_grain_effect", s.grainEffect);
-    setIf(o, "p_grain_size", s.grainSize);
-    setIf(o, "p_highlight_correction", s.highlightCorrection);
-    setIf(o, "p_shadow_correction", s.shadowCorrection);
-    setIf(o, "p_peripheral_illumination", s.peripheralIllumination);
-    setIf(o, "p_noise_reduction", s.noiseReduction);
+    wire::write(o, settings, wire::kRicohSettingsColumns, "p_");
     return o;
 }
 
@@ -213,13 +173,7 @@ OrderedJson RecipePhotoRowInsert::toJson() const {
     o["recipe_id"] = recipeID.toString();
     o["file_name"] = fileName;
     o["display_order"] = displayOrder;
-    setIf(o, "camera_make", gear.cameraMake);
-    setIf(o, "camera_model", gear.cameraModel);
-    setIf(o, "lens_model", gear.lensModel);
-    setIf(o, "focal_length", gear.focalLength);
-    setIf(o, "aperture", gear.aperture);
-    setIf(o, "shutter_speed", gear.shutterSpeed);
-    setIf(o, "iso", gear.iso);
+    wire::write(o, gear, wire::kRecipePhotoGearColumns);
     return o;
 }
 

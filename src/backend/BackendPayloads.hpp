@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/RecipePhotoGear.hpp"
+#include "backend/WireRecords.hpp"
 #include "bodies/CameraBrand.hpp"
 #include "core/Uuid.hpp"
 #include "recipes/Recipe.hpp"
@@ -53,23 +54,8 @@ struct RecipeInsert {
     RecipeInsert(const Recipe& recipe, const Uuid& userID);
 };
 
-struct FujifilmSettingsInsert {
+struct FujifilmSettingsInsert : FujifilmSettingsColumns {
     Uuid recipeId;
-    std::string filmSimulation;
-    std::string grainEffect;
-    std::optional<std::string> grainSize;
-    std::string colorChromeEffect;
-    std::string colorChromeFXBlue;
-    std::string whiteBalance;
-    std::int64_t wbShiftRed = 0;
-    std::int64_t wbShiftBlue = 0;
-    std::string dynamicRange;
-    std::optional<double> highlight;
-    std::optional<double> shadow;
-    std::optional<std::int64_t> color;
-    std::int64_t sharpness = 0;
-    std::int64_t noiseReduction = 0;
-    std::int64_t clarity = 0;
 
     explicit FujifilmSettingsInsert(const Recipe& recipe);
 };

@@ -39,12 +39,7 @@ std::optional<Date> optionalIsoDate(const Json& object, std::string_view key) {
     return json::decodeIsoDate(*member);
 }
 
-Uuid requireUuid(const Json& object, std::string_view key) {
-    const auto it = object.find(std::string(key));
-    if (it == object.end() || it->is_null())
-        throw json::DecodeError("No value associated with key \"" + std::string(key) + "\".");
-    return json::decodeUuid(*it);
-}
+using wire::requireUuid;
 
 } // namespace
 
@@ -77,21 +72,7 @@ FujifilmSettingsRow FujifilmSettingsRow::fromJson(const Json& o) {
     requireObjectValue(o, "FujifilmSettingsRow");
     FujifilmSettingsRow r;
     r.recipeId = requireUuid(o, "recipe_id");
-    r.filmSimulation = json::requireString(o, "film_simulation");
-    r.grainEffect = json::requireString(o, "grain_effect");
-    r.grainSize = json::optionalString(o, "grain_size");
-    r.colorChromeEffect = json::requireString(o, "color_chrome_effect");
-    r.colorChromeFXBlue = json::requireString(o, "color_chrome_fx_blue");
-    r.whiteBalance = json::requireString(o, "white_balance");
-    r.wbShiftRed = json::requireInt(o, "wb_shift_red");
-    r.wbShiftBlue = json::requireInt(o, "wb_shift_blue");
-    r.dynamicRange = json::requireString(o, "dynamic_range");
-    r.highlight = json::optionalDouble(o, "highlight");
-    r.shadow = json::optionalDouble(o, "shadow");
-    r.color = json::optionalInt(o, "color");
-    r.sharpness = json::requireInt(o, "sharpness");
-    r.noiseReduction = json::requireInt(o, "noise_reduction");
-    r.clarity = json::requireInt(o, "clarity");
+    wire::read(o, r, wire::kFujifilmSettingsColumns);
     return r;
 }
 
@@ -123,29 +104,7 @@ RicohSettingsRow RicohSettingsRow::fromJson(const Json& o) {
     requireObjectValue(o, "RicohSettingsRow");
     RicohSettingsRow r;
     r.recipeId = requireUuid(o, "recipe_id");
-    RicohRecipeSettings& s = r.settings;
-    s.imageControl = json::requireString(o, "image_control");
-    s.saturation = json::optionalInt(o, "saturation");
-    s.hue = json::optionalInt(o, "hue");
-    s.contrast = json::requireInt(o, "contrast");
-    s.contrastHighlight = json::requireInt(o, "contrast_highlight");
-    s.contrastShadow = json::requireInt(o, "contrast_shadow");
-    s.sharpness = json::requireInt(o, "sharpness");
-    s.shading = json::requireInt(o, "shading");
-    s.clarity = json::requireInt(o, "clarity");
-    s.key = json::requireInt(o, "key");
-    s.whiteBalance = json::requireString(o, "white_balance");
-    s.whiteBalanceKelvin = json::optionalInt(o, "white_balance_kelvin");
-    s.wbCompensationAB = json::requireInt(o, "wb_compensation_ab");
-    s.wbCompensationGM = json::requireInt(o, "wb_compensation_gm");
-    s.filterEffect = json::optionalString(o, "filter_effect");
-    s.toning = json::optionalString(o, "toning");
-    s.grainEffect = json::optionalString(o, "grain_effect");
-    s.grainSize = json::optionalString(o, "grain_size");
-    s.highlightCorrection = json::optionalString(o, "highlight_correction");
-    s.shadowCorrection = json::optionalString(o, "shadow_correction");
-    s.peripheralIllumination = json::optionalString(o, "peripheral_illumination");
-    s.noiseReduction = json::optionalString(o, "noise_reduction");
+    wire::read(o, r.settings, wire::kRicohSettingsColumns);
     return r;
 }
 
@@ -225,13 +184,7 @@ RecipePhotoRow RecipePhotoRow::fromJson(const Json& o) {
     const auto it = o.find("created_at");
     if (it == o.end() || it->is_null()) throw json::DecodeError("No value associated with key \"created_at\".");
     r.createdAt = json::decodeIsoDate(*it);
-    r.gear.cameraMake = json::optionalString(o, "camera_make");
-    r.gear.cameraModel = json::optionalString(o, "camera_model");
-    r.gear.lensModel = json::optionalString(o, "lens_model");
-    r.gear.focalLength = json::optionalString(o, "focal_length");
-    r.gear.aperture = json::optionalString(o, "aperture");
-    r.gear.shutterSpeed = json::optionalString(o, "shutter_speed");
-    r.gear.iso = json::optionalString(o, "iso");
+    wire::read(o, r.gear, wire::kRecipePhotoGearColumns);
     return r;
 }
 

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/RecipePhotoGear.hpp"
+#include "backend/WireRecords.hpp"
 #include "core/Date.hpp"
 #include "core/Uuid.hpp"
 #include "recipes/Recipe.hpp"
@@ -40,23 +41,8 @@ struct ProfileRow {
     static ProfileRow fromJson(const nlohmann::json& object);
 };
 
-struct FujifilmSettingsRow {
+struct FujifilmSettingsRow : FujifilmSettingsColumns {
     Uuid recipeId;
-    std::string filmSimulation;
-    std::string grainEffect;
-    std::optional<std::string> grainSize;
-    std::string colorChromeEffect;
-    std::string colorChromeFXBlue;
-    std::string whiteBalance;
-    std::int64_t wbShiftRed = 0;
-    std::int64_t wbShiftBlue = 0;
-    std::string dynamicRange;
-    std::optional<double> highlight;
-    std::optional<double> shadow;
-    std::optional<std::int64_t> color;
-    std::int64_t sharpness = 0;
-    std::int64_t noiseReduction = 0;
-    std::int64_t clarity = 0;
 
     bool operator==(const FujifilmSettingsRow&) const = default;
     static FujifilmSettingsRow fromJson(const nlohmann::json& object);

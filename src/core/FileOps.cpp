@@ -62,14 +62,20 @@ std::error_code atomicWrite(const fs::path& destination, std::string_view data) 
 
 namespace {
 
-std::error_code replaceAtomically(const fs::path& destination, const std::function<bool(int fd)>& writer, bool sync) {
+// Writes a temporary file beside `destination` and gives it the destination's
+// name: over an existing file when `replace`, else never over one (a new
+// file gets `newMode`, or 0666 less the umask when negative).
+std::error_code placeAtomically(const fs::path& destination, const std::function<bool(int fd)>& writer, bool replace,
+                                bool sync, int newMode = -1) {
     const fs::path dir = destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
     const std::string prefix = "." + destination.filename().string() + ".tmp-";
 
     // Keep the destination's permission bits, else the usual 0666 & ~umask.
     struct stat st {};
     mode_t mode;
-    if (::stat(destination.c_str(), &st) == 0) {
+    if (!replace && newMode >= 0) {
+        mode = static_cast<mode_t>(newMode) & 07777;
+    } else if (replace && ::stat(destination.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -128,7 +134,12 @@ std::error_code replaceAtomically(const fs::path& destination, const std::functi
         ::unlink(temp.c_str());
         return ec;
     }
-    if (::rename(temp.c_str(), destination.c_str()) != 0) {
+    if (!replace) {
+        if (const auto ec = moveNoReplace(temp, destination)) {
+            ::unlink(temp.c_str());
+            return ec;
+        }
+    } else if (::rename(temp.c_str(), destination.c_str()) != 0) {
         const auto ec = lastError();
         ::unlink(temp.c_str());
         return ec;
@@ -140,11 +151,23 @@ std::error_code replaceAtomically(const fs::path& destination, const std::functi
 } // namespace
 
 std::error_code atomicWrite(const fs::path& destination, const std::function<bool(int fd)>& writer) {
-    return replaceAtomically(destination, writer, true);
+    return placeAtomically(destination, writer, true, true);
 }
 
 std::error_code atomicWriteUnsynced(const fs::path& destination, const std::function<bool(int fd)>& writer) {
-    return replaceAtomically(destination, writer, false);
+    return placeAtomically(destination, writer, true, false);
+}
+
+std::error_code writeNew(const fs::path& destination, std::string_view data, int mode) {
+    return writeNew(destination, [&](int fd) { return writeAll(fd, data); }, mode);
+}
+
+std::error_code writeNew(const fs::path& destination, const std::function<bool(int fd)>& writer, int mode) {
+    return placeAtomically(destination, writer, false, true, mode);
+}
+
+std::error_code writeNewUnsynced(const fs::path& destination, std::string_view data, int mode) {
+    return placeAtomically(destination, [&](int fd) { return writeAll(fd, data); }, false, false, mode);
 }
 
 namespace {

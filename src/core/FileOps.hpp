@@ -30,6 +30,17 @@ std::error_code atomicWrite(const fs::path& destination, const std::function<boo
 // rewritten many times a second.
 std::error_code atomicWriteUnsynced(const fs::path& destination, const std::function<bool(int fd)>& writer);
 
+// Writes a new file: a temporary file beside `destination` is written,
+// flushed to disk and moved into place without ever replacing an existing
+// entry (file_exists then). The file gets `mode`, or 0666 less the umask
+// when `mode` is negative. On any failure no temporary file stays and an
+// existing destination is untouched.
+std::error_code writeNew(const fs::path& destination, std::string_view data, int mode = -1);
+std::error_code writeNew(const fs::path& destination, const std::function<bool(int fd)>& writer, int mode = -1);
+// The same without waiting for the disk, for files that are only a cache: a
+// killed process leaves the whole file or none, a power loss may lose it.
+std::error_code writeNewUnsynced(const fs::path& destination, std::string_view data, int mode = -1);
+
 // The whole content of a file, read in one go at its size; the system's
 // error when it cannot be opened or read (a folder cannot be read).
 std::error_code readFile(const fs::path& file, std::string& out);

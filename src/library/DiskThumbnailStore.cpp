@@ -133,26 +133,14 @@ void DiskThumbnailStore::writeNow(const ThumbnailImage& image, const Path& targe
 {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) return; // never overwritten
-    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        log::error(kCategory, "Failed to create image destination for " + log::priv(photoName));
-        return;
-    }
     const std::string jpeg = encodeThumbnailJpeg(image, kJpegQuality);
-    const bool written = !jpeg.empty() && fileops::writeAll(fd, jpeg);
-    ::fchmod(fd, 0644);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        ::unlink(temp.c_str());
+    if (jpeg.empty()) {
         log::error(kCategory, "Failed to write thumbnail JPEG for " + log::priv(photoName));
         return;
     }
-    if (const auto moved = fileops::moveNoReplace(temp, target); moved) {
-        ::unlink(temp.c_str());
-        if (moved != std::errc::file_exists)
-            log::error(kCategory, "Failed to write thumbnail JPEG for " + log::priv(photoName));
-    }
+    // A file another writer put there meanwhile stays as it is.
+    if (const auto failed = fileops::writeNewUnsynced(target, jpeg, 0644); failed && failed != std::errc::file_exists)
+        log::error(kCategory, "Failed to write thumbnail JPEG for " + log::priv(photoName));
 }
 
 void DiskThumbnailStore::invalidate(const Path& photo)

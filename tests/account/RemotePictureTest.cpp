@@ -12,7 +12,7 @@
 
 #include "AccountTestSupport.hpp"
 #include "LoopbackStub.hpp"
-#include "account/RemotePicture.hpp"
+#include "ui/RemotePicture.hpp"
 #include "ui/UiSetup.hpp"
 #include "ui/UiTestSupport.hpp"
 

@@ -82,6 +82,56 @@ TEST(AtomicWrite, MissingFolderFailsCleanly) {
     EXPECT_TRUE(fileops::atomicWrite(dir / "no" / "file", "x"));
 }
 
+TEST(WriteNew, WritesANewFileButNeverReplacesOne) {
+    TempDir dir;
+    const auto file = dir / "photo.jpg";
+    ASSERT_FALSE(fileops::writeNew(file, "first"));
+    EXPECT_EQ(readFile(file), "first");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(file), 0666u & ~mask);
+
+    EXPECT_EQ(fileops::writeNew(file, "second"), std::errc::file_exists);
+    EXPECT_EQ(readFile(file), "first");
+    EXPECT_EQ(entryCount(dir.path()), 1u);
+
+    // A given mode; a link in the way is not replaced either.
+    ASSERT_FALSE(fileops::writeNew(dir / "small.jpg", "s", 0600));
+    EXPECT_EQ(modeOf(dir / "small.jpg"), 0600u);
+    fs::create_symlink(dir / "elsewhere", dir / "link.jpg");
+    EXPECT_EQ(fileops::writeNew(dir / "link.jpg", "l"), std::errc::file_exists);
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+    EXPECT_EQ(entryCount(dir.path()), 3u);
+}
+
+TEST(WriteNew, EveryFailureLeavesNoTemporaryFile) {
+    TempDir dir;
+    const auto file = dir / "card.jpg";
+    EXPECT_TRUE(fileops::writeNew(file, [](int fd) {
+        fileops::writeAll(fd, "half");
+        return false;
+    }));
+    EXPECT_TRUE(fileops::writeNew(file, [](int) -> bool { throw std::runtime_error("boom"); }));
+    EXPECT_EQ(entryCount(dir.path()), 0u);
+
+    // Refused at the move: the existing file and nothing else remain.
+    writeFile(file, "kept");
+    EXPECT_EQ(fileops::writeNew(file, "new"), std::errc::file_exists);
+    EXPECT_EQ(readFile(file), "kept");
+    EXPECT_EQ(entryCount(dir.path()), 1u);
+
+    EXPECT_EQ(fileops::writeNew(dir / "missing" / "x.jpg", "x"), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(entryCount(dir.path()), 1u);
+
+    // Unsynced, for caches: the same rules.
+    EXPECT_EQ(fileops::writeNewUnsynced(file, "newer", 0644), std::errc::file_exists);
+    EXPECT_EQ(readFile(file), "kept");
+    ASSERT_FALSE(fileops::writeNewUnsynced(dir / "thumb.jpg", "t", 0644));
+    EXPECT_EQ(readFile(dir / "thumb.jpg"), "t");
+    EXPECT_EQ(modeOf(dir / "thumb.jpg"), 0644u);
+    EXPECT_EQ(entryCount(dir.path()), 2u);
+}
+
 TEST(ReadFile, ReadsEveryByteOfFilesAndPipesAndRefusesWhatCannotBeRead) {
     TempDir dir;
     std::string big(300'000, '\0');

@@ -19,14 +19,15 @@
 #include "editor/EditedFileWriter.hpp"
 #include "editor/ImageEffectsEngine.hpp"
 #include "editor/ImageLevelsEngine.hpp"
-#include "editor/RenderContext.hpp"
 #include "editor/LosslessJPEGCrop.hpp"
 #include "editor/PhotoDecoder.hpp"
+#include "editor/RenderContext.hpp"
 #include "editor/StripJpegEncoder.hpp"
 #include "metadata/FujifilmMakerNoteParser.hpp"
 #include "metadata/ImageMetadata.hpp"
 #include "metadata/JpegSegments.hpp"
 #include "support/TestSupport.hpp"
+#include "support/WideGamutProfile.hpp"
 
 using namespace zarid;
 using namespace zarid::test;
@@ -73,18 +74,7 @@ Bytes jpegFile(const W::RgbImage& img, int subsampling, std::optional<int> orien
 
 // `jpeg` with an ICC profile of much wider primaries than sRGB (`icc`).
 Bytes withWideGamutProfile(Bytes jpeg, Bytes& icc) {
-    cmsCIExyY white;
-    cmsWhitePointFromTemp(&white, 6504);
-    cmsCIExyYTRIPLE prim = {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
-    cmsToneCurve* g = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {g, g, g};
-    cmsHPROFILE prof = cmsCreateRGBProfile(&white, &prim, curves);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(prof, nullptr, &size);
-    icc.resize(size);
-    cmsSaveProfileToMem(prof, icc.data(), &size);
-    cmsCloseProfile(prof);
-    cmsFreeToneCurve(g);
+    icc = test::rgbProfile({{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}}, 2.2);
     const std::size_t len = 2 + 14 + icc.size();
     Bytes app2(4 + 14);
     app2[0] = 0xFF;

@@ -7,37 +7,13 @@
 
 #include "editor/IccColorTransform.hpp"
 #include "editor/RenderContext.hpp"
+#include "support/WideGamutProfile.hpp"
 
 namespace zarid {
 namespace {
 
-// An ICC profile with Adobe RGB (1998) primaries and a 2.2 gamma, made here
-// so the test needs no file.
-std::vector<std::uint8_t> wideGamutProfile() {
-    cmsCIExyY white;
-    cmsWhitePointFromTemp(&white, 6504);
-    cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(gamma);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<std::uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
-
-std::vector<std::uint8_t> srgbProfile() {
-    cmsHPROFILE p = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<std::uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
+using test::srgbProfile;
+using test::wideGamutProfile;
 
 TEST(IccColorTransform, SrgbAndUnusableProfilesNeedNoTransform) {
     EXPECT_EQ(IccColorTransform::fromIccProfile({}), nullptr);

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "recipes/RecipeComparison.hpp"
+#include "support/RecipePhotoSettings.hpp"
 
 namespace zarid {
 namespace {
@@ -48,21 +49,9 @@ RecipeSettings baseSettings() {
     return {"Provia", "Off", "Off", "Off", "Auto", "R0 B0", "DR100", "+1", "-1", "0", "0", "0", "0"};
 }
 
-FujifilmSettings photoOf(const RecipeSettings& s) {
-    FujifilmSettings p;
-    p.filmSimulation = s.filmSimulation;
-    p.dynamicRange = s.dynamicRange;
-    p.grainEffect = s.grainEffect;
-    p.colorChromeEffect = s.colorChromeEffect;
-    p.colorChromeFXBlue = s.colorChromeFXBlue;
-    p.whiteBalance = s.whiteBalance;
-    p.highlightTone = s.highlight;
-    p.shadowTone = s.shadow;
-    p.sharpness = s.sharpness;
-    p.noiseReduction = s.noiseReduction;
-    p.clarity = s.clarity;
-    return p;
-}
+// The photos of these cases carry no colour setting: it takes no part in the scores.
+using test::photoWithoutColorOf;
+using test::ricohPhotoOf;
 
 const ScoredField& field(const std::vector<ScoredField>& fields, const std::string& label) {
     for (const auto& f : fields)
@@ -114,7 +103,7 @@ TEST(RecipeMatchTest, FujifilmFieldRules) {
     };
     for (const auto& c : cases) {
         RecipeSettings recipe = baseSettings();
-        FujifilmSettings photo = photoOf(recipe);
+        FujifilmSettings photo = photoWithoutColorOf(recipe);
         c.photo(photo);
         c.recipe(recipe);
         const auto fields = RecipeMatch::fujifilmFields(recipe, photo, tables());
@@ -129,7 +118,7 @@ TEST(RecipeMatchTest, FujifilmFieldRules) {
 
 TEST(RecipeMatchTest, FujifilmScoreCombinesWeights) {
     const Recipe recipe = fujifilmRecipe("Base", baseSettings());
-    FujifilmSettings photo = photoOf(recipe.settings);
+    FujifilmSettings photo = photoWithoutColorOf(recipe.settings);
     auto exact = RecipeMatch::scoreFujifilm(recipe, photo, tables());
     EXPECT_DOUBLE_EQ(exact.percentage, 1.0);
     EXPECT_EQ(exact.matchedLabels.size(), 11u);
@@ -166,7 +155,7 @@ TEST(RecipeMatchTest, MatchListsFilterByBrandAndThresholdAndKeepTies) {
     ricohTwin.cameraBrand = "ricoh";
     Recipe far = fujifilmRecipe("Far", {"Eterna", "Strong", "Strong", "Strong", "Shade", "R0 B0", "DR200", "+4", "+4",
                                         "0", "+4", "+4", "+5"});
-    const FujifilmSettings photo = photoOf(baseSettings());
+    const FujifilmSettings photo = photoWithoutColorOf(baseSettings());
     const std::vector<Recipe> recipes = {b, ricohTwin, a, far, c};
 
     const auto all = RecipeMatch::fujifilmMatches(recipes, photo, 0, tables());
@@ -198,26 +187,6 @@ RicohRecipeSettings ricohSettings() {
     s.key = -1;
     s.whiteBalance = "Daylight";
     return s;
-}
-
-RicohSettings ricohPhotoOf(const RicohRecipeSettings& s) {
-    RicohSettings p;
-    p.imageControl = s.imageControl;
-    p.saturation = s.saturation;
-    p.hue = s.hue;
-    p.contrast = s.contrast;
-    p.contrastHighlight = s.contrastHighlight;
-    p.contrastShadow = s.contrastShadow;
-    p.sharpness = s.sharpness;
-    p.clarity = s.clarity;
-    p.key = s.key;
-    p.shading = s.shading;
-    p.whiteBalance = s.whiteBalance;
-    p.wbCompensationAB = s.wbCompensationAB;
-    p.wbCompensationGM = s.wbCompensationGM;
-    p.filterEffect = s.filterEffect;
-    p.toning = s.toning;
-    return p;
 }
 
 TEST(RecipeMatchTest, RicohFieldRules) {
@@ -451,7 +420,7 @@ void expectSameMatches(const std::vector<RecipeMatch>& actual, const std::vector
 
 TEST(RecipeMatchTest, LongListsGiveTheOneByOneResult) {
     const auto recipes = longMixedList(20000);
-    FujifilmSettings photo = photoOf(baseSettings());
+    FujifilmSettings photo = photoWithoutColorOf(baseSettings());
     photo.filmSimulation = "Bleach Bypass";
     photo.highlightTone = "+1.5";
     for (const double threshold : {0.0, 0.55, 0.8}) {

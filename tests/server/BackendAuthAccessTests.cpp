@@ -5,6 +5,7 @@
 // floods of other keys, mails and stand-in accounts are limited, redirects
 // stay under their allowed path.
 #include "BackendTestData.hpp"
+#include "support/BackendTestFixture.hpp"
 #include "support/BackendTestServer.hpp"
 
 #include <gtest/gtest.h>
@@ -23,16 +24,14 @@
 
 using nlohmann::json;
 using zarid::test::BackendTestServer;
+using zarid::test::server;
+using zarid::test::setLimits;
 using zarid::test::encode;
 using zarid::test::HttpReply;
 using zarid::test::newId;
 using zarid::test::Session;
 
 namespace {
-
-BackendTestServer& server() { return BackendTestServer::instance(); }
-
-void setLimits(const json& limits) { ASSERT_EQ(server().postJson("/__test/limits", limits).status, 204); }
 
 HttpReply signIn(const std::string& email, const std::string& password) {
     return server().postJson("/auth/v1/token?grant_type=password", {{"email", email}, {"password", password}});

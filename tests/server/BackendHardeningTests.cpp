@@ -3,8 +3,9 @@
 // cannot reach another's rows or folders; uploads and redirects cannot
 // write header lines; one client cannot stall or exhaust the others.
 #include "BackendTestData.hpp"
-#include "support/BackendTestServer.hpp"
 #include "RealtimeTestClient.hpp"
+#include "support/BackendTestFixture.hpp"
+#include "support/BackendTestServer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,9 @@
 
 using nlohmann::json;
 using zarid::test::BackendTestServer;
+using zarid::test::backendPort;
+using zarid::test::server;
+using zarid::test::setLimits;
 using zarid::test::encode;
 using zarid::test::fujifilmParams;
 using zarid::test::HttpReply;
@@ -43,10 +47,6 @@ using zarid::test::RealtimeTestClient;
 using zarid::test::Session;
 
 namespace {
-
-BackendTestServer& server() { return BackendTestServer::instance(); }
-
-quint16 backendPort() { return static_cast<quint16>(QUrl(QString::fromStdString(server().baseUrl())).port()); }
 
 // A client connection of its own, optionally from another loopback address
 // (127.0.0.0/8 all reaches the server), read without an event loop.
@@ -156,8 +156,6 @@ std::string saveRecipe(const Session& s, const std::string& visibility) {
     EXPECT_EQ(reply.status, 204) << reply.body.toStdString();
     return id;
 }
-
-void setLimits(const json& limits) { ASSERT_EQ(server().postJson("/__test/limits", limits).status, 204); }
 
 bool healthy() { return server().get("/health").status == 200; }
 

@@ -5,6 +5,7 @@
 // client.
 #include "BackendTestData.hpp"
 #include "LoopbackClient.hpp"
+#include "support/BackendTestFixture.hpp"
 #include "support/BackendTestServer.hpp"
 
 #include "BackendContext.hpp"
@@ -24,6 +25,9 @@
 
 using nlohmann::json;
 using zarid::test::BackendTestServer;
+using zarid::test::backendPort;
+using zarid::test::server;
+using zarid::test::setLimits;
 using zarid::test::encode;
 using zarid::test::jpeg;
 using zarid::test::jpegOf;
@@ -32,12 +36,6 @@ using zarid::test::newId;
 using zarid::test::Session;
 
 namespace {
-
-BackendTestServer& server() { return BackendTestServer::instance(); }
-
-int port() { return QUrl(QString::fromStdString(server().baseUrl())).port(); }
-
-void setLimits(const json& limits) { ASSERT_EQ(server().postJson("/__test/limits", limits).status, 204); }
 
 // A request head (and body), closing the connection after the answer.
 std::string httpText(const std::string& method, const std::string& target, const std::string& token = {},
@@ -52,7 +50,7 @@ std::string httpText(const std::string& method, const std::string& target, const
 
 // One request from `source` on a connection of its own; the answer's status.
 int statusFrom(const std::string& source, const std::string& request) {
-    LoopbackClient client(port(), source);
+    LoopbackClient client(backendPort(), source);
     client.send(request);
     client.read(3000, 10000);
     return client.status();
@@ -254,7 +252,7 @@ TEST(BackendLimits, RendersNeverTakeTheWorkersSignInNeeds) {
         // Every render waits on the storage catalogue while the test holds it.
         HeldLock lock("LOCK TABLE storage.objects IN ACCESS EXCLUSIVE MODE");
         for (int i = 0; i < 12; ++i) {
-            renders.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.40"));
+            renders.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.40"));
             renders.back()->send(httpText("GET", "/storage/v1/render/image/public/avatars/" + name + "?width=32"));
         }
         QThread::msleep(200);
@@ -313,7 +311,7 @@ TEST(BackendLimits, UnreadLargeAnswersAreNotHeldInMemory) {
     constexpr int kClients = 24;
     std::vector<std::unique_ptr<LoopbackClient>> unread;
     for (int i = 0; i < kClients; ++i) {
-        unread.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0." + std::to_string(42 + i % 3), 4096));
+        unread.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0." + std::to_string(42 + i % 3), 4096));
         ASSERT_TRUE(unread.back()->send(httpText("GET", "/storage/v1/object/public/avatars/" + name)));
     }
     auto answered = [&] {
@@ -339,7 +337,7 @@ TEST(BackendLimits, UnreadLargeAnswersAreNotHeldInMemory) {
     // At an address's cap, the oldest connection that stopped reading makes room for a new client.
     setLimits({{"connections_per_address", 4}});
     for (int i = 0; i < 4; ++i) {
-        unread.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.45", 4096));
+        unread.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.45", 4096));
         ASSERT_TRUE(unread.back()->send(httpText("GET", "/storage/v1/object/public/avatars/" + name)));
     }
     QThread::msleep(500);
@@ -355,7 +353,7 @@ TEST(BackendLimits, SlowBodiesCannotReserveTheBodyBudget) {
     // 26 uploads announce 10 MiB each and send one byte: what is held is what arrived.
     std::vector<std::unique_ptr<LoopbackClient>> slow;
     for (int i = 0; i < 26; ++i) {
-        slow.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.50"));
+        slow.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.50"));
         ASSERT_TRUE(slow.back()->send(httpText("POST", upload, a.accessToken, "\xFF", 10 * 1024 * 1024)));
     }
     QThread::msleep(200);
@@ -367,7 +365,7 @@ TEST(BackendLimits, SlowBodiesCannotReserveTheBodyBudget) {
     std::vector<std::unique_ptr<LoopbackClient>> greedy;
     std::string part(1023 * 1024, 'x'); // four fit under the cap, the fifth does not
     for (int i = 0; i < 5; ++i) {
-        greedy.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.52"));
+        greedy.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.52"));
         greedy.back()->send(httpText("POST", upload, a.accessToken, "\xFF" + part, 2 * 1024 * 1024));
     }
     int refused = 0;
@@ -383,7 +381,7 @@ TEST(BackendLimits, SlowBodiesCannotReserveTheBodyBudget) {
 
     // A body of any size keeps a minimum average rate once the request time-out has passed.
     setLimits({{"request_timeout_ms", 400}});
-    LoopbackClient trickle(port(), "127.0.0.53");
+    LoopbackClient trickle(backendPort(), "127.0.0.53");
     trickle.send(httpText("POST", upload, a.accessToken, "\xFF", 10 * 1024 * 1024));
     bool closed = false;
     for (int i = 0; i < 40 && !closed; ++i) {
@@ -404,7 +402,7 @@ TEST(BackendLimits, HeldSocketsAndBusyAddressesLeaveOtherClientsThrough) {
     // Held WebSockets are counted apart from requests.
     std::vector<std::unique_ptr<LoopbackClient>> sockets;
     for (int i = 0; i < 4; ++i) {
-        sockets.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.60"));
+        sockets.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.60"));
         sockets.back()->send(upgrade);
         sockets.back()->read(300, 3000);
         EXPECT_EQ(sockets.back()->status(), 101) << sockets.back()->received();
@@ -417,7 +415,7 @@ TEST(BackendLimits, HeldSocketsAndBusyAddressesLeaveOtherClientsThrough) {
     std::string slowBody = httpText("POST", "/rest/v1/rpc/check_username_available", {}, "{\"p_user", 100);
     std::vector<std::unique_ptr<LoopbackClient>> busy;
     for (int i = 0; i < 4; ++i) {
-        busy.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.61"));
+        busy.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.61"));
         busy.back()->send(slowBody);
     }
     QThread::msleep(200);
@@ -429,7 +427,7 @@ TEST(BackendLimits, HeldSocketsAndBusyAddressesLeaveOtherClientsThrough) {
     Session greedy = server().signUp("Greedy App");
     std::vector<std::unique_ptr<LoopbackClient>> held;
     for (int i = 0; i < 4; ++i) {
-        held.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.62"));
+        held.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.62"));
         held.back()->send(httpText("POST", "/rest/v1/rpc/check_username_available", greedy.accessToken, "{\"p_user", 100));
     }
     QThread::msleep(200);
@@ -465,7 +463,7 @@ TEST(BackendLimits, CostlyReadsAndOneAccountsWritesLeaveWorkersForOthers) {
         HeldLock lock("LOCK TABLE public.recipes IN ACCESS EXCLUSIVE MODE");
         std::vector<std::unique_ptr<LoopbackClient>> readers;
         for (int i = 0; i < 16; ++i) {
-            readers.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.70"));
+            readers.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.70"));
             readers.back()->send(httpText("GET", costly));
         }
         QThread::msleep(200);
@@ -480,7 +478,7 @@ TEST(BackendLimits, CostlyReadsAndOneAccountsWritesLeaveWorkersForOthers) {
     {
         HeldLock lock("SELECT 1 FROM public.profiles WHERE id = '" + writer.userId + "' FOR UPDATE");
         for (int i = 0; i < 12; ++i) {
-            writes.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.72"));
+            writes.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.72"));
             writes.back()->send(httpText("PATCH", "/rest/v1/profiles?id=eq." + writer.userId, writer.accessToken,
                                          json{{"bio", "take " + std::to_string(i)}}.dump()));
         }

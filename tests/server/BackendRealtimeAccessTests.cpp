@@ -5,8 +5,9 @@
 // itself takes large messages, refuses broken frames and drops a client
 // that does not read.
 #include "BackendTestData.hpp"
-#include "support/BackendTestServer.hpp"
 #include "RealtimeTestClient.hpp"
+#include "support/BackendTestFixture.hpp"
+#include "support/BackendTestServer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,14 @@
 
 using nlohmann::json;
 using zarid::test::BackendTestServer;
+using zarid::test::backendPort;
+using zarid::test::server;
 using zarid::test::newId;
 using zarid::test::RealtimeTestClient;
 using zarid::test::Session;
 using zarid::test::upper;
 
 namespace {
-
-BackendTestServer& server() { return BackendTestServer::instance(); }
 
 // A recipe row of `s` without settings, enough for the feed.
 std::string insertRecipe(const Session& s, const std::string& visibility, const std::string& description) {
@@ -73,8 +74,6 @@ std::optional<json> joinWith(RealtimeTestClient& client, const std::string& topi
     client.send(json::array({ref, ref, topic, "phx_join", payload}));
     return client.waitFor([&](const json& f) { return f[1] == ref && f[3] == "phx_reply"; });
 }
-
-quint16 backendPort() { return static_cast<quint16>(QUrl(QString::fromStdString(server().baseUrl())).port()); }
 
 // A WebSocket client written out by hand, for what a library client never
 // sends: unmasked frames, broken lengths, a reader that stops reading.

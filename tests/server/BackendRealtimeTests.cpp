@@ -1,8 +1,9 @@
 // The realtime feed of zarid-backend, as the recipe store and the profile
 // service follow it: Phoenix v2 frames over a WebSocket.
 #include "BackendTestData.hpp"
-#include "support/BackendTestServer.hpp"
 #include "RealtimeTestClient.hpp"
+#include "support/BackendTestFixture.hpp"
+#include "support/BackendTestServer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,12 @@
 
 using nlohmann::json;
 using zarid::test::BackendTestServer;
+using zarid::test::server;
 using zarid::test::RealtimeTestClient;
 using zarid::test::Session;
 using zarid::test::upper;
 
 namespace {
-
-BackendTestServer& server() { return BackendTestServer::instance(); }
 
 std::string publishedRecipe(int offset) {
     return server().sql("select id from recipes where visibility = 'published' order by name offset " + std::to_string(offset) + " limit 1");

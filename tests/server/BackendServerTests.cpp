@@ -2,6 +2,7 @@
 // REST subset with row-level security, the procedures, storage and the
 // server functions, each as the client uses them.
 #include "BackendTestData.hpp"
+#include "support/BackendTestFixture.hpp"
 #include "support/BackendTestServer.hpp"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 
 using nlohmann::json;
 using zarid::test::BackendTestServer;
+using zarid::test::server;
 using zarid::test::encode;
 using zarid::test::fujifilmParams;
 using zarid::test::HttpReply;
@@ -32,8 +34,6 @@ using zarid::test::newId;
 using zarid::test::Session;
 
 namespace {
-
-BackendTestServer& server() { return BackendTestServer::instance(); }
 
 const char* kRecipeSelect = "*, profiles!recipes_user_id_profiles_fkey(*), fujifilm_settings(*), ricoh_settings(*)";
 const QList<QPair<QByteArray, QByteArray>> kObject{{"Accept", "application/vnd.pgrst.object+json"}};

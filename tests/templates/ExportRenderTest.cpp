@@ -8,12 +8,12 @@
 
 #include <set>
 
-#include "WideGamutProfile.hpp"
 #include "edit/EditState.hpp"
 #include "edit/PendingEdit.hpp"
 #include "editor/EditedFileWriter.hpp"
 #include "editor/PhotoDecoder.hpp"
 #include "metadata/JpegSegments.hpp"
+#include "support/WideGamutProfile.hpp"
 #include "templates/BorderCompositor.hpp"
 #include "templates/ExportJpeg.hpp"
 

@@ -2,10 +2,8 @@
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 #include <QSettings>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <mutex>
 
@@ -32,9 +30,23 @@ QNetworkAccessManager& network() {
 
 } // namespace
 
-CameraBodyPictureModel::CameraBodyPictureModel(QObject* parent) : QObject(parent) {}
+CameraBodyPictureModel::CameraBodyPictureModel(QObject* parent)
+    // Any HTTP answer is read as a picture (an error page fails to decode).
+    // A dropped download is left to finish on its own: aborting a reply whose
+    // answer is already on its way trips Qt's network code.
+    : QObject(parent),
+      loader_({.network = [] { return &network(); }, .decodesErrorAnswers = true, .abortsDropped = false}) {
+    connect(&loader_, &RemotePictureLoader::loaded, this,
+            [this](const QImage& picture) { setState(Status::Loaded, picture); });
+    connect(&loader_, &RemotePictureLoader::failed, this, [this](const QString& networkError) {
+        if (!networkError.isEmpty())
+            log::error(kCategory,
+                       "load failed for " + address_.fileName().toStdString() + ": " + networkError.toStdString());
+        setState(Status::Failed);
+    });
+}
 
-CameraBodyPictureModel::~CameraBodyPictureModel() { cancelRunning(); }
+CameraBodyPictureModel::~CameraBodyPictureModel() = default;
 
 QUrl CameraBodyPictureModel::defaultBaseURL() {
     std::lock_guard lock(defaultBaseMutex);
@@ -128,8 +140,7 @@ void CameraBodyPictureModel::inputsChanged() {
     if (next == address_) return;
 
     // A new address: whatever runs for the old one no longer counts.
-    ++generation_;
-    cancelRunning();
+    loader_.cancel();
     address_ = next;
     emit addressChanged();
     if (next.isEmpty()) {
@@ -138,69 +149,9 @@ void CameraBodyPictureModel::inputsChanged() {
     }
     setState(Status::Loading);
     // Several inputs set in one go (slug and colour) start one download.
-    const quint64 generation = generation_;
-    QMetaObject::invokeMethod(
-        this, [this, generation] { start(generation); }, Qt::QueuedConnection);
-}
-
-void CameraBodyPictureModel::start(quint64 generation) {
-    if (generation != generation_ || address_.isEmpty()) return;
-    QNetworkRequest request(address_);
-    QNetworkReply* reply = network().get(request);
-    reply_ = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, generation] { replyFinished(reply, generation); });
-}
-
-void CameraBodyPictureModel::replyFinished(QNetworkReply* reply, quint64 generation) {
-    reply->deleteLater();
-    if (generation != generation_) return;
-    reply_ = nullptr;
-    const QString fileName = address_.fileName();
-    // Any HTTP answer is read as a picture (an error page fails to decode);
-    // only a missing answer is a load failure.
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (!answered && reply->error() != QNetworkReply::NoError) {
-        log::error(kCategory, "load failed for " + fileName.toStdString() + ": " + reply->errorString().toStdString());
-        setState(Status::Failed);
-        return;
-    }
-    const QByteArray data = reply->readAll();
-    decoding_ = new QFutureWatcher<std::optional<QImage>>(this);
-    auto* watcher = decoding_;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (watcher == decoding_) decoding_ = nullptr;
-        if (generation != generation_) return;
-        decoded(generation, watcher->future().result());
+    loader_.load(next, [trims = trims_, fileName = next.fileName()](const QByteArray& data) {
+        return decode(data, trims, fileName);
     });
-    watcher->setFuture(QtConcurrent::run(&CameraBodyPictureModel::decode, data, trims_, fileName));
-}
-
-void CameraBodyPictureModel::decoded(quint64 generation, std::optional<QImage> picture) {
-    if (generation != generation_) return;
-    if (picture)
-        setState(Status::Loaded, std::move(*picture));
-    else
-        setState(Status::Failed);
-}
-
-void CameraBodyPictureModel::cancelRunning() {
-    if (reply_) {
-        QNetworkReply* reply = reply_;
-        reply_ = nullptr;
-        // Left to finish on its own (aborting a reply whose answer is already
-        // on its way trips Qt's network code); it deletes itself and its
-        // answer goes nowhere.
-        disconnect(reply, nullptr, this, nullptr);
-        connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-        if (reply->isFinished()) reply->deleteLater();
-    }
-    if (decoding_) {
-        // The decode finishes on its worker; its result goes nowhere.
-        disconnect(decoding_, nullptr, this, nullptr);
-        decoding_->deleteLater();
-        decoding_ = nullptr;
-    }
 }
 
 void CameraBodyPictureModel::setState(Status status, QImage picture) {

@@ -1,18 +1,16 @@
 #pragma once
 // The picture of one camera body from the backend's public "camera-bodies"
-// storage: the address from the slug, colour and size, the download, and the
-// decode (cropped to its visible pixels unless `trims` is off) on a worker
-// thread, never the GUI thread. No address, a failed download or an answer
+// storage: the address from the slug, colour and size, loaded by a
+// RemotePictureLoader and decoded (cropped to its visible pixels unless
+// `trims` is off) on a worker thread, never the GUI thread. No address, a failed download or an answer
 // that is not a usable picture ends in `showsFallback` (the camera symbol)
 // with a log line, never an error.
 //
 // Only the newest address counts: an answer that arrives for an earlier
 // address is dropped, so a colour change never ends on the old colour's
 // picture. Nothing arrives after the model is gone.
-#include <QFutureWatcher>
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QQmlParserStatus>
 #include <QString>
 #include <QUrl>
@@ -20,8 +18,7 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include "ui/RemotePicture.hpp"
 
 namespace zarid {
 
@@ -94,10 +91,6 @@ signals:
 
 private:
     void inputsChanged();
-    void start(quint64 generation);
-    void replyFinished(QNetworkReply* reply, quint64 generation);
-    void decoded(quint64 generation, std::optional<QImage> picture);
-    void cancelRunning();
     void setState(Status status, QImage picture = {});
 
     QString bodySlug_;
@@ -109,10 +102,7 @@ private:
     Status status_ = Status::None;
     QImage picture_;
     bool constructing_ = false;
-    // Every new address starts a new generation; answers of older ones are dropped.
-    quint64 generation_ = 0;
-    QPointer<QNetworkReply> reply_;
-    QFutureWatcher<std::optional<QImage>>* decoding_ = nullptr;
+    RemotePictureLoader loader_;
 };
 
 } // namespace zarid

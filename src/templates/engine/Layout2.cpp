@@ -11,9 +11,7 @@ using namespace TemplateBlocks;
 CardScene build(const CardInputs& in) {
     const CardPalette palette = CardPalette::of(in.theme);
     const auto& ctx = in.context;
-    CardScene scene;
-    scene.canvas = {1080, 1350};
-    scene.nodes.push_back(std::move(CardNode::fill({0, 0, 1080, 1350}, palette.background)).named("background"));
+    CardScene scene = blankCard({1080, 1350}, palette.background);
     scene.nodes.push_back(logo({547, 0, 485, 67}, palette.logoTint));
     if (ctx.recipeMatch) {
         // No line limit: a long name wraps within 367 and stays centred on
@@ -25,11 +23,10 @@ CardScene build(const CardInputs& in) {
         CardTextBlock name = layoutCardText(QString::fromStdString(ctx.recipeMatch->name), nameStyle, {51, 105, 367, 0});
         name.frame.moveCenter({51 + 367 / 2.0, 105 + 19});
         scene.nodes.push_back(std::move(CardNode::text(name)).named("recipeName"));
-        scene.nodes.push_back(lineStack(templateMadeByLines(*ctx.recipeMatch), {51, 1108}, palette.text, "credit", 268));
+        scene.nodes.push_back(creditStack(*ctx.recipeMatch, {51, 1108}, palette.text));
     }
-    scene.nodes.push_back(std::move(CardNode::photo({51, 188, 483, 723}, in.photo)).named("photo"));
-    if (!ctx.slot2Image.isNull())
-        scene.nodes.push_back(std::move(CardNode::photo({547, 188, 483, 723}, ctx.slot2Image)).named("slot2Photo"));
+    scene.nodes.push_back(namedPhoto({51, 188, 483, 723}, in.photo, "photo"));
+    if (!ctx.slot2Image.isNull()) scene.nodes.push_back(namedPhoto({547, 188, 483, 723}, ctx.slot2Image, "slot2Photo"));
     if (auto lines = templateCameraBlockLines(ctx.metadata); !lines.empty())
         scene.nodes.push_back(lineStack(lines, {51, 933}, palette.text, "cameraBlock"));
     if (auto lines = templateExposureBlockLines(ctx.metadata); !lines.empty())

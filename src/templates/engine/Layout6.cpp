@@ -18,9 +18,7 @@ CardScene build(const CardInputs& in) {
     auto& nodes = scene.nodes;
     nodes.push_back(background(scene.canvas, palette.background));
     nodes.push_back(logo({50, 0, 485, 67}, palette.logoTint));
-    nodes.push_back(std::move(CardNode::fill({538, 853, 494, 398},
-                                             themed(t, Theme::black(), Theme::grayEEEEEE(), Theme::black())))
-                        .named("panel"));
+    nodes.push_back(accentBlock({538, 853, 494, 398}, t, "panel"));
     nodes.push_back(std::move(CardNode::photo({538, 117, 494, 738}, in.photo)).named("photo"));
     if (ctx.recipeMatch) {
         nodes.push_back(recipeNameLine(*ctx.recipeMatch, {50, 108, 367, 38}, palette.text));

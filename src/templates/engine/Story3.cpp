@@ -15,23 +15,17 @@ CardScene build(const CardInputs& in) {
     const auto t = in.theme;
     const auto columns = CardGeometry::settingsColumns(ctx.metadata);
     const double split = CardGeometry::tallStorySplit(columns); // S
-    CardScene scene;
-    scene.canvas = {1080, 1920};
+    CardScene scene = blankCard({1080, 1920}, palette.background);
     auto& nodes = scene.nodes;
-    nodes.push_back(background(scene.canvas, palette.background));
-    nodes.push_back(std::move(CardNode::fill({540, 224, 490, 1159},
-                                             themed(t, Theme::black(), Theme::grayEEEEEE(), Theme::black())))
-                        .named("sidePanel"));
-    if (columns)
-        addSettingsPanel(nodes, *columns, t, {50, split, 980, CardGeometry::kTallStoryPanelBottom - split},
-                         themed(t, Theme::gray232323(), Theme::white(), Theme::gray232323()));
+    nodes.push_back(accentBlock({540, 224, 490, 1159}, t, "sidePanel"));
+    addStorySettingsPanel(nodes, columns, t, {50, split, 980, CardGeometry::kTallStoryPanelBottom - split});
     // The photo ends 2 points inside the settings panel.
-    nodes.push_back(std::move(CardNode::photo({50, 224, 711, split - 222}, in.photo)).named("photo"));
+    nodes.push_back(namedPhoto({50, 224, 711, split - 222}, in.photo, "photo"));
     if (ctx.recipeMatch) {
         const auto& match = *ctx.recipeMatch;
         CardTextStyle caption;
         caption.font = jetBrainsMono17();
-        caption.color = themed(t, Theme::whiteAlpha50(), Theme::gray191919(), Theme::whiteAlpha50());
+        caption.color = storyCaptionColor(t);
         caption.mode = CardTextMode::widthOnly; // wraps within 128
         nodes.push_back(textNode(QString::fromLatin1(kRecipeDescriptionCaption), {807, 263, 128, 0}, caption,
                                  "descriptionCaption"));
@@ -42,12 +36,10 @@ CardScene build(const CardInputs& in) {
             body.bottomAligned = true;
             nodes.push_back(textNode(description, {806, 317, 173, 217}, body, "description"));
         }
-        nodes.push_back(recipeNameLine(match, {51, 125, 367, 38}, palette.text));
-        nodes.push_back(madeByLine(match, {51, 179, 414, 22}, palette.text));
+        addStoryTitle(nodes, match, {51, 125}, palette.text);
         nodes.push_back(filmRoll(match, {707, split - 276}, kFilmRollScale));
     }
-    addWatermarks(nodes, 1773, 51, 688, palette.text);
-    nodes.push_back(std::move(logo({540, 0, 485, 67}, palette.logoTint)).named("wordmark"));
+    addStoryFoot(nodes, 1773, palette.text, palette.logoTint);
     return scene;
 }
 

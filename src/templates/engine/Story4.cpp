@@ -15,18 +15,13 @@ CardScene build(const CardInputs& in) {
     const auto t = in.theme;
     const auto columns = CardGeometry::settingsColumns(ctx.metadata);
     const auto layout = CardGeometry::wideStoryLayout(columns);
-    CardScene scene;
-    scene.canvas = {1080, 1920};
+    CardScene scene = blankCard({1080, 1920}, palette.background);
     auto& nodes = scene.nodes;
-    nodes.push_back(background(scene.canvas, palette.background));
-    nodes.push_back(std::move(CardNode::fill({51, 956, 979, 265},
-                                             themed(t, Theme::black(), Theme::grayEEEEEE(), Theme::black())))
-                        .named("band"));
+    nodes.push_back(accentBlock({51, 956, 979, 265}, t, "band"));
     if (columns)
-        addSettingsPanel(nodes, *columns, t,
-                         {50, CardGeometry::kWideStoryPanelTop, 980, *layout.columnHeight + 96},
-                         themed(t, Theme::gray232323(), Theme::white(), Theme::gray232323()));
-    nodes.push_back(std::move(CardNode::photo({51, 301, 979, 657}, in.photo)).named("photo"));
+        addStorySettingsPanel(nodes, columns, t,
+                              {50, CardGeometry::kWideStoryPanelTop, 980, *layout.columnHeight + 96});
+    nodes.push_back(namedPhoto({51, 301, 979, 657}, in.photo, "photo"));
     if (ctx.recipeMatch) {
         const auto& match = *ctx.recipeMatch;
         // Scaled about its centre, then turned a quarter clockwise about it.
@@ -34,8 +29,7 @@ CardScene build(const CardInputs& in) {
                                        {kFilmRollWidth * kFilmRollScale, kFilmRollHeight * kFilmRollScale});
         nodes.push_back(std::move(CardNode::turned(strip, 90, {filmRoll(match, strip.topLeft(), kFilmRollScale)}))
                             .named("turnedFilmRoll"));
-        CardTextStyle caption = lineStyle(jetBrainsMono17(),
-                                          themed(t, Theme::whiteAlpha50(), Theme::gray191919(), Theme::whiteAlpha50()));
+        CardTextStyle caption = lineStyle(jetBrainsMono17(), storyCaptionColor(t));
         nodes.push_back(textNode(QString::fromLatin1(kRecipeDescriptionCaption), {567, 999, 195, 23}, caption,
                                  "descriptionCaption"));
         if (const QString description = trimmedDescription(match); !description.isEmpty()) {
@@ -44,11 +38,9 @@ CardScene build(const CardInputs& in) {
             body.centerVertically = false;
             nodes.push_back(textNode(description, {567, 1045, 393, 160}, body, "description"));
         }
-        nodes.push_back(recipeNameLine(match, {51, 184, 367, 38}, palette.text));
-        nodes.push_back(madeByLine(match, {51, 238, 414, 22}, palette.text));
+        addStoryTitle(nodes, match, {51, 184}, palette.text);
     }
-    addWatermarks(nodes, layout.watermarkY, 51, 688, palette.text);
-    nodes.push_back(std::move(logo({540, 0, 485, 67}, palette.logoTint)).named("wordmark"));
+    addStoryFoot(nodes, layout.watermarkY, palette.text, palette.logoTint);
     return scene;
 }
 

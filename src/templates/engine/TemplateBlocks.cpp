@@ -226,4 +226,52 @@ void addSettingsPanel(std::vector<CardNode>& nodes, const TemplateDetailsSection
     nodes.push_back(std::move(right));
 }
 
+CardScene blankCard(QSizeF canvas, const QColor& background) {
+    CardScene scene;
+    scene.canvas = canvas;
+    scene.nodes.push_back(TemplateBlocks::background(scene.canvas, background));
+    return scene;
+}
+
+CardNode accentBlock(const QRectF& frame, TemplateTheme theme, const QString& role) {
+    return std::move(CardNode::fill(frame, themed(theme, Theme::black(), Theme::grayEEEEEE(), Theme::black())))
+        .named(role);
+}
+
+void addStorySettingsPanel(std::vector<CardNode>& nodes,
+                           const std::optional<TemplateDetailsSection::Columns>& columns, TemplateTheme theme,
+                           const QRectF& panel) {
+    if (columns)
+        addSettingsPanel(nodes, *columns, theme, panel,
+                         themed(theme, Theme::gray232323(), Theme::white(), Theme::gray232323()));
+}
+
+QColor storyCaptionColor(TemplateTheme theme) {
+    return themed(theme, Theme::whiteAlpha50(), Theme::gray191919(), Theme::whiteAlpha50());
+}
+
+void addStoryTitle(std::vector<CardNode>& nodes, const TemplateRecipeMatch& match, QPointF topLeft,
+                   const QColor& color) {
+    nodes.push_back(recipeNameLine(match, {topLeft.x(), topLeft.y(), 367, 38}, color));
+    nodes.push_back(madeByLine(match, {topLeft.x(), topLeft.y() + 54, 414, 22}, color));
+}
+
+void addStoryFoot(std::vector<CardNode>& nodes, double watermarkY, const QColor& textColor, const QColor& logoTint) {
+    addWatermarks(nodes, watermarkY, 51, 688, textColor);
+    nodes.push_back(std::move(logo({540, 0, 485, 67}, logoTint)).named("wordmark"));
+}
+
+CardNode namedPhoto(const QRectF& frame, const CardImage& image, const QString& role) {
+    return std::move(CardNode::photo(frame, image)).named(role);
+}
+
+CardNode creditStack(const TemplateRecipeMatch& match, QPointF topLeft, const QColor& color, CardTextAlign align) {
+    return lineStack(templateMadeByLines(match), topLeft, color, "credit", 268, align);
+}
+
+CardNode turnedMonoLine(const QString& text, QPointF centre, QSizeF size, const QColor& color, CardTextAlign align,
+                        const QString& role) {
+    return turnedTextNode(text, centredAt(centre, size), lineStyle(jetBrainsMono17(), color, align), role);
+}
+
 } // namespace zarid::TemplateBlocks

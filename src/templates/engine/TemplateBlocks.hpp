@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 #include "templates/TemplateDetailsSection.hpp"
@@ -93,5 +94,35 @@ inline constexpr double kDetailsColumnWidth = 385;
 // centred vertically in the panel.
 void addSettingsPanel(std::vector<CardNode>& nodes, const TemplateDetailsSection::Columns& columns,
                       TemplateTheme theme, const QRectF& panel, const QColor& fill);
+
+// A card of `canvas` size holding only the theme background.
+CardScene blankCard(QSizeF canvas, const QColor& background);
+
+// The dark accent block behind part of the photo (black, #EEEEEE on dark,
+// black on yellow), named `role`: Stories 3 and 4 and Layout 6.
+CardNode accentBlock(const QRectF& frame, TemplateTheme theme, const QString& role);
+
+// The blocks Stories 3 and 4 share. The settings panel in its themed fill
+// (#232323, white on dark), when the photo has settings columns.
+void addStorySettingsPanel(std::vector<CardNode>& nodes,
+                           const std::optional<TemplateDetailsSection::Columns>& columns, TemplateTheme theme,
+                           const QRectF& panel);
+// The colour of the "RECIPE DESCRIPTION" caption.
+QColor storyCaptionColor(TemplateTheme theme);
+// The recipe's name with its top-left at `topLeft` and its made-by line
+// 54 below it.
+void addStoryTitle(std::vector<CardNode>& nodes, const TemplateRecipeMatch& match, QPointF topLeft,
+                   const QColor& color);
+// The watermarks at `watermarkY` and the wordmark at the top right.
+void addStoryFoot(std::vector<CardNode>& nodes, double watermarkY, const QColor& textColor, const QColor& logoTint);
+
+// The blocks Layouts 2 to 4 share. A photo element named `role`.
+CardNode namedPhoto(const QRectF& frame, const CardImage& image, const QString& role);
+// The made-by lines wrapped within 268, top-left at `topLeft`.
+CardNode creditStack(const TemplateRecipeMatch& match, QPointF topLeft, const QColor& color,
+                     CardTextAlign align = CardTextAlign::leading);
+// One JetBrainsMono 17 line of `size` turned −90° about `centre`.
+CardNode turnedMonoLine(const QString& text, QPointF centre, QSizeF size, const QColor& color, CardTextAlign align,
+                        const QString& role);
 
 } // namespace zarid::TemplateBlocks

@@ -9,17 +9,16 @@
 #include <algorithm>
 #include <set>
 
+#include "ServiceTestSupport.hpp"
 #include "backend/services/AnalyticsClient.hpp"
 #include "backend/services/ProfileService.hpp"
 #include "backend/services/RealtimeClient.hpp"
-#include "ServiceTestSupport.hpp"
+#include "support/BackendTestFixture.hpp"
 
 using namespace zarid;
 using namespace zarid::test;
 
 namespace {
-
-BackendTestServer& server() { return BackendTestServer::instance(); }
 
 std::string lowerId(const Session& account) { return Uuid::parse(account.userId)->toLowerString(); }
 

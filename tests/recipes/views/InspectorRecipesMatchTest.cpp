@@ -4,12 +4,15 @@
 
 #include "recipes/views/InspectorRecipesMatch.hpp"
 #include "recipes/views/RecipePanelFixtures.hpp"
+#include "support/RecipePhotoSettings.hpp"
 
 namespace zarid {
 namespace {
 
 using namespace InspectorRecipesMatch;
 using Case = MatchState::Case;
+using test::photoOf;
+using test::ricohPhotoOf;
 
 Recipe fujifilm(const std::string& name) { return test::proviaRecipe(name); }
 
@@ -23,39 +26,6 @@ Recipe ricoh(const std::string& name) {
     r.ricoh->imageControl = "Standard";
     r.ricoh->whiteBalance = "Auto White Balance";
     return r;
-}
-
-FujifilmSettings photoOf(const RecipeSettings& s) {
-    FujifilmSettings p;
-    p.filmSimulation = s.filmSimulation;
-    p.dynamicRange = s.dynamicRange;
-    p.grainEffect = s.grainEffect;
-    p.colorChromeEffect = s.colorChromeEffect;
-    p.colorChromeFXBlue = s.colorChromeFXBlue;
-    p.whiteBalance = s.whiteBalance;
-    p.highlightTone = s.highlight;
-    p.shadowTone = s.shadow;
-    p.color = s.color;
-    p.sharpness = s.sharpness;
-    p.noiseReduction = s.noiseReduction;
-    p.clarity = s.clarity;
-    return p;
-}
-
-RicohSettings ricohPhotoOf(const RicohRecipeSettings& s) {
-    RicohSettings p;
-    p.imageControl = s.imageControl;
-    p.whiteBalance = s.whiteBalance;
-    p.contrast = s.contrast;
-    p.contrastHighlight = s.contrastHighlight;
-    p.contrastShadow = s.contrastShadow;
-    p.sharpness = s.sharpness;
-    p.shading = s.shading;
-    p.clarity = s.clarity;
-    p.key = s.key;
-    p.wbCompensationAB = s.wbCompensationAB;
-    p.wbCompensationGM = s.wbCompensationGM;
-    return p;
 }
 
 TEST(InspectorRecipesMatch, CandidatesScoreEachRecipeOnce) {

@@ -5,13 +5,13 @@
 
 #include <QPainter>
 
+#include "editor/SrgbTransfer.hpp"
+#include "support/WideGamutProfile.hpp"
 #include "templates/engine/CardPainter.hpp"
 #include "templates/engine/Layout1.hpp"
 #include "templates/engine/Layout2.hpp"
 #include "templates/engine/TemplateBlocks.hpp"
 #include "templates/engine/TemplateDispatch.hpp"
-#include "editor/SrgbTransfer.hpp"
-#include "templates/WideGamutProfile.hpp"
 
 namespace zarid {
 namespace {

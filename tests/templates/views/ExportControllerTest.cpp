@@ -17,6 +17,7 @@
 #include "library/services/LibrarySources.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "metadata/JpegSegments.hpp"
+#include "support/WideGamutProfile.hpp"
 #include "templates/WideGamutProfile.hpp"
 #include "templates/engine/CardPainter.hpp"
 #include "templates/views/ExportController.hpp"

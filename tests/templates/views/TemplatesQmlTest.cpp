@@ -14,6 +14,7 @@
 #include "ViewsTestSupport.hpp"
 #include "core/Uuid.hpp"
 #include "support/QmlModules.hpp"
+#include "support/RecipePhotoSettings.hpp"
 #include "templates/engine/CardImage.hpp"
 #include "templates/engine/TemplateExporter.hpp"
 #include "templates/views/CameraBodyImageLoader.hpp"
@@ -339,21 +340,9 @@ MatchedXT5 matchedXT5() {
     out.recipe.visibility = "published";
     out.recipe.settings = {"Provia", "Off", "Off", "Off", "Auto", "R0 B0", "DR100", "+1", "-1", "0", "0", "0", "0"};
     const RecipeSettings& r = out.recipe.settings;
-    FujifilmSettings f;
-    f.filmSimulation = r.filmSimulation;
-    f.dynamicRange = r.dynamicRange;
-    f.grainEffect = r.grainEffect;
-    f.colorChromeEffect = r.colorChromeEffect;
-    f.colorChromeFXBlue = r.colorChromeFXBlue;
-    f.whiteBalance = r.whiteBalance;
-    f.highlightTone = r.highlight;
-    f.shadowTone = r.shadow;
-    f.sharpness = r.sharpness;
-    f.noiseReduction = r.noiseReduction;
-    f.clarity = r.clarity;
     out.metadata.cameraMake = "FUJIFILM";
     out.metadata.cameraModel = "X-T5";
-    out.metadata.fujifilm = f;
+    out.metadata.fujifilm = test::photoWithoutColorOf(r);
     return out;
 }
 
