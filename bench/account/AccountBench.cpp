@@ -17,7 +17,7 @@
 
 #include "../BenchPhotos.hpp"
 #include "account/AvatarCropModel.hpp"
-#include "account/PublicProfileModel.hpp"
+#include "recipes/views/PublicProfileModel.hpp"
 
 extern "C" {
 void* __libc_malloc(size_t);

@@ -7,16 +7,12 @@
 #include "account/AvatarCropModel.hpp"
 #include "backend/services/FutureSupport.hpp"
 #include "bodies/CameraModel.hpp"
+#include "recipes/views/ProfileLinks.hpp"
 #include "ui/UiKit.hpp"
 
 namespace zarid {
 
 namespace {
-
-std::function<bool(const QUrl&)>& linkOpener() {
-    static std::function<bool(const QUrl&)> opener;
-    return opener;
-}
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 QString fromStd(const std::optional<std::string>& text) { return text ? QString::fromStdString(*text) : QString(); }
@@ -395,14 +391,11 @@ QFuture<void> AccountSettingsModel::uploadAvatar(const QImage& picture) {
     return promise->future();
 }
 
-bool AccountSettingsModel::openExternalLink(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty()) return false;
-    if (linkOpener()) return linkOpener()(url);
-    return QDesktopServices::openUrl(url);
-}
+bool AccountSettingsModel::openExternalLink(const QUrl& url) { return profilelinks::openExternalLink(url); }
 
-void AccountSettingsModel::setLinkOpener(std::function<bool(const QUrl&)> opener) { linkOpener() = std::move(opener); }
+void AccountSettingsModel::setLinkOpener(std::function<bool(const QUrl&)> opener) {
+    profilelinks::setLinkOpener(std::move(opener));
+}
 
 // --- cameras --------------------------------------------------------------
 
@@ -411,17 +404,7 @@ QVariantList AccountSettingsModel::profileCameras() const {
     return current ? cameraPills(*current) : QVariantList();
 }
 
-QVariantList AccountSettingsModel::cameraPills(const Profile& profile) {
-    QVariantList out;
-    for (const std::string& id : profile.cameras) {
-        if (!CameraModel::find(id)) continue;
-        const auto color = profile.cameraColors.find(id);
-        out.append(QVariantMap{
-            {"id", QString::fromStdString(id)},
-            {"bodyColor", QString::fromStdString(color == profile.cameraColors.end() ? "black" : color->second)}});
-    }
-    return out;
-}
+QVariantList AccountSettingsModel::cameraPills(const Profile& profile) { return profilelinks::cameraPills(profile); }
 
 AccountSettingsModel::CameraLists AccountSettingsModel::camerasWithout(CameraLists lists, const std::string& modelID) {
     std::erase(lists.cameras, modelID);

@@ -15,10 +15,10 @@
 #include "account/AuthForm.hpp"
 #include "account/AuthGateState.hpp"
 #include "account/CameraPickerModel.hpp"
-#include "account/PublicProfileModel.hpp"
 #include "backend/services/AuthService.hpp"
 #include "backend/services/ProfileService.hpp"
 #include "platform/NetworkReachability.hpp"
+#include "recipes/views/PublicProfileModel.hpp"
 
 namespace zarid {
 

@@ -82,7 +82,7 @@ class AccountHarness : public QmlHarness {
 public:
     AccountHarness() { test::setUpAccountModules(engine()); }
     std::unique_ptr<QQuickItem> item(const QByteArray& body, const QVariantMap& properties = {}) {
-        auto object = createFromText("import QtQuick\nimport Zarid.Ui\nimport Zarid.Account\n" + body, properties);
+        auto object = createFromText("import QtQuick\nimport Zarid.Ui\nimport Zarid.Recipes\nimport Zarid.Account\n" + body, properties);
         return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(object.release()));
     }
 };

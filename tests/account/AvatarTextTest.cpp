@@ -2,7 +2,7 @@
 // trimmed, user-perceived characters, full upper-case mapping.
 #include <gtest/gtest.h>
 
-#include "account/AvatarText.hpp"
+#include "ui/AvatarText.hpp"
 
 using zarid::AvatarText;
 

@@ -9,8 +9,8 @@
 
 #include "AccountTestSupport.hpp"
 #include "account/AccountSettingsModel.hpp"
-#include "account/PublicProfileModel.hpp"
 #include "backend/services/ProfileService.hpp"
+#include "recipes/views/PublicProfileModel.hpp"
 #include "recipes/views/RecipeViewsTestSupport.hpp"
 
 using namespace zarid;

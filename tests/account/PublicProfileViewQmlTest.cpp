@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include "AccountTestSupport.hpp"
-#include "account/PublicProfileModel.hpp"
 #include "backend/services/ProfileService.hpp"
+#include "recipes/views/PublicProfileModel.hpp"
 #include "ui/UiTestSupport.hpp"
 
 using namespace zarid;

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Zarid.Ui
 import Zarid.Recipes
-import Zarid.Account
 
 // The side-by-side comparison of the basket's recipes: three columns (four
 // with four recipes) of photo, name and author, the settings under their

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Zarid.Ui
 import Zarid.Recipes
-import Zarid.Account
 
 // One recipe of the grid as a 2:3 portrait card: the cover filling it, a
 // dark fade at the foot under the name, author and favourite count, and at

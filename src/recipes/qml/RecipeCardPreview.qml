@@ -1,6 +1,5 @@
 import QtQuick
 import Zarid.Ui
-import Zarid.Account
 import Zarid.Recipes
 
 // The recipe's card as the browser will show it, built from the editor's

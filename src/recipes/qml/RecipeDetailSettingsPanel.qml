@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Zarid.Ui
 import Zarid.Recipes
-import Zarid.Account
 import Zarid.Camera
 
 // The detail's settings column: name and favourite, the author (a link to

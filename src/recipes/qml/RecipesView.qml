@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Zarid.Ui
 import Zarid.Recipes
-import Zarid.Account
 
 // The recipes mode: the sidebar beside the grid of recipe cards, with the
 // compare tray floating over them while the basket holds recipes; above

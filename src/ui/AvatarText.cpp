@@ -1,4 +1,4 @@
-#include "account/AvatarText.hpp"
+#include "ui/AvatarText.hpp"
 
 #include <QStringList>
 #include <QTextBoundaryFinder>

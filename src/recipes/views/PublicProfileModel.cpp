@@ -1,12 +1,12 @@
-#include "account/PublicProfileModel.hpp"
+#include "recipes/views/PublicProfileModel.hpp"
 
 #include <set>
 
-#include "account/AccountSettingsModel.hpp"
 #include "backend/SocialLinkChip.hpp"
 #include "backend/services/FutureSupport.hpp"
 #include "recipes/RecipeListing.hpp"
 #include "recipes/services/RecipeStore.hpp"
+#include "recipes/views/ProfileLinks.hpp"
 
 namespace zarid {
 
@@ -127,7 +127,7 @@ bool PublicProfileModel::hasAbout() const { return !bio().isEmpty() || !linkChip
 
 QVariantList PublicProfileModel::cameraPills() const {
     const auto shown = displayedProfile();
-    return shown ? AccountSettingsModel::cameraPills(*shown) : QVariantList();
+    return shown ? profilelinks::cameraPills(*shown) : QVariantList();
 }
 
 // --- recipes ---------------------------------------------------------------
@@ -234,7 +234,7 @@ void PublicProfileModel::selectRecipe(const QString& recipeID) {
     if (const Recipe* chosen = recipe(recipeID)) emit recipeSelected(RecipeValue(*chosen));
 }
 
-bool PublicProfileModel::openLink(const QUrl& url) const { return AccountSettingsModel::openExternalLink(url); }
+bool PublicProfileModel::openLink(const QUrl& url) const { return profilelinks::openExternalLink(url); }
 
 // --- loading ---------------------------------------------------------------
 

@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Zarid.Ui
 import Zarid.Recipes
-import Zarid.Account
 
 // The profile column's content while the profile shows: the header (avatar,
 // name, handle), the bio and links, the cameras and the stats.

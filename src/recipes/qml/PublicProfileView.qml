@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Zarid.Ui
 import Zarid.Recipes
-import Zarid.Account
 
 // One user's public profile page: a 184-wide column on the left with the
 // header (avatar, name, handle), the bio and links, the cameras and the stats,

@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Zarid.Ui
 import Zarid.Recipes
-import Zarid.Account
 
 // The profile column's filter card: "Filters" opens a panel with the sort
 // and the black-and-white switch.

@@ -1,6 +1,5 @@
 import QtQuick
 import Zarid.Ui
-import Zarid.Account
 
 // A round user picture over a filled circle; the initials show while there
 // is no address, while the picture loads and when it cannot be shown.
