@@ -55,7 +55,9 @@ void RemotePictureLoader::start(quint64 generation) {
     reply_ = reply;
     body_.clear();
     connect(reply, &QNetworkReply::redirected, this, [reply](const QUrl& target) {
-        if (isFetchable(target))
+        // Only to http(s), and never from https down to plain http.
+        const bool downgrade = reply->url().scheme().toLower() == u"https" && target.scheme().toLower() == u"http";
+        if (isFetchable(target) && !downgrade)
             emit reply->redirectAllowed();
         else
             reply->abort();
