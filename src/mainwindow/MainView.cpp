@@ -680,8 +680,6 @@ void MainView::connectSlotOneRender() {
     }
 }
 
-}
-
 // ---- Window reactions ----
 
 // The crop's aspect lock and grid are remembered for the next launch.

@@ -18,7 +18,6 @@
 #include "library/services/PhotoLibrary.hpp"
 #include "metadata/JpegSegments.hpp"
 #include "support/WideGamutProfile.hpp"
-#include "templates/WideGamutProfile.hpp"
 #include "templates/engine/CardPainter.hpp"
 #include "templates/views/ExportController.hpp"
 #include "templates/views/TemplateState.hpp"
