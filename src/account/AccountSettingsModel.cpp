@@ -1,6 +1,5 @@
 #include "account/AccountSettingsModel.hpp"
 
-#include <QDesktopServices>
 #include <QStandardPaths>
 
 #include "account/AccountDisplayName.hpp"

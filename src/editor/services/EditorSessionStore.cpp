@@ -10,6 +10,14 @@
 #include "edit/PendingEdit.hpp"
 
 namespace zarid {
+namespace {
+
+// The name the folder's store keys a photo's edit by.
+std::string storedName(const QUrl& photo) {
+    return std::filesystem::path(photo.toLocalFile().toStdString()).filename().string();
+}
+
+} // namespace
 
 void EditorSession::setEditStore(FolderEditStore* store, std::function<bool(const QUrl&)> saveGate, Queue queue) {
     disconnect(storeImageConnection_);
@@ -42,8 +50,7 @@ void EditorSession::loadEditStateForDocument(const QUrl& url) {
     if (!editStore_) return;
     suppressAutoSave_ = true;
     const QSize size = document_ && document_->hasImage() ? document_->imageSize() : QSize();
-    const auto name = std::filesystem::path(url.toLocalFile().toStdString()).filename().string();
-    const std::optional<PendingEdit> stored = editStore_->pendingEdit(name);
+    const std::optional<PendingEdit> stored = editStore_->pendingEdit(storedName(url));
     startPhoto(PendingEdit::forPhoto(size.width(), size.height(), stored ? &*stored : nullptr));
     undo_.clear();
     // The writes of the load are not the user's: nothing is stored until
@@ -71,8 +78,7 @@ void EditorSession::storePendingEdit() {
     if (saveGate_ && !saveGate_(lastLoadedDocumentURL_)) return;
     std::optional<PendingEdit> edit;
     if (editState_.hasEdits()) edit = PendingEdit::from(editState_, Date::now());
-    const auto name = std::filesystem::path(lastLoadedDocumentURL_.toLocalFile().toStdString()).filename().string();
-    editStore_->setPendingEdit(name, edit);
+    editStore_->setPendingEdit(storedName(lastLoadedDocumentURL_), edit);
 }
 
 } // namespace zarid
