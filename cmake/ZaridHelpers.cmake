@@ -9,8 +9,21 @@ endif()
 
 include(ZaridLayers)
 
-# Adds every direct subfolder of DIR that holds a CMakeLists.txt, in the order
-# of the layer table (core first, it is added by the top level); folders the
+# Adds the folders of src/ in the order of the layer table, one
+# add_subdirectory per entry: the base, every domain library, every services
+# folder, then every views folder (their QML modules come in the table's
+# module order with them) and the app last. Every folder the table places has
+# a CMakeLists.txt and no folder's CMakeLists adds a subfolder of its own
+# (scripts/check-layers.py checks both). Folders holding Qt code return early
+# in the fuzz tree.
+function(zarid_add_layer_dirs)
+  foreach(folder IN LISTS ZARID_LAYER_BASE ZARID_LAYER_DOMAIN ZARID_LAYER_SERVICES ZARID_LAYER_VIEWS)
+    add_subdirectory(${CMAKE_SOURCE_DIR}/src/${folder} ${CMAKE_BINARY_DIR}/src/${folder})
+  endforeach()
+endfunction()
+
+# Adds every direct subfolder of DIR (tests or bench) that holds a
+# CMakeLists.txt, in the order of the areas in the layer table; folders the
 # table does not name come after, in name order.
 function(zarid_add_area_dirs DIR)
   file(GLOB children RELATIVE ${CMAKE_SOURCE_DIR}/${DIR} ${CMAKE_SOURCE_DIR}/${DIR}/*)
@@ -35,9 +48,6 @@ function(zarid_add_area_dirs DIR)
     endif()
   endforeach()
   foreach(a IN LISTS sorted)
-    if(DIR STREQUAL "src" AND a STREQUAL "core")
-      continue()
-    endif()
     if(DIR STREQUAL "tests" AND (a STREQUAL "support" OR a STREQUAL "fuzz" OR a STREQUAL "fixtures"))
       continue()
     endif()

@@ -5,8 +5,9 @@
 # the Qt-free domain libraries first, then the observable services (Qt), then
 # the views (C++ view models and their QML modules). A QML module may import
 # only the modules listed before it. scripts/check-layers.py checks every
-# include and every QML import against this table (./test.sh runs it), and
-# the build adds the directories in this order.
+# include, QML import and link of our targets against this table (./test.sh
+# runs it), and the build adds the directories in this order, one
+# add_subdirectory per entry (zarid_add_layer_dirs in ZaridHelpers.cmake).
 set(ZARID_LAYER_BASE core platform ui)
 set(ZARID_LAYER_DOMAIN edit bodies metadata recipes backend backend/pictures library library/maintenance editor
     templates templates/engine camera)
