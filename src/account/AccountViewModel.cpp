@@ -66,13 +66,7 @@ void AccountViewModel::setShowCameraPicker(bool on) {
 }
 
 PublicProfileModel* AccountViewModel::createPublicProfile(QObject* owner, const QString& userID) {
-    auto* page = new PublicProfileModel(owner ? owner : this);
-    page->setUserID(userID);
-    page->setAuthService(services_.auth);
-    page->setProfileService(services_.profiles);
-    page->setRecipeStore(services_.recipes);
-    page->componentComplete();
-    return page;
+    return PublicProfileModel::open({services_.auth, services_.profiles, services_.recipes}, userID, owner ? owner : this);
 }
 
 } // namespace zarid

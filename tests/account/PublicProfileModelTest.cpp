@@ -68,20 +68,21 @@ protected:
 
     OfflineAuth offline;
     ProfileService profiles{*offline.client, false};
-    PublicProfileModel model;
+    // As the view models make it (no recipe store).
+    PublicProfileModel model{{offline.auth.get(), &profiles, nullptr}};
     std::vector<Pending<Profile>> profileRequests;
     std::vector<Pending<std::vector<Recipe>>> recipeRequests;
 
-    void SetUp() override {
-        model.setAuthService(offline.auth.get());
-        model.setProfileService(&profiles);
-        model.setProfileFetcher([this](Uuid user) {
+    void SetUp() override { start(model); }
+    // Scripted requests for `page`, then a live page: each new user id loads.
+    void start(PublicProfileModel& page) {
+        page.setProfileFetcher([this](Uuid user) {
             auto p = std::make_shared<QPromise<Profile>>();
             p->start();
             profileRequests.push_back({user, p});
             return p->future();
         });
-        model.setRecipeFetcher([this](Uuid user) {
+        page.setRecipeFetcher([this](Uuid user) {
             auto p = std::make_shared<QPromise<std::vector<Recipe>>>();
             p->start();
             recipeRequests.push_back({user, p});
@@ -89,7 +90,7 @@ protected:
         });
         // Let the signed-out start reach the profile service first.
         QmlHarness::waitFor([] { return false; }, 50);
-        model.componentComplete(); // a live page: each new user id loads
+        page.start();
     }
 
     void signInAs(int n) {
@@ -400,23 +401,28 @@ TEST_F(PublicProfileModelTest, ChangingUserResetsThePageAndDropsLateAnswers) {
 TEST_F(PublicProfileModelTest, TheGridFollowsTheStoreAndWarmsTheFirstSixtyCovers) {
     StoreFixture store;
     ASSERT_TRUE(store.load());
-    model.setRecipeStore(store.store.get());
-    open(2);
+    // A page over the store, in place of the fixture's.
+    PublicProfileModel page({offline.auth.get(), &profiles, store.store.get()});
+    start(page);
+    page.setUserID(idText(2));
     std::vector<Recipe> many;
     for (int n = 1; n <= 65; ++n) many.push_back(recipe(n, "Recipe " + std::to_string(n), n));
-    answer(recipeRequests[0], many);
-    ASSERT_EQ(model.recipeGrid()->count(), 65);
-    ASSERT_EQ(model.gridFeed().prefetchIDs().size(), 60u);
-    EXPECT_EQ(model.gridFeed().prefetchIDs().front(), userOf(1065)) << "most favourited first";
+    answer(recipeRequests.back(), many);
+    ASSERT_EQ(page.recipeGrid()->count(), 65);
+    ASSERT_EQ(page.gridFeed().prefetchIDs().size(), 60u);
+    EXPECT_EQ(page.gridFeed().prefetchIDs().front(), userOf(1065)) << "most favourited first";
 
-    const RecipeListModel& grid = *model.recipeGrid();
+    const RecipeListModel& grid = *page.recipeGrid();
     EXPECT_FALSE(grid.data(grid.index(0), RecipeListModel::IsFavouriteRole).toBool());
     store.store->toggleFavourite(userOf(1065));
     EXPECT_TRUE(grid.data(grid.index(0), RecipeListModel::IsFavouriteRole).toBool());
+    // The card's heart goes through the page to the same store.
+    page.toggleFavourite(uuidText(userOf(1065)));
+    EXPECT_FALSE(grid.data(grid.index(0), RecipeListModel::IsFavouriteRole).toBool());
 
-    model.setSearchText("nothing like it");
-    EXPECT_EQ(model.recipeGrid()->count(), 0);
-    EXPECT_TRUE(model.gridFeed().prefetchIDs().empty());
+    page.setSearchText("nothing like it");
+    EXPECT_EQ(page.recipeGrid()->count(), 0);
+    EXPECT_TRUE(page.gridFeed().prefetchIDs().empty());
 }
 
 TEST_F(PublicProfileModelTest, SelectingAndOpening) {

@@ -31,7 +31,7 @@ protected:
     OfflineAuth offline;
     ProfileService profiles{*offline.client, false};
     AccountHarness harness;
-    PublicProfileModel page; // as the application makes it
+    PublicProfileModel page{{offline.auth.get(), &profiles, nullptr}}; // as the application makes it
     std::unique_ptr<QQuickItem> root;
     PublicProfileModel* model = nullptr;
     std::vector<std::shared_ptr<QPromise<Profile>>> profileRequests;
@@ -39,9 +39,7 @@ protected:
 
     void SetUp() override {
         QmlHarness::waitFor([] { return false; }, 50);
-        page.setAuthService(offline.auth.get());
-        page.setProfileService(&profiles);
-        page.componentComplete();
+        page.start();
         root = harness.item(R"(
 PublicProfileView {
     width: 1100; height: 760

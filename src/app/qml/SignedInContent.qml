@@ -31,8 +31,9 @@ Item {
         account: signedIn.account
         cameraPill: Component {
             CameraSelectorPill {
+                id: pill
                 objectName: "workspacePill"
-                profileSource: signedIn.account.profileService
+                selector: signedIn.state.recipes.makeCameraSelector(pill)
                 scope: signedIn.state.recipesMode.browsingScope
                 onScopeWritten: (scope) => signedIn.state.recipesMode.browsingScope = scope
                 onAddCameras: signedIn.account.showCameraPicker = true

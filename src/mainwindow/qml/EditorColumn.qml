@@ -145,7 +145,7 @@ Item {
         InspectorRecipesPanel {
             objectName: "recipesPanel"
             panel: root.mainView.recipes.recipesPanel
-            store: root.mainView.recipes.store
+            covers: root.mainView.recipes.covers
             onSelectRecipe: (recipe) => root.mainView.recipes.openRecipeDetail(recipe)
         }
     }

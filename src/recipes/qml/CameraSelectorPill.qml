@@ -5,9 +5,11 @@ import Zarid.Recipes
 
 // The workspace control of the top bar: a chevron, the picture of the body
 // the scope stands for (or the camera symbol) and a two-line label; a click
-// opens the workspace popover beneath it. The owner keeps the scope:
+// opens the workspace popover beneath it. Its state comes made, with the
+// signed-in profile, from the recipes view model; the owner keeps the scope:
 //     CameraSelectorPill {
-//         profileSource: ProfileService
+//         id: pill
+//         selector: recipes.makeCameraSelector(pill)
 //         scope: window.scope
 //         onScopeWritten: (s) => window.scope = s
 //         onAddCameras: window.openCameraSettings()
@@ -17,11 +19,10 @@ import Zarid.Recipes
 Item {
     id: root
 
-    // A CurrentProfileSource (ProfileService in the application).
-    property QtObject profileSource
+    // The rows, marks, label and picture, and what the clicks write.
+    required property CameraSelectorModel selector
     property browsingScope scope
     property bool showPopover: false
-    readonly property alias selector: selector
     signal scopeWritten(browsingScope scope)
     signal addCameras()
 
@@ -33,15 +34,14 @@ Item {
     Accessible.onPressAction: root.showPopover = !root.showPopover
 
     onShowPopoverChanged: showPopover ? popover.open() : popover.close()
-    Component.onCompleted: selector.appeared()
-    onVisibleChanged: if (visible) selector.appeared()
+    Component.onCompleted: root.selector.appeared()
+    onVisibleChanged: if (visible) root.selector.appeared()
 
-    CameraSelectorModel {
-        id: selector
-        profileSource: root.profileSource
-        scope: root.scope
+    Binding { target: root.selector; property: "scope"; value: root.scope }
+    Connections {
+        target: root.selector
         // The owner stores the value; a pill whose owner does not keeps it itself.
-        onScopeWritten: (s) => {
+        function onScopeWritten(s) {
             root.scopeWritten(s)
             if (root.scope != s) root.scope = s
         }
@@ -81,20 +81,20 @@ Item {
                 height: 24
                 CameraBodyView {
                     objectName: "body"
-                    visible: selector.pictureSlug.length > 0
+                    visible: root.selector.pictureSlug.length > 0
                     anchors.centerIn: parent
                     width: 35
                     height: 24
-                    bodySlug: selector.pictureSlug
-                    color: selector.pictureColor
+                    bodySlug: root.selector.pictureSlug
+                    color: root.selector.pictureColor
                     size: "sm"
                     contentMode: "fill"
                     fallbackTint: Theme.accent
-                    accessibilityLabel: selector.spokenName
+                    accessibilityLabel: root.selector.spokenName
                 }
                 ZaridIcon {
                     objectName: "symbol"
-                    visible: selector.pictureSlug.length === 0
+                    visible: root.selector.pictureSlug.length === 0
                     anchors.centerIn: parent
                     width: 28
                     height: 20
@@ -108,12 +108,12 @@ Item {
             id: label
             objectName: "label"
             anchors.verticalCenter: parent.verticalCenter
-            text: selector.pillText
+            text: root.selector.pillText
             textFormat: Text.PlainText
             font: Theme.jetBrainsMono10
             color: Theme.gray888888
             lineHeight: 1
-            horizontalAlignment: selector.pillTextTrailing ? Text.AlignRight : Text.AlignLeft
+            horizontalAlignment: root.selector.pillTextTrailing ? Text.AlignRight : Text.AlignLeft
             Accessible.ignored: true
         }
     }
@@ -136,7 +136,7 @@ Item {
 
         CameraSelectorPopover {
             objectName: "workspacePopover"
-            model: selector
+            model: root.selector
             onAddCameras: {
                 root.showPopover = false
                 root.addCameras()

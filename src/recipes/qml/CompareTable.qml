@@ -12,7 +12,7 @@ Rectangle {
 
     // The table's state, made in C++ over the basket.
     required property CompareViewModel model
-    property RecipeStore store: null
+    property RecipeCovers covers: null
 
     color: Theme.gray191919
 
@@ -54,7 +54,7 @@ Rectangle {
                         Accessible.name: qsTr("Photo for %1").arg(modelData.name)
                         RecipeCoverImage {
                             anchors.fill: parent
-                            store: root.store
+                            covers: root.covers
                             recipe: parent.modelData
                             pixelSize: Qt.size(1024, 1536)
                             accessibilityLabel: qsTr("Recipe photo")

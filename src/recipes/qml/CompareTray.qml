@@ -13,7 +13,7 @@ Item {
     id: root
 
     property CompareStore compareStore: null
-    property RecipeStore store: null
+    property RecipeCovers covers: null
     property string hoveredRecipeID
     signal compare()
 
@@ -94,7 +94,7 @@ Item {
                                 RecipeCoverImage {
                                     objectName: "trayPhoto"
                                     anchors.fill: parent
-                                    store: root.store
+                                    covers: root.covers
                                     recipe: slot.recipe
                                     pixelSize: Qt.size(128, 192)
                                     accessibilityLabel: slot.recipeName + qsTr(" thumbnail")

@@ -9,8 +9,8 @@ Column {
     id: root
 
     required property InspectorRecipesPanelModel panel
-    // The recipe store the rows' covers come from.
-    property RecipeStore store: null
+    // Where the rows' covers come from.
+    property RecipeCovers covers: null
     // A row's cover or name: the match's recipe (recipeValue).
     signal selectRecipe(var recipe)
 
@@ -74,7 +74,7 @@ Column {
                 required property var modelData
                 objectName: "matchRow_" + modelData.name
                 comparison: modelData
-                store: root.store
+                covers: root.covers
                 rightColumnWidth: 176
                 isExpanded: root.panel.expandedMatchID === modelData.recipeID
                 onTapped: root.panel.toggleExpanded(modelData.recipeID)

@@ -224,12 +224,12 @@ Rectangle {
                 anchors.fill: parent
                 visible: root.model.recipesArea === PublicProfileModel.Grid
                 model: root.model.recipeGrid
-                store: root.model.recipeStore
+                covers: root.model.covers
                 offersOwnActions: false
                 offersAuthor: root.offersAuthor
                 surface: root.color
                 onRecipeOpened: (recipeID) => root.model.selectRecipe(recipeID)
-                onFavouriteToggled: (recipeID) => { if (root.model.recipeStore) root.model.recipeStore.toggleFavourite(recipeID) }
+                onFavouriteToggled: (recipeID) => root.model.toggleFavourite(recipeID)
                 onAuthorTapped: (userID) => root.authorTapped(userID)
             }
         }

@@ -24,8 +24,8 @@ Item {
     // "PUBLIC", "PRIVATE" or empty.
     property string pillText
     property url avatarURL
-    // The recipe store the cover's photo list comes from.
-    property RecipeStore store: null
+    // Where the cover's loader comes from.
+    property RecipeCovers covers: null
     // Which optional actions the owner offers.
     property bool offersCompare: true
     property bool offersEdit: false
@@ -77,7 +77,7 @@ Item {
         RecipeCoverImage {
             objectName: "cover"
             anchors.fill: parent
-            store: root.store
+            covers: root.covers
             recipe: root.recipe
             pixelSize: Qt.size(640, 960)
             accessibilityLabel: qsTr("Recipe photo")

@@ -15,7 +15,7 @@ Item {
     // barIsAccent, differenceCount, countText, differences, expandLabel,
     // collapseLabel, openLabel}.
     property var comparison: ({})
-    property RecipeStore store: null
+    property RecipeCovers covers: null
     property bool isExpanded: false
     property real rightColumnWidth: 186
     property bool showsDifferences: isExpanded
@@ -38,7 +38,7 @@ Item {
         Accessible.onPressAction: root.selected()
         RecipeCoverImage {
             anchors.fill: parent
-            store: root.store
+            covers: root.covers
             recipe: root.comparison.recipe
             pixelSize: Qt.size(128, 192)
             accessibilityLabel: root.comparison.name || ""

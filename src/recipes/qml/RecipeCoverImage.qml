@@ -9,23 +9,23 @@ import Zarid.Recipes
 RecipePhotoView {
     id: root
 
-    property RecipeStore store: null
+    // Where the view's loader comes from (the screen's view model hands it
+    // down); the placeholder only without one.
+    property RecipeCovers covers: null
     property var recipe
     property int photoIndex: 0
     property bool contain: false
     readonly property string recipeID: recipe ? recipe.id : ""
+    // This view's own loader.
+    readonly property RecipeCoverLoader loader: covers ? covers.makeLoader(root) : null
 
-    url: loader.url
+    url: loader ? loader.url : ""
     showsPlaceholder: true
     onRecipeIDChanged: cut()
 
     // A slot that lost its recipe keeps the loader's last one until it goes.
-    Binding { target: loader; property: "recipe"; value: root.recipe; when: !!root.recipe }
-    RecipeCoverLoader {
-        id: loader
-        store: root.store
-        pixelWidth: root.pixelSize.width
-        pixelHeight: root.pixelSize.height
-        photoIndex: root.photoIndex
-    }
+    Binding { target: root.loader; property: "recipe"; value: root.recipe; when: !!root.recipe && !!root.loader }
+    Binding { target: root.loader; property: "pixelWidth"; value: root.pixelSize.width; when: !!root.loader }
+    Binding { target: root.loader; property: "pixelHeight"; value: root.pixelSize.height; when: !!root.loader }
+    Binding { target: root.loader; property: "photoIndex"; value: root.photoIndex; when: !!root.loader }
 }

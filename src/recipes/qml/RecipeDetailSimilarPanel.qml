@@ -12,7 +12,6 @@ SurfaceContainer {
     // The column's list, made in C++ for the page's recipe and store.
     required property RecipeSimilarModel model
     readonly property var recipe: model.recipe
-    readonly property RecipeStore store: model.store
     signal collapse()
     signal recipeSelected(var recipe)
 
@@ -77,7 +76,7 @@ SurfaceContainer {
                 id: row
                 width: entry.width
                 comparison: entry.modelData
-                store: root.model.store
+                covers: root.model.covers
                 isExpanded: entry.expanded
                 showsDifferences: entry.expanded || resize.running
                 rightColumnWidth: 186

@@ -26,7 +26,7 @@ Item {
     property string emptySubtitle
     property color surface: Theme.gray191919
     property CompareStore compareStore: null
-    property RecipeStore store: null
+    property RecipeCovers covers: null
     // Edit and delete on the user's own recipes; an author that opens their profile.
     property bool offersOwnActions: true
     property bool offersAuthor: true
@@ -86,7 +86,7 @@ Item {
             cameraBrand: brandChip
             pillText: visibilityPill
             avatarURL: authorAvatarURL
-            store: root.store
+            covers: root.covers
             offersCompare: root.compareStore !== null
             offersEdit: isOwn && root.offersOwnActions
             offersDelete: isOwn && root.offersOwnActions

@@ -60,7 +60,7 @@ Rectangle {
                 if (dest.recipe.isValid)
                     stack.push(detailPage, { pathIndex: i }, animate ? StackView.PushTransition : StackView.Immediate)
                 else
-                    stack.push(authorPage, { userID: dest.authorID }, animate ? StackView.PushTransition : StackView.Immediate)
+                    stack.push(authorPage, { pathIndex: i }, animate ? StackView.PushTransition : StackView.Immediate)
             }
             shown = next
         }
@@ -99,7 +99,7 @@ Rectangle {
                 width: parent.width - x - 20
                 height: parent.height - 20
                 model: root.browser.recipes
-                store: root.viewModel.store
+                covers: root.viewModel.covers
                 compareStore: root.browser.compareStore
                 showAddCard: root.browser.showAddCard
                 isReachable: root.isReachable
@@ -129,7 +129,7 @@ Rectangle {
                 Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
                 Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
                 compareStore: root.browser.compareStore
-                store: root.viewModel.store
+                covers: root.viewModel.covers
                 onCompare: root.browser.openCompare()
                 onWantedChanged: if (!wanted) hoveredRecipeID = ""
             }
@@ -154,14 +154,10 @@ Rectangle {
         id: authorPage
         PublicProfileView {
             id: authorView
+            // Where in the mode's path the page's author is.
+            required property int pathIndex
             objectName: "authorProfile"
-            property string userID
-            model: PublicProfileModel {
-                userID: authorView.userID
-                authService: root.viewModel.authService
-                profileService: root.viewModel.profileSource
-                recipeStore: root.viewModel.store
-            }
+            model: root.viewModel.makeAuthorAt(pathIndex, authorView)
             // The page's own copy: its recipes need not be in the store's lists.
             onRecipeSelected: (recipe) => root.browser.openRecipeValue(recipe)
         }
@@ -176,7 +172,7 @@ Rectangle {
             id: table
             objectName: "compareTable"
             model: root.viewModel.makeCompare(root.browser.compareStore, table)
-            store: root.viewModel.store
+            covers: root.viewModel.covers
         }
     }
 

@@ -6,14 +6,9 @@
 
 namespace zarid {
 
-CameraSelectorModel::CameraSelectorModel(QObject* parent) : QObject(parent) {}
-
-void CameraSelectorModel::setProfileSource(CurrentProfileSource* source) {
-    if (source_ == source) return;
-    if (source_) disconnect(source_, nullptr, this, nullptr);
-    source_ = source;
+CameraSelectorModel::CameraSelectorModel(CurrentProfileSource* source, QObject* parent)
+    : QObject(parent), source_(source) {
     if (source_) connect(source_, &CurrentProfileSource::currentProfileChanged, this, &CameraSelectorModel::profileChanged);
-    emit profileSourceChanged();
     profileChanged();
 }
 

@@ -4,7 +4,8 @@
 // menu of the marked brand, what each click writes, the pill's label and
 // body picture, and the fall-back to all brands for a user without cameras.
 // It reads the signed-in profile through a CurrentProfileSource and writes
-// only the scope, and only on the user's choices (and the fall-back).
+// only the scope, and only on the user's choices (and the fall-back). The
+// recipes view model makes one for each pill with the application's profile.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,8 +22,7 @@ namespace zarid {
 class CameraSelectorModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(zarid::CurrentProfileSource* profileSource READ profileSource WRITE setProfileSource NOTIFY
-                   profileSourceChanged)
+    QML_UNCREATABLE("made by the recipes view model for each workspace pill")
     Q_PROPERTY(zarid::BrowsingScopeValue scope READ scope WRITE setScope NOTIFY scopeChanged)
 
     // Popover: rows of the user's catalogue cameras in profile order:
@@ -45,10 +45,10 @@ class CameraSelectorModel : public QObject {
     Q_PROPERTY(QString spokenName READ spokenName NOTIFY rowsChanged)
 
 public:
-    explicit CameraSelectorModel(QObject* parent = nullptr);
+    // Follows `source`'s profile (no profile, no cameras, when null).
+    explicit CameraSelectorModel(CurrentProfileSource* source, QObject* parent = nullptr);
 
     CurrentProfileSource* profileSource() const { return source_; }
-    void setProfileSource(CurrentProfileSource* source);
     const BrowsingScopeValue& scope() const { return scope_; }
     void setScope(const BrowsingScopeValue& scope);
 
@@ -79,7 +79,6 @@ public:
     static QString bodyColor(const Profile* profile, const QString& modelID);
 
 signals:
-    void profileSourceChanged();
     void scopeChanged();
     void rowsChanged();
     // A choice (or the fall-back) asks the owner of the scope to store this

@@ -1,5 +1,7 @@
 #include "recipes/views/PublicProfileModel.hpp"
 
+#include <QQmlEngine>
+
 #include <set>
 
 #include "backend/SocialLinkChip.hpp"
@@ -18,13 +20,33 @@ bool sameUser(const std::optional<Uuid>& a, const std::optional<Uuid>& b) { retu
 
 } // namespace
 
-PublicProfileModel::PublicProfileModel(QObject* parent) : QObject(parent), grid_(new RecipeGridFeed(this)) {
+PublicProfileModel::PublicProfileModel(Services services, QObject* parent)
+    : QObject(parent), auth_(services.auth), profiles_(services.profiles), store_(services.store),
+      covers_(new RecipeCovers(services.store, this)), grid_(new RecipeGridFeed(this)) {
     connect(this, &PublicProfileModel::recipesChanged, this, &PublicProfileModel::refreshGrid);
+    if (auth_) {
+        connect(auth_, &AuthService::currentUserChanged, this, [this] {
+            emit profileChanged();
+            emit recipesChanged(); // the empty-list text speaks to the own user
+        });
+    }
+    grid_->setProfileSource(profiles_);
+    if (profiles_) connect(profiles_, &ProfileService::currentProfileChanged, this, &PublicProfileModel::profileChanged);
+    grid_->setStore(store_);
 }
 
-void PublicProfileModel::componentComplete() {
+void PublicProfileModel::start() {
     grid_->setOnScreen(true);
     reload();
+}
+
+PublicProfileModel* PublicProfileModel::open(Services services, const QString& userID, QObject* owner) {
+    auto* page = new PublicProfileModel(services, owner);
+    // Handed to QML from a call, yet the page's item deletes it.
+    QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
+    page->setUserID(userID);
+    page->start();
+    return page;
 }
 
 void PublicProfileModel::setUserID(const QString& id) {
@@ -34,35 +56,6 @@ void PublicProfileModel::setUserID(const QString& id) {
     emit userIDChanged();
     if (active_) reload();
     else emit profileChanged(); // isOwnProfile reads the id
-}
-
-void PublicProfileModel::setAuthService(AuthService* service) {
-    if (auth_ == service) return;
-    if (auth_) disconnect(auth_, nullptr, this, nullptr);
-    auth_ = service;
-    if (auth_) {
-        connect(auth_, &AuthService::currentUserChanged, this, [this] {
-            emit profileChanged();
-            emit recipesChanged(); // the empty-list text speaks to the own user
-        });
-    }
-    emit profileChanged();
-}
-
-void PublicProfileModel::setProfileService(ProfileService* service) {
-    if (profiles_ == service) return;
-    if (profiles_) disconnect(profiles_, nullptr, this, nullptr);
-    profiles_ = service;
-    grid_->setProfileSource(service);
-    if (profiles_) connect(profiles_, &ProfileService::currentProfileChanged, this, &PublicProfileModel::profileChanged);
-    emit profileChanged();
-}
-
-void PublicProfileModel::setRecipeStore(RecipeStore* store) {
-    if (store_ == store) return;
-    store_ = store;
-    grid_->setStore(store);
-    emit recipeStoreChanged();
 }
 
 // --- profile ---------------------------------------------------------------
@@ -232,6 +225,10 @@ const Recipe* PublicProfileModel::recipe(const QString& recipeID) const {
 
 void PublicProfileModel::selectRecipe(const QString& recipeID) {
     if (const Recipe* chosen = recipe(recipeID)) emit recipeSelected(RecipeValue(*chosen));
+}
+
+void PublicProfileModel::toggleFavourite(const QString& recipeID) {
+    if (store_) store_->toggleFavourite(recipeID);
 }
 
 bool PublicProfileModel::openLink(const QUrl& url) const { return profilelinks::openExternalLink(url); }

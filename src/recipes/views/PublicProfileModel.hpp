@@ -4,13 +4,14 @@
 // recipes, and the search, black-and-white filter and sort over them, fed to
 // the recipe browser's grid of cards. The QML page only binds to it.
 //
-// The page loads when it is complete and again whenever `userID` changes;
-// every change of user starts a new generation, and a load that finishes for
-// an older generation writes nothing.
+// The page is made in C++ with its services by the view model that shows
+// it (the recipes mode for an author, the account for the own page). It
+// loads once started and again whenever `userID` changes; every change of
+// user starts a new generation, and a load that finishes for an older
+// generation writes nothing.
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -30,21 +31,18 @@
 #include "recipes/Recipe.hpp"
 #include "recipes/RecipeSort.hpp"
 #include "recipes/services/RecipeStore.hpp"
+#include "recipes/views/RecipeCoverLoader.hpp"
 #include "recipes/views/RecipeGridFeed.hpp"
 #include "recipes/views/RecipeListModel.hpp"
 #include "recipes/views/RecipeValue.hpp"
 
 namespace zarid {
 
-class PublicProfileModel : public QObject, public QQmlParserStatus {
+class PublicProfileModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(QString userID READ userID WRITE setUserID NOTIFY userIDChanged)
-    Q_PROPERTY(zarid::AuthService* authService READ authService WRITE setAuthService NOTIFY profileChanged)
-    Q_PROPERTY(zarid::ProfileService* profileService READ profileService WRITE setProfileService NOTIFY profileChanged)
-    // Published recipes are requested through the store's repository.
-    Q_PROPERTY(zarid::RecipeStore* recipeStore READ recipeStore WRITE setRecipeStore NOTIFY recipeStoreChanged)
+    QML_UNCREATABLE("made by the view model that shows the page, with its services")
+    Q_PROPERTY(QString userID READ userID NOTIFY userIDChanged)
 
     Q_PROPERTY(bool isOwnProfile READ isOwnProfile NOTIFY profileChanged)
     Q_PROPERTY(ProfileSection profileSection READ profileSection NOTIFY profileChanged)
@@ -69,6 +67,8 @@ class PublicProfileModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString recipesMessage READ recipesMessage NOTIFY recipesChanged)
     // The filtered list for the grid's cards (empty unless the area shows the grid).
     Q_PROPERTY(zarid::RecipeListModel* recipeGrid READ recipeGrid CONSTANT)
+    // The cards' covers, from the store.
+    Q_PROPERTY(zarid::RecipeCovers* covers READ covers CONSTANT)
 
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY recipesChanged)
     Q_PROPERTY(bool bwOnly READ bwOnly WRITE setBwOnly NOTIFY recipesChanged)
@@ -88,19 +88,25 @@ public:
     using ProfileFetcher = std::function<QFuture<Profile>(Uuid)>;
     using RecipeFetcher = std::function<QFuture<std::vector<Recipe>>(Uuid)>;
 
-    explicit PublicProfileModel(QObject* parent = nullptr);
+    struct Services {
+        AuthService* auth = nullptr;        // who is signed in: the own page
+        ProfileService* profiles = nullptr; // the own profile live, and others' requested
+        RecipeStore* store = nullptr;       // published recipes through its repository; favourites, covers
+    };
 
-    void classBegin() override {}
-    void componentComplete() override;
+    explicit PublicProfileModel(Services services, QObject* parent = nullptr);
+
+    // The page is on screen: it loads now and again for each new user.
+    void start();
+    // A started page for `userID`, owned by `owner` (the page's item).
+    static PublicProfileModel* open(Services services, const QString& userID, QObject* owner);
 
     QString userID() const { return userIDText_; }
     void setUserID(const QString& id);
     AuthService* authService() const { return auth_; }
-    void setAuthService(AuthService* service);
     ProfileService* profileService() const { return profiles_; }
-    void setProfileService(ProfileService* service);
     RecipeStore* recipeStore() const { return store_; }
-    void setRecipeStore(RecipeStore* store);
+    RecipeCovers* covers() const { return covers_; }
     // Test seams: replace the profile request and the recipe request.
     void setProfileFetcher(ProfileFetcher fetcher) { profileFetcher_ = std::move(fetcher); }
     void setRecipeFetcher(RecipeFetcher fetcher) { recipeFetcher_ = std::move(fetcher); }
@@ -157,6 +163,8 @@ public:
     // Emits recipeSelected with a loaded recipe, as the page has it (the
     // store's lists need not hold it).
     Q_INVOKABLE void selectRecipe(const QString& recipeID);
+    // A card's heart: the store's favourite (nothing without a store).
+    Q_INVOKABLE void toggleFavourite(const QString& recipeID);
     // Opens an http/https link with the system's handler.
     Q_INVOKABLE bool openLink(const QUrl& url) const;
     const Recipe* recipe(const QString& recipeID) const;
@@ -171,7 +179,6 @@ public:
 signals:
     void userIDChanged();
     void profileChanged();
-    void recipeStoreChanged();
     void recipesChanged();
     void showFiltersChanged();
     void recipeSelected(const zarid::RecipeValue& recipe);
@@ -192,6 +199,7 @@ private:
     QPointer<AuthService> auth_;
     QPointer<ProfileService> profiles_;
     QPointer<RecipeStore> store_;
+    RecipeCovers* covers_ = nullptr;
     ProfileFetcher profileFetcher_;
     RecipeFetcher recipeFetcher_;
     bool active_ = false;

@@ -1,5 +1,7 @@
 #include "recipes/views/RecipeCoverLoader.hpp"
 
+#include <QQmlEngine>
+
 #include <algorithm>
 
 #include "recipes/services/StoreOutcome.hpp"
@@ -7,20 +9,8 @@
 
 namespace zarid {
 
-RecipeCoverLoader::RecipeCoverLoader(QObject* parent) : QObject(parent) {}
-
-void RecipeCoverLoader::componentComplete() {
-    complete_ = true;
-    reload();
-}
-
-void RecipeCoverLoader::setStore(RecipeStore* store) {
-    if (store == store_) return;
-    if (versionConnection_) disconnect(versionConnection_);
-    store_ = store;
-    if (store_) versionConnection_ = connect(store_, &RecipeStore::photoListVersionChanged, this, &RecipeCoverLoader::reload);
-    emit storeChanged();
-    reload();
+RecipeCoverLoader::RecipeCoverLoader(RecipeStore* store, QObject* parent) : QObject(parent), store_(store) {
+    if (store_) connect(store_, &RecipeStore::photoListVersionChanged, this, &RecipeCoverLoader::reload);
 }
 
 void RecipeCoverLoader::setRecipe(const RecipeValue& recipe) {
@@ -64,7 +54,7 @@ QUrl RecipeCoverLoader::url() const {
 
 void RecipeCoverLoader::reload() {
     const std::uint64_t generation = ++generation_;
-    if (!complete_ || !store_ || !recipe_.isValid()) return;
+    if (!store_ || !recipe_.isValid()) return;
     const Recipe& recipe = recipe_.recipe();
     store::whenDone(store_->photos(recipe), this,
                     [this, generation, id = recipe.id](store::Outcome<std::vector<RecipePhoto>> listed) {
@@ -76,6 +66,15 @@ void RecipeCoverLoader::reload() {
                         photos_ = std::move(photos);
                         emit urlChanged();
                     });
+}
+
+RecipeCovers::RecipeCovers(RecipeStore* store, QObject* parent) : QObject(parent), store_(store) {}
+
+RecipeCoverLoader* RecipeCovers::makeLoader(QObject* owner) const {
+    auto* loader = new RecipeCoverLoader(store_, owner);
+    // Handed to QML from a call, yet the cover that owns it deletes it.
+    QQmlEngine::setObjectOwnership(loader, QQmlEngine::CppOwnership);
+    return loader;
 }
 
 } // namespace zarid

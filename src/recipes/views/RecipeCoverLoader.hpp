@@ -7,9 +7,11 @@
 //
 // A list is applied only while the recipe it was asked for is still this
 // loader's (delegates are reused), so no view shows another recipe's photo.
+//
+// Views get their loaders from a RecipeCovers, which the view model that
+// holds the store hands down: one loader per cover, owned by the cover.
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -22,11 +24,10 @@
 
 namespace zarid {
 
-class RecipeCoverLoader : public QObject, public QQmlParserStatus {
+class RecipeCoverLoader : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(zarid::RecipeStore* store READ store WRITE setStore NOTIFY storeChanged)
+    QML_UNCREATABLE("made by RecipeCovers for each cover")
     Q_PROPERTY(zarid::RecipeValue recipe READ recipe WRITE setRecipe NOTIFY recipeChanged)
     // The rendition: 640 × 960 cards, 128 × 192 tray and rows, 1024 × 1536 table.
     Q_PROPERTY(int pixelWidth READ pixelWidth WRITE setPixelWidth NOTIFY urlChanged)
@@ -37,13 +38,10 @@ class RecipeCoverLoader : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int photoCount READ photoCount NOTIFY urlChanged)
 
 public:
-    explicit RecipeCoverLoader(QObject* parent = nullptr);
-
-    void classBegin() override { complete_ = false; }
-    void componentComplete() override;
+    // Lists come from `store` (none when null) and follow its photoListVersion.
+    explicit RecipeCoverLoader(RecipeStore* store, QObject* parent = nullptr);
 
     RecipeStore* store() const { return store_; }
-    void setStore(RecipeStore* store);
     RecipeValue recipe() const { return recipe_; }
     void setRecipe(const RecipeValue& recipe);
     int pixelWidth() const { return width_; }
@@ -60,20 +58,39 @@ public:
     Q_INVOKABLE void reload();
 
 signals:
-    void storeChanged();
     void recipeChanged();
     void urlChanged();
 
 private:
     QPointer<RecipeStore> store_;
-    QMetaObject::Connection versionConnection_;
     RecipeValue recipe_;
     int width_ = 640;
     int height_ = 960;
     int index_ = 0;
-    bool complete_ = true;
     std::vector<RecipePhoto> photos_;
     std::uint64_t generation_ = 0;
+};
+
+// Where the covers of one store's recipes come from: the view model that
+// holds the store owns one and hands it to its screen, whose cover views
+// each ask it for their own loader.
+class RecipeCovers : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the view model that holds the recipe store")
+
+public:
+    explicit RecipeCovers(RecipeStore* store, QObject* parent = nullptr);
+
+    RecipeStore* store() const { return store_; }
+    // Loaders made after this use `store`.
+    void setStore(RecipeStore* store) { store_ = store; }
+
+    // A loader for one cover view, owned by `owner`.
+    Q_INVOKABLE zarid::RecipeCoverLoader* makeLoader(QObject* owner) const;
+
+private:
+    QPointer<RecipeStore> store_;
 };
 
 } // namespace zarid

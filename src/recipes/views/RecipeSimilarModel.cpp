@@ -4,7 +4,8 @@
 
 namespace zarid {
 
-RecipeSimilarModel::RecipeSimilarModel(QObject* parent) : QAbstractListModel(parent) {}
+RecipeSimilarModel::RecipeSimilarModel(QObject* parent)
+    : QAbstractListModel(parent), covers_(new RecipeCovers(nullptr, this)) {}
 
 void RecipeSimilarModel::componentComplete() {
     complete_ = true;
@@ -71,6 +72,7 @@ void RecipeSimilarModel::setStore(RecipeStore* store) {
     if (publishedConnection_) disconnect(publishedConnection_);
     if (customConnection_) disconnect(customConnection_);
     store_ = store;
+    covers_->setStore(store);
     if (store_) {
         publishedConnection_ =
             connect(store_, &RecipeStore::publishedRecipesChanged, this, &RecipeSimilarModel::onListsChanged);

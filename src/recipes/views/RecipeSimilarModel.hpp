@@ -20,6 +20,7 @@
 
 #include "recipes/RecipeComparison.hpp"
 #include "recipes/services/RecipeStore.hpp"
+#include "recipes/views/RecipeCoverLoader.hpp"
 #include "recipes/views/RecipeValue.hpp"
 
 namespace zarid {
@@ -31,6 +32,8 @@ class RecipeSimilarModel : public QAbstractListModel, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(zarid::RecipeValue recipe READ recipe WRITE setRecipe NOTIFY recipeChanged)
     Q_PROPERTY(zarid::RecipeStore* store READ store WRITE setStore NOTIFY storeChanged)
+    // The rows' covers, from the store.
+    Q_PROPERTY(zarid::RecipeCovers* covers READ covers CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // The model itself, for `model: similar.comparisons`; its delegates may
     // take the whole entry as `required property var modelData`.
@@ -79,6 +82,7 @@ public:
     void setRecipe(const RecipeValue& recipe);
     RecipeStore* store() const { return store_; }
     void setStore(RecipeStore* store);
+    RecipeCovers* covers() const { return covers_; }
 
     const std::vector<Hit>& hits() const { return hits_; }
     int count() const { return static_cast<int>(hits_.size()); }
@@ -123,6 +127,7 @@ private:
 
     RecipeValue recipe_;
     QPointer<RecipeStore> store_;
+    RecipeCovers* covers_ = nullptr;
     QMetaObject::Connection publishedConnection_;
     QMetaObject::Connection customConnection_;
     bool complete_ = true;

@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 
+#include "backend/services/ProfileService.hpp"
 #include "recipes/views/InspectorRecipesMatch.hpp"
 
 namespace zarid {
@@ -15,7 +16,7 @@ template <typename T> T* ownedBy(T* object) {
 } // namespace
 
 RecipesViewModel::RecipesViewModel(Services services, QObject* parent)
-    : QObject(parent), services_(std::move(services)) {
+    : QObject(parent), services_(std::move(services)), covers_(new RecipeCovers(services_.store, this)) {
     if (services_.reachability)
         connect(services_.reachability, &NetworkReachability::isReachableChanged, this,
                 &RecipesViewModel::isReachableChanged);
@@ -109,6 +110,20 @@ CompareViewModel* RecipesViewModel::makeCompare(CompareStore* basket, QObject* o
     table->setCompareStore(basket);
     table->setProfileSource(services_.profiles);
     return ownedBy(table);
+}
+
+PublicProfileModel* RecipesViewModel::makeAuthorAt(int pathIndex, QObject* owner) const {
+    if (pathIndex < 0 || pathIndex >= services_.modeState->navDepth()) return nullptr;
+    const RecipesNavDestValue dest = services_.modeState->navDest(pathIndex);
+    if (!dest.isAuthor()) return nullptr;
+    // Other users' profiles are requested from the profile service, which
+    // the application's profile source is.
+    return PublicProfileModel::open(
+        {services_.auth, qobject_cast<ProfileService*>(services_.profiles), services_.store}, dest.authorID(), owner);
+}
+
+CameraSelectorModel* RecipesViewModel::makeCameraSelector(QObject* owner) const {
+    return ownedBy(new CameraSelectorModel(services_.profiles, owner));
 }
 
 } // namespace zarid

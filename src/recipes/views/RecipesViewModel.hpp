@@ -2,9 +2,11 @@
 // The recipes mode's view model: made by the main window with the recipe
 // store and the services the mode's screens need, and handed to the
 // recipes view. It makes the mode's screen models with those services:
-// the browser and the editor's host for each recipes view, and the model of
-// each detail page. Each is owned by the item it is made for, so it lives
-// exactly as long as that screen.
+// the browser and the editor's host for each recipes view, the model of
+// each detail and author page, and the workspace pill's for each pill.
+// Each is owned by the item it is made for, so it lives exactly as long as
+// that screen. The cards, tray, table and the editor's Recipes panel take
+// their covers from `covers`.
 //
 // It also holds the ways into the mode from the other modes: the library's
 // photos added to a recipe (libraryPhotos), and from the editor the
@@ -26,11 +28,14 @@
 #include "metadata/ImageMetadata.hpp"
 #include "platform/NetworkReachability.hpp"
 #include "recipes/services/RecipeStore.hpp"
+#include "recipes/views/CameraSelectorModel.hpp"
 #include "recipes/views/CompareStore.hpp"
 #include "recipes/views/CompareViewModel.hpp"
 #include "recipes/views/InspectorRecipesPanelModel.hpp"
 #include "recipes/views/LibraryPhotosToRecipe.hpp"
+#include "recipes/views/PublicProfileModel.hpp"
 #include "recipes/views/RecipeBrowserState.hpp"
+#include "recipes/views/RecipeCoverLoader.hpp"
 #include "recipes/views/RecipeDetailModel.hpp"
 #include "recipes/views/RecipeEditorHost.hpp"
 #include "recipes/views/RecipeValue.hpp"
@@ -44,16 +49,14 @@ class RecipesViewModel : public QObject {
     QML_UNCREATABLE("made by the main window with its services")
     // The mode's values that outlive its views (path, compare view, workspace, prefill, editor session).
     Q_PROPERTY(zarid::RecipesModeState* modeState READ modeState CONSTANT)
-    Q_PROPERTY(zarid::RecipeStore* store READ store CONSTANT)
-    Q_PROPERTY(zarid::CurrentProfileSource* profileSource READ profileSource CONSTANT)
-    // The signed-in account, for the author pages; null in tests without one.
-    Q_PROPERTY(zarid::AuthService* authService READ authService CONSTANT)
     // True without a reachability service.
     Q_PROPERTY(bool isReachable READ isReachable NOTIFY isReachableChanged)
     // The library's "Add to Recipe…": the upload and its toast, mismatch dialog and error.
     Q_PROPERTY(zarid::LibraryPhotosToRecipe* libraryPhotos READ libraryPhotos CONSTANT)
     // The editor inspector's Recipes panel: the recipes matching the photo open in the editor.
     Q_PROPERTY(zarid::InspectorRecipesPanelModel* recipesPanel READ recipesPanel CONSTANT)
+    // The covers of the store's recipes, for the mode's cards, tray and table and the Recipes panel.
+    Q_PROPERTY(zarid::RecipeCovers* covers READ covers CONSTANT)
 
 public:
     struct Services {
@@ -82,6 +85,7 @@ public:
     bool isReachable() const { return !services_.reachability || services_.reachability->isReachable(); }
     LibraryPhotosToRecipe* libraryPhotos() const { return libraryPhotos_; }
     InspectorRecipesPanelModel* recipesPanel() const { return recipesPanel_; }
+    RecipeCovers* covers() const { return covers_; }
 
     // Opens the recipes mode on that recipe's detail, out of the comparison.
     Q_INVOKABLE void openRecipeDetail(const zarid::RecipeValue& recipe);
@@ -105,6 +109,11 @@ public:
                                                        QObject* owner) const;
     // The comparison table's model over `basket`, owned by `owner`.
     Q_INVOKABLE zarid::CompareViewModel* makeCompare(zarid::CompareStore* basket, QObject* owner) const;
+    // The author page at `pathIndex` of the mode's navigation path, loading,
+    // owned by `owner`; null when that is no author.
+    Q_INVOKABLE zarid::PublicProfileModel* makeAuthorAt(int pathIndex, QObject* owner) const;
+    // A workspace pill's model over the signed-in profile, owned by `owner`.
+    Q_INVOKABLE zarid::CameraSelectorModel* makeCameraSelector(QObject* owner) const;
 
 signals:
     void isReachableChanged();
@@ -117,6 +126,7 @@ private:
     Services services_;
     LibraryPhotosToRecipe* libraryPhotos_ = nullptr;
     InspectorRecipesPanelModel* recipesPanel_ = nullptr;
+    RecipeCovers* covers_ = nullptr;
     bool editorShown_ = false;
 };
 

@@ -66,8 +66,7 @@ struct ViewsFixture : ::testing::Test {
 } // namespace
 
 TEST_F(ViewsFixture, CoversComeFromResizedAddressesAndTwoImagesDownloadOnce) {
-    RecipeCoverLoader card;
-    card.setStore(&store());
+    RecipeCoverLoader card(&store());
     card.setRecipe(RecipeValue(recipe));
     spinUntil([&] { return !card.url().isEmpty(); });
     const QString url = card.url().toString();
@@ -101,15 +100,12 @@ TEST_F(ViewsFixture, CoversComeFromResizedAddressesAndTwoImagesDownloadOnce) {
 }
 
 TEST_F(ViewsFixture, AReorderReachesCardTrayAndDetailThroughTheVersion) {
-    RecipeCoverLoader card;
-    RecipeCoverLoader tray;
+    RecipeCoverLoader card(&store());
+    RecipeCoverLoader tray(&store());
     tray.setPixelWidth(128);
     tray.setPixelHeight(192);
     RecipeDetailModel detail;
-    for (auto* loader : {&card, &tray}) {
-        loader->setStore(&store());
-        loader->setRecipe(RecipeValue(recipe));
-    }
+    for (auto* loader : {&card, &tray}) loader->setRecipe(RecipeValue(recipe));
     detail.setStore(&store());
     detail.setRecipe(RecipeValue(recipe));
     spinUntil([&] { return !card.url().isEmpty() && !tray.url().isEmpty() && detail.loaded(); });

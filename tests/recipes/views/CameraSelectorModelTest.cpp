@@ -19,10 +19,7 @@ Profile withCameras(std::vector<std::string> cameras, std::map<std::string, std:
 }
 
 struct Fixture {
-    Fixture() {
-        test::ensureGuiApplication();
-        model.setProfileSource(&source);
-    }
+    Fixture() { test::ensureGuiApplication(); }
     void set(std::optional<Profile> p) { source.setProfile(std::move(p)); }
     QStringList marks() const {
         QStringList out;
@@ -39,7 +36,7 @@ struct Fixture {
         return out;
     }
     FixedProfileSource source;
-    CameraSelectorModel model;
+    CameraSelectorModel model{&source};
 };
 
 TEST(CameraSelectorModelTest, MarksPerScope) {
@@ -210,9 +207,8 @@ TEST(CameraSelectorModelTest, FirstComputationWithCamerasThenRemovalFallsBack) {
     FixedProfileSource source;
     source.setProfile(withCameras({"ricoh-gr-iv"}));
     test::ensureGuiApplication();
-    CameraSelectorModel model;
+    CameraSelectorModel model(&source);
     model.setScope(Scope::camera("ricoh-gr-iv"));
-    model.setProfileSource(&source);
     EXPECT_EQ(model.scope().scope(), Scope::camera("ricoh-gr-iv"));
     source.setProfile(withCameras({}));
     EXPECT_EQ(model.scope().scope(), Scope::allBrands());

@@ -205,10 +205,9 @@ TEST(RecipeDetailModelTest, SimilarSwitchIsKeptInTheSettings) {
 
 TEST(RecipeCoverLoaderTest, KeepsOnlyTheListOfTheRecipeItHolds) {
     DetailFixture f;
-    RecipeCoverLoader loader;
+    RecipeCoverLoader loader(f.store.get());
     loader.setPixelWidth(128);
     loader.setPixelHeight(192);
-    loader.setStore(f.store.get());
     f.photos->hold = true;
     loader.setRecipe(RecipeValue(fujiRecipe(1)));
     loader.setRecipe(RecipeValue(fujiRecipe(2))); // a reused delegate
@@ -232,13 +231,10 @@ TEST(RecipeCoverLoaderTest, KeepsOnlyTheListOfTheRecipeItHolds) {
 TEST(RecipeCoverLoaderTest, ViewsOfOneRecipeShareOneFetchAndAllGetTheList) {
     DetailFixture f;
     f.photos->hold = true;
-    RecipeCoverLoader card;
-    RecipeCoverLoader tray;
+    RecipeCoverLoader card(f.store.get());
+    RecipeCoverLoader tray(f.store.get());
     RecipeDetailModel& detail = f.model;
-    for (auto* loader : {&card, &tray}) {
-        loader->setStore(f.store.get());
-        loader->setRecipe(RecipeValue(fujiRecipe(1)));
-    }
+    for (auto* loader : {&card, &tray}) loader->setRecipe(RecipeValue(fujiRecipe(1)));
     detail.setRecipe(RecipeValue(fujiRecipe(1)));
     EXPECT_EQ(f.photos->calls, 1);
     ASSERT_TRUE(f.photos->give(recipeID(1)));

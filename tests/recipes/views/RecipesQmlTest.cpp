@@ -7,10 +7,13 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <tuple>
+
 #include "backend/services/CurrentProfileSource.hpp"
 #include "bodies/CameraModel.hpp"
 #include "recipes/views/BrowsingScopeValue.hpp"
 #include "recipes/views/CameraBodyPictureModel.hpp"
+#include "recipes/views/CameraSelectorModel.hpp"
 #include "recipes/views/PictureStub.hpp"
 #include "recipes/views/RecipesViewsSetup.hpp"
 #include "support/QmlModules.hpp"
@@ -53,18 +56,23 @@ bool settled(QObject* picture) {
 TEST(RecipesQml, EveryComponentLoadsWithoutWarnings) {
     Pictures pictures;
     RecipesHarness harness;
-    const std::pair<const char*, QByteArray> scenes[] = {
-        {"display pill", "Item { width: 300; height: 120; CameraDisplayPill { y: 50; modelID: 'fujifilm-x100v'; removable: true } }"},
-        {"display pill, unknown id", "CameraDisplayPill { modelID: 'canon-eos-r5' }"},
-        {"body view", "CameraBodyView { width: 120; height: 80; bodySlug: 'fujifilm-x-t5'; color: 'silver'; size: 'lg' }"},
-        {"selector pill", "Item { width: 400; height: 300; CameraSelectorPill { x: 100; y: 10 } }"},
-        {"popover content", "CameraSelectorPopover { model: CameraSelectorModel {} }"},
-        {"model menu", "BrandModelDropdown { entries: ['All', 'X100V']; givenIndex: -1 }"},
+    // The workspace pill's state, as the recipes view model makes it.
+    CameraSelectorModel selector(nullptr);
+    const QVariantMap withSelector{{"selector", QVariant::fromValue<QObject*>(&selector)}};
+    const std::tuple<const char*, QByteArray, QVariantMap> scenes[] = {
+        {"display pill", "Item { width: 300; height: 120; CameraDisplayPill { y: 50; modelID: 'fujifilm-x100v'; removable: true } }", {}},
+        {"display pill, unknown id", "CameraDisplayPill { modelID: 'canon-eos-r5' }", {}},
+        {"body view", "CameraBodyView { width: 120; height: 80; bodySlug: 'fujifilm-x-t5'; color: 'silver'; size: 'lg' }", {}},
+        {"selector pill", "Item { width: 400; height: 300; required property CameraSelectorModel selector; "
+                          "CameraSelectorPill { x: 100; y: 10; selector: parent.selector } }", withSelector},
+        {"popover content", "CameraSelectorPopover { required property CameraSelectorModel selector; model: selector }",
+         withSelector},
+        {"model menu", "BrandModelDropdown { entries: ['All', 'X100V']; givenIndex: -1 }", {}},
         {"multi-picker", "CameraMultiSelect { width: 600; height: 260; selected: ['fujifilm-x100v', 'ricoh-gr-iv', 'canon-eos-r5']; "
-                         "actionFooter: Component { ZaridButton { title: 'Save' } } }"},
+                         "actionFooter: Component { ZaridButton { title: 'Save' } } }", {}},
     };
-    for (const auto& [name, qml] : scenes) {
-        auto item = harness.scene(qml);
+    for (const auto& [name, qml, props] : scenes) {
+        auto item = harness.scene(qml, props);
         ASSERT_NE(item, nullptr) << name;
         harness.render(item.get(), QSize(400, 300));
     }
@@ -202,7 +210,7 @@ using Scope = RecipeBrowsingScope;
 const char* kPillScene = R"(
 Item {
     width: 700; height: 700
-    property QtObject source
+    required property CameraSelectorModel selector
     property browsingScope scope
     property alias pill: pill
     property int adds: 0
@@ -210,7 +218,7 @@ Item {
     property int writes: 0
     CameraSelectorPill {
         id: pill; x: 200; y: 10
-        profileSource: parent.source
+        selector: parent.selector
         scope: parent.scope
         onScopeWritten: (s) => { parent.writes++; parent.scope = s }
         onAddCameras: { parent.adds++; parent.openAtAdd = pill.showPopover }
@@ -220,7 +228,7 @@ Item {
 struct PillScene {
     explicit PillScene(std::optional<Profile> profile, Scope scope) {
         source.setProfile(std::move(profile));
-        root = harness.scene(kPillScene, {{"source", QVariant::fromValue<QObject*>(&source)},
+        root = harness.scene(kPillScene, {{"selector", QVariant::fromValue<QObject*>(&selector)},
                                           {"scope", QVariant::fromValue(BrowsingScopeValue(std::move(scope)))}});
         if (!root) return;
         harness.render(root.get(), QSize(700, 700));
@@ -242,6 +250,8 @@ struct PillScene {
     }
     Pictures pictures;
     FixedProfileSource source;
+    // The pill's state, made with the profile as the recipes view model makes it.
+    CameraSelectorModel selector{&source};
     RecipesHarness harness;
     std::unique_ptr<QQuickItem> root;
     QQuickItem* pill = nullptr;

@@ -83,6 +83,64 @@ TEST(RecipesViewModelTest, ScreenModelsCarryTheServicesAndGoWithTheirOwner) {
     EXPECT_TRUE(browser.isNull() && host.isNull() && detail.isNull() && table.isNull());
 }
 
+// The author page, the workspace pill and each cover get their models from
+// the view model too: made with its services, started where they load,
+// owned by the item they are made for.
+TEST(RecipesViewModelTest, AuthorPagesPillsAndCoversCarryTheServicesAndGoWithTheirOwner) {
+    ViewModelFixture f;
+    Recipe byAuthor = fujiRecipe(7, "Harbour Fog");
+    f.repo->byAuthor = {byAuthor};
+    FixedProfileSource profile;
+    RecipesViewModel::Services services = recipesServices(&f.mode, f.store.get());
+    services.profiles = &profile;
+    RecipesViewModel viewModel(std::move(services));
+    const QString author = QStringLiteral("7b1c3d2e-0000-4000-8000-000000000001");
+    f.mode.pushRecipe(RecipeValue(fujiRecipe(1)));
+    f.mode.pushAuthor(author);
+
+    QPointer<PublicProfileModel> page;
+    QPointer<CameraSelectorModel> pill;
+    QPointer<RecipeCoverLoader> cover;
+    {
+        QObject owner;
+        page = viewModel.makeAuthorAt(1, &owner);
+        pill = viewModel.makeCameraSelector(&owner);
+        cover = viewModel.covers()->makeLoader(&owner);
+        for (QObject* made : std::initializer_list<QObject*>{page, pill, cover}) {
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(made->parent(), &owner);
+            EXPECT_EQ(QQmlEngine::objectOwnership(made), QQmlEngine::CppOwnership) << "the collector never deletes it";
+        }
+        // No author page for a recipe or past the end of the path.
+        EXPECT_EQ(viewModel.makeAuthorAt(0, &owner), nullptr);
+        EXPECT_EQ(viewModel.makeAuthorAt(2, &owner), nullptr);
+        EXPECT_EQ(viewModel.makeAuthorAt(-1, &owner), nullptr);
+
+        // The page is the path's author's, started: it lists their recipes from the store's repository.
+        EXPECT_EQ(page->userID().toLower(), author);
+        EXPECT_EQ(page->recipeStore(), f.store.get());
+        EXPECT_EQ(page->covers()->store(), f.store.get());
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return page->hasLoadedRecipes(); }));
+        EXPECT_EQ(page->recipeCount(), 1);
+
+        // The pill follows the signed-in profile it was made with.
+        EXPECT_EQ(pill->profileSource(), &profile);
+        EXPECT_FALSE(pill->hasCameras());
+        Profile withCamera;
+        withCamera.cameras = {"fujifilm-x100v"};
+        profile.setProfile(withCamera);
+        EXPECT_TRUE(pill->hasCameras());
+
+        // A cover's loader reads the view model's store.
+        EXPECT_EQ(cover->store(), f.store.get());
+        f.photos->lists[fujiRecipe(1).id] = ScriptedPhotos::named(fujiRecipe(1).id, {"x.jpg"});
+        cover->setRecipe(RecipeValue(fujiRecipe(1)));
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return !cover->url().isEmpty(); }));
+        EXPECT_TRUE(cover->url().toString().contains("x.jpg"));
+    }
+    EXPECT_TRUE(page.isNull() && pill.isNull() && cover.isNull());
+}
+
 TEST(RecipesViewModelTest, ReachabilityFollowsTheNetwork) {
     ViewModelFixture f;
     EXPECT_TRUE(f.viewModel->isReachable());
