@@ -3,13 +3,16 @@
 #include "HttpParser.hpp"
 
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace zarid {
@@ -29,6 +32,19 @@ constexpr qint64 kStreamAhead = 256 * 1024;
 // stops reading costs this much, not the kernel's own growing buffer.
 constexpr int kSendBufferBytes = 256 * 1024;
 constexpr int kLingerMs = 2000;
+// Connections the kernel completes before the event loop takes them up: a
+// burst of reconnecting clients must not make others' connection attempts
+// wait for a retransmission.
+constexpr int kListenBacklog = 1024;
+// What is looked at of a request waiting on a connection beyond its
+// address's cap, and what is dropped of it before refusing it.
+constexpr std::size_t kPeekBytes = 8 * 1024;
+constexpr int kDrainReads = 4;
+// Connections taken up per turn of the event loop.
+constexpr int kAcceptsPerTurn = 16;
+
+const char kBusy[] = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\n"
+                     "Connection: close\r\n\r\n";
 
 std::string lower(std::string text) {
     for (auto& c : text)
@@ -54,6 +70,22 @@ QString addressText(const QHostAddress& address) {
     bool mapped = false;
     quint32 v4 = address.toIPv4Address(&mapped);
     return mapped ? QHostAddress(v4).toString() : address.toString();
+}
+
+bool asksUpgrade(const HttpRequest& request, const std::string& path) {
+    return lower(request.header("upgrade")) == "websocket" && request.path == path && request.method == "GET";
+}
+
+// Answers 503 on a connection no socket object was made for, and closes it.
+// What the client has sent is dropped first (up to a few reads), so that
+// the close reaches it as an end, not a reset, for any ordinary request.
+void refuseAccepted(int descriptor) {
+    char sink[16 * 1024];
+    for (int i = 0; i < kDrainReads && ::recv(descriptor, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+    }
+    (void)::send(descriptor, kBusy, sizeof(kBusy) - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::shutdown(descriptor, SHUT_WR);
+    ::close(descriptor);
 }
 
 int connectionCeiling() {
@@ -342,7 +374,7 @@ private:
             account_ = decision.account;
             beyondCap_ = false;
         } else if (decision.account.empty() && account_.empty() && beyondCap_ && !decision.admitBeyondAddressCap) {
-            refuse(503, "Service Unavailable");
+            refuseBeyondCap();
             return false;
         }
         if (head.framing == BodyFraming::Length && head.contentLength > decision.maxBodyBytes) {
@@ -422,10 +454,7 @@ private:
         }
     }
 
-    bool isUpgrade() const {
-        return server_->webSocketHandOver_ && lower(request_.header("upgrade")) == "websocket" &&
-               request_.path == server_->webSocketPath_ && request_.method == "GET";
-    }
+    bool isUpgrade() const { return server_->webSocketHandOver_ && asksUpgrade(request_, server_->webSocketPath_); }
 
     void handOver() {
         timer_.stop();
@@ -436,6 +465,18 @@ private:
         state_ = State::Closing;
         setParent(nullptr);
         deleteLater();
+    }
+
+    // A request beyond its address's cap is answered and its connection
+    // ended at once: neither its body nor a lingering close is waited for,
+    // so a client that reconnects as fast as it is refused holds no slot.
+    void refuseBeyondCap() {
+        state_ = State::Closing;
+        timer_.start(kLingerMs);
+        socket_->write(kBusy, sizeof(kBusy) - 1);
+        socket_->flush();
+        discard(socket_->bytesAvailable());
+        socket_->disconnectFromHost();
     }
 
     void refuse(int status, const std::string& message) {
@@ -537,10 +578,11 @@ private:
 
 HttpServer::HttpServer(HttpHandler handler, QObject* parent) : QObject(parent), handler_(std::move(handler)) {
     maxConnections_ = connectionCeiling();
-    connect(&tcp_, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
+    tcp_.setListenBacklogSize(kListenBacklog);
 }
 
 HttpServer::~HttpServer() {
+    delete acceptor_;
     tcp_.close();
     // Connections belong to their sockets, and the sockets to the listening
     // server: end them while the books they keep here still exist.
@@ -548,7 +590,34 @@ HttpServer::~HttpServer() {
     for (QTcpSocket* socket : sockets) delete socket;
 }
 
-bool HttpServer::listen(const QHostAddress& address, quint16 port) { return tcp_.listen(address, port); }
+bool HttpServer::listen(const QHostAddress& address, quint16 port) {
+    if (!tcp_.listen(address, port)) return false;
+    // Connections are accepted here, a few per turn, instead of by Qt's
+    // server, which takes every waiting one before anything else runs.
+    tcp_.pauseAccepting();
+    delete acceptor_;
+    acceptor_ = new QSocketNotifier(tcp_.socketDescriptor(), QSocketNotifier::Read, this);
+    connect(acceptor_, &QSocketNotifier::activated, this, [this] { acceptSome(); });
+    return true;
+}
+
+void HttpServer::acceptSome() {
+    int listening = static_cast<int>(tcp_.socketDescriptor());
+    for (int i = 0; i < kAcceptsPerTurn; ++i) {
+        int descriptor = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor >= 0) {
+            onIncoming(descriptor);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            // Out of descriptors: try again shortly instead of spinning.
+            acceptor_->setEnabled(false);
+            QTimer::singleShot(100, acceptor_, [notifier = acceptor_] { notifier->setEnabled(true); });
+        }
+        return;
+    }
+}
 
 quint16 HttpServer::port() const { return tcp_.serverPort(); }
 
@@ -615,44 +684,76 @@ void HttpServer::deliver(quint64 connectionId, HttpResponse response) {
     if (it != connections_.end()) it->second->send(std::move(response));
 }
 
+bool HttpServer::refusedBeyondCap(int descriptor) const {
+    char peeked[kPeekBytes];
+    ssize_t got = ::recv(descriptor, peeked, sizeof peeked, MSG_PEEK | MSG_DONTWAIT);
+    if (got <= 0) return false; // nothing yet: it is taken up like any connection beyond the cap
+    std::string_view text(peeked, static_cast<std::size_t>(got));
+    std::size_t end = text.find("\r\n\r\n");
+    if (end == std::string_view::npos) return false;
+    auto parsed = parseRequestHead(text.substr(0, end));
+    auto* head = std::get_if<ParsedHead>(&parsed);
+    if (!head) return false; // answered as malformed by the connection
+    if (webSocketHandOver_ && asksUpgrade(head->request, webSocketPath_)) return false;
+    if (!headCheck_) return true;
+    try {
+        HttpHeadDecision decision = headCheck_(head->request);
+        return decision.account.empty() && !decision.admitBeyondAddressCap;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // A new connection counts against its address. At the address's cap, the
 // oldest of its connections whose answers are not being read makes room;
-// failing that it is still taken "beyond the cap" (capped as well): its
-// first request is served only when it shows an account (then it counts
-// there), opens a WebSocket (counted apart) or signs in.
-void HttpServer::onNewConnection() {
-    while (QTcpSocket* socket = tcp_.nextPendingConnection()) {
-        QString address = addressText(socket->peerAddress());
-        std::string slot = "address:" + address.toStdString();
-        bool beyondCap = false;
-        if (open_ < maxConnections_ && slotCount(slot) >= limits_.connectionsPerAddress && !evictIdle(address)) {
-            slot = "beyond:" + address.toStdString();
-            beyondCap = true;
-        }
-        if (open_ >= maxConnections_ || slotCount(slot) >= limits_.connectionsPerAddress) {
-            static const char busy[] = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\n"
-                                       "Connection: close\r\n\r\n";
-            socket->write(busy, sizeof(busy) - 1);
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            socket->disconnectFromHost();
-            if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
-            continue;
-        }
-        ++open_;
-        slotOf_[socket] = std::string();
-        moveSlot(socket, slot, limits_.connectionsPerAddress);
-        // Counted while the socket lives, also after an upgrade to a WebSocket.
-        connect(socket, &QObject::destroyed, this, [this, socket] {
-            --open_;
-            moveSlot(socket, std::string(), 0);
-            slotOf_.erase(socket);
-        });
-        // Answers go out whole at once: no waiting for the client's
-        // delayed acknowledgement of a previous segment.
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
-        new HttpConnection(this, socket, nextId_++, address, beyondCap);
+// failing that, a request already waiting that would be refused beyond the
+// cap is refused at once, before a socket object is made for it (a client
+// reconnecting as fast as it is refused then costs little). Any other is
+// still taken "beyond the cap" (capped as well): its first request is
+// served only when it shows an account (then it counts there), opens a
+// WebSocket (counted apart) or signs in.
+void HttpServer::onIncoming(int fd) {
+    sockaddr_storage peer{};
+    socklen_t peerLength = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
+        ::close(fd);
+        return;
     }
+    QString address = addressText(QHostAddress(reinterpret_cast<const sockaddr*>(&peer)));
+    std::string slot = "address:" + address.toStdString();
+    bool beyondCap = false;
+    if (open_ < maxConnections_ && slotCount(slot) >= limits_.connectionsPerAddress && !evictIdle(address)) {
+        if (refusedBeyondCap(fd)) {
+            refuseAccepted(fd);
+            return;
+        }
+        slot = "beyond:" + address.toStdString();
+        beyondCap = true;
+    }
+    if (open_ >= maxConnections_ || slotCount(slot) >= limits_.connectionsPerAddress) {
+        refuseAccepted(fd);
+        return;
+    }
+    auto* socket = new QTcpSocket(&tcp_);
+    if (!socket->setSocketDescriptor(fd)) {
+        delete socket;
+        ::close(fd);
+        return;
+    }
+    ++open_;
+    slotOf_[socket] = std::string();
+    moveSlot(socket, slot, limits_.connectionsPerAddress);
+    // Counted while the socket lives, also after an upgrade to a WebSocket.
+    connect(socket, &QObject::destroyed, this, [this, socket] {
+        --open_;
+        moveSlot(socket, std::string(), 0);
+        slotOf_.erase(socket);
+    });
+    // Answers go out whole at once: no waiting for the client's
+    // delayed acknowledgement of a previous segment.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
+    new HttpConnection(this, socket, nextId_++, address, beyondCap);
 }
 
 } // namespace zarid

@@ -8,8 +8,10 @@
 // and in all, a connection stops being read while its answers pile up, files
 // are sent piece by piece as the client reads them, idle and slow
 // connections are closed, and connections are capped per client address,
-// per account, for WebSockets apart, and in all. Everything runs on the
-// thread of the server object; handlers may answer from any thread.
+// per account, for WebSockets apart, and in all. A plain request from an
+// address beyond its cap is refused as it is accepted, before any socket
+// object exists for it. Everything runs on the thread of the server object;
+// handlers may answer from any thread.
 #include "HttpMessage.hpp"
 
 #include <QHostAddress>
@@ -22,6 +24,7 @@
 #include <optional>
 #include <string>
 
+class QSocketNotifier;
 class QTcpSocket;
 
 namespace zarid {
@@ -82,7 +85,13 @@ public:
     qint64 bufferedBodyBytes() const { return bufferedBody_; }
 
 private:
-    void onNewConnection();
+    // Takes up to a few waiting connections: the event loop turns to the
+    // connections it has between batches, however fast clients reconnect.
+    void acceptSome();
+    void onIncoming(int descriptor);
+    // True when the request already waiting on `descriptor` is one that a
+    // connection beyond its address's cap is refused anyway.
+    bool refusedBeyondCap(int descriptor) const;
     void deliver(quint64 connectionId, HttpResponse response);
     // Request body bytes held for `client` (an account or an address key).
     bool reserveBody(const std::string& client, qint64 bytes);
@@ -95,7 +104,8 @@ private:
     // for nothing but its client; false when there is none.
     bool evictIdle(const QString& address);
 
-    QTcpServer tcp_;
+    QTcpServer tcp_;                  // listens; connections are taken by acceptor_
+    QSocketNotifier* acceptor_ = nullptr;
     HttpHandler handler_;
     HttpHeadCheck headCheck_;
     std::string webSocketPath_;

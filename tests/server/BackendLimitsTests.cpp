@@ -439,6 +439,62 @@ TEST(BackendLimits, HeldSocketsAndBusyAddressesLeaveOtherClientsThrough) {
     setLimits({{"connections_per_address", 64}, {"sockets_per_address", 64}, {"connections_per_account", 64}});
 }
 
+TEST(BackendLimits, ClientsRefusedBeyondTheCapHoldNothing) {
+    setLimits({{"connections_per_address", 4}, {"sockets_per_address", 4}});
+    const std::string source = "127.0.0.64";
+    Session app = server().signUp("Busy Address App");
+    std::string slowBody = httpText("POST", "/rest/v1/rpc/check_username_available", {}, "{\"p_user", 100);
+    std::vector<std::unique_ptr<LoopbackClient>> busy;
+    for (int i = 0; i < 4; ++i) {
+        busy.push_back(std::make_unique<LoopbackClient>(backendPort(), source));
+        busy.back()->send(slowBody);
+    }
+    QThread::msleep(200);
+
+    // Plain requests from the full address are answered 503 and their
+    // connections ended, even while their clients keep them open and
+    // whatever body they announce; they take no room from the requests
+    // that are served beyond the cap.
+    json flood{{"api_key", "k"}, {"batch", json::array()}};
+    for (int i = 0; i < 120; ++i)
+        flood["batch"].push_back({{"event", "flood"}, {"distinct_id", "d"}, {"properties", {{"pad", std::string(8000, 'x')}}}});
+    struct Case {
+        const char* name;
+        std::string request;
+    };
+    const std::vector<Case> refused{
+        {"liveness probe", "GET /health HTTP/1.1\r\nHost: t\r\n\r\n"},
+        {"anonymous read", httpText("GET", "/rest/v1/recipes?select=id&limit=1")},
+        {"1 MB analytics batch", httpText("POST", "/analytics/v1/batch", {}, flood.dump())},
+        {"announced body not sent", httpText("POST", "/analytics/v1/batch", {}, "{", 512 * 1024)},
+        {"forged token", httpText("GET", "/rest/v1/recipes?select=id&limit=1", "not-a-token")},
+    };
+    std::vector<std::unique_ptr<LoopbackClient>> held;
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : refused) {
+            held.push_back(std::make_unique<LoopbackClient>(backendPort(), source));
+            LoopbackClient& client = *held.back();
+            client.send(c.request);
+            EXPECT_TRUE(client.closedWithin(5000)) << c.name;
+            EXPECT_EQ(client.status(), 503) << c.name << ": " << client.received().substr(0, 200);
+        }
+    }
+    // Held open by their clients, none of those counts: sign-in, a signed-in
+    // client and a WebSocket from the same address are served.
+    EXPECT_EQ(statusFrom(source, httpText("POST", "/auth/v1/token?grant_type=password", {}, signInBody(app))), 200);
+    EXPECT_EQ(statusFrom(source, httpText("GET", "/rest/v1/profiles?select=id&limit=1", app.accessToken)), 200);
+    LoopbackClient socket(backendPort(), source);
+    socket.send("GET /realtime/v1/websocket?apikey=local-test-key&vsn=2.0.0 HTTP/1.1\r\nHost: t\r\nUpgrade: websocket\r\n"
+                "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    socket.read(300, 3000);
+    EXPECT_EQ(socket.status(), 101) << socket.received();
+    // Other addresses are untouched.
+    EXPECT_EQ(statusFrom("127.0.0.65", "GET /health HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"), 200);
+    busy.clear();
+    held.clear();
+    setLimits({{"connections_per_address", 64}, {"sockets_per_address", 64}});
+}
+
 TEST(BackendLimits, CostlyReadsAreRefusedBeforeTheyRun) {
     // Width times depth times rows: three depth-4 embeds of every column, without a limit.
     std::string wide = "*";
