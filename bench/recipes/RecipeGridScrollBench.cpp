@@ -34,6 +34,7 @@
 #include "recipes/services/RecipePhotoCache.hpp"
 #include "recipes/services/RecipeStore.hpp"
 #include "recipes/views/RecipeBrowserState.hpp"
+#include "recipes/views/RecipeCoverLoader.hpp"
 #include "recipes/views/RecipesModeState.hpp"
 #include "recipes/views/ViewPhotoCache.hpp"
 
@@ -193,22 +194,27 @@ void BM_ScrollRecipeGrid(benchmark::State& state) {
         browser.setStore(&store);
         browser.setModeState(&mode);
         browser.appeared();
+        // The covers, as the recipes view model hands them to the grid.
+        RecipeCovers covers(&store);
         QQmlComponent component(&engine);
         component.setData(R"(import QtQuick
 import Zarid.Recipes
 Rectangle {
+    id: root
     width: 1200; height: 800; color: "#191919"
     property var browser
+    property RecipeCovers covers
     RecipeGrid {
         x: 224; y: 20; width: 956; height: 780
         model: browser.recipes
-        store: browser.store
+        covers: root.covers
         compareStore: browser.compareStore
     }
 })", QUrl());
         QQuickWindow window;
         window.resize(1200, 800);
-        auto* root = qobject_cast<QQuickItem*>(component.createWithInitialProperties({{"browser", QVariant::fromValue(&browser)}}));
+        auto* root = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{"browser", QVariant::fromValue(&browser)}, {"covers", QVariant::fromValue(&covers)}}));
         if (!root) {
             state.SkipWithError(component.errorString().toUtf8().constData());
             break;
