@@ -64,7 +64,8 @@ function(zarid_library NAME)
 endfunction()
 
 # zarid_test(NAME SOURCES ... [LIBS ...])
-# A GoogleTest executable whose cases are discovered by CTest at test time.
+# A GoogleTest executable whose suites are discovered by CTest at test time,
+# one CTest test per suite (each case its own test with ZARID_TEST_PER_CASE).
 # Tests run headless and find the real camera samples through ZARID_SAMPLES_DIR.
 function(zarid_test NAME)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -80,9 +81,25 @@ function(zarid_test NAME)
   # arguments, so only its first variable would reach the test.
   set_target_properties(${NAME} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;ZARID_SAMPLES_DIR=${ZARID_SAMPLES_DIR};ZARID_RESOURCES_DIR=${ZARID_RESOURCES_DIR};ZARID_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60)
+  if(ZARID_TEST_PER_CASE)
+    gtest_discover_tests(${NAME}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60)
+    return()
+  endif()
+  # One CTest test per suite, listed when CTest starts (ZaridSuiteTests.cmake).
+  set(emulator "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;ZARID_SAMPLES_DIR=${ZARID_SAMPLES_DIR};ZARID_RESOURCES_DIR=${ZARID_RESOURCES_DIR};ZARID_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_include.cmake)
+  set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_suites.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${NAME}>]==])
+  include([==[${CMAKE_SOURCE_DIR}/cmake/ZaridSuiteTests.cmake]==])
+  zarid_suite_tests([==[$<TARGET_FILE:${NAME}>]==] [==[${tests_file}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${emulator}]==] 60)
+else()
+  add_test(${NAME}_NOT_BUILT ${NAME}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # zarid_bench(NAME SOURCES ... [LIBS ...]): a Google Benchmark program.
@@ -145,3 +162,4 @@ function(zarid_qml_module TARGET)
     ${resources}
     SOURCES ${ARG_SOURCES})
 endfunction()
+
