@@ -165,9 +165,18 @@ endfunction()
 
 # zarid_unity_build(ON|OFF): whether the targets defined from here on compile
 # their sources in unity batches of ZARID_UNITY_BATCH_SIZE.
+# GCC's -Wsubobject-linkage takes every source included into a batch for a
+# header, and a test class derived from a fixture in an anonymous namespace
+# for a header's type; it is off while unity batches are on.
 macro(zarid_unity_build on)
   set(CMAKE_UNITY_BUILD ${on})
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ZARID_UNITY_BATCH_SIZE})
+  if(${on})
+    get_directory_property(zarid_compile_options_before COMPILE_OPTIONS)
+    add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  elseif(DEFINED zarid_compile_options_before)
+    set_directory_properties(PROPERTIES COMPILE_OPTIONS "${zarid_compile_options_before}")
+  endif()
 endmacro()
 
 # Takes the sources listed in ZaridUnitySkip.cmake out of every unity batch,
