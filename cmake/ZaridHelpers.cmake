@@ -74,7 +74,8 @@ function(zarid_library NAME)
 endfunction()
 
 # zarid_test(NAME SOURCES ... [LIBS ...])
-# A GoogleTest executable whose cases are discovered by CTest at test time.
+# A GoogleTest executable whose suites are discovered by CTest at test time,
+# one CTest test per suite (each case its own test with ZARID_TEST_PER_CASE).
 # Tests run headless and find the real camera samples through ZARID_SAMPLES_DIR.
 function(zarid_test NAME)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -90,9 +91,25 @@ function(zarid_test NAME)
   # arguments, so only its first variable would reach the test.
   set_target_properties(${NAME} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;ZARID_SAMPLES_DIR=${ZARID_SAMPLES_DIR};ZARID_RESOURCES_DIR=${ZARID_RESOURCES_DIR};ZARID_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60)
+  if(ZARID_TEST_PER_CASE)
+    gtest_discover_tests(${NAME}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60)
+    return()
+  endif()
+  # One CTest test per suite, listed when CTest starts (ZaridSuiteTests.cmake).
+  set(emulator "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;ZARID_SAMPLES_DIR=${ZARID_SAMPLES_DIR};ZARID_RESOURCES_DIR=${ZARID_RESOURCES_DIR};ZARID_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_include.cmake)
+  set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_suites.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${NAME}>]==])
+  include([==[${CMAKE_SOURCE_DIR}/cmake/ZaridSuiteTests.cmake]==])
+  zarid_suite_tests([==[$<TARGET_FILE:${NAME}>]==] [==[${tests_file}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${emulator}]==] 60)
+else()
+  add_test(${NAME}_NOT_BUILT ${NAME}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # zarid_bench(NAME SOURCES ... [LIBS ...]): a Google Benchmark program.
@@ -154,4 +171,53 @@ function(zarid_qml_module TARGET)
     QML_FILES ${ARG_QML_FILES}
     ${resources}
     SOURCES ${ARG_SOURCES})
+endfunction()
+
+# zarid_unity_build(ON|OFF): whether the targets defined from here on compile
+# their sources in unity batches of ZARID_UNITY_BATCH_SIZE.
+# GCC's -Wsubobject-linkage takes every source included into a batch for a
+# header, and a test class derived from a fixture in an anonymous namespace
+# for a header's type; it is off while unity batches are on.
+macro(zarid_unity_build on)
+  set(CMAKE_UNITY_BUILD ${on})
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ZARID_UNITY_BATCH_SIZE})
+  if(${on})
+    get_directory_property(zarid_compile_options_before COMPILE_OPTIONS)
+    add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  elseif(DEFINED zarid_compile_options_before)
+    set_directory_properties(PROPERTIES COMPILE_OPTIONS "${zarid_compile_options_before}")
+  endif()
+endmacro()
+
+# Takes the sources listed in ZaridUnitySkip.cmake out of every unity batch,
+# whichever target compiles them. Called once, after every target exists.
+function(zarid_apply_unity_skips)
+  if(NOT ZARID_UNITY_BUILD)
+    return()
+  endif()
+  include(ZaridUnitySkip)
+  set(skip)
+  foreach(f IN LISTS ZARID_UNITY_SKIP)
+    list(APPEND skip ${CMAKE_SOURCE_DIR}/${f})
+  endforeach()
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(sources ${t} SOURCES)
+      if(NOT sources)
+        continue()
+      endif()
+      get_target_property(source_dir ${t} SOURCE_DIR)
+      foreach(s IN LISTS sources)
+        cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE abs)
+        if(abs IN_LIST skip)
+          set_property(SOURCE ${abs} TARGET_DIRECTORY ${t} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
 endfunction()

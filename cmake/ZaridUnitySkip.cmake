@@ -1,0 +1,61 @@
+# Sources compiled on their own in a unity build: each defines a file-local
+# name (a log category, a helper, a fixture) that another source of its batch
+# defines as well. Giving such a name a unique spelling, or moving a shared
+# helper into a header, takes the file off this list.
+set(ZARID_UNITY_SKIP
+  tests/account/AccountSettingsSheetQmlTest.cpp
+  tests/account/PublicProfileViewQmlTest.cpp
+  tests/backend/BackendRowsTest.cpp
+  tests/backend/WireRecordsTest.cpp
+  tests/camera/CameraQmlTest.cpp
+  tests/camera/CameraUploadTest.cpp
+  tests/camera/PTPSessionTest.cpp
+  tests/editor/CropGeometryTest.cpp
+  tests/editor/CropHandleDragsTest.cpp
+  tests/editor/CropInteractionTest.cpp
+  tests/editor/EditValuesJsonTest.cpp
+  tests/editor/HealEngineTest.cpp
+  tests/editor/HealTest.cpp
+  tests/editor/ImageLevelsEngineTest.cpp
+  tests/editor/services/EditorSessionTest.cpp
+  tests/editor/services/ImageDocumentTest.cpp
+  tests/editor/services/PreviewRendererTest.cpp
+  tests/editor/views/EffectsAndHealPanelTest.cpp
+  tests/library/LibraryFileOpsTest.cpp
+  tests/library/maintenance/SplitProgressJournalTest.cpp
+  tests/library/maintenance/SplitRecoveryTest.cpp
+  tests/library/maintenance/SplitSidecarCarryTest.cpp
+  tests/library/maintenance/views/SplitDialogsTest.cpp
+  tests/library/services/RatingStoreTest.cpp
+  tests/library/services/ThumbnailDecoderTest.cpp
+  tests/library/views/NavigatorAndFieldsTest.cpp
+  tests/library/views/PreviewAndGalleryModelTest.cpp
+  tests/library/views/qml/SidebarPreviewQmlTest.cpp
+  tests/mainwindow/MainViewExportTest.cpp
+  tests/mainwindow/MainViewRecipesTest.cpp
+  tests/mainwindow/MainViewTest.cpp
+  tests/mainwindow/TemplateSlotsTest.cpp
+  tests/mainwindow/handlers/LibraryDialogActionsTest.cpp
+  tests/mainwindow/handlers/MainWindowHandlersTest.cpp
+  tests/mainwindow/handlers/PhotoNavigationTest.cpp
+  tests/mainwindow/handlers/SplitHandlersTest.cpp
+  tests/mainwindow/qml/MainViewRecipesQmlTest.cpp
+  tests/metadata/RicohMakerNoteParserTest.cpp
+  tests/metadata/RicohOptionsTest.cpp
+  tests/recipes/RecipeTest.cpp
+  tests/recipes/backend/RecipePhotosTest.cpp
+  tests/recipes/services/RecipeStoreTest.cpp
+  tests/recipes/views/CameraSelectorModelTest.cpp
+  tests/recipes/views/LibraryPhotoPickerModelTest.cpp
+  tests/recipes/views/RecipeDetailModelTest.cpp
+  tests/recipes/views/RecipeViewsTextsTest.cpp
+  tests/recipes/views/RecipesModeQmlTest.cpp
+  tests/recipes/views/RecipesQmlTest.cpp
+  tests/server/BackendAuthAccessTests.cpp
+  tests/server/BackendHardeningTests.cpp
+  tests/server/BackendLimitsTests.cpp
+  tests/server/BackendRealtimeAccessTests.cpp
+  tests/templates/engine/FullSettingsLayoutTest.cpp
+  tests/templates/engine/PostLayoutTest.cpp
+  tests/templates/engine/StoryLayoutTest.cpp
+)
