@@ -211,6 +211,11 @@ Rectangle {
         compareStore: browser.compareStore
     }
 })", QUrl());
+        // Qt 6.4 crashes creating a component that did not load.
+        if (!component.isReady()) {
+            state.SkipWithError(component.errorString().toUtf8().constData());
+            break;
+        }
         QQuickWindow window;
         window.resize(1200, 800);
         auto* root = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
