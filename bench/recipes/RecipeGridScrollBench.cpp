@@ -26,7 +26,6 @@
 #include <string>
 #include <functional>
 
-#include "account/AccountSetup.hpp"
 #include "backend/services/FutureSupport.hpp"
 #include "backend/services/RecipeRepository.hpp"
 #include "core/MemoryScaledBudget.hpp"
@@ -37,6 +36,7 @@
 #include "recipes/views/RecipeCoverLoader.hpp"
 #include "recipes/views/RecipesModeState.hpp"
 #include "recipes/views/ViewPhotoCache.hpp"
+#include "support/QmlModules.hpp"
 
 namespace {
 
@@ -188,7 +188,7 @@ void BM_ScrollRecipeGrid(benchmark::State& state) {
     double anonAfter = anonBefore;
     for (auto _ : state) {
         QQmlEngine engine;
-        account::setUpEngine(engine);
+        test::setUpRecipesModules(engine);
         RecipesModeState mode;
         RecipeBrowserState browser;
         browser.setStore(&store);
