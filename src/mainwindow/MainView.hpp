@@ -6,11 +6,10 @@
 // (WindowExports), the recipes mode's navigation (RecipesNavigation) and view
 // model (RecipesViewModel), the template slots (TemplateSlotsModel) and the
 // editor's held keys (EditorHeldKeys); the editor's session loads and saves
-// its working edit through the open folder's sidecar. QML binds to the
-// owners through it; every key the focused controls leave comes to
-// handleKey, which routes it to the owner that handles it.
-// The mode is kept in QSettings under "lastBrowseTab"; a stored value that
-// cannot be read as a mode reads as the default. GUI thread only.
+// its working edit through the open folder's sidecar. QML binds to the owners
+// through it; every key the focused controls leave comes to handleKey, which
+// routes it to its owner. The mode is kept in QSettings under "lastBrowseTab"
+// (unreadable: the default). GUI thread only.
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -96,7 +95,6 @@ public:
     using Path = std::filesystem::path;
     using UploadPhotos = LibraryPhotosToRecipe::UploadPhotos;
     using Analytics = std::function<void(const QString& event, const QJsonObject& properties)>;
-    using Dialog = WindowDialogs::Dialog;
 
     struct Services {
         PhotoLibrary* library = nullptr;    // required
