@@ -165,36 +165,37 @@ MainView* AppViewModel::createMainView(QObject* owner) {
     auto forwardNavigator = [this, view] {
         if (const QString folder = navigator_->folderPendingDelete(); !folder.isEmpty()) {
             navigator_->setFolderPendingDelete({});
-            view->setFolderPendingDelete(folder);
+            view->folders()->setFolderPendingDelete(folder);
         }
         if (const QString parent = navigator_->newSubfolderParent(); !parent.isEmpty()) {
             navigator_->setNewSubfolderParent({});
-            view->requestNewSubfolder(parent);
+            view->folders()->requestNewSubfolder(parent);
         }
         if (const QString folder = navigator_->splitByDateTarget(); !folder.isEmpty()) {
             navigator_->setSplitByDateTarget({});
-            view->requestSplitByDate(folder);
+            view->folders()->requestSplitByDate(folder);
         }
         if (const QString folder = navigator_->downloadFromiCloudTarget(); !folder.isEmpty()) {
             navigator_->setDownloadFromiCloudTarget({});
-            view->requestFolderDownload(folder);
+            view->folders()->requestFolderDownload(folder);
         }
     };
     connect(navigator_, &NavigatorViewModel::requestsChanged, view, forwardNavigator);
     forwardNavigator();
-    connect(actions_, &GalleryItemActions::newSubfolderRequested, view, &MainView::requestSubfolderForPhotos);
-    connect(actions_, &GalleryItemActions::downloadRequested, view, &MainView::requestFilesDownload);
-    connect(actions_, &GalleryItemActions::deleteRequested, view, [view] { view->setShowDeleteAlert(true); });
-    connect(preview_, &PreviewPanelViewModel::deleteRequested, view, [view] { view->setShowDeleteAlert(true); });
+    connect(actions_, &GalleryItemActions::newSubfolderRequested, view->folders(), &FolderRequests::requestSubfolderForPhotos);
+    connect(actions_, &GalleryItemActions::downloadRequested, view->folders(), &FolderRequests::requestFilesDownload);
+    connect(actions_, &GalleryItemActions::deleteRequested, view, [view] { view->dialogs()->setShowDeleteAlert(true); });
+    connect(preview_, &PreviewPanelViewModel::deleteRequested, view, [view] { view->dialogs()->setShowDeleteAlert(true); });
     // This window's alert holds the main window's keys while it is up.
     auto syncAlert = [this, view] {
-        view->setDialogShown(MainView::Dialog::applyError, !alertTitle_.isEmpty() && !view->showNonEditableAlert());
+        WindowDialogs* dialogs = view->dialogs();
+        dialogs->setDialogShown(WindowDialogs::Dialog::applyError, !alertTitle_.isEmpty() && !dialogs->showNonEditableAlert());
     };
     connect(this, &AppViewModel::alertChanged, view, syncAlert);
     syncAlert();
     // The preview's inline rename holds the window's keys while it is up.
     connect(preview_, &PreviewPanelViewModel::renamingFileChanged, view,
-            [this, view] { view->setRenamingFile(preview_->renamingFile()); });
+            [this, view] { view->dialogs()->setRenamingFile(preview_->renamingFile()); });
     return view;
 }
 

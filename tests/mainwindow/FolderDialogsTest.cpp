@@ -25,33 +25,33 @@ TEST_F(FolderDialogs, NewSubfolderFromTheSidebarAndForChosenPhotos) {
     const fs::path folder = openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"}, {"fujifilm/X-T50-Clarity-5.JPG", "b.jpg"}});
     librarySources = sources;
     MainView& v = make();
-    v.requestNewSubfolder(qs(folder));
+    v.folders()->requestNewSubfolder(qs(folder));
     EXPECT_EQ(row(), "newSubfolder");
-    EXPECT_EQ(v.newSubfolderParent(), qs(folder));
+    EXPECT_EQ(v.folders()->newSubfolderParent(), qs(folder));
     EXPECT_TRUE(v.isModalPresented());
-    v.createNewSubfolder("Trips");
+    v.folders()->createNewSubfolder("Trips");
     EXPECT_TRUE(fs::is_directory(folder / "Trips"));
     EXPECT_EQ(row(), "");
     EXPECT_FALSE(v.isModalPresented());
 
     // The grid's request: the photos move into the new folder.
-    v.requestSubfolderForPhotos(qs(folder), {qs(folder / "a.jpg")}, "move");
+    v.folders()->requestSubfolderForPhotos(qs(folder), {qs(folder / "a.jpg")}, "move");
     EXPECT_EQ(row(), "subfolderForPhotos");
-    EXPECT_EQ(v.newSubfolderParent(), qs(folder));
-    v.createNewSubfolder("Picked");
+    EXPECT_EQ(v.folders()->newSubfolderParent(), qs(folder));
+    v.folders()->createNewSubfolder("Picked");
     ASSERT_TRUE(QmlHarness::waitFor([&] { return fs::exists(folder / "Picked" / "a.jpg"); }, 10000));
     EXPECT_FALSE(fs::exists(folder / "a.jpg"));
     EXPECT_TRUE(fs::exists(folder / "b.jpg"));
     // Duplicated, the photo stays too.
-    v.requestSubfolderForPhotos(qs(folder), {qs(folder / "b.jpg")}, "duplicate");
-    v.createNewSubfolder("Copies");
+    v.folders()->requestSubfolderForPhotos(qs(folder), {qs(folder / "b.jpg")}, "duplicate");
+    v.folders()->createNewSubfolder("Copies");
     ASSERT_TRUE(QmlHarness::waitFor([&] { return fs::exists(folder / "Copies" / "b.jpg"); }, 10000));
     EXPECT_TRUE(fs::exists(folder / "b.jpg"));
     // Cancel closes without a folder.
-    v.requestNewSubfolder(qs(folder));
-    v.cancelNewSubfolder();
+    v.folders()->requestNewSubfolder(qs(folder));
+    v.folders()->cancelNewSubfolder();
     EXPECT_EQ(row(), "");
-    EXPECT_TRUE(v.newSubfolderParent().isEmpty());
+    EXPECT_TRUE(v.folders()->newSubfolderParent().isEmpty());
 }
 
 TEST_F(FolderDialogs, AFolderThatCannotBeMadeRaisesTheWindowsAlert) {
@@ -59,8 +59,8 @@ TEST_F(FolderDialogs, AFolderThatCannotBeMadeRaisesTheWindowsAlert) {
     librarySources = sources;
     MainView& v = make();
     fs::create_directory(folder / "Taken");
-    v.requestNewSubfolder(qs(folder));
-    v.createNewSubfolder("Taken");
+    v.folders()->requestNewSubfolder(qs(folder));
+    v.folders()->createNewSubfolder("Taken");
     EXPECT_EQ(row(), "applyError");
     EXPECT_EQ(v.handlers().dialogs().dialogTitle(), "Couldn't create folder");
 }
@@ -69,25 +69,25 @@ TEST_F(FolderDialogs, SplitByDateAndDownloadShowTheirDialogsUntilClosed) {
     const fs::path folder = openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"}});
     librarySources = sources;
     MainView& v = make();
-    EXPECT_EQ(v.splitDialog(), nullptr);
-    v.requestSplitByDate(qs(folder));
+    EXPECT_EQ(v.dialogs()->splitDialog(), nullptr);
+    v.folders()->requestSplitByDate(qs(folder));
     EXPECT_EQ(row(), "splitByDate");
-    ASSERT_NE(v.splitDialog(), nullptr);
-    EXPECT_EQ(v.splitDialog()->sourceFolder(), folder);
+    ASSERT_NE(v.dialogs()->splitDialog(), nullptr);
+    EXPECT_EQ(v.dialogs()->splitDialog()->sourceFolder(), folder);
     EXPECT_TRUE(v.isModalPresented());
-    v.splitDialog()->cancel();
+    v.dialogs()->splitDialog()->cancel();
     EXPECT_EQ(row(), "");
-    EXPECT_EQ(v.splitDialog(), nullptr);
+    EXPECT_EQ(v.dialogs()->splitDialog(), nullptr);
 
-    v.requestFolderDownload(qs(folder));
+    v.folders()->requestFolderDownload(qs(folder));
     EXPECT_EQ(row(), "download");
-    ASSERT_NE(v.downloadDialog(), nullptr);
-    v.downloadDialog()->cancel();
-    EXPECT_EQ(v.downloadDialog(), nullptr);
-    v.requestFilesDownload({qs(folder / "a.jpg")});
-    ASSERT_NE(v.downloadDialog(), nullptr);
-    EXPECT_EQ(v.downloadDialog()->target().folder, folder);
-    v.downloadDialog()->cancel();
+    ASSERT_NE(v.dialogs()->downloadDialog(), nullptr);
+    v.dialogs()->downloadDialog()->cancel();
+    EXPECT_EQ(v.dialogs()->downloadDialog(), nullptr);
+    v.folders()->requestFilesDownload({qs(folder / "a.jpg")});
+    ASSERT_NE(v.dialogs()->downloadDialog(), nullptr);
+    EXPECT_EQ(v.dialogs()->downloadDialog()->target().folder, folder);
+    v.dialogs()->downloadDialog()->cancel();
     EXPECT_FALSE(v.isModalPresented());
 }
 
@@ -102,7 +102,7 @@ TEST_F(FolderDialogs, ASplitInterruptedInTheFolderOpenBeforeTheWindowIsOffered) 
     librarySources = sources;
     MainView& v = make();
     EXPECT_EQ(row(), "splitRecovery");
-    ASSERT_NE(v.recoveryDialog(), nullptr);
+    ASSERT_NE(v.dialogs()->recoveryDialog(), nullptr);
     EXPECT_TRUE(v.isModalPresented());
 }
 

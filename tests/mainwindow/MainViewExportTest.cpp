@@ -122,7 +122,7 @@ TEST_F(MainViewExportTest, ExportIntoTheShownFolderThenShowInLibrary) {
     const fs::path elsewhere = mkdir("elsewhere");
     MainView& v = makeWithStore();
     openInEditor(1);
-    ExportController* exporter = v.exportController();
+    ExportController* exporter = v.exports()->controller();
     ASSERT_NE(exporter, nullptr);
 
     // The save dialog holds the window's keys until it answers.
@@ -145,7 +145,7 @@ TEST_F(MainViewExportTest, ExportIntoTheShownFolderThenShowInLibrary) {
     EXPECT_EQ(library->selectedImagePath(), QString::fromStdString((folder / "b.jpg").string()));
 
     // "Show in Library": the library, the card selected, the toast gone.
-    v.revealExportInLibrary(card);
+    v.exports()->revealExportInLibrary(card);
     EXPECT_EQ(v.viewMode(), MainView::ViewMode::library);
     EXPECT_TRUE(templateState->lastSavedExportURL().isEmpty());
     settle();
@@ -163,9 +163,9 @@ TEST_F(MainViewExportTest, ExportIntoTheShownFolderThenShowInLibrary) {
     ASSERT_TRUE(QmlHarness::waitFor([&] { return !exporter->isExporting(); }, 20000));
     ASSERT_TRUE(fs::exists(elsewhere / "framed.jpg"));
     EXPECT_EQ(library->imageURLs().size(), 3u);
-    v.dismissExportToast();
+    v.exports()->dismissExportToast();
     EXPECT_TRUE(templateState->lastSavedExportURL().isEmpty());
-    v.revealExportInLibrary(urlOf(elsewhere / "framed.jpg"));
+    v.exports()->revealExportInLibrary(urlOf(elsewhere / "framed.jpg"));
     settle();
     EXPECT_TRUE(QmlHarness::waitFor([&] {
         return library->selectedImagePath() == QString::fromStdString((elsewhere / "framed.jpg").string());

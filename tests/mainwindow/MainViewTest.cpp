@@ -100,8 +100,8 @@ TEST_F(MainViewFixture, JunkSettingsReadAsDefaults) {
     settings->setValue("activeInspectorPanel", "sideways");
     session->setSettings(settings.get());
     MainView& v = make();
-    EXPECT_DOUBLE_EQ(v.navigatorFraction(), 1.0 / 6);
-    EXPECT_DOUBLE_EQ(v.previewFraction(), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(v.libraryRow()->navigatorFraction(), 1.0 / 6);
+    EXPECT_DOUBLE_EQ(v.libraryRow()->previewFraction(), 1.0 / 3);
     EXPECT_TRUE(session->editState().crop.aspectLocked);
     EXPECT_EQ(session->editState().gridType, GridType::thirds);
     EXPECT_EQ(session->activePanel(), InspectorPanel::info);
@@ -114,7 +114,7 @@ TEST_F(MainViewFixture, StoredSettingsAreRead) {
     settings->setValue("cropGridType", "Golden Ratio");
     settings->setValue("lastBrowseTab", "library");
     MainView& v = make();
-    EXPECT_DOUBLE_EQ(v.navigatorFraction(), 0.25);
+    EXPECT_DOUBLE_EQ(v.libraryRow()->navigatorFraction(), 0.25);
     EXPECT_FALSE(session->editState().crop.aspectLocked);
     EXPECT_EQ(session->editState().gridType, GridType::goldenRatio);
     EXPECT_EQ(v.viewMode(), ViewMode::library);
@@ -124,18 +124,18 @@ TEST_F(MainViewFixture, ModalGate) {
     EXPECT_FALSE(make().isModalPresented());
     using Set = std::function<void(MainView&)>;
     const std::vector<std::pair<const char*, Set>> rows = {
-        {"delete alert", [](MainView& m) { m.setShowDeleteAlert(true); }},
-        {"reset alert", [](MainView& m) { m.setShowResetAlert(true); }},
-        {"apply dialog", [](MainView& m) { m.setShowApplyAlert(true); }},
-        {"apply result", [](MainView& m) { m.setShowApplyCompleteAlert(true); }},
-        {"split recovery", [](MainView& m) { m.setDialogShown(MainView::Dialog::splitRecovery, true); }},
-        {"download", [](MainView& m) { m.setDialogShown(MainView::Dialog::download, true); }},
-        {"folder delete", [](MainView& m) { m.setFolderPendingDelete("/tmp/x"); }},
+        {"delete alert", [](MainView& m) { m.dialogs()->setShowDeleteAlert(true); }},
+        {"reset alert", [](MainView& m) { m.dialogs()->setShowResetAlert(true); }},
+        {"apply dialog", [](MainView& m) { m.dialogs()->setShowApplyAlert(true); }},
+        {"apply result", [](MainView& m) { m.dialogs()->setShowApplyCompleteAlert(true); }},
+        {"split recovery", [](MainView& m) { m.dialogs()->setDialogShown(WindowDialogs::Dialog::splitRecovery, true); }},
+        {"download", [](MainView& m) { m.dialogs()->setDialogShown(WindowDialogs::Dialog::download, true); }},
+        {"folder delete", [](MainView& m) { m.folders()->setFolderPendingDelete("/tmp/x"); }},
         {"account sheet", [this](MainView&) { account->setShowProfile(true); }},
         {"camera picker", [this](MainView&) { account->setShowCameraPicker(true); }},
-        {"shortcut overlay only", [](MainView& m) { m.setShowShortcutOverlay(true); }},
+        {"shortcut overlay only", [](MainView& m) { m.dialogs()->setShowShortcutOverlay(true); }},
         // Mended: these took no part in the gate.
-        {"rename", [](MainView& m) { m.setRenamingFile("/tmp/a.jpg"); }},
+        {"rename", [](MainView& m) { m.dialogs()->setRenamingFile("/tmp/a.jpg"); }},
         {"recipe editor", [](MainView& m) { m.recipesMode()->setEditorSession(RecipeEditorSession::blank()); }},
         {"slot picker", [](MainView& m) { m.templateSlots()->setEditingSlotIndex(1); }},
     };
@@ -155,36 +155,36 @@ TEST_F(MainViewFixture, RecipesNavigationDepthAndPop) {
     RecipesModeState& recipes = *v.recipesMode();
     recipes.pushAuthor("11111111-1111-1111-1111-111111111111");
     recipes.pushAuthor("22222222-2222-2222-2222-222222222222");
-    v.setRecipesShowCompare(true);
-    EXPECT_EQ(v.recipesNavDepth(), 3);
-    v.popRecipesNavigation();
-    EXPECT_FALSE(v.recipesShowCompare());
+    v.recipesNavigation()->setShowCompare(true);
+    EXPECT_EQ(v.recipesNavigation()->navDepth(), 3);
+    v.recipesNavigation()->pop();
+    EXPECT_FALSE(v.recipesNavigation()->showCompare());
     EXPECT_EQ(recipes.navDepth(), 2);
-    v.popRecipesNavigation();
+    v.recipesNavigation()->pop();
     EXPECT_EQ(recipes.navDepth(), 1);
     v.setViewMode(ViewMode::library);
-    EXPECT_EQ(v.recipesNavDepth(), 0);
+    EXPECT_EQ(v.recipesNavigation()->navDepth(), 0);
     // The recipes tab from another mode empties the path; again while there
     // it rebuilds the browser.
     v.setModeFromToolbar("recipes");
     EXPECT_EQ(recipes.navDepth(), 0);
-    const QString id = v.recipeViewID();
+    const QString id = v.recipesNavigation()->viewID();
     v.setModeFromToolbar("recipes");
-    EXPECT_NE(v.recipeViewID(), id);
+    EXPECT_NE(v.recipesNavigation()->viewID(), id);
 }
 
 TEST_F(MainViewFixture, ConfirmDeleteSelection) {
     MainView& v = make();
-    v.confirmDeleteSelection(); // nothing selected, no folder
-    EXPECT_FALSE(v.showDeleteAlert());
-    EXPECT_TRUE(v.folderPendingDelete().isEmpty());
+    v.folders()->confirmDeleteSelection(); // nothing selected, no folder
+    EXPECT_FALSE(v.dialogs()->showDeleteAlert());
+    EXPECT_TRUE(v.folders()->folderPendingDelete().isEmpty());
     const fs::path folder = openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"}});
-    v.confirmDeleteSelection(); // nothing selected: the open folder
-    EXPECT_EQ(v.folderPendingDelete().toStdString(), folder.string());
-    v.setFolderPendingDelete({});
+    v.folders()->confirmDeleteSelection(); // nothing selected: the open folder
+    EXPECT_EQ(v.folders()->folderPendingDelete().toStdString(), folder.string());
+    v.folders()->setFolderPendingDelete({});
     library->selectImage(0);
-    v.confirmDeleteSelection();
-    EXPECT_TRUE(v.showDeleteAlert());
+    v.folders()->confirmDeleteSelection();
+    EXPECT_TRUE(v.dialogs()->showDeleteAlert());
 }
 
 // ---- Window reactions ----
@@ -226,15 +226,15 @@ TEST_F(MainViewFixture, AFinishedRunRaisesItsSummary) {
     };
     MainView& v = make();
     const fs::path target = folder / "edited";
-    v.batchRunner()->run(folder, ApplyMode::exportTo(target), edits, *library->ratingStore());
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return v.batchRunner()->phase() == BatchApplyRunner::Phase::finished; }, 30000));
+    v.batchApply()->runner()->run(folder, ApplyMode::exportTo(target), edits, *library->ratingStore());
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return v.batchApply()->runner()->phase() == BatchApplyRunner::Phase::finished; }, 30000));
     QCoreApplication::processEvents();
-    ASSERT_TRUE(v.applyCompleteSummary().has_value());
-    EXPECT_EQ(v.applyCompleteSummary()->total, 10);
-    EXPECT_EQ(v.applyCompleteSummary()->succeeded, 7);
-    EXPECT_EQ(v.applyCompleteSummary()->failed.size(), 3u);
-    EXPECT_TRUE(v.showApplyCompleteAlert());
-    EXPECT_EQ(v.thumbnailVersion(), 1);
+    ASSERT_TRUE(v.dialogs()->applyCompleteSummary().has_value());
+    EXPECT_EQ(v.dialogs()->applyCompleteSummary()->total, 10);
+    EXPECT_EQ(v.dialogs()->applyCompleteSummary()->succeeded, 7);
+    EXPECT_EQ(v.dialogs()->applyCompleteSummary()->failed.size(), 3u);
+    EXPECT_TRUE(v.dialogs()->showApplyCompleteAlert());
+    EXPECT_EQ(v.libraryRow()->thumbnailVersion(), 1);
 }
 
 // ---- Add to recipe ----
@@ -387,16 +387,16 @@ TEST_F(MainViewFixture, KeysRateAndWaitBehindTheGate) {
     library->selectImage(0);
     EXPECT_TRUE(v.handleKey(Qt::Key_3, 0, false, false));
     EXPECT_EQ(library->ratingStore()->ratingOf("a.jpg"), 3);
-    v.setShowDeleteAlert(true);
+    v.dialogs()->setShowDeleteAlert(true);
     EXPECT_FALSE(v.handleKey(Qt::Key_5, 0, false, false));
     EXPECT_EQ(library->ratingStore()->ratingOf("a.jpg"), 3);
-    v.setShowDeleteAlert(false);
+    v.dialogs()->setShowDeleteAlert(false);
     EXPECT_FALSE(v.handleKey(Qt::Key_5, 0, false, true)); // a text field has the focus
     EXPECT_TRUE(v.handleKey(Qt::Key_Question, Qt::ShiftModifier, false, false));
-    EXPECT_TRUE(v.showShortcutOverlay());
+    EXPECT_TRUE(v.dialogs()->showShortcutOverlay());
     EXPECT_FALSE(v.handleKey(Qt::Key_5, 0, false, false));
     EXPECT_TRUE(v.handleKey(Qt::Key_Escape, 0, false, false));
-    EXPECT_FALSE(v.showShortcutOverlay());
+    EXPECT_FALSE(v.dialogs()->showShortcutOverlay());
 }
 
 TEST_F(MainViewFixture, ClipboardKeysCopyPasteMoveAndDuplicate) {
@@ -464,32 +464,32 @@ protected:
         v.selectMode(ViewMode::library);
         if (stop)
             checkpoint = [&v](BatchApplyRunner::Checkpoint point, const std::string& name) {
-                if (point == BatchApplyRunner::Checkpoint::installed && name == "a.jpg") v.batchRunner()->cancel();
+                if (point == BatchApplyRunner::Checkpoint::installed && name == "a.jpg") v.batchApply()->runner()->cancel();
             };
-        const int thumbnails = v.thumbnailVersion();
+        const int thumbnails = v.libraryRow()->thumbnailVersion();
         auto apply = [&] {
-            v.batchRunner()->run(folder, ApplyMode::overwrite(), library->ratingStore()->pendingEdits(),
+            v.batchApply()->runner()->run(folder, ApplyMode::overwrite(), library->ratingStore()->pendingEdits(),
                                  *library->ratingStore());
             ASSERT_TRUE(QmlHarness::waitFor(
-                [&] { return v.batchRunner()->phase() == BatchApplyRunner::Phase::finished ||
-                             v.batchRunner()->phase() == BatchApplyRunner::Phase::idle; },
+                [&] { return v.batchApply()->runner()->phase() == BatchApplyRunner::Phase::finished ||
+                             v.batchApply()->runner()->phase() == BatchApplyRunner::Phase::idle; },
                 30000));
             QCoreApplication::processEvents();
         };
         apply();
         checkpoint = nullptr;
         // A stopped run raises no result, a finished one does; both refresh.
-        EXPECT_EQ(v.showApplyCompleteAlert(), !stop);
+        EXPECT_EQ(v.dialogs()->showApplyCompleteAlert(), !stop);
         if (!stop) {
-            EXPECT_EQ(v.applyCompleteMessage(), "Applied 1 of 1 images.");
+            EXPECT_EQ(v.dialogs()->applyCompleteMessage(), "Applied 1 of 1 images.");
         }
-        EXPECT_GT(v.thumbnailVersion(), thumbnails);
+        EXPECT_GT(v.libraryRow()->thumbnailVersion(), thumbnails);
         EXPECT_EQ(library->ratingStore()->pendingEdits().count("a.jpg"), 0u);
         const auto written = fs::last_write_time(folder / "a.jpg");
 
         // Back in the editor the photo holds its edit: the working edit is
         // the untouched one, with nothing to undo, and nothing is pending.
-        v.setShowApplyCompleteAlert(false);
+        v.dialogs()->setShowApplyCompleteAlert(false);
         v.selectMode(ViewMode::editor);
         ASSERT_TRUE(QmlHarness::waitFor([&] { return document.hasImage() && !document.isLoading(); }, 10000));
         endLoad();

@@ -87,7 +87,7 @@ Item {
     KeyboardShortcutOverlay {
         objectName: "shortcutOverlay"
         parent: mainWindow.contentOverlay
-        isPresented: signedIn.state.showShortcutOverlay
-        onDismiss: signedIn.state.dismissShortcutOverlay()
+        isPresented: signedIn.state.dialogs.showShortcutOverlay
+        onDismiss: signedIn.state.dialogs.dismissShortcutOverlay()
     }
 }

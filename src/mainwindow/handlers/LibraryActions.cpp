@@ -5,6 +5,8 @@
 #include "library/services/PhotoLibrary.hpp"
 #include "library/services/PhotoOperations.hpp"
 
+#include <stdexcept>
+
 namespace zarid::mainwindow {
 
 void LibrarySourcesActions::deleteFolder(const Path& folder) { FolderOperations(sources_).deleteFolder(folder); }
@@ -37,5 +39,11 @@ void LibrarySourcesActions::rebuildFolderTree(const Path& folder) {
 }
 
 void LibrarySourcesActions::refreshMediaCounts(const Path& folder) { sources_.library().refreshMediaCounts({folder}); }
+
+void NoLibraryActions::deleteFolder(const Path&) { throw std::runtime_error("No library is open."); }
+
+LibraryActions::Path NoLibraryActions::createSubfolder(std::string_view, const Path&, bool) {
+    throw std::runtime_error("No library is open.");
+}
 
 } // namespace zarid::mainwindow

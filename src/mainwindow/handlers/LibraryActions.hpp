@@ -56,4 +56,19 @@ private:
     LibrarySources& sources_;
 };
 
+// The library actions of a window without library sources (tests): the
+// folder dialogs fail, nothing else happens.
+class NoLibraryActions final : public LibraryActions {
+public:
+    void deleteFolder(const Path& folder) override;
+    Path createSubfolder(std::string_view name, const Path& parent, bool open) override;
+    void movePhotos(const std::vector<Path>&, const Path&) override {}
+    void duplicatePhotos(const std::vector<Path>&, const Path&) override {}
+    std::vector<Path> findInterruptedSplit() const override { return {}; }
+    void splitDidFinish(const Path&, const SplitOutcome&) override {}
+    void openFolder(const Path&) override {}
+    void rebuildFolderTree(const Path&) override {}
+    void refreshMediaCounts(const Path&) override {}
+};
+
 } // namespace zarid::mainwindow

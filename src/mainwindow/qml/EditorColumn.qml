@@ -16,13 +16,13 @@ Item {
 
     readonly property EditorSession session: mainView.session
     // The inspector's Export: the card or the framed photo (its dialogs are the window's).
-    readonly property ExportController exporter: mainView.exportController
+    readonly property ExportController exporter: mainView.exports.controller
 
     // The window the held keys are watched in, once the column is in one.
     readonly property var hostWindow: root.Window.window
-    onHostWindowChanged: if (hostWindow) root.mainView.attachHeldKeys(hostWindow)
-    Component.onCompleted: if (hostWindow) root.mainView.attachHeldKeys(hostWindow)
-    Component.onDestruction: root.mainView.detachHeldKeys()
+    onHostWindowChanged: if (hostWindow) root.mainView.heldKeys.attach(hostWindow)
+    Component.onCompleted: if (hostWindow) root.mainView.heldKeys.attach(hostWindow)
+    Component.onDestruction: root.mainView.heldKeys.detach()
 
     EditorScreen {
         id: editorScreen
@@ -96,8 +96,8 @@ Item {
                     objectName: "exportToast"
                     url: slot.url
                     fileName: slot.fileName
-                    onShowInLibrary: root.mainView.revealExportInLibrary(slot.url)
-                    onAutoDismiss: root.mainView.dismissExportToast()
+                    onShowInLibrary: root.mainView.exports.revealExportInLibrary(slot.url)
+                    onAutoDismiss: root.mainView.exports.dismissExportToast()
                 }
                 ParallelAnimation {
                     id: enter
@@ -154,7 +154,7 @@ Item {
         Filmstrip {
             objectName: "filmstrip"
             library: root.mainView.library
-            thumbnailVersion: root.mainView.thumbnailVersion
+            thumbnailVersion: root.mainView.libraryRow.thumbnailVersion
             onSelectRequested: (actualIndex) => root.mainView.navigateEditor(actualIndex)
         }
     }

@@ -13,14 +13,16 @@ Item {
     required property GalleryViewModel gallery
     required property PreviewPanelViewModel preview
     property bool audioEnabled: true
+    // The row's shares, the gallery's columns and the thumbnails' refresh counter.
+    readonly property LibraryRowLayout row: root.mainView.libraryRow
 
     // Re-read on every change of the shares or the shown columns.
     readonly property var widths: {
-        root.mainView.navigatorFraction
-        root.mainView.previewFraction
-        root.mainView.layout.showNavigator
-        root.mainView.layout.showLibraryPreview
-        return root.mainView.libraryColumnWidths(root.width)
+        root.row.navigatorFraction
+        root.row.previewFraction
+        root.row.settings.showNavigator
+        root.row.settings.showLibraryPreview
+        return root.row.libraryColumnWidths(root.width)
     }
 
     clip: true
@@ -29,20 +31,20 @@ Item {
     // writes it as its layout changes (the arrow keys step by it), and a
     // value the window is given reaches the gallery.
     Binding {
-        target: root.mainView
+        target: root.row
         property: "galleryColumns"
         value: root.gallery.columnCount
         restoreMode: Binding.RestoreNone
     }
     Connections {
-        target: root.mainView
-        function onGalleryColumnsChanged() { root.gallery.columnCount = root.mainView.galleryColumns }
+        target: root.row
+        function onGalleryColumnsChanged() { root.gallery.columnCount = root.row.galleryColumns }
     }
     // Files rewritten (an overwrite apply, a deletion): every cell loads its thumbnail again.
     Binding {
         target: root.gallery
         property: "thumbnailVersion"
-        value: root.mainView.thumbnailVersion
+        value: root.row.thumbnailVersion
         restoreMode: Binding.RestoreNone
     }
 
@@ -69,7 +71,7 @@ Item {
             height: row.height
             sourceComponent: PanelDivider {
                 objectName: "navigatorDivider"
-                onDrag: (dx) => root.mainView.dragNavigatorDivider(dx, root.width)
+                onDrag: (dx) => root.row.dragNavigatorDivider(dx, root.width)
             }
         }
         GalleryView {
@@ -85,7 +87,7 @@ Item {
             height: row.height
             sourceComponent: PanelDivider {
                 objectName: "previewDivider"
-                onDrag: (dx) => root.mainView.dragPreviewDivider(dx, root.width)
+                onDrag: (dx) => root.row.dragPreviewDivider(dx, root.width)
             }
         }
         Loader {

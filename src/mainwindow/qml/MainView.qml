@@ -118,7 +118,7 @@ FocusScope {
     // (bottom to top: the sheet backdrop; the account sheet, the camera
     // picker, the template slot's picker, the recipe editor; the
     // confirmation alerts; the dialog layer; the add-to-recipe feedback).
-    function layerZ(name) { return root.mainView.dialogHost.layerZ(name) }
+    function layerZ(name) { return root.mainView.dialogs.host.layerZ(name) }
 
     // The backdrop of the sheets: the window blurred (where the scene graph
     // runs effects) under the scrim.
@@ -212,100 +212,27 @@ FocusScope {
         objectName: "windowAlertLayer"
         anchors.fill: parent
         z: root.layerZ("confirmationAlert")
-        host: root.mainView.dialogHost
+        host: root.mainView.dialogs.host
         blurSource: content
         showsDialogAlerts: false
     }
 
     // The dialog layer: the dialog of the row that is due, or its alert.
-    Item {
+    WindowDialogLayer {
         objectName: "dialogLayer"
         anchors.fill: parent
         z: root.layerZ("dialog")
-
-        Loader {
-            anchors.fill: parent
-            active: root.mainView.dialogHost.dialogRow === "applyEdits" && root.mainView.applyDialog !== null
-            sourceComponent: ApplyEditsDialog {
-                objectName: "applyEditsDialog"
-                viewModel: root.mainView.applyDialog
-                blurSource: content
-            }
-        }
-        Loader {
-            anchors.fill: parent
-            active: root.mainView.dialogHost.dialogRow === "folderCollision" && root.mainView.collisionDialog !== null
-            sourceComponent: EditedFolderCollisionDialog {
-                objectName: "collisionDialog"
-                viewModel: root.mainView.collisionDialog
-                blurSource: content
-            }
-        }
-        Loader {
-            anchors.fill: parent
-            active: root.mainView.dialogHost.dialogRow === "deleteFolder"
-            sourceComponent: DeleteFolderConfirmDialog {
-                objectName: "deleteFolderDialog"
-                folderName: root.mainView.folderPendingDeleteName()
-                photoCount: root.mainView.folderPendingDeletePhotoCount()
-                onCancel: root.mainView.cancelFolderDelete()
-                onConfirm: root.mainView.confirmFolderDelete()
-            }
-        }
-        Loader {
-            anchors.fill: parent
-            active: root.mainView.dialogHost.dialogRow === "splitRecovery" && root.mainView.recoveryDialog !== null
-            sourceComponent: SplitRecoveryDialog {
-                objectName: "windowSplitRecoveryDialog"
-                viewModel: root.mainView.recoveryDialog
-                blurSource: content
-            }
-        }
-        Loader {
-            anchors.fill: parent
-            active: root.mainView.dialogHost.dialogRow === "newSubfolder"
-                    || root.mainView.dialogHost.dialogRow === "subfolderForPhotos"
-            sourceComponent: NewSubfolderDialog {
-                objectName: "newSubfolderDialog"
-                parentPath: root.mainView.newSubfolderParent
-                onCancel: root.mainView.cancelNewSubfolder()
-                onCreate: (name) => root.mainView.createNewSubfolder(name)
-            }
-        }
-        Loader {
-            anchors.fill: parent
-            active: root.mainView.dialogHost.dialogRow === "splitByDate" && root.mainView.splitDialog !== null
-            sourceComponent: SplitByDateDialog {
-                objectName: "splitByDateDialog"
-                viewModel: root.mainView.splitDialog
-                blurSource: content
-            }
-        }
-        Loader {
-            anchors.fill: parent
-            active: root.mainView.dialogHost.dialogRow === "download" && root.mainView.downloadDialog !== null
-            sourceComponent: DownloadFromiCloudDialog {
-                objectName: "downloadDialog"
-                viewModel: root.mainView.downloadDialog
-                blurSource: content
-            }
-        }
-        // The layer's alerts (the apply error, its result, the interrupted apply).
-        WindowAlertLayer {
-            objectName: "dialogAlertLayer"
-            anchors.fill: parent
-            host: root.mainView.dialogHost
-            blurSource: content
-            showsConfirmation: false
-        }
+        dialogs: root.mainView.dialogs
+        folders: root.mainView.folders
+        blurSource: content
     }
     // The export's save dialog, its replace question and its failure alert.
     Loader {
         anchors.fill: parent
-        active: root.mainView.exportController !== null
+        active: root.mainView.exports.controller !== null
         sourceComponent: ExportDialogs {
             objectName: "exportDialogs"
-            controller: root.mainView.exportController
+            controller: root.mainView.exports.controller
             blurSource: content
         }
     }

@@ -14,7 +14,7 @@ Item {
         id: browser
         objectName: "recipesBrowser"
         anchors.fill: parent
-        property string identity: root.mainView.recipeViewID
+        property string identity: root.mainView.recipesNavigation.viewID
         onIdentityChanged: { active = false; active = true }
         sourceComponent: RecipesView {
             objectName: "recipesView"

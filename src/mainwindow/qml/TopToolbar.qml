@@ -14,7 +14,7 @@ Item {
 
     required property MainViewModel mainView
     required property AccountViewModel account
-    readonly property ApplyBarViewModel applyBar: root.mainView.applyBar
+    readonly property ApplyBarViewModel applyBar: root.mainView.batchApply.bar
     // The recipes mode's camera workspace pill, given by the window.
     property Component cameraPill: null
 
@@ -39,13 +39,13 @@ Item {
         spacing: 7
         BackButton {
             objectName: "recipesBackButton"
-            visible: root.mainView.recipesNavDepth >= 1
-            onClicked: root.mainView.popRecipesNavigation()
+            visible: root.mainView.recipesNavigation.navDepth >= 1
+            onClicked: root.mainView.recipesNavigation.pop()
         }
         Text {
             objectName: "positionText"
             anchors.verticalCenter: parent.verticalCenter
-            visible: root.mainView.recipesNavDepth < 1 && text.length > 0
+            visible: root.mainView.recipesNavigation.navDepth < 1 && text.length > 0
             text: root.mainView.positionText
             textFormat: Text.PlainText
             font: Theme.jetBrainsMono12

@@ -198,7 +198,7 @@ TEST_F(MainViewQmlTest, KeysRateAndWaitBehindADialog) {
     const std::string name = photo(0).filename().string();
     key(Qt::Key_3);
     EXPECT_EQ(library->ratingStore()->ratingOf(QString::fromStdString(name)), 3);
-    view->setShowResetAlert(true);
+    view->dialogs()->setShowResetAlert(true);
     key(Qt::Key_5);
     key(Qt::Key_P);
     EXPECT_EQ(library->ratingStore()->ratingOf(QString::fromStdString(name)), 3);
@@ -229,8 +229,8 @@ TEST_F(MainViewQmlTest, ADividerDragStoresItsShare) {
     QTest::mousePress(window(), Qt::LeftButton, {}, start);
     for (int dx = 4; dx <= 60; dx += 4) QTest::mouseMove(window(), start + QPoint(dx, 0));
     QTest::mouseRelease(window(), Qt::LeftButton, {}, start + QPoint(60, 0));
-    EXPECT_GT(view->navigatorFraction(), 1.0 / 6 + 0.01);
-    EXPECT_DOUBLE_EQ(settings->value("navigatorFraction").toDouble(), view->navigatorFraction());
+    EXPECT_GT(view->libraryRow()->navigatorFraction(), 1.0 / 6 + 0.01);
+    EXPECT_DOUBLE_EQ(settings->value("navigatorFraction").toDouble(), view->libraryRow()->navigatorFraction());
 }
 
 TEST_F(MainViewQmlTest, ASheetBringsTheScrimAndEscapeClosesTheTopmost) {
@@ -245,7 +245,7 @@ TEST_F(MainViewQmlTest, ASheetBringsTheScrimAndEscapeClosesTheTopmost) {
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return scrim->opacity() == 1.0; }));
     key(Qt::Key_3);
     key(Qt::Key_Escape);
-    EXPECT_TRUE(view->editorSessionID().isEmpty());
+    EXPECT_TRUE(view->recipesMode()->editorSessionID().isEmpty());
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !scrim->isVisible(); }));
 }
 
@@ -339,7 +339,7 @@ TEST_F(MainViewQmlTest, RewrittenPhotosShowTheirNewPicturesInTheGalleryAndTheFil
     auto rewrite = [&](int w, int h) {
         writePhoto(photo(0), w, h);
         cache->invalidate(QString::fromStdString(photo(0).string()));
-        view->thumbnailsChanged({photo(0)});
+        view->libraryRow()->bumpThumbnailVersion();
     };
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return aspect(cell("cell0")) > 1.2; }, kDecodeWait));
     rewrite(20, 40);
@@ -364,12 +364,12 @@ TEST_F(MainViewQmlTest, DeleteAsksAndTheAlertsGiveTheKeysBack) {
     ASSERT_NE(showWindow(), nullptr);
     library->selectImage(0);
     key(Qt::Key_Delete);
-    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return view->showDeleteAlert(); }));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return view->dialogs()->showDeleteAlert(); }));
     key(Qt::Key_Escape);
-    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !view->showDeleteAlert(); }));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !view->dialogs()->showDeleteAlert(); }));
     EXPECT_EQ(library->imageCount(), 2);
     // The apply dialog's cancel, then the keys act again.
-    view->requestApply();
+    view->batchApply()->requestApply();
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("applyEditsDialog") != nullptr; }));
     key(Qt::Key_Escape);
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !view->isModalPresented(); }));
@@ -414,7 +414,7 @@ TEST_F(MainViewQmlTest, TheFolderDialogsShowInTheWindowsDialogLayer) {
     make("library");
     ASSERT_NE(showWindow(), nullptr);
     // New subfolder: a name typed, Return creates it (and opens it).
-    view->requestNewSubfolder(QString::fromStdString(folder.string()));
+    view->folders()->requestNewSubfolder(QString::fromStdString(folder.string()));
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("subfolderName") != nullptr; }));
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("subfolderName")->hasActiveFocus(); }));
     type("Trips");
@@ -422,19 +422,19 @@ TEST_F(MainViewQmlTest, TheFolderDialogsShowInTheWindowsDialogLayer) {
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("newSubfolderDialog") == nullptr; }));
     EXPECT_TRUE(std::filesystem::is_directory(folder / "Trips"));
     // Split by date and the download: each shows until its Escape.
-    view->requestSplitByDate(QString::fromStdString(folder.string()));
+    view->folders()->requestSplitByDate(QString::fromStdString(folder.string()));
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("splitByDateDialog") != nullptr; }));
     EXPECT_TRUE(view->isModalPresented());
     key(Qt::Key_Escape);
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("splitByDateDialog") == nullptr; }));
-    view->requestFolderDownload(QString::fromStdString(folder.string()));
+    view->folders()->requestFolderDownload(QString::fromStdString(folder.string()));
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("downloadDialog") != nullptr; }));
     key(Qt::Key_Escape);
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("downloadDialog") == nullptr; }));
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !view->isModalPresented(); }));
     // The window's keys act again.
     key(Qt::Key_Question, Qt::ShiftModifier);
-    EXPECT_TRUE(view->showShortcutOverlay());
+    EXPECT_TRUE(view->dialogs()->showShortcutOverlay());
 }
 
 // The window stacks its layers by the layer table: the sheets over the
@@ -449,8 +449,8 @@ TEST_F(MainViewQmlTest, TheLayersStackInTheWindowsOrder) {
         while (item && item->parentItem() != mainWindow) item = item->parentItem();
         return item ? item->z() : -1.0;
     };
-    view->setShowResetAlert(true);
-    view->setFolderPendingDelete(QString::fromStdString(folder.string()));
+    view->dialogs()->setShowResetAlert(true);
+    view->folders()->setFolderPendingDelete(QString::fromStdString(folder.string()));
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("deleteFolderDialog") && find("confirmationAlert"); }));
     const QStringList bottomToTop{"mainContent",      "sheetBackdrop",    "accountSheetLayer",
                                   "cameraPickerLayer", "slotPickerLoader", "recipeSheetHost",

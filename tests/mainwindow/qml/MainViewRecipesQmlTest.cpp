@@ -194,7 +194,7 @@ TEST_F(MainViewRecipesQmlTest, CreateInTheRecipesPanelOpensTheEditorSheetPrefill
     QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(create));
     ASSERT_TRUE(QmlHarness::waitFor([&] { return view->viewModeText() == "recipes"; }));
     ASSERT_TRUE(QmlHarness::waitFor([&] { return find("recipeEditorSheet") != nullptr; }));
-    EXPECT_TRUE(view->editorSessionID().startsWith("fromPhoto-"));
+    EXPECT_TRUE(view->recipesMode()->editorSessionID().startsWith("fromPhoto-"));
     EXPECT_FALSE(view->recipesMode()->hasPendingPhotoPrefill());
     RecipeEditorHost* host = editorHost();
     ASSERT_TRUE(host && host->editor());
