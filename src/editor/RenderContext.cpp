@@ -195,12 +195,14 @@ void fusedPass(const RenderImage& source, const Frame& frame, const LinearImage*
     // The rest of a whole-image step that finishes per pixel runs first.
     if (leading) compiled.insert(compiled.begin(), leading.get());
     executor.forBands(h, executor.grainFor(h, 4), [&](int b, int e) {
-        // The row as planes, and an interleaved work row.
-        thread_local std::vector<float> work;
+        // The row as planes, and an interleaved row where a source or a
+        // sink needs one.
         const std::size_t n = std::size_t(w);
-        work.resize(8 * n);
-        const PixelPlanes row{work.data(), work.data() + n, work.data() + 2 * n, work.data() + 3 * n};
-        float* rgba = work.data() + 4 * n;
+        std::vector<float> planes(4 * n);
+        const PixelPlanes row{planes.data(), planes.data() + n, planes.data() + 2 * n, planes.data() + 3 * n};
+        std::vector<float> interleaved;
+        if ((!buffer && !folded.used) || sink.profile) interleaved.resize(4 * n);
+        float* rgba = interleaved.data();
         for (int y = b; y < e; ++y) {
             PixelDomain d = PixelDomain::Linear;
             if (buffer) {

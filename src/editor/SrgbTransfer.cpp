@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -43,17 +42,24 @@ struct Table {
 
 constexpr int kIntervals = 8192;
 
-// A fine and a wide table side by side in one array, for loops over planes
-// that pick the table of each pixel by an offset.
+// A fine and a wide table side by side in one array (loops over planes pick
+// the table of each pixel by an offset).
 template <int N>
 struct TablePair {
     float fineScale = N, wideScale = N, wideTop = 1;
     std::array<float, 2 * (N + 2)> v{};
-    TablePair(const Table<N>& fine, const Table<N>& wide)
-        : fineScale(fine.scale), wideScale(wide.scale), wideTop(wide.top) {
+    void fill(float (*f)(float), float upper) {
+        Table<N> fine, wide;
+        fine.fill(f, 1.0f);
+        wide.fill(f, upper);
+        fineScale = fine.scale;
+        wideScale = wide.scale;
+        wideTop = wide.top;
         std::copy(fine.v.begin(), fine.v.end(), v.begin());
         std::copy(wide.v.begin(), wide.v.end(), v.begin() + (N + 2));
     }
+    const float* fine() const { return v.data(); }
+    const float* wide() const { return v.data() + (N + 2); }
 };
 
 struct Tables {
@@ -61,16 +67,11 @@ struct Tables {
     // Fine tables on [0, 1]; wide ones for pixels with a channel past 1
     // (exposure pushes linear values up to 8, whose encoded value is about
     // 2.37).
-    Table<kIntervals> enc, dec, encWide, decWide;
-    std::unique_ptr<TablePair<kIntervals>> encPair, decPair;
+    TablePair<kIntervals> enc, dec;
     Tables() {
         for (int i = 0; i < 256; ++i) from8[i] = decode(float(i) / 255.0f);
-        enc.fill(encode, 1.0f);
-        dec.fill(decode, 1.0f);
-        encWide.fill(encode, 8.0f);
-        decWide.fill(decode, 2.5f);
-        encPair = std::make_unique<TablePair<kIntervals>>(enc, encWide);
-        decPair = std::make_unique<TablePair<kIntervals>>(dec, decWide);
+        enc.fill(encode, 8.0f);
+        dec.fill(decode, 2.5f);
     }
 };
 
@@ -82,10 +83,10 @@ const Tables& tables() {
 // Colour channels of `count` RGBA pixels through a table, four lanes at a
 // time (the alpha lane is carried through untouched).
 template <int N>
-void mapRow(float* p, int count, const Table<N>& fine, const Table<N>& wide, float (*exact)(float)) {
+void mapRow(float* p, int count, const TablePair<N>& pair, float (*exact)(float)) {
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 top = _mm_set1_ps(wide.top);
+    const __m128 top = _mm_set1_ps(pair.wideTop);
     const __m128 alphaMask = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
     const __m128 signMask = _mm_set1_ps(-0.0f);
     alignas(16) int idx[4];
@@ -101,13 +102,13 @@ void mapRow(float* p, int count, const Table<N>& fine, const Table<N>& wide, flo
             for (int c = 0; c < 3; ++c) p[c] = exact(p[c]);
             continue;
         }
-        const Table<N>& t = inFine ? fine : wide;
-        __m128 f = _mm_mul_ps(ax, _mm_set1_ps(t.scale));
+        const float* t = inFine ? pair.fine() : pair.wide();
+        __m128 f = _mm_mul_ps(ax, _mm_set1_ps(inFine ? pair.fineScale : pair.wideScale));
         __m128i fi = _mm_cvttps_epi32(f);
         __m128 frac = _mm_sub_ps(f, _mm_cvtepi32_ps(fi));
         _mm_store_si128(reinterpret_cast<__m128i*>(idx), fi);
-        __m128 lo = _mm_set_ps(0, t.v[idx[2]], t.v[idx[1]], t.v[idx[0]]);
-        __m128 hi = _mm_set_ps(0, t.v[idx[2] + 1], t.v[idx[1] + 1], t.v[idx[0] + 1]);
+        __m128 lo = _mm_set_ps(0, t[idx[2]], t[idx[1]], t[idx[0]]);
+        __m128 hi = _mm_set_ps(0, t[idx[2] + 1], t[idx[1] + 1], t[idx[0] + 1]);
         __m128 y = _mm_or_ps(_mm_add_ps(lo, _mm_mul_ps(_mm_sub_ps(hi, lo), frac)), sign);
         y = _mm_or_ps(_mm_andnot_ps(alphaMask, y), _mm_and_ps(alphaMask, x));
         _mm_storeu_ps(p, y);
@@ -176,11 +177,11 @@ __attribute__((always_inline)) inline void mapPlanes(float* r, float* g, float* 
 } // namespace
 
 __attribute__((target_clones("avx2", "default"))) void encodePlanes(float* r, float* g, float* b, int count) {
-    mapPlanes(r, g, b, count, *tables().encPair, encode);
+    mapPlanes(r, g, b, count, tables().enc, encode);
 }
 
 __attribute__((target_clones("avx2", "default"))) void decodePlanes(float* r, float* g, float* b, int count) {
-    mapPlanes(r, g, b, count, *tables().decPair, decode);
+    mapPlanes(r, g, b, count, tables().dec, decode);
 }
 
 void quantizePlanes(const float* r, const float* g, const float* b, const float* a, std::uint8_t* out, int count) {
@@ -208,9 +209,9 @@ void quantizePlanes(const float* r, const float* g, const float* b, const float*
 
 float decode8(std::uint8_t value) { return tables().from8[value]; }
 
-void encodeRow(float* p, int count) { mapRow(p, count, tables().enc, tables().encWide, encode); }
+void encodeRow(float* p, int count) { mapRow(p, count, tables().enc, encode); }
 
-void decodeRow(float* p, int count) { mapRow(p, count, tables().dec, tables().decWide, decode); }
+void decodeRow(float* p, int count) { mapRow(p, count, tables().dec, decode); }
 
 void decodeRow8(const std::uint8_t* in, float* out, int count) {
     const auto& t = tables().from8;
