@@ -13,12 +13,15 @@
 
 namespace zarid::lanes {
 
-typedef float F4 __attribute__((vector_size(16), aligned(4)));
-typedef int I4 __attribute__((vector_size(16), aligned(4)));
+typedef float F4 __attribute__((vector_size(16)));
+typedef int I4 __attribute__((vector_size(16)));
 inline constexpr int kLanes = 4;
 
-inline F4 load(const float* p) { return *reinterpret_cast<const F4*>(p); }
-inline void store(float* p, F4 v) { *reinterpret_cast<F4*>(p) = v; }
+// Rows need not be 16-byte aligned: memory is read and written through an
+// unaligned type.
+typedef float UnalignedF4 __attribute__((vector_size(16), aligned(4)));
+inline F4 load(const float* p) { return *reinterpret_cast<const UnalignedF4*>(p); }
+inline void store(float* p, F4 v) { *reinterpret_cast<UnalignedF4*>(p) = v; }
 
 // `v` in every lane of T (float, int, F4 or I4).
 template <typename T, typename V>
