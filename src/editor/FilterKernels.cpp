@@ -76,6 +76,60 @@ std::array<float, 3> temperatureAndTintGains(Point neutral, Point target) {
 CurveTable::CurveTable(std::vector<float> samples) : samples_(std::move(samples)) {
     if (samples_.size() < 2) samples_.resize(2, samples_.empty() ? 0.0f : samples_.front());
     scale_ = float(samples_.size() - 1);
+    last_ = samples_.back();
+    samples_.push_back(last_);
+}
+
+__attribute__((target_clones("avx2", "default"))) void CurveTable::applyRow(float* values, int count) const {
+    const float* s = samples_.data();
+    const float scale = scale_;
+    // operator(), branch-free: values outside (0, 1) look up sample 0 and
+    // are then replaced by the end they take.
+    auto map = [&](auto v) __attribute__((always_inline)) {
+        using T = decltype(v);
+        const T zero = lanes::splat<T>(0.0f), one = lanes::splat<T>(1.0f);
+        const auto inside = (v > zero) & (v < one); // false for NaN
+        const T f = lanes::select(inside, v, zero) * scale;
+        const auto i = lanes::toInt(f);
+        const T t = f - lanes::toFloat(i);
+        const T lo = lanes::gather(s, i), hi = lanes::gather(s + 1, i);
+        const T y = lo + (hi - lo) * t;
+        return lanes::select(inside, y, lanes::select(v >= one, lanes::splat<T>(last_), lanes::splat<T>(s[0])));
+    };
+    int x = 0;
+    for (; x + lanes::kLanes <= count; x += lanes::kLanes) lanes::store(values + x, map(lanes::load(values + x)));
+    for (; x < count; ++x) values[x] = map(values[x]);
+}
+
+namespace {
+
+class CurveStep final : public PixelStep {
+public:
+    CurveStep(PixelDomain domain, ColorCurves curves) : domain_(domain), curves_(std::move(curves)) {}
+    PixelDomain domain() const override { return domain_; }
+    void applyRow(float* rgba, int width, int, int) const override {
+        for (int x = 0; x < width; ++x, rgba += 4) colorCurves(curves_, rgba);
+    }
+    void applyPlanes(const PixelPlanes& p, int width, int, int) const override {
+        curves_.red.applyRow(p.r, width);
+        curves_.green.applyRow(p.g, width);
+        curves_.blue.applyRow(p.b, width);
+    }
+    bool isChannelwise() const override { return true; }
+    float mapChannel(int channel, float value) const override {
+        return channel == 0 ? curves_.red(value) : channel == 1 ? curves_.green(value) : curves_.blue(value);
+    }
+    bool isClampedCurve() const override { return true; }
+
+private:
+    PixelDomain domain_;
+    ColorCurves curves_;
+};
+
+} // namespace
+
+std::shared_ptr<const PixelStep> makeCurveStep(PixelDomain domain, ColorCurves curves) {
+    return std::make_shared<CurveStep>(domain, std::move(curves));
 }
 
 CurveTable toneCurveTable(const std::array<Point, 5>& points) {
@@ -418,16 +472,12 @@ void BlurField::widen(int ly, float* out) const {
     }
 }
 
-void BlurField::row(int y, float* out) const {
-    if (full_) {
-        std::memcpy(out, full_->row(y), std::size_t(width_) * 4 * sizeof(float));
-        return;
-    }
+void BlurField::rowsFor(int y, const float*& upper, const float*& lower, float& weight) const {
     const int k = factor_;
     const int lh = low_.height();
     float sy = std::clamp((float(y) + 0.5f) / float(k) - 0.5f, 0.0f, float(lh - 1));
     int y0 = std::min(int(sy), std::max(lh - 2, 0));
-    float fy = lh > 1 ? sy - float(y0) : 0.0f;
+    weight = lh > 1 ? sy - float(y0) : 0.0f;
     const int y1 = std::min(y0 + 1, lh - 1);
     // The two widened low rows, from this thread's last ones where they are
     // the same.
@@ -457,9 +507,36 @@ void BlurField::row(int y, float* out) const {
         widen(y1, w.r1.data());
         w.lower = y1;
     }
-    const float* r0 = w.r0.data();
-    const float* r1 = w.r1.data();
+    upper = w.r0.data();
+    lower = w.r1.data();
+}
+
+void BlurField::row(int y, float* out) const {
+    if (full_) {
+        std::memcpy(out, full_->row(y), std::size_t(width_) * 4 * sizeof(float));
+        return;
+    }
+    const float *r0 = nullptr, *r1 = nullptr;
+    float fy = 0;
+    rowsFor(y, r0, r1, fy);
+    const std::size_t n = std::size_t(width_) * 4;
     for (std::size_t i = 0; i < n; ++i) out[i] = r0[i] + (r1[i] - r0[i]) * fy;
+}
+
+void BlurField::rowPlanes(int y, const PixelPlanes& out) const {
+    if (full_) {
+        splitPixels(full_->row(y), out, width_);
+        return;
+    }
+    const float *r0 = nullptr, *r1 = nullptr;
+    float fy = 0;
+    rowsFor(y, r0, r1, fy);
+    float* planes[4] = {out.r, out.g, out.b, out.a};
+    for (int x = 0; x < width_; ++x)
+        for (int c = 0; c < 4; ++c) {
+            const std::size_t i = 4 * std::size_t(x) + std::size_t(c);
+            planes[c][x] = r0[i] + (r1[i] - r0[i]) * fy;
+        }
 }
 
 void bloom(LinearImage& image, LinearImage& scratch, double radius, double intensity, BandExecutor& executor) {

@@ -17,6 +17,8 @@
 
 #include "core/Geometry.hpp"
 #include "editor/LinearImage.hpp"
+#include "editor/PixelLanes.hpp"
+#include "editor/RenderImage.hpp"
 
 namespace zarid {
 class BandExecutor;
@@ -63,13 +65,16 @@ struct ColorControls {
     float brightness = 0;
     float contrast = 1;
 };
-inline void colorControls(const ColorControls& c, float* px) {
-    float y = luma(px);
-    for (int i = 0; i < 3; ++i) {
-        float v = y + c.saturation * (px[i] - y) + c.brightness;
-        px[i] = (v - 0.5f) * c.contrast + 0.5f;
-    }
+// T is float or lanes::F4 (four pixels at once, same arithmetic).
+template <typename T>
+inline void colorControls(const ColorControls& c, T& r, T& g, T& b) {
+    const T y = kLumaR * r + kLumaG * g + kLumaB * b;
+    auto channel = [&](T v) { return (y + c.saturation * (v - y) + c.brightness - 0.5f) * c.contrast + 0.5f; };
+    r = channel(r);
+    g = channel(g);
+    b = channel(b);
 }
+inline void colorControls(const ColorControls& c, float* px) { colorControls(c, px[0], px[1], px[2]); }
 
 // --- "CIHighlightShadowAdjust" (sRGB-encoded values) ------------------------
 // Works on the luma Y (clamped to 0 ... 1) and scales the colour by Y'/Y so
@@ -78,21 +83,23 @@ inline void colorControls(const ColorControls& c, float* px) {
 // Black and white stay fixed; shadow amount 1 lifts the quarter tones by
 // about 0.17, highlight amount 0 pulls the three-quarter tones down by about
 // 0.17. The defaults (highlight 1, shadow 0) leave the image as it is.
+template <typename T>
+inline void highlightShadowAdjust(float highlightAmount, float shadowAmount, T& r, T& g, T& b) {
+    using lanes::select;
+    const T zero = lanes::splat<T>(0.0f), one = lanes::splat<T>(1.0f);
+    const T y = kLumaR * r + kLumaG * g + kLumaB * b;
+    const T yc = select(y < zero, zero, select(y > one, one, y));
+    const T inv = 1.0f - yc;
+    const T dy = 1.2f * shadowAmount * yc * inv * inv - 1.2f * (1.0f - highlightAmount) * yc * yc * inv;
+    // Both results computed and one chosen.
+    const auto scaled = yc > lanes::splat<T>(1e-4f);
+    const T scale = (yc + dy) / select(scaled, yc, one);
+    r = select(scaled, r * scale, r + dy);
+    g = select(scaled, g * scale, g + dy);
+    b = select(scaled, b * scale, b + dy);
+}
 inline void highlightShadowAdjust(float highlightAmount, float shadowAmount, float* px) {
-    float y = luma(px);
-    float yc = y < 0.0f ? 0.0f : (y > 1.0f ? 1.0f : y);
-    float inv = 1.0f - yc;
-    float dy = 1.2f * shadowAmount * yc * inv * inv - 1.2f * (1.0f - highlightAmount) * yc * yc * inv;
-    if (yc > 1e-4f) {
-        float scale = (yc + dy) / yc;
-        px[0] *= scale;
-        px[1] *= scale;
-        px[2] *= scale;
-    } else {
-        px[0] += dy;
-        px[1] += dy;
-        px[2] += dy;
-    }
+    highlightShadowAdjust(highlightAmount, shadowAmount, px[0], px[1], px[2]);
 }
 
 // A curve sampled over 0 ... 1 and looked up with linear interpolation; inputs
@@ -104,16 +111,22 @@ public:
     explicit CurveTable(std::vector<float> samples);
     float operator()(float v) const {
         if (!(v > 0.0f)) return samples_.front(); // also NaN
-        if (v >= 1.0f) return samples_.back();
+        if (v >= 1.0f) return last_;
         float f = v * scale_;
         int i = int(f);
         float t = f - float(i);
         return samples_[i] + (samples_[i + 1] - samples_[i]) * t;
     }
-    const std::vector<float>& samples() const { return samples_; }
+    // operator() on each of `count` values, in place (same values, in a
+    // loop the compiler vectorises).
+    void applyRow(float* values, int count) const;
 
 private:
-    std::vector<float> samples_{0.0f, 1.0f};
+    // The samples and a copy of the last one: a value just below 1 may land
+    // on the last sample (v * (n - 1) rounds up to n - 1), whose right
+    // neighbour is then read with weight 0.
+    std::vector<float> samples_{0.0f, 1.0f, 1.0f};
+    float last_ = 1.0f;
     float scale_ = 1.0f;
 };
 
@@ -136,6 +149,10 @@ struct ColorCurves {
     CurveTable red, green, blue;
 };
 ColorCurves colorCurvesFromTable(const std::vector<float>& rgbTable); // 768 floats
+// A per-pixel step that puts R, G and B through their curves, in `domain`
+// (channelwise, its inputs clamped to 0 ... 1: it may be merged with the
+// channelwise steps after it).
+std::shared_ptr<const PixelStep> makeCurveStep(PixelDomain domain, ColorCurves curves);
 inline void colorCurves(const ColorCurves& c, float* px) {
     px[0] = c.red(px[0]);
     px[1] = c.green(px[1]);
@@ -147,17 +164,21 @@ inline void colorCurves(const ColorCurves& c, float* px) {
 // (clamped to 0 ... 1) and luma Y, c' = Y + (c - Y) * (1 + amount * (1 - s)).
 // Amount 1 nearly doubles the saturation of greyish colours and leaves fully
 // saturated ones alone; amount -1 scales saturation down to s.
-inline void vibrance(float amount, float* px) {
-    float mx = std::max(px[0], std::max(px[1], px[2]));
-    float mn = std::min(px[0], std::min(px[1], px[2]));
-    float s = mx - mn;
-    s = s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
-    float k = 1.0f + amount * (1.0f - s);
-    float y = luma(px);
-    px[0] = y + (px[0] - y) * k;
-    px[1] = y + (px[1] - y) * k;
-    px[2] = y + (px[2] - y) * k;
+template <typename T>
+inline void vibrance(float amount, T& r, T& g, T& b) {
+    using lanes::select;
+    const T zero = lanes::splat<T>(0.0f), one = lanes::splat<T>(1.0f);
+    const T mx = lanes::maxOf(r, lanes::maxOf(g, b));
+    const T mn = lanes::minOf(r, lanes::minOf(g, b));
+    T s = mx - mn;
+    s = select(s < zero, zero, select(s > one, one, s));
+    const T k = 1.0f + amount * (1.0f - s);
+    const T y = kLumaR * r + kLumaG * g + kLumaB * b;
+    r = y + (r - y) * k;
+    g = y + (g - y) * k;
+    b = y + (b - y) * k;
 }
+inline void vibrance(float amount, float* px) { vibrance(amount, px[0], px[1], px[2]); }
 
 // --- "CIColorMatrix" ---------------------------------------------------------
 // out.r = dot(R, px) + bias.r, and so on for G, B and A (published).
@@ -193,9 +214,10 @@ inline void sourceOver(const float* s, float* b) {
 // Per channel with backdrop b and source s: b <= 0.5 gives 2 * s * b, else
 // 1 - 2 * (1 - s) * (1 - b). A source of 0.5 leaves the backdrop as it is.
 // The source layer's alpha mixes the blend over the backdrop.
-inline float overlay(float s, float b) {
-    const float dark = 2.0f * s * b, light = 1.0f - 2.0f * (1.0f - s) * (1.0f - b);
-    return b <= 0.5f ? dark : light; // both computed: a select, no branch
+template <typename T>
+inline T overlay(T s, T b) {
+    const T dark = 2.0f * s * b, light = 1.0f - 2.0f * (1.0f - s) * (1.0f - b);
+    return lanes::select(b <= lanes::splat<T>(0.5f), dark, light); // both computed: a select, no branch
 }
 
 // --- "CIRandomGenerator" ------------------------------------------------------
@@ -292,10 +314,14 @@ public:
     BlurField(const LinearImage& image, double radius, LinearImage& scratch, BandExecutor& executor);
     // Row y of the blurred image (width * 4 floats).
     void row(int y, float* out) const;
+    // The same values as planes.
+    void rowPlanes(int y, const PixelPlanes& out) const;
 
 private:
     // Low row `ly` widened to full width (bilinear along x).
     void widen(int ly, float* out) const;
+    // The two widened low rows row y lies between, and its weight of the lower one.
+    void rowsFor(int y, const float*& upper, const float*& lower, float& weight) const;
 
     std::uint64_t id_ = 0; // tells this field's rows in a thread's cache from another's
     int width_ = 0, height_ = 0, factor_ = 1;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "core/Log.hpp"
 #include "editor/BandExecutor.hpp"
@@ -110,19 +111,60 @@ RenderImage::Ptr halation(const RenderImage::Ptr& in, const EffectsState& fx) {
             const filters::Pixel4 k = {i, i, i, 0.0f};
             const filters::Pixel4 t = {p.tint.r[0], p.tint.g[1], p.tint.b[2], p.tint.a[3]};
             const int fullWidth = image.width();
-            return makePixelStep(PixelDomain::Linear, [glow, k, t, fullWidth](float* px, int width, int x0, int y) {
+            // On planes, lane by lane the arithmetic of bloomPixel4, the
+            // tint and sourceOver4.
+            return makePlanarStep(PixelDomain::Linear, [glow, k, t, fullWidth](const PixelPlanes& px, int width, int x0,
+                                                                               int y) {
                 thread_local std::vector<float> g;
+                PixelPlanes light;
                 if (glow) {
-                    g.resize(std::size_t(fullWidth) * 4);
-                    glow->row(y, g.data());
+                    const std::size_t n = std::size_t(fullWidth);
+                    g.resize(4 * n);
+                    light = {g.data() + x0, g.data() + n + x0, g.data() + 2 * n + x0, g.data() + 3 * n + x0};
+                    PixelPlanes whole{g.data(), g.data() + n, g.data() + 2 * n, g.data() + 3 * n};
+                    glow->rowPlanes(y, whole);
                 }
-                for (int x = 0; x < width; ++x) {
-                    float* f = px + 4 * x;
-                    const filters::Pixel4 in = filters::loadPixel(f);
-                    filters::Pixel4 s =
-                        glow ? filters::bloomPixel4(in, filters::loadPixel(&g[4 * std::size_t(x0 + x)]), k) : in;
-                    s = s * t;
-                    filters::storePixel(f, filters::sourceOver4(s, in));
+                auto pixel = [&](auto& r, auto& gr, auto& b, auto& a, const auto* l) __attribute__((always_inline)) {
+                    using T = std::remove_reference_t<decltype(r)>;
+                    auto bloomed = [](T in, T lightValue, float amount) {
+                        const T d = lightValue - in, zero = lanes::splat<T>(0.0f);
+                        return in + amount * lanes::select(d > zero, d, zero);
+                    };
+                    T sr = l ? bloomed(r, l[0], k[0]) : r, sg = l ? bloomed(gr, l[1], k[1]) : gr,
+                      sb = l ? bloomed(b, l[2], k[2]) : b, sa = l ? bloomed(a, l[3], k[3]) : a;
+                    sr *= t[0];
+                    sg *= t[1];
+                    sb *= t[2];
+                    sa *= t[3];
+                    const T keep = 1.0f - sa;
+                    r = sr + r * keep;
+                    gr = sg + gr * keep;
+                    b = sb + b * keep;
+                    a = sa + a * keep;
+                };
+                int x = 0;
+                for (; x + lanes::kLanes <= width; x += lanes::kLanes) {
+                    lanes::F4 r = lanes::load(px.r + x), gr = lanes::load(px.g + x), b = lanes::load(px.b + x),
+                              a = lanes::load(px.a + x);
+                    if (glow) {
+                        const lanes::F4 l[4] = {lanes::load(light.r + x), lanes::load(light.g + x),
+                                                lanes::load(light.b + x), lanes::load(light.a + x)};
+                        pixel(r, gr, b, a, l);
+                    } else {
+                        pixel(r, gr, b, a, static_cast<const lanes::F4*>(nullptr));
+                    }
+                    lanes::store(px.r + x, r);
+                    lanes::store(px.g + x, gr);
+                    lanes::store(px.b + x, b);
+                    lanes::store(px.a + x, a);
+                }
+                for (; x < width; ++x) {
+                    if (glow) {
+                        const float l[4] = {light.r[x], light.g[x], light.b[x], light.a[x]};
+                        pixel(px.r[x], px.g[x], px.b[x], px.a[x], l);
+                    } else {
+                        pixel(px.r[x], px.g[x], px.b[x], px.a[x], static_cast<const float*>(nullptr));
+                    }
                 }
             });
         }
@@ -145,7 +187,7 @@ RenderImage::Ptr fade(const RenderImage::Ptr& in, const EffectsState& fx) {
     }
     auto points = fadeCurvePoints(fx);
     auto curve = filters::toneCurveTable(points);
-    auto step = makeChannelwiseStep(PixelDomain::Encoded, [curve](int, float v) { return curve(v); }, true);
+    auto step = filters::makeCurveStep(PixelDomain::Encoded, {curve, curve, curve});
     std::vector<double> params;
     for (const Point& pt : points) {
         params.push_back(pt.x);
@@ -183,7 +225,7 @@ RenderImage::Ptr grain(const RenderImage::Ptr& in, const EffectsState& fx) {
     // matrices pass through). Interpolating after the affine matrix equals
     // interpolating the noise before it.
     const float lr = filters::kLumaR * k, lg = filters::kLumaG * k, lb = filters::kLumaB * k, bias = (1 - k) / 2;
-    auto step = makePixelStep(PixelDomain::Encoded, [=](float* rgba, int width, int x0, int y) {
+    auto step = makePlanarStep(PixelDomain::Encoded, [=](const PixelPlanes& px, int width, int x0, int y) {
         // Work rows of this thread, kept from row to row.
         thread_local std::vector<float> grey, alpha, topG, topA, bottomG, bottomA;
         grey.resize(std::size_t(width));
@@ -216,18 +258,31 @@ RenderImage::Ptr grain(const RenderImage::Ptr& in, const EffectsState& fx) {
                 alpha[std::size_t(x)] = lerp2(topA, bottomA, i, fx);
             }
         }
-        const float pull = (1 - a) / 2;
-        for (int x = 0; x < width; ++x) {
-            float v = grey[std::size_t(x)], al = alpha[std::size_t(x)];
-            if (clamp) { // CIColorClamp to 0 ... 1
-                v = std::min(std::max(v, 0.0f), 1.0f);
-                al = std::min(std::max(al, 0.0f), 1.0f);
+        float* __restrict gv = grey.data();
+        float* __restrict av = alpha.data();
+        if (clamp) { // CIColorClamp to 0 ... 1
+            for (int x = 0; x < width; ++x) {
+                gv[x] = std::min(std::max(gv[x], 0.0f), 1.0f);
+                av[x] = std::min(std::max(av[x], 0.0f), 1.0f);
             }
-            v = a * v + pull; // the strength matrix
-            float* px = rgba + 4 * x;
-            // CIOverlayBlendMode of the layer over the image, mixed by its alpha.
-            for (int c = 0; c < 3; ++c) px[c] += al * (filters::overlay(v, px[c]) - px[c]);
         }
+        const float pull = (1 - a) / 2;
+        auto blend = [&](auto grey, auto al, auto& r, auto& g, auto& b) __attribute__((always_inline)) {
+            const auto v = a * grey + pull; // the strength matrix
+            // CIOverlayBlendMode of the layer over the image, mixed by its alpha.
+            r += al * (filters::overlay(v, r) - r);
+            g += al * (filters::overlay(v, g) - g);
+            b += al * (filters::overlay(v, b) - b);
+        };
+        int x = 0;
+        for (; x + lanes::kLanes <= width; x += lanes::kLanes) {
+            lanes::F4 r = lanes::load(px.r + x), g = lanes::load(px.g + x), b = lanes::load(px.b + x);
+            blend(lanes::load(gv + x), lanes::load(av + x), r, g, b);
+            lanes::store(px.r + x, r);
+            lanes::store(px.g + x, g);
+            lanes::store(px.b + x, b);
+        }
+        for (; x < width; ++x) blend(gv[x], av[x], px.r[x], px.g[x], px.b[x]);
     });
     return RenderImage::withStep(in, step, "grain", {p.amount, p.scale, p.contrast});
 }
@@ -239,15 +294,18 @@ RenderImage::Ptr vignette(const RenderImage::Ptr& in, const EffectsState& fx) {
     }
     auto p = vignetteParams(fx);
     filters::Vignette v(in->width(), in->height(), float(p.radius), float(p.intensity));
-    auto step = makePixelStep(PixelDomain::Encoded, [v](float* rgba, int width, int x0, int y) {
+    auto step = makePlanarStep(PixelDomain::Encoded, [v](const PixelPlanes& px, int width, int x0, int y) {
         thread_local std::vector<float> factors;
         factors.resize(static_cast<std::size_t>(width));
         v.factors(x0, y, width, factors.data());
+        const float* __restrict f = factors.data();
+        float* __restrict r = px.r;
+        float* __restrict g = px.g;
+        float* __restrict b = px.b;
         for (int x = 0; x < width; ++x) {
-            const float f = factors[std::size_t(x)];
-            rgba[4 * x] *= f;
-            rgba[4 * x + 1] *= f;
-            rgba[4 * x + 2] *= f;
+            r[x] *= f[x];
+            g[x] *= f[x];
+            b[x] *= f[x];
         }
     });
     return RenderImage::withStep(in, step, "CIVignette", {p.intensity, p.radius});

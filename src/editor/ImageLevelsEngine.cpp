@@ -27,30 +27,27 @@ std::vector<double> flatten(const std::array<Point, 5>& points) {
     return out;
 }
 
-// Each pixel of a row through one per-pixel filter.
+// Each pixel of a row through one per-pixel filter: fn(r, g, b).
 template <typename PixelFn>
 RenderImage::Ptr pixelStep(const RenderImage::Ptr& input, PixelDomain domain, const char* name,
                            std::vector<double> params, PixelFn fn) {
     if (!FilterCatalog::isAvailable(name)) return input;
-    auto step = makePixelStep(domain, [fn](float* rgba, int width, int, int) {
-        for (int x = 0; x < width; ++x) fn(rgba + 4 * x);
-    });
-    return RenderImage::withStep(input, std::move(step), name, std::move(params));
+    return RenderImage::withStep(input, makeColorStep(domain, std::move(fn)), name, std::move(params));
 }
 
 // A filter that maps each colour channel on its own: fn(channel, value).
 template <typename ChannelFn>
 RenderImage::Ptr channelStep(const RenderImage::Ptr& input, PixelDomain domain, const char* name,
-                             std::vector<double> params, ChannelFn fn, bool clampedCurve = false) {
+                             std::vector<double> params, ChannelFn fn) {
     if (!FilterCatalog::isAvailable(name)) return input;
-    return RenderImage::withStep(input, makeChannelwiseStep(domain, std::move(fn), clampedCurve), name,
-                                 std::move(params));
+    return RenderImage::withStep(input, makeChannelwiseStep(domain, std::move(fn)), name, std::move(params));
 }
 
 RenderImage::Ptr toneCurveStep(const RenderImage::Ptr& input, const std::array<Point, 5>& points) {
+    if (!FilterCatalog::isAvailable("CIToneCurve")) return input;
     auto curve = filters::toneCurveTable(points);
-    return channelStep(
-        input, PixelDomain::Encoded, "CIToneCurve", flatten(points), [curve](int, float v) { return curve(v); }, true);
+    return RenderImage::withStep(input, filters::makeCurveStep(PixelDomain::Encoded, {curve, curve, curve}),
+                                 "CIToneCurve", flatten(points));
 }
 
 } // namespace
@@ -124,19 +121,19 @@ RenderImage::Ptr apply(const RenderImage::Ptr& image, const LevelsState& levels)
         cc.contrast = float(colorControlsContrast(levels));
         cc.saturation = float(colorControlsSaturation(levels));
         out = pixelStep(out, PixelDomain::Encoded, "CIColorControls", {cc.saturation, cc.brightness, cc.contrast},
-                        [cc](float* px) { filters::colorControls(cc, px); });
+                        [cc](auto& r, auto& g, auto& b) { filters::colorControls(cc, r, g, b); });
     }
     // 3a. Darken highlights.
     if (levels.highlights < -kThreshold) {
         const float h = float(1 + levels.highlights / 100);
         out = pixelStep(out, PixelDomain::Encoded, "CIHighlightShadowAdjust", {h, 0.0},
-                        [h](float* px) { filters::highlightShadowAdjust(h, 0.0f, px); });
+                        [h](auto& r, auto& g, auto& b) { filters::highlightShadowAdjust(h, 0.0f, r, g, b); });
     }
     // 3b. Lift shadows.
     if (levels.shadows > kThreshold) {
         const float s = float(levels.shadows / 100);
         out = pixelStep(out, PixelDomain::Encoded, "CIHighlightShadowAdjust", {1.0, s},
-                        [s](float* px) { filters::highlightShadowAdjust(1.0f, s, px); });
+                        [s](auto& r, auto& g, auto& b) { filters::highlightShadowAdjust(1.0f, s, r, g, b); });
     }
     // 3c. Brighten highlights, deepen shadows.
     if (levels.highlights > kThreshold || levels.shadows < -kThreshold)
@@ -149,17 +146,15 @@ RenderImage::Ptr apply(const RenderImage::Ptr& image, const LevelsState& levels)
         std::vector<float> table = manualCurveTable(levels.manualCurve);
         auto curves = filters::colorCurvesFromTable(table);
         std::vector<double> params(table.begin(), table.end());
-        // filters::colorCurves, one channel at a time.
-        out = channelStep(
-            out, PixelDomain::Encoded, "CIColorCurves", std::move(params),
-            [curves](int c, float v) { return c == 0 ? curves.red(v) : c == 1 ? curves.green(v) : curves.blue(v); },
-            true);
+        if (FilterCatalog::isAvailable("CIColorCurves"))
+            out = RenderImage::withStep(out, filters::makeCurveStep(PixelDomain::Encoded, std::move(curves)),
+                                        "CIColorCurves", std::move(params));
     }
     // 6. Vibrance.
     if (active(levels.vibrance)) {
         const float amount = float(clamp100(levels.vibrance) / 100);
         out = pixelStep(out, PixelDomain::Encoded, "CIVibrance", {amount},
-                        [amount](float* px) { filters::vibrance(amount, px); });
+                        [amount](auto& r, auto& g, auto& b) { filters::vibrance(amount, r, g, b); });
     }
     return out;
 }

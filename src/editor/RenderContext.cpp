@@ -41,12 +41,12 @@ void sourceRow(const RenderImage& source, const Frame& f, int y, float* out) {
     }
 }
 
-void convert(float* row, int width, PixelDomain& current, PixelDomain wanted) {
+void convert(const PixelPlanes& row, int width, PixelDomain& current, PixelDomain wanted) {
     if (current == wanted) return;
     if (wanted == PixelDomain::Encoded)
-        srgb::encodeRow(row, width);
+        srgb::encodePlanes(row.r, row.g, row.b, width);
     else
-        srgb::decodeRow(row, width);
+        srgb::decodePlanes(row.r, row.g, row.b, width);
     current = wanted;
 }
 
@@ -80,21 +80,18 @@ std::vector<const PixelStep*> compileSteps(const StepList& steps, std::size_t fi
         }
         filters::ColorCurves merged{filters::CurveTable(std::move(samples[0])), filters::CurveTable(std::move(samples[1])),
                                     filters::CurveTable(std::move(samples[2]))};
-        keep.push_back(makeChannelwiseStep(
-            head.domain(),
-            [merged](int c, float v) { return c == 0 ? merged.red(v) : c == 1 ? merged.green(v) : merged.blue(v); },
-            true));
+        keep.push_back(filters::makeCurveStep(head.domain(), std::move(merged)));
         out.push_back(keep.back().get());
         i = j;
     }
     return out;
 }
 
-PixelDomain runPixelSteps(const std::vector<const PixelStep*>& steps, float* row, int width, int x0, int y,
+PixelDomain runPixelSteps(const std::vector<const PixelStep*>& steps, const PixelPlanes& row, int width, int x0, int y,
                           PixelDomain domain) {
     for (const PixelStep* step : steps) {
         convert(row, width, domain, step->domain());
-        step->applyRow(row, width, x0, y);
+        step->applyPlanes(row, width, x0, y);
     }
     return domain;
 }
@@ -106,16 +103,18 @@ struct RowSink {
     const IccColorTransform* profile = nullptr;
 };
 
-void writeRow(float* row, int width, int y, PixelDomain domain, const RowSink& sink, std::vector<std::uint8_t>&) {
+// `rgba` is a work row of width * 4 floats.
+void writeRow(const PixelPlanes& row, int width, int y, PixelDomain domain, const RowSink& sink, float* rgba) {
     if (sink.linear) {
         convert(row, width, domain, PixelDomain::Linear);
-        std::memcpy(sink.linear->row(y), row, std::size_t(width) * 4 * sizeof(float));
+        joinPixels(row, sink.linear->row(y), width);
     } else if (sink.profile) {
         convert(row, width, domain, PixelDomain::Linear);
-        sink.profile->fromLinear(row, sink.rgba8.row(y), width);
+        joinPixels(row, rgba, width);
+        sink.profile->fromLinear(rgba, sink.rgba8.row(y), width);
     } else {
         convert(row, width, domain, PixelDomain::Encoded);
-        srgb::quantizeRow8(row, sink.rgba8.row(y), width);
+        srgb::quantizePlanes(row.r, row.g, row.b, row.a, sink.rgba8.row(y), width);
     }
 }
 
@@ -196,27 +195,33 @@ void fusedPass(const RenderImage& source, const Frame& frame, const LinearImage*
     // The rest of a whole-image step that finishes per pixel runs first.
     if (leading) compiled.insert(compiled.begin(), leading.get());
     executor.forBands(h, executor.grainFor(h, 4), [&](int b, int e) {
-        std::vector<float> row(std::size_t(w) * 4);
-        std::vector<std::uint8_t> bytes;
+        // The row as planes, and an interleaved row where a source or a
+        // sink needs one.
+        const std::size_t n = std::size_t(w);
+        std::vector<float> planes(4 * n);
+        const PixelPlanes row{planes.data(), planes.data() + n, planes.data() + 2 * n, planes.data() + 3 * n};
+        std::vector<float> interleaved;
+        if ((!buffer && !folded.used) || sink.profile) interleaved.resize(4 * n);
+        float* rgba = interleaved.data();
         for (int y = b; y < e; ++y) {
             PixelDomain d = PixelDomain::Linear;
             if (buffer) {
-                std::memcpy(row.data(), buffer->row(y), row.size() * sizeof(float));
+                splitPixels(buffer->row(y), row, w);
             } else if (folded.used) {
                 const std::uint8_t* in = sourcePixels(source, frame, y);
-                float* out = row.data();
-                for (int x = 0; x < w; ++x, in += 4, out += 4) {
-                    out[0] = folded.table[0][in[0]];
-                    out[1] = folded.table[1][in[1]];
-                    out[2] = folded.table[2][in[2]];
-                    out[3] = float(in[3]) * (1.0f / 255.0f);
+                for (int x = 0; x < w; ++x, in += 4) {
+                    row.r[x] = folded.table[0][in[0]];
+                    row.g[x] = folded.table[1][in[1]];
+                    row.b[x] = folded.table[2][in[2]];
+                    row.a[x] = float(in[3]) * (1.0f / 255.0f);
                 }
                 d = folded.domain;
             } else {
-                sourceRow(source, frame, y, row.data());
+                sourceRow(source, frame, y, rgba);
+                splitPixels(rgba, row, w);
             }
-            d = runPixelSteps(compiled, row.data(), w, frame.x0, frame.y0 + y, d);
-            writeRow(row.data(), w, y, d, sink, bytes);
+            d = runPixelSteps(compiled, row, w, frame.x0, frame.y0 + y, d);
+            writeRow(row, w, y, d, sink, rgba);
         }
     });
 }

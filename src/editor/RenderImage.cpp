@@ -1,8 +1,67 @@
 #include "editor/RenderImage.hpp"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
+#include <vector>
 
 namespace zarid {
+
+void splitPixels(const float* rgba, const PixelPlanes& p, int width) {
+    int x = 0;
+    for (; x + 4 <= width; x += 4, rgba += 16) {
+        __m128 r = _mm_loadu_ps(rgba), g = _mm_loadu_ps(rgba + 4), b = _mm_loadu_ps(rgba + 8),
+               a = _mm_loadu_ps(rgba + 12);
+        _MM_TRANSPOSE4_PS(r, g, b, a);
+        _mm_storeu_ps(p.r + x, r);
+        _mm_storeu_ps(p.g + x, g);
+        _mm_storeu_ps(p.b + x, b);
+        _mm_storeu_ps(p.a + x, a);
+    }
+    for (; x < width; ++x, rgba += 4) {
+        p.r[x] = rgba[0];
+        p.g[x] = rgba[1];
+        p.b[x] = rgba[2];
+        p.a[x] = rgba[3];
+    }
+}
+
+void joinPixels(const PixelPlanes& p, float* rgba, int width) {
+    int x = 0;
+    for (; x + 4 <= width; x += 4, rgba += 16) {
+        __m128 r = _mm_loadu_ps(p.r + x), g = _mm_loadu_ps(p.g + x), b = _mm_loadu_ps(p.b + x),
+               a = _mm_loadu_ps(p.a + x);
+        _MM_TRANSPOSE4_PS(r, g, b, a);
+        _mm_storeu_ps(rgba, r);
+        _mm_storeu_ps(rgba + 4, g);
+        _mm_storeu_ps(rgba + 8, b);
+        _mm_storeu_ps(rgba + 12, a);
+    }
+    for (; x < width; ++x, rgba += 4) {
+        rgba[0] = p.r[x];
+        rgba[1] = p.g[x];
+        rgba[2] = p.b[x];
+        rgba[3] = p.a[x];
+    }
+}
+
+void PixelStep::applyRow(float* rgba, int width, int x0, int y) const {
+    thread_local std::vector<float> planes;
+    planes.resize(std::size_t(width) * 4);
+    const std::size_t w = std::size_t(width);
+    const PixelPlanes p{planes.data(), planes.data() + w, planes.data() + 2 * w, planes.data() + 3 * w};
+    splitPixels(rgba, p, width);
+    applyPlanes(p, width, x0, y);
+    joinPixels(p, rgba, width);
+}
+
+void PixelStep::applyPlanes(const PixelPlanes& p, int width, int x0, int y) const {
+    thread_local std::vector<float> rgba;
+    rgba.resize(std::size_t(width) * 4);
+    joinPixels(p, rgba.data(), width);
+    applyRow(rgba.data(), width, x0, y);
+    splitPixels(rgba.data(), p, width);
+}
 
 RenderImage::Ptr RenderImage::fromRgba8(Rgba8View pixels, std::shared_ptr<const void> owner,
                                         std::shared_ptr<const IccColorTransform> profile) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/LinearImage.hpp"
+#include "editor/PixelLanes.hpp"
 #include "editor/Rgba8Image.hpp"
 
 namespace zarid {
@@ -21,14 +22,32 @@ class IccColorTransform;
 // domain changes from one step to the next.
 enum class PixelDomain { Linear, Encoded };
 
+// A row of pixels kept as planes, one array of `width` floats per channel:
+// the form the renderer's fused passes work on, so that a step's loop over
+// the row handles several pixels per instruction.
+struct PixelPlanes {
+    float* r = nullptr;
+    float* g = nullptr;
+    float* b = nullptr;
+    float* a = nullptr;
+};
+
+// Interleaved RGBA to planes and back.
+void splitPixels(const float* rgba, const PixelPlanes& planes, int width);
+void joinPixels(const PixelPlanes& planes, float* rgba, int width);
+
 // A step that maps each pixel on its own (it may read the pixel's position).
+// A step implements at least one of applyRow and applyPlanes; each of them
+// defaults to the other through a copy of the row, with the same arithmetic.
 class PixelStep {
 public:
     virtual ~PixelStep() = default;
     virtual PixelDomain domain() const = 0;
     // `rgba` holds `width` pixels of image row `y`, from column `x0` on (the
     // whole row, or the part of it a region render needs).
-    virtual void applyRow(float* rgba, int width, int x0, int y) const = 0;
+    virtual void applyRow(float* rgba, int width, int x0, int y) const;
+    // The same on the row as planes.
+    virtual void applyPlanes(const PixelPlanes& planes, int width, int x0, int y) const;
     // A step that maps each colour channel through its own curve, whatever
     // the other channels and the position, may be folded into a table of the
     // 8-bit source values.
@@ -138,6 +157,40 @@ std::shared_ptr<const PixelStep> makePixelStep(PixelDomain domain, Fn fn) {
     return std::make_shared<Step>(domain, std::move(fn));
 }
 
+// A per-pixel step that works on planes: fn(const PixelPlanes&, int width,
+// int x0, int y).
+template <typename Fn>
+std::shared_ptr<const PixelStep> makePlanarStep(PixelDomain domain, Fn fn) {
+    struct Step final : PixelStep {
+        Step(PixelDomain d, Fn f) : d_(d), f_(std::move(f)) {}
+        PixelDomain domain() const override { return d_; }
+        void applyPlanes(const PixelPlanes& planes, int width, int x0, int y) const override {
+            f_(planes, width, x0, y);
+        }
+        PixelDomain d_;
+        Fn f_;
+    };
+    return std::make_shared<Step>(domain, std::move(fn));
+}
+
+// A step whose every pixel goes through fn(T& r, T& g, T& b), alpha
+// untouched; fn takes T = float and T = lanes::F4 (four pixels of the
+// planes at once) and does the same arithmetic on both.
+template <typename Fn>
+std::shared_ptr<const PixelStep> makeColorStep(PixelDomain domain, Fn fn) {
+    return makePlanarStep(domain, [fn](const PixelPlanes& p, int width, int, int) {
+        int x = 0;
+        for (; x + lanes::kLanes <= width; x += lanes::kLanes) {
+            lanes::F4 r = lanes::load(p.r + x), g = lanes::load(p.g + x), b = lanes::load(p.b + x);
+            fn(r, g, b);
+            lanes::store(p.r + x, r);
+            lanes::store(p.g + x, g);
+            lanes::store(p.b + x, b);
+        }
+        for (; x < width; ++x) fn(p.r[x], p.g[x], p.b[x]);
+    });
+}
+
 // A step that maps each colour channel on its own: fn(int channel, float value).
 // `clampedCurve`: fn reads its input clamped to 0 ... 1 (a curve table).
 template <typename Fn>
@@ -150,6 +203,13 @@ std::shared_ptr<const PixelStep> makeChannelwiseStep(PixelDomain domain, Fn fn, 
                 rgba[0] = f_(0, rgba[0]);
                 rgba[1] = f_(1, rgba[1]);
                 rgba[2] = f_(2, rgba[2]);
+            }
+        }
+        void applyPlanes(const PixelPlanes& p, int width, int, int) const override {
+            float* planes[3] = {p.r, p.g, p.b};
+            for (int c = 0; c < 3; ++c) {
+                float* __restrict v = planes[c];
+                for (int x = 0; x < width; ++x) v[x] = f_(c, v[x]);
             }
         }
         bool isChannelwise() const override { return true; }

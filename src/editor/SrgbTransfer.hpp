@@ -35,4 +35,11 @@ void decodeRow8(const std::uint8_t* in, float* out, int count);
 // sRGB-encoded float RGBA to 8-bit RGBA.
 void quantizeRow8(const float* in, std::uint8_t* out, int count);
 
+// The same on rows kept as planes (one array per channel): the colour
+// channels of `count` pixels converted in place, with exactly the values of
+// encodeRow and decodeRow; and four planes to 8-bit RGBA as quantizeRow8.
+void encodePlanes(float* r, float* g, float* b, int count);
+void decodePlanes(float* r, float* g, float* b, int count);
+void quantizePlanes(const float* r, const float* g, const float* b, const float* a, std::uint8_t* out, int count);
+
 } // namespace zarid::srgb

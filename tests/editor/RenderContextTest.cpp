@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "editor/BandExecutor.hpp"
 #include "editor/FilterKernels.hpp"
@@ -210,6 +212,129 @@ TEST(SrgbTransfer, TablesMatchTheExactCurve) {
     EXPECT_NEAR(wide[0], 2.5f, 1e-4);
     EXPECT_NEAR(wide[1], -0.25f, 1e-5);
     for (int b = 0; b < 256; ++b) EXPECT_EQ(srgb::quantize8(srgb::encode(srgb::decode8(std::uint8_t(b)))), b);
+}
+
+// A row of awkward values for the planar kernels: below 0, -0, tiny,
+// around the sRGB knee, just below and past 1, past the wide tables' tops
+// (2.5 encoded, 8 linear), infinities and NaN. Channels are offset so that
+// one pixel may mix in-range and out-of-range values. 23 pixels: the
+// four-lane loops also end in a tail.
+struct AwkwardRow {
+    static constexpr int kWidth = 23;
+    std::vector<float> rgba = std::vector<float>(4 * kWidth);
+    AwkwardRow() {
+        const float values[] = {-2.0f, -0.5f, -0.0f, 0.0f, 1e-5f, 0.003f, 0.04f, 0.2f, 0.5f, 0.9999999f, 1.0f,
+                                1.0000001f, 2.0f, 2.45f, 2.6f, 7.9f, 8.5f, 100.0f, INFINITY, -INFINITY, NAN,
+                                0.75f, 0.3f};
+        constexpr int n = int(sizeof values / sizeof values[0]);
+        for (int x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 4; ++c) rgba[std::size_t(4 * x + c)] = values[(x + 7 * c) % n];
+    }
+    // The row split into planes, in `storage`.
+    PixelPlanes planes(std::vector<float>& storage) const {
+        storage.assign(4 * kWidth, 0.0f);
+        PixelPlanes p{storage.data(), storage.data() + kWidth, storage.data() + 2 * kWidth, storage.data() + 3 * kWidth};
+        splitPixels(rgba.data(), p, kWidth);
+        return p;
+    }
+};
+
+// Bit for bit, so NaN and -0 count too.
+void expectSameBits(const std::vector<float>& a, const std::vector<float>& b, const char* what) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        std::uint32_t x, y;
+        std::memcpy(&x, &a[i], 4);
+        std::memcpy(&y, &b[i], 4);
+        EXPECT_EQ(x, y) << what << " at " << i << ": " << a[i] << " vs " << b[i];
+    }
+}
+
+TEST(PixelPlanes, PlanarConversionsGiveTheInterleavedValuesBitForBit) {
+    const AwkwardRow row;
+    struct Case {
+        const char* name;
+        void (*interleaved)(float*, int);
+        void (*planar)(float*, float*, float*, int);
+    };
+    for (const Case& c : {Case{"encode", srgb::encodeRow, srgb::encodePlanes},
+                          Case{"decode", srgb::decodeRow, srgb::decodePlanes}}) {
+        std::vector<float> expected = row.rgba, storage;
+        c.interleaved(expected.data(), AwkwardRow::kWidth);
+        const PixelPlanes p = row.planes(storage);
+        c.planar(p.r, p.g, p.b, AwkwardRow::kWidth);
+        std::vector<float> got(4 * AwkwardRow::kWidth);
+        joinPixels(p, got.data(), AwkwardRow::kWidth);
+        expectSameBits(got, expected, c.name);
+    }
+    std::vector<std::uint8_t> expected(4 * AwkwardRow::kWidth), got(4 * AwkwardRow::kWidth);
+    srgb::quantizeRow8(row.rgba.data(), expected.data(), AwkwardRow::kWidth);
+    std::vector<float> storage;
+    const PixelPlanes p = row.planes(storage);
+    srgb::quantizePlanes(p.r, p.g, p.b, p.a, got.data(), AwkwardRow::kWidth);
+    EXPECT_EQ(got, expected);
+}
+
+TEST(PixelPlanes, PlanarStepsGiveThePixelByPixelValuesBitForBit) {
+    const AwkwardRow row;
+    const filters::ColorControls controls{1.4f, 0.0f, 1.25f};
+    struct Case {
+        const char* name;
+        std::shared_ptr<const PixelStep> step;
+        std::function<void(float*)> pixel; // the filter on one interleaved pixel
+    };
+    // A 256-sample curve (a scale that is no power of two).
+    std::vector<float> samples(256);
+    for (int i = 0; i < 256; ++i) samples[std::size_t(i)] = std::sqrt(float(i) / 255.0f);
+    const filters::CurveTable curve(samples);
+    const filters::ColorCurves curves{curve, filters::CurveTable({0.1f, 0.9f}), curve};
+    const Case cases[] = {
+        {"colour controls",
+         makeColorStep(PixelDomain::Encoded, [=](auto& r, auto& g, auto& b) { filters::colorControls(controls, r, g, b); }),
+         [=](float* px) { filters::colorControls(controls, px); }},
+        {"darken highlights",
+         makeColorStep(PixelDomain::Encoded, [](auto& r, auto& g, auto& b) { filters::highlightShadowAdjust(0.4f, 0.0f, r, g, b); }),
+         [](float* px) { filters::highlightShadowAdjust(0.4f, 0.0f, px); }},
+        {"lift shadows",
+         makeColorStep(PixelDomain::Encoded, [](auto& r, auto& g, auto& b) { filters::highlightShadowAdjust(1.0f, 0.6f, r, g, b); }),
+         [](float* px) { filters::highlightShadowAdjust(1.0f, 0.6f, px); }},
+        {"vibrance", makeColorStep(PixelDomain::Encoded, [](auto& r, auto& g, auto& b) { filters::vibrance(-0.8f, r, g, b); }),
+         [](float* px) { filters::vibrance(-0.8f, px); }},
+        {"curves", filters::makeCurveStep(PixelDomain::Encoded, curves),
+         [=](float* px) {
+             px[0] = curves.red(px[0]);
+             px[1] = curves.green(px[1]);
+             px[2] = curves.blue(px[2]);
+         }},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> expected = row.rgba, storage;
+        for (int x = 0; x < AwkwardRow::kWidth; ++x) c.pixel(expected.data() + 4 * x);
+        const PixelPlanes p = row.planes(storage);
+        c.step->applyPlanes(p, AwkwardRow::kWidth, 0, 0);
+        std::vector<float> got(4 * AwkwardRow::kWidth);
+        joinPixels(p, got.data(), AwkwardRow::kWidth);
+        expectSameBits(got, expected, c.name);
+        // The interleaved entry point gives the same.
+        std::vector<float> viaRow = row.rgba;
+        c.step->applyRow(viaRow.data(), AwkwardRow::kWidth, 0, 0);
+        expectSameBits(viaRow, expected, c.name);
+    }
+}
+
+TEST(PixelPlanes, AStepOnInterleavedPixelsOnlyStillRunsInAFusedPass) {
+    auto image = test::testCard(17, 5);
+    // Swaps red and blue, interleaved only; the renderer hands it a copy of the row.
+    auto swap = makePixelStep(PixelDomain::Encoded, [](float* rgba, int width, int, int) {
+        for (int x = 0; x < width; ++x) std::swap(rgba[4 * x], rgba[4 * x + 2]);
+    });
+    auto swapped = render8(RenderImage::withStep(RenderImage::fromRgba8(image), swap, "swap"));
+    for (int y = 0; y < image->height(); ++y)
+        for (int x = 0; x < image->width(); ++x) {
+            EXPECT_EQ(swapped.row(y)[4 * x], image->row(y)[4 * x + 2]);
+            EXPECT_EQ(swapped.row(y)[4 * x + 2], image->row(y)[4 * x]);
+            EXPECT_EQ(swapped.row(y)[4 * x + 1], image->row(y)[4 * x + 1]);
+        }
 }
 
 TEST(FilterKernels, GaussianBlurReplicatesEdgesAndKeepsFlatImages) {
