@@ -2,12 +2,14 @@
 # suites and registers one test per suite, so a suite's cases share one
 # process start instead of loading Qt and every imaging library once per case.
 # A test is named <program>:<suite>, as two programs may hold suites of the
-# same name.
+# same name. A suite with a skipped case still passes or fails on its other
+# cases: CTest's skip pattern would mark the whole suite skipped whatever its
+# exit code, hiding a failure beside the skip.
 #   zarid_suite_tests(<program> <tests file> <work dir> <launcher;args> <timeout s>)
 function(zarid_suite_tests exe tests_file work_dir launcher timeout)
   get_filename_component(program "${exe}" NAME)
   if(NOT EXISTS "${tests_file}" OR NOT "${tests_file}" IS_NEWER_THAN "${exe}" OR
-     NOT "${tests_file}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}")
+     NOT "${tests_file}" IS_NEWER_THAN "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
     execute_process(COMMAND ${launcher} "${exe}" --gtest_list_tests
       WORKING_DIRECTORY "${work_dir}" TIMEOUT ${timeout}
       OUTPUT_VARIABLE listing RESULT_VARIABLE result)
@@ -24,8 +26,7 @@ function(zarid_suite_tests exe tests_file work_dir launcher timeout)
         set(name "${program}:${suite}")
         string(APPEND content
           "add_test([==[${name}]==] ${launcher} [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
-          "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${work_dir}]==]"
-          " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
+          "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${work_dir}]==])\n")
       endif()
     endforeach()
     file(WRITE "${tests_file}" "${content}")
