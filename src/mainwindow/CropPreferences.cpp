@@ -3,22 +3,9 @@
 #include <QSettings>
 
 #include "editor/services/EditorSession.hpp"
+#include "ui/SettingsValues.hpp"
 
 namespace zarid {
-
-namespace {
-
-bool readBool(const QSettings& s, const QString& key, bool fallback) {
-    const QVariant v = s.value(key);
-    if (!v.isValid()) return fallback;
-    if (v.typeId() == QMetaType::Bool) return v.toBool();
-    const QString text = v.toString().trimmed().toLower();
-    if (text == QLatin1String("true") || text == QLatin1String("1")) return true;
-    if (text == QLatin1String("false") || text == QLatin1String("0")) return false;
-    return fallback;
-}
-
-} // namespace
 
 CropPreferences::CropPreferences(EditorSession& session, QSettings& settings, QObject* parent)
     : QObject(parent), session_(session), settings_(settings) {
@@ -26,7 +13,7 @@ CropPreferences::CropPreferences(EditorSession& session, QSettings& settings, QO
     lastGridType_ = session_.editState().gridType;
     connect(&session_, &EditorSession::editStateChanged, this, &CropPreferences::editStateChanged);
     EditState state = session_.editState();
-    state.crop.aspectLocked = readBool(settings_, QStringLiteral("aspectLocked"), true);
+    state.crop.aspectLocked = readSettingBool(settings_, QStringLiteral("aspectLocked"), true);
     if (const auto grid = gridTypeFromDisplayName(settings_.value(QStringLiteral("cropGridType")).toString().toStdString()))
         state.gridType = *grid;
     session_.setEditState(state);

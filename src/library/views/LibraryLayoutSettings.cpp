@@ -4,22 +4,9 @@
 #include <cmath>
 
 #include "library/views/GalleryLayout.hpp"
+#include "ui/SettingsValues.hpp"
 
 namespace zarid {
-
-namespace {
-
-bool readBool(const QSettings& s, const char* key, bool fallback) {
-    const QVariant v = s.value(QLatin1String(key));
-    if (!v.isValid()) return fallback;
-    if (v.typeId() == QMetaType::Bool) return v.toBool();
-    const QString text = v.toString().trimmed().toLower();
-    if (text == QLatin1String("true") || text == QLatin1String("1")) return true;
-    if (text == QLatin1String("false") || text == QLatin1String("0")) return false;
-    return fallback;
-}
-
-} // namespace
 
 LibraryLayoutSettings::LibraryLayoutSettings(QSettings* settings, QObject* parent)
     : QObject(parent), settings_(settings) {
@@ -29,8 +16,8 @@ LibraryLayoutSettings::LibraryLayoutSettings(QSettings* settings, QObject* paren
     thumbnailScale_ = ok && std::isfinite(scale) ? gallery::clampZoom(scale) : 1.0;
     const QString mode = s.value(QStringLiteral("gridMode")).toString();
     gridMode_ = mode == QLatin1String("justified") ? mode : QStringLiteral("grid");
-    showNavigator_ = readBool(s, "showNavigator", true);
-    showLibraryPreview_ = readBool(s, "showLibraryPreview", true);
+    showNavigator_ = readSettingBool(s, QStringLiteral("showNavigator"), true);
+    showLibraryPreview_ = readSettingBool(s, QStringLiteral("showLibraryPreview"), true);
 }
 
 QSettings& LibraryLayoutSettings::settings() const {
