@@ -97,7 +97,11 @@ BackendServer::BackendServer(BackendSettings settings, QObject* parent)
                                 [this](QTcpSocket* socket, const HttpRequest& head) { realtime_->adopt(socket, head); });
 }
 
-BackendServer::~BackendServer() { pool_.reset(); }
+BackendServer::~BackendServer() {
+    // No request reaches the pool once it stops; answers it still gives are dropped.
+    if (http_) http_->close();
+    pool_.reset();
+}
 
 bool BackendServer::start(std::string* error) {
     std::string message;
@@ -372,14 +376,16 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         faults_.push_back(fault);
         return HttpResponse::empty(204);
     }
-    // The realtime server lives on the event loop: queued there, ahead of this answer.
+    // The realtime server lives on the event loop (answers go out on the
+    // I/O threads): done there before this answer.
     if (path == "/__test/realtime/drop" && request.method == "POST") {
-        QMetaObject::invokeMethod(realtime_.get(), [this] { realtime_->dropAllSockets(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(realtime_.get(), [this] { realtime_->dropAllSockets(); }, Qt::BlockingQueuedConnection);
         return HttpResponse::empty(204);
     }
     if (path == "/__test/realtime/heartbeats" && request.method == "POST") {
         bool answer = body.boolean("answer", true);
-        QMetaObject::invokeMethod(realtime_.get(), [this, answer] { realtime_->setAnswerHeartbeats(answer); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(realtime_.get(), [this, answer] { realtime_->setAnswerHeartbeats(answer); },
+                                  Qt::BlockingQueuedConnection);
         return HttpResponse::empty(204);
     }
     if (path == "/__test/faults" && request.method == "DELETE") {
@@ -404,21 +410,16 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         long long sockets = body.integer("sockets_per_address", 0);
         long long bodyBytes = body.integer("buffered_body_bytes", 0);
         long long bodyBytesPerClient = body.integer("body_bytes_per_client", 0);
-        HttpServer* http = http_.get();
-        QMetaObject::invokeMethod(
-            http,
-            [=] {
-                HttpLimits limits = http->limits();
-                if (idle > 0) limits.idleTimeoutMs = static_cast<int>(idle);
-                if (slow > 0) limits.requestTimeoutMs = static_cast<int>(slow);
-                if (perAddress > 0) limits.connectionsPerAddress = static_cast<int>(perAddress);
-                if (perAccount > 0) limits.connectionsPerAccount = static_cast<int>(perAccount);
-                if (sockets > 0) limits.socketsPerAddress = static_cast<int>(sockets);
-                if (bodyBytes > 0) limits.bufferedBodyBytes = bodyBytes;
-                if (bodyBytesPerClient > 0) limits.bodyBytesPerClient = bodyBytesPerClient;
-                http->setLimits(limits);
-            },
-            Qt::QueuedConnection);
+        // In force before this answer: the test hooks come one at a time.
+        HttpLimits limits = http_->limits();
+        if (idle > 0) limits.idleTimeoutMs = static_cast<int>(idle);
+        if (slow > 0) limits.requestTimeoutMs = static_cast<int>(slow);
+        if (perAddress > 0) limits.connectionsPerAddress = static_cast<int>(perAddress);
+        if (perAccount > 0) limits.connectionsPerAccount = static_cast<int>(perAccount);
+        if (sockets > 0) limits.socketsPerAddress = static_cast<int>(sockets);
+        if (bodyBytes > 0) limits.bufferedBodyBytes = bodyBytes;
+        if (bodyBytesPerClient > 0) limits.bodyBytesPerClient = bodyBytesPerClient;
+        http_->setLimits(limits);
         return HttpResponse::empty(204);
     }
     return HttpResponse::json(404, "{\"message\":\"Not found\"}");

@@ -3,8 +3,10 @@
 #include "HttpParser.hpp"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -102,7 +104,51 @@ int connectionCeiling() {
     return static_cast<int>(std::max<rlim_t>(16, (files > 256 ? files - 128 : files / 2) / 2));
 }
 
+int defaultIoThreads() { return std::clamp(QThread::idealThreadCount() / 2, 2, 4); }
+
 } // namespace
+
+// One I/O thread: the sockets it was given, their connections and timers
+// live on it. Everything but the constructor, stop() and the posting
+// functions runs on the thread.
+class HttpIoThread {
+public:
+    HttpIoThread(HttpServer* server, int index) : server_(server) {
+        thread_.setObjectName(QStringLiteral("http-io-%1").arg(index));
+        home_.moveToThread(&thread_);
+        thread_.start();
+    }
+    ~HttpIoThread() { stop(); }
+
+    // Ends the thread's connections (their books are kept by the server,
+    // which must still exist) and the thread.
+    void stop() {
+        if (!thread_.isRunning()) return;
+        QMetaObject::invokeMethod(
+            &home_,
+            [this] {
+                const auto sockets = home_.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
+                for (QTcpSocket* socket : sockets) delete socket;
+            },
+            Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+
+    // Posted from the server object's thread: takes up accepted connection `id`.
+    void adopt(int descriptor, quint64 id, QString address, bool beyondCap);
+    // Posted from any thread.
+    void deliver(quint64 id, HttpResponse response);
+    // Posted from the server object's thread, whose books already count the connection nowhere.
+    void evict(quint64 id);
+
+    std::map<quint64, HttpConnection*> connections; // on this thread only
+
+private:
+    HttpServer* server_;
+    QThread thread_;
+    QObject home_; // lives on thread_, parent of its sockets
+};
 
 // One client connection. Reads a request head (an upgrade request is handed
 // over once its head is read), lets the server check it, reads the
@@ -110,24 +156,39 @@ int connectionCeiling() {
 // taken up from the event loop once the answer is written.
 class HttpConnection : public QObject {
 public:
-    HttpConnection(HttpServer* server, QTcpSocket* socket, quint64 id, QString address, bool beyondCap)
-        : QObject(socket), server_(server), socket_(socket), id_(id), address_(std::move(address)), beyondCap_(beyondCap) {
+    HttpConnection(HttpServer* server, HttpIoThread* io, QTcpSocket* socket, quint64 id, QString address, bool beyondCap)
+        : QObject(socket), server_(server), io_(io), socket_(socket), id_(id), address_(std::move(address)), beyondCap_(beyondCap) {
         socket_->setReadBufferSize(kReadBufferBytes);
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] { onTimeout(); });
-        connect(socket_, &QTcpSocket::readyRead, this, [this] { pump(); });
-        connect(socket_, &QTcpSocket::bytesWritten, this, [this] { onBytesWritten(); });
+        connect(socket_, &QTcpSocket::readyRead, this, [this] {
+            pump();
+            noteEvictable();
+        });
+        connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
+            onBytesWritten();
+            noteEvictable();
+        });
         connect(socket_, &QTcpSocket::disconnected, socket_, &QObject::deleteLater);
-        server_->connections_[id_] = this;
+        io_->connections[id_] = this;
         armIdle();
     }
 
     ~HttpConnection() override {
-        server_->connections_.erase(id_);
+        io_->connections.erase(id_);
         releaseBody();
     }
 
-    const QString& address() const { return address_; }
+    // Closes at once; the server has already stopped counting it.
+    void evict() { dropUnread(); }
+
+    void send(HttpResponse response) {
+        sendNow(std::move(response));
+        noteEvictable();
+    }
+
+private:
+    enum class State { Idle, Head, Body, Waiting, Streaming, Closing };
 
     // Anonymous, and its answers wait for a client that stopped reading them
     // (an answer just written is still on its way: that is not it).
@@ -137,12 +198,17 @@ public:
         return state_ == State::Idle && socket_->bytesToWrite() >= limits().pendingOutputBytes / 2;
     }
 
-    void evict() {
-        server_->moveSlot(socket_, std::string(), 0);
-        dropUnread();
+    // Tells the server's books when that changes: the server object's
+    // thread picks a connection to close from them.
+    void noteEvictable() {
+        if (handedOver_) return;
+        bool now = evictable();
+        if (now == evictableNoted_) return;
+        evictableNoted_ = now;
+        server_->setEvictable(id_, now);
     }
 
-    void send(HttpResponse response) {
+    void sendNow(HttpResponse response) {
         if (state_ != State::Waiting && state_ != State::Head && state_ != State::Body) return;
         for (const auto& [name, value] : response.headers) {
             if (!isHttpToken(name) || !isSafeHeaderValue(value)) {
@@ -194,9 +260,6 @@ public:
         }
         finishExchange();
     }
-
-private:
-    enum class State { Idle, Head, Body, Waiting, Streaming, Closing };
 
     // The answer is out (or queued whole): take the next request, or close.
     void finishExchange() {
@@ -288,6 +351,7 @@ private:
     void pump() {
         pumpScheduled_ = false;
         step();
+        if (handedOver_) return; // the socket is not this connection's any more
         if (state_ != State::Waiting && state_ != State::Streaming) resumeReading();
     }
 
@@ -306,7 +370,7 @@ private:
             return;
         }
         if (state_ == State::Waiting || state_ == State::Streaming) return;
-        const HttpLimits& limits = server_->limits_;
+        const HttpLimits limits = server_->limits();
         if (state_ == State::Idle) {
             // Answers the client does not read: take no further request until they drain.
             if (socket_->bytesToWrite() > limits.pendingOutputBytes) return;
@@ -348,7 +412,7 @@ private:
         if (isUpgrade()) {
             // WebSockets are counted apart from requests: held ones never
             // take the connections other clients of the address need.
-            if (!server_->moveSlot(socket_, "socket:" + address_.toStdString(), limits().socketsPerAddress)) {
+            if (!server_->moveSlot(id_, "socket:" + address_.toStdString(), limits().socketsPerAddress)) {
                 refuse(503, "Service Unavailable");
                 return false;
             }
@@ -367,7 +431,7 @@ private:
         request_.account = decision.account;
         if (!decision.account.empty() && decision.account != account_) {
             // A signed-in client counts against its account, not its address.
-            if (!server_->moveSlot(socket_, "account:" + decision.account, limits().connectionsPerAccount)) {
+            if (!server_->moveSlot(id_, "account:" + decision.account, limits().connectionsPerAccount)) {
                 refuse(503, "Service Unavailable");
                 return false;
             }
@@ -438,15 +502,11 @@ private:
     void dispatch() {
         state_ = State::Waiting;
         timer_.stop();
-        HttpServer* server = server_;
+        HttpIoThread* io = io_;
         quint64 id = id_;
         std::string what = request_.method + " " + request_.rawPath;
         try {
-            server_->handler_(std::move(request_), [server, id](HttpResponse response) {
-                QMetaObject::invokeMethod(
-                    server, [server, id, response = std::move(response)]() mutable { server->deliver(id, std::move(response)); },
-                    Qt::QueuedConnection);
-            });
+            server_->handler_(std::move(request_), [io, id](HttpResponse response) { io->deliver(id, std::move(response)); });
         } catch (const std::exception& failure) {
             std::fprintf(stderr, "internal error handing on %s: %s\n", what.c_str(), failure.what());
             keepAlive_ = false;
@@ -456,14 +516,31 @@ private:
 
     bool isUpgrade() const { return server_->webSocketHandOver_ && asksUpgrade(request_, server_->webSocketPath_); }
 
+    // The socket moves to the server object's thread, where the WebSocket
+    // lives; this connection stays behind and ends. The move waits until
+    // this thread is out of the socket's own code (this runs in its
+    // readyRead), which still uses the socket's notifiers after the signal.
     void handOver() {
         timer_.stop();
         disconnect(socket_, nullptr, this, nullptr);
         socket_->setReadBufferSize(0);
-        socket_->setParent(nullptr);
-        server_->webSocketHandOver_(socket_, request_);
-        state_ = State::Closing;
         setParent(nullptr);
+        handedOver_ = true;
+        state_ = State::Closing;
+        QMetaObject::invokeMethod(
+            socket_,
+            [server = server_, socket = socket_, head = std::move(request_)] {
+                socket->setParent(nullptr);
+                socket->moveToThread(server->thread());
+                // A socket whose client left meanwhile deletes itself.
+                QMetaObject::invokeMethod(
+                    server,
+                    [server, socket = QPointer<QTcpSocket>(socket), head] {
+                        if (socket) server->handOver(socket, head);
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
         deleteLater();
     }
 
@@ -552,9 +629,10 @@ private:
         }
     }
 
-    const HttpLimits& limits() const { return server_->limits_; }
+    HttpLimits limits() const { return server_->limits(); }
 
     HttpServer* server_;
+    HttpIoThread* io_;
     QTcpSocket* socket_;
     quint64 id_;
     QString address_;
@@ -574,20 +652,72 @@ private:
     bool headRequest_ = false;
     bool pumpScheduled_ = false;
     bool shutDown_ = false;
+    bool evictableNoted_ = false; // what the server's books say
+    bool handedOver_ = false;     // the socket went to a WebSocket
 };
 
-HttpServer::HttpServer(HttpHandler handler, QObject* parent) : QObject(parent), handler_(std::move(handler)) {
+void HttpIoThread::adopt(int descriptor, quint64 id, QString address, bool beyondCap) {
+    QMetaObject::invokeMethod(
+        &home_,
+        [this, descriptor, id, address = std::move(address), beyondCap] {
+            auto* socket = new QTcpSocket(&home_);
+            if (!socket->setSocketDescriptor(descriptor)) {
+                delete socket;
+                ::close(descriptor);
+                server_->forget(id);
+                return;
+            }
+            // Counted while the socket lives, also after an upgrade to a
+            // WebSocket, on whichever thread it then ends.
+            HttpServer* server = server_;
+            QObject::connect(socket, &QObject::destroyed, server, [server, id] { server->forget(id); }, Qt::DirectConnection);
+            // Answers go out whole at once: no waiting for the client's
+            // delayed acknowledgement of a previous segment.
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
+            new HttpConnection(server_, this, socket, id, address, beyondCap);
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpIoThread::deliver(quint64 id, HttpResponse response) {
+    QMetaObject::invokeMethod(
+        &home_,
+        [this, id, response = std::move(response)]() mutable {
+            auto it = connections.find(id);
+            if (it != connections.end()) it->second->send(std::move(response));
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpIoThread::evict(quint64 id) {
+    QMetaObject::invokeMethod(
+        &home_,
+        [this, id] {
+            auto it = connections.find(id);
+            if (it != connections.end()) it->second->evict();
+        },
+        Qt::QueuedConnection);
+}
+
+HttpServer::HttpServer(HttpHandler handler, QObject* parent, int ioThreads) : QObject(parent), handler_(std::move(handler)) {
     maxConnections_ = connectionCeiling();
     tcp_.setListenBacklogSize(kListenBacklog);
+    int threads = ioThreads > 0 ? ioThreads : defaultIoThreads();
+    for (int i = 0; i < threads; ++i) io_.push_back(std::make_unique<HttpIoThread>(this, i));
 }
 
 HttpServer::~HttpServer() {
+    close();
+    io_.clear();
+}
+
+void HttpServer::close() {
     delete acceptor_;
+    acceptor_ = nullptr;
     tcp_.close();
-    // Connections belong to their sockets, and the sockets to the listening
-    // server: end them while the books they keep here still exist.
-    const auto sockets = tcp_.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
-    for (QTcpSocket* socket : sockets) delete socket;
+    // End the connections while the books they keep here still exist.
+    for (auto& io : io_) io->stop();
 }
 
 bool HttpServer::listen(const QHostAddress& address, quint16 port) {
@@ -629,11 +759,28 @@ void HttpServer::setWebSocketHandOver(const std::string& path, WebSocketHandOver
 }
 
 void HttpServer::setLimits(const HttpLimits& limits) {
+    std::lock_guard lock(mutex_);
     limits_ = limits;
     if (limits.connections > 0) maxConnections_ = limits.connections;
 }
 
+HttpLimits HttpServer::limits() const {
+    std::lock_guard lock(mutex_);
+    return limits_;
+}
+
+int HttpServer::openConnections() const {
+    std::lock_guard lock(mutex_);
+    return open_;
+}
+
+qint64 HttpServer::bufferedBodyBytes() const {
+    std::lock_guard lock(mutex_);
+    return bufferedBody_;
+}
+
 bool HttpServer::reserveBody(const std::string& client, qint64 bytes) {
+    std::lock_guard lock(mutex_);
     qint64& byClient = bodyBytesByClient_[client];
     if (bytes > 0 && (bufferedBody_ + bytes > limits_.bufferedBodyBytes || byClient + bytes > limits_.bodyBytesPerClient)) {
         if (byClient == 0) bodyBytesByClient_.erase(client);
@@ -645,6 +792,7 @@ bool HttpServer::reserveBody(const std::string& client, qint64 bytes) {
 }
 
 void HttpServer::releaseBody(const std::string& client, qint64 bytes) {
+    std::lock_guard lock(mutex_);
     bufferedBody_ -= bytes;
     auto it = bodyBytesByClient_.find(client);
     if (it != bodyBytesByClient_.end() && (it->second -= bytes) <= 0) bodyBytesByClient_.erase(it);
@@ -655,34 +803,59 @@ int HttpServer::slotCount(const std::string& slot) const {
     return it == slots_.end() ? 0 : it->second;
 }
 
-bool HttpServer::moveSlot(QObject* socket, const std::string& slot, int cap) {
-    auto it = slotOf_.find(socket);
-    if (it == slotOf_.end()) return false;
-    if (it->second == slot) return true;
+bool HttpServer::moveSlot(quint64 id, const std::string& slot, int cap) {
+    std::lock_guard lock(mutex_);
+    return moveSlotLocked(id, slot, cap);
+}
+
+bool HttpServer::moveSlotLocked(quint64 id, const std::string& slot, int cap) {
+    auto it = openById_.find(id);
+    if (it == openById_.end()) return false;
+    std::string& current = it->second.slot;
+    if (current == slot) return true;
     if (!slot.empty() && slotCount(slot) >= cap) return false;
-    if (!it->second.empty()) {
-        auto count = slots_.find(it->second);
+    if (!current.empty()) {
+        auto count = slots_.find(current);
         if (count != slots_.end() && --count->second <= 0) slots_.erase(count);
     }
-    it->second = slot;
+    current = slot;
     if (!slot.empty()) ++slots_[slot];
     return true;
 }
 
-bool HttpServer::evictIdle(const QString& address) {
-    for (auto& [id, connection] : connections_) {
-        if (connection->address() == address && connection->evictable()) {
-            connection->evict();
+void HttpServer::forget(quint64 id) {
+    std::lock_guard lock(mutex_);
+    forgetLocked(id);
+}
+
+void HttpServer::forgetLocked(quint64 id) {
+    if (!openById_.count(id)) return;
+    moveSlotLocked(id, std::string(), 0);
+    openById_.erase(id);
+    --open_;
+}
+
+void HttpServer::setEvictable(quint64 id, bool evictable) {
+    std::lock_guard lock(mutex_);
+    auto it = openById_.find(id);
+    if (it != openById_.end() && !it->second.slot.empty()) it->second.evictable = evictable;
+}
+
+bool HttpServer::evictIdle(const std::string& address) {
+    const std::string slot = "address:" + address;
+    for (auto& [id, open] : openById_) {
+        if (open.evictable && open.slot == slot) {
+            // Counted nowhere from now on; closed on its own thread.
+            open.evictable = false;
+            moveSlotLocked(id, std::string(), 0);
+            open.io->evict(id);
             return true;
         }
     }
     return false;
 }
 
-void HttpServer::deliver(quint64 connectionId, HttpResponse response) {
-    auto it = connections_.find(connectionId);
-    if (it != connections_.end()) it->second->send(std::move(response));
-}
+void HttpServer::handOver(QTcpSocket* socket, const HttpRequest& head) { webSocketHandOver_(socket, head); }
 
 bool HttpServer::refusedBeyondCap(int descriptor) const {
     char peeked[kPeekBytes];
@@ -720,40 +893,33 @@ void HttpServer::onIncoming(int fd) {
         return;
     }
     QString address = addressText(QHostAddress(reinterpret_cast<const sockaddr*>(&peer)));
-    std::string slot = "address:" + address.toStdString();
+    const std::string key = address.toStdString();
+    std::string slot = "address:" + key;
     bool beyondCap = false;
-    if (open_ < maxConnections_ && slotCount(slot) >= limits_.connectionsPerAddress && !evictIdle(address)) {
+    std::unique_lock lock(mutex_);
+    if (open_ < maxConnections_ && slotCount(slot) >= limits_.connectionsPerAddress && !evictIdle(key)) {
+        lock.unlock(); // the head check may take a while
         if (refusedBeyondCap(fd)) {
             refuseAccepted(fd);
             return;
         }
-        slot = "beyond:" + address.toStdString();
+        lock.lock();
+        slot = "beyond:" + key;
         beyondCap = true;
     }
     if (open_ >= maxConnections_ || slotCount(slot) >= limits_.connectionsPerAddress) {
+        lock.unlock();
         refuseAccepted(fd);
         return;
     }
-    auto* socket = new QTcpSocket(&tcp_);
-    if (!socket->setSocketDescriptor(fd)) {
-        delete socket;
-        ::close(fd);
-        return;
-    }
+    // The connections are spread over the I/O threads in turn.
+    quint64 id = nextId_++;
+    HttpIoThread* io = io_[nextIo_++ % io_.size()].get();
     ++open_;
-    slotOf_[socket] = std::string();
-    moveSlot(socket, slot, limits_.connectionsPerAddress);
-    // Counted while the socket lives, also after an upgrade to a WebSocket.
-    connect(socket, &QObject::destroyed, this, [this, socket] {
-        --open_;
-        moveSlot(socket, std::string(), 0);
-        slotOf_.erase(socket);
-    });
-    // Answers go out whole at once: no waiting for the client's
-    // delayed acknowledgement of a previous segment.
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
-    new HttpConnection(this, socket, nextId_++, address, beyondCap);
+    openById_[id] = Open{io, key, std::string(), false};
+    moveSlotLocked(id, slot, limits_.connectionsPerAddress);
+    lock.unlock();
+    io->adopt(fd, id, address, beyondCap);
 }
 
 } // namespace zarid

@@ -10,8 +10,15 @@
 // connections are closed, and connections are capped per client address,
 // per account, for WebSockets apart, and in all. A plain request from an
 // address beyond its cap is refused as it is accepted, before any socket
-// object exists for it. Everything runs on the thread of the server object;
-// handlers may answer from any thread.
+// object exists for it.
+//
+// Threads: connections are accepted (and refused beyond their caps) on the
+// thread of the server object; each accepted one is then read, parsed and
+// written on one of a few I/O threads of its own, taken in turn. The counts
+// behind the caps and the body budget are kept here under one lock, so they
+// hold whichever threads the connections of one client land on. An upgraded
+// socket is moved to the server object's thread before it is handed over.
+// Handlers are called on the I/O threads and may answer from any thread.
 #include "HttpMessage.hpp"
 
 #include <QHostAddress>
@@ -21,8 +28,11 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QSocketNotifier;
 class QTcpSocket;
@@ -47,6 +57,7 @@ struct HttpHeadDecision {
 };
 using HttpHeadCheck = std::function<HttpHeadDecision(const HttpRequest& head)>;
 // Takes over the socket of an upgrade request; its head has been read from the socket.
+// Called on the thread of the server object, which the socket then belongs to.
 using WebSocketHandOver = std::function<void(QTcpSocket* socket, const HttpRequest& head)>;
 
 struct HttpLimits {
@@ -63,26 +74,34 @@ struct HttpLimits {
 };
 
 class HttpConnection;
+class HttpIoThread;
 
 class HttpServer : public QObject {
     Q_OBJECT
 public:
-    explicit HttpServer(HttpHandler handler, QObject* parent = nullptr);
+    // `ioThreads` threads read and write the connections (0: a few, by the core count).
+    explicit HttpServer(HttpHandler handler, QObject* parent = nullptr, int ioThreads = 0);
     ~HttpServer() override;
 
     bool listen(const QHostAddress& address, quint16 port);
+    // Stops listening and ends every connection and the I/O threads; answers
+    // given after this are dropped. Call it before what the handler uses goes.
+    void close();
     quint16 port() const;
     QString errorString() const;
 
-    // Upgrade requests to this path are handed over.
+    // Set before listen(): upgrade requests to this path are handed over.
     void setWebSocketHandOver(const std::string& path, WebSocketHandOver handOver);
-    // The largest body of a request the head check lets through (the default check).
+    // Set before listen(): the largest body of a request the head check lets through (the default check).
     void setMaxBodyBytes(qint64 bytes) { maxBodyBytes_ = bytes; }
+    // Set before listen(); called on the I/O threads (and on the server object's).
     void setHeadCheck(HttpHeadCheck check) { headCheck_ = std::move(check); }
+    // From any thread, at any time.
     void setLimits(const HttpLimits& limits);
-    HttpLimits limits() const { return limits_; }
-    int openConnections() const { return open_; }
-    qint64 bufferedBodyBytes() const { return bufferedBody_; }
+    HttpLimits limits() const;
+    int openConnections() const;
+    qint64 bufferedBodyBytes() const;
+    int ioThreads() const { return static_cast<int>(io_.size()); }
 
 private:
     // Takes up to a few waiting connections: the event loop turns to the
@@ -92,17 +111,25 @@ private:
     // True when the request already waiting on `descriptor` is one that a
     // connection beyond its address's cap is refused anyway.
     bool refusedBeyondCap(int descriptor) const;
-    void deliver(quint64 connectionId, HttpResponse response);
     // Request body bytes held for `client` (an account or an address key).
     bool reserveBody(const std::string& client, qint64 bytes);
     void releaseBody(const std::string& client, qint64 bytes);
-    // Counts `socket` under `slot` ("" for none) instead of its current one;
-    // false, leaving it where it was, when that slot is full.
-    bool moveSlot(QObject* socket, const std::string& slot, int cap);
+    // Counts connection `id` under `slot` ("" for none) instead of its current
+    // one; false, leaving it where it was, when that slot is full.
+    bool moveSlot(quint64 id, const std::string& slot, int cap);
+    // The connection's socket is gone: it counts nowhere any more.
+    void forget(quint64 id);
+    // Whether connection `id` may be closed to make room for its address (see evictIdle).
+    void setEvictable(quint64 id, bool evictable);
+    // The following four with mutex_ held.
+    bool moveSlotLocked(quint64 id, const std::string& slot, int cap);
     int slotCount(const std::string& slot) const;
     // Closes the address's oldest connection that has answered and waits
     // for nothing but its client; false when there is none.
-    bool evictIdle(const QString& address);
+    bool evictIdle(const std::string& address);
+    void forgetLocked(quint64 id);
+    // Runs on the server object's thread.
+    void handOver(QTcpSocket* socket, const HttpRequest& head);
 
     QTcpServer tcp_;                  // listens; connections are taken by acceptor_
     QSocketNotifier* acceptor_ = nullptr;
@@ -111,16 +138,27 @@ private:
     std::string webSocketPath_;
     WebSocketHandOver webSocketHandOver_;
     qint64 maxBodyBytes_ = 1024 * 1024;
+    std::vector<std::unique_ptr<HttpIoThread>> io_;
+    std::size_t nextIo_ = 0;
+
+    // The books, shared by the I/O threads.
+    struct Open {
+        HttpIoThread* io = nullptr;
+        std::string address;
+        std::string slot;       // "address:…", "beyond:…", "account:…", "socket:…" or ""
+        bool evictable = false;
+    };
+    mutable std::mutex mutex_;
     HttpLimits limits_;
     int maxConnections_ = 1000;
     int open_ = 0;
     qint64 bufferedBody_ = 0;
     std::map<std::string, qint64> bodyBytesByClient_;
     quint64 nextId_ = 1;
-    std::map<quint64, HttpConnection*> connections_; // by id: oldest first
-    std::map<std::string, int> slots_;       // open sockets per slot: "address:…", "beyond:…", "account:…", "socket:…"
-    std::map<QObject*, std::string> slotOf_; // each open socket's slot
+    std::map<quint64, Open> openById_;      // each open socket, by id: oldest first
+    std::map<std::string, int> slots_;         // open sockets per slot
     friend class HttpConnection;
+    friend HttpIoThread;
 };
 
 } // namespace zarid

@@ -495,6 +495,56 @@ TEST(BackendLimits, ClientsRefusedBeyondTheCapHoldNothing) {
     setLimits({{"connections_per_address", 64}, {"sockets_per_address", 64}});
 }
 
+TEST(BackendLimits, CapsHoldWhicheverThreadsAnAddressesConnectionsLandOn) {
+    // Connections are spread over the server's I/O threads in turn: a cap
+    // larger than their number counts connections on all of them, and every
+    // one closed gives its room back, whichever thread it ended on.
+    setLimits({{"connections_per_address", 7}, {"sockets_per_address", 5}});
+    const std::string source = "127.0.0.70";
+    const std::string health = "GET /health HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
+    const std::string slowBody = httpText("POST", "/rest/v1/rpc/check_username_available", {}, "{\"p_user", 100);
+    const std::string upgrade = "GET /realtime/v1/websocket?apikey=local-test-key&vsn=2.0.0 HTTP/1.1\r\nHost: t\r\n"
+                                "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                "Sec-WebSocket-Version: 13\r\n\r\n";
+    // `count` connections from the address sending `request`, all of them
+    // taken (answered 101 for an upgrade, not refused for a slow body). The
+    // room the previous round gave back is noticed as the server reads the
+    // closes: tried again for a while; a count that never comes back fails.
+    auto hold = [&](int count, const std::string& request, bool upgrades) {
+        std::vector<std::unique_ptr<LoopbackClient>> held;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            held.clear();
+            bool all = true;
+            for (int i = 0; i < count && all; ++i) {
+                held.push_back(std::make_unique<LoopbackClient>(backendPort(), source));
+                held.back()->send(request);
+                if (upgrades) {
+                    held.back()->read(300, 3000);
+                    all = held.back()->status() == 101;
+                }
+            }
+            if (!upgrades)
+                for (auto& client : held) all = all && !client->closedWithin(100);
+            if (all) return held;
+            held.clear();
+            QThread::msleep(100);
+        }
+        ADD_FAILURE() << count << " connections were not taken";
+        return held;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto busy = hold(7, slowBody, false);
+        auto sockets = hold(5, upgrade, true);
+        // The address is full, on every thread; others are not.
+        EXPECT_EQ(statusFrom(source, health), 503);
+        EXPECT_EQ(statusFrom(source, slowBody), 503);
+        EXPECT_EQ(statusFrom(source, upgrade), 503);
+        EXPECT_EQ(statusFrom("127.0.0.71", health), 200);
+    }
+    setLimits({{"connections_per_address", 64}, {"sockets_per_address", 64}});
+}
+
 TEST(BackendLimits, CostlyReadsAreRefusedBeforeTheyRun) {
     // Width times depth times rows: three depth-4 embeds of every column, without a limit.
     std::string wide = "*";
