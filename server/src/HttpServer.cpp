@@ -104,7 +104,9 @@ int connectionCeiling() {
     return static_cast<int>(std::max<rlim_t>(16, (files > 256 ? files - 128 : files / 2) / 2));
 }
 
-int defaultIoThreads() { return std::clamp(QThread::idealThreadCount() / 2, 2, 4); }
+// One per core, up to six: under load each thread then has fewer
+// connections' bytes to move ahead of a short request.
+int defaultIoThreads() { return std::clamp(QThread::idealThreadCount(), 2, 6); }
 
 } // namespace
 

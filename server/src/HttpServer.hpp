@@ -79,7 +79,7 @@ class HttpIoThread;
 class HttpServer : public QObject {
     Q_OBJECT
 public:
-    // `ioThreads` threads read and write the connections (0: a few, by the core count).
+    // `ioThreads` threads read and write the connections (0: one per core, 2 to 6).
     explicit HttpServer(HttpHandler handler, QObject* parent = nullptr, int ioThreads = 0);
     ~HttpServer() override;
 
