@@ -822,7 +822,24 @@ bool HttpServer::moveSlotLocked(quint64 id, const std::string& slot, int cap) {
     }
     current = slot;
     if (!slot.empty()) ++slots_[slot];
+    indexEvictable(id);
     return true;
+}
+
+void HttpServer::indexEvictable(quint64 id) {
+    auto it = openById_.find(id);
+    if (it == openById_.end()) return;
+    const Open& open = it->second;
+    bool inAddressSlot = open.slot.size() == 8 + open.address.size() && open.slot.compare(0, 8, "address:") == 0 &&
+                         open.slot.compare(8, std::string::npos, open.address) == 0;
+    if (open.evictable && inAddressSlot) {
+        evictable_[open.address].insert(id);
+        return;
+    }
+    auto byAddress = evictable_.find(open.address);
+    if (byAddress == evictable_.end()) return;
+    byAddress->second.erase(id);
+    if (byAddress->second.empty()) evictable_.erase(byAddress);
 }
 
 void HttpServer::forget(quint64 id) {
@@ -831,30 +848,33 @@ void HttpServer::forget(quint64 id) {
 }
 
 void HttpServer::forgetLocked(quint64 id) {
-    if (!openById_.count(id)) return;
+    auto it = openById_.find(id);
+    if (it == openById_.end()) return;
+    it->second.evictable = false;
     moveSlotLocked(id, std::string(), 0);
-    openById_.erase(id);
+    indexEvictable(id);
+    openById_.erase(it);
     --open_;
 }
 
 void HttpServer::setEvictable(quint64 id, bool evictable) {
     std::lock_guard lock(mutex_);
     auto it = openById_.find(id);
-    if (it != openById_.end() && !it->second.slot.empty()) it->second.evictable = evictable;
+    if (it == openById_.end() || it->second.slot.empty()) return;
+    it->second.evictable = evictable;
+    indexEvictable(id);
 }
 
 bool HttpServer::evictIdle(const std::string& address) {
-    const std::string slot = "address:" + address;
-    for (auto& [id, open] : openById_) {
-        if (open.evictable && open.slot == slot) {
-            // Counted nowhere from now on; closed on its own thread.
-            open.evictable = false;
-            moveSlotLocked(id, std::string(), 0);
-            open.io->evict(id);
-            return true;
-        }
-    }
-    return false;
+    auto byAddress = evictable_.find(address);
+    if (byAddress == evictable_.end() || byAddress->second.empty()) return false;
+    quint64 id = *byAddress->second.begin();
+    Open& open = openById_.at(id);
+    // Counted nowhere from now on; closed on its own thread.
+    open.evictable = false;
+    moveSlotLocked(id, std::string(), 0);
+    open.io->evict(id);
+    return true;
 }
 
 void HttpServer::handOver(QTcpSocket* socket, const HttpRequest& head) { webSocketHandOver_(socket, head); }

@@ -31,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,8 @@ private:
     // for nothing but its client; false when there is none.
     bool evictIdle(const std::string& address);
     void forgetLocked(quint64 id);
+    // Keeps evictable_ in step with the connection's flag and slot.
+    void indexEvictable(quint64 id);
     // Runs on the server object's thread.
     void handOver(QTcpSocket* socket, const HttpRequest& head);
 
@@ -157,6 +160,9 @@ private:
     quint64 nextId_ = 1;
     std::map<quint64, Open> openById_;      // each open socket, by id: oldest first
     std::map<std::string, int> slots_;         // open sockets per slot
+    // Per address, its evictable connections counted in its slot, oldest
+    // first: a full address is looked up here as each connection arrives.
+    std::map<std::string, std::set<quint64>> evictable_;
     friend class HttpConnection;
     friend HttpIoThread;
 };
