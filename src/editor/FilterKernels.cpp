@@ -364,90 +364,116 @@ void separableBlur(const LinearImage& src, LinearImage& dst, const std::vector<f
     });
 }
 
+// The in-place blur below for an image of several bands: each band is
+// blurred vertically into a band-sized buffer, then horizontally row by row.
+// The vertical pass of a band reads rows at or below the band straight from
+// the image (they are not rewritten yet) and the r rows above it from a
+// carry of their original values, saved before the band above was
+// rewritten.
+template <typename Finish>
+void blurBands(LinearImage& image, const std::vector<float>& w, BandExecutor& executor, Finish finish, int bandRows) {
+    const int h = image.height(), r = int(w.size()) - 1;
+    const int n = int(image.floatsPerRow());
+    const std::size_t rowBytes = std::size_t(n) * sizeof(float);
+    LinearImage vertical = LinearImage::uninitialized(image.width(), std::min(bandRows, h));
+    LinearImage carry = LinearImage::uninitialized(image.width(), std::max(r, 1));
+    int carryStart = 0; // image row of carry row 0
+    for (int y0 = 0; y0 < h; y0 += bandRows) {
+        const int y1 = std::min(h, y0 + bandRows);
+        auto rowOf = [&](int yy) -> const float* { return yy < y0 ? carry.row(yy - carryStart) : image.row(yy); };
+        const int rows = y1 - y0;
+        executor.forBands(rows, executor.grainFor(rows, 16), [&](int b, int e) {
+            verticalRows(h, n, w, y0 + b, y0 + e, rowOf, [&](int y) { return vertical.row(y - y0); });
+        });
+        // The originals of the last r rows of the band, for the next band.
+        carryStart = std::max(0, y1 - r);
+        for (int y = carryStart; y < y1; ++y) std::memcpy(carry.row(y - carryStart), image.row(y), rowBytes);
+        executor.forBands(rows, executor.grainFor(rows, 8), [&](int b, int e) {
+            thread_local std::vector<float> row;
+            row.resize(std::size_t(n));
+            for (int y = y0 + b; y < y0 + e; ++y) {
+                horizontalRow(vertical.row(y - y0), row.data(), image.width(), w);
+                finish(y, row.data());
+            }
+        });
+    }
+}
+
 // The blur of `image` handed row by row to finish(y, blurredRow), which may
-// rewrite image row y. Works down the image in bands of rows, so it needs
-// only band-sized buffers instead of a second full image: the vertical pass
-// of a band reads rows at or below the band straight from the image (they
-// are not rewritten yet) and the r rows above it from a carry of their
-// original values, saved before the band above was rewritten. Same
-// arithmetic, so the same result, as separableBlur.
+// rewrite image row y, with no second full-size image. Same arithmetic, so
+// the same result, as separableBlur. An image of more than twice `bandBytes`
+// (a 26-megapixel one) goes down in bands of `bandBytes` (blurBands).
 //
-// Within a band each thread takes pieces of at least r rows and blurs a few
-// rows at a time, both passes while the rows are in its caches (no
-// band-sized buffer between the passes). A piece reads the r rows on either
-// side of it, which belong to its neighbours: the first and last r rows of
-// every piece are therefore held back and finished only when every piece is
-// done. The rows a piece finishes as it goes are kept as they were in a
-// ring of r rows for its own next rows.
+// A smaller one (a preview) is one band: each thread takes pieces of at
+// least 2r rows and blurs a few rows at a time, both passes while the rows
+// are in its caches (no image-sized buffer between the passes). A piece
+// reads the r rows on either side of it, which belong to its neighbours:
+// the first and last r rows of every piece are therefore held back and
+// finished only when every piece is done. The rows a piece finishes as it
+// goes are kept as they were in a ring of r rows for its own next rows.
 template <typename Finish>
 void blurInPlace(LinearImage& image, const std::vector<float>& w, BandExecutor& executor, Finish finish,
                  std::size_t bandBytes = kBlurBandBytes) {
     const int h = image.height(), r = int(w.size()) - 1;
     const int n = int(image.floatsPerRow());
     const std::size_t rowBytes = std::size_t(n) * sizeof(float);
-    // Bands as tall as `bandBytes` of rows allow (a 26-megapixel image takes
-    // thirteen); an image of up to twice that (a preview) is one band.
-    const std::size_t budget = rowBytes * std::size_t(h) <= 2 * bandBytes ? 2 * bandBytes : bandBytes;
-    const int budgetRows = int(std::min<std::size_t>(budget / rowBytes, 1 << 30));
-    const int bandRows = std::max({64, 4 * r, budgetRows});
-    constexpr int kGroup = 8; // rows blurred together in a piece
-    LinearImage carry = LinearImage::uninitialized(image.width(), std::max(r, 1));
-    int carryStart = 0; // image row of carry row 0
-    for (int y0 = 0; y0 < h; y0 += bandRows) {
-        const int y1 = std::min(h, y0 + bandRows);
-        const int rows = y1 - y0;
-        // forBands hands out the pieces [k * grain, (k + 1) * grain).
-        const int grain = std::max(executor.grainFor(rows, 16), r);
-        const int pieces = (rows + grain - 1) / grain;
-        LinearImage held = LinearImage::uninitialized(image.width(), pieces * 2 * r);
-        // Whether row y of the piece [pb, pe) is held back, and where.
-        auto isHeld = [r](int y, int pb, int pe) { return y - pb < r || pe - y <= r; };
-        auto heldRow = [&, r](int y, int pb, int pe) {
-            const int slot = y - pb < r ? y - pb : r + y - (pe - r);
-            return held.row((pb - y0) / grain * 2 * r + slot);
-        };
-        executor.forBands(rows, grain, [&](int b, int e) {
-            const int pb = y0 + b, pe = y0 + e;
-            thread_local std::vector<float> group, ring, row;
-            thread_local std::vector<const float*> sources;
-            group.resize(std::size_t(kGroup) * std::size_t(n));
-            ring.resize(std::size_t(std::max(r, 1)) * std::size_t(n));
-            row.resize(std::size_t(n));
-            sources.resize(std::size_t(kGroup + 2 * r));
-            for (int gy = pb; gy < pe; gy += kGroup) {
-                const int ge = std::min(pe, gy + kGroup);
-                // Input rows gy - r ... ge + r - 1 as they were before this blur.
-                for (int yy = std::max(0, gy - r); yy < std::min(h, ge + r); ++yy) {
-                    const float* source = image.row(yy);
-                    if (yy < y0) source = carry.row(yy - carryStart);
-                    else if (yy >= pb && yy < gy && !isHeld(yy, pb, pe))
-                        source = ring.data() + std::size_t((yy - pb) % r) * std::size_t(n);
-                    sources[std::size_t(yy - (gy - r))] = source;
-                }
-                verticalRows(h, n, w, gy, ge, [&](int yy) { return sources[std::size_t(yy - (gy - r))]; },
-                             [&](int y) { return group.data() + std::size_t(y - gy) * std::size_t(n); });
-                for (int y = gy; y < ge; ++y) {
-                    const float* vertical = group.data() + std::size_t(y - gy) * std::size_t(n);
-                    if (isHeld(y, pb, pe)) {
-                        horizontalRow(vertical, heldRow(y, pb, pe), image.width(), w);
-                        continue;
-                    }
-                    horizontalRow(vertical, row.data(), image.width(), w);
-                    std::memcpy(ring.data() + std::size_t((y - pb) % r) * std::size_t(n), image.row(y), rowBytes);
-                    finish(y, row.data());
-                }
-            }
-        });
-        // The originals of the last r rows of the band, for the next band
-        // (held back, so not rewritten yet).
-        carryStart = std::max(0, y1 - r);
-        for (int y = carryStart; y < y1; ++y) std::memcpy(carry.row(y - carryStart), image.row(y), rowBytes);
-        executor.forBands(rows, grain, [&](int b, int e) {
-            const int pb = y0 + b, pe = y0 + e;
-            for (int y = pb; y < pe; ++y)
-                if (isHeld(y, pb, pe)) finish(y, heldRow(y, pb, pe));
-        });
+    if (rowBytes * std::size_t(h) > 2 * bandBytes) {
+        // Bands as tall as `bandBytes` of rows allow (a 26-megapixel image
+        // takes thirteen), and tall pieces of them per thread: few
+        // synchronisation points, and each input row is read for many
+        // output rows while it is still in the cache.
+        const int budgetRows = int(std::min<std::size_t>(bandBytes / rowBytes, 1 << 30));
+        const int bandRows = std::max({64, 4 * r, budgetRows});
+        if (bandRows < h) {
+            blurBands(image, w, executor, finish, bandRows);
+            return;
+        }
     }
+    constexpr int kGroup = 8; // rows blurred together in a piece
+    // forBands hands out the pieces [k * grain, (k + 1) * grain). Pieces of
+    // at least 2r rows hold back no more rows than the image has.
+    const int grain = std::max(executor.grainFor(h, 16), 2 * r);
+    const int pieces = (h + grain - 1) / grain;
+    LinearImage held = LinearImage::uninitialized(image.width(), pieces * 2 * r);
+    // Whether row y of the piece [pb, pe) is held back, and where.
+    auto isHeld = [r](int y, int pb, int pe) { return y - pb < r || pe - y <= r; };
+    auto heldRow = [&, r](int y, int pb, int pe) {
+        const int slot = y - pb < r ? y - pb : r + y - (pe - r);
+        return held.row(pb / grain * 2 * r + slot);
+    };
+    executor.forBands(h, grain, [&](int pb, int pe) {
+        thread_local std::vector<float> group, ring, row;
+        thread_local std::vector<const float*> sources;
+        group.resize(std::size_t(kGroup) * std::size_t(n));
+        ring.resize(std::size_t(r) * std::size_t(n));
+        row.resize(std::size_t(n));
+        sources.resize(std::size_t(kGroup + 2 * r));
+        for (int gy = pb; gy < pe; gy += kGroup) {
+            const int ge = std::min(pe, gy + kGroup);
+            // Input rows gy - r ... ge + r - 1 as they were before this blur.
+            for (int yy = std::max(0, gy - r); yy < std::min(h, ge + r); ++yy) {
+                const bool rewritten = yy >= pb && yy < gy && !isHeld(yy, pb, pe);
+                sources[std::size_t(yy - (gy - r))] =
+                    rewritten ? ring.data() + std::size_t((yy - pb) % r) * std::size_t(n) : image.row(yy);
+            }
+            verticalRows(h, n, w, gy, ge, [&](int yy) { return sources[std::size_t(yy - (gy - r))]; },
+                         [&](int y) { return group.data() + std::size_t(y - gy) * std::size_t(n); });
+            for (int y = gy; y < ge; ++y) {
+                const float* vertical = group.data() + std::size_t(y - gy) * std::size_t(n);
+                if (isHeld(y, pb, pe)) {
+                    horizontalRow(vertical, heldRow(y, pb, pe), image.width(), w);
+                    continue;
+                }
+                horizontalRow(vertical, row.data(), image.width(), w);
+                std::memcpy(ring.data() + std::size_t((y - pb) % r) * std::size_t(n), image.row(y), rowBytes);
+                finish(y, row.data());
+            }
+        }
+    });
+    executor.forBands(h, grain, [&](int pb, int pe) {
+        for (int y = pb; y < pe; ++y)
+            if (isHeld(y, pb, pe)) finish(y, heldRow(y, pb, pe));
+    });
 }
 
 } // namespace
