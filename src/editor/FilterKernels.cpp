@@ -92,7 +92,8 @@ __attribute__((target_clones("avx2", "default"))) void CurveTable::applyRow(floa
         const T f = lanes::select(inside, v, zero) * scale;
         const auto i = lanes::toInt(f);
         const T t = f - lanes::toFloat(i);
-        const T lo = lanes::gather(s, i), hi = lanes::gather(s + 1, i);
+        T lo, hi;
+        lanes::gatherPair(s, i, lo, hi);
         const T y = lo + (hi - lo) * t;
         return lanes::select(inside, y, lanes::select(v >= one, lanes::splat<T>(last_), lanes::splat<T>(s[0])));
     };
@@ -212,7 +213,9 @@ std::vector<float> gaussianKernel(double sigma) {
 
 namespace {
 
-constexpr int kChunk = 1024; // floats per column chunk of the vertical pass
+// Floats per column chunk of the vertical pass: the rows a kernel spans of
+// one chunk stay in the first-level cache.
+constexpr int kChunk = 256;
 
 // Eight floats as one value; the compiler maps it to one AVX register or two
 // SSE registers. Every lane does the same arithmetic in the same order as the
@@ -222,21 +225,42 @@ typedef float v8 __attribute__((vector_size(32), aligned(4)));
 #define ZARID_STORE8(p, v) (*reinterpret_cast<v8*>(p) = (v))
 
 // out[0, len) = w[0] * rows[0] + sum over k of w[k] * (up[k] + down[k]),
-// each pointer already offset to the chunk.
+// each pointer already offset to the chunk. Four vectors at a time, so each
+// weight and row pointer is fetched once for 32 floats; every lane still
+// adds its taps in the order of the scalar tail.
 __attribute__((target_clones("avx2", "default"))) void verticalChunk(const float* centre, const float* const* up,
                                                                          const float* const* down,
                                                                          const std::vector<float>& w, float* out,
                                                                          int len) {
     const int r = int(w.size()) - 1;
+    const float* wk = w.data();
     int i = 0;
+    for (; i + 32 <= len; i += 32) {
+        const float w0 = wk[0];
+        v8 a0 = w0 * ZARID_LOAD8(centre + i), a1 = w0 * ZARID_LOAD8(centre + i + 8),
+           a2 = w0 * ZARID_LOAD8(centre + i + 16), a3 = w0 * ZARID_LOAD8(centre + i + 24);
+        for (int k = 1; k <= r; ++k) {
+            const float c = wk[k];
+            const float* u = up[k] + i;
+            const float* d = down[k] + i;
+            a0 += c * (ZARID_LOAD8(u) + ZARID_LOAD8(d));
+            a1 += c * (ZARID_LOAD8(u + 8) + ZARID_LOAD8(d + 8));
+            a2 += c * (ZARID_LOAD8(u + 16) + ZARID_LOAD8(d + 16));
+            a3 += c * (ZARID_LOAD8(u + 24) + ZARID_LOAD8(d + 24));
+        }
+        ZARID_STORE8(out + i, a0);
+        ZARID_STORE8(out + i + 8, a1);
+        ZARID_STORE8(out + i + 16, a2);
+        ZARID_STORE8(out + i + 24, a3);
+    }
     for (; i + 8 <= len; i += 8) {
-        v8 acc = w[0] * ZARID_LOAD8(centre + i);
-        for (int k = 1; k <= r; ++k) acc += w[k] * (ZARID_LOAD8(up[k] + i) + ZARID_LOAD8(down[k] + i));
+        v8 acc = wk[0] * ZARID_LOAD8(centre + i);
+        for (int k = 1; k <= r; ++k) acc += wk[k] * (ZARID_LOAD8(up[k] + i) + ZARID_LOAD8(down[k] + i));
         ZARID_STORE8(out + i, acc);
     }
     for (; i < len; ++i) {
-        float acc = w[0] * centre[i];
-        for (int k = 1; k <= r; ++k) acc += w[k] * (up[k][i] + down[k][i]);
+        float acc = wk[0] * centre[i];
+        for (int k = 1; k <= r; ++k) acc += wk[k] * (up[k][i] + down[k][i]);
         out[i] = acc;
     }
 }
@@ -259,28 +283,63 @@ void verticalRows(int h, int floatsPerRow, const std::vector<float>& w, int begi
     }
 }
 
-// out = horizontal blur of one row (edge pixels replicated); `padded` is a
-// work row of (width + 2r) * 4 floats.
+// out = horizontal blur of one row (edge pixels replicated). The taps of the
+// first and last r pixels reach past the row and read its end pixels; the
+// rest read the row itself.
 __attribute__((target_clones("avx2", "default"))) void horizontalRow(const float* in, float* out, int width,
-                                                                         const std::vector<float>& w,
-                                                                         std::vector<float>& padded) {
+                                                                         const std::vector<float>& w) {
     const int r = int(w.size()) - 1;
-    padded.resize(std::size_t(width + 2 * r) * 4);
-    float* p = padded.data();
-    for (int k = 0; k < r; ++k) std::memcpy(p + 4 * k, in, 4 * sizeof(float));
-    std::memcpy(p + 4 * r, in, std::size_t(width) * 4 * sizeof(float));
-    for (int k = 0; k < r; ++k) std::memcpy(p + 4 * (r + width + k), in + 4 * (width - 1), 4 * sizeof(float));
     const int n = width * 4;
-    const float* c = p + 4 * r;
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        v8 acc = w[0] * ZARID_LOAD8(c + i);
-        for (int k = 1; k <= r; ++k) acc += w[k] * (ZARID_LOAD8(c + i - 4 * k) + ZARID_LOAD8(c + i + 4 * k));
+    const float* wk = w.data();
+    // The first and last 4r floats, from a copy of the pixels their taps
+    // reach with the end pixels repeated past the row.
+    thread_local std::vector<float> pad;
+    auto edge = [&](int i0, int i1) {
+        if (i0 >= i1) return;
+        const int p0 = i0 / 4 - r, p1 = (i1 - 1) / 4 + r + 1;
+        pad.resize(std::size_t(p1 - p0) * 4);
+        for (int p = p0; p < p1; ++p)
+            std::memcpy(pad.data() + 4 * (p - p0), in + 4 * std::clamp(p, 0, width - 1), 4 * sizeof(float));
+        const float* c = pad.data();
+        for (int i = i0; i < i1; ++i) {
+            const int j = i - 4 * p0;
+            float acc = wk[0] * c[j];
+            for (int k = 1; k <= r; ++k) acc += wk[k] * (c[j - 4 * k] + c[j + 4 * k]);
+            out[i] = acc;
+        }
+    };
+    const int lo = std::min(4 * r, n), hi = std::max(n - 4 * r, lo);
+    edge(0, lo);
+    edge(hi, n);
+    const float* c = in;
+    int i = lo;
+    // Four vectors at a time, as in verticalChunk.
+    for (; i + 32 <= hi; i += 32) {
+        const float w0 = wk[0];
+        v8 a0 = w0 * ZARID_LOAD8(c + i), a1 = w0 * ZARID_LOAD8(c + i + 8), a2 = w0 * ZARID_LOAD8(c + i + 16),
+           a3 = w0 * ZARID_LOAD8(c + i + 24);
+        for (int k = 1; k <= r; ++k) {
+            const float ck = wk[k];
+            const float* u = c + i - 4 * k;
+            const float* d = c + i + 4 * k;
+            a0 += ck * (ZARID_LOAD8(u) + ZARID_LOAD8(d));
+            a1 += ck * (ZARID_LOAD8(u + 8) + ZARID_LOAD8(d + 8));
+            a2 += ck * (ZARID_LOAD8(u + 16) + ZARID_LOAD8(d + 16));
+            a3 += ck * (ZARID_LOAD8(u + 24) + ZARID_LOAD8(d + 24));
+        }
+        ZARID_STORE8(out + i, a0);
+        ZARID_STORE8(out + i + 8, a1);
+        ZARID_STORE8(out + i + 16, a2);
+        ZARID_STORE8(out + i + 24, a3);
+    }
+    for (; i + 8 <= hi; i += 8) {
+        v8 acc = wk[0] * ZARID_LOAD8(c + i);
+        for (int k = 1; k <= r; ++k) acc += wk[k] * (ZARID_LOAD8(c + i - 4 * k) + ZARID_LOAD8(c + i + 4 * k));
         ZARID_STORE8(out + i, acc);
     }
-    for (; i < n; ++i) {
-        float acc = w[0] * c[i];
-        for (int k = 1; k <= r; ++k) acc += w[k] * (c[i - 4 * k] + c[i + 4 * k]);
+    for (; i < hi; ++i) {
+        float acc = wk[0] * c[i];
+        for (int k = 1; k <= r; ++k) acc += wk[k] * (c[i - 4 * k] + c[i + 4 * k]);
         out[i] = acc;
     }
 }
@@ -297,36 +356,25 @@ void separableBlur(const LinearImage& src, LinearImage& dst, const std::vector<f
                      [&](int y) { return dst.row(y); });
     });
     executor.forBands(h, executor.grainFor(h, 8), [&](int b, int e) {
-        std::vector<float> padded;
         std::vector<float> row(src.floatsPerRow());
         for (int y = b; y < e; ++y) {
-            horizontalRow(dst.row(y), row.data(), src.width(), w, padded);
+            horizontalRow(dst.row(y), row.data(), src.width(), w);
             finish(y, row.data());
         }
     });
 }
 
-// The blur of `image` handed row by row to finish(y, blurredRow), which may
-// rewrite image row y. Works down the image in bands of rows, so it needs
-// only band-sized buffers instead of a second full image: the vertical pass
-// of a band reads rows at or below the band straight from the image (they
-// are not rewritten yet) and the r rows above it from a carry of their
-// original values, saved before the band above was rewritten. Same
-// arithmetic, so the same result, as separableBlur.
+// The in-place blur below for an image of several bands: each band is
+// blurred vertically into a band-sized buffer, then horizontally row by row.
+// The vertical pass of a band reads rows at or below the band straight from
+// the image (they are not rewritten yet) and the r rows above it from a
+// carry of their original values, saved before the band above was
+// rewritten.
 template <typename Finish>
-void blurInPlace(LinearImage& image, const std::vector<float>& w, BandExecutor& executor, Finish finish,
-                 std::size_t bandBytes = kBlurBandBytes) {
+void blurBands(LinearImage& image, const std::vector<float>& w, BandExecutor& executor, Finish finish, int bandRows) {
     const int h = image.height(), r = int(w.size()) - 1;
     const int n = int(image.floatsPerRow());
-    // Bands as tall as `bandBytes` of rows allow (a 26-megapixel image takes
-    // thirteen), and tall pieces of them per thread: few synchronisation
-    // points, and each input row is read for many output rows while it is
-    // still in the cache. An image of up to twice that (a preview) is one
-    // band.
     const std::size_t rowBytes = std::size_t(n) * sizeof(float);
-    const std::size_t budget = rowBytes * std::size_t(h) <= 2 * bandBytes ? 2 * bandBytes : bandBytes;
-    const int budgetRows = int(std::min<std::size_t>(budget / rowBytes, 1 << 30));
-    const int bandRows = std::max({64, 4 * r, budgetRows});
     LinearImage vertical = LinearImage::uninitialized(image.width(), std::min(bandRows, h));
     LinearImage carry = LinearImage::uninitialized(image.width(), std::max(r, 1));
     int carryStart = 0; // image row of carry row 0
@@ -339,17 +387,93 @@ void blurInPlace(LinearImage& image, const std::vector<float>& w, BandExecutor& 
         });
         // The originals of the last r rows of the band, for the next band.
         carryStart = std::max(0, y1 - r);
-        for (int y = carryStart; y < y1; ++y)
-            std::memcpy(carry.row(y - carryStart), image.row(y), std::size_t(n) * sizeof(float));
+        for (int y = carryStart; y < y1; ++y) std::memcpy(carry.row(y - carryStart), image.row(y), rowBytes);
         executor.forBands(rows, executor.grainFor(rows, 8), [&](int b, int e) {
-            thread_local std::vector<float> padded, row;
+            thread_local std::vector<float> row;
             row.resize(std::size_t(n));
             for (int y = y0 + b; y < y0 + e; ++y) {
-                horizontalRow(vertical.row(y - y0), row.data(), image.width(), w, padded);
+                horizontalRow(vertical.row(y - y0), row.data(), image.width(), w);
                 finish(y, row.data());
             }
         });
     }
+}
+
+// The blur of `image` handed row by row to finish(y, blurredRow), which may
+// rewrite image row y, with no second full-size image. Same arithmetic, so
+// the same result, as separableBlur. An image of more than twice `bandBytes`
+// (a 26-megapixel one) goes down in bands of `bandBytes` (blurBands).
+//
+// A smaller one (a preview) is one band: each thread takes pieces of at
+// least 2r rows and blurs a few rows at a time, both passes while the rows
+// are in its caches (no image-sized buffer between the passes). A piece
+// reads the r rows on either side of it, which belong to its neighbours:
+// the first and last r rows of every piece are therefore held back and
+// finished only when every piece is done. The rows a piece finishes as it
+// goes are kept as they were in a ring of r rows for its own next rows.
+template <typename Finish>
+void blurInPlace(LinearImage& image, const std::vector<float>& w, BandExecutor& executor, Finish finish,
+                 std::size_t bandBytes = kBlurBandBytes) {
+    const int h = image.height(), r = int(w.size()) - 1;
+    const int n = int(image.floatsPerRow());
+    const std::size_t rowBytes = std::size_t(n) * sizeof(float);
+    if (rowBytes * std::size_t(h) > 2 * bandBytes) {
+        // Bands as tall as `bandBytes` of rows allow (a 26-megapixel image
+        // takes thirteen), and tall pieces of them per thread: few
+        // synchronisation points, and each input row is read for many
+        // output rows while it is still in the cache.
+        const int budgetRows = int(std::min<std::size_t>(bandBytes / rowBytes, 1 << 30));
+        const int bandRows = std::max({64, 4 * r, budgetRows});
+        if (bandRows < h) {
+            blurBands(image, w, executor, finish, bandRows);
+            return;
+        }
+    }
+    constexpr int kGroup = 8; // rows blurred together in a piece
+    // forBands hands out the pieces [k * grain, (k + 1) * grain). Pieces of
+    // at least 2r rows hold back no more rows than the image has.
+    const int grain = std::max(executor.grainFor(h, 16), 2 * r);
+    const int pieces = (h + grain - 1) / grain;
+    LinearImage held = LinearImage::uninitialized(image.width(), pieces * 2 * r);
+    // Whether row y of the piece [pb, pe) is held back, and where.
+    auto isHeld = [r](int y, int pb, int pe) { return y - pb < r || pe - y <= r; };
+    auto heldRow = [&, r](int y, int pb, int pe) {
+        const int slot = y - pb < r ? y - pb : r + y - (pe - r);
+        return held.row(pb / grain * 2 * r + slot);
+    };
+    executor.forBands(h, grain, [&](int pb, int pe) {
+        thread_local std::vector<float> group, ring, row;
+        thread_local std::vector<const float*> sources;
+        group.resize(std::size_t(kGroup) * std::size_t(n));
+        ring.resize(std::size_t(r) * std::size_t(n));
+        row.resize(std::size_t(n));
+        sources.resize(std::size_t(kGroup + 2 * r));
+        for (int gy = pb; gy < pe; gy += kGroup) {
+            const int ge = std::min(pe, gy + kGroup);
+            // Input rows gy - r ... ge + r - 1 as they were before this blur.
+            for (int yy = std::max(0, gy - r); yy < std::min(h, ge + r); ++yy) {
+                const bool rewritten = yy >= pb && yy < gy && !isHeld(yy, pb, pe);
+                sources[std::size_t(yy - (gy - r))] =
+                    rewritten ? ring.data() + std::size_t((yy - pb) % r) * std::size_t(n) : image.row(yy);
+            }
+            verticalRows(h, n, w, gy, ge, [&](int yy) { return sources[std::size_t(yy - (gy - r))]; },
+                         [&](int y) { return group.data() + std::size_t(y - gy) * std::size_t(n); });
+            for (int y = gy; y < ge; ++y) {
+                const float* vertical = group.data() + std::size_t(y - gy) * std::size_t(n);
+                if (isHeld(y, pb, pe)) {
+                    horizontalRow(vertical, heldRow(y, pb, pe), image.width(), w);
+                    continue;
+                }
+                horizontalRow(vertical, row.data(), image.width(), w);
+                std::memcpy(ring.data() + std::size_t((y - pb) % r) * std::size_t(n), image.row(y), rowBytes);
+                finish(y, row.data());
+            }
+        }
+    });
+    executor.forBands(h, grain, [&](int pb, int pe) {
+        for (int y = pb; y < pe; ++y)
+            if (isHeld(y, pb, pe)) finish(y, heldRow(y, pb, pe));
+    });
 }
 
 } // namespace
@@ -389,12 +513,16 @@ void unsharpMask(LinearImage& image, double radius, double intensity, BandExecut
     if (w.size() == 1 || intensity == 0) return; // in - blur(in) is 0
     const float amount = float(intensity);
     const int n = image.width() * 4;
+    // One pixel per vector; the alpha lane keeps its value.
+    const Pixel4 k = {amount, amount, amount, amount};
+    typedef int Mask4 __attribute__((vector_size(16)));
+    const Mask4 colour = {-1, -1, -1, 0};
     blurInPlace(image, w, executor, [&](int y, const float* blurred) {
         float* px = image.row(y);
         for (int i = 0; i < n; i += 4) {
-            px[i] += amount * (px[i] - blurred[i]);
-            px[i + 1] += amount * (px[i + 1] - blurred[i + 1]);
-            px[i + 2] += amount * (px[i + 2] - blurred[i + 2]);
+            const Pixel4 p = loadPixel(px + i);
+            const Pixel4 sharpened = p + k * (p - loadPixel(blurred + i));
+            storePixel(px + i, colour ? sharpened : p);
         }
     });
 }
@@ -423,25 +551,18 @@ BlurField::BlurField(const LinearImage& image, double radius, LinearImage& scrat
             const int y0 = ly * k, y1 = std::min(height_, y0 + k);
             for (int y = y0; y < y1; ++y) {
                 const float* src = image.row(y);
+                // One pixel per vector, each channel summed along x.
                 for (int lx = 0; lx < lw; ++lx) {
                     const int x1 = std::min(width_, (lx + 1) * k);
-                    float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-                    for (int x = lx * k; x < x1; ++x) {
-                        a0 += src[4 * x];
-                        a1 += src[4 * x + 1];
-                        a2 += src[4 * x + 2];
-                        a3 += src[4 * x + 3];
-                    }
-                    out[4 * lx] += a0;
-                    out[4 * lx + 1] += a1;
-                    out[4 * lx + 2] += a2;
-                    out[4 * lx + 3] += a3;
+                    Pixel4 sum = {0, 0, 0, 0};
+                    for (int x = lx * k; x < x1; ++x) sum += loadPixel(src + 4 * x);
+                    storePixel(out + 4 * lx, loadPixel(out + 4 * lx) + sum);
                 }
             }
             for (int lx = 0; lx < lw; ++lx) {
                 const int cols = std::min(width_, (lx + 1) * k) - lx * k;
                 const float inv = 1.0f / float(cols * (y1 - y0));
-                for (int c = 0; c < 4; ++c) out[4 * lx + c] *= inv;
+                storePixel(out + 4 * lx, loadPixel(out + 4 * lx) * inv);
             }
         }
     });
@@ -465,10 +586,12 @@ BlurField::BlurField(const LinearImage& image, double radius, LinearImage& scrat
 void BlurField::widen(int ly, float* out) const {
     const float* in = low_.row(ly);
     const int step = low_.width() > 1 ? 4 : 0;
+    const int* columns = x0_.data();
+    const float* weights = fx_.data();
     for (int x = 0; x < width_; ++x) {
-        const float* a = in + 4 * std::size_t(x0_[std::size_t(x)]);
-        const float t = fx_[std::size_t(x)];
-        for (int ch = 0; ch < 4; ++ch) out[4 * x + ch] = a[ch] + (a[ch + step] - a[ch]) * t;
+        const float* a = in + 4 * std::size_t(columns[x]);
+        const Pixel4 left = loadPixel(a);
+        storePixel(out + 4 * x, left + (loadPixel(a + step) - left) * weights[x]);
     }
 }
 
@@ -519,8 +642,13 @@ void BlurField::row(int y, float* out) const {
     const float *r0 = nullptr, *r1 = nullptr;
     float fy = 0;
     rowsFor(y, r0, r1, fy);
-    const std::size_t n = std::size_t(width_) * 4;
-    for (std::size_t i = 0; i < n; ++i) out[i] = r0[i] + (r1[i] - r0[i]) * fy;
+    const int n = width_ * 4;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const v8 upper = ZARID_LOAD8(r0 + i);
+        ZARID_STORE8(out + i, upper + (ZARID_LOAD8(r1 + i) - upper) * fy);
+    }
+    for (; i < n; ++i) out[i] = r0[i] + (r1[i] - r0[i]) * fy;
 }
 
 void BlurField::rowPlanes(int y, const PixelPlanes& out) const {
@@ -531,8 +659,23 @@ void BlurField::rowPlanes(int y, const PixelPlanes& out) const {
     const float *r0 = nullptr, *r1 = nullptr;
     float fy = 0;
     rowsFor(y, r0, r1, fy);
+    // Four pixels at a time, turned from pixels into planes in registers.
+    int x = 0;
+    for (; x + 4 <= width_; x += 4) {
+        __m128 v[4];
+        for (int j = 0; j < 4; ++j) {
+            const Pixel4 upper = loadPixel(r0 + 4 * (x + j));
+            const Pixel4 blended = upper + (loadPixel(r1 + 4 * (x + j)) - upper) * fy;
+            v[j] = __m128(blended);
+        }
+        _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+        _mm_storeu_ps(out.r + x, v[0]);
+        _mm_storeu_ps(out.g + x, v[1]);
+        _mm_storeu_ps(out.b + x, v[2]);
+        _mm_storeu_ps(out.a + x, v[3]);
+    }
     float* planes[4] = {out.r, out.g, out.b, out.a};
-    for (int x = 0; x < width_; ++x)
+    for (; x < width_; ++x)
         for (int c = 0; c < 4; ++c) {
             const std::size_t i = 4 * std::size_t(x) + std::size_t(c);
             planes[c][x] = r0[i] + (r1[i] - r0[i]) * fy;

@@ -7,6 +7,8 @@
 // row gives the same values whether its pixels go four at a time or one by
 // one. (Wider vectors are no gain here: where AVX is off, GCC splits their
 // comparisons and selects into single lanes.)
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -52,10 +54,18 @@ inline I4 toInt(F4 v) { return __builtin_convertvector(v, I4); }
 inline float toFloat(int v) { return float(v); }
 inline F4 toFloat(I4 v) { return __builtin_convertvector(v, F4); }
 
-// table[index], lane by lane.
-inline float gather(const float* table, int index) { return table[index]; }
-inline F4 gather(const float* table, I4 i) {
-    return F4{table[i[0]], table[i[1]], table[i[2]], table[i[3]]};
+// table[index] and table[index + 1], lane by lane: each lane's two
+// neighbours are read as one 8-byte value, then split into the two vectors.
+inline void gatherPair(const float* table, int index, float& lo, float& hi) {
+    lo = table[index];
+    hi = table[index + 1];
+}
+inline void gatherPair(const float* table, I4 i, F4& lo, F4& hi) {
+    auto pair = [table](int index) { return reinterpret_cast<const __m64*>(table + index); };
+    const __m128 a = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(i[0])), pair(i[1]));
+    const __m128 b = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(i[2])), pair(i[3]));
+    lo = F4(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    hi = F4(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
 // |v| and copysign(magnitude, sign), by the sign bit.

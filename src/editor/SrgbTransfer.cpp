@@ -139,7 +139,8 @@ __attribute__((always_inline)) inline void mapPlanes(float* r, float* g, float* 
             f = lanes::select((f >= zero) & (f <= limit), f, zero); // changes only pixels for the exact curve
             const auto k = lanes::toInt(f);
             const T frac = f - lanes::toFloat(k);
-            const T lo = lanes::gather(v, k + offset), hi = lanes::gather(v + 1, k + offset);
+            T lo, hi;
+            lanes::gatherPair(v, k + offset, lo, hi);
             x = lanes::select(wide, lanes::withSign(lo + (hi - lo) * frac, x), x);
         };
         channel(cr, ar);

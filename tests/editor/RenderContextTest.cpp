@@ -455,37 +455,41 @@ namespace {
 
 TEST(FilterKernels, InPlaceBandedBlurEqualsTheTwoBufferBlur) {
     // Tall enough for several bands of the in-place blur, with a radius whose
-    // taps reach across band borders.
-    LinearImage image(57, 301);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            for (int c = 0; c < 4; ++c) image.pixel(x, y)[c] = filters::randomValue(x, y, c);
-    for (double radius : {0.7, 4.0, 13.0}) {
-        LinearImage expected;
-        BandExecutor executor(3);
-        filters::gaussianBlur(image, expected, radius, executor);
-        // One band, and bands of at least 64 rows (about five of them).
-        for (std::size_t bandBytes : {filters::kBlurBandBytes, std::size_t(1)}) {
-            LinearImage inPlace = image;
-            filters::blurRows(
-                inPlace, radius, executor,
-                [&](int y, const float* blurred) {
-                    std::memcpy(inPlace.row(y), blurred, inPlace.floatsPerRow() * sizeof(float));
-                },
-                bandBytes);
-            EXPECT_TRUE(inPlace == expected) << radius << " " << bandBytes;
-        }
-
-        LinearImage sharpened = image;
-        filters::unsharpMask(sharpened, radius, 0.8, executor);
-        bool same = true;
+    // taps reach across band borders; in one band, the threads' pieces hold
+    // back their border rows, and 254 rows leave a last piece shorter than
+    // the widest kernel's reach.
+    for (int height : {301, 254}) {
+        LinearImage image(57, height);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                for (int c = 0; c < 3; ++c) {
-                    float in = image.pixel(x, y)[c];
-                    same &= sharpened.pixel(x, y)[c] == in + 0.8f * (in - expected.pixel(x, y)[c]);
-                }
-        EXPECT_TRUE(same) << radius;
+                for (int c = 0; c < 4; ++c) image.pixel(x, y)[c] = filters::randomValue(x, y, c);
+        for (double radius : {0.7, 4.0, 13.0}) {
+            LinearImage expected;
+            BandExecutor executor(3);
+            filters::gaussianBlur(image, expected, radius, executor);
+            // One band, and bands of at least 64 rows (about five of them).
+            for (std::size_t bandBytes : {filters::kBlurBandBytes, std::size_t(1)}) {
+                LinearImage inPlace = image;
+                filters::blurRows(
+                    inPlace, radius, executor,
+                    [&](int y, const float* blurred) {
+                        std::memcpy(inPlace.row(y), blurred, inPlace.floatsPerRow() * sizeof(float));
+                    },
+                    bandBytes);
+                EXPECT_TRUE(inPlace == expected) << height << " " << radius << " " << bandBytes;
+            }
+
+            LinearImage sharpened = image;
+            filters::unsharpMask(sharpened, radius, 0.8, executor);
+            bool same = true;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        float in = image.pixel(x, y)[c];
+                        same &= sharpened.pixel(x, y)[c] == in + 0.8f * (in - expected.pixel(x, y)[c]);
+                    }
+            EXPECT_TRUE(same) << height << " " << radius;
+        }
     }
 }
 
