@@ -171,6 +171,30 @@ function(zarid_qml_module TARGET)
     QML_FILES ${ARG_QML_FILES}
     ${resources}
     SOURCES ${ARG_SOURCES})
+  zarid_batch_qmlcache(${TARGET})
+endfunction()
+
+# Compiles the C++ that qmlcachegen writes for each QML file of TARGET in
+# batches of ZARID_UNITY_BATCH_SIZE. Such a unit's time is the parsing of
+# the QML engine's headers (its -O level changes nothing), so a batch costs
+# little more than one file; every file's code sits in a namespace of its
+# own, so batches cannot clash. The module's own sources stay one unit each.
+function(zarid_batch_qmlcache TARGET)
+  if(NOT ZARID_UNITY_BUILD)
+    return()
+  endif()
+  get_target_property(sources ${TARGET} SOURCES)
+  set(n 0)
+  foreach(s IN LISTS sources)
+    if(s MATCHES "/\\.rcc/qmlcache/.*_qml\\.cpp$")
+      math(EXPR group "${n} / ${ZARID_UNITY_BATCH_SIZE}")
+      set_property(SOURCE ${s} PROPERTY UNITY_GROUP qmlcache_${group})
+      math(EXPR n "${n} + 1")
+    endif()
+  endforeach()
+  if(n GREATER 0)
+    set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  endif()
 endfunction()
 
 # zarid_unity_build(ON|OFF): whether the targets defined from here on compile

@@ -20,6 +20,7 @@ set(ZARID_UNITY_SKIP
   tests/editor/services/EditorSessionTest.cpp
   tests/editor/services/ImageDocumentTest.cpp
   tests/editor/services/PreviewRendererTest.cpp
+  tests/editor/views/EditorCanvasTest.cpp
   tests/editor/views/EffectsAndHealPanelTest.cpp
   tests/library/LibraryFileOpsTest.cpp
   tests/library/maintenance/SplitProgressJournalTest.cpp
