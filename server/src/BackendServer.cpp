@@ -13,6 +13,9 @@ using json = nlohmann::json;
 
 namespace {
 
+// How many nice levels below the other threads anonymous heavy work runs.
+constexpr int kBackgroundNiceness = 10;
+
 const std::vector<std::string> kTables{"profiles", "recipes", "fujifilm_settings", "ricoh_settings", "favorites",
                                        "recipe_photos"};
 const std::vector<std::string> kFunctions{"upsert_custom_recipe", "upsert_custom_recipe_ricoh", "set_recipe_photo_order",
@@ -133,6 +136,26 @@ bool BackendServer::start(std::string* error) {
     }
     pool_ = std::make_unique<WorkerPool>(ctx_.settings.workers, WorkerShares::of(ctx_.settings.workers),
                                          [this](int index) { BackendContext::useConnectionOnThisThread(workerDbs_[static_cast<std::size_t>(index)].get()); });
+    // The background threads: anonymous renders and expensive reads keep
+    // their shares of threads there, each kind apart.
+    WorkerShares shares = WorkerShares::of(ctx_.settings.workers);
+    WorkerShares background;
+    background.render = shares.render;
+    background.expensiveRead = shares.expensiveRead;
+    int backgroundThreads = shares.render + shares.expensiveRead;
+    for (int i = 0; i < backgroundThreads; ++i) {
+        auto db = std::make_unique<PgConnection>(ctx_.settings.database);
+        if (!db->connect(&message)) {
+            if (error) *error = "cannot connect to the database: " + message;
+            return false;
+        }
+        db->lowerServerPriority(kBackgroundNiceness);
+        backgroundDbs_.push_back(std::move(db));
+    }
+    backgroundPool_ = std::make_unique<WorkerPool>(backgroundThreads, background, [this](int index) {
+        lowerThisThreadPriority(kBackgroundNiceness);
+        BackendContext::useConnectionOnThisThread(backgroundDbs_[static_cast<std::size_t>(index)].get());
+    });
     if (!realtime_->start(&message)) {
         if (error) *error = message;
         return false;
@@ -231,7 +254,11 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
              ctx_.translator.readCost(path.substr(9), request->query) > PostgrestTranslator::kExpensiveReadCost)
         kind = WorkKind::ExpensiveRead;
     std::string target = writeTarget(*request);
-    pool_->submit(
+    // Heavy work of strangers runs at the lower priority; a signed-in
+    // user's renders and reads keep their shares of the ordinary workers.
+    bool background = (kind == WorkKind::Render || kind == WorkKind::ExpensiveRead) && request->account.empty();
+    WorkerPool& pool = background ? *backgroundPool_ : *pool_;
+    pool.submit(
         [this, request, respond = std::move(respond), forced = std::move(forced)] {
             PgConnection& db = ctx_.db();
             db.setSessionSetting("statement_timeout", std::to_string(ctx_.limits.statementTimeoutMs.load()));

@@ -86,6 +86,11 @@ private:
     std::deque<HeldEvent> analyticsEvents_;  // kept in memory, newest last: at most kMaxAnalyticsEvents and
     std::size_t analyticsBytes_ = 0;         // at most RuntimeLimits::analyticsBytes of JSON text
     std::vector<std::unique_ptr<PgConnection>> workerDbs_;
+    std::vector<std::unique_ptr<PgConnection>> backgroundDbs_;
+    // Anonymous renders and expensive reads, on threads (and database
+    // processes) of a lower priority: what strangers make the server compute
+    // yields a core to sign-in, the I/O threads and the event loop.
+    std::unique_ptr<WorkerPool> backgroundPool_;
     std::unique_ptr<WorkerPool> pool_; // last: its threads stop before anything they use goes
 };
 

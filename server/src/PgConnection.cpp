@@ -1,6 +1,12 @@
 #include "PgConnection.hpp"
 
 #include <libpq-fe.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace zarid {
 
@@ -30,7 +36,38 @@ bool PgConnection::connect(std::string* error) {
     PQclear(PQexec(conn_, "SET client_min_messages TO warning"));
     applied_.clear();
     applySettings();
+    applyPriority();
     return true;
+}
+
+void PgConnection::lowerServerPriority(int steps) {
+    lowerBy_ = steps;
+    applyPriority();
+}
+
+void PgConnection::applyPriority() {
+    if (lowerBy_ <= 0 || !connected()) return;
+    // Only a server process on this machine can be reniced; a remote one's
+    // process id means nothing here.
+    const char* host = PQhost(conn_);
+    if (host && *host && *host != '/' && std::strcmp(host, "localhost") != 0 && std::strcmp(host, "127.0.0.1") != 0 &&
+        std::strcmp(host, "::1") != 0)
+        return;
+    int pid = PQbackendPID(conn_);
+    if (pid <= 0) return;
+    // A server in a container of its own numbers its processes apart: the
+    // process of that number here must be a PostgreSQL one.
+    std::string comm;
+    if (std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "r")) {
+        char name[32] = {};
+        if (std::fgets(name, sizeof name, file)) comm = name;
+        std::fclose(file);
+    }
+    if (comm != "postgres\n") return;
+    errno = 0;
+    int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
+    if (current == -1 && errno != 0) return;
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), std::min(19, current + lowerBy_));
 }
 
 void PgConnection::setSessionSetting(const std::string& name, const std::string& value) {

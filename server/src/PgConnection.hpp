@@ -52,13 +52,22 @@ public:
     // applied when it changes and again after every reconnection.
     void setSessionSetting(const std::string& name, const std::string& value);
 
+    // Runs the server process of this connection `steps` nice levels below
+    // the default, now and after every reconnection, so that the statements
+    // of background work yield a core to everyone else's. Where the server
+    // runs as another user and this process may not renice it, nothing
+    // changes.
+    void lowerServerPriority(int steps);
+
 private:
     void applySettings();
+    void applyPriority();
 
     std::string conninfo_;
     pg_conn* conn_ = nullptr;
     std::map<std::string, std::string> settings_;
     std::map<std::string, std::string> applied_;
+    int lowerBy_ = 0;
 };
 
 // Who a statement runs as: the role and the caller's claims, so that row

@@ -9,6 +9,9 @@ using json = nlohmann::json;
 
 namespace {
 
+// How many nice levels below the request threads the hub runs.
+constexpr int kHubNiceness = 10;
+
 const std::set<std::string>& followedTables() {
     static const std::set<std::string> tables{"recipes", "favorites", "profiles"};
     return tables;
@@ -55,7 +58,14 @@ bool RealtimeHub::start(std::string* error) {
         return false;
     }
     db_.setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs));
-    thread_ = std::make_unique<WorkerPool>(1, WorkerShares{}, [this](int) { BackendContext::useConnectionOnThisThread(&db_); });
+    // The row checks multiply with every subscriber a stranger opens: they
+    // run below the threads that answer requests, so sign-in and the
+    // sockets win a core first.
+    db_.lowerServerPriority(kHubNiceness);
+    thread_ = std::make_unique<WorkerPool>(1, WorkerShares{}, [this](int) {
+        lowerThisThreadPriority(kHubNiceness);
+        BackendContext::useConnectionOnThisThread(&db_);
+    });
     return true;
 }
 

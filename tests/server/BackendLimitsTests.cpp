@@ -265,6 +265,31 @@ TEST(BackendLimits, RendersNeverTakeTheWorkersSignInNeeds) {
     }
 }
 
+TEST(BackendLimits, SignInAndStrangersRendersGoOnWhileEveryWorkerWaits) {
+    Session s = server().signUp("Patient Signer");
+    std::string name = avatarName(s);
+    ASSERT_EQ(uploadAvatar(s, name, jpeg(64, 64)), 200);
+    std::string cheap = httpText("GET", "/rest/v1/profiles?select=id&limit=1");
+    std::vector<std::unique_ptr<LoopbackClient>> readers;
+    {
+        // Every cheap read waits on the profiles while the test holds them:
+        // more of them than there are workers.
+        HeldLock lock("LOCK TABLE public.profiles IN ACCESS EXCLUSIVE MODE");
+        for (int i = 0; i < 16; ++i) {
+            readers.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.42"));
+            readers.back()->send(cheap);
+        }
+        QThread::msleep(200);
+        EXPECT_EQ(statusFrom("127.0.0.43", httpText("POST", "/auth/v1/token?grant_type=password", {}, signInBody(s))), 200);
+        // A stranger's render runs on the threads kept for such work.
+        EXPECT_EQ(statusFrom("127.0.0.43", httpText("GET", "/storage/v1/render/image/public/avatars/" + name + "?width=32")), 200);
+    }
+    for (auto& reader : readers) {
+        reader->read(3000, 20000);
+        EXPECT_EQ(reader->status(), 200) << reader->received().substr(0, 200);
+    }
+}
+
 TEST(BackendLimits, LargeRendersDecodeOnlyWhatTheyShow) {
     Session s = server().signUp("Tall Picture");
     // 2496 x 20000, brighter downwards: 50 MP, just under the pixel cap.
