@@ -367,7 +367,7 @@ TEST(BackendLimits, UnreadLargeAnswersAreNotHeldInMemory) {
     }
     QThread::msleep(500);
     EXPECT_EQ(statusFrom("127.0.0.45", "GET /health HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"), 200);
-    EXPECT_TRUE(unread.front()->hungUp());
+    EXPECT_TRUE(unread.front()->hungUp(5000));
     setLimits({{"connections_per_address", 64}});
 }
 

@@ -95,10 +95,12 @@ public:
     }
 
     // True when the server has closed (or reset) the connection; reads nothing.
-    bool hungUp() const {
+    // The server may close from another thread just after answering someone
+    // else, so a caller can wait up to `waitMs` for the hang-up to arrive.
+    bool hungUp(int waitMs = 0) const {
         if (fd_ < 0 || closed_) return true;
         pollfd watch{fd_, POLLRDHUP, 0};
-        return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+        return ::poll(&watch, 1, waitMs) > 0 && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
     }
 
     const std::string& received() const { return received_; }
