@@ -43,15 +43,7 @@ set(ZARID_UNITY_SKIP
   tests/mainwindow/qml/MainViewRecipesQmlTest.cpp
   tests/metadata/RicohMakerNoteParserTest.cpp
   tests/metadata/RicohOptionsTest.cpp
-  tests/recipes/RecipeTest.cpp
   tests/recipes/backend/RecipePhotosTest.cpp
-  tests/recipes/services/RecipeStoreTest.cpp
-  tests/recipes/views/CameraSelectorModelTest.cpp
-  tests/recipes/views/LibraryPhotoPickerModelTest.cpp
-  tests/recipes/views/RecipeDetailModelTest.cpp
-  tests/recipes/views/RecipeViewsTextsTest.cpp
-  tests/recipes/views/RecipesModeQmlTest.cpp
-  tests/recipes/views/RecipesQmlTest.cpp
   tests/server/BackendAuthAccessTests.cpp
   tests/server/BackendHardeningTests.cpp
   tests/server/BackendLimitsTests.cpp
