@@ -5,8 +5,6 @@
 set(ZARID_UNITY_SKIP
   tests/account/AccountSettingsSheetQmlTest.cpp
   tests/account/PublicProfileViewQmlTest.cpp
-  tests/backend/BackendRowsTest.cpp
-  tests/backend/WireRecordsTest.cpp
   tests/camera/CameraQmlTest.cpp
   tests/camera/CameraUploadTest.cpp
   tests/camera/PTPSessionTest.cpp
@@ -41,14 +39,9 @@ set(ZARID_UNITY_SKIP
   tests/mainwindow/handlers/PhotoNavigationTest.cpp
   tests/mainwindow/handlers/SplitHandlersTest.cpp
   tests/mainwindow/qml/MainViewRecipesQmlTest.cpp
-  tests/metadata/RicohMakerNoteParserTest.cpp
-  tests/metadata/RicohOptionsTest.cpp
   tests/recipes/backend/RecipePhotosTest.cpp
   tests/server/BackendAuthAccessTests.cpp
   tests/server/BackendHardeningTests.cpp
   tests/server/BackendLimitsTests.cpp
   tests/server/BackendRealtimeAccessTests.cpp
-  tests/templates/engine/FullSettingsLayoutTest.cpp
-  tests/templates/engine/PostLayoutTest.cpp
-  tests/templates/engine/StoryLayoutTest.cpp
 )
