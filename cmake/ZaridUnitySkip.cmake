@@ -8,16 +8,6 @@ set(ZARID_UNITY_SKIP
   tests/camera/CameraQmlTest.cpp
   tests/camera/CameraUploadTest.cpp
   tests/camera/PTPSessionTest.cpp
-  tests/editor/CropGeometryTest.cpp
-  tests/editor/CropHandleDragsTest.cpp
-  tests/editor/CropInteractionTest.cpp
-  tests/editor/EditValuesJsonTest.cpp
-  tests/editor/HealEngineTest.cpp
-  tests/editor/HealTest.cpp
-  tests/editor/ImageLevelsEngineTest.cpp
-  tests/editor/services/EditorSessionTest.cpp
-  tests/editor/services/ImageDocumentTest.cpp
-  tests/editor/services/PreviewRendererTest.cpp
   tests/editor/views/EditorCanvasTest.cpp
   tests/editor/views/EffectsAndHealPanelTest.cpp
   tests/library/LibraryFileOpsTest.cpp
