@@ -5,20 +5,12 @@
 set(ZARID_UNITY_SKIP
   tests/account/AccountSettingsSheetQmlTest.cpp
   tests/account/PublicProfileViewQmlTest.cpp
-  tests/camera/CameraQmlTest.cpp
-  tests/camera/CameraUploadTest.cpp
-  tests/camera/PTPSessionTest.cpp
   tests/editor/views/EditorCanvasTest.cpp
   tests/editor/views/EffectsAndHealPanelTest.cpp
-  tests/library/LibraryFileOpsTest.cpp
   tests/library/maintenance/SplitProgressJournalTest.cpp
   tests/library/maintenance/SplitRecoveryTest.cpp
   tests/library/maintenance/SplitSidecarCarryTest.cpp
   tests/library/maintenance/views/SplitDialogsTest.cpp
-  tests/library/services/RatingStoreTest.cpp
-  tests/library/services/ThumbnailDecoderTest.cpp
-  tests/library/views/NavigatorAndFieldsTest.cpp
-  tests/library/views/PreviewAndGalleryModelTest.cpp
   tests/library/views/qml/SidebarPreviewQmlTest.cpp
   tests/mainwindow/MainViewExportTest.cpp
   tests/mainwindow/MainViewRecipesTest.cpp
