@@ -5,32 +5,12 @@
 set(ZARID_UNITY_SKIP
   tests/account/AccountSettingsSheetQmlTest.cpp
   tests/account/PublicProfileViewQmlTest.cpp
-  tests/backend/BackendRowsTest.cpp
-  tests/backend/WireRecordsTest.cpp
-  tests/camera/CameraQmlTest.cpp
-  tests/camera/CameraUploadTest.cpp
-  tests/camera/PTPSessionTest.cpp
-  tests/editor/CropGeometryTest.cpp
-  tests/editor/CropHandleDragsTest.cpp
-  tests/editor/CropInteractionTest.cpp
-  tests/editor/EditValuesJsonTest.cpp
-  tests/editor/HealEngineTest.cpp
-  tests/editor/HealTest.cpp
-  tests/editor/ImageLevelsEngineTest.cpp
-  tests/editor/services/EditorSessionTest.cpp
-  tests/editor/services/ImageDocumentTest.cpp
-  tests/editor/services/PreviewRendererTest.cpp
   tests/editor/views/EditorCanvasTest.cpp
   tests/editor/views/EffectsAndHealPanelTest.cpp
-  tests/library/LibraryFileOpsTest.cpp
   tests/library/maintenance/SplitProgressJournalTest.cpp
   tests/library/maintenance/SplitRecoveryTest.cpp
   tests/library/maintenance/SplitSidecarCarryTest.cpp
   tests/library/maintenance/views/SplitDialogsTest.cpp
-  tests/library/services/RatingStoreTest.cpp
-  tests/library/services/ThumbnailDecoderTest.cpp
-  tests/library/views/NavigatorAndFieldsTest.cpp
-  tests/library/views/PreviewAndGalleryModelTest.cpp
   tests/library/views/qml/SidebarPreviewQmlTest.cpp
   tests/mainwindow/MainViewExportTest.cpp
   tests/mainwindow/MainViewRecipesTest.cpp
@@ -41,22 +21,9 @@ set(ZARID_UNITY_SKIP
   tests/mainwindow/handlers/PhotoNavigationTest.cpp
   tests/mainwindow/handlers/SplitHandlersTest.cpp
   tests/mainwindow/qml/MainViewRecipesQmlTest.cpp
-  tests/metadata/RicohMakerNoteParserTest.cpp
-  tests/metadata/RicohOptionsTest.cpp
-  tests/recipes/RecipeTest.cpp
   tests/recipes/backend/RecipePhotosTest.cpp
-  tests/recipes/services/RecipeStoreTest.cpp
-  tests/recipes/views/CameraSelectorModelTest.cpp
-  tests/recipes/views/LibraryPhotoPickerModelTest.cpp
-  tests/recipes/views/RecipeDetailModelTest.cpp
-  tests/recipes/views/RecipeViewsTextsTest.cpp
-  tests/recipes/views/RecipesModeQmlTest.cpp
-  tests/recipes/views/RecipesQmlTest.cpp
   tests/server/BackendAuthAccessTests.cpp
   tests/server/BackendHardeningTests.cpp
   tests/server/BackendLimitsTests.cpp
   tests/server/BackendRealtimeAccessTests.cpp
-  tests/templates/engine/FullSettingsLayoutTest.cpp
-  tests/templates/engine/PostLayoutTest.cpp
-  tests/templates/engine/StoryLayoutTest.cpp
 )

@@ -10,11 +10,11 @@ using Json = nlohmann::json;
 
 namespace {
 
-const char* kUser = "11111111-2222-3333-4444-555555555555";
-const char* kRecipe = "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee";
+const char* kUserId = "11111111-2222-3333-4444-555555555555";
+const char* kRecipeId = "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee";
 
 Json fujifilmSettings() {
-    return {{"recipe_id", kRecipe},      {"film_simulation", "Classic Chrome"}, {"grain_effect", "Weak"},
+    return {{"recipe_id", kRecipeId},      {"film_simulation", "Classic Chrome"}, {"grain_effect", "Weak"},
             {"grain_size", "Small"},     {"color_chrome_effect", "Strong"},     {"color_chrome_fx_blue", "Off"},
             {"white_balance", "Auto"},   {"wb_shift_red", 2},                   {"wb_shift_blue", -3},
             {"dynamic_range", "DR400"},  {"highlight", 1.5},                    {"shadow", -0.5},
@@ -23,18 +23,18 @@ Json fujifilmSettings() {
 }
 
 Json ricohSettings() {
-    return {{"recipe_id", kRecipe}, {"image_control", "Positive Film"}, {"saturation", 2}, {"hue", nullptr},
+    return {{"recipe_id", kRecipeId}, {"image_control", "Positive Film"}, {"saturation", 2}, {"hue", nullptr},
             {"contrast", 1}, {"contrast_highlight", 0}, {"contrast_shadow", -1}, {"sharpness", 2}, {"shading", 0},
             {"clarity", 1}, {"key", 0}, {"white_balance", "Daylight"}, {"white_balance_kelvin", nullptr},
             {"wb_compensation_ab", 2}, {"wb_compensation_gm", -1}, {"grain_effect", "Low"}};
 }
 
 Json recipeRow(const std::string& brand = "fujifilm") {
-    return {{"id", kRecipe}, {"name", "Chrome Days"}, {"slug", "chrome-days"}, {"description", nullptr},
-            {"camera_brand", brand}, {"visibility", "published"}, {"user_id", kUser}, {"min_compat_level", 4},
+    return {{"id", kRecipeId}, {"name", "Chrome Days"}, {"slug", "chrome-days"}, {"description", nullptr},
+            {"camera_brand", brand}, {"visibility", "published"}, {"user_id", kUserId}, {"min_compat_level", 4},
             {"tags", Json::array()}, {"favorite_count", 7}, {"created_at", "2024-05-01T10:00:00.123+00:00"},
             {"updated_at", "2024-05-02T10:00:00Z"},
-            {"profiles", {{"id", kUser}, {"display_name", "Mika"}, {"avatar_url", "https://example.test/a.jpg"},
+            {"profiles", {{"id", kUserId}, {"display_name", "Mika"}, {"avatar_url", "https://example.test/a.jpg"},
                           {"social_links", {{"urls", {"https://one.test", "https://two.test"}}}}}},
             {"fujifilm_settings", fujifilmSettings()}, {"ricoh_settings", nullptr}};
 }
@@ -189,7 +189,7 @@ TEST(RecipeRowDecoding, DroppedRowsKeepTheOrderOfTheOthers) {
 }
 
 TEST(ProfileRows, ProfileFromRow) {
-    Json row = {{"id", kUser}, {"username", nullptr}, {"avatar_url", "not a url"},
+    Json row = {{"id", kUserId}, {"username", nullptr}, {"avatar_url", "not a url"},
                 {"social_links", {{"urls", {" ", ""}}}}, {"camera_colors", {{"fujifilm-x-t5", "silver"}}}};
     const Profile p = Profile::fromRow(ProfileRow::fromJson(row));
     EXPECT_EQ(p.username, "");
@@ -231,8 +231,8 @@ TEST(OtherRows, PhotoRowsFavoritesAndAvailability) {
     photo.erase("created_at");
     EXPECT_THROW(RecipePhotoRow::fromJson(photo), json::DecodeError);
 
-    EXPECT_EQ(FavoriteRow::fromJson({{"recipe_id", kRecipe}}).recipeId.toString(), "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE");
-    const auto taken = RecipeNameAvailability::fromJson({{"available", false}, {"conflict_author", "Mika"}, {"conflict_recipe_id", kRecipe}});
+    EXPECT_EQ(FavoriteRow::fromJson({{"recipe_id", kRecipeId}}).recipeId.toString(), "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE");
+    const auto taken = RecipeNameAvailability::fromJson({{"available", false}, {"conflict_author", "Mika"}, {"conflict_recipe_id", kRecipeId}});
     EXPECT_FALSE(taken.available);
     EXPECT_EQ(taken.conflictAuthor, "Mika");
     EXPECT_THROW(UsernameAvailabilityRow::fromJson(Json::object()), json::DecodeError);

@@ -10,7 +10,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-const Uuid kUser = *Uuid::parse("11111111-2222-3333-4444-555555555555");
+const Uuid kOwner = *Uuid::parse("11111111-2222-3333-4444-555555555555");
 
 // The stored row of a procedure's parameters: "p_" dropped, the
 // recipe's id as recipe_id.
@@ -48,7 +48,7 @@ TEST(WireRecords, FujifilmSettingsReadBackAsWritten) {
     const RecipeSettings sparse{"Acros", "Off", "Off", "Off", "Auto", "R0 B0", "Auto", "--", "--", "--", "0", "0", "0"};
     for (const auto& settings : {full, sparse}) {
         const Recipe recipe = fujifilmRecipe(settings);
-        const UpsertCustomRecipeParams params(recipe, kUser);
+        const UpsertCustomRecipeParams params(recipe, kOwner);
         const Json row = storedRow(params.toJson(), kRecipeColumns);
         const FujifilmSettingsRow read = FujifilmSettingsRow::fromJson(row);
         EXPECT_EQ(read.recipeId, recipe.id);
@@ -90,7 +90,7 @@ TEST(WireRecords, RicohSettingsReadBackAsWritten) {
     sparse.whiteBalance = "Auto White Balance";
     for (const auto& settings : {full, sparse}) {
         recipe.ricoh = settings;
-        const auto params = UpsertCustomRecipeRicohParams::make(recipe, kUser);
+        const auto params = UpsertCustomRecipeRicohParams::make(recipe, kOwner);
         ASSERT_TRUE(params);
         const RicohSettingsRow read = RicohSettingsRow::fromJson(storedRow(params->toJson(), kRecipeColumns));
         EXPECT_EQ(read.recipeId, recipe.id);

@@ -18,7 +18,7 @@ using SK = UploadToCameraDialogViewModel::StatusKind;
 
 namespace {
 
-UploadToCameraDialogViewModel::Options instant() {
+UploadToCameraDialogViewModel::Options instantUpload() {
     UploadToCameraDialogViewModel::Options o;
     o.sleeper = [](std::chrono::milliseconds) {};
     o.autoCloseDelay = std::chrono::milliseconds(0);
@@ -58,7 +58,7 @@ TEST(CameraQml, EveryComponentLoadsWithoutWarnings) {
     StoreFixture f;
     f.browser->add(xt5());
     CameraHarness harness(f.store.get());
-    UploadToCameraDialogViewModel vm(*f.store, fujifilmRecipe(), instant());
+    UploadToCameraDialogViewModel vm(*f.store, fujifilmRecipe(), instantUpload());
     const std::pair<const char*, QByteArray> scenes[] = {
         {"button", "Item { width: 300; height: 300; UploadToCameraButton { y: 100; width: 200; recipe: parent.recipe } property var recipe }"},
         {"dialog", kDialogScene},
@@ -108,7 +108,7 @@ TEST(CameraQml, PickerRingFollowsClicksAndKeysDriveTheDialog) {
     StoreFixture f;
     f.browser->add(xt5());
     CameraHarness harness(f.store.get());
-    UploadToCameraDialogViewModel vm(*f.store, fujifilmRecipe(), instant());
+    UploadToCameraDialogViewModel vm(*f.store, fujifilmRecipe(), instantUpload());
     int dismissed = 0;
     QObject::connect(&vm, &UploadToCameraDialogViewModel::dismissed, [&] { ++dismissed; });
     auto root = harness.scene(kDialogScene, {{"vm", QVariant::fromValue(&vm)}});
@@ -143,7 +143,7 @@ TEST(CameraQml, SetupCardKeysAndHelpSheet) {
     StoreFixture f(&cam);
     f.browser->add(xt5());
     CameraHarness harness(f.store.get());
-    UploadToCameraDialogViewModel vm(*f.store, fujifilmRecipe(), instant());
+    UploadToCameraDialogViewModel vm(*f.store, fujifilmRecipe(), instantUpload());
     int dismissed = 0;
     QObject::connect(&vm, &UploadToCameraDialogViewModel::dismissed, [&] { ++dismissed; });
     auto root = harness.scene(kDialogScene, {{"vm", QVariant::fromValue(&vm)}});
@@ -195,7 +195,7 @@ TEST(CameraQml, OneUploadThroughTheDialog) {
     StoreFixture f(&cam);
     f.browser->add(xt5());
     CameraHarness harness(f.store.get());
-    UploadToCameraDialogViewModel vm(*f.store, fujifilmRecipe("Portra 400"), instant());
+    UploadToCameraDialogViewModel vm(*f.store, fujifilmRecipe("Portra 400"), instantUpload());
     int dismissed = 0;
     QObject::connect(&vm, &UploadToCameraDialogViewModel::dismissed, [&] { ++dismissed; });
     auto root = harness.scene(kDialogScene, {{"vm", QVariant::fromValue(&vm)}});

@@ -12,8 +12,8 @@ using FujifilmRecipeWriter::Warning;
 
 namespace {
 
-const FujifilmPTPSpec& spec() { return SpecData::fujifilmPTP(); }
-const auto& codes() { return spec().propertyCodes; }
+const FujifilmPTPSpec& uploadSpec() { return SpecData::fujifilmPTP(); }
+const auto& codes() { return uploadSpec().propertyCodes; }
 
 struct Pauses {
     std::vector<std::chrono::milliseconds> taken;
@@ -78,7 +78,7 @@ std::vector<std::string> only(const std::vector<std::string>& lines, std::string
 
 TEST(SlotReader, ReadsSevenNamesAndRestoresTheSlot) {
     LogCapture log;
-    SimulatedFujifilmCamera camera(spec());
+    SimulatedFujifilmCamera camera(uploadSpec());
     camera.setCurrentSlot(4);
     camera.setSlotName(2, "");
     camera.setSlotName(3, "  My Recipe ");
@@ -99,7 +99,7 @@ TEST(SlotReader, ReadsSevenNamesAndRestoresTheSlot) {
 }
 
 TEST(SlotReader, ARefusalRestoresTheStartingSlotAndLosesEveryName) {
-    SimulatedFujifilmCamera camera(spec());
+    SimulatedFujifilmCamera camera(uploadSpec());
     camera.setCurrentSlot(4);
     camera.switches().refuseSlotValue = {{3, 0x200A}};
     auto session = sessionOn(camera);
@@ -116,14 +116,14 @@ TEST(SlotReader, ARefusalRestoresTheStartingSlotAndLosesEveryName) {
 
 TEST(SlotReader, AFailedFirstReadOrRestoreFailsTheRead) {
     {
-        SimulatedFujifilmCamera camera(spec());
+        SimulatedFujifilmCamera camera(uploadSpec());
         camera.switches().refuseGet[codes().slotSelector] = 0x2019;
         auto session = sessionOn(camera);
         EXPECT_THROW(FujifilmSlotReader::readSlots(*session, nullptr), PTPSessionError);
         EXPECT_TRUE(only(camera.transcript(), "set").empty());
     }
     {
-        SimulatedFujifilmCamera camera(spec());
+        SimulatedFujifilmCamera camera(uploadSpec());
         camera.setCurrentSlot(6);
         auto session = sessionOn(camera);
         session->open();
@@ -140,7 +140,7 @@ TEST(SlotReader, AFailedFirstReadOrRestoreFailsTheRead) {
 }
 
 TEST(Upload, FullRecipeWritesAndVerifiesEveryStepAndLeavesOtherSlotsAlone) {
-    SimulatedFujifilmCamera camera(spec());
+    SimulatedFujifilmCamera camera(uploadSpec());
     camera.setCurrentSlot(2);
     const auto before = camera.slotContents();
     const UploadRun run = upload(camera, fullRecipe(), 3);
@@ -179,7 +179,7 @@ TEST(Upload, FullRecipeWritesAndVerifiesEveryStepAndLeavesOtherSlotsAlone) {
 }
 
 TEST(Upload, TheCameraStoringValuesDifferentlyGivesWarnings) {
-    SimulatedFujifilmCamera camera(spec());
+    SimulatedFujifilmCamera camera(uploadSpec());
     camera.profile().wholeStepsOnly.insert(codes().highlightTone);
     camera.profile().slotNameMaxUnits = 6;
     RecipeSettings s = fullRecipe();
@@ -247,7 +247,7 @@ TEST(Upload, EdgeCases) {
     };
     for (const Case& c : cases) {
         LogCapture log;
-        SimulatedFujifilmCamera camera(spec());
+        SimulatedFujifilmCamera camera(uploadSpec());
         c.arrange(camera);
         const UploadRun run = upload(camera, c.recipe(), 3);
         EXPECT_EQ(UploadWorkflow::finalStatus(run.outcome, static_cast<int>(run.warnings.size())), c.status)
@@ -262,7 +262,7 @@ TEST(Upload, EdgeCases) {
 
 TEST(Upload, AFailedReadBackIsAWarningAndALogLine) {
     LogCapture log;
-    SimulatedFujifilmCamera camera(spec());
+    SimulatedFujifilmCamera camera(uploadSpec());
     camera.switches().refuseGet[codes().grainEffect] = 0x2002;
     const UploadRun run = upload(camera, fullRecipe(), 2);
     EXPECT_TRUE(std::holds_alternative<UploadWorkflow::Succeeded>(run.outcome));
@@ -274,7 +274,7 @@ TEST(Upload, AFailedReadBackIsAWarningAndALogLine) {
 }
 
 TEST(Upload, ThePauseFollowsTheSlotSelectionOnly) {
-    SimulatedFujifilmCamera camera(spec());
+    SimulatedFujifilmCamera camera(uploadSpec());
     const auto parsed = FujifilmRecipeWriter::parseRecipe(fullRecipe());
     auto session = sessionOn(camera);
     Pauses pauses;
@@ -308,7 +308,7 @@ TEST(Upload, AValueTheBodyDoesNotTakeIsRefusedBeforeAnyWrite) {
         {&RecipeSettings::filmSimulation, "Reala ACE", 4, "Film Simulation"},
     };
     for (const Case& c : cases) {
-        SimulatedFujifilmCamera camera(spec());
+        SimulatedFujifilmCamera camera(uploadSpec());
         const auto before = camera.slotContents();
         RecipeSettings s = recipeFor(c.level);
         s.*(c.field) = c.text;
@@ -325,7 +325,7 @@ TEST(Upload, AValueTheBodyDoesNotTakeIsRefusedBeforeAnyWrite) {
     }
 
     // Written anyway, the body refuses the value midway and the slot is left half written.
-    SimulatedFujifilmCamera camera(spec());
+    SimulatedFujifilmCamera camera(uploadSpec());
     RecipeSettings s = fullRecipe();
     s.highlight = "+1.3";
     auto session = sessionOn(camera);
@@ -365,7 +365,7 @@ TEST(Upload, RecipesOnTheBodysStepsAreWrittenInOrder) {
         {"a body the catalogue lacks", extremes, std::nullopt, all, 40},
     };
     for (const Case& c : cases) {
-        SimulatedFujifilmCamera camera(spec());
+        SimulatedFujifilmCamera camera(uploadSpec());
         const UploadRun run = upload(camera, c.settings, 6, "my recipe", {c.level});
         EXPECT_TRUE(std::holds_alternative<UploadWorkflow::Succeeded>(run.outcome))
             << c.what << ": " << failedReason(run.outcome);

@@ -9,8 +9,8 @@ using namespace zarid::test;
 
 namespace {
 
-const FujifilmPTPSpec& spec() { return SpecData::fujifilmPTP(); }
-std::uint16_t selector() { return spec().propertyCodes.slotSelector; }
+const FujifilmPTPSpec& sessionSpec() { return SpecData::fujifilmPTP(); }
+std::uint16_t selector() { return sessionSpec().propertyCodes.slotSelector; }
 
 PTPSessionError errorOf(const std::function<void()>& fn) {
     try {
@@ -25,7 +25,7 @@ PTPSessionError errorOf(const std::function<void()>& fn) {
 } // namespace
 
 TEST(PTPSession, OpensReadsAndClosesWithRisingTransactionIDs) {
-    SimulatedFujifilmCamera camera(spec());
+    SimulatedFujifilmCamera camera(sessionSpec());
     camera.setCurrentSlot(4);
     auto session = sessionOn(camera);
     EXPECT_EQ(session->getDevicePropValue(selector()), 4); // opens first
@@ -44,7 +44,7 @@ TEST(PTPSession, OpensReadsAndClosesWithRisingTransactionIDs) {
 TEST(PTPSession, ZeroLengthPacketsEndTransfersOfWholePackets) {
     // With 16-byte packets every 16-byte command needs a zero-length packet,
     // and the camera sends one after each 16-byte container.
-    SimulatedFujifilmCamera camera(spec(), 16);
+    SimulatedFujifilmCamera camera(sessionSpec(), 16);
     camera.setSlotName(2, "AB"); // a 12 + 7 byte data container: two packets
     auto session = sessionOn(camera);
     session->open();
@@ -52,7 +52,7 @@ TEST(PTPSession, ZeroLengthPacketsEndTransfersOfWholePackets) {
     const Bytes two = uint16Payload(2);
     const auto set = session->sendCommand(PTPContainer::makeCommand(PTPOperation::setDevicePropValue, p), ByteView(two));
     PTPSession::checkResponse(set.responseHeader);
-    const std::uint32_t n[] = {spec().propertyCodes.slotName};
+    const std::uint32_t n[] = {sessionSpec().propertyCodes.slotName};
     const auto get = session->sendCommand(PTPContainer::makeCommand(PTPOperation::getDevicePropValue, n));
     EXPECT_EQ(decodePTPString(get.responseData), "AB");
     session->close();
@@ -64,7 +64,7 @@ TEST(PTPSession, ZeroLengthPacketsEndTransfersOfWholePackets) {
 
 TEST(PTPSession, SessionAlreadyOpenCountsAsOpenAndOtherCodesAreLogged) {
     LogCapture log;
-    SimulatedFujifilmCamera camera(spec());
+    SimulatedFujifilmCamera camera(sessionSpec());
     camera.switches().sessionAlreadyOpen = true;
     camera.switches().refuseGet[0xD1A2] = 0x201E;
     camera.switches().refuseGet[0xD1A0] = 0x2019;
@@ -85,7 +85,7 @@ TEST(PTPSession, SessionAlreadyOpenCountsAsOpenAndOtherCodesAreLogged) {
 
 TEST(PTPSession, ShortDataAndMalformedContainers) {
     {
-        SimulatedFujifilmCamera camera(spec());
+        SimulatedFujifilmCamera camera(sessionSpec());
         camera.switches().oneByteGet = selector();
         auto session = sessionOn(camera);
         EXPECT_EQ(errorOf([&] { session->getDevicePropValue(selector()); }).kind(),
@@ -93,7 +93,7 @@ TEST(PTPSession, ShortDataAndMalformedContainers) {
     }
     using G = SimulatedFujifilmCamera::Garble;
     for (const G garble : {G::shortContainer, G::garbage, G::oversized}) {
-        SimulatedFujifilmCamera camera(spec());
+        SimulatedFujifilmCamera camera(sessionSpec());
         camera.switches().garble = garble;
         camera.switches().garbleAtCommand = 2; // the first Get's data container
         auto session = sessionOn(camera);
@@ -121,7 +121,7 @@ TEST(PTPSession, LinkFailures) {
          "The camera reports no open session (PTP 0x2003). Unplug and re-plug the cable."},
     };
     for (const Case& c : cases) {
-        SimulatedFujifilmCamera camera(spec());
+        SimulatedFujifilmCamera camera(sessionSpec());
         c.arrange(camera);
         auto session = sessionOn(camera);
         const auto e = errorOf([&] { session->getDevicePropValue(selector()); });
@@ -131,7 +131,7 @@ TEST(PTPSession, LinkFailures) {
 }
 
 TEST(PTPSession, UnplugAfterOpenIsAFrameworkFailureWithOurText) {
-    SimulatedFujifilmCamera camera(spec());
+    SimulatedFujifilmCamera camera(sessionSpec());
     camera.switches().unplugAfterCommands = 1;
     auto session = sessionOn(camera);
     session->open();
@@ -143,7 +143,7 @@ TEST(PTPSession, UnplugAfterOpenIsAFrameworkFailureWithOurText) {
 }
 
 TEST(PTPSession, StallClearsTheHaltAndTheNextCommandWorks) {
-    SimulatedFujifilmCamera camera(spec());
+    SimulatedFujifilmCamera camera(sessionSpec());
     camera.switches().stallAtCommand = 2;
     auto session = sessionOn(camera);
     const auto e = errorOf([&] { session->getDevicePropValue(selector()); });
@@ -155,20 +155,20 @@ TEST(PTPSession, StallClearsTheHaltAndTheNextCommandWorks) {
 }
 
 TEST(PTPSession, ALateAnswerIsDroppedByItsTransactionID) {
-    SimulatedFujifilmCamera camera(spec());
+    SimulatedFujifilmCamera camera(sessionSpec());
     camera.setCurrentSlot(5);
     camera.switches().silentAtCommand = 2;
     camera.switches().lateAnswer = true;
     auto session = sessionOn(camera);
     EXPECT_EQ(errorOf([&] { session->getDevicePropValue(selector()); }).description(), PTPLinkText::timedOut);
-    const std::uint32_t p[] = {spec().propertyCodes.slotName};
+    const std::uint32_t p[] = {sessionSpec().propertyCodes.slotName};
     const auto r = session->sendCommand(PTPContainer::makeCommand(PTPOperation::getDevicePropValue, p));
     EXPECT_EQ(r.responseHeader.transactionID, 2u);
     EXPECT_EQ(decodePTPString(r.responseData), "CUSTOM 5");
 }
 
 TEST(PTPSession, OneSessionPerDeviceAtATime) {
-    SimulatedFujifilmCamera camera(spec());
+    SimulatedFujifilmCamera camera(sessionSpec());
     auto first = sessionOn(camera, "3-1.4");
     auto second = sessionOn(camera, "3-1.4");
     first->open();

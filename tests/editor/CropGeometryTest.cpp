@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "EditTestSupport.hpp"
 #include "edit/CropState.hpp"
@@ -13,7 +14,6 @@ using zarid::test::expectRectNear;
 namespace {
 
 constexpr double kLimit = 0.17453292519943295;
-constexpr double kPi = 3.141592653589793;
 
 CropState frame(double w, double h, AspectRatio aspect = AspectRatio::makeOriginal(), double angle = 0,
                 std::int64_t rotation = 0) {
@@ -48,7 +48,7 @@ TEST(CropGeometry, LargestCropTable) {
         CropState crop;
         Rect bound;
     };
-    const double q = 10 / (std::cos(10 * kPi / 180) + std::sin(10 * kPi / 180));
+    const double q = 10 / (std::cos(10 * std::numbers::pi / 180) + std::sin(10 * std::numbers::pi / 180));
     const Case cases[] = {
         {"original", frame(6000, 4000), {{0, 0}, {6000, 4000}}},
         {"fixed 1:1", frame(6000, 4000, AspectRatio::makeFixed(1, 1)), {{1000, 0}, {4000, 4000}}},
@@ -84,8 +84,8 @@ TEST(CropGeometry, StraightenedLargestCropFitsTheTurnedFrame) {
         }
     }
     // The free corner-touching rectangle of a 6000 x 4000 frame at 5 degrees.
-    const CropState c = frame(6000, 4000, AspectRatio::makeFree(), 5 * kPi / 180);
-    const double co = std::cos(5 * kPi / 180), si = std::sin(5 * kPi / 180), d = co * co - si * si;
+    const CropState c = frame(6000, 4000, AspectRatio::makeFree(), 5 * std::numbers::pi / 180);
+    const double co = std::cos(5 * std::numbers::pi / 180), si = std::sin(5 * std::numbers::pi / 180), d = co * co - si * si;
     EXPECT_NEAR(c.maxCropSize().width, (co * 6000 - si * 4000) / d, 1e-9);
     EXPECT_NEAR(c.maxCropSize().height, (co * 4000 - si * 6000) / d, 1e-9);
 }

@@ -2,6 +2,8 @@
 // editor and the crop panel.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "EditTestSupport.hpp"
 #include "editor/AspectPresetGroups.hpp"
 #include "editor/CropCommands.hpp"
@@ -12,7 +14,6 @@ using zarid::test::expectRectNear;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 
 // 6000 x 4000 in a 1240 x 800 view with a 300-pt inset: scale 0.15, the full
 // frame at (20, 0, 900, 600).

@@ -17,7 +17,7 @@ using json::Json;
 
 namespace {
 
-constexpr double kLimit = 0.17453292519943295;
+constexpr double kStraightenLimit = 0.17453292519943295;
 
 std::string decodeError(const std::function<void()>& f) {
     try {
@@ -120,9 +120,9 @@ TEST(CropStateJson, TolerantDecodeTable) {
         {"rotation -1 reads as 3", R"({"sourceWidth":10,"sourceHeight":10,"rotation90":-1})",
          [](const CropState& c) { EXPECT_EQ(c.rotation90, 3); }},
         {"angle 0.5 clamps to the limit", R"({"sourceWidth":100,"sourceHeight":100,"angle":0.5})",
-         [](const CropState& c) { EXPECT_EQ(c.angle, kLimit); }},
+         [](const CropState& c) { EXPECT_EQ(c.angle, kStraightenLimit); }},
         {"angle -1 clamps to minus the limit", R"({"sourceWidth":100,"sourceHeight":100,"angle":-1})",
-         [](const CropState& c) { EXPECT_EQ(c.angle, -kLimit); }},
+         [](const CropState& c) { EXPECT_EQ(c.angle, -kStraightenLimit); }},
         {"empty frame empties any rectangle",
          R"({"sourceWidth":0,"sourceHeight":0,"cropPixels":[[10,20],[300,400]]})",
          [](const CropState& c) { EXPECT_EQ(c.cropPixels, (Rect{{0, 0}, {0, 0}})); }},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 
 #include "editor/CropCommands.hpp"
@@ -12,7 +13,6 @@ using namespace zarid;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 
 // Bright sky over dark ground, split by a straight horizon through the
 // centre that runs down to the right by `tiltDegrees` (y downwards), with
@@ -21,7 +21,7 @@ Rgba8Image landscape(int width, int height, double tiltDegrees) {
     Rgba8Image image(width, height);
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> grain(-12, 12);
-    const double slope = std::tan(tiltDegrees * kPi / 180);
+    const double slope = std::tan(tiltDegrees * std::numbers::pi / 180);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const double horizon = height / 2.0 + slope * (x - width / 2.0);
@@ -41,7 +41,7 @@ Rgba8Image landscape(int width, int height, double tiltDegrees) {
 // straighten angle is applied.
 double shownTiltDegrees(const CropState& crop, int width, int height, double tiltDegrees) {
     const CropDisplay d(crop, {4000, 4000}, 20, 0, 0, {}, CropFitMode::canvas);
-    const double slope = std::tan(tiltDegrees * kPi / 180);
+    const double slope = std::tan(tiltDegrees * std::numbers::pi / 180);
     const Point a{width * 0.3, height / 2.0 + slope * (width * 0.3 - width / 2.0)};
     const Point b{width * 0.7, height / 2.0 + slope * (width * 0.7 - width / 2.0)};
     const auto sa = d.imagePixelToScreen(a, 1, {});
@@ -53,7 +53,7 @@ double shownTiltDegrees(const CropState& crop, int width, int height, double til
         dx = -dx;
         dy = -dy;
     }
-    return std::atan2(dy, dx) * 180 / kPi;
+    return std::atan2(dy, dx) * 180 / std::numbers::pi;
 }
 
 } // namespace
@@ -91,7 +91,7 @@ TEST(HorizonDetector, LargePhotoIsWorkedOnADownscaledCopy) {
     const Rgba8Image image = landscape(3000, 2000, -2);
     const HorizonDetector::Result result = HorizonDetector::detect(image.view());
     ASSERT_FALSE(result.observations.empty());
-    EXPECT_NEAR(result.observations[0].angle * 180 / kPi, 2, 0.25);
+    EXPECT_NEAR(result.observations[0].angle * 180 / std::numbers::pi, 2, 0.25);
 }
 
 TEST(HorizonDetector, NothingToFind) {
@@ -105,7 +105,7 @@ TEST(HorizonDetector, NothingToFind) {
 
 TEST(HorizonDetector, DecisionRule) {
     auto obs = [](double degrees, double confidence) {
-        return std::vector<HorizonDetector::Observation>{{degrees * kPi / 180, confidence}};
+        return std::vector<HorizonDetector::Observation>{{degrees * std::numbers::pi / 180, confidence}};
     };
     using HorizonDetector::straightenDegrees;
     EXPECT_FALSE(straightenDegrees(obs(3, 0.5), false, false));

@@ -14,7 +14,7 @@ namespace {
 
 using namespace zarid::test;
 namespace fs = std::filesystem;
-const auto none = std::nullopt;
+const auto absent = std::nullopt;
 
 class RicohMakerNote : public ::testing::TestWithParam<bool> {
 protected:
@@ -112,8 +112,8 @@ TEST_P(RicohMakerNote, DecodesTheSingleTags) {
     EXPECT_EQ("Off", s->chromaticAberrationCorrection);
     EXPECT_EQ("On", s->peripheralIllumination);
     EXPECT_EQ("Off", s->diffractionCorrection);
-    EXPECT_EQ(none, s->shading); // only the block carries shading and grain
-    EXPECT_EQ(none, s->grainEffect);
+    EXPECT_EQ(absent, s->shading); // only the block carries shading and grain
+    EXPECT_EQ(absent, s->grainEffect);
 }
 
 TEST_P(RicohMakerNote, TheTiffHeaderMayUseEitherByteOrder) {
@@ -152,18 +152,18 @@ TEST_P(RicohMakerNote, ValuesOutsideTheTablesLeaveEveryFieldEmpty) {
                     bytesTag(113, {9}), bytesTag(128, {4}), bytesTag(136, {2}), bytesTag(121, {3}),
                     bytesTag(150, {0, 5}), u16Tag(80, 47690)});
     ASSERT_TRUE(s.has_value());
-    EXPECT_EQ(none, s->saturation);
-    EXPECT_EQ(none, s->contrast);
-    EXPECT_EQ(none, s->filterEffect);
-    EXPECT_EQ(none, s->toning);
-    EXPECT_EQ(none, s->bleachBypassToning);
-    EXPECT_EQ(none, s->noiseReduction);
-    EXPECT_EQ(none, s->aspectRatio);
-    EXPECT_EQ(none, s->neutralDensityFilter);
-    EXPECT_EQ(none, s->shadowCorrection);
-    EXPECT_EQ(none, s->clarity);
-    EXPECT_EQ(none, s->whiteBalanceKelvin); // no white balance 17
-    EXPECT_EQ(none, s->imageControl);
+    EXPECT_EQ(absent, s->saturation);
+    EXPECT_EQ(absent, s->contrast);
+    EXPECT_EQ(absent, s->filterEffect);
+    EXPECT_EQ(absent, s->toning);
+    EXPECT_EQ(absent, s->bleachBypassToning);
+    EXPECT_EQ(absent, s->noiseReduction);
+    EXPECT_EQ(absent, s->aspectRatio);
+    EXPECT_EQ(absent, s->neutralDensityFilter);
+    EXPECT_EQ(absent, s->shadowCorrection);
+    EXPECT_EQ(absent, s->clarity);
+    EXPECT_EQ(absent, s->whiteBalanceKelvin); // no white balance 17
+    EXPECT_EQ(absent, s->imageControl);
 }
 
 TEST_P(RicohMakerNote, WhiteBalanceKelvinAndExposure) {
@@ -174,10 +174,10 @@ TEST_P(RicohMakerNote, WhiteBalanceKelvinAndExposure) {
     };
     const Case cases[] = {
         {17, 47690, "Kelvin", 5500},
-        {17, 0, "Kelvin", none},
-        {1, 47690, "Daylight", none},
-        {19, 0, "Auto WB (White Pri.)", none},
-        {3, 0, "WB code 3", none},
+        {17, 0, "Kelvin", absent},
+        {1, 47690, "Daylight", absent},
+        {19, 0, "Auto WB (White Pri.)", absent},
+        {3, 0, "WB code 3", absent},
     };
     for (const auto& c : cases) {
         auto s = parse({u16Tag(25, c.wb), u16Tag(80, c.kelvinRaw)});
@@ -194,7 +194,7 @@ TEST_P(RicohMakerNote, WhiteBalanceKelvinAndExposure) {
 
 TEST_P(RicohMakerNote, StepCodes) {
     const std::pair<std::uint16_t, std::optional<std::int64_t>> steps[] = {
-        {0, -2}, {1, 0}, {2, 2}, {3, -1}, {4, 1}, {5, -3}, {6, 3}, {7, -4}, {8, 4}, {9, none}, {65535, none}};
+        {0, -2}, {1, 0}, {2, 2}, {3, -1}, {4, 1}, {5, -3}, {6, 3}, {7, -4}, {8, 4}, {9, absent}, {65535, absent}};
     for (const auto& [code, step] : steps) {
         auto s = parse({u16Tag(31, code), u16Tag(103, code)});
         ASSERT_TRUE(s);
@@ -204,7 +204,7 @@ TEST_P(RicohMakerNote, StepCodes) {
     // Counted signed values are read only when the count is not 0.
     auto zero = parse({{108, 8, 0, u16s(big(), {2})}});
     ASSERT_TRUE(zero);
-    EXPECT_EQ(none, zero->key);
+    EXPECT_EQ(absent, zero->key);
 }
 
 TEST_P(RicohMakerNote, ImageControlBlockNeedsFiftyBytesAndOverridesTheSingleTags) {
@@ -218,8 +218,8 @@ TEST_P(RicohMakerNote, ImageControlBlockNeedsFiftyBytesAndOverridesTheSingleTags
     auto s49 = parse(with49);
     ASSERT_TRUE(s49);
     EXPECT_EQ(4, s49->saturation);
-    EXPECT_EQ(none, s49->shading);
-    EXPECT_EQ(none, s49->grainEffect);
+    EXPECT_EQ(absent, s49->shading);
+    EXPECT_EQ(absent, s49->grainEffect);
 
     auto with50 = single;
     with50.push_back({583, 7, 50, b});
@@ -230,7 +230,7 @@ TEST_P(RicohMakerNote, ImageControlBlockNeedsFiftyBytesAndOverridesTheSingleTags
     EXPECT_EQ(-3, s50->key);
     EXPECT_EQ(-4, s50->contrast);
     EXPECT_EQ(2, s50->contrastHighlight);
-    EXPECT_EQ(none, s50->contrastShadow); // -32768 empties the field
+    EXPECT_EQ(absent, s50->contrastShadow); // -32768 empties the field
     EXPECT_EQ(3, s50->sharpness);
     EXPECT_EQ(4, s50->shading);
     EXPECT_EQ(-2, s50->clarity);
@@ -279,10 +279,10 @@ TEST_P(RicohMakerNote, CorrectionRules) {
         std::optional<std::string> text;
     };
     const Case cases[] = {
-        {121, {0}, "Off"}, {121, {1}, "On"}, {121, {2}, "Auto"}, {121, {3}, none},
-        {121, {1, 0}, "On"}, {121, {2, 4}, "Auto"}, {121, {1, 1}, "Low"}, {121, {1, 3}, "High"}, {121, {2, 1}, none},
+        {121, {0}, "Off"}, {121, {1}, "On"}, {121, {2}, "Auto"}, {121, {3}, absent},
+        {121, {1, 0}, "On"}, {121, {2, 4}, "Auto"}, {121, {1, 1}, "Low"}, {121, {1, 3}, "High"}, {121, {2, 1}, absent},
         {105, {0, 2}, "Off"}, {105, {1, 0}, "Off"}, {105, {1, 1}, "On"}, {105, {1, 2}, "Auto"}, {105, {1, 7}, "On"},
-        {105, {1}, none},
+        {105, {1}, absent},
         {136, {0}, "Off"}, {136, {1}, "On"}, {136, {0, 2}, "Off (Auto)"}, {136, {1, 1}, "On"},
         {113, {255}, "Auto"}, {113, {0}, "Off"}, {113, {2}, "Low"}, {113, {3}, "High"},
         {128, {0}, "4:3"}, {128, {3}, "1:1"},
@@ -299,7 +299,7 @@ TEST_P(RicohMakerNote, CorrectionRules) {
     }
     auto shortCorrections = parse({bytesTag(125, {1, 1, 1})});
     ASSERT_TRUE(shortCorrections);
-    EXPECT_EQ(none, shortCorrections->distortionCorrection);
+    EXPECT_EQ(absent, shortCorrections->distortionCorrection);
 }
 
 TEST_P(RicohMakerNote, DirectoryEntries) {
@@ -316,7 +316,7 @@ TEST_P(RicohMakerNote, DirectoryEntries) {
     std::fill_n(note.begin() + 8 + 2 + 8, 4, 0xFF);
     auto s = RicohMakerNoteParser::parseBytes(jpegWithMakerNote(note, false));
     ASSERT_TRUE(s);
-    EXPECT_EQ(none, s->wbCompensationAB);
+    EXPECT_EQ(absent, s->wbCompensationAB);
 }
 
 void parseWithoutCatalogues() {

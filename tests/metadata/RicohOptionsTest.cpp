@@ -9,11 +9,11 @@ namespace zarid {
 namespace {
 
 using namespace RicohOptions;
-const auto none = std::nullopt;
+const auto unset = std::nullopt;
 
 TEST(RicohOptions, NonNumericToning) {
     const std::pair<std::optional<std::string>, std::optional<bool>> cases[] = {
-        {none, none}, {"", none}, {"+", true}, {"+2", false}, {"-3", false}, {"4", false}, {"Sepia", true},
+        {unset, unset}, {"", unset}, {"+", true}, {"+2", false}, {"-3", false}, {"4", false}, {"Sepia", true},
         {"++2", false}, {"+-2", false}, {"2.5", true}, {" 2", true}, {"99999999999999999999", true}, {"-", true}};
     for (const auto& [text, expected] : cases) EXPECT_EQ(expected, isNonNumericToning(text)) << text.value_or("<absent>");
 }
@@ -29,7 +29,7 @@ TEST(RicohOptions, ToningKindByImageControl) {
 
     EXPECT_EQ("color", rawValue(MonotoneToningKind::color));
     EXPECT_EQ(MonotoneToningKind::strength, monotoneToningKindFromRaw("strength"));
-    EXPECT_EQ(none, monotoneToningKindFromRaw("Color"));
+    EXPECT_EQ(unset, monotoneToningKindFromRaw("Color"));
     EXPECT_EQ(nlohmann::json("strength"), encodeMonotoneToningKind(MonotoneToningKind::strength));
     EXPECT_EQ(MonotoneToningKind::color, decodeMonotoneToningKind(nlohmann::json("color")));
     EXPECT_THROW(decodeMonotoneToningKind(nlohmann::json("Color")), json::DecodeError);
@@ -47,18 +47,18 @@ struct GenerationCase {
 
 TEST(RicohOptions, RequiredGenerationAndLabel) {
     const GenerationCase cases[] = {
-        {"Standard", "Auto White Balance", none, none, 1, "Requires GR III or newer"},
-        {"Monotone", "Auto White Balance", none, "Sepia", 2, "Requires GR IV"},
-        {"Monotone", "Auto White Balance", none, "+2", 1, "Requires GR III or newer"},
-        {"Monotone", "Auto White Balance", none, "", 2, "Requires GR IV"}, // present but empty counts as a colour
-        {"Monotone", "Auto White Balance", none, none, 1, "Requires GR III or newer"},
-        {"Standard", "Auto White Balance", "", none, 2, "Requires GR IV"},
-        {"Cinema (Yellow)", "Daylight", none, none, 2, "Requires GR IV"},
-        {"Standard", "Auto WB (White Pri.)", none, none, 2, "Requires GR IV"},
-        {"Standard", "Multi Auto White Balance", none, none, 1, "Requires GR III (not GR IV)"},
-        {"Standard", "Multi Auto White Balance", "Small", none, 2,
+        {"Standard", "Auto White Balance", unset, unset, 1, "Requires GR III or newer"},
+        {"Monotone", "Auto White Balance", unset, "Sepia", 2, "Requires GR IV"},
+        {"Monotone", "Auto White Balance", unset, "+2", 1, "Requires GR III or newer"},
+        {"Monotone", "Auto White Balance", unset, "", 2, "Requires GR IV"}, // present but empty counts as a colour
+        {"Monotone", "Auto White Balance", unset, unset, 1, "Requires GR III or newer"},
+        {"Standard", "Auto White Balance", "", unset, 2, "Requires GR IV"},
+        {"Cinema (Yellow)", "Daylight", unset, unset, 2, "Requires GR IV"},
+        {"Standard", "Auto WB (White Pri.)", unset, unset, 2, "Requires GR IV"},
+        {"Standard", "Multi Auto White Balance", unset, unset, 1, "Requires GR III (not GR IV)"},
+        {"Standard", "Multi Auto White Balance", "Small", unset, 2,
          "Incompatible: mixes GR III-only and GR IV-only settings"},
-        {"Standard", "Daylight", none, "Sepia", 1, "Requires GR III or newer"}, // colour toning off a monotone control
+        {"Standard", "Daylight", unset, "Sepia", 1, "Requires GR III or newer"}, // colour toning off a monotone control
     };
     for (const auto& c : cases) {
         GenerationInputs in{c.imageControl, c.whiteBalance, c.grainSize, c.toning};
@@ -72,7 +72,7 @@ TEST(RicohOptions, CompensationTexts) {
     EXPECT_EQ("B2", wbCompensationText(2, 0));
     EXPECT_EQ("G4 A1", wbCompensationText(-1, 4));
     EXPECT_EQ("M3 B2", wbCompensationText(2, -3));
-    EXPECT_EQ(none, gmCompensationText(0));
+    EXPECT_EQ(unset, gmCompensationText(0));
     EXPECT_EQ("M9223372036854775808", gmCompensationText(INT64_MIN));
     EXPECT_EQ("A14", abCompensationText(-14));
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 class QQuickItem;
@@ -18,6 +19,9 @@ namespace zarid::test {
 // The process's QGuiApplication, created on first use (offscreen platform,
 // software scene graph so windows can be grabbed without a GPU).
 void ensureGuiApplication();
+
+// Runs the event loop until done() holds or timeoutMs have passed.
+void processEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
 // Collects every message Qt logs while it lives, for tests that assert no
 // warning was printed.

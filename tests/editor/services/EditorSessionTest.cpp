@@ -21,16 +21,16 @@ using namespace zarid::test;
 
 namespace {
 
-struct Fixture {
+struct EditorSessionFixture {
     EditorSession session;
-    Fixture() { session.startPhoto(EditState::forPhoto(6000, 4000)); }
+    EditorSessionFixture() { session.startPhoto(EditState::forPhoto(6000, 4000)); }
     int snapshots() const { return const_cast<EditorSession&>(session).undoHistory()->undoCount(); }
 };
 
 } // namespace
 
 TEST(EditorSession, NotifiesOnlyOnARealChange) {
-    Fixture f;
+    EditorSessionFixture f;
     int changed = 0;
     QObject::connect(&f.session, &EditorSession::editStateChanged, [&] { ++changed; });
     f.session.setEditState(f.session.editState());
@@ -42,7 +42,7 @@ TEST(EditorSession, NotifiesOnlyOnARealChange) {
 }
 
 TEST(EditorSession, SnapshotClearsTheCommittedCrop) {
-    Fixture f;
+    EditorSessionFixture f;
     f.session.setCropCommitted(true);
     f.session.recordUndoSnapshot();
     EXPECT_FALSE(f.session.cropCommitted());
@@ -50,7 +50,7 @@ TEST(EditorSession, SnapshotClearsTheCommittedCrop) {
 }
 
 TEST(EditorSession, QuarterTurnIsOneUndoStep) {
-    Fixture f;
+    EditorSessionFixture f;
     f.session.rotateClockwise();
     EXPECT_EQ(f.session.rotation90(), 1);
     EXPECT_EQ(f.session.editState().crop.cropPixels, (Rect{{0, 0}, {4000, 6000}}));
@@ -63,7 +63,7 @@ TEST(EditorSession, QuarterTurnIsOneUndoStep) {
 }
 
 TEST(EditorSession, ZoomAndPan) {
-    Fixture f;
+    EditorSessionFixture f;
     f.session.applyZoomDelta(1);
     EXPECT_NEAR(f.session.viewZoom(), 1.03, 1e-12);
     f.session.setViewZoom(2);
@@ -87,7 +87,7 @@ TEST(EditorSession, ZoomAndPan) {
 }
 
 TEST(EditorSession, ToolbarZoom) {
-    Fixture f;
+    EditorSessionFixture f;
     int viewChanges = 0;
     QObject::connect(&f.session, &EditorSession::viewChanged, [&] { ++viewChanges; });
     f.session.zoomIn();
@@ -112,7 +112,7 @@ TEST(EditorSession, ToolbarZoom) {
 // The toolbar's zoom: the stored view is final at once, the displayed view
 // eases there from where it is. The ease's clock is set by hand.
 TEST(EditorSession, ToolbarZoomEasesTheDisplayedView) {
-    Fixture f;
+    EditorSessionFixture f;
     f.session.setReduceMotion(false); // whatever this desktop asks for
     auto* ease = f.session.findChild<QVariantAnimation*>(QStringLiteral("viewEase"));
     ASSERT_TRUE(ease);
@@ -170,7 +170,7 @@ TEST(EditorSession, ToolbarZoomEasesTheDisplayedView) {
 
 // Every other writer shows at once and ends a running ease.
 TEST(EditorSession, GesturesAndOtherWritesEndTheEase) {
-    Fixture f;
+    EditorSessionFixture f;
     auto* ease = f.session.findChild<QVariantAnimation*>(QStringLiteral("viewEase"));
     ASSERT_TRUE(ease);
     const struct {
@@ -204,7 +204,7 @@ TEST(EditorSession, GesturesAndOtherWritesEndTheEase) {
 }
 
 TEST(EditorSession, CropPanelSnapshots) {
-    Fixture f;
+    EditorSessionFixture f;
     f.session.changeCropAspect(AspectRatio::makeFixed(16, 9));
     EXPECT_EQ(f.snapshots(), 1);
     const EditState sixteenNine = f.session.editState();
@@ -238,7 +238,7 @@ TEST(EditorSession, StraightenSliderAndReset) {
     } cases[] = {{0.1, 0}, {-0.1, 0}, {0.2, 0.2}, {-0.2, -0.2}, {3, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.released);
-        Fixture f;
+        EditorSessionFixture f;
         f.session.straightenEditingChanged(true);
         f.session.setStraightenDegrees(c.released);
         f.session.straightenEditingChanged(false);
@@ -248,7 +248,7 @@ TEST(EditorSession, StraightenSliderAndReset) {
         }
         EXPECT_EQ(f.snapshots(), 1);
     }
-    Fixture f;
+    EditorSessionFixture f;
     f.session.setStraightenDegrees(0.01);
     f.session.resetStraighten();
     EXPECT_EQ(f.snapshots(), 0);
@@ -262,7 +262,7 @@ TEST(EditorSession, StraightenSliderAndReset) {
 
 // The panel's QML reaches the actions by menu keys and display names.
 TEST(EditorSession, CropPanelByKeysAndNames) {
-    Fixture f;
+    EditorSessionFixture f;
     const QVariantList entries = EditorSession::aspectMenuEntries();
     ASSERT_EQ(entries.size(), 12);
     const auto entry = [&](int i, const char* field) { return entries[i].toMap()[QLatin1String(field)].toString(); };
@@ -313,7 +313,7 @@ TEST(EditorSession, CropPanelByKeysAndNames) {
 
 // The animated reset: a snapshot up front only when due, then exactly level.
 TEST(EditorSession, StraightenResetInTwoHalves) {
-    Fixture f;
+    EditorSessionFixture f;
     f.session.setStraightenDegrees(0.01);
     EXPECT_FALSE(f.session.beginStraightenReset());
     EXPECT_EQ(f.snapshots(), 0);
@@ -327,7 +327,7 @@ TEST(EditorSession, StraightenResetInTwoHalves) {
 }
 
 TEST(EditorSession, RotateCommandsTurnOnceEach) {
-    Fixture f;
+    EditorSessionFixture f;
     EditorCommands commands;
     emit commands.rotate90CW(); // nothing listens yet
     EXPECT_EQ(f.session.rotation90(), 0);
@@ -344,7 +344,7 @@ TEST(EditorSession, RotateCommandsTurnOnceEach) {
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done) { return QmlHarness::waitFor(done, 10000); }
+bool waitForSession(const std::function<bool()>& done) { return QmlHarness::waitFor(done, 10000); }
 
 // A JPEG of `w` x `h`: a sky over dark ground split by a horizon through the
 // centre tilted by `tiltDegrees`, or a fine texture without one.
@@ -384,7 +384,7 @@ struct DocFixture {
     void open(const QUrl& url, int w, int h) {
         document.load(url);
         session.startPhoto(EditState::forPhoto(w, h));
-        EXPECT_TRUE(waitFor([&] { return document.hasImage() && !document.isLoading(); }));
+        EXPECT_TRUE(waitForSession([&] { return document.hasImage() && !document.isLoading(); }));
     }
     HealSpot spot(double x, double y) const {
         HealSpot s;
@@ -450,7 +450,7 @@ TEST(EditorSessionHealPreview, FollowsSpotsByValueAndNewImages) {
     const QUrl b = writePhoto(f.dir, "b.jpg", 200, 200, std::nullopt);
     f.document.load(b);
     EXPECT_FALSE(f.session.hasHealPreview()); // the URL changed: cleared at once
-    ASSERT_TRUE(waitFor([&] { return f.document.hasImage(); }));
+    ASSERT_TRUE(waitForSession([&] { return f.document.hasImage(); }));
     f.session.waitForBackgroundWork();
     ASSERT_TRUE(f.session.hasHealPreview());
     EXPECT_EQ(f.session.healPreviewImage().size(), QSize(200, 200));
@@ -516,7 +516,7 @@ TEST(EditorSessionAutoStraighten, EasesInAndYieldsToAnotherWrite) {
     ASSERT_TRUE(f.session.undo());
     seen.clear();
     f.session.autoStraighten();
-    ASSERT_TRUE(waitFor([&] { return !seen.empty(); }));
+    ASSERT_TRUE(waitForSession([&] { return !seen.empty(); }));
     f.session.setStraightenDegrees(1.5);
     f.session.waitForBackgroundWork();
     EXPECT_EQ(f.session.straightenDegrees(), 1.5);

@@ -24,7 +24,7 @@ using std::chrono::milliseconds;
 using test::ManualScheduler;
 using test::TempDir;
 
-PendingEdit someEdit() {
+PendingEdit ratedEdit() {
     PendingEdit e;
     e.crop = CropState::forPhoto(600, 400);
     e.levels.exposure = 0.3;
@@ -98,7 +98,7 @@ TEST_F(RatingStoreTest, SavesOnlyChangedContent) {
 // change the file must still be the fresh encoding of everything stored.
 TEST_F(RatingStoreTest, EveryChangeReachesTheFileAfterEarlierSaves) {
     const auto edit = [](double exposure) {
-        PendingEdit e = someEdit();
+        PendingEdit e = ratedEdit();
         e.levels.exposure = exposure;
         return e;
     };
@@ -240,7 +240,7 @@ TEST_F(RatingStoreTest, ImmediatePendingEditWritesAndCancelsTheDebounce) {
     store.load(dir.path());
     store.setRating(2, "a.jpg");
     ASSERT_TRUE(store.hasSaveWorkItem());
-    EXPECT_TRUE(store.setPendingEdit(someEdit(), "a.jpg", true));
+    EXPECT_TRUE(store.setPendingEdit(ratedEdit(), "a.jpg", true));
     EXPECT_FALSE(store.hasSaveWorkItem());
     EXPECT_EQ(clock->pending(), 0u);
     EXPECT_EQ(store.writeCount(), 1u);
@@ -253,12 +253,12 @@ TEST_F(RatingStoreTest, NonFiniteEditIsRefusedAndLaterSavesStillWork) {
     store.load(dir.path());
     int calls = 0;
     store.setOnChange([&] { ++calls; });
-    PendingEdit bad = someEdit();
+    PendingEdit bad = ratedEdit();
     bad.levels.shadows = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(store.setPendingEdit(bad, "a.jpg", true));
     EXPECT_TRUE(store.pendingEdits().empty());
     EXPECT_EQ(calls, 0);
-    PendingEditMap map{{"a.jpg", bad}, {"b.jpg", someEdit()}};
+    PendingEditMap map{{"a.jpg", bad}, {"b.jpg", ratedEdit()}};
     store.setPendingEdits(map);
     EXPECT_EQ(store.pendingEdits().size(), 1u);
     BatchState batch;
@@ -276,13 +276,13 @@ TEST_F(RatingStoreTest, ArrivingPhotoTakesExactlyItsEntries) {
     store.load(dir.path());
     store.toggleFlag(ImageFlag::pick, "x.jpg"); // stale entries under the name
     store.setRating(4, "x.jpg");
-    store.setPendingEdit(someEdit(), "x.jpg", false);
+    store.setPendingEdit(ratedEdit(), "x.jpg", false);
     // A photo arrives under x.jpg carrying its own pick and no edit: the pick
     // is set (a toggle would have cleared it) and the stale edit is gone.
     store.setEntries("x.jpg", ImageRating{ImageFlag::pick, 1}, std::nullopt);
     EXPECT_EQ(store.ratings().at("x.jpg"), (ImageRating{ImageFlag::pick, 1}));
     EXPECT_FALSE(store.pendingEdits().count("x.jpg"));
-    store.setEntries("x.jpg", std::nullopt, someEdit());
+    store.setEntries("x.jpg", std::nullopt, ratedEdit());
     EXPECT_FALSE(store.ratings().count("x.jpg"));
     EXPECT_TRUE(store.pendingEdits().count("x.jpg"));
     EXPECT_TRUE(store.hasSaveWorkItem());

@@ -18,8 +18,8 @@ Profile withCameras(std::vector<std::string> cameras, std::map<std::string, std:
     return p;
 }
 
-struct Fixture {
-    Fixture() { test::ensureGuiApplication(); }
+struct CameraSelectorFixture {
+    CameraSelectorFixture() { test::ensureGuiApplication(); }
     void set(std::optional<Profile> p) { source.setProfile(std::move(p)); }
     QStringList marks() const {
         QStringList out;
@@ -40,7 +40,7 @@ struct Fixture {
 };
 
 TEST(CameraSelectorModelTest, MarksPerScope) {
-    Fixture f;
+    CameraSelectorFixture f;
     f.set(withCameras({"fujifilm-x100v", "canon-eos-r5", "ricoh-gr-iv"}));
     struct Case {
         const char* name;
@@ -73,7 +73,7 @@ TEST(CameraSelectorModelTest, MarksPerScope) {
 }
 
 TEST(CameraSelectorModelTest, UnknownFirstCameraMarksNothingUnderPrimary) {
-    Fixture f;
+    CameraSelectorFixture f;
     f.set(withCameras({"canon-eos-r5", "fujifilm-x100v"}));
     f.model.setScope(Scope::primaryCamera());
     EXPECT_EQ(f.marks(), QStringList{});
@@ -83,7 +83,7 @@ TEST(CameraSelectorModelTest, UnknownFirstCameraMarksNothingUnderPrimary) {
 }
 
 TEST(CameraSelectorModelTest, WhatClicksWrite) {
-    Fixture f;
+    CameraSelectorFixture f;
     f.set(withCameras({"fujifilm-x100v", "ricoh-gr-iv"}));
     QSignalSpy written(&f.model, &CameraSelectorModel::scopeWritten);
     struct Step {
@@ -119,7 +119,7 @@ TEST(CameraSelectorModelTest, WhatClicksWrite) {
 }
 
 TEST(CameraSelectorModelTest, AddButtonTitle) {
-    Fixture f;
+    CameraSelectorFixture f;
     struct Case {
         const char* name;
         std::optional<Profile> profile;
@@ -139,7 +139,7 @@ TEST(CameraSelectorModelTest, AddButtonTitle) {
 }
 
 TEST(CameraSelectorModelTest, PillLabelAndPicture) {
-    Fixture f;
+    CameraSelectorFixture f;
     const Profile owner = withCameras({"fujifilm-x100v", "ricoh-gr-iv"}, {{"fujifilm-x100v", "silver"}});
     struct Case {
         const char* name;
@@ -175,7 +175,7 @@ TEST(CameraSelectorModelTest, PillLabelAndPicture) {
 }
 
 TEST(CameraSelectorModelTest, FallsBackToAllBrandsWithoutCameras) {
-    Fixture f; // no profile yet: the first computation is not a change
+    CameraSelectorFixture f; // no profile yet: the first computation is not a change
     f.model.setScope(Scope::primaryCamera());
     EXPECT_EQ(f.model.scope().scope(), Scope::primaryCamera());
     f.set(withCameras({})); // still no cameras: no change

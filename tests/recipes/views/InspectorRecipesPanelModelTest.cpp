@@ -15,11 +15,7 @@
 namespace zarid {
 namespace {
 
-void spinUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using test::processEventsUntil;
 
 ImageMetadata leica() {
     ImageMetadata m;
@@ -52,13 +48,13 @@ TEST(InspectorRecipesPanelModel, KeepsOnlyTheSelectedPhotosMetadata) {
     m.toggleExpanded("A");
     m.setPhoto(QUrl::fromLocalFile("/p/dji.jpg"));
     EXPECT_EQ(m.expandedMatchID(), ""); // another photo collapses the rows
-    spinUntil([&] { return reads == 2 && m.message().contains("DJI"); });
+    processEventsUntil([&] { return reads == 2 && m.message().contains("DJI"); });
     QThread::msleep(300);
     QCoreApplication::processEvents();
     EXPECT_EQ(m.message(), "No recipes for DJI cameras yet \u2014 Zarid currently supports Fujifilm and Ricoh");
 
     m.setPhoto(QUrl::fromLocalFile("/p/none.jpg"));
-    spinUntil([&] { return m.message().startsWith("No camera profile"); });
+    processEventsUntil([&] { return m.message().startsWith("No camera profile"); });
     EXPECT_FALSE(m.showsCreate());
 
     m.toggleExpanded("A");
@@ -72,11 +68,11 @@ TEST(InspectorRecipesPanelModel, KeepsOnlyTheSelectedPhotosMetadata) {
     m.createRecipe();
     EXPECT_TRUE(m.isCreating());
     m.createRecipe();
-    spinUntil([&] { return !m.isCreating(); });
+    processEventsUntil([&] { return !m.isCreating(); });
     EXPECT_TRUE(created.empty());
     m.setPhoto(QUrl::fromLocalFile("/p/dji.jpg"));
     m.createRecipe();
-    spinUntil([&] { return !m.isCreating(); });
+    processEventsUntil([&] { return !m.isCreating(); });
     EXPECT_EQ(created, (std::vector<std::filesystem::path>{"/p/dji.jpg"}));
 }
 

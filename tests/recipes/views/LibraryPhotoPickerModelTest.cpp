@@ -22,11 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace LibraryPhotoPicking;
 
-void spinUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using test::processEventsUntil;
 
 void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
@@ -117,9 +113,9 @@ TEST(LibraryPhotoPickerModel, FoldersListOnAWorkerAndOnlyTheLastChosenApplies) {
     m.selectFolder(a.url());
     EXPECT_EQ(m.areaState(), "loading");
     EXPECT_TRUE(m.folderImages().empty());
-    spinUntil([&] { return !m.isLoadingFolder(); });
+    processEventsUntil([&] { return !m.isLoadingFolder(); });
     EXPECT_EQ(m.folderImages().size(), 3u);
-    spinUntil([] { return false; }, 100); // the overtaken listings end without effect
+    processEventsUntil([] { return false; }, 100); // the overtaken listings end without effect
     EXPECT_EQ(m.folderImages().size(), 3u);
     // Three photos of ratio 1.5 in 500 points: one justified row, (500 − 2 × 3) / 4.5 high.
     const auto rows = m.justifiedRows(540);
@@ -134,10 +130,10 @@ TEST(LibraryPhotoPickerModel, FoldersListOnAWorkerAndOnlyTheLastChosenApplies) {
     EXPECT_EQ(changes, 0);
 
     m.selectFolder(empty.url());
-    spinUntil([&] { return !m.isLoadingFolder(); });
+    processEventsUntil([&] { return !m.isLoadingFolder(); });
     EXPECT_EQ(m.areaState(), "empty");
     m.selectFolder(QUrl::fromLocalFile(a.dir.path() + "/missing"));
-    spinUntil([&] { return !m.isLoadingFolder(); });
+    processEventsUntil([&] { return !m.isLoadingFolder(); });
     EXPECT_EQ(m.areaState(), "empty");
 }
 
@@ -175,7 +171,7 @@ TEST(LibraryPhotoPickerModel, PicksAcrossFoldersSubmitInOrderAndClose) {
     EXPECT_EQ(closes, 0);
     EXPECT_EQ(submitted, (std::vector<QUrl>{b, c, d}));
     upload.finish();
-    spinUntil([&] { return closes > 0; });
+    processEventsUntil([&] { return closes > 0; });
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(m.isSubmitting());
     EXPECT_EQ(m.pickOrderURLs().size(), 3);
@@ -198,7 +194,7 @@ TEST(LibraryPhotoPickerModel, SingleHighlightOpensAtTheCurrentPhotosFolder) {
     EXPECT_EQ(m.pickAccessibilityLabel(current), "Deselect slot.jpg");
     m.togglePick(current);
     EXPECT_FALSE(m.canSubmit());
-    spinUntil([&] { return !m.isLoadingFolder(); });
+    processEventsUntil([&] { return !m.isLoadingFolder(); });
     EXPECT_EQ(m.folderImages().size(), 1u);
 }
 

@@ -18,10 +18,7 @@ namespace {
 using test::CardTest;
 namespace V = FullSettingsGridView;
 
-bool near(const QRectF& a, const QRectF& b, double eps = 1e-3) {
-    return std::abs(a.x() - b.x()) < eps && std::abs(a.y() - b.y()) < eps && std::abs(a.width() - b.width()) < eps &&
-           std::abs(a.height() - b.height()) < eps;
-}
+using test::nearRect;
 
 FullSettingsTile tile(std::string label, std::string value, bool symbol = false) {
     return {symbol ? TemplateDetailsIcon::system("circle.dashed") : TemplateDetailsIcon::asset("zicon-film"),
@@ -161,7 +158,7 @@ TEST_F(CardTest, FullSettingsChipsFollowTheThemeAndIconsTheirForm) {
             EXPECT_EQ(box->kind, CardNode::Kind::stroke);
             EXPECT_EQ(box->color, QColor("#2F2F2F"));
             EXPECT_NEAR(box->lineWidth, 1.667, 1e-9);
-            EXPECT_TRUE(near(box->rect.adjusted(0.8335, 0.8335, -0.8335, -0.8335), QRectF(QPointF(0, 0), chip->rect.size())));
+            EXPECT_TRUE(nearRect(box->rect.adjusted(0.8335, 0.8335, -0.8335, -0.8335), QRectF(QPointF(0, 0), chip->rect.size())));
             EXPECT_EQ(text->textBlock.color, QColor("#FFFFFF"));
         }
         // Headers, icons and labels look the same in every theme.
@@ -171,8 +168,8 @@ TEST_F(CardTest, FullSettingsChipsFollowTheThemeAndIconsTheirForm) {
         ASSERT_EQ(icons.size(), 2u);
         for (const CardNode* i : icons) EXPECT_EQ(i->color, QColor("#FF9F00"));
         // The symbol at Inter 20's size, the asset filling the box; both centred.
-        EXPECT_TRUE(near(icons[0]->rect, {3.3335, 3.3335, 20, 20}));
-        EXPECT_TRUE(near(icons[1]->rect, {0, 0, 26.667, 26.667}));
+        EXPECT_TRUE(nearRect(icons[0]->rect, {3.3335, 3.3335, 20, 20}));
+        EXPECT_TRUE(nearRect(icons[1]->rect, {0, 0, 26.667, 26.667}));
     }
     // The icon is drawn tinted: its box holds #FF9F00 pixels on a black panel.
     CardScene s = sceneOf(V::row({{tile("Film", "X")}}, TemplateTheme::dark));

@@ -17,10 +17,7 @@ using test::CardTest;
 
 constexpr double kEps = 1e-6;
 
-bool near(const QRectF& a, const QRectF& b) {
-    return std::abs(a.x() - b.x()) < 1e-3 && std::abs(a.y() - b.y()) < 1e-3 && std::abs(a.width() - b.width()) < 1e-3 &&
-           std::abs(a.height() - b.height()) < 1e-3;
-}
+using test::nearRect;
 
 bool nearPoint(QPointF a, QPointF b) { return std::abs(a.x() - b.x()) < 1e-3 && std::abs(a.y() - b.y()) < 1e-3; }
 
@@ -94,7 +91,7 @@ TEST_F(CardTest, Layout4GridAndFilmRoll) {
     in.context.recipeMatch = test::caption();
     s = Layout4::build(in);
     ASSERT_TRUE(s.find("filmRoll"));
-    EXPECT_TRUE(near(s.canvasBounds(*s.find("filmRoll")), {371.51, 506, 342.973, 270}));
+    EXPECT_TRUE(nearRect(s.canvasBounds(*s.find("filmRoll")), {371.51, 506, 342.973, 270}));
     EXPECT_EQ(s.nodes.back().role, "filmRoll"); // over everything
 }
 
@@ -112,7 +109,7 @@ TEST_F(CardTest, Layout5BoxAndPhoto) {
     s = Layout5::build(in);
     const CardNode* box = s.find("settingsBox");
     ASSERT_TRUE(box);
-    EXPECT_TRUE(near(box->rect, {50, 796.63, 980, 454.37}));
+    EXPECT_TRUE(nearRect(box->rect, {50, 796.63, 980, 454.37}));
     EXPECT_EQ(box->color, QColor(Qt::white));
     EXPECT_NEAR(s.find("photo")->rect.bottom(), 796.63 + 2, kEps);
     const auto columns = s.findAll("detailsColumn");
@@ -152,7 +149,7 @@ TEST_F(CardTest, Layout6ColumnPanelAndDescription) {
     EXPECT_TRUE(nearPoint(s.canvasBounds(*s.find("detailsColumn")).topLeft(), {94, 276}));
     EXPECT_TRUE(s.find("descriptionCaption"));
     EXPECT_FALSE(s.find("description")); // only white space
-    EXPECT_TRUE(near(s.canvasBounds(*s.find("filmRoll")), {589, 836, 196, 270 * Layout6::kFilmRollScale}));
+    EXPECT_TRUE(nearRect(s.canvasBounds(*s.find("filmRoll")), {589, 836, 196, 270 * Layout6::kFilmRollScale}));
 
     // A long description grows down past the panel; nothing cuts it.
     match.description = QString("word ").repeated(400).toStdString(); // 2,000 characters

@@ -14,10 +14,7 @@ namespace {
 
 using test::CardTest;
 
-bool near(const QRectF& a, const QRectF& b) {
-    return std::abs(a.x() - b.x()) < 1e-3 && std::abs(a.y() - b.y()) < 1e-3 && std::abs(a.width() - b.width()) < 1e-3 &&
-           std::abs(a.height() - b.height()) < 1e-3;
-}
+using test::nearRect;
 
 QRectF inkOnCanvas(const CardNode& n) { return n.textBlock.inkBounds().translated(n.textBlock.frame.topLeft()); }
 
@@ -83,13 +80,13 @@ TEST_F(CardTest, Story3PhotoGivesWayToTheSettingsPanel) {
     CardScene s = Story3::build(in);
     EXPECT_EQ(s.find("photo")->rect, QRectF(50, 224, 711, 1518));
     EXPECT_FALSE(s.find("settingsPanel"));
-    EXPECT_TRUE(near(s.canvasBounds(*s.find("filmRoll")), {707, 1464, 342.973 * Story3::kFilmRollScale,
+    EXPECT_TRUE(nearRect(s.canvasBounds(*s.find("filmRoll")), {707, 1464, 342.973 * Story3::kFilmRollScale,
                                                             270 * Story3::kFilmRollScale}));
 
     in.context.metadata = test::fujifilmMetadata();
     s = Story3::build(in);
-    EXPECT_TRUE(near(s.find("settingsPanel")->rect, {50, 1290.63, 980, 449.37}));
-    EXPECT_TRUE(near(s.find("photo")->rect, {50, 224, 711, 1068.63}));
+    EXPECT_TRUE(nearRect(s.find("settingsPanel")->rect, {50, 1290.63, 980, 449.37}));
+    EXPECT_TRUE(nearRect(s.find("photo")->rect, {50, 224, 711, 1068.63}));
     EXPECT_NEAR(s.canvasBounds(*s.find("filmRoll")).topLeft().y(), 1014.63, 1e-6);
     EXPECT_NEAR(s.canvasBounds(*s.find("filmRoll")).width(), 253.704, 1e-3);
     // The columns, 44 in and 87 apart, centred in the panel.
@@ -136,7 +133,7 @@ TEST_F(CardTest, Story4WatermarksFollowATallPanel) {
 
     in.context.metadata = test::fujifilmMetadata();
     s = Story4::build(in);
-    EXPECT_TRUE(near(s.find("settingsPanel")->rect, {50, 1219, 980, 449.37}));
+    EXPECT_TRUE(nearRect(s.find("settingsPanel")->rect, {50, 1219, 980, 449.37}));
     EXPECT_DOUBLE_EQ(s.find("madeWithWatermark")->rect.top(), 1715);
 
     in.context.metadata = test::ricohFullMetadata();
