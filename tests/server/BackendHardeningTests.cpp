@@ -40,6 +40,7 @@ using zarid::test::server;
 using zarid::test::setLimits;
 using zarid::test::encode;
 using zarid::test::fujifilmParams;
+using zarid::test::HeldLock;
 using zarid::test::HttpReply;
 using zarid::test::jpeg;
 using zarid::test::newId;
@@ -66,14 +67,17 @@ public:
         socket_.waitForBytesWritten(5000);
     }
 
-    // What arrives until the server closes, nothing arrives for `quietMs`,
-    // or `totalMs` pass.
-    QByteArray read(int quietMs = 1500, int totalMs = 15000) {
+    // What arrives until the server closes, nothing more arrives for
+    // `quietMs` after the first bytes, or `totalMs` pass. However long the
+    // server first works on its answer, the first bytes are awaited for
+    // `totalMs`.
+    QByteArray read(int quietMs = 1500, int totalMs = zarid::test::kPatienceMs) {
         QByteArray answer;
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < totalMs) {
-            int wait = static_cast<int>(std::min<qint64>(quietMs, std::max<qint64>(1, totalMs - clock.elapsed())));
+            qint64 left = std::max<qint64>(1, totalMs - clock.elapsed());
+            int wait = static_cast<int>(answer.isEmpty() ? left : std::min<qint64>(quietMs, left));
             if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(wait)) break;
             answer += socket_.readAll();
         }
@@ -83,7 +87,7 @@ public:
     // Everything the server sends until it closes the connection (asked
     // for with "Connection: close"), however long it first works on the
     // answer, within `totalMs`.
-    QByteArray readUntilClosed(int totalMs = 30000) { return read(totalMs, totalMs); }
+    QByteArray readUntilClosed(int totalMs = zarid::test::kPatienceMs) { return read(totalMs, totalMs); }
 
     // True when the server closed the connection within `ms`.
     bool closedWithin(int ms) {
@@ -507,8 +511,6 @@ TEST(BackendHardening, NoInputCanWriteHeaderLines) {
 TEST(BackendHardening, OneRequestCannotStallOrFloodTheOthers) {
     // Seven levels of embeds: refused outright.
     std::string deep = "id,profiles(id,recipes(id,profiles(id,recipes(id,profiles(id,recipes(id,profiles(id)))))))";
-    QElapsedTimer clock;
-    clock.start();
     auto refused = server().get("/rest/v1/recipes?select=" + encode(deep));
     EXPECT_EQ(refused.status, 400);
     EXPECT_EQ(refused.json()["code"], "PGRST100");
@@ -517,24 +519,25 @@ TEST(BackendHardening, OneRequestCannotStallOrFloodTheOthers) {
     for (int i = 0; i < 20; ++i) wide += ",a" + std::to_string(i) + ":profiles(*)";
     EXPECT_EQ(server().get("/rest/v1/recipes?select=" + encode(wide)).status, 400);
 
-    // An expensive read within the limits runs on its own thread: the others are answered meanwhile.
+    // An expensive read within the limits runs on its own thread: while it
+    // waits on the recipes, which the test holds, the others are answered.
+    // A server that ran it on its listening thread could answer nothing
+    // until the test let go.
     std::string heavy = "*";
     for (int i = 0; i < 6; ++i)
         heavy += ",b" + std::to_string(i) + ":profiles(id,recipes(id,profiles(id,recipes(id,name))))";
     RawConnection slow;
-    slow.write(requestText("GET", "/rest/v1/recipes?select=" + encode(heavy)));
-    QThread::msleep(20);
-    clock.restart();
-    EXPECT_TRUE(healthy());
-    // Generous for a loaded machine; a server that ran the heavy read on its
-    // listening thread would hold the health check for the whole read.
-    EXPECT_LE(clock.elapsed(), 1000);
-    // A light read of the database is answered too, whether or not the heavy
-    // one has finished by then (on a quiet machine it may have).
-    EXPECT_EQ(server().get("/rest/v1/profiles?select=id&limit=1").status, 200);
-    // Under load the heavy read may take seconds before its first byte:
-    // its whole answer is awaited, not a moment of quiet.
+    setLimits({{"statement_timeout_ms", zarid::test::kPatienceMs}}); // it waits on the lock meanwhile
+    {
+        HeldLock recipes("LOCK TABLE public.recipes IN ACCESS EXCLUSIVE MODE");
+        slow.write(requestText("GET", "/rest/v1/recipes?select=" + encode(heavy)));
+        QThread::msleep(20);
+        EXPECT_TRUE(healthy());
+        EXPECT_EQ(server().get("/rest/v1/profiles?select=id&limit=1").status, 200);
+    }
+    // The heavy read then runs: its whole answer is awaited, not a moment of quiet.
     EXPECT_EQ(statusOf(slow.readUntilClosed()), 200);
+    setLimits({{"statement_timeout_ms", 5000}});
 
     // A statement that runs too long is cancelled, an answer too large is refused.
     setLimits({{"statement_timeout_ms", 1}});
@@ -580,17 +583,17 @@ TEST(BackendHardening, SlowIdleAndGreedyConnectionsAreClosed) {
     // A head that never ends.
     RawConnection head;
     head.write("GET /health HTTP/1.1\r\nHost: t\r\n");
-    EXPECT_TRUE(head.closedWithin(3000));
+    EXPECT_TRUE(head.closedWithin(zarid::test::kPatienceMs));
     EXPECT_EQ(statusOf(head.received()), 408);
     // A slow unauthenticated body.
     RawConnection body;
     body.write("POST /auth/v1/signup HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\nContent-Length: 100\r\n\r\n{\"email\"");
-    EXPECT_TRUE(body.closedWithin(3000));
+    EXPECT_TRUE(body.closedWithin(zarid::test::kPatienceMs));
     EXPECT_EQ(statusOf(body.received()), 408);
     // A kept-alive connection left idle.
     RawConnection idle;
     idle.write("GET /health HTTP/1.1\r\nHost: t\r\n\r\n");
-    EXPECT_TRUE(idle.closedWithin(3000));
+    EXPECT_TRUE(idle.closedWithin(zarid::test::kPatienceMs));
     EXPECT_EQ(statusOf(idle.received()), 200);
     // A client that asks and never reads: the server stops taking its
     // requests once the answers pile up, then drops it.
@@ -612,7 +615,7 @@ TEST(BackendHardening, SlowIdleAndGreedyConnectionsAreClosed) {
     bool dropped = false;
     QElapsedTimer waited;
     waited.start();
-    while (!dropped && waited.elapsed() < 10000) {
+    while (!dropped && waited.elapsed() < zarid::test::kPatienceMs) {
         watch.revents = 0;
         ::poll(&watch, 1, 100); // never reads
         dropped = (watch.revents & (POLLERR | POLLHUP | POLLRDHUP)) != 0;
@@ -651,8 +654,13 @@ TEST(BackendHardening, ConnectionsPerAddressAreCapped) {
     EXPECT_EQ(statusOf(turnedAway), 503) << turnedAway.toStdString();
     EXPECT_TRUE(healthy()); // other addresses are served
     held.clear();
-    QThread::msleep(200);
-    EXPECT_EQ(statusOf(exchange("GET /health HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n", "127.0.0.9")), 200);
+    // The room comes back as the server reads the closes.
+    int status = 0;
+    for (int waited = 0; status != 200 && waited < zarid::test::kPatienceMs; waited += 100) {
+        QThread::msleep(100);
+        status = statusOf(exchange("GET /health HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n", "127.0.0.9"));
+    }
+    EXPECT_EQ(status, 200);
     setLimits({{"connections_per_address", 64}});
 }
 

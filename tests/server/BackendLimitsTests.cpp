@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -29,6 +30,9 @@ using zarid::test::backendPort;
 using zarid::test::server;
 using zarid::test::setLimits;
 using zarid::test::encode;
+using zarid::test::HeldLock;
+using zarid::test::kPatienceMs;
+using zarid::test::kTestRenderDeadlineMs;
 using zarid::test::jpeg;
 using zarid::test::jpegOf;
 using zarid::test::LoopbackClient;
@@ -52,7 +56,7 @@ std::string httpText(const std::string& method, const std::string& target, const
 int statusFrom(const std::string& source, const std::string& request) {
     LoopbackClient client(backendPort(), source);
     client.send(request);
-    client.read(3000, 10000);
+    client.read(3000, kPatienceMs);
     return client.status();
 }
 
@@ -86,21 +90,6 @@ QByteArray scanBomb(int repeats) {
     for (int i = 0; i < repeats; ++i) repeated += scan;
     return bytes.left(end) + repeated + bytes.mid(end);
 }
-
-// A transaction of the database superuser, held open by the test: its
-// locks make the server's requests wait as long as the test wants.
-class HeldLock {
-public:
-    explicit HeldLock(const std::string& statement) : db_(server().databaseConnection()) {
-        EXPECT_TRUE(db_.exec("BEGIN").ok);
-        zarid::PgResult held = db_.exec(statement);
-        EXPECT_TRUE(held.ok) << held.error.message;
-    }
-    ~HeldLock() { db_.exec("ROLLBACK"); }
-
-private:
-    zarid::PgConnection db_;
-};
 
 std::string avatarName(const Session& s) { return zarid::lowerAscii(s.userId) + "-" + newId() + ".jpg"; }
 
@@ -237,7 +226,7 @@ TEST(BackendLimits, ScanBombsAreRefusedAndRendersHaveADeadline) {
     std::string large = avatarName(s);
     ASSERT_EQ(uploadAvatar(s, large, jpegOf(photo, true)), 200);
     auto late = server().get("/storage/v1/render/image/public/avatars/" + large + "?width=300");
-    setLimits({{"render_deadline_ms", 5000}});
+    setLimits({{"render_deadline_ms", kTestRenderDeadlineMs}});
     EXPECT_EQ(late.status, 503) << late.body.toStdString();
     EXPECT_FALSE(late.header("Retry-After").isEmpty());
     EXPECT_EQ(server().get("/storage/v1/render/image/public/avatars/" + large + "?width=300").status, 200);
@@ -260,7 +249,7 @@ TEST(BackendLimits, RendersNeverTakeTheWorkersSignInNeeds) {
         EXPECT_EQ(statusFrom("127.0.0.41", httpText("GET", "/rest/v1/profiles?select=id&limit=1")), 200);
     }
     for (auto& render : renders) {
-        render->read(3000, 20000);
+        render->read(3000, kPatienceMs);
         EXPECT_TRUE(render->status() == 200 || render->status() == 503) << render->received().substr(0, 200);
     }
 }
@@ -285,7 +274,7 @@ TEST(BackendLimits, SignInAndStrangersRendersGoOnWhileEveryWorkerWaits) {
         EXPECT_EQ(statusFrom("127.0.0.43", httpText("GET", "/storage/v1/render/image/public/avatars/" + name + "?width=32")), 200);
     }
     for (auto& reader : readers) {
-        reader->read(3000, 20000);
+        reader->read(3000, kPatienceMs);
         EXPECT_EQ(reader->status(), 200) << reader->received().substr(0, 200);
     }
 }
@@ -345,7 +334,7 @@ TEST(BackendLimits, UnreadLargeAnswersAreNotHeldInMemory) {
             if (logged["path"].get<std::string>().find(name) != std::string::npos) ++count;
         return count;
     };
-    for (int i = 0; i < 100 && answered() < kClients; ++i) QThread::msleep(50);
+    for (int i = 0; i < kPatienceMs / 50 && answered() < kClients; ++i) QThread::msleep(50);
     ASSERT_EQ(answered(), kClients);
     QThread::msleep(300);
     long long held = backendMemoryKiB("VmRSS") - before;
@@ -367,7 +356,7 @@ TEST(BackendLimits, UnreadLargeAnswersAreNotHeldInMemory) {
     }
     QThread::msleep(500);
     EXPECT_EQ(statusFrom("127.0.0.45", "GET /health HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"), 200);
-    EXPECT_TRUE(unread.front()->hungUp(5000));
+    EXPECT_TRUE(unread.front()->hungUp(kPatienceMs));
     setLimits({{"connections_per_address", 64}});
 }
 
@@ -393,11 +382,18 @@ TEST(BackendLimits, SlowBodiesCannotReserveTheBodyBudget) {
         greedy.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.52"));
         greedy.back()->send(httpText("POST", upload, a.accessToken, "\xFF" + part, 2 * 1024 * 1024));
     }
-    int refused = 0;
-    for (auto& client : greedy) {
-        client->read(500, 3000);
-        if (client->status() == 503) ++refused;
-    }
+    // A refusal is answered as soon as a body crosses the cap (however long
+    // that takes on a loaded machine); the bodies that fit wait for the rest
+    // of their bytes and are never answered.
+    auto refusals = [&] {
+        int count = 0;
+        for (auto& client : greedy) count += client->status() == 503 ? 1 : 0;
+        return count;
+    };
+    for (int waited = 0; refusals() == 0 && waited < kPatienceMs; waited += 5 * 20)
+        for (auto& client : greedy) client->receiveMore(20);
+    for (auto& client : greedy) client->receiveMore(300);
+    int refused = refusals();
     // The bodies are read on several I/O threads at once, so two of them can
     // cross the cap at the same moment and both be refused; never more than
     // the cap is held, and never are all refused.
@@ -433,7 +429,7 @@ TEST(BackendLimits, HeldSocketsAndBusyAddressesLeaveOtherClientsThrough) {
     for (int i = 0; i < 4; ++i) {
         sockets.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.60"));
         sockets.back()->send(upgrade);
-        sockets.back()->read(300, 3000);
+        sockets.back()->read(300, kPatienceMs);
         EXPECT_EQ(sockets.back()->status(), 101) << sockets.back()->received();
     }
     EXPECT_EQ(statusFrom("127.0.0.60", health), 200);
@@ -504,7 +500,7 @@ TEST(BackendLimits, ClientsRefusedBeyondTheCapHoldNothing) {
             held.push_back(std::make_unique<LoopbackClient>(backendPort(), source));
             LoopbackClient& client = *held.back();
             client.send(c.request);
-            EXPECT_TRUE(client.closedWithin(5000)) << c.name;
+            EXPECT_TRUE(client.closedWithin(kPatienceMs)) << c.name;
             EXPECT_EQ(client.status(), 503) << c.name << ": " << client.received().substr(0, 200);
         }
     }
@@ -515,7 +511,7 @@ TEST(BackendLimits, ClientsRefusedBeyondTheCapHoldNothing) {
     LoopbackClient socket(backendPort(), source);
     socket.send("GET /realtime/v1/websocket?apikey=local-test-key&vsn=2.0.0 HTTP/1.1\r\nHost: t\r\nUpgrade: websocket\r\n"
                 "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
-    socket.read(300, 3000);
+    socket.read(300, kPatienceMs);
     EXPECT_EQ(socket.status(), 101) << socket.received();
     // Other addresses are untouched.
     EXPECT_EQ(statusFrom("127.0.0.65", "GET /health HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"), 200);
@@ -541,14 +537,14 @@ TEST(BackendLimits, CapsHoldWhicheverThreadsAnAddressesConnectionsLandOn) {
     // closes: tried again for a while; a count that never comes back fails.
     auto hold = [&](int count, const std::string& request, bool upgrades) {
         std::vector<std::unique_ptr<LoopbackClient>> held;
-        for (int attempt = 0; attempt < 50; ++attempt) {
+        for (int attempt = 0; attempt < kPatienceMs / 200; ++attempt) {
             held.clear();
             bool all = true;
             for (int i = 0; i < count && all; ++i) {
                 held.push_back(std::make_unique<LoopbackClient>(backendPort(), source));
                 held.back()->send(request);
                 if (upgrades) {
-                    held.back()->read(300, 3000);
+                    held.back()->read(300, kPatienceMs);
                     all = held.back()->status() == 101;
                 }
             }
@@ -563,13 +559,23 @@ TEST(BackendLimits, CapsHoldWhicheverThreadsAnAddressesConnectionsLandOn) {
     };
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        auto busy = hold(7, slowBody, false);
-        auto sockets = hold(5, upgrade, true);
-        // The address is full, on every thread; others are not.
-        EXPECT_EQ(statusFrom(source, health), 503);
-        EXPECT_EQ(statusFrom(source, slowBody), 503);
-        EXPECT_EQ(statusFrom(source, upgrade), 503);
-        EXPECT_EQ(statusFrom("127.0.0.71", health), 200);
+        for (int attempt = 0;; ++attempt) {
+            auto busy = hold(7, slowBody, false);
+            auto sockets = hold(5, upgrade, true);
+            int plain = statusFrom(source, health), body = statusFrom(source, slowBody), socket = statusFrom(source, upgrade);
+            // A slow body refused only after `hold` looked (the server was
+            // slow to see the previous round's closes) left room: the round
+            // is taken again.
+            bool intact = std::none_of(busy.begin(), busy.end(), [](const auto& client) { return client->hungUp(); });
+            if (!intact && attempt < 10) continue;
+            // The address is full, on every thread; others are not.
+            EXPECT_TRUE(intact);
+            EXPECT_EQ(plain, 503);
+            EXPECT_EQ(body, 503);
+            EXPECT_EQ(socket, 503);
+            EXPECT_EQ(statusFrom("127.0.0.71", health), 200);
+            break;
+        }
     }
     setLimits({{"connections_per_address", 64}, {"sockets_per_address", 64}});
 }
@@ -621,7 +627,7 @@ TEST(BackendLimits, CostlyReadsAndOneAccountsWritesLeaveWorkersForOthers) {
         EXPECT_EQ(statusFrom("127.0.0.73", cheap), 200);
     }
     for (auto& write : writes) {
-        write->read(3000, 20000);
+        write->read(3000, kPatienceMs);
         EXPECT_EQ(write->status(), 204) << write->received().substr(0, 300);
     }
     setLimits({{"statement_timeout_ms", 5000}});

@@ -29,6 +29,8 @@ using nlohmann::json;
 using zarid::test::BackendTestServer;
 using zarid::test::backendPort;
 using zarid::test::server;
+using zarid::test::HeldLock;
+using zarid::test::kPatienceMs;
 using zarid::test::newId;
 using zarid::test::RealtimeTestClient;
 using zarid::test::Session;
@@ -91,7 +93,7 @@ public:
                       "Sec-WebSocket-Version: 13\r\n\r\n");
         QElapsedTimer clock;
         clock.start();
-        while (!buffer_.contains("\r\n\r\n") && clock.elapsed() < 5000)
+        while (!buffer_.contains("\r\n\r\n") && clock.elapsed() < kPatienceMs)
             if (socket_.waitForReadyRead(100)) buffer_ += socket_.readAll();
         int end = buffer_.indexOf("\r\n\r\n");
         if (end < 0) return false;
@@ -133,7 +135,7 @@ public:
         QByteArray payload;
     };
     // The next whole frame from the server, or nothing within `ms`.
-    std::optional<Frame> readFrame(int ms = 5000) {
+    std::optional<Frame> readFrame(int ms = kPatienceMs) {
         QElapsedTimer clock;
         clock.start();
         while (true) {
@@ -146,7 +148,7 @@ public:
         }
     }
     // The next text frame whose JSON matches, skipping others.
-    std::optional<json> readMessage(const std::function<bool(const json&)>& match, int ms = 5000) {
+    std::optional<json> readMessage(const std::function<bool(const json&)>& match, int ms = kPatienceMs) {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < ms) {
@@ -159,7 +161,7 @@ public:
         return std::nullopt;
     }
     // The status code of the server's close frame, read until it comes.
-    std::optional<int> closeCode(int ms = 5000) {
+    std::optional<int> closeCode(int ms = kPatienceMs) {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < ms) {
@@ -356,13 +358,14 @@ TEST(BackendRealtimeAccess, SubscriptionsAreBoundedPerSocket) {
 
 TEST(BackendRealtimeAccess, RowChecksAreBatchedPerChangeAndOffTheEventLoop) {
     // Every check of a profile row as an anonymous reader is counted and
-    // takes a while, so that checks on the event loop would hold it up.
+    // waits for a lock the test can hold, so that checks on the event loop
+    // would hold it up.
     struct CountedCheck {
         CountedCheck() {
             server().sql("create sequence if not exists public.realtime_checks_counted");
             server().sql("create or replace function public.realtime_counted_check() returns boolean language plpgsql "
                          "security definer set search_path = public as $$ begin perform nextval('public.realtime_checks_counted'); "
-                         "perform pg_sleep(0.2); return true; end $$");
+                         "perform pg_advisory_xact_lock_shared(7301); return true; end $$");
             server().sql("drop policy if exists realtime_counted_check on public.profiles");
             server().sql("create policy realtime_counted_check on public.profiles as restrictive for select to anon using (public.realtime_counted_check())");
         }
@@ -393,7 +396,7 @@ TEST(BackendRealtimeAccess, RowChecksAreBatchedPerChangeAndOffTheEventLoop) {
     auto received = [&](const std::string& bio) {
         int count = 0;
         for (std::size_t i = 0; i < topics.size(); ++i) {
-            auto change = clients[i / 10]->waitForChange(topics[i], 10000);
+            auto change = clients[i / 10]->waitForChange(topics[i]);
             if (change && (*change)[4]["data"]["record"]["bio"] == bio) ++count;
         }
         return count;
@@ -408,13 +411,14 @@ TEST(BackendRealtimeAccess, RowChecksAreBatchedPerChangeAndOffTheEventLoop) {
 
     subscribe(19);
     before = counted.calls();
-    server().sql("update profiles set bio = 'twenty listeners' where id = '" + watched.userId + "'");
-    QThread::msleep(100);
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(server().get("/health").status, 200);
-    // Generous for a loaded machine; twenty checks on the event loop would hold it for four seconds.
-    EXPECT_LE(clock.elapsed(), 1000);
+    {
+        // The checks wait while the test holds the lock: a server checking
+        // on its event loop could not answer /health until the test let go.
+        HeldLock checks("SELECT pg_advisory_xact_lock(7301)");
+        server().sql("update profiles set bio = 'twenty listeners' where id = '" + watched.userId + "'");
+        QThread::msleep(100);
+        EXPECT_EQ(server().get("/health").status, 200);
+    }
     EXPECT_EQ(received("twenty listeners"), 20);
     // All twenty anonymous channels were served by one check.
     EXPECT_EQ(counted.calls() - before, perCheck);
@@ -437,7 +441,7 @@ TEST(BackendRealtimeAccess, WebSocketFramesAreReadStrictly) {
         client.send(json::parse(heartbeat(refs.back(), 600 * 1024).toStdString()));
     }
     for (const auto& r : refs) {
-        auto beat = client.waitFor([&](const json& f) { return f[2] == "phoenix"; }, 10000);
+        auto beat = client.waitFor([&](const json& f) { return f[2] == "phoenix"; });
         ASSERT_TRUE(beat) << r;
         EXPECT_EQ((*beat)[1], r);
     }
@@ -480,7 +484,7 @@ TEST(BackendRealtimeAccess, WebSocketFramesAreReadStrictly) {
         ASSERT_TRUE(ws.open()) << c.what;
         c.send(ws);
         EXPECT_EQ(ws.closeCode(), std::optional<int>(c.code)) << c.what;
-        EXPECT_TRUE(ws.closedWithin(3000)) << c.what;
+        EXPECT_TRUE(ws.closedWithin(kPatienceMs)) << c.what;
     }
 
     // A close from the client is answered with the same code.
@@ -488,7 +492,7 @@ TEST(BackendRealtimeAccess, WebSocketFramesAreReadStrictly) {
     ASSERT_TRUE(leaving.open());
     leaving.sendFrame(0x8, QByteArray("\x03\xe8", 2));
     EXPECT_EQ(leaving.closeCode(), std::optional<int>(1000));
-    EXPECT_TRUE(leaving.closedWithin(3000));
+    EXPECT_TRUE(leaving.closedWithin(kPatienceMs));
     EXPECT_EQ(server().get("/health").status, 200);
 }
 
@@ -515,7 +519,9 @@ TEST(BackendRealtimeAccess, AClientThatDoesNotReadIsDropped) {
     bool dropped = false;
     QElapsedTimer waited;
     waited.start();
-    while (!dropped && waited.elapsed() < 15000) {
+    // The row checks and frames come from a thread below the others' priority,
+    // which on a loaded machine may take a long while.
+    while (!dropped && waited.elapsed() < 4 * kPatienceMs) {
         watch.revents = 0;
         ::poll(&watch, 1, 100);
         dropped = (watch.revents & (POLLERR | POLLHUP | POLLRDHUP)) != 0;

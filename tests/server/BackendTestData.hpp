@@ -3,6 +3,9 @@
 // values, JPEG pictures and the parameters of a Fujifilm recipe save.
 #include "support/BackendTestServer.hpp"
 #include "Jwt.hpp"
+#include "PgConnection.hpp"
+
+#include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QColor>
@@ -17,6 +20,23 @@
 namespace zarid::test {
 
 inline std::string newId() { return zarid::jwt::randomUuid(); }
+
+// A transaction of the database superuser, held open by the test: its
+// locks make the server's requests wait as long as the test wants.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& statement) : db_(BackendTestServer::instance().databaseConnection()) {
+        EXPECT_TRUE(db_.exec("BEGIN").ok);
+        zarid::PgResult held = db_.exec(statement);
+        EXPECT_TRUE(held.ok) << held.error.message;
+    }
+    ~HeldLock() { db_.exec("ROLLBACK"); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    zarid::PgConnection db_;
+};
 
 // Upper-case UUIDs name the realtime channels, as the client writes them.
 inline std::string upper(std::string text) {

@@ -60,13 +60,18 @@ public:
         return sent == bytes.size();
     }
 
-    // Takes what arrives until the server closes, nothing arrives for
-    // `quietMs`, or `totalMs` pass; all that arrived so far is received().
+    // Takes what arrives until the server closes, nothing more arrives for
+    // `quietMs` after the first bytes, or `totalMs` pass; all that arrived so
+    // far is received(). However long the server first works on its answer
+    // (on a loaded machine), the wait for the first bytes is `totalMs`.
     const std::string& read(int quietMs = 1500, int totalMs = 15000) {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
-        while (fd_ >= 0 && !closed_ && std::chrono::steady_clock::now() < until) {
+        while (fd_ >= 0 && !closed_) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            if (left <= 0) break;
+            int wait = received_.empty() ? static_cast<int>(left) : static_cast<int>(std::min<long long>(quietMs, left));
             pollfd watch{fd_, POLLIN, 0};
-            if (::poll(&watch, 1, quietMs) <= 0) break;
+            if (::poll(&watch, 1, wait) <= 0) break;
             take();
         }
         return received_;

@@ -1,6 +1,8 @@
 #pragma once
 // A Phoenix v2 WebSocket client for the realtime tests: sends frames and
 // waits, bounded in time, for frames that match.
+#include "support/BackendTestServer.hpp"
+
 #include <QWebSocket>
 
 #include <nlohmann/json.hpp>
@@ -17,7 +19,7 @@ public:
     explicit RealtimeTestClient(const std::string& baseUrl);
     ~RealtimeTestClient();
 
-    bool open(int timeoutMs = 5000);
+    bool open(int timeoutMs = kPatienceMs);
     bool isOpen() const;
     void send(const nlohmann::json& frame);
     // Joins a channel for postgres changes of one table; returns the reply.
@@ -25,9 +27,9 @@ public:
                                        const std::string& token);
     // The first frame (received earlier and not yet taken, or arriving
     // within the time limit) that matches; it is taken from the queue.
-    std::optional<nlohmann::json> waitFor(const std::function<bool(const nlohmann::json&)>& match, int timeoutMs = 5000);
-    std::optional<nlohmann::json> waitForChange(const std::string& topic, int timeoutMs = 5000);
-    bool waitForDisconnect(int timeoutMs = 5000);
+    std::optional<nlohmann::json> waitFor(const std::function<bool(const nlohmann::json&)>& match, int timeoutMs = kPatienceMs);
+    std::optional<nlohmann::json> waitForChange(const std::string& topic, int timeoutMs = kPatienceMs);
+    bool waitForDisconnect(int timeoutMs = kPatienceMs);
     std::string nextRef() { return std::to_string(++ref_); }
 
 private:

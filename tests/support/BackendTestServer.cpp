@@ -148,7 +148,8 @@ bool BackendTestServer::start() {
         QStringList arguments{"--port", QString::number(port_), "--storage", QString::fromStdString(dir_ + "/storage"),
                               "--test-mode", "--bcrypt-cost", "4", "--stand-in-providers", "--redirect-allow",
                               "https://zarid.example/auth/", "--redirect-allow",
-                              "zarid-test://", "--public-url", QString::fromStdString(baseUrl()), "--signup-limit", "0"};
+                              "zarid-test://", "--public-url", QString::fromStdString(baseUrl()), "--signup-limit", "0",
+                              "--render-deadline", QString::number(kTestRenderDeadlineMs)};
         backend_->start(exe, arguments + extraArguments_);
         if (!backend_->waitForStarted(10000)) continue;
         for (int i = 0; i < 100; ++i) {
@@ -188,7 +189,7 @@ HttpReply BackendTestServer::request(const std::string& method, const std::strin
                                      const QList<QPair<QByteArray, QByteArray>>& headers, const std::string& token) {
     QNetworkRequest req(QUrl(QString::fromStdString(baseUrl() + pathAndQuery), QUrl::StrictMode));
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setTransferTimeout(15000);
+    req.setTransferTimeout(kPatienceMs);
     if (!body.isEmpty()) req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     req.setRawHeader("apikey", "local-test-key");
     if (!token.empty()) req.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(token));

@@ -19,6 +19,15 @@ class QProcess;
 
 namespace zarid::test {
 
+// How long a test waits for what must happen (an answer, a close, a
+// message). CI runs many test programs at once on few cores, where the
+// server's lower-priority threads can wait seconds for one: a wait ends as
+// soon as it is met, so a generous one costs nothing when all is well.
+inline constexpr int kPatienceMs = 30000;
+// The test server's render deadline: long enough that only a test that
+// lowers it sees a render run out of time, however loaded the machine.
+inline constexpr int kTestRenderDeadlineMs = 60000;
+
 struct HttpReply {
     int status = 0;
     QByteArray body;
