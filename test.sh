@@ -19,8 +19,19 @@ cmake -S . -B "$fuzz" -G Ninja -DZARID_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$fuzz" -j"$jobs"
 
+# The assertions that failed, gathered at the very end: a long test's own
+# output can push them out of a log that keeps only its head and tail.
+failures() {
+  local log="$1/Testing/Temporary/LastTest.log"
+  [ -f "$log" ] || return 0
+  echo "== failed assertions in $1 =="
+  grep -E -A5 ': Failure$|^FAIL! |^\[  FAILED  \]|Test Failed|\*\*\*(Failed|Timeout|Exception)' "$log" | tail -n 120 || true
+}
+
 export QT_QPA_PLATFORM=offscreen
 status=0
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" || status=1
-ctest --test-dir "$fuzz" --output-on-failure --no-tests=ignore -j"$jobs" || status=1
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" || { status=1; failed_release=1; }
+ctest --test-dir "$fuzz" --output-on-failure --no-tests=ignore -j"$jobs" || { status=1; failed_fuzz=1; }
+[ -z "${failed_release:-}" ] || failures "$build"
+[ -z "${failed_fuzz:-}" ] || failures "$fuzz"
 exit $status
