@@ -224,25 +224,23 @@ typedef float v8 __attribute__((vector_size(32), aligned(4)));
 #define ZARID_LOAD8(p) (*reinterpret_cast<const v8*>(p))
 #define ZARID_STORE8(p, v) (*reinterpret_cast<v8*>(p) = (v))
 
-// out[0, len) = w[0] * rows[0] + sum over k of w[k] * (up[k] + down[k]),
-// each pointer already offset to the chunk. Four vectors at a time, so each
-// weight and row pointer is fetched once for 32 floats; every lane still
-// adds its taps in the order of the scalar tail.
-__attribute__((target_clones("avx2", "default"))) void verticalChunk(const float* centre, const float* const* up,
-                                                                         const float* const* down,
-                                                                         const std::vector<float>& w, float* out,
-                                                                         int len) {
-    const int r = int(w.size()) - 1;
-    const float* wk = w.data();
-    int i = 0;
-    for (; i + 32 <= len; i += 32) {
+// out[i] for i in [begin, end) = w[0] * centre[i] + the sum over k of
+// w[k] * (*up(k, i) + *down(k, i)): the symmetric taps of both blur passes.
+// Four vectors at a time, so each weight and tap pointer is fetched once for
+// 32 floats; every lane still adds its taps in the order of the scalar tail.
+// Inlined into each pass's instruction-set clones.
+template <typename Up, typename Down>
+[[gnu::always_inline]] inline void symmetricTaps(const float* centre, Up up, Down down, const float* wk, int r,
+                                                 float* out, int begin, int end) {
+    int i = begin;
+    for (; i + 32 <= end; i += 32) {
         const float w0 = wk[0];
         v8 a0 = w0 * ZARID_LOAD8(centre + i), a1 = w0 * ZARID_LOAD8(centre + i + 8),
            a2 = w0 * ZARID_LOAD8(centre + i + 16), a3 = w0 * ZARID_LOAD8(centre + i + 24);
         for (int k = 1; k <= r; ++k) {
             const float c = wk[k];
-            const float* u = up[k] + i;
-            const float* d = down[k] + i;
+            const float* u = up(k, i);
+            const float* d = down(k, i);
             a0 += c * (ZARID_LOAD8(u) + ZARID_LOAD8(d));
             a1 += c * (ZARID_LOAD8(u + 8) + ZARID_LOAD8(d + 8));
             a2 += c * (ZARID_LOAD8(u + 16) + ZARID_LOAD8(d + 16));
@@ -253,16 +251,27 @@ __attribute__((target_clones("avx2", "default"))) void verticalChunk(const float
         ZARID_STORE8(out + i + 16, a2);
         ZARID_STORE8(out + i + 24, a3);
     }
-    for (; i + 8 <= len; i += 8) {
+    for (; i + 8 <= end; i += 8) {
         v8 acc = wk[0] * ZARID_LOAD8(centre + i);
-        for (int k = 1; k <= r; ++k) acc += wk[k] * (ZARID_LOAD8(up[k] + i) + ZARID_LOAD8(down[k] + i));
+        for (int k = 1; k <= r; ++k) acc += wk[k] * (ZARID_LOAD8(up(k, i)) + ZARID_LOAD8(down(k, i)));
         ZARID_STORE8(out + i, acc);
     }
-    for (; i < len; ++i) {
+    for (; i < end; ++i) {
         float acc = wk[0] * centre[i];
-        for (int k = 1; k <= r; ++k) acc += wk[k] * (up[k][i] + down[k][i]);
+        for (int k = 1; k <= r; ++k) acc += wk[k] * (*up(k, i) + *down(k, i));
         out[i] = acc;
     }
+}
+
+// One column chunk of the vertical pass: up[k] and down[k] are the rows k
+// above and below, each already offset to the chunk.
+__attribute__((target_clones("avx2", "default"))) void verticalChunk(const float* centre, const float* const* up,
+                                                                         const float* const* down,
+                                                                         const std::vector<float>& w, float* out,
+                                                                         int len) {
+    symmetricTaps(
+        centre, [up](int k, int i) { return up[k] + i; }, [down](int k, int i) { return down[k] + i; }, w.data(),
+        int(w.size()) - 1, out, 0, len);
 }
 
 // Rows [begin, end) of the vertical blur into out(y); rowOf(yy) gives input
@@ -311,37 +320,9 @@ __attribute__((target_clones("avx2", "default"))) void horizontalRow(const float
     const int lo = std::min(4 * r, n), hi = std::max(n - 4 * r, lo);
     edge(0, lo);
     edge(hi, n);
-    const float* c = in;
-    int i = lo;
-    // Four vectors at a time, as in verticalChunk.
-    for (; i + 32 <= hi; i += 32) {
-        const float w0 = wk[0];
-        v8 a0 = w0 * ZARID_LOAD8(c + i), a1 = w0 * ZARID_LOAD8(c + i + 8), a2 = w0 * ZARID_LOAD8(c + i + 16),
-           a3 = w0 * ZARID_LOAD8(c + i + 24);
-        for (int k = 1; k <= r; ++k) {
-            const float ck = wk[k];
-            const float* u = c + i - 4 * k;
-            const float* d = c + i + 4 * k;
-            a0 += ck * (ZARID_LOAD8(u) + ZARID_LOAD8(d));
-            a1 += ck * (ZARID_LOAD8(u + 8) + ZARID_LOAD8(d + 8));
-            a2 += ck * (ZARID_LOAD8(u + 16) + ZARID_LOAD8(d + 16));
-            a3 += ck * (ZARID_LOAD8(u + 24) + ZARID_LOAD8(d + 24));
-        }
-        ZARID_STORE8(out + i, a0);
-        ZARID_STORE8(out + i + 8, a1);
-        ZARID_STORE8(out + i + 16, a2);
-        ZARID_STORE8(out + i + 24, a3);
-    }
-    for (; i + 8 <= hi; i += 8) {
-        v8 acc = wk[0] * ZARID_LOAD8(c + i);
-        for (int k = 1; k <= r; ++k) acc += wk[k] * (ZARID_LOAD8(c + i - 4 * k) + ZARID_LOAD8(c + i + 4 * k));
-        ZARID_STORE8(out + i, acc);
-    }
-    for (; i < hi; ++i) {
-        float acc = wk[0] * c[i];
-        for (int k = 1; k <= r; ++k) acc += wk[k] * (c[i - 4 * k] + c[i + 4 * k]);
-        out[i] = acc;
-    }
+    symmetricTaps(
+        in, [in](int k, int i) { return in + (i - 4 * k); }, [in](int k, int i) { return in + (i + 4 * k); }, wk, r, out,
+        lo, hi);
 }
 
 // Blurs `src` into `dst` (vertical pass) and hands each row, finished by the
