@@ -244,9 +244,8 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
     // Long-running work has its own shares of the workers; one account's
     // writes to one table run one after the other.
     WorkKind kind = WorkKind::Light;
-    // Cheap by its share, yet work the caller can multiply: a read whose
-    // rows multiply through to-many embeds, an analytics batch (a megabyte
-    // of JSON parsed and measured event by event).
+    // Cheap by its estimate, yet a read whose rows multiply through
+    // to-many embeds with what the tables hold.
     bool multiplied = false;
     const std::string& path = request->path;
     if (hashesPassword(*request)) {
@@ -260,8 +259,6 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
             kind = WorkKind::ExpensiveRead;
         else
             multiplied = cost.embedsMany;
-    } else if (path == "/analytics/v1/batch") {
-        multiplied = true;
     }
     std::string target = writeTarget(*request);
     // Heavy work of strangers runs at the lower priority; a signed-in

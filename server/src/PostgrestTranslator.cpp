@@ -171,12 +171,19 @@ struct Builder {
         return std::max(1LL, total);
     }
 
-    // Whether the items embed a to-many relation at any depth: the rows of
-    // such a read multiply with what the tables hold, not with its limit.
+    // An embed of `target` that asks for the count of its rows only: `recipe_photos(count)`.
+    static bool countsOnly(const SelectItem& item, const CatalogTable& target) {
+        return item.children.size() == 1 && item.children[0].kind == SelectItem::Kind::Column &&
+               item.children[0].name == "count" && item.children[0].alias.empty() && !target.column("count");
+    }
+
+    // Whether the items embed the rows of a to-many relation at any depth
+    // (a count of them aside): the rows of such a read multiply with what
+    // the tables hold, not with its limit.
     bool embedsMany(const CatalogTable& table, const std::vector<SelectItem>& items) const {
         for (const auto& item : items) {
             const CatalogTable* target = item.kind == SelectItem::Kind::Embed ? catalog.table(item.name) : nullptr;
-            if (!target) continue;
+            if (!target || countsOnly(item, *target)) continue;
             auto rel = relation(table, item.name, item.hint);
             if (std::holds_alternative<RestError>(rel)) continue;
             if (!std::get<Relation>(rel).toOne || embedsMany(*target, item.children)) return true;
@@ -289,9 +296,7 @@ struct Builder {
                         quoteIdentifier(r.fk->refColumns[i]);
         }
         std::string from = " FROM public." + quoteIdentifier(target->name) + " AS " + alias + " WHERE " + join;
-        bool countOnly = item.children.size() == 1 && item.children[0].kind == SelectItem::Kind::Column &&
-                         item.children[0].name == "count" && item.children[0].alias.empty() && !target->column("count");
-        if (countOnly) {
+        if (countsOnly(item, *target)) {
             if (r.toOne)
                 return RestError{400, "PGRST100", "count is only available on to-many embeds", std::nullopt, std::nullopt};
             return "(SELECT json_build_array(json_build_object('count', count(*)))" + from + ")";

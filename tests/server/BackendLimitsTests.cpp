@@ -612,6 +612,7 @@ TEST(BackendLimits, ReadCostTellsReadsWhoseRowsMultiply) {
         {"profiles", "*,recipes(*)", 320, true},
         {"recipes", "*,profiles(*,recipes(*))", 350, true},              // to-many below a to-one
         {"recipes", "*,profiles!recipes_user_id_profiles_fkey(id)", 40, false},
+        {"profiles", "*,recipes(count)", 120, false},                    // a count per row
         {"profiles", "*,recipes(", 0, false},                            // refused anyway
     };
     for (const Case& c : cases) {
@@ -649,7 +650,11 @@ TEST(BackendLimits, CostlyReadsAndOneAccountsWritesLeaveWorkersForOthers) {
         QThread::msleep(200);
         EXPECT_EQ(statusFrom("127.0.0.71", cheap), 200);
     }
-    EXPECT_EQ(statusFrom("127.0.0.71", httpText("GET", multiplying)), 200);
+    // Answered all the same, however long the background threads wait for a core.
+    LoopbackClient stranger(backendPort(), "127.0.0.71");
+    stranger.send(httpText("GET", multiplying));
+    stranger.read(60000, 60000);
+    EXPECT_EQ(stranger.status(), 200);
 
     // One account's writes to one table run one after the other: waiting
     // ones hold no worker, and never deadlock with each other.
