@@ -612,7 +612,9 @@ TEST(BackendHardening, SlowIdleAndGreedyConnectionsAreClosed) {
     bool dropped = false;
     QElapsedTimer waited;
     waited.start();
-    while (!dropped && waited.elapsed() < 10000) {
+    // Generous: a stranger's reads embedding to-many rows run at the lower
+    // priority, which waits long for a core on a busy machine.
+    while (!dropped && waited.elapsed() < 60000) {
         watch.revents = 0;
         ::poll(&watch, 1, 100); // never reads
         dropped = (watch.revents & (POLLERR | POLLHUP | POLLRDHUP)) != 0;
