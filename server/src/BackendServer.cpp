@@ -244,26 +244,19 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
     // Long-running work has its own shares of the workers; one account's
     // writes to one table run one after the other.
     WorkKind kind = WorkKind::Light;
-    // Cheap by its estimate, yet a read whose rows multiply through
-    // to-many embeds with what the tables hold.
-    bool multiplied = false;
     const std::string& path = request->path;
-    if (hashesPassword(*request)) {
+    if (hashesPassword(*request))
         kind = WorkKind::Hashing;
-    } else if (startsWith(path, "/storage/v1/render/image/")) {
+    else if (startsWith(path, "/storage/v1/render/image/"))
         kind = WorkKind::Render;
-    } else if ((request->method == "GET" || request->method == "HEAD") && startsWith(path, "/rest/v1/") &&
-               !startsWith(path, "/rest/v1/rpc/")) {
-        ReadCost cost = ctx_.translator.readCost(path.substr(9), request->query);
-        if (cost.values > PostgrestTranslator::kExpensiveReadCost)
-            kind = WorkKind::ExpensiveRead;
-        else
-            multiplied = cost.embedsMany;
-    }
+    else if ((request->method == "GET" || request->method == "HEAD") && startsWith(path, "/rest/v1/") &&
+             !startsWith(path, "/rest/v1/rpc/") &&
+             ctx_.translator.readCost(path.substr(9), request->query) > PostgrestTranslator::kExpensiveReadCost)
+        kind = WorkKind::ExpensiveRead;
     std::string target = writeTarget(*request);
     // Heavy work of strangers runs at the lower priority; a signed-in
     // user's renders and reads keep their shares of the ordinary workers.
-    bool background = (kind == WorkKind::Render || kind == WorkKind::ExpensiveRead || multiplied) && request->account.empty();
+    bool background = (kind == WorkKind::Render || kind == WorkKind::ExpensiveRead) && request->account.empty();
     WorkerPool& pool = background ? *backgroundPool_ : *pool_;
     pool.submit(
         [this, request, respond = std::move(respond), forced = std::move(forced)] {

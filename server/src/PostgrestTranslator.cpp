@@ -171,26 +171,6 @@ struct Builder {
         return std::max(1LL, total);
     }
 
-    // An embed of `target` that asks for the count of its rows only: `recipe_photos(count)`.
-    static bool countsOnly(const SelectItem& item, const CatalogTable& target) {
-        return item.children.size() == 1 && item.children[0].kind == SelectItem::Kind::Column &&
-               item.children[0].name == "count" && item.children[0].alias.empty() && !target.column("count");
-    }
-
-    // Whether the items embed the rows of a to-many relation at any depth
-    // (a count of them aside): the rows of such a read multiply with what
-    // the tables hold, not with its limit.
-    bool embedsMany(const CatalogTable& table, const std::vector<SelectItem>& items) const {
-        for (const auto& item : items) {
-            const CatalogTable* target = item.kind == SelectItem::Kind::Embed ? catalog.table(item.name) : nullptr;
-            if (!target || countsOnly(item, *target)) continue;
-            auto rel = relation(table, item.name, item.hint);
-            if (std::holds_alternative<RestError>(rel)) continue;
-            if (!std::get<Relation>(rel).toOne || embedsMany(*target, item.children)) return true;
-        }
-        return false;
-    }
-
     struct Relation {
         const CatalogForeignKey* fk = nullptr;
         bool parentHoldsKey = false; // the embedding table holds the foreign key
@@ -296,7 +276,9 @@ struct Builder {
                         quoteIdentifier(r.fk->refColumns[i]);
         }
         std::string from = " FROM public." + quoteIdentifier(target->name) + " AS " + alias + " WHERE " + join;
-        if (countsOnly(item, *target)) {
+        bool countOnly = item.children.size() == 1 && item.children[0].kind == SelectItem::Kind::Column &&
+                         item.children[0].name == "count" && item.children[0].alias.empty() && !target->column("count");
+        if (countOnly) {
             if (r.toOne)
                 return RestError{400, "PGRST100", "count is only available on to-many embeds", std::nullopt, std::nullopt};
             return "(SELECT json_build_array(json_build_object('count', count(*)))" + from + ")";
@@ -522,14 +504,13 @@ std::string quoteLiteral(const std::string& text) {
     return out + "'";
 }
 
-ReadCost PostgrestTranslator::readCost(const std::string& tableName, const QueryPairs& query) const {
+long long PostgrestTranslator::readCost(const std::string& tableName, const QueryPairs& query) const {
     const CatalogTable* table = catalog_.table(tableName);
-    if (!table) return {};
+    if (!table) return 0;
     Builder b{catalog_, {}, 1};
     auto items = b.selectItems(query);
-    if (std::holds_alternative<RestError>(items)) return {};
-    const auto& selected = std::get<std::vector<SelectItem>>(items);
-    return {b.valuesPerRow(*table, selected) * std::max(1LL, rowsAsked(query)), b.embedsMany(*table, selected)};
+    if (std::holds_alternative<RestError>(items)) return 0;
+    return b.valuesPerRow(*table, std::get<std::vector<SelectItem>>(items)) * std::max(1LL, rowsAsked(query));
 }
 
 Translation PostgrestTranslator::select(const std::string& tableName, const QueryPairs& query) const {

@@ -42,11 +42,6 @@ struct WriteOptions {
 
 enum class RpcResultKind { Void, Rows, Scalar };
 
-struct ReadCost {
-    long long values = 0;    // 0 when the read is refused anyway
-    bool embedsMany = false; // a to-many embed at some depth
-};
-
 class PostgrestTranslator {
 public:
     explicit PostgrestTranslator(const SchemaCatalog& catalog) : catalog_(catalog) {}
@@ -61,10 +56,9 @@ public:
     // What a read is taken to cost before it runs: the JSON values of its
     // answer, as the values one row gives (a to-many embed counted as ten
     // rows) times the rows asked for (its limit, else a thousand). 0 when
-    // the read is refused anyway; and whether it embeds to-many rows.
-    // Selects beyond kMaxReadCost are refused (400 PGRST100); reads beyond
-    // kExpensiveReadCost share a few workers.
-    ReadCost readCost(const std::string& table, const QueryPairs& query) const;
+    // the read is refused anyway. Selects beyond kMaxReadCost are refused
+    // (400 PGRST100); reads beyond kExpensiveReadCost share a few workers.
+    long long readCost(const std::string& table, const QueryPairs& query) const;
     static constexpr long long kExpensiveReadCost = 200'000;
     static constexpr long long kMaxReadCost = 2'000'000;
 

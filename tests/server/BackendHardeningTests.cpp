@@ -615,9 +615,7 @@ TEST(BackendHardening, SlowIdleAndGreedyConnectionsAreClosed) {
     bool dropped = false;
     QElapsedTimer waited;
     waited.start();
-    // A stranger's reads embedding to-many rows run at the lower priority,
-    // which waits long for a core on a busy machine.
-    while (!dropped && waited.elapsed() < 2 * zarid::test::kPatienceMs) {
+    while (!dropped && waited.elapsed() < zarid::test::kPatienceMs) {
         watch.revents = 0;
         ::poll(&watch, 1, 100); // never reads
         dropped = (watch.revents & (POLLERR | POLLHUP | POLLRDHUP)) != 0;

@@ -10,8 +10,6 @@
 
 #include "BackendContext.hpp"
 #include "PgConnection.hpp"
-#include "PostgrestTranslator.hpp"
-#include "SchemaCatalog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -598,37 +596,6 @@ TEST(BackendLimits, CostlyReadsAreRefusedBeforeTheyRun) {
               200);
 }
 
-TEST(BackendLimits, ReadCostTellsReadsWhoseRowsMultiply) {
-    zarid::SchemaCatalog catalog;
-    catalog.addTable({"profiles", {{"id", "uuid"}, {"username", "text"}}, {"id"}});
-    catalog.addTable({"recipes", {{"id", "uuid"}, {"name", "text"}, {"user_id", "uuid"}}, {"id"}});
-    catalog.addTable({"fujifilm_settings", {{"recipe_id", "uuid"}, {"grain", "text"}}, {"recipe_id"}});
-    catalog.addForeignKey({"recipes_user_id_profiles_fkey", "recipes", {"user_id"}, "profiles", {"id"}});
-    catalog.addForeignKey({"fujifilm_settings_recipe_id_fkey", "fujifilm_settings", {"recipe_id"}, "recipes", {"id"}});
-    zarid::PostgrestTranslator translator(catalog);
-    struct Case {
-        const char* table;
-        const char* select;
-        long long values; // with limit=10
-        bool embedsMany;
-    };
-    const Case cases[] = {
-        {"recipes", "*", 30, false},
-        {"recipes", "id,profiles(*),fujifilm_settings(*)", 50, false}, // to-one embeds only
-        {"profiles", "*,recipes(*)", 320, true},
-        {"recipes", "*,profiles(*,recipes(*))", 350, true},              // to-many below a to-one
-        {"recipes", "*,profiles!recipes_user_id_profiles_fkey(id)", 40, false},
-        {"profiles", "*,recipes(count)", 120, false},                    // a count per row
-        {"profiles", "*,recipes(", 0, false},                            // refused anyway
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.table) + "?select=" + c.select);
-        zarid::ReadCost cost = translator.readCost(c.table, {{"select", c.select}, {"limit", "10"}});
-        EXPECT_EQ(cost.values, c.values);
-        EXPECT_EQ(cost.embedsMany, c.embedsMany);
-    }
-}
-
 TEST(BackendLimits, CostlyReadsAndOneAccountsWritesLeaveWorkersForOthers) {
     // Within the cost bound, costly reads share a few workers.
     std::string costly = "/rest/v1/recipes?select=" + encode("*,profiles(*,recipes(*))") + "&limit=2000";
@@ -643,24 +610,6 @@ TEST(BackendLimits, CostlyReadsAndOneAccountsWritesLeaveWorkersForOthers) {
         QThread::msleep(200);
         EXPECT_EQ(statusFrom("127.0.0.71", cheap), 200);
     }
-    // Strangers' reads whose rows multiply through to-many embeds, however
-    // few rows they ask for, do not hold the ordinary workers either.
-    std::string multiplying = "/rest/v1/profiles?select=" + encode("*,recipes(*)") + "&limit=1";
-    {
-        HeldLock lock("LOCK TABLE public.recipes IN ACCESS EXCLUSIVE MODE");
-        std::vector<std::unique_ptr<LoopbackClient>> readers;
-        for (int i = 0; i < 16; ++i) {
-            readers.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.74"));
-            readers.back()->send(httpText("GET", multiplying));
-        }
-        QThread::msleep(200);
-        EXPECT_EQ(statusFrom("127.0.0.71", cheap), 200);
-    }
-    // Answered all the same, however long the background threads wait for a core.
-    LoopbackClient stranger(backendPort(), "127.0.0.71");
-    stranger.send(httpText("GET", multiplying));
-    stranger.read(3000, 2 * kPatienceMs);
-    EXPECT_EQ(stranger.status(), 200);
 
     // One account's writes to one table run one after the other: waiting
     // ones hold no worker, and never deadlock with each other.
