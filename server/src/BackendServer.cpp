@@ -2,6 +2,7 @@
 
 #include "HttpServer.hpp"
 #include "Jwt.hpp"
+#include "Priority.hpp"
 
 #include <QTimer>
 
@@ -12,9 +13,6 @@ namespace zarid {
 using json = nlohmann::json;
 
 namespace {
-
-// How many nice levels below the other threads anonymous heavy work runs.
-constexpr int kBackgroundNiceness = 10;
 
 const std::vector<std::string> kTables{"profiles", "recipes", "fujifilm_settings", "ricoh_settings", "favorites",
                                        "recipe_photos"};
@@ -126,32 +124,31 @@ bool BackendServer::start(std::string* error) {
         return false;
     }
     ctx_.dummyPasswordHash = dummy.text();
-    for (int i = 0; i < ctx_.settings.workers; ++i) {
-        auto db = std::make_unique<PgConnection>(ctx_.settings.database);
-        if (!db->connect(&message)) {
-            if (error) *error = "cannot connect to the database: " + message;
-            return false;
+    // `count` database connections into `into`, their server processes
+    // `lowerBy` nice levels below the others.
+    auto connectAll = [&](int count, int lowerBy, std::vector<std::unique_ptr<PgConnection>>& into) {
+        for (int i = 0; i < count; ++i) {
+            auto db = std::make_unique<PgConnection>(ctx_.settings.database);
+            if (!db->connect(&message)) {
+                if (error) *error = "cannot connect to the database: " + message;
+                return false;
+            }
+            db->lowerServerPriority(lowerBy);
+            into.push_back(std::move(db));
         }
-        workerDbs_.push_back(std::move(db));
-    }
-    pool_ = std::make_unique<WorkerPool>(ctx_.settings.workers, WorkerShares::of(ctx_.settings.workers),
+        return true;
+    };
+    WorkerShares shares = WorkerShares::of(ctx_.settings.workers);
+    if (!connectAll(ctx_.settings.workers, 0, workerDbs_)) return false;
+    pool_ = std::make_unique<WorkerPool>(ctx_.settings.workers, shares,
                                          [this](int index) { BackendContext::useConnectionOnThisThread(workerDbs_[static_cast<std::size_t>(index)].get()); });
     // The background threads: anonymous renders and expensive reads keep
     // their shares of threads there, each kind apart.
-    WorkerShares shares = WorkerShares::of(ctx_.settings.workers);
     WorkerShares background;
     background.render = shares.render;
     background.expensiveRead = shares.expensiveRead;
     int backgroundThreads = shares.render + shares.expensiveRead;
-    for (int i = 0; i < backgroundThreads; ++i) {
-        auto db = std::make_unique<PgConnection>(ctx_.settings.database);
-        if (!db->connect(&message)) {
-            if (error) *error = "cannot connect to the database: " + message;
-            return false;
-        }
-        db->lowerServerPriority(kBackgroundNiceness);
-        backgroundDbs_.push_back(std::move(db));
-    }
+    if (!connectAll(backgroundThreads, kBackgroundNiceness, backgroundDbs_)) return false;
     backgroundPool_ = std::make_unique<WorkerPool>(backgroundThreads, background, [this](int index) {
         lowerThisThreadPriority(kBackgroundNiceness);
         BackendContext::useConnectionOnThisThread(backgroundDbs_[static_cast<std::size_t>(index)].get());

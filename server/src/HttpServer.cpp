@@ -147,6 +147,18 @@ public:
     std::map<quint64, HttpConnection*> connections; // on this thread only
 
 private:
+    // Posts `act` to this thread, to be run on connection `id` if it is still open.
+    template <typename Act>
+    void onConnection(quint64 id, Act act) {
+        QMetaObject::invokeMethod(
+            &home_,
+            [this, id, act = std::move(act)]() mutable {
+                auto it = connections.find(id);
+                if (it != connections.end()) act(*it->second);
+            },
+            Qt::QueuedConnection);
+    }
+
     HttpServer* server_;
     QThread thread_;
     QObject home_; // lives on thread_, parent of its sockets
@@ -683,23 +695,13 @@ void HttpIoThread::adopt(int descriptor, quint64 id, QString address, bool beyon
 }
 
 void HttpIoThread::deliver(quint64 id, HttpResponse response) {
-    QMetaObject::invokeMethod(
-        &home_,
-        [this, id, response = std::move(response)]() mutable {
-            auto it = connections.find(id);
-            if (it != connections.end()) it->second->send(std::move(response));
-        },
-        Qt::QueuedConnection);
+    onConnection(id, [response = std::move(response)](HttpConnection& connection) mutable {
+        connection.send(std::move(response));
+    });
 }
 
 void HttpIoThread::evict(quint64 id) {
-    QMetaObject::invokeMethod(
-        &home_,
-        [this, id] {
-            auto it = connections.find(id);
-            if (it != connections.end()) it->second->evict();
-        },
-        Qt::QueuedConnection);
+    onConnection(id, [](HttpConnection& connection) { connection.evict(); });
 }
 
 HttpServer::HttpServer(HttpHandler handler, QObject* parent, int ioThreads) : QObject(parent), handler_(std::move(handler)) {
@@ -850,9 +852,9 @@ void HttpServer::forget(quint64 id) {
 void HttpServer::forgetLocked(quint64 id) {
     auto it = openById_.find(id);
     if (it == openById_.end()) return;
+    // Out of its slot, and so out of the index of evictable connections.
     it->second.evictable = false;
     moveSlotLocked(id, std::string(), 0);
-    indexEvictable(id);
     openById_.erase(it);
     --open_;
 }

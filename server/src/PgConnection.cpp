@@ -1,10 +1,9 @@
 #include "PgConnection.hpp"
 
-#include <libpq-fe.h>
-#include <sys/resource.h>
+#include "Priority.hpp"
 
-#include <algorithm>
-#include <cerrno>
+#include <libpq-fe.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -63,11 +62,7 @@ void PgConnection::applyPriority() {
         if (std::fgets(name, sizeof name, file)) comm = name;
         std::fclose(file);
     }
-    if (comm != "postgres\n") return;
-    errno = 0;
-    int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
-    if (current == -1 && errno != 0) return;
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), std::min(19, current + lowerBy_));
+    if (comm == "postgres\n") lowerPriority(pid, lowerBy_);
 }
 
 void PgConnection::setSessionSetting(const std::string& name, const std::string& value) {

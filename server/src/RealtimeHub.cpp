@@ -1,5 +1,7 @@
 #include "RealtimeHub.hpp"
 
+#include "Priority.hpp"
+
 #include <cstdio>
 #include <unordered_map>
 
@@ -8,9 +10,6 @@ namespace zarid {
 using json = nlohmann::json;
 
 namespace {
-
-// How many nice levels below the request threads the hub runs.
-constexpr int kHubNiceness = 10;
 
 const std::set<std::string>& followedTables() {
     static const std::set<std::string> tables{"recipes", "favorites", "profiles"};
@@ -61,9 +60,9 @@ bool RealtimeHub::start(std::string* error) {
     // The row checks multiply with every subscriber a stranger opens: they
     // run below the threads that answer requests, so sign-in and the
     // sockets win a core first.
-    db_.lowerServerPriority(kHubNiceness);
+    db_.lowerServerPriority(kBackgroundNiceness);
     thread_ = std::make_unique<WorkerPool>(1, WorkerShares{}, [this](int) {
-        lowerThisThreadPriority(kHubNiceness);
+        lowerThisThreadPriority(kBackgroundNiceness);
         BackendContext::useConnectionOnThisThread(&db_);
     });
     return true;

@@ -1,25 +1,12 @@
 #include "WorkerPool.hpp"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 namespace zarid {
 
 namespace {
 std::size_t index(WorkKind kind) { return static_cast<std::size_t>(kind); }
 } // namespace
-
-void lowerThisThreadPriority(int steps) {
-    // On Linux the priority of PRIO_PROCESS with a thread's id is that thread's own.
-    auto thread = static_cast<id_t>(::gettid());
-    errno = 0;
-    int current = ::getpriority(PRIO_PROCESS, thread);
-    if (current == -1 && errno != 0) return;
-    ::setpriority(PRIO_PROCESS, thread, std::min(19, current + steps));
-}
 
 WorkerShares WorkerShares::of(int threads) {
     WorkerShares shares;

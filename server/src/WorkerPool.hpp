@@ -36,11 +36,6 @@ struct WorkerShares {
     static WorkerShares of(int threads);
 };
 
-// Runs the calling thread `steps` nice levels below where it runs now (at
-// most 19). Lasting: without privileges a thread cannot come back up, so it
-// is meant for threads that only ever do background work.
-void lowerThisThreadPriority(int steps);
-
 class WorkerPool {
 public:
     using Job = std::function<void()>;

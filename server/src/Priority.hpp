@@ -1,0 +1,19 @@
+#pragma once
+// Scheduling priority of background work: strangers' heavy requests and the
+// realtime row checks run below the threads that answer requests, and so do
+// their database processes, so sign-in and the sockets win a core first.
+
+namespace zarid {
+
+// How many nice levels below the request threads background work runs.
+inline constexpr int kBackgroundNiceness = 10;
+
+// Runs process or thread `id` `steps` nice levels below where it runs now
+// (at most 19). Lasting: without privileges it cannot come back up.
+void lowerPriority(int id, int steps);
+
+// The same for the calling thread, meant for threads that only ever do
+// background work.
+void lowerThisThreadPriority(int steps);
+
+} // namespace zarid
