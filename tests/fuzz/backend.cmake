@@ -8,6 +8,7 @@ if(LIBPQ_FOUND)
             ${CMAKE_SOURCE_DIR}/server/src/PostgrestTranslator.cpp
             ${CMAKE_SOURCE_DIR}/server/src/SchemaCatalog.cpp
             ${CMAKE_SOURCE_DIR}/server/src/PgConnection.cpp
+            ${CMAKE_SOURCE_DIR}/server/src/Priority.cpp
     LIBS PkgConfig::LIBPQ nlohmann_json::nlohmann_json
     SECONDS 10)
   target_include_directories(fuzz_postgrest_translator PRIVATE ${CMAKE_SOURCE_DIR}/server/src)
