@@ -77,11 +77,11 @@ bool climbs(const QUrl& url) {
 
 AuthEndpoints::~AuthEndpoints() { mailer_.reset(); }
 
-WorkerPool& AuthEndpoints::mailer() {
+RequestWorkerPool& AuthEndpoints::mailer() {
     std::call_once(mailerStarted_, [this] {
         mailDb_ = std::make_unique<PgConnection>(ctx_.settings.database);
         mailDb_->setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs));
-        mailer_ = std::make_unique<WorkerPool>(1, WorkerShares{}, [this](int) { BackendContext::useConnectionOnThisThread(mailDb_.get()); });
+        mailer_ = std::make_unique<RequestWorkerPool>(1, WorkerShares{}, [this](int) { BackendContext::useConnectionOnThisThread(mailDb_.get()); });
     });
     return *mailer_;
 }

@@ -2,7 +2,7 @@
 // /auth/v1: sign-up, the password, refresh-token and PKCE grants, password
 // recovery by mail, the user record, logout, and the stand-in providers.
 #include "BackendContext.hpp"
-#include "WorkerPool.hpp"
+#include "RequestWorkerPool.hpp"
 
 #include <memory>
 #include <mutex>
@@ -49,7 +49,7 @@ private:
     void sendRecoveryMail(const std::string& email, const std::string& challenge, const std::string& method,
                           const std::string& redirectTo);
     void sendMail(const std::string& to, const std::string& subject, const std::string& link);
-    WorkerPool& mailer();
+    RequestWorkerPool& mailer();
     // Password attempts, counted per account and per client address.
     long long passwordWait(const std::string& email, const std::string& address);
     void passwordFailed(const std::string& email, const std::string& address);
@@ -60,7 +60,7 @@ private:
     BackendContext& ctx_;
     std::once_flag mailerStarted_;
     std::unique_ptr<PgConnection> mailDb_;
-    std::unique_ptr<WorkerPool> mailer_; // last: stops before what it uses goes
+    std::unique_ptr<RequestWorkerPool> mailer_; // last: stops before what it uses goes
 };
 
 } // namespace zarid

@@ -140,7 +140,7 @@ bool BackendServer::start(std::string* error) {
     };
     WorkerShares shares = WorkerShares::of(ctx_.settings.workers);
     if (!connectAll(ctx_.settings.workers, 0, workerDbs_)) return false;
-    pool_ = std::make_unique<WorkerPool>(ctx_.settings.workers, shares,
+    pool_ = std::make_unique<RequestWorkerPool>(ctx_.settings.workers, shares,
                                          [this](int index) { BackendContext::useConnectionOnThisThread(workerDbs_[static_cast<std::size_t>(index)].get()); });
     // The background threads: anonymous renders and expensive reads keep
     // their shares of threads there, each kind apart.
@@ -149,7 +149,7 @@ bool BackendServer::start(std::string* error) {
     background.expensiveRead = shares.expensiveRead;
     int backgroundThreads = shares.render + shares.expensiveRead;
     if (!connectAll(backgroundThreads, kBackgroundNiceness, backgroundDbs_)) return false;
-    backgroundPool_ = std::make_unique<WorkerPool>(backgroundThreads, background, [this](int index) {
+    backgroundPool_ = std::make_unique<RequestWorkerPool>(backgroundThreads, background, [this](int index) {
         lowerThisThreadPriority(kBackgroundNiceness);
         BackendContext::useConnectionOnThisThread(backgroundDbs_[static_cast<std::size_t>(index)].get());
     });
@@ -254,7 +254,7 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
     // Heavy work of strangers runs at the lower priority; a signed-in
     // user's renders and reads keep their shares of the ordinary workers.
     bool background = (kind == WorkKind::Render || kind == WorkKind::ExpensiveRead) && request->account.empty();
-    WorkerPool& pool = background ? *backgroundPool_ : *pool_;
+    RequestWorkerPool& pool = background ? *backgroundPool_ : *pool_;
     pool.submit(
         [this, request, respond = std::move(respond), forced = std::move(forced)] {
             PgConnection& db = ctx_.db();

@@ -10,7 +10,7 @@
 #include "RealtimeServer.hpp"
 #include "RestEndpoints.hpp"
 #include "StorageEndpoints.hpp"
-#include "WorkerPool.hpp"
+#include "RequestWorkerPool.hpp"
 
 #include <QObject>
 
@@ -90,8 +90,8 @@ private:
     // Anonymous renders and expensive reads, on threads (and database
     // processes) of a lower priority: what strangers make the server compute
     // yields a core to sign-in, the I/O threads and the event loop.
-    std::unique_ptr<WorkerPool> backgroundPool_;
-    std::unique_ptr<WorkerPool> pool_; // last: its threads stop before anything they use goes
+    std::unique_ptr<RequestWorkerPool> backgroundPool_;
+    std::unique_ptr<RequestWorkerPool> pool_; // last: its threads stop before anything they use goes
 };
 
 } // namespace zarid

@@ -31,12 +31,6 @@ bool isTokenChar(unsigned char c) {
     }
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 // A quoted-string at the start of `text`; its length, or 0 when there is none.
 std::size_t quotedStringLength(std::string_view text) {
     if (text.empty() || text.front() != '"') return 0;
@@ -56,7 +50,7 @@ std::size_t quotedStringLength(std::string_view text) {
 
 // token "=" (token | quoted-string)
 bool isParameter(std::string_view text, bool valueRequired) {
-    text = trimmed(text);
+    text = trimmedOws(text);
     auto eq = text.find('=');
     if (eq == std::string_view::npos) return !valueRequired && isHttpToken(text);
     std::string_view name = text.substr(0, eq);
@@ -84,6 +78,12 @@ bool splitOutsideQuotes(std::string_view text, char sep, std::vector<std::string
 }
 
 } // namespace
+
+std::string_view trimmedOws(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
 
 std::string percentDecode(const std::string& text, bool plusAsSpace) {
     std::string out;
@@ -149,7 +149,7 @@ bool isValidMediaType(std::string_view text) {
     if (text.size() > 255 || !isSafeHeaderValue(text)) return false;
     std::vector<std::string_view> parts;
     if (!splitOutsideQuotes(text, ';', parts)) return false;
-    std::string_view essence = trimmed(parts.front());
+    std::string_view essence = trimmedOws(parts.front());
     auto slash = essence.find('/');
     if (slash == std::string_view::npos || !isHttpToken(essence.substr(0, slash)) || !isHttpToken(essence.substr(slash + 1)))
         return false;
@@ -170,7 +170,7 @@ std::vector<std::string> headerListItems(std::string_view value) {
     std::size_t pos = 0;
     while (pos <= value.size()) {
         auto comma = value.find(',', pos);
-        std::string_view item = trimmed(value.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
+        std::string_view item = trimmedOws(value.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
         if (!item.empty()) items.emplace_back(item);
         if (comma == std::string_view::npos) break;
         pos = comma + 1;
@@ -179,7 +179,7 @@ std::vector<std::string> headerListItems(std::string_view value) {
 }
 
 std::string mediaTypeEssence(std::string_view text) {
-    std::string_view essence = trimmed(text.substr(0, text.find(';')));
+    std::string_view essence = trimmedOws(text.substr(0, text.find(';')));
     return lower(std::string(essence));
 }
 

@@ -59,6 +59,9 @@ bool isSafeHeaderValue(std::string_view text);
 bool isValidMediaType(std::string_view text);
 // Cache-Control directives: token ["=" (token | quoted-string)], comma-separated.
 bool isValidCacheControl(std::string_view text);
+// `text` without the spaces and tabs at either end (a field value's
+// optional whitespace).
+std::string_view trimmedOws(std::string_view text);
 // The items of a comma-separated header value, trimmed ("a, b" gives a and b).
 std::vector<std::string> headerListItems(std::string_view value);
 // The lower-case "type/subtype" of a media type, without parameters.

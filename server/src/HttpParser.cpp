@@ -19,12 +19,6 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 bool isFieldValueByte(unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7F); }
 
 HeadError headError(int status, std::string message) { return HeadError{status, std::move(message)}; }
@@ -57,11 +51,11 @@ void splitQuery(const std::string& query, HttpRequest& request) {
 std::optional<std::string> parameter(std::string_view text, std::string_view name) {
     std::size_t pos = text.find(';');
     while (pos != std::string_view::npos && pos < text.size()) {
-        std::string_view rest = trimmed(text.substr(pos + 1));
+        std::string_view rest = trimmedOws(text.substr(pos + 1));
         auto eq = rest.find('=');
         if (eq == std::string_view::npos) return std::nullopt;
-        std::string key = lower(trimmed(rest.substr(0, eq)));
-        std::string_view value = trimmed(rest.substr(eq + 1));
+        std::string key = lower(trimmedOws(rest.substr(0, eq)));
+        std::string_view value = trimmedOws(rest.substr(eq + 1));
         std::string out;
         std::size_t used = 0;
         if (!value.empty() && value.front() == '"') {
@@ -74,7 +68,7 @@ std::optional<std::string> parameter(std::string_view text, std::string_view nam
             used = i + 1;
         } else {
             used = std::min(value.find(';'), value.size());
-            out = std::string(trimmed(value.substr(0, used)));
+            out = std::string(trimmedOws(value.substr(0, used)));
         }
         if (key == name) return out;
         std::size_t next = value.find(';', used);
@@ -129,7 +123,7 @@ std::variant<ParsedHead, HeadError> parseRequestHead(std::string_view head) {
         if (colon == std::string_view::npos) return headError(400, "header line without a colon");
         std::string_view name = line.substr(0, colon);
         if (!isHttpToken(name)) return headError(400, "malformed header name");
-        std::string_view value = trimmed(line.substr(colon + 1));
+        std::string_view value = trimmedOws(line.substr(colon + 1));
         for (unsigned char c : value)
             if (!isFieldValueByte(c)) return headError(400, "control character in a header value");
         std::string key = lower(name);
@@ -143,7 +137,7 @@ std::variant<ParsedHead, HeadError> parseRequestHead(std::string_view head) {
         if (!inserted && key != "content-length") it->second += ", " + std::string(value);
     }
 
-    std::string coding = lower(trimmed(request.header("transfer-encoding")));
+    std::string coding = lower(trimmedOws(request.header("transfer-encoding")));
     if (request.headers.count("transfer-encoding")) {
         // Both framings at once is how requests are smuggled past proxies.
         if (haveLength || request.http10) return headError(400, "ambiguous message framing");
@@ -282,8 +276,8 @@ std::optional<MultipartUpload> parseMultipart(std::string_view body, std::string
             at = end == std::string_view::npos ? head.size() : end + 2;
             auto colon = line.find(':');
             if (colon == std::string_view::npos) return std::nullopt;
-            std::string key = lower(trimmed(line.substr(0, colon)));
-            std::string_view value = trimmed(line.substr(colon + 1));
+            std::string key = lower(trimmedOws(line.substr(0, colon)));
+            std::string_view value = trimmedOws(line.substr(colon + 1));
             if (key == "content-type") {
                 partType = std::string(value);
             } else if (key == "content-disposition") {

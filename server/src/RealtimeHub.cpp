@@ -61,7 +61,7 @@ bool RealtimeHub::start(std::string* error) {
     // run below the threads that answer requests, so sign-in and the
     // sockets win a core first.
     db_.lowerServerPriority(kBackgroundNiceness);
-    thread_ = std::make_unique<WorkerPool>(1, WorkerShares{}, [this](int) {
+    thread_ = std::make_unique<RequestWorkerPool>(1, WorkerShares{}, [this](int) {
         lowerThisThreadPriority(kBackgroundNiceness);
         BackendContext::useConnectionOnThisThread(&db_);
     });

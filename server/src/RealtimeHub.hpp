@@ -13,7 +13,7 @@
 // never an older version it might not have been allowed to read.
 #include "AuthEndpoints.hpp"
 #include "BackendContext.hpp"
-#include "WorkerPool.hpp"
+#include "RequestWorkerPool.hpp"
 
 #include <QByteArray>
 
@@ -112,7 +112,7 @@ private:
     std::map<std::string, nlohmann::json> columns_;
     int nextBindingId_ = 1;
     int ticks_ = 0;
-    std::unique_ptr<WorkerPool> thread_; // last: stops before what it uses goes
+    std::unique_ptr<RequestWorkerPool> thread_; // last: stops before what it uses goes
 };
 
 } // namespace zarid

@@ -10,15 +10,14 @@
 #include "library/MediaKind.hpp"
 #include "library/services/TerminationFlush.hpp"
 #include "library/services/ThumbnailCache.hpp"
+#include "platform/PathText.hpp"
 #include "ui/Theme.hpp"
 
 namespace zarid {
 
 namespace {
-constexpr const char* kLog = "MainView";
+constexpr const char* kAppViewModelLog = "MainView";
 namespace fs = std::filesystem;
-std::filesystem::path fp(const QString& s) { return std::filesystem::path(s.toStdString()); }
-QString qs(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
 } // namespace
 
@@ -35,7 +34,7 @@ AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), 
     sourceOptions.prefetch = [](const std::vector<std::filesystem::path>& files) {
         QStringList paths;
         paths.reserve(static_cast<qsizetype>(files.size()));
-        for (const auto& f : files) paths << qs(f);
+        for (const auto& f : files) paths << pathToQString(f);
         ThumbnailCache::shared().prefetch(paths);
     };
     sources_ = new LibrarySources(*library_, sourceOptions);
@@ -56,7 +55,7 @@ AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), 
     // The library's folder chooser and a cell's "Other Folder…" both ask the view.
     connect(sources_, &LibrarySources::folderChooserRequested, this, [this](const QString& message) {
         const auto& current = library_->currentFolderURL();
-        emit folderChoiceRequested(message, QStringLiteral("Open"), current ? qs(*current) : QDir::homePath(),
+        emit folderChoiceRequested(message, QStringLiteral("Open"), current ? pathToQString(*current) : QDir::homePath(),
                                    QStringLiteral("source"));
     });
     connect(actions_, &GalleryItemActions::folderChoiceRequested, this, &AppViewModel::folderChoiceRequested);
@@ -107,17 +106,17 @@ void AppViewModel::start(const QStringList& arguments) {
 
 void AppViewModel::openLaunchArgument(const QString& argument) {
     const QFileInfo info(argument);
-    const auto path = fp(QDir::cleanPath(info.absoluteFilePath()));
+    const auto path = qStringToPath(QDir::cleanPath(info.absoluteFilePath()));
     if (info.isDir()) {
         sources_->addSource(path, true);
         sources_->openFolder(path);
         return;
     }
     if (!mediaKindOf(path)) {
-        log::info(kLog, "launch argument ignored: " + log::priv(path.string()));
+        log::info(kAppViewModelLog, "launch argument ignored: " + log::priv(path.string()));
         return;
     }
-    if (isEditable(mediaKindOf(path))) openOnSelection_ = qs(path);
+    if (isEditable(mediaKindOf(path))) openOnSelection_ = pathToQString(path);
     sources_->addSource(path.parent_path(), true);
     sources_->openFolder(path.parent_path(), path);
 }
@@ -131,13 +130,6 @@ void AppViewModel::openImage(qint64 actualIndex) {
     library_->clearSelection();
     library_->selectImage(actualIndex);
 }
-
-
-
-
-
-
-
 
 MainView* AppViewModel::createMainView(QObject* owner) {
     startup::mark("signed-in content created");

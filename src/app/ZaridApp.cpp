@@ -32,7 +32,7 @@ namespace zarid {
 
 namespace {
 
-constexpr const char* kLog = "ZaridApp";
+constexpr const char* kZaridAppLog = "ZaridApp";
 
 bool envFlag(const char* name) {
     const char* v = std::getenv(name);
@@ -188,7 +188,7 @@ void ZaridApp::handleOpenURL(const QUrl& url) {
     if (app::isAuthCallback(url))
         authService_->handleIncomingURL(url);
     else
-        log::info(kLog, "ignored a link that is no account callback");
+        log::info(kZaridAppLog, "ignored a link that is no account callback");
 }
 
 void ZaridApp::messageReceived(const QString& message) {

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kLog = "BatchApplyRunner";
+constexpr const char* kBatchApplyRunnerLog = "BatchApplyRunner";
 constexpr int kMaxRenderThreads = 4;
 constexpr const char* kRenderFailed = "render failed";
 
@@ -160,17 +160,17 @@ void BatchApplyRunner::clearLeftovers(const fs::path& folder, RatingStore& store
     try {
         if (log.exists()) {
             log.remove();
-            log::info(kLog, "removed the progress log of a finished apply");
+            log::info(kBatchApplyRunnerLog, "removed the progress log of a finished apply");
         }
     } catch (const std::exception& e) {
-        log::error(kLog, std::string("could not remove a stale progress log: ") + e.what());
+        log::error(kBatchApplyRunnerLog, std::string("could not remove a stale progress log: ") + e.what());
     }
     BatchStaging::removeAll(folder);
 }
 
 void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, const PendingEditMap& pendingEdits,
                            RatingStore& store) {
-    log::info(kLog, "run() called: " + std::to_string(pendingEdits.size()) + " edits, mode=" + describe(mode));
+    log::info(kBatchApplyRunnerLog, "run() called: " + std::to_string(pendingEdits.size()) + " edits, mode=" + describe(mode));
     if (phase_ == Phase::running || phase_ == Phase::cancelling) return;
     if (pendingEdits.empty()) {
         clearLeftovers(sourceFolder, store);
@@ -216,7 +216,7 @@ void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, 
             throw BatchError::progressLogUnusable(e.what());
         }
         if (!recorded && !earlier.empty()) {
-            log::info(kLog, "progress log without a batch record: starting afresh");
+            log::info(kBatchApplyRunnerLog, "progress log without a batch record: starting afresh");
             earlier.clear();
         }
     }
@@ -229,7 +229,7 @@ void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, 
             // A stale log that stays would be taken for this run's progress.
             if (progressLog.exists() && fs::file_size(progressLog.path()) > 0)
                 throw BatchError::progressLogUnusable(e.what());
-            log::error(kLog, std::string("could not reset the progress log: ") + e.what());
+            log::error(kBatchApplyRunnerLog, std::string("could not reset the progress log: ") + e.what());
         }
     }
 
@@ -247,7 +247,7 @@ void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, 
     if (!stored || check.status != SidecarFile::ReadResult::Status::loaded || !check.metadata.batchInProgress ||
         check.metadata.batchInProgress->startedAt != state.startedAt) {
         if (storeServes) store.setBatchInProgress(previous);
-        log::error(kLog, "the batch record could not be saved; nothing was written");
+        log::error(kBatchApplyRunnerLog, "the batch record could not be saved; nothing was written");
         throw BatchError::batchNotRecorded();
     }
     checkpoint(Checkpoint::recorded, {});
@@ -296,13 +296,13 @@ void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, 
     });
     pressureStream_ = std::move(stream);
 
-    log::debug(kLog, "signpost begin batch count=" + std::to_string(run_->work.size()));
+    log::debug(kBatchApplyRunnerLog, "signpost begin batch count=" + std::to_string(run_->work.size()));
     longestLagMs_ = 0;
     if (options_.probeResponsiveness) {
         probe_ = std::make_unique<ResponsivenessProbe>(this);
         probe_->start();
     }
-    log::info(kLog, "runLoop start: count=" + std::to_string(run_->work.size()) + " queue=main cap=" +
+    log::info(kBatchApplyRunnerLog, "runLoop start: count=" + std::to_string(run_->work.size()) + " queue=main cap=" +
                         std::to_string(currentCap_));
     QMetaObject::invokeMethod(this, [this] { fill(); }, Qt::QueuedConnection);
 }
@@ -315,7 +315,7 @@ void BatchApplyRunner::cancel() {
 
 void BatchApplyRunner::applyPressureLevel(BatchConcurrency::PressureLevel level) {
     setCurrentCap(BatchConcurrency::capFor(level, baseCap_));
-    log::info(kLog, "memory pressure " + std::string(BatchConcurrency::levelName(level)) + " \xE2\x86\x92 cap=" +
+    log::info(kBatchApplyRunnerLog, "memory pressure " + std::string(BatchConcurrency::levelName(level)) + " \xE2\x86\x92 cap=" +
                         std::to_string(currentCap_));
 }
 
@@ -326,7 +326,7 @@ void BatchApplyRunner::fill() {
         if (!run_->edits.count(name)) continue;
         if (!isBatchFileName(name)) {
             // Not a plain file name: it fails here and is touched nowhere.
-            log::error(kLog, "refused a pending edit under a name that is no plain file name");
+            log::error(kBatchApplyRunnerLog, "refused a pending edit under a name that is no plain file name");
             setCompleted(std::min(completed_ + 1, total_));
             errors_.append(QString::fromStdString(name));
             emit errorsChanged();
@@ -355,18 +355,18 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     const fs::path source = run.source / name;
     // Over the originals the render goes to a staged file beside the photo.
     const fs::path target = overwrite ? BatchStaging::stagedPath(run.source, name) : run.destination / name;
-    log::debug(kLog, "signpost begin render.image " + log::priv(name));
-    log::info(kLog, "detached render start: " + log::priv(name) + " queue=" + threadLabel());
+    log::debug(kBatchApplyRunnerLog, "signpost begin render.image " + log::priv(name));
+    log::info(kBatchApplyRunnerLog, "detached render start: " + log::priv(name) + " queue=" + threadLabel());
     const auto started = std::chrono::steady_clock::now();
     bool ok = false;
     try {
         ok = options.renderer(source, target, edit);
     } catch (const std::exception& e) {
-        log::error(kLog, std::string("render threw: ") + e.what());
+        log::error(kBatchApplyRunnerLog, std::string("render threw: ") + e.what());
     }
     if (ok && overwrite) {
         if (const auto ec = BatchStaging::seal(target, source)) {
-            log::error(kLog, "could not seal the staged file of " + log::priv(name) + ": " + ec.message());
+            log::error(kBatchApplyRunnerLog, "could not seal the staged file of " + log::priv(name) + ": " + ec.message());
             ok = false;
         }
     }
@@ -375,10 +375,10 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
         fs::remove(target, ec);
     }
     const auto renderMs = millisecondsSince(started);
-    log::info(kLog, "detached render end: " + log::priv(name) + " ok=" + (ok ? "1" : "0"));
-    log::debug(kLog, std::string("signpost end render.image ok=") + (ok ? "1" : "0") +
+    log::info(kBatchApplyRunnerLog, "detached render end: " + log::priv(name) + " ok=" + (ok ? "1" : "0"));
+    log::debug(kBatchApplyRunnerLog, std::string("signpost end render.image ok=") + (ok ? "1" : "0") +
                          " ms=" + std::to_string(renderMs));
-    log::info(kLog, "addTask body resume after render: " + log::priv(name) + " queue=" + threadLabel() +
+    log::info(kBatchApplyRunnerLog, "addTask body resume after render: " + log::priv(name) + " queue=" + threadLabel() +
                         " renderMs=" + std::to_string(renderMs));
     if (options.checkpoint) options.checkpoint(Checkpoint::rendered, name);
 
@@ -386,7 +386,7 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     try {
         run.log.append(entry);
     } catch (const std::exception& e) {
-        log::error(kLog, "BatchProgressLog.append failed for " + log::priv(name) + ": " + e.what());
+        log::error(kBatchApplyRunnerLog, "BatchProgressLog.append failed for " + log::priv(name) + ": " + e.what());
         // Without its success on disk a photo is not replaced: it fails and keeps its edit.
         if (ok && overwrite) {
             std::error_code ec;
@@ -400,7 +400,7 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     if (ok && overwrite) {
         if (const auto ec = BatchStaging::install(run.source, name)) {
             // The success is logged; the staged file stays for another attempt.
-            log::error(kLog, "could not replace " + log::priv(name) + " with its render: " + ec.message());
+            log::error(kBatchApplyRunnerLog, "could not replace " + log::priv(name) + " with its render: " + ec.message());
             result.installFailed = true;
             ok = false;
         } else if (options.checkpoint) {
@@ -412,7 +412,7 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
 }
 
 void BatchApplyRunner::takeResult(const Result& result) {
-    log::info(kLog, "for-await result: " + log::priv(result.filename) + " ok=" + (result.success ? "1" : "0") +
+    log::info(kBatchApplyRunnerLog, "for-await result: " + log::priv(result.filename) + " ok=" + (result.success ? "1" : "0") +
                         " inFlight=" + std::to_string(inFlight_));
     --inFlight_;
     setCompleted(std::min(completed_ + 1, total_));
@@ -438,7 +438,7 @@ void BatchApplyRunner::finish() {
         entries = run->log.readDecodable().entries;
     } catch (const std::exception& e) {
         logReadable = false;
-        log::error(kLog, std::string("the progress log cannot be read at the finish: ") + e.what());
+        log::error(kBatchApplyRunnerLog, std::string("the progress log cannot be read at the finish: ") + e.what());
     }
     std::vector<std::string> successes = loggedSuccesses(entries);
     std::set<std::string> successSet(successes.begin(), successes.end());
@@ -498,7 +498,7 @@ void BatchApplyRunner::finish() {
             if (logReadable) metadata.batchInProgress.reset();
         });
     }
-    if (!saved) log::error(kLog, "the sidecar could not be saved at the finish; the progress log stays");
+    if (!saved) log::error(kBatchApplyRunnerLog, "the sidecar could not be saved at the finish; the progress log stays");
     checkpoint(Checkpoint::finishSaved, {});
 
     if (run->mode.isOverwrite())
@@ -508,7 +508,7 @@ void BatchApplyRunner::finish() {
         try {
             run->log.remove();
         } catch (const std::exception& e) {
-            log::error(kLog, std::string("could not delete the progress log: ") + e.what());
+            log::error(kBatchApplyRunnerLog, std::string("could not delete the progress log: ") + e.what());
         }
         BatchStaging::removeAll(run->source);
         checkpoint(Checkpoint::logDeleted, {});
@@ -521,7 +521,7 @@ void BatchApplyRunner::finish() {
         longestLagMs_ = probe_->longestLagMs();
         probe_.reset();
     }
-    log::debug(kLog, "signpost end batch ms=" + std::to_string(millisecondsSince(run->started)));
+    log::debug(kBatchApplyRunnerLog, "signpost end batch ms=" + std::to_string(millisecondsSince(run->started)));
 
     QStringList published;
     for (const auto& name : successes) published.append(QString::fromStdString(name));

@@ -18,7 +18,7 @@ namespace zarid {
 
 namespace {
 
-constexpr const char* kLog = "BatchProgressLog";
+constexpr const char* kBatchProgressLogLog = "BatchProgressLog";
 
 std::system_error systemError(int err, const char* what) {
     return std::system_error(err, std::generic_category(), what);
@@ -138,7 +138,7 @@ void BatchProgressLog::append(const Entry& entry) const {
     const auto fail = [&](int err, const char* what) {
         // Take back whatever part of the record reached the file.
         if (before >= 0 && ::ftruncate(fd, before) != 0) {
-            log::error(kLog, "could not cut back a failed append");
+            log::error(kBatchProgressLogLog, "could not cut back a failed append");
         }
         ::close(fd);
         throw systemError(err, what);
@@ -160,7 +160,7 @@ std::vector<BatchProgressLog::Entry> BatchProgressLog::readEntries() const {
             entries.push_back(decode(pieces[i]));
         } catch (const json::DecodeError&) {
             if (i + 1 < pieces.size()) throw;
-            log::error(kLog, "BatchProgressLog: dropping partial trailing line on parse");
+            log::error(kBatchProgressLogLog, "BatchProgressLog: dropping partial trailing line on parse");
         }
     }
     return entries;
@@ -182,7 +182,7 @@ BatchProgressLog::TolerantRead BatchProgressLog::readDecodable() const {
             result.entries.push_back(decode(pieces[i]));
         } catch (const json::DecodeError& e) {
             ++result.skippedLines;
-            log::error(kLog, "BatchProgressLog: skipping undecodable line " + std::to_string(i + 1) + ": " + e.what());
+            log::error(kBatchProgressLogLog, "BatchProgressLog: skipping undecodable line " + std::to_string(i + 1) + ": " + e.what());
         }
     }
     return result;

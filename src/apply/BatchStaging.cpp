@@ -15,7 +15,7 @@ namespace zarid::BatchStaging {
 
 namespace {
 
-constexpr const char* kLog = "BatchApplyRunner";
+constexpr const char* kBatchStagingLog = "BatchApplyRunner";
 constexpr std::size_t kMaxComponentBytes = 255;
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
@@ -87,10 +87,10 @@ Recovery recover(const fs::path& folder, const std::set<std::string>& successes)
         // Names come from the log, a file anyone may edit: only plain names become paths.
         if (!isBatchFileName(name) || !isRegularFile(stagedPath(folder, name))) continue;
         if (const auto ec = install(folder, name)) {
-            log::error(kLog, "could not install the staged file of " + log::priv(name) + ": " + ec.message());
+            log::error(kBatchStagingLog, "could not install the staged file of " + log::priv(name) + ": " + ec.message());
             result.failed.push_back(name);
         } else {
-            log::info(kLog, "installed the staged file of " + log::priv(name) + " left by an interrupted apply");
+            log::info(kBatchStagingLog, "installed the staged file of " + log::priv(name) + " left by an interrupted apply");
             result.installed.push_back(name);
         }
     }
@@ -102,7 +102,7 @@ Recovery recover(const fs::path& folder, const std::set<std::string>& successes)
         if (fs::remove(folder / staged, ec)) {
             ++result.removed;
         } else if (ec) {
-            log::error(kLog, "could not remove a staged file: " + ec.message());
+            log::error(kBatchStagingLog, "could not remove a staged file: " + ec.message());
         }
     }
     if (result.removed > 0) syncFolder(folder);

@@ -13,7 +13,7 @@
 namespace zarid {
 
 namespace {
-constexpr const char* kLog = "MainView";
+constexpr const char* kFolderApplyLog = "MainView";
 } // namespace
 
 FolderApply::FolderApply(PhotoLibrary& library, BatchApplyRunner& runner) : library_(library), runner_(runner) {}
@@ -47,7 +47,7 @@ std::optional<FolderApply::Interrupted> FolderApply::interrupted() const {
     try {
         for (const auto& entry : BatchProgressLog(*folder).readDecodable().entries) names.insert(entry.filename);
     } catch (const std::exception& e) {
-        log::error(kLog, std::string("could not read the progress log: ") + e.what());
+        log::error(kFolderApplyLog, std::string("could not read the progress log: ") + e.what());
         names.clear();
     }
     return Interrupted{record->totalImages, static_cast<std::int64_t>(names.size()), record->startedAt, record->mode};
@@ -71,7 +71,7 @@ void FolderApply::discardInterrupted() {
             for (const auto& entry : log.readDecodable().entries)
                 if (entry.success) successes.insert(entry.filename);
         } catch (const std::exception& e) {
-            log::error(kLog, std::string("could not read the progress log: ") + e.what());
+            log::error(kFolderApplyLog, std::string("could not read the progress log: ") + e.what());
         }
         const auto recovery = BatchStaging::recover(*folder, successes);
         const std::set<std::string> notInstalled(recovery.failed.begin(), recovery.failed.end());
@@ -82,7 +82,7 @@ void FolderApply::discardInterrupted() {
     try {
         log.remove();
     } catch (const std::exception& e) {
-        log::error(kLog, std::string("could not delete the progress log: ") + e.what());
+        log::error(kFolderApplyLog, std::string("could not delete the progress log: ") + e.what());
     }
     {
         RatingStore::ChangeBatch batch(*store);

@@ -7,7 +7,7 @@
 namespace zarid {
 
 namespace {
-constexpr const char* kLog = "BatchApplyRunner";
+constexpr const char* kResponsivenessProbeLog = "BatchApplyRunner";
 }
 
 // What the probe thread and the calls it posts share; the posted calls may
@@ -74,9 +74,9 @@ void ResponsivenessProbe::loop() {
         while (lag > previous && !longest_.compare_exchange_weak(previous, lag)) {
         }
         if (lag > 50) {
-            log::error(kLog, describeLag(lag));
+            log::error(kResponsivenessProbeLog, describeLag(lag));
         } else {
-            log::debug(kLog, describeLag(lag));
+            log::debug(kResponsivenessProbeLog, describeLag(lag));
         }
 
         lock.lock();

@@ -9,7 +9,7 @@ namespace zarid {
 
 namespace {
 
-constexpr const char* kCategory = "PTPSession";
+constexpr const char* kPTPSessionCategory = "PTPSession";
 constexpr std::uint32_t kSessionID = 1;
 
 // Devices with an open (or opening) session in this process.
@@ -56,7 +56,7 @@ void PTPSession::open() {
         const CommandResult r = transport_.transact(PTPContainer::makeCommand(kOpenSession, params), std::nullopt, 0,
                                                     PTPSessionError::sessionClosed());
         if (r.responseHeader.code == kSessionAlreadyOpen) {
-            log::info(kCategory, "The camera reports its session already open; using it.");
+            log::info(kPTPSessionCategory, "The camera reports its session already open; using it.");
         } else {
             checkResponse(r.responseHeader);
         }
@@ -77,12 +77,12 @@ void PTPSession::close() noexcept {
             transport_.transact(PTPContainer::makeCommand(kCloseSession, std::span<const std::uint32_t>()),
                                 std::nullopt, nextTransactionID_++, PTPSessionError::sessionClosed());
         if (r.responseHeader.code != static_cast<std::uint16_t>(ResponseCode::ok))
-            log::error(kCategory, "Close session error: " + PTPSessionError::responseCode(r.responseHeader.code).description());
+            log::error(kPTPSessionCategory, "Close session error: " + PTPSessionError::responseCode(r.responseHeader.code).description());
     } catch (const PTPSessionError& e) {
         // A camera that went away has closed the session with it.
-        if (e.kind() != PTPSessionError::Kind::sessionClosed) log::error(kCategory, "Close session error: " + e.description());
+        if (e.kind() != PTPSessionError::Kind::sessionClosed) log::error(kPTPSessionCategory, "Close session error: " + e.description());
     } catch (...) {
-        log::error(kCategory, "Close session error: unknown failure");
+        log::error(kPTPSessionCategory, "Close session error: unknown failure");
     }
     link_->close();
     releaseDevice();
@@ -106,7 +106,7 @@ CommandResult PTPSession::sendCommand(ByteView command, std::optional<ByteView> 
 void PTPSession::checkResponse(const PTPContainer& header) {
     if (header.type != PTPContainer::ContainerType::response) throw PTPSessionError::malformedResponse();
     if (header.code == static_cast<std::uint16_t>(ResponseCode::ok)) return;
-    log::error(kCategory, "PTP non-OK response " + responseCodeName(header.code));
+    log::error(kPTPSessionCategory, "PTP non-OK response " + responseCodeName(header.code));
     throw PTPSessionError::responseCode(header.code);
 }
 

@@ -8,7 +8,7 @@ namespace zarid {
 
 namespace {
 
-constexpr const char* kCategory = "PTPSession";
+constexpr const char* kPtpTransportCategory = "PTPSession";
 // Stale answers skipped in one transaction before the stream counts as garbled.
 constexpr int kMaxDroppedContainers = 8;
 
@@ -103,7 +103,7 @@ CommandResult PtpTransport::transact(Bytes command, std::optional<ByteView> outD
         const auto header = PTPContainer::decodeHeader(ByteView(buffer_.data(), length));
         if (!header) throw PTPSessionError::malformedResponse();
         if (header->transactionID != transactionID || header->type == PTPContainer::ContainerType::event) {
-            log::debug(kCategory, "Dropped a late or unrelated container (transaction " +
+            log::debug(kPtpTransportCategory, "Dropped a late or unrelated container (transaction " +
                                       std::to_string(header->transactionID) + ")");
             if (++dropped > kMaxDroppedContainers) throw PTPSessionError::malformedResponse();
             continue;

@@ -7,7 +7,7 @@ namespace zarid::UploadWorkflow {
 
 namespace {
 
-constexpr const char* kCategory = "UploadToCameraDialog";
+constexpr const char* kUploadWorkflowCategory = "UploadToCameraDialog";
 
 using FujifilmRecipeWriter::WriteStep;
 
@@ -86,7 +86,7 @@ Outcome performWrites(PTPSession& session, const std::vector<WriteStep>& steps, 
         try {
             stored = readBack(session, step);
         } catch (const std::exception& e) {
-            log::error(kCategory, "Verification read-back failed for " + step.label + ": " + describe(e));
+            log::error(kUploadWorkflowCategory, "Verification read-back failed for " + step.label + ": " + describe(e));
             // Writing on without knowing which slot is selected could overwrite another one.
             if (isSlotStep) return Failed{slotNotConfirmed(slot)};
             if (observer.warning) observer.warning({step.label, "Couldn't verify: " + describe(e)});

@@ -32,7 +32,7 @@ namespace zarid::EditedFileWriter {
 
 namespace {
 
-constexpr const char* kCategory = "ImageDocument";
+constexpr const char* kEditedFileWriterCategory = "ImageDocument";
 constexpr int kQuality = 98;
 constexpr double kAngleTolerance = 0.0001;
 constexpr double kEffectTolerance = 0.001;
@@ -44,7 +44,7 @@ bool installOutput(const std::vector<std::uint8_t>& bytes, const std::filesystem
     const auto ec = fileops::atomicWrite(
         destination, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (ec) {
-        log::error(kCategory, "save: failed to install " + destination.filename().string() + ": " + ec.message());
+        log::error(kEditedFileWriterCategory, "save: failed to install " + destination.filename().string() + ": " + ec.message());
         return false;
     }
     return true;
@@ -58,7 +58,7 @@ bool installParts(const std::vector<std::span<const std::uint8_t>>& parts, const
         return true;
     });
     if (ec) {
-        log::error(kCategory, "save: failed to install " + destination.filename().string() + ": " + ec.message());
+        log::error(kEditedFileWriterCategory, "save: failed to install " + destination.filename().string() + ": " + ec.message());
         return false;
     }
     return true;
@@ -277,7 +277,7 @@ RgbImage gatherRows(const StripJpegEncoder::RowSource& rows) {
 // An XMP packet carried without its facts rewritten is worth a note.
 void noteXmpOutcome(std::optional<XmpPacket::Outcome> outcome, const std::string& name) {
     if (outcome == XmpPacket::Outcome::unparsable || outcome == XmpPacket::Outcome::tooLarge)
-        log::warning(kCategory, std::string("save: XMP packet of ") + name + " " + XmpPacket::describe(*outcome) +
+        log::warning(kEditedFileWriterCategory, std::string("save: XMP packet of ") + name + " " + XmpPacket::describe(*outcome) +
                                     "; carried unchanged");
 }
 
@@ -375,7 +375,7 @@ bool installPieces(StripJpegEncoder::Pieces& pieces, std::span<const std::uint8_
                    const std::string& name, const std::filesystem::path& destination) {
     auto spliced = carryMetadata(pieces.headers, headers, width, height, name);
     if (!spliced) {
-        log::error(kCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
+        log::error(kEditedFileWriterCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
         return false;
     }
     pieces.headers = std::move(*spliced);
@@ -425,7 +425,7 @@ std::optional<std::vector<std::uint8_t>> attemptLosslessCrop(const std::vector<s
                                                              const std::string& name) {
     const auto info = LosslessJPEGCrop::readInfo(sourceBytes);
     if (!info) {
-        log::error(kCategory, "attemptLosslessCrop: jpegInfo parse failed for " + name);
+        log::error(kEditedFileWriterCategory, "attemptLosslessCrop: jpegInfo parse failed for " + name);
         return std::nullopt;
     }
     const double W = upright.width, H = upright.height;
@@ -438,7 +438,7 @@ std::optional<std::vector<std::uint8_t>> attemptLosslessCrop(const std::vector<s
                                               saturatingInt64(s.size.height + (s.origin.y - double(Y0)))};
     auto cut = LosslessJPEGCrop::crop(sourceBytes, aligned);
     if (!cut) {
-        log::error(kCategory, "attemptLosslessCrop: LosslessJPEGCrop.crop returned false for " + name);
+        log::error(kEditedFileWriterCategory, "attemptLosslessCrop: LosslessJPEGCrop.crop returned false for " + name);
         return std::nullopt;
     }
     // The cut carries every segment of the source; the pixel size in its
@@ -563,7 +563,7 @@ std::optional<std::vector<std::uint8_t>> encodeJPEG(const RgbImage& image, std::
     std::optional<std::vector<std::uint8_t>> out;
     if (rc == 0 && buf && size > 0) out.emplace(buf, buf + size);
     else
-        log::error(kCategory, "writeJPEG: TurboJPEG compression failed (" + std::to_string(image.width) + "×" +
+        log::error(kEditedFileWriterCategory, "writeJPEG: TurboJPEG compression failed (" + std::to_string(image.width) + "×" +
                                   std::to_string(image.height) + ")");
     if (buf) tjFree(buf);
     tjDestroy(tj);
@@ -583,12 +583,12 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
                     const PendingEdit& edit) {
     const std::string name = source.filename().string();
     const auto start = PhotoDecoder::Clock::now();
-    log::debug(kCategory, "load start: " + log::priv(name));
+    log::debug(kEditedFileWriterCategory, "load start: " + log::priv(name));
     std::optional<FileBytes> file;
     if (qualifiesForLosslessCrop(edit)) {
         auto bytes = PhotoDecoder::readBytes(source);
         if (!bytes) {
-            log::error(kCategory, "load: failed to create image source for " + name);
+            log::error(kEditedFileWriterCategory, "load: failed to create image source for " + name);
             return false;
         }
         // The cut needs only the upright size and the orientation, which the
@@ -600,16 +600,16 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
             const Rect crop = outputCropRect(edit.crop, upright.width, upright.height);
             if (auto cut = attemptLosslessCrop(*bytes, upright, o, crop, name)) return installOutput(*cut, destination);
         } else {
-            log::error(kCategory, "attemptLosslessCrop: jpegInfo parse failed for " + name);
+            log::error(kEditedFileWriterCategory, "attemptLosslessCrop: jpegInfo parse failed for " + name);
         }
-        log::error(kCategory, "renderToOutput: Tier 1 lossless unavailable for " + name + "; fallback Tier 2");
+        log::error(kEditedFileWriterCategory, "renderToOutput: Tier 1 lossless unavailable for " + name + "; fallback Tier 2");
         file.emplace();
         file->vector = std::move(*bytes);
         file->length = file->vector.size();
     } else {
         file = readFileBytes(source);
         if (!file) {
-            log::error(kCategory, "load: failed to create image source for " + name);
+            log::error(kEditedFileWriterCategory, "load: failed to create image source for " + name);
             return false;
         }
     }
@@ -624,7 +624,7 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
     auto photo = PhotoDecoder::decode(file->span(), name, start);
     if (!photo) return false;
     if (!photo->properties.orientationApplied) {
-        log::error(kCategory, "save: orientation " + std::to_string(photo->properties.orientation) +
+        log::error(kEditedFileWriterCategory, "save: orientation " + std::to_string(photo->properties.orientation) +
                                   " could not be applied for " + name + "; refusing to write it sideways");
         return false;
     }
@@ -647,7 +647,7 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
     }
     params.source.reset();
     if (!rows) {
-        log::error(kCategory, "save: renderFinal returned nil for " + name);
+        log::error(kEditedFileWriterCategory, "save: renderFinal returned nil for " + name);
         return false;
     }
     const int width = rows->width, height = rows->height;
@@ -676,12 +676,12 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
     }
     rows.reset();
     if (!jpeg) {
-        log::error(kCategory, "save: writeJPEG failed for " + name);
+        log::error(kEditedFileWriterCategory, "save: writeJPEG failed for " + name);
         return false;
     }
     auto withMetadata = carryMetadata(*jpeg, headers, width, height, name);
     if (!withMetadata) {
-        log::error(kCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
+        log::error(kEditedFileWriterCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
         return false;
     }
     return installOutput(*withMetadata, destination);

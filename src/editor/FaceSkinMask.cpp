@@ -17,7 +17,7 @@ namespace zarid {
 
 namespace {
 
-constexpr const char* kCategory = "FaceSkinMask";
+constexpr const char* kFaceSkinMaskCategory = "FaceSkinMask";
 
 // ---- Drawing ----
 
@@ -129,7 +129,7 @@ Cascades& cascades() {
         } catch (const cv::Exception& e) {
             cs->ok = false;
         }
-        if (!cs->ok) log::error(kCategory, "face cascades could not be loaded from " + dir.string());
+        if (!cs->ok) log::error(kFaceSkinMaskCategory, "face cascades could not be loaded from " + dir.string());
         return cs;
     }();
     return *c;
@@ -163,7 +163,7 @@ std::optional<FaceSkinMask> FaceSkinMask::fromPolygons(const std::vector<Polygon
     try {
         mask.pixels.assign(std::size_t(width) * std::size_t(height), 0);
     } catch (const std::bad_alloc&) {
-        log::error(kCategory, "FaceSkinMask: CGContext init failed for " + std::to_string(width) + "x" +
+        log::error(kFaceSkinMaskCategory, "FaceSkinMask: CGContext init failed for " + std::to_string(width) + "x" +
                                   std::to_string(height));
         return std::nullopt;
     }
@@ -281,7 +281,7 @@ std::optional<FaceSkinMask> FaceSkinMask::detect(Rgba8View image) {
     try {
         regions = detectFaceRegions(image);
     } catch (const cv::Exception& e) {
-        log::error(kCategory, std::string("face detection failed: ") + e.what());
+        log::error(kFaceSkinMaskCategory, std::string("face detection failed: ") + e.what());
         return std::nullopt;
     }
     if (regions.include.empty()) return std::nullopt;

@@ -15,7 +15,7 @@ namespace zarid::ImageEffectsEngine {
 
 namespace {
 
-constexpr const char* kCategory = "ImageEffectsEngine";
+constexpr const char* kImageEffectsEngineCategory = "ImageEffectsEngine";
 
 bool active(double v) { return std::abs(v) > EffectsState::kActivityThreshold; }
 double unit(double v) { return std::clamp(v, 0.0, 100.0) / 100.0; }
@@ -29,7 +29,7 @@ std::string format(const char* pattern, double a, double b = 0, double c = 0, do
 
 RenderImage::Ptr sharpen(const RenderImage::Ptr& in, const EffectsState& fx) {
     if (!available("CIUnsharpMask")) {
-        log::error(kCategory, "CIUnsharpMask unavailable — returning unfiltered image");
+        log::error(kImageEffectsEngineCategory, "CIUnsharpMask unavailable — returning unfiltered image");
         return in;
     }
     auto p = sharpeningParams(fx, in->shortSide());
@@ -46,20 +46,20 @@ RenderImage::Ptr blackMist(const RenderImage::Ptr& in, const EffectsState& fx) {
     auto p = blackMistParams(fx, in->shortSide());
     char text[160];
     std::snprintf(text, sizeof text, "blackMist build s=%f extent=%ldx%ld", s, long(in->width()), long(in->height()));
-    log::info(kCategory, text);
-    log::info(kCategory, format("blackMist params bloomR=%f bloomI=%f diffuseR=%f mix=%f", p.bloomRadius,
+    log::info(kImageEffectsEngineCategory, text);
+    log::info(kImageEffectsEngineCategory, format("blackMist params bloomR=%f bloomI=%f diffuseR=%f mix=%f", p.bloomRadius,
                                 p.bloomIntensity, p.diffusionRadius, p.mix));
     RenderImage::Ptr b = bloom(in, p.bloomRadius, p.bloomIntensity);
     if (!available("CIGaussianBlur")) {
-        log::error(kCategory, "CIGaussianBlur unavailable — returning bloomed image only");
+        log::error(kImageEffectsEngineCategory, "CIGaussianBlur unavailable — returning bloomed image only");
         return b;
     }
     if (!available("CIColorMatrix")) {
-        log::error(kCategory, "CIColorMatrix unavailable — returning bloomed image only");
+        log::error(kImageEffectsEngineCategory, "CIColorMatrix unavailable — returning bloomed image only");
         return b;
     }
     if (!available("CISourceOverCompositing")) {
-        log::error(kCategory, "CISourceOverCompositing unavailable — returning bloomed image only");
+        log::error(kImageEffectsEngineCategory, "CISourceOverCompositing unavailable — returning bloomed image only");
         return b;
     }
     // D = blur(B, d); S = D with all four channels scaled by m; S over B,
@@ -84,13 +84,13 @@ RenderImage::Ptr blackMist(const RenderImage::Ptr& in, const EffectsState& fx) {
 RenderImage::Ptr halation(const RenderImage::Ptr& in, const EffectsState& fx) {
     auto p = halationParams(fx, in->shortSide());
     const bool hasBloom = available("CIBloom");
-    if (!hasBloom) log::error(kCategory, "CIBloom unavailable — returning unfiltered image");
+    if (!hasBloom) log::error(kImageEffectsEngineCategory, "CIBloom unavailable — returning unfiltered image");
     if (!available("CIColorMatrix")) {
-        log::error(kCategory, "CIColorMatrix unavailable for halation — returning bloomed only");
+        log::error(kImageEffectsEngineCategory, "CIColorMatrix unavailable for halation — returning bloomed only");
         return hasBloom ? bloom(in, p.bloomRadius, p.bloomIntensity) : in;
     }
     if (!available("CISourceOverCompositing")) {
-        log::error(kCategory, "CISourceOverCompositing unavailable for halation — returning bloomed");
+        log::error(kImageEffectsEngineCategory, "CISourceOverCompositing unavailable for halation — returning bloomed");
         return hasBloom ? bloom(in, p.bloomRadius, p.bloomIntensity) : in;
     }
     // B = bloom(F); S = tint matrix of B; out = S over F. The glow is made
@@ -182,7 +182,7 @@ RenderImage::Ptr halation(const RenderImage::Ptr& in, const EffectsState& fx) {
 
 RenderImage::Ptr fade(const RenderImage::Ptr& in, const EffectsState& fx) {
     if (!available("CIToneCurve")) {
-        log::error(kCategory, "CIToneCurve unavailable for fade — returning unfiltered image");
+        log::error(kImageEffectsEngineCategory, "CIToneCurve unavailable for fade — returning unfiltered image");
         return in;
     }
     auto points = fadeCurvePoints(fx);
@@ -198,18 +198,18 @@ RenderImage::Ptr fade(const RenderImage::Ptr& in, const EffectsState& fx) {
 
 RenderImage::Ptr grain(const RenderImage::Ptr& in, const EffectsState& fx) {
     auto p = grainParams(fx);
-    log::info(kCategory, format("grain a=%f s=%f r=%f totalScale=%f contrast=%f", fx.grainAmount, fx.grainSize,
+    log::info(kImageEffectsEngineCategory, format("grain a=%f s=%f r=%f totalScale=%f contrast=%f", fx.grainAmount, fx.grainSize,
                                 fx.grainRoughness, p.scale, p.contrast));
     if (!available("CIRandomGenerator")) {
-        log::error(kCategory, "CIRandomGenerator unavailable — skipping grain");
+        log::error(kImageEffectsEngineCategory, "CIRandomGenerator unavailable — skipping grain");
         return in;
     }
     if (!available("CIColorMatrix")) {
-        log::error(kCategory, "CIColorMatrix unavailable for grain desat — skipping grain");
+        log::error(kImageEffectsEngineCategory, "CIColorMatrix unavailable for grain desat — skipping grain");
         return in;
     }
     if (!available("CIOverlayBlendMode")) {
-        log::error(kCategory, "CIOverlayBlendMode unavailable — skipping grain");
+        log::error(kImageEffectsEngineCategory, "CIOverlayBlendMode unavailable — skipping grain");
         return in;
     }
     const bool clamp = available("CIColorClamp");
@@ -289,7 +289,7 @@ RenderImage::Ptr grain(const RenderImage::Ptr& in, const EffectsState& fx) {
 
 RenderImage::Ptr vignette(const RenderImage::Ptr& in, const EffectsState& fx) {
     if (!available("CIVignette")) {
-        log::error(kCategory, "CIVignette unavailable — returning unfiltered image");
+        log::error(kImageEffectsEngineCategory, "CIVignette unavailable — returning unfiltered image");
         return in;
     }
     auto p = vignetteParams(fx);
@@ -349,7 +349,7 @@ VignetteParams vignetteParams(const EffectsState& fx) {
 
 RenderImage::Ptr bloom(const RenderImage::Ptr& image, double radius, double intensity) {
     if (!available("CIBloom")) {
-        log::error(kCategory, "CIBloom unavailable — returning unfiltered image");
+        log::error(kImageEffectsEngineCategory, "CIBloom unavailable — returning unfiltered image");
         return image;
     }
     auto step = makeImageStep([radius, intensity](LinearImage& img, LinearImage& scratch, BandExecutor& ex) {

@@ -21,7 +21,7 @@ namespace zarid {
 
 namespace {
 
-constexpr const char* kCategory = "ImageDocument";
+constexpr const char* kPhotoDecoderCategory = "ImageDocument";
 
 long long millisSince(PhotoDecoder::Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(PhotoDecoder::Clock::now() - t).count();
@@ -148,7 +148,7 @@ std::optional<DecodedPhoto> PhotoDecoder::decode(std::span<const std::uint8_t> b
     const auto decodeStart = Clock::now();
     tjhandle tj = tjInitDecompress();
     if (!tj) {
-        log::error(kCategory, "load: failed to create image source for " + name);
+        log::error(kPhotoDecoderCategory, "load: failed to create image source for " + name);
         return std::nullopt;
     }
     int w = 0, h = 0, subsamp = -1, colorspace = 0;
@@ -156,7 +156,7 @@ std::optional<DecodedPhoto> PhotoDecoder::decode(std::span<const std::uint8_t> b
                                              &subsamp, &colorspace) != 0 ||
         w < 1 || h < 1) {
         tjDestroy(tj);
-        log::error(kCategory, "load: failed to create image source for " + name);
+        log::error(kPhotoDecoderCategory, "load: failed to create image source for " + name);
         return std::nullopt;
     }
     std::shared_ptr<Rgba8Image> pixels;
@@ -187,7 +187,7 @@ std::optional<DecodedPhoto> PhotoDecoder::decode(std::span<const std::uint8_t> b
     }
     tjDestroy(tj);
     if (!ok) {
-        log::error(kCategory, "load: failed to create image from source for " + name);
+        log::error(kPhotoDecoderCategory, "load: failed to create image from source for " + name);
         return std::nullopt;
     }
     const long long decodeMs = millisSince(decodeStart);
@@ -208,12 +208,12 @@ std::optional<DecodedPhoto> PhotoDecoder::decode(std::span<const std::uint8_t> b
             photo.image = std::make_shared<Rgba8Image>(std::move(*baked));
         } else {
             photo.properties.orientationApplied = false;
-            log::error(kCategory, "bakeOrientation: createCGImage failed for " + name + " orientation=" +
+            log::error(kPhotoDecoderCategory, "bakeOrientation: createCGImage failed for " + name + " orientation=" +
                                       std::to_string(photo.properties.orientation) + " — returning unoriented");
         }
     }
     const long long bakeMs = millisSince(bakeStart);
-    log::debug(kCategory, "load done: " + log::priv(name) + " " + std::to_string(photo.image->width()) + "x" +
+    log::debug(kPhotoDecoderCategory, "load done: " + log::priv(name) + " " + std::to_string(photo.image->width()) + "x" +
                               std::to_string(photo.image->height()) + " src=" + std::to_string(srcMs) +
                               "ms decode=" + std::to_string(decodeMs) + "ms bake=" + std::to_string(bakeMs) +
                               "ms force=0ms total=" + std::to_string(millisSince(startedAt)) + "ms");
@@ -222,10 +222,10 @@ std::optional<DecodedPhoto> PhotoDecoder::decode(std::span<const std::uint8_t> b
 
 std::optional<DecodedPhoto> PhotoDecoder::load(const std::filesystem::path& file, Clock::time_point startedAt) {
     const std::string name = file.filename().string();
-    log::debug(kCategory, "load start: " + log::priv(name));
+    log::debug(kPhotoDecoderCategory, "load start: " + log::priv(name));
     auto bytes = readBytes(file);
     if (!bytes) {
-        log::error(kCategory, "load: failed to create image source for " + name);
+        log::error(kPhotoDecoderCategory, "load: failed to create image source for " + name);
         return std::nullopt;
     }
     return decode(*bytes, name, startedAt);

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kCategory = "DiskThumbnailStore";
+constexpr std::string_view kDiskThumbnailStoreCategory = "DiskThumbnailStore";
 
 std::string fileNameOf(const fs::path& p) { return p.filename().string(); }
 
@@ -102,7 +102,7 @@ std::optional<ThumbnailImage> DiskThumbnailStore::readKey(const std::string& key
     if (!image) {
         // A damaged or truncated file: a miss, removed so the next write can
         // put a good one in its place. Queued, so it is ordered with writes.
-        log::warning(kCategory, "Damaged thumbnail " + log::priv(fileNameOf(file)) + " removed");
+        log::warning(kDiskThumbnailStoreCategory, "Damaged thumbnail " + log::priv(fileNameOf(file)) + " removed");
         enqueue([file, expected = *bytes] {
             // Only the damaged bytes are removed, never a file written since.
             if (auto now = readWholeFile(file); now && *now == expected) {
@@ -135,12 +135,12 @@ void DiskThumbnailStore::writeNow(const ThumbnailImage& image, const Path& targe
     if (fs::exists(fs::symlink_status(target, ec))) return; // never overwritten
     const std::string jpeg = encodeThumbnailJpeg(image, kJpegQuality);
     if (jpeg.empty()) {
-        log::error(kCategory, "Failed to write thumbnail JPEG for " + log::priv(photoName));
+        log::error(kDiskThumbnailStoreCategory, "Failed to write thumbnail JPEG for " + log::priv(photoName));
         return;
     }
     // A file another writer put there meanwhile stays as it is.
     if (const auto failed = fileops::writeNewUnsynced(target, jpeg, 0644); failed && failed != std::errc::file_exists)
-        log::error(kCategory, "Failed to write thumbnail JPEG for " + log::priv(photoName));
+        log::error(kDiskThumbnailStoreCategory, "Failed to write thumbnail JPEG for " + log::priv(photoName));
 }
 
 void DiskThumbnailStore::invalidate(const Path& photo)
@@ -205,10 +205,10 @@ std::vector<DiskThumbnailStore::CacheEntry> DiskThumbnailStore::removeOrphans(co
         if (::unlink(entry.path().c_str()) == 0) {
             ++removed;
         } else {
-            log::error(kCategory, "Failed to remove orphan " + log::priv(name) + ": " + std::strerror(errno));
+            log::error(kDiskThumbnailStoreCategory, "Failed to remove orphan " + log::priv(name) + ": " + std::strerror(errno));
         }
     }
-    if (removed > 0) log::info(kCategory, "Cleaned up " + std::to_string(removed) + " orphaned thumbnail(s)");
+    if (removed > 0) log::info(kDiskThumbnailStoreCategory, "Cleaned up " + std::to_string(removed) + " orphaned thumbnail(s)");
     return live;
 }
 
@@ -226,11 +226,11 @@ void DiskThumbnailStore::evictToLimit(std::vector<CacheEntry> entries, std::uint
             running -= e.size;
             ++removed;
         } else {
-            log::error(kCategory, "Failed to evict " + log::priv(e.url.filename().string()) + ": " + std::strerror(errno));
+            log::error(kDiskThumbnailStoreCategory, "Failed to evict " + log::priv(e.url.filename().string()) + ": " + std::strerror(errno));
         }
     }
     if (removed > 0)
-        log::info(kCategory, "Evicted " + std::to_string(removed) + " thumbnail(s), freed "
+        log::info(kDiskThumbnailStoreCategory, "Evicted " + std::to_string(removed) + " thumbnail(s), freed "
                                  + std::to_string((total - running) >> 20) + " MB");
 }
 
@@ -256,7 +256,7 @@ void DiskThumbnailStore::runQueue()
         try {
             job();
         } catch (const std::exception& e) {
-            log::error(kCategory, std::string("Thumbnail store job failed: ") + e.what());
+            log::error(kDiskThumbnailStoreCategory, std::string("Thumbnail store job failed: ") + e.what());
         }
         lock.lock();
         ++completed_;

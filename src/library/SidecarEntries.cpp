@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kLog = "RatingStore";
+constexpr const char* kSidecarEntriesLog = "RatingStore";
 
 bool store(const fs::path& folder, DirectoryMetadata metadata) {
     metadata.images = pruneEmptyRatings(metadata.images);
@@ -23,11 +23,11 @@ bool store(const fs::path& folder, DirectoryMetadata metadata) {
     try {
         bytes = encodeDirectoryMetadata(metadata);
     } catch (const std::exception& e) {
-        log::error(kLog, std::string("Failed to save metadata: ") + e.what());
+        log::error(kSidecarEntriesLog, std::string("Failed to save metadata: ") + e.what());
         return false;
     }
     if (auto ec = SidecarFile::write(folder, bytes)) {
-        log::error(kLog, "Failed to save metadata: " + ec.message());
+        log::error(kSidecarEntriesLog, "Failed to save metadata: " + ec.message());
         return false;
     }
     return true;
@@ -62,7 +62,7 @@ bool put(const fs::path& folder, const std::map<std::string, SidecarEntry>& entr
     if (entries.empty()) return true;
     auto read = SidecarFile::read(folder);
     if (read.status == SidecarFile::ReadResult::Status::unreadable) {
-        log::error(kLog, "Kept an unreadable sidecar; entries not carried into " + log::priv(folder.string()));
+        log::error(kSidecarEntriesLog, "Kept an unreadable sidecar; entries not carried into " + log::priv(folder.string()));
         return false;
     }
     DirectoryMetadata metadata = std::move(read.metadata);
@@ -78,7 +78,7 @@ bool put(const fs::path& folder, const std::map<std::string, SidecarEntry>& entr
 bool rewrite(const fs::path& folder, const std::function<void(DirectoryMetadata&)>& change) {
     auto read = SidecarFile::read(folder);
     if (read.status == SidecarFile::ReadResult::Status::unreadable) {
-        log::error(kLog, "Kept an unreadable sidecar in " + log::priv(folder.string()) + ": " + read.error);
+        log::error(kSidecarEntriesLog, "Kept an unreadable sidecar in " + log::priv(folder.string()) + ": " + read.error);
         return false;
     }
     change(read.metadata);

@@ -20,7 +20,7 @@ using mainwindow::KeyDecision;
 using mainwindow::TopSheet;
 
 namespace {
-constexpr const char* kLog = "MainView";
+constexpr const char* kMainViewLog = "MainView";
 } // namespace
 
 MainView::MainView(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
@@ -182,7 +182,7 @@ QString MainView::positionText() const {
 void MainView::handleViewModeChange(ViewMode from, ViewMode to) {
     const std::string fromText(mainwindow::viewModeText(from));
     const std::string toText(mainwindow::viewModeText(to));
-    log::info(kLog, "viewMode change " + fromText + " -> " + toText);
+    log::info(kMainViewLog, "viewMode change " + fromText + " -> " + toText);
     const QJsonObject properties{{QStringLiteral("from"), QString::fromStdString(fromText)},
                                  {QStringLiteral("to"), QString::fromStdString(toText)}};
     if (services_.analytics) services_.analytics(QStringLiteral("mode_switched"), properties);

@@ -10,14 +10,13 @@
 #include "library/services/ThumbnailCache.hpp"
 #include "mainwindow/MainWindowRules.hpp"
 #include "mainwindow/handlers/TemplateCardSelection.hpp"
+#include "platform/PathText.hpp"
 #include "recipes/services/StoreOutcome.hpp"
 #include "recipes/views/LibraryPhotoPicking.hpp"
 
 namespace zarid {
 
 namespace {
-QString qs(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-std::filesystem::path fp(const QString& s) { return std::filesystem::path(s.toStdString()); }
 } // namespace
 
 TemplateSlotsModel::TemplateSlotsModel(Services services, QObject* parent)
@@ -58,7 +57,7 @@ void TemplateSlotsModel::rebuildSlotPicker() {
     config.confirmLabel = [](int) { return QStringLiteral("Use photo"); };
     std::optional<std::string> current;
     if (const auto source = templateSlotSourceURL(index))
-        current = QUrl::fromLocalFile(qs(*source)).toString(QUrl::FullyEncoded).toStdString();
+        current = QUrl::fromLocalFile(pathToQString(*source)).toString(QUrl::FullyEncoded).toStdString();
     config.mode = LibraryPhotoPicking::SelectionMode::singleHighlight(std::move(current));
     auto* picker = new LibraryPhotoPickerModel(
         std::move(config), templateSlotPickerFolder_,
@@ -82,7 +81,7 @@ std::optional<TemplateSlotsModel::Path> TemplateSlotsModel::templateSlotSourceUR
     if (slotOverrideURLs_[static_cast<std::size_t>(index)]) return slotOverrideURLs_[static_cast<std::size_t>(index)];
     const QUrl open = services_.document->fileURL();
     if (open.isEmpty()) return std::nullopt;
-    const Path openPath = fp(open.toLocalFile());
+    const Path openPath = qStringToPath(open.toLocalFile());
     if (index == 0) return openPath;
     const auto following = followingPhotoURLs(openPath, 3);
     if (static_cast<std::size_t>(index - 1) < following.size()) return following[static_cast<std::size_t>(index - 1)];
@@ -105,9 +104,9 @@ QFuture<void> TemplateSlotsModel::loadPickedSlotPhoto(const QUrl& url, int index
     QFuture<void> done = promise->future();
     // Dropped when another photo was opened meanwhile (two none count as equal).
     const QUrl start = services_.document->fileURL();
-    const Path file = fp(url.toLocalFile());
+    const Path file = qStringToPath(url.toLocalFile());
     ThumbnailCache& cache = services_.thumbnails ? *services_.thumbnails : ThumbnailCache::shared();
-    store::whenDone(cache.thumbnail(qs(file), ThumbnailTier::Large), this,
+    store::whenDone(cache.thumbnail(pathToQString(file), ThumbnailTier::Large), this,
                     [this, promise, start, file, index](store::Outcome<QImage> thumbnail) {
         if (services_.document->fileURL() != start) return promise->finish();
         const QImage image = thumbnail.value ? *thumbnail.value : QImage();

@@ -2,12 +2,11 @@
 
 #include "library/services/DownloadRunner.hpp"
 #include "library/services/SplitRunner.hpp"
+#include "platform/PathText.hpp"
 
 namespace zarid {
 
 namespace {
-
-QString qs(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
 // A dialog's model follows its row: made (when it can be) as the row comes,
 // dropped as it goes. True when the model changed.
@@ -102,7 +101,7 @@ bool WindowDialogs::followApplyDialog(const QString& row) {
         auto* dialog = new ApplyEditsDialogViewModel(this);
         dialog->setPendingCount(static_cast<int>(content.pendingCount));
         dialog->setExportFolderName(QString::fromStdString(content.exportFolderName));
-        dialog->setExportTargetFolder(qs(content.exportTargetFolder));
+        dialog->setExportTargetFolder(pathToQString(content.exportTargetFolder));
         mainwindow::ApplyFlow* apply = &handlers_.apply();
         connect(dialog, &ApplyEditsDialogViewModel::applied, this, [apply, dialog] { apply->applyDialogChose(dialog->chosenMode()); });
         connect(dialog, &ApplyEditsDialogViewModel::cancelled, this, [apply] { apply->cancelApplyDialog(); });
@@ -115,8 +114,8 @@ bool WindowDialogs::followCollisionDialog(const QString& row) {
         auto* dialog = new EditedFolderCollisionDialogViewModel(this);
         mainwindow::ApplyFlow* apply = &handlers_.apply();
         if (const auto content = apply->collisionDialogContent()) {
-            dialog->setExistingFolder(qs(content->existingFolder));
-            dialog->setNextNumberedFolder(qs(content->nextNumberedFolder));
+            dialog->setExistingFolder(pathToQString(content->existingFolder));
+            dialog->setNextNumberedFolder(pathToQString(content->nextNumberedFolder));
         }
         connect(dialog, &EditedFolderCollisionDialogViewModel::applied, this, [apply, dialog] {
             apply->collisionChose(std::filesystem::path(dialog->chosenFolder().toStdString()));

@@ -18,7 +18,7 @@ namespace zarid::platform {
 
 namespace {
 
-constexpr const char* kLog = "SingleInstance";
+constexpr const char* kSingleInstanceLog = "SingleInstance";
 
 QString folderOf(const QString& socketPath) { return QFileInfo(socketPath).absolutePath(); }
 
@@ -37,13 +37,13 @@ QString SingleInstance::defaultSocketPath() {
 bool SingleInstance::ensurePrivateFolder(const QString& folder) {
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        log::warning(kLog, "Cannot create the instance folder " + folder.toStdString());
+        log::warning(kSingleInstanceLog, "Cannot create the instance folder " + folder.toStdString());
         return false;
     }
     struct stat info {};
     if (::lstat(path.constData(), &info) != 0) return false;
     if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 07777) != 0700) {
-        log::warning(kLog, "The instance folder " + folder.toStdString() +
+        log::warning(kSingleInstanceLog, "The instance folder " + folder.toStdString() +
                                " is not a private folder of this user (mode 0700); running without a single instance");
         return false;
     }
@@ -84,7 +84,7 @@ bool SingleInstance::listen() {
         QLocalSocket probe;
         probe.connectToServer(socketPath_);
         if (probe.waitForConnected(500)) {
-            log::warning(kLog, "Another instance answers on " + socketPath_.toStdString());
+            log::warning(kSingleInstanceLog, "Another instance answers on " + socketPath_.toStdString());
             return false;
         }
         // Nobody answers: a crashed instance left its socket behind.
@@ -92,7 +92,7 @@ bool SingleInstance::listen() {
     }
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_.listen(socketPath_)) {
-        log::warning(kLog, "Cannot listen for later starts: " + server_.errorString().toStdString());
+        log::warning(kSingleInstanceLog, "Cannot listen for later starts: " + server_.errorString().toStdString());
         return false;
     }
     return true;
@@ -107,7 +107,7 @@ void SingleInstance::accept() {
                 socket->peek(header, 4);
                 const quint32 length = qFromBigEndian<quint32>(header);
                 if (length > quint32(kMaxMessage)) {
-                    log::warning(kLog, "Refused a message of " + std::to_string(length) + " bytes from a later start");
+                    log::warning(kSingleInstanceLog, "Refused a message of " + std::to_string(length) + " bytes from a later start");
                     socket->abort();
                     return;
                 }

@@ -11,7 +11,7 @@ namespace zarid {
 
 namespace {
 
-constexpr const char* kCategory = "CameraConnectionStore";
+constexpr const char* kUsbCameraBrowserCategory = "CameraConnectionStore";
 constexpr std::uint16_t kFujifilmVendor = 0x04CB;
 
 bool hasStillImageInterface(libusb_device* device) {
@@ -73,7 +73,7 @@ void UsbCameraBrowser::start() {
     const int rc = libusb_init(&context_);
     if (rc != LIBUSB_SUCCESS) {
         context_ = nullptr;
-        log::warning(kCategory, std::string("USB camera browsing is unavailable: ") + libusb_error_name(rc));
+        log::warning(kUsbCameraBrowserCategory, std::string("USB camera browsing is unavailable: ") + libusb_error_name(rc));
         return;
     }
     if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
@@ -88,13 +88,13 @@ void UsbCameraBrowser::start() {
                 timeval tv{0, 250000};
                 while (!stopping_) libusb_handle_events_timeout_completed(context_, &tv, nullptr);
             });
-            log::info(kCategory, "USB camera browser started.");
+            log::info(kUsbCameraBrowserCategory, "USB camera browser started.");
             return;
         }
     }
     poll();
     pollTimer_.start();
-    log::info(kCategory, "USB camera browser started (polling).");
+    log::info(kUsbCameraBrowserCategory, "USB camera browser started (polling).");
 }
 
 UsbPtpLinkFactory UsbCameraBrowser::linkFactory() {

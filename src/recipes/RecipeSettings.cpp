@@ -24,7 +24,7 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 
 // Field access in the fixed key order of the JSON form.
 template <typename S, typename F>
-void forEachField(S& s, F&& f) {
+void forEachFujifilmField(S& s, F&& f) {
     f("filmSimulation", s.filmSimulation);
     f("grainEffect", s.grainEffect);
     f("colorChromeEffect", s.colorChromeEffect);
@@ -84,14 +84,14 @@ XTransVersion RecipeSettings::requiredCompatLevel() const {
 
 nlohmann::json RecipeSettings::toJson() const {
     nlohmann::json object = nlohmann::json::object();
-    forEachField(*this, [&](const char* key, const std::string& value) { object[key] = value; });
+    forEachFujifilmField(*this, [&](const char* key, const std::string& value) { object[key] = value; });
     return object;
 }
 
 RecipeSettings RecipeSettings::fromJson(const nlohmann::json& object) {
     if (!object.is_object()) throw json::DecodeError("settings: expected an object");
     RecipeSettings s;
-    forEachField(s, [&](const char* key, std::string& value) { value = json::requireString(object, key); });
+    forEachFujifilmField(s, [&](const char* key, std::string& value) { value = json::requireString(object, key); });
     return s;
 }
 
@@ -99,6 +99,6 @@ RecipeSettings RecipeSettings::fromJson(const nlohmann::json& object) {
 
 std::size_t std::hash<zarid::RecipeSettings>::operator()(const zarid::RecipeSettings& s) const noexcept {
     zarid::Hasher h;
-    zarid::forEachField(s, [&](const char*, const std::string& value) { h.add(value); });
+    zarid::forEachFujifilmField(s, [&](const char*, const std::string& value) { h.add(value); });
     return h.finish();
 }

@@ -9,7 +9,7 @@ namespace {
 
 // Every field with its key, in declaration order.
 template <typename S, typename F>
-void forEachField(S& s, F&& f) {
+void forEachRicohField(S& s, F&& f) {
     f("imageControl", s.imageControl);
     f("saturation", s.saturation);
     f("hue", s.hue);
@@ -54,14 +54,14 @@ struct Decoder {
 
 nlohmann::json RicohRecipeSettings::toJson() const {
     nlohmann::json object = nlohmann::json::object();
-    forEachField(*this, Encoder{object});
+    forEachRicohField(*this, Encoder{object});
     return object;
 }
 
 RicohRecipeSettings RicohRecipeSettings::fromJson(const nlohmann::json& object) {
     if (!object.is_object()) throw json::DecodeError("ricoh: expected an object");
     RicohRecipeSettings s;
-    forEachField(s, Decoder{object});
+    forEachRicohField(s, Decoder{object});
     return s;
 }
 
@@ -69,6 +69,6 @@ RicohRecipeSettings RicohRecipeSettings::fromJson(const nlohmann::json& object) 
 
 std::size_t std::hash<zarid::RicohRecipeSettings>::operator()(const zarid::RicohRecipeSettings& s) const noexcept {
     zarid::Hasher h;
-    zarid::forEachField(s, [&](const char*, const auto& value) { h.add(value); });
+    zarid::forEachRicohField(s, [&](const char*, const auto& value) { h.add(value); });
     return h.finish();
 }

@@ -17,7 +17,7 @@ namespace zarid::ExportJpeg {
 
 namespace {
 
-constexpr const char* kCategory = "Export";
+constexpr const char* kExportJpegCategory = "Export";
 constexpr std::int64_t kStripEncodeMinimumPixels = 2'000'000;
 // ICC payload per APP2 segment: 65535 − 2 (length) − 14 (signature, index, count).
 constexpr std::size_t kIccChunk = 65519;
@@ -106,7 +106,7 @@ std::optional<std::vector<std::uint8_t>> exifPayload(const std::string& stamp) {
         payload.insert(payload.end(), blob.begin(), blob.end());
         return payload;
     } catch (const std::exception& e) {
-        log::error(kCategory, std::string("export: EXIF block failed: ") + e.what());
+        log::error(kExportJpegCategory, std::string("export: EXIF block failed: ") + e.what());
         return std::nullopt;
     }
 }
@@ -130,7 +130,7 @@ std::optional<std::vector<std::uint8_t>> withSegments(const std::vector<std::uin
 }
 
 void logFailure(const RowSource& rows) {
-    log::error(kCategory, "export: JPEG compression failed (" + std::to_string(rows.width) + "×" +
+    log::error(kExportJpegCategory, "export: JPEG compression failed (" + std::to_string(rows.width) + "×" +
                               std::to_string(rows.height) + ")");
 }
 

@@ -11,7 +11,7 @@ namespace zarid {
 
 namespace {
 
-constexpr std::string_view kCategory = "Theme.Color";
+constexpr std::string_view kColorHexCategory = "Theme.Color";
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -39,7 +39,7 @@ std::optional<RgbComponents> hexComponents(std::string_view text) {
         value = (value << 4) | static_cast<std::uint32_t>(digit < 0 ? 0 : digit);
     }
     if (!valid) {
-        log::error(kCategory, "Invalid hex string: " + std::string(text));
+        log::error(kColorHexCategory, "Invalid hex string: " + std::string(text));
         return std::nullopt;
     }
     return RgbComponents{((value >> 16) & 255) / 255.0, ((value >> 8) & 255) / 255.0, (value & 255) / 255.0};
@@ -51,7 +51,7 @@ RgbComponents rgbFromHex(std::string_view text) {
 
 std::optional<std::string> toHex(const RgbComponents& color) {
     if (!std::isfinite(color.red) || !std::isfinite(color.green) || !std::isfinite(color.blue)) {
-        log::error(kCategory, "Color.toHex: unable to convert to sRGB");
+        log::error(kColorHexCategory, "Color.toHex: unable to convert to sRGB");
         return std::nullopt;
     }
     char buffer[8];

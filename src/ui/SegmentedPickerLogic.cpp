@@ -25,7 +25,7 @@ bool isNumber(const QVariant& v) {
     }
 }
 
-bool isUnset(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isUnsetChoice(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 } // namespace
 
@@ -67,7 +67,7 @@ QVariant SegmentedPickerLogic::optionAt(int index) const {
 
 bool SegmentedPickerLogic::sameValue(const QVariant& x, const QVariant& y) {
     const QVariant a = unwrapped(x), b = unwrapped(y);
-    if (isUnset(a) || isUnset(b)) return false;
+    if (isUnsetChoice(a) || isUnsetChoice(b)) return false;
     if (isNumber(a) && isNumber(b)) return a.toDouble() == b.toDouble();
     if (isNumber(a) != isNumber(b)) return false; // 1 is not "1"
     return a == b;

@@ -24,7 +24,7 @@ using A = AccountSettingsModel::UsernameAvailability;
 
 namespace {
 
-Profile storedProfile() {
+Profile sheetProfile() {
     Profile p;
     p.id = *Uuid::parse("11111111-2222-3333-4444-555555555555");
     p.username = "mika";
@@ -77,7 +77,7 @@ Item {
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
     }
     void signIn() {
-        profiles.setCurrentProfileForTest(storedProfile());
+        profiles.setCurrentProfileForTest(sheetProfile());
         QCoreApplication::processEvents();
     }
     QQuickItem* find(const char* name) {
@@ -328,7 +328,7 @@ TEST_F(AccountSettingsSheetQml, ConsentSwitchIsNeverFlippedAheadOfTheBackend) {
     EXPECT_TRUE(toggle->isEnabled());
     EXPECT_TRUE(shown("analyticsError"));
     // A profile written with the consent on shows it.
-    Profile p = storedProfile();
+    Profile p = sheetProfile();
     p.analyticsOptIn = true;
     profiles.setCurrentProfileForTest(p);
     EXPECT_TRUE(toggle->property("isOn").toBool());

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QUrl urlOf(const fs::path& p) { return QUrl::fromLocalFile(QString::fromStdString(p.string())); }
+QUrl slotFileUrl(const fs::path& p) { return QUrl::fromLocalFile(QString::fromStdString(p.string())); }
 
 // A JPEG of one colour.
 void writeJpeg(const fs::path& path, int w, int h, QColor color) {
@@ -110,12 +110,12 @@ TEST_F(TemplateSlots, APressedSlotOpensThePickerOnItsPhotoAndUsePhotoFillsIt) {
 
     // It opens on the slot's photo (b follows a), picked, in its folder.
     picker->appear();
-    EXPECT_EQ(picker->pickOrderURLs(), QList<QUrl>{urlOf(folder / "b.jpg")});
-    EXPECT_EQ(picker->selectedFolder(), urlOf(folder));
+    EXPECT_EQ(picker->pickOrderURLs(), QList<QUrl>{slotFileUrl(folder / "b.jpg")});
+    EXPECT_EQ(picker->selectedFolder(), slotFileUrl(folder));
     EXPECT_EQ(picker->confirmTitle(), "Use photo");
     ASSERT_TRUE(listed(picker));
-    picker->togglePick(urlOf(folder / "d.jpg"));
-    EXPECT_EQ(picker->pickOrderURLs(), QList<QUrl>{urlOf(folder / "d.jpg")});
+    picker->togglePick(slotFileUrl(folder / "d.jpg"));
+    EXPECT_EQ(picker->pickOrderURLs(), QList<QUrl>{slotFileUrl(folder / "d.jpg")});
     picker->submit();
     EXPECT_TRUE(picker->isSubmitting());
     ASSERT_TRUE(QmlHarness::waitFor([&] { return v.templateSlots()->slotPicker() == nullptr; }, 10000));
@@ -130,13 +130,13 @@ TEST_F(TemplateSlots, APressedSlotOpensThePickerOnItsPhotoAndUsePhotoFillsIt) {
     EXPECT_FALSE(in.context.slot2Image.isNull());
     ASSERT_TRUE(in.context.slot2Metadata);
     EXPECT_EQ(in.context.slot2Metadata->cameraModel, "d.jpg");
-    EXPECT_EQ(v.templateSlots()->templateSlotPickerFolder(), urlOf(folder));
+    EXPECT_EQ(v.templateSlots()->templateSlotPickerFolder(), slotFileUrl(folder));
 
     // The same slot again: a new picker, on the picked photo.
     templateState->pressSlot(1);
     ASSERT_NE(v.templateSlots()->slotPicker(), nullptr);
     v.templateSlots()->slotPicker()->appear();
-    EXPECT_EQ(v.templateSlots()->slotPicker()->pickOrderURLs(), QList<QUrl>{urlOf(folder / "d.jpg")});
+    EXPECT_EQ(v.templateSlots()->slotPicker()->pickOrderURLs(), QList<QUrl>{slotFileUrl(folder / "d.jpg")});
     // Escape closes it and changes nothing.
     EXPECT_TRUE(v.handleKey(Qt::Key_Escape, 0, false, false));
     EXPECT_EQ(v.templateSlots()->slotPicker(), nullptr);
@@ -156,13 +156,13 @@ TEST_F(TemplateSlots, CancelClosesThePickerAndAPickForTheSlotOneOverride) {
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->title(), "Pick photo for slot 1");
     picker->appear();
-    EXPECT_EQ(picker->pickOrderURLs(), QList<QUrl>{urlOf(folder / "a.jpg")});
+    EXPECT_EQ(picker->pickOrderURLs(), QList<QUrl>{slotFileUrl(folder / "a.jpg")});
     picker->cancel();
     ASSERT_TRUE(QmlHarness::waitFor([&] { return v.templateSlots()->slotPicker() == nullptr; }));
     EXPECT_EQ(v.templateSlots()->editingSlotIndex(), -1);
 
     // Slot 1 picked: the photo changes, the metadata read is slot 2's only.
-    QFuture<void> done = v.templateSlots()->pickSlotPhoto({urlOf(folder / "c.jpg"), urlOf(folder / "d.jpg")}, 0);
+    QFuture<void> done = v.templateSlots()->pickSlotPhoto({slotFileUrl(folder / "c.jpg"), slotFileUrl(folder / "d.jpg")}, 0);
     ASSERT_TRUE(QmlHarness::waitFor([&] { return done.isFinished(); }, 10000));
     EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(0), folder / "c.jpg");
     EXPECT_FALSE(templateState->slot1Override().isNull());
@@ -175,14 +175,14 @@ TEST_F(TemplateSlots, CancelClosesThePickerAndAPickForTheSlotOneOverride) {
 TEST_F(TemplateSlots, APickThatCannotBeDecodedIsLoggedAndALatePickIsDropped) {
     MainView& v = editorOnTemplates();
     logged.clear();
-    QFuture<void> failed = v.templateSlots()->loadPickedSlotPhoto(urlOf(broken), 2);
+    QFuture<void> failed = v.templateSlots()->loadPickedSlotPhoto(slotFileUrl(broken), 2);
     ASSERT_TRUE(QmlHarness::waitFor([&] { return failed.isFinished(); }, 10000));
     EXPECT_TRUE(loggedLine("Slot 2 pick decode failed for <private>"));
     EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(2), folder / "c.jpg");
 
     // Another photo opened while the pick loads: the pick writes nothing.
-    QFuture<void> late = v.templateSlots()->loadPickedSlotPhoto(urlOf(folder / "d.jpg"), 3);
-    document.load(urlOf(folder / "b.jpg"));
+    QFuture<void> late = v.templateSlots()->loadPickedSlotPhoto(slotFileUrl(folder / "d.jpg"), 3);
+    document.load(slotFileUrl(folder / "b.jpg"));
     ASSERT_TRUE(QmlHarness::waitFor([&] { return late.isFinished(); }, 10000));
     ASSERT_TRUE(QmlHarness::waitFor([&] { return document.hasImage() && !document.isLoading(); }, 10000));
     EXPECT_EQ(v.templateSlots()->templateSlotSourceURL(3), folder / "a.jpg"); // b's third follower
@@ -249,7 +249,7 @@ TEST_F(TemplateSlots, ANewSignInStartsTheCardAndFrameChoicesOver) {
     editorOnTemplates();
     // The photos that follow the open one are in their slots first.
     ASSERT_TRUE(QmlHarness::waitFor([&] { return !templateState->isLoadingSlots(); }, 10000));
-    QFuture<void> done = view->templateSlots()->pickSlotPhoto({urlOf(folder / "d.jpg")}, 2);
+    QFuture<void> done = view->templateSlots()->pickSlotPhoto({slotFileUrl(folder / "d.jpg")}, 2);
     ASSERT_TRUE(QmlHarness::waitFor([&] { return done.isFinished(); }, 10000));
     templateState->setTemplateSize(TemplateSize::story);
     templateState->setTemplateTheme(TemplateTheme::yellow);
@@ -257,7 +257,7 @@ TEST_F(TemplateSlots, ANewSignInStartsTheCardAndFrameChoicesOver) {
     templateState->setBorderStyle("polaroid");
     templateState->setBorderHex("D9A8A0");
     templateState->setBorderWidth(12);
-    templateState->setLastSavedExportURL(urlOf(folder / "a_border.jpg"));
+    templateState->setLastSavedExportURL(slotFileUrl(folder / "a_border.jpg"));
     templateState->pressSlot(1);
     ASSERT_FALSE(templateState->slotImage(2).isNull());
 

@@ -149,7 +149,7 @@ QByteArray jpegClaiming(int width, int height) {
 }
 
 // A recipe with settings no other recipe of the tests has.
-std::string saveRecipe(const Session& s, const std::string& visibility) {
+std::string savedRecipeId(const Session& s, const std::string& visibility) {
     static int saved = 0;
     int n = saved++;
     std::string id = newId();
@@ -346,8 +346,8 @@ TEST(BackendHardening, PipelinedRequestsAreAnsweredInTurn) {
 TEST(BackendHardening, FavouriteCannotBePointedAtAnUnreadableRecipe) {
     Session a = server().signUp("Private Owner");
     Session b = server().signUp("Pointer");
-    std::string personal = saveRecipe(a, "personal");
-    std::string published = saveRecipe(a, "published");
+    std::string personal = savedRecipeId(a, "personal");
+    std::string published = savedRecipeId(a, "published");
     std::string other = server().sql("select id from recipes where name = 'Frost'");
     ASSERT_EQ(server().postJson("/rest/v1/favorites", {{"user_id", b.userId}, {"recipe_id", other}}, b.accessToken).status, 201);
     QList<QPair<QByteArray, QByteArray>> representation{{"Prefer", "return=representation"}};
@@ -370,8 +370,8 @@ TEST(BackendHardening, FavouriteCannotBePointedAtAnUnreadableRecipe) {
 TEST(BackendHardening, StorageListsOnlyFoldersOfReadableRecipes) {
     Session a = server().signUp("Folder Owner");
     Session b = server().signUp("Folder Browser");
-    std::string personal = saveRecipe(a, "personal");
-    std::string published = saveRecipe(a, "published");
+    std::string personal = savedRecipeId(a, "personal");
+    std::string published = savedRecipeId(a, "published");
     for (const std::string& recipe : {personal, published})
         ASSERT_EQ(server().request("POST", "/storage/v1/object/recipe-photos/" + recipe + "/one.jpg", jpeg(8, 8),
                                    {{"Content-Type", "image/jpeg"}}, a.accessToken).status,

@@ -19,7 +19,7 @@ namespace zarid::app {
 
 namespace {
 
-constexpr const char* kLog = "SoftwareUpdate";
+constexpr const char* kSoftwareUpdateServiceLog = "SoftwareUpdate";
 constexpr const char* kCompiledFeed = "https://zarid.app/updates/linux.json";
 
 bool isLoopbackHost(const QString& host) {
@@ -39,7 +39,7 @@ SoftwareUpdateService::SoftwareUpdateService(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), network_(new QNetworkAccessManager(this)) {
     feedAllowed_ = isAllowedFeed(options_.feed);
     if (!feedAllowed_ && !options_.feed.isEmpty())
-        log::warning(kLog, "The update feed " + options_.feed.toString().toStdString() +
+        log::warning(kSoftwareUpdateServiceLog, "The update feed " + options_.feed.toString().toStdString() +
                                " is neither HTTPS nor on this computer; checking is off");
     if (!options_.openUrl) options_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
@@ -154,7 +154,7 @@ void SoftwareUpdateService::finish(QNetworkReply* reply) {
             alertTitle_ = QStringLiteral("A New Version Is Available");
             alertMessage_ = QStringLiteral("zarid %1 is available; you have %2.").arg(info->version, options_.currentVersion);
             if (!info->notes.trimmed().isEmpty()) alertMessage_ += "\n\n" + info->notes.trimmed();
-            log::info(kLog, "newer version " + info->version.toStdString());
+            log::info(kSoftwareUpdateServiceLog, "newer version " + info->version.toStdString());
             emit resultChanged();
         } else {
             latest_ = info;
@@ -168,7 +168,7 @@ void SoftwareUpdateService::finish(QNetworkReply* reply) {
 }
 
 void SoftwareUpdateService::fail(const QString& reason) {
-    log::warning(kLog, "update check failed: " + reason.toStdString());
+    log::warning(kSoftwareUpdateServiceLog, "update check failed: " + reason.toStdString());
     latest_.reset();
     outcome_ = Failed;
     alertTitle_ = QStringLiteral("Check for Updates");

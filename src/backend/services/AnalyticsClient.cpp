@@ -25,7 +25,7 @@ namespace zarid {
 
 namespace {
 
-constexpr const char* kCategory = "Analytics";
+constexpr const char* kAnalyticsClientCategory = "Analytics";
 AnalyticsClient* gShared = nullptr;
 bool gSessionStarted = false;
 
@@ -142,7 +142,7 @@ void AnalyticsClient::flush() {
     QNetworkReply* reply = network_->post(request, body);
     connect(reply, &QNetworkReply::finished, reply, [reply] {
         if (reply->error() != QNetworkReply::NoError)
-            log::info(kCategory, "An analytics batch was not delivered: " + reply->errorString().toStdString());
+            log::info(kAnalyticsClientCategory, "An analytics batch was not delivered: " + reply->errorString().toStdString());
         reply->deleteLater();
     });
 }

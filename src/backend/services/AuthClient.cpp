@@ -21,10 +21,10 @@ namespace zarid {
 namespace {
 
 using Json = nlohmann::json;
-constexpr const char* kCategory = "AuthClient";
+constexpr const char* kAuthClientCategory = "AuthClient";
 
 BackendError invalidLink(const std::string& reason) {
-    log::info(kCategory, "Refused an authentication link: " + reason);
+    log::info(kAuthClientCategory, "Refused an authentication link: " + reason);
     return BackendError(BackendError::Kind::invalidInput, 0, std::string("invalid_link"),
                         "This sign-in link is not valid. Start the sign-in again.");
 }
@@ -240,7 +240,7 @@ QFuture<AuthSession> AuthClient::refresh() {
                 return;
             }
             if (isRefusal(r.status)) {
-                log::info(kCategory, "The backend refused the stored session; signing out here.");
+                log::info(kAuthClientCategory, "The backend refused the stored session; signing out here.");
                 const BackendError error = BackendError::fromResponse(r.status, r.body.toStdString());
                 dropSession(announce);
                 reject(promise, std::make_exception_ptr(error));
@@ -401,7 +401,7 @@ QFuture<void> AuthClient::exchangeCodeFromURL(const QUrl& url) {
         if (part->hasQueryItem("error") || part->hasQueryItem("error_description")) {
             QString text = part->queryItemValue("error_description", QUrl::FullyDecoded);
             if (text.isEmpty()) text = part->queryItemValue("error", QUrl::FullyDecoded);
-            log::info(kCategory, "An authentication link reported an error.");
+            log::info(kAuthClientCategory, "An authentication link reported an error.");
             const BackendError error(BackendError::Kind::http, 0, std::string("link_error"), text.toStdString());
             if (isCallback && webSignIn_) {
                 auto p = webSignIn_;

@@ -23,7 +23,7 @@ namespace zarid {
 
 namespace {
 
-constexpr const char* kCategory = "BackendClient";
+constexpr const char* kBackendClientCategory = "BackendClient";
 
 // What a log line may show of a request: the path, and the query only where
 // it holds no codes or tokens (and then as a private value).
@@ -107,9 +107,9 @@ void BackendClient::start(const QByteArray& method, const QString& pathAndQuery,
         result.headers = reply->rawHeaderPairs();
         if (result.status == 0) {
             result.networkError = reply->errorString();
-            log::info(kCategory, shown + " failed: " + result.networkError.toStdString());
+            log::info(kBackendClientCategory, shown + " failed: " + result.networkError.toStdString());
         } else {
-            log::debug(kCategory, shown + " -> " + std::to_string(result.status));
+            log::debug(kBackendClientCategory, shown + " -> " + std::to_string(result.status));
         }
         reply->deleteLater();
         promise->addResult(std::move(result));

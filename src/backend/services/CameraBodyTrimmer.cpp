@@ -7,20 +7,20 @@
 namespace zarid::CameraBodyTrimmer {
 
 namespace {
-constexpr const char* kCategory = "CameraBodyTrimmer";
+constexpr const char* kCameraBodyTrimmerCategory = "CameraBodyTrimmer";
 constexpr int kVisibleAlpha = 8; // alpha 0..8 counts as transparent
 } // namespace
 
 std::optional<QImage> trim(const QImage& image) {
     const int width = image.width(), height = image.height();
     if (width < 1 || height < 1) {
-        log::error(kCategory, "trim skipped: zero-sized image " + std::to_string(width) + "x" + std::to_string(height));
+        log::error(kCameraBodyTrimmerCategory, "trim skipped: zero-sized image " + std::to_string(width) + "x" + std::to_string(height));
         return std::nullopt;
     }
     // The alpha of every pixel, premultiplied RGBA as drawn into sRGB.
     const QImage analysis = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     if (analysis.isNull()) {
-        log::error(kCategory, "trim failed: could not create RGBA analysis context");
+        log::error(kCameraBodyTrimmerCategory, "trim failed: could not create RGBA analysis context");
         return std::nullopt;
     }
     int minX = width, minY = height, maxX = -1, maxY = -1;
@@ -36,13 +36,13 @@ std::optional<QImage> trim(const QImage& image) {
         }
     }
     if (maxX < 0) {
-        log::error(kCategory, "trim failed: image is fully transparent");
+        log::error(kCameraBodyTrimmerCategory, "trim failed: image is fully transparent");
         return std::nullopt;
     }
     // The source itself is cropped, not the analysis copy.
     QImage cropped = image.copy(minX, minY, maxX - minX + 1, maxY - minY + 1);
     if (cropped.isNull()) {
-        log::error(kCategory, "trim failed: cropping returned nil");
+        log::error(kCameraBodyTrimmerCategory, "trim failed: cropping returned nil");
         return std::nullopt;
     }
     return cropped;

@@ -19,7 +19,7 @@ namespace {
 
 using namespace backendcalls;
 using Json = nlohmann::json;
-constexpr const char* kCategory = "ProfileService";
+constexpr const char* kProfileServiceCategory = "ProfileService";
 
 QString profilePath(const Uuid& id) {
     return QString::fromStdString(RestQuery("profiles").select("*").eq("id", id.toString()).pathAndQuery());
@@ -184,7 +184,7 @@ QFuture<void> ProfileService::loadProfile(Uuid userID) {
                   applyAnalyticsConsent(profile_ ? profile_->analyticsOptIn : false, userID);
               })
         .onFailed(this, [](const std::exception& error) {
-            log::error(kCategory, "Profile fetch failed: " + log::priv(error.what()));
+            log::error(kProfileServiceCategory, "Profile fetch failed: " + log::priv(error.what()));
         });
 }
 
@@ -229,7 +229,7 @@ void ProfileService::applyRealtimeRecord(const Json& record) {
         setProfile(profile);
         applyAnalyticsConsent(profile.analyticsOptIn, profile.id);
     } catch (const std::exception& e) {
-        log::error(kCategory, "Profile realtime decode failed: " + log::priv(e.what()));
+        log::error(kProfileServiceCategory, "Profile realtime decode failed: " + log::priv(e.what()));
     }
 }
 
@@ -295,7 +295,7 @@ QFuture<void> ProfileService::sweepOrphanAvatars(Uuid userID, const std::string&
     const std::string u = userID.toLowerString();
     auto promise = makePromise<void>();
     auto fail = [promise](const std::exception& e) {
-        log::info(kCategory, "Avatar orphan sweep skipped: " + log::priv(e.what()));
+        log::info(kProfileServiceCategory, "Avatar orphan sweep skipped: " + log::priv(e.what()));
         resolve(promise);
     };
     optionalSession(client_).then(this, [this, u, keep, promise, fail](const std::optional<AuthSession>& s) {
@@ -356,7 +356,7 @@ QFuture<void> ProfileService::uploadAvatar(const QImage& picture) {
                             [this, id, token, name] {
                                 const auto url = avatarPublicURL(client_.config().baseText().toStdString(), name);
                                 if (!url) {
-                                    log::error(kCategory, "Failed to compose public URL for avatar");
+                                    log::error(kProfileServiceCategory, "Failed to compose public URL for avatar");
                                     throw ProfileServiceError(ProfileServiceError::Case::invalidStorageURL);
                                 }
                                 nlohmann::ordered_json j;

@@ -14,7 +14,7 @@ namespace zarid {
 namespace {
 
 using Json = nlohmann::json;
-constexpr const char* kCategory = "Realtime";
+constexpr const char* kRealtimeClientCategory = "Realtime";
 
 PhoenixMessage frame(const std::optional<QString>& joinRef, const QString& ref, const QString& topic, const char* event,
                      Json payload) {
@@ -209,7 +209,7 @@ void RealtimeClient::onDisconnected() {
 void RealtimeClient::scheduleReconnect() {
     ++attempts_;
     const int delay = attempts_ <= kMaxQuickAttempts ? reconnectMs_ : slowReconnectMs_;
-    log::info(kCategory, "Realtime connection lost; trying again in " + std::to_string(delay / 1000) + " s.");
+    log::info(kRealtimeClientCategory, "Realtime connection lost; trying again in " + std::to_string(delay / 1000) + " s.");
     reconnectTimer_.start(delay);
 }
 

@@ -17,7 +17,7 @@ namespace zarid {
 namespace {
 
 constexpr const char* kService = "dev.pruvo.zarid";
-constexpr const char* kCategory = "Keychain";
+constexpr const char* kSessionStoreCategory = "Keychain";
 
 template <typename T>
 QFuture<T> ready(T value) {
@@ -73,7 +73,7 @@ bool InMemorySessionStore::isEmpty() const {
 void KeychainSessionStore::warnUnavailable(const QString& reason) {
     if (warned_) return;
     warned_ = true;
-    log::warning(kCategory, "No keyring is available (" + reason.toStdString() +
+    log::warning(kSessionStoreCategory, "No keyring is available (" + reason.toStdString() +
                                 "): the sign-in is not kept between runs. Start a Secret Service such as gnome-keyring.");
 }
 
@@ -91,7 +91,7 @@ KeychainSessionStore::~KeychainSessionStore() {
     thread_->quit();
     if (!thread_->wait(deadline)) {
         // A keyring that does not answer: leave its thread to the process's end.
-        log::warning(kCategory, "The keyring did not answer before the end; a change may not be kept.");
+        log::warning(kSessionStoreCategory, "The keyring did not answer before the end; a change may not be kept.");
         (void)thread_.release();
     }
 }

@@ -6,7 +6,7 @@
 namespace zarid {
 
 namespace {
-constexpr const char* kCategory = "CameraConnectionStore";
+constexpr const char* kCameraConnectionStoreCategory = "CameraConnectionStore";
 }
 
 CameraConnectionStore::CameraConnectionStore(std::unique_ptr<UsbDeviceBrowser> browser, QObject* parent)
@@ -49,7 +49,7 @@ void CameraConnectionStore::setState(State state) {
 
 void CameraConnectionStore::deviceAdded(const UsbDeviceInfo& device) {
     const std::string name = device.name.value_or(std::string());
-    log::info(kCategory, "Camera attached: " + name);
+    log::info(kCameraConnectionStoreCategory, "Camera attached: " + name);
     setState(State::connecting(name));
     connectingKey_ = device.key;
     const auto id = [](std::uint16_t v) { return v == 0 ? std::nullopt : std::optional<std::uint16_t>(v); };
@@ -67,7 +67,7 @@ void CameraConnectionStore::deviceRemoved(const UsbDeviceInfo& device) {
         connectedCamera_.reset();
         connectingKey_.reset();
         setState(State::disconnected());
-        log::info(kCategory, "Active camera disconnected.");
+        log::info(kCameraConnectionStoreCategory, "Active camera disconnected.");
         return;
     }
     // The unsupported device that left the store connecting went away again.

@@ -10,7 +10,7 @@
 namespace zarid {
 
 namespace {
-constexpr const char* kCategory = "UploadToCameraDialog";
+constexpr const char* kUploadToCameraDialogViewModelCategory = "UploadToCameraDialog";
 }
 
 std::shared_ptr<UploadToCameraRelay> UploadToCameraRelay::make(UploadToCameraDialogViewModel* dialog) {
@@ -192,7 +192,7 @@ void UploadToCameraDialogViewModel::probeFinished(bool ok, const std::map<int, s
     } else if (setupError) {
         status_ = UploadStatus::needsSetup(UploadWorkflow::kProbeField);
     } else {
-        log::error(kCategory, "Slot probe failed: " + failure.toStdString());
+        log::error(kUploadToCameraDialogViewModelCategory, "Slot probe failed: " + failure.toStdString());
     }
     emit changed();
 }

@@ -8,7 +8,7 @@
 namespace zarid {
 
 namespace {
-constexpr const char* kCategory = "ImageDocument";
+constexpr const char* kImageDocumentCategory = "ImageDocument";
 }
 
 ImageDocument::ImageDocument(QObject* parent) : QObject(parent) {
@@ -73,7 +73,7 @@ void ImageDocument::load(const QUrl& url) {
         try {
             photo = PhotoDecoder::load(path, started);
         } catch (const std::exception& e) {
-            log::error(kCategory, std::string("load: ") + e.what());
+            log::error(kImageDocumentCategory, std::string("load: ") + e.what());
         }
         // Queued to the GUI thread; dropped there unless still current.
         QMetaObject::invokeMethod(

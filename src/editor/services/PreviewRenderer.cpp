@@ -22,7 +22,7 @@ namespace zarid {
 
 namespace {
 
-constexpr const char* kCategory = "PreviewRenderer";
+constexpr const char* kPreviewRendererCategory = "PreviewRenderer";
 
 std::string sizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
@@ -162,7 +162,7 @@ void PreviewRenderer::clearCache() {
 }
 
 void PreviewRenderer::reset() {
-    log::debug(kCategory, std::string("reset — task was ") + (task_ ? "active" : "nil"));
+    log::debug(kPreviewRendererCategory, std::string("reset — task was ") + (task_ ? "active" : "nil"));
     if (task_) task_->cancel();
     setTask(nullptr);
     clearCache();
@@ -173,20 +173,20 @@ void PreviewRenderer::requestRender(const QImage& source, const LevelsState& lev
     auto task = std::make_shared<Task>();
     task->id = Uuid::random().toString().substr(0, 6);
     const std::string& id = task->id;
-    log::debug(kCategory, "preview[" + id + "] enter lvl=" + (levels.isModified() ? "true" : "false") +
+    log::debug(kPreviewRendererCategory, "preview[" + id + "] enter lvl=" + (levels.isModified() ? "true" : "false") +
                               " fx=" + (effects.hasActiveAmount() ? "true" : "false") +
                               " bm=" + formatDouble(effects.blackMist));
     if (task_) {
         task_->cancel();
-        log::debug(kCategory, "preview[" + id + "] cancelled previous task");
+        log::debug(kPreviewRendererCategory, "preview[" + id + "] cancelled previous task");
     }
     if (source.isNull()) {
-        log::debug(kCategory, "preview[" + id + "] no source, displayImage=nil");
+        log::debug(kPreviewRendererCategory, "preview[" + id + "] no source, displayImage=nil");
         setDisplayImage(QImage());
         return;
     }
     if (!preview::hasEdits(levels, effects)) {
-        log::debug(kCategory, "preview[" + id + "] no edits, displayImage=nil");
+        log::debug(kPreviewRendererCategory, "preview[" + id + "] no edits, displayImage=nil");
         setDisplayImage(QImage());
         return;
     }
@@ -221,7 +221,7 @@ void PreviewRenderer::requestRender(const QImage& source, const LevelsState& lev
                 base = rgba;
             }
             if (task->cancelled) return;
-            log::debug(kCategory, "preview[" + task->id + "] downscaled " + sizeText(source.width(), source.height()) +
+            log::debug(kPreviewRendererCategory, "preview[" + task->id + "] downscaled " + sizeText(source.width(), source.height()) +
                                       " -> " + sizeText(base.width(), base.height()));
             onMain([=] {
                 auto s = weakShared.lock();
@@ -238,7 +238,7 @@ void PreviewRenderer::requestRender(const QImage& source, const LevelsState& lev
         const bool ok = preview::renderPreviewPipeline(view, keep, levels, effects, &task->cancelled,
                                                        shared->context, out->mutableView());
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        log::debug(kCategory, "preview[" + task->id + "] render=" + std::to_string(ms.count()) +
+        log::debug(kPreviewRendererCategory, "preview[" + task->id + "] render=" + std::to_string(ms.count()) +
                                   "ms result=" + (ok ? "ok" : "nil") + " base=" + sizeText(base.width(), base.height()));
         finished();
         if (task->cancelled) {
@@ -247,7 +247,7 @@ void PreviewRenderer::requestRender(const QImage& source, const LevelsState& lev
         }
         if (!ok) {
             shared->pool->give(std::move(out));
-            log::error(kCategory, "preview[" + task->id + "] pipeline returned nil — keeping previous preview");
+            log::error(kPreviewRendererCategory, "preview[" + task->id + "] pipeline returned nil — keeping previous preview");
             return;
         }
         QImage result = shared->pool->wrap(std::move(out));

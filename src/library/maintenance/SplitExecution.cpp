@@ -16,7 +16,7 @@ using Journal = SplitProgressJournal;
 
 namespace {
 
-constexpr const char* kLog = "SplitRunner";
+constexpr const char* kSplitExecutionLog = "SplitRunner";
 constexpr int kLastSuffix = 9999;
 
 } // namespace
@@ -83,7 +83,7 @@ SplitExecution::~SplitExecution() = default;
 std::optional<SplitRunFailure> SplitExecution::checkExistingJournal() const {
     if (resuming_) return std::nullopt;
     if (!Journal(plan_.sourceFolder).exists()) return std::nullopt;
-    log::error(kLog, "refusing run; existing journal in " + log::priv(plan_.sourceFolder.string()));
+    log::error(kSplitExecutionLog, "refusing run; existing journal in " + log::priv(plan_.sourceFolder.string()));
     return SplitRunFailure::existingJournalRefused(plan_.sourceFolder);
 }
 
@@ -96,7 +96,7 @@ std::optional<SplitRunFailure> SplitExecution::prepareBucket(std::size_t index) 
     try {
         LibraryFileOps::createFolder(bucket.folderName, plan_.sourceFolder);
     } catch (const LibraryFileOps::Failure& e) {
-        log::error(kLog, "createSubfolder " + log::priv(bucket.folderName) + " failed: " + e.description());
+        log::error(kSplitExecutionLog, "createSubfolder " + log::priv(bucket.folderName) + " failed: " + e.description());
         return SplitRunFailure::folderCreateFailed(bucket.folderName, e.description());
     }
     createdFolders_.push_back({bucket.folderName, false});
@@ -118,7 +118,7 @@ std::optional<SplitRunFailure> SplitExecution::startJournal() {
     try {
         writer_.start(header);
     } catch (const Journal::Failure& f) {
-        log::error(kLog, std::string("journal.write failed: ") + f.what());
+        log::error(kSplitExecutionLog, std::string("journal.write failed: ") + f.what());
         return SplitRunFailure::journalWriteFailed(f.what());
     }
     return std::nullopt;
@@ -173,7 +173,7 @@ void SplitExecution::recordNextGroups() {
     } catch (const Journal::Failure& f) {
         // Nothing of these groups moves.
         for (const auto& r : batch) {
-            log::error(kLog, "journal.append failed for " + log::priv(r.group->basename) + ": " + f.what());
+            log::error(kSplitExecutionLog, "journal.append failed for " + log::priv(r.group->basename) + ": " + f.what());
             failures_.push_back({r.group->basename, std::string("journal write failed; group restored: ") + f.what()});
         }
         return;
@@ -203,7 +203,7 @@ void SplitExecution::moveNextGroup() {
         try {
             LibraryFileOps::moveItem(file, destination);
         } catch (const LibraryFileOps::Failure& e) {
-            log::error(kLog, "moveFile " + log::priv(name) + " failed: " + e.description());
+            log::error(kSplitExecutionLog, "moveFile " + log::priv(name) + " failed: " + e.description());
             bool allBack = true;
             for (const auto& [from, to] : movedPairs) {
                 try {
@@ -211,7 +211,7 @@ void SplitExecution::moveNextGroup() {
                     --completedFiles_;
                 } catch (const LibraryFileOps::Failure& back) {
                     allBack = false;
-                    log::error(kLog, "partial-group rollback failed for " + log::priv(to.filename().string()) + ": " +
+                    log::error(kSplitExecutionLog, "partial-group rollback failed for " + log::priv(to.filename().string()) + ": " +
                                          back.description());
                 }
             }
@@ -223,7 +223,7 @@ void SplitExecution::moveNextGroup() {
                     for (auto& r : recorded_)
                         if (r.record > current.record) --r.record;
                 } catch (const Journal::Failure& f) {
-                    log::error(kLog, std::string("journal record of a restored group not removed: ") + f.what());
+                    log::error(kSplitExecutionLog, std::string("journal record of a restored group not removed: ") + f.what());
                 }
             }
             failures_.push_back({group.basename, e.description()});
@@ -280,7 +280,7 @@ void SplitExecution::finalizeUnit() {
                 // sidecar later; with one that still says "not carried", the
                 // split folder keeps its copies.
                 writeOrigins_ = !writer_.journal().exists();
-                log::error(kLog, std::string("journal.markCarried failed: ") + f.what());
+                log::error(kSplitExecutionLog, std::string("journal.markCarried failed: ") + f.what());
             }
         }
         stage_ = FinalizeStage::writingOrigins;
@@ -297,7 +297,7 @@ void SplitExecution::finalizeUnit() {
         try {
             writer_.journal().remove();
         } catch (const std::exception& e) {
-            log::error(kLog, std::string("journal.delete failed: ") + e.what());
+            log::error(kSplitExecutionLog, std::string("journal.delete failed: ") + e.what());
         }
         stage_ = FinalizeStage::done;
         break;

@@ -10,7 +10,7 @@ using Journal = SplitProgressJournal;
 
 namespace {
 
-constexpr const char* kLog = "SplitProgressJournal";
+constexpr const char* kSplitJournalWriterLog = "SplitProgressJournal";
 
 std::error_code writePieces(const fs::path& file, const std::vector<std::string_view>& pieces, bool sync) {
     const auto writer = [&](int fd) {
@@ -127,7 +127,7 @@ void SplitJournalWriter::markCarried(const std::vector<bool>& carried) {
 void SplitJournalWriter::sync() {
     if (!dirty_) return;
     if (const auto ec = fileops::syncFile(journal_.fileURL())) {
-        log::error(kLog, "sync failed: " + ec.message());
+        log::error(kSplitJournalWriterLog, "sync failed: " + ec.message());
         return;
     }
     dirty_ = false;
@@ -152,7 +152,7 @@ void SplitJournalWriter::write(bool forceSync) {
     pieces.push_back(headerText_);
     pieces.push_back("\n}");
     if (const auto ec = options_.write(journal_.fileURL(), pieces, sync)) {
-        log::error(kLog, "writeDocument failed: " + ec.message());
+        log::error(kSplitJournalWriterLog, "writeDocument failed: " + ec.message());
         throw Journal::Failure::writeFailed(ec.message());
     }
     if (sync) {

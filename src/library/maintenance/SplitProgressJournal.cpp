@@ -21,7 +21,7 @@ using Journal = SplitProgressJournal;
 
 namespace {
 
-constexpr const char* kLog = "SplitProgressJournal";
+constexpr const char* kSplitProgressJournalLog = "SplitProgressJournal";
 
 std::string failureText(Journal::Failure::Kind kind, const std::string& detail) {
     switch (kind) {
@@ -265,11 +265,11 @@ void Journal::writeDocument(const Document& document) const {
     try {
         bytes = encodeSplitJournal(document);
     } catch (const std::exception& e) {
-        log::error(kLog, std::string("writeDocument failed: ") + e.what());
+        log::error(kSplitProgressJournalLog, std::string("writeDocument failed: ") + e.what());
         throw Failure::writeFailed(e.what());
     }
     if (const auto ec = fileops::atomicWrite(fileURL(), bytes)) {
-        log::error(kLog, "writeDocument failed: " + ec.message());
+        log::error(kSplitProgressJournalLog, "writeDocument failed: " + ec.message());
         throw Failure::writeFailed(ec.message());
     }
 }
@@ -285,13 +285,13 @@ std::optional<Journal::Document> Journal::readDocument() const {
     if (!exists()) return std::nullopt;
     std::string bytes;
     if (const auto ec = fileops::readFile(fileURL(), bytes)) {
-        log::error(kLog, "readDocument I/O failed: " + ec.message());
+        log::error(kSplitProgressJournalLog, "readDocument I/O failed: " + ec.message());
         throw Failure::corrupted(ec.message());
     }
     try {
         return decodeSplitJournal(bytes);
     } catch (const Failure& f) {
-        log::error(kLog, "readDocument decode failed: " + f.detail());
+        log::error(kSplitProgressJournalLog, "readDocument decode failed: " + f.detail());
         throw;
     }
 }

@@ -13,10 +13,10 @@ using Journal = SplitProgressJournal;
 
 namespace {
 
-constexpr const char* kLog = "PhotoLibrary+SplitByDate";
+constexpr const char* kSplitRecoveryLog = "PhotoLibrary+SplitByDate";
 
 void logSkippedRecord(const Journal::CompletedGroup& record) {
-    log::error(kLog, "skipping journal record " + log::priv(record.basename) + ": bucket " + log::priv(record.bucket) +
+    log::error(kSplitRecoveryLog, "skipping journal record " + log::priv(record.basename) + ": bucket " + log::priv(record.bucket) +
                          " is not a folder inside the split folder");
 }
 
@@ -30,7 +30,7 @@ std::vector<RecordFile> usableFiles(const Journal::CompletedGroup& record) {
     for (const auto& name : record.files) {
         const std::string& old = record.sourceName(name);
         if (!isPlainComponent(name) || !isPlainComponent(old)) {
-            log::error(kLog, "skipping journal file name " + log::priv(name));
+            log::error(kSplitRecoveryLog, "skipping journal file name " + log::priv(name));
             continue;
         }
         out.push_back({name, old});
@@ -51,7 +51,7 @@ bool deleteJournal(const Journal& journal) {
         journal.remove();
         return true;
     } catch (const std::exception& e) {
-        log::error(kLog, std::string("journal.delete failed: ") + e.what());
+        log::error(kSplitRecoveryLog, std::string("journal.delete failed: ") + e.what());
         return false;
     }
 }
@@ -112,7 +112,7 @@ SettleResult settle(const fs::path& folder) {
                 else transfers.push_back({*bucket, f.name, {}, {}, 0});
             } catch (const LibraryFileOps::Failure& e) {
                 allBack = false;
-                log::error(kLog, "settle: " + log::priv(f.name) + " not moved back: " + e.description());
+                log::error(kSplitRecoveryLog, "settle: " + log::priv(f.name) + " not moved back: " + e.description());
                 result.failures.push_back({record.basename, e.description()});
             }
         }
@@ -163,7 +163,7 @@ RollbackResult rollBack(const fs::path& folder) {
             try {
                 LibraryFileOps::moveItem(*bucket / f.name, folder / targets[k]);
             } catch (const LibraryFileOps::Failure& e) {
-                log::error(kLog, "rollback " + log::priv(f.name) + " failed: " + e.description());
+                log::error(kSplitRecoveryLog, "rollback " + log::priv(f.name) + " failed: " + e.description());
                 result.failedFiles.push_back(f.name);
                 failed = true;
                 continue;
@@ -191,7 +191,7 @@ RollbackResult rollBack(const fs::path& folder) {
         document.completed = std::move(remaining);
         writeJournal(journal, document, result.sidecarFailures);
     }
-    log::info(kLog, "rollback: restored " + std::to_string(result.restoredFiles) + " files, " +
+    log::info(kSplitRecoveryLog, "rollback: restored " + std::to_string(result.restoredFiles) + " files, " +
                         std::to_string(result.failedFiles.size()) + " failed");
     return result;
 }
@@ -259,7 +259,7 @@ ResumePreparation prepareResume(const fs::path& folder) {
     try {
         result.plan = planSplit(folder, settled.document->header.granularity);
     } catch (const SplitPlannerFailure& f) {
-        log::error(kLog, std::string("resume: cannot plan again: ") + f.what());
+        log::error(kSplitRecoveryLog, std::string("resume: cannot plan again: ") + f.what());
         result.failure = f;
         result.kept = keepAsIs(folder);
     }

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kLog = "SplitRunner";
+constexpr const char* kSplitSidecarCarryLog = "SplitRunner";
 
 
 } // namespace
@@ -65,7 +65,7 @@ bool SidecarCarry::readStep() {
             if (const auto ec = fileops::readFile(file, bytes)) {
                 error = ec.message();
                 f.status = Folder::Status::unreadable;
-                log::error(kLog, "readMetadata failed at " + log::priv(file.string()) + ": " + error);
+                log::error(kSplitSidecarCarryLog, "readMetadata failed at " + log::priv(file.string()) + ": " + error);
                 failures_.push_back({SidecarFile::kFileName, "metadata read: " + error});
             } else {
                 try {
@@ -73,7 +73,7 @@ bool SidecarCarry::readStep() {
                     f.status = Folder::Status::loaded;
                 } catch (const std::exception& e) {
                     f.status = Folder::Status::unreadable;
-                    log::error(kLog, "readMetadata decode failed at " + log::priv(file.string()) + ": " + e.what());
+                    log::error(kSplitSidecarCarryLog, "readMetadata decode failed at " + log::priv(file.string()) + ": " + e.what());
                     failures_.push_back({SidecarFile::kFileName, std::string("metadata decode: ") + e.what()});
                 }
             }
@@ -142,14 +142,14 @@ bool SidecarCarry::store(Folder& f, bool sync) {
     try {
         bytes = encodeDirectoryMetadata(m);
     } catch (const std::exception& e) {
-        log::error(kLog, "writeMetadata failed at " + log::priv(file.string()) + ": " + e.what());
+        log::error(kSplitSidecarCarryLog, "writeMetadata failed at " + log::priv(file.string()) + ": " + e.what());
         failures_.push_back({SidecarFile::kFileName, "metadata write: " + f.path.filename().string() + ": " + e.what()});
         return false;
     }
     const auto writer = [&](int fd) { return fileops::writeAll(fd, bytes); };
     const auto ec = sync ? fileops::atomicWrite(file, writer) : fileops::atomicWriteUnsynced(file, writer);
     if (ec) {
-        log::error(kLog, "writeMetadata failed at " + log::priv(file.string()) + ": " + ec.message());
+        log::error(kSplitSidecarCarryLog, "writeMetadata failed at " + log::priv(file.string()) + ": " + ec.message());
         failures_.push_back({SidecarFile::kFileName, "metadata write: " + f.path.filename().string() + ": " + ec.message()});
         return false;
     }

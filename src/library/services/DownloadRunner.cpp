@@ -14,7 +14,7 @@ namespace zarid {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kLog = "DownloadRunner";
+constexpr const char* kDownloadRunnerLog = "DownloadRunner";
 }
 
 DownloadRunner::DownloadRunner(QObject* parent) : DownloadRunner(Options{}, parent) {}
@@ -51,7 +51,7 @@ void DownloadRunner::setProgress(std::int64_t total, std::int64_t completed, std
 
 void DownloadRunner::start(const DownloadTarget& target) {
     if (phase_ != Phase::idle && phase_ != Phase::finished) {
-        log::error(kLog, std::string("start() called while phase=") + phaseName(phase_));
+        log::error(kDownloadRunnerLog, std::string("start() called while phase=") + phaseName(phase_));
         return;
     }
     reset();
@@ -83,7 +83,7 @@ void DownloadRunner::resolved(std::uint64_t run, std::vector<fs::path> files) {
     for (const auto& file : pending_) {
         if (auto error = startDownloading(file)) {
             const std::string name = file.filename().string();
-            log::error(kLog, "startDownload failed for " + log::priv(name) + ": " + *error);
+            log::error(kDownloadRunnerLog, "startDownload failed for " + log::priv(name) + ": " + *error);
             failures_.push_back({name, *error});
             refused = true;
         } else {

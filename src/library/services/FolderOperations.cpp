@@ -8,7 +8,7 @@
 namespace zarid {
 
 namespace {
-constexpr const char* kLog = "PhotoLibrary";
+constexpr const char* kFolderOperationsLog = "PhotoLibrary";
 }
 
 FolderOperations::Path FolderOperations::createSubfolder(std::string_view name, const Path& given, bool open) {
@@ -20,7 +20,7 @@ FolderOperations::Path FolderOperations::createSubfolder(std::string_view name, 
     library.setExpandedFolders(std::move(expanded));
     sources_.reloadChildren(parent);
     if (open) sources_.openFolder(created);
-    log::info(kLog, "createSubfolder: " + log::priv(created.string()));
+    log::info(kFolderOperationsLog, "createSubfolder: " + log::priv(created.string()));
     return created;
 }
 
@@ -48,7 +48,7 @@ FolderOperations::Path FolderOperations::renameFolder(const Path& given, std::st
             if (moved && store.setBatchInProgress(batch)) store.flush();
         }
     }
-    log::info(kLog, "renameFolder: " + log::priv(folder.string()) + " \xE2\x86\x92 " + log::priv(renamed.string()));
+    log::info(kFolderOperationsLog, "renameFolder: " + log::priv(folder.string()) + " \xE2\x86\x92 " + log::priv(renamed.string()));
     return renamed;
 }
 
@@ -56,7 +56,7 @@ void FolderOperations::deleteFolder(const Path& given) {
     const Path folder = canonicalFolder(given);
     std::string error;
     if (!sources_.trasher()(folder, error)) {
-        log::error(kLog, "deleteFolder: trashItem failed for " + log::priv(folder.string()) + ": " + error);
+        log::error(kFolderOperationsLog, "deleteFolder: trashItem failed for " + log::priv(folder.string()) + ": " + error);
         throw LibraryFileOps::Failure::underlying(error);
     }
     PhotoLibrary& library = sources_.library();
@@ -68,13 +68,13 @@ void FolderOperations::deleteFolder(const Path& given) {
     for (const auto& root : library.sources()) {
         if (root.id.native() == folder.native()) {
             sources_.removeSource(folder);
-            log::info(kLog, "deleteFolder: removed root source " + log::priv(folder.string()));
+            log::info(kFolderOperationsLog, "deleteFolder: removed root source " + log::priv(folder.string()));
             return;
         }
     }
     sources_.forgetBelow(folder);
     sources_.reloadChildren(folder.parent_path());
-    log::info(kLog, "deleteFolder: " + log::priv(folder.string()));
+    log::info(kFolderOperationsLog, "deleteFolder: " + log::priv(folder.string()));
 }
 
 } // namespace zarid

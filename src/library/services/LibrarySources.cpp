@@ -19,14 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kLog = "PhotoLibrary";
-
-bool moveToTrash(const fs::path& file, std::string& error) {
-    QFile f(QString::fromStdString(file.string()));
-    if (f.moveToTrash()) return true;
-    error = f.errorString().toStdString();
-    return false;
-}
+constexpr const char* kLibrarySourcesLog = "PhotoLibrary";
 
 template <class Map>
 void eraseCovered(Map& map, const fs::path& root, const std::vector<FolderNode>& remaining) {
@@ -70,7 +63,7 @@ LibrarySources::LibrarySources(PhotoLibrary& library, Options options)
         options_.settings = ownSettings_.get();
     }
     if (!options_.scope) options_.scope = std::make_shared<SecurityScope>();
-    if (!options_.trash) options_.trash = moveToTrash;
+    if (!options_.trash) options_.trash = PhotoLibrary::moveToSystemTrash;
     bookmarks_ = std::make_unique<SourceBookmarks>(*options_.settings);
 }
 
@@ -126,7 +119,7 @@ void LibrarySources::folderChosen(const QString& path) {
 void LibrarySources::addSource(const Path& given, bool persist) {
     const Path folder = canonicalFolder(given);
     if (!folder.is_absolute() || folder == folder.root_path()) {
-        log::error(kLog, "addSource: refused " + log::priv(folder.string()) + ": not a folder that can be a source");
+        log::error(kLibrarySourcesLog, "addSource: refused " + log::priv(folder.string()) + ": not a folder that can be a source");
         return;
     }
     for (const auto& root : library_.sources())

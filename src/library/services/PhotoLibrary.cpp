@@ -16,21 +16,21 @@ namespace zarid {
 
 namespace {
 
-constexpr const char* kLog = "PhotoLibrary";
+constexpr const char* kPhotoLibraryLog = "PhotoLibrary";
 
-bool moveToTrash(const std::filesystem::path& file, std::string& error) {
+} // namespace
+
+bool PhotoLibrary::moveToSystemTrash(const Path& file, std::string& error) {
     QFile f(QString::fromStdString(file.string()));
     if (f.moveToTrash()) return true;
     error = f.errorString().toStdString();
     return false;
 }
 
-} // namespace
-
 PhotoLibrary::PhotoLibrary(QObject* parent) : PhotoLibrary(Options{}, parent) {}
 
 PhotoLibrary::PhotoLibrary(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
-    if (!options_.trash) options_.trash = moveToTrash;
+    if (!options_.trash) options_.trash = moveToSystemTrash;
     if (!options_.aspectRatio) options_.aspectRatio = [](const Path& f) { return ImageMetadata::aspectRatio(f); };
     ratingStore_ = new RatingStore(options_.scheduler, this);
     editClipboard_ = new EditClipboard(this);
@@ -280,10 +280,10 @@ void PhotoLibrary::refreshMediaCounts(std::vector<Path> folders) {
 void PhotoLibrary::selectImage(qint64 p) {
     const auto count = static_cast<qint64>(imageURLs().size());
     if (p < 0 || p >= count) {
-        log::info(kLog, "selectImage(at: " + std::to_string(p) + ") \xE2\x80\x94 out of bounds, count=" + std::to_string(count));
+        log::info(kPhotoLibraryLog, "selectImage(at: " + std::to_string(p) + ") \xE2\x80\x94 out of bounds, count=" + std::to_string(count));
         return;
     }
-    log::debug(kLog, "selectImage(at: " + std::to_string(p) + ") \xE2\x86\x92 " +
+    log::debug(kPhotoLibraryLog, "selectImage(at: " + std::to_string(p) + ") \xE2\x86\x92 " +
                          log::priv(imageURLs()[static_cast<std::size_t>(p)].filename().string()));
     setSelectedIndex(p);
     setSelectedURLs({});
@@ -398,7 +398,7 @@ std::vector<PhotoLibrary::Path> PhotoLibrary::deleteSelection() {
             moved.push_back(target);
             movedIds.insert(target.native());
         } else {
-            log::error(kLog, "deleteSelection: failed to trash " + log::priv(target.filename().string()) + ": " + error);
+            log::error(kPhotoLibraryLog, "deleteSelection: failed to trash " + log::priv(target.filename().string()) + ": " + error);
         }
     }
     setSelectedURLs({});

@@ -50,6 +50,8 @@ public:
     using Path = std::filesystem::path;
     // Moves a file to the user's Trash; false with a reason when refused.
     using Trasher = std::function<bool(const Path& file, std::string& error)>;
+    // The default Trasher: QFile::moveToTrash.
+    static bool moveToSystemTrash(const Path& file, std::string& error);
     // Display aspect ratio of a file, or none.
     using AspectReader = std::function<std::optional<double>(const Path& file)>;
 

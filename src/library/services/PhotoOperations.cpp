@@ -12,7 +12,7 @@ namespace zarid {
 
 namespace {
 
-constexpr const char* kLog = "PhotoLibrary";
+constexpr const char* kPhotoOperationsLog = "PhotoLibrary";
 
 std::string counted(std::size_t done, std::size_t asked) { return std::to_string(done) + "/" + std::to_string(asked); }
 
@@ -47,7 +47,7 @@ std::vector<PhotoOperations::Path> PhotoOperations::movePhotos(const std::vector
             LibraryFileOps::moveItem(file, target);
             moved.emplace_back(file, target);
         } catch (const std::exception& e) {
-            log::error(kLog, "movePhotos: " + log::priv(file.filename().string()) + " \xE2\x86\x92 " +
+            log::error(kPhotoOperationsLog, "movePhotos: " + log::priv(file.filename().string()) + " \xE2\x86\x92 " +
                                  log::priv(destination.string()) + ": " + e.what());
         }
     }
@@ -118,7 +118,7 @@ std::vector<PhotoOperations::Path> PhotoOperations::movePhotos(const std::vector
     }
     addFolder(folders, destination);
     refreshAfterTransfer(folders);
-    log::info(kLog, "movePhotos: " + counted(moved.size(), files.size()) + " \xE2\x86\x92 " + log::priv(destination.string()));
+    log::info(kPhotoOperationsLog, "movePhotos: " + counted(moved.size(), files.size()) + " \xE2\x86\x92 " + log::priv(destination.string()));
     return result;
 }
 
@@ -132,12 +132,12 @@ std::vector<PhotoOperations::Path> PhotoOperations::copyAll(const std::vector<Pa
             LibraryFileOps::copyItem(file, target);
             copies.push_back(target);
         } catch (const std::exception& e) {
-            log::error(kLog, std::string(label) + ": " + log::priv(file.filename().string()) + " \xE2\x86\x92 " +
+            log::error(kPhotoOperationsLog, std::string(label) + ": " + log::priv(file.filename().string()) + " \xE2\x86\x92 " +
                                  log::priv(destination.string()) + ": " + e.what());
         }
     }
     refreshAfterTransfer({destination});
-    log::info(kLog, std::string(label) + ": " + counted(copies.size(), files.size()) + " \xE2\x86\x92 " +
+    log::info(kPhotoOperationsLog, std::string(label) + ": " + counted(copies.size(), files.size()) + " \xE2\x86\x92 " +
                         log::priv(destination.string()));
     return copies;
 }
@@ -162,11 +162,11 @@ std::vector<PhotoOperations::Path> PhotoOperations::duplicateInPlace(const std::
             LibraryFileOps::copyItem(file, target);
             duplicates.push_back(target);
         } catch (const std::exception& e) {
-            log::error(kLog, "duplicatePhotos: " + log::priv(file.filename().string()) + ": " + e.what());
+            log::error(kPhotoOperationsLog, "duplicatePhotos: " + log::priv(file.filename().string()) + ": " + e.what());
         }
     }
     refreshAfterTransfer(folders);
-    log::info(kLog, "duplicatePhotos: " + counted(duplicates.size(), files.size()));
+    log::info(kPhotoOperationsLog, "duplicatePhotos: " + counted(duplicates.size(), files.size()));
     return duplicates;
 }
 
@@ -207,7 +207,7 @@ PhotoOperations::Path PhotoOperations::renamePhoto(const Path& photo, std::strin
         auto taken = SidecarEntries::take(photo.parent_path(), {oldName});
         if (auto it = taken.find(oldName); it != taken.end()) SidecarEntries::put(photo.parent_path(), {{newName, it->second}});
     }
-    log::info(kLog, "renamePhoto: " + log::priv(oldName) + " \xE2\x86\x92 " + log::priv(newName));
+    log::info(kPhotoOperationsLog, "renamePhoto: " + log::priv(oldName) + " \xE2\x86\x92 " + log::priv(newName));
     return renamed;
 }
 

@@ -12,7 +12,7 @@ namespace zarid {
 
 namespace {
 
-constexpr const char* kLog = "RatingStore";
+constexpr const char* kRatingStoreLog = "RatingStore";
 
 } // namespace
 
@@ -36,7 +36,7 @@ void RatingStore::setPendingEdits(PendingEditMap edits) {
         if (isStorable(it->second)) {
             ++it;
         } else {
-            log::error(kLog, "Refused a pending edit with a non-finite number for " + log::priv(it->first));
+            log::error(kRatingStoreLog, "Refused a pending edit with a non-finite number for " + log::priv(it->first));
             it = edits.erase(it);
         }
     }
@@ -47,7 +47,7 @@ void RatingStore::setPendingEdits(PendingEditMap edits) {
 
 bool RatingStore::setBatchInProgress(std::optional<BatchState> batch) {
     if (batch && !isStorable(*batch)) {
-        log::error(kLog, "Refused a batch record with a non-finite number");
+        log::error(kRatingStoreLog, "Refused a batch record with a non-finite number");
         return false;
     }
     batch_ = std::move(batch);
@@ -101,11 +101,11 @@ void RatingStore::load(const std::filesystem::path& folder) {
     unreadable_ = false;
 
     const auto file = SidecarFile::location(folder);
-    log::debug(kLog, "RatingStore.load \xE2\x80\x93 dir: " + log::priv(folder.string()));
-    log::debug(kLog, "RatingStore.load \xE2\x80\x93 metadata file: " + log::priv(file.string()));
+    log::debug(kRatingStoreLog, "RatingStore.load \xE2\x80\x93 dir: " + log::priv(folder.string()));
+    log::debug(kRatingStoreLog, "RatingStore.load \xE2\x80\x93 metadata file: " + log::priv(file.string()));
     auto result = SidecarFile::read(folder);
     const bool exists = result.status != SidecarFile::ReadResult::Status::absent;
-    log::debug(kLog, std::string("RatingStore.load \xE2\x80\x93 fileExists: ") + (exists ? "1" : "0"));
+    log::debug(kRatingStoreLog, std::string("RatingStore.load \xE2\x80\x93 fileExists: ") + (exists ? "1" : "0"));
     switch (result.status) {
     case SidecarFile::ReadResult::Status::loaded: {
         const auto ratingCount = result.metadata.images.size();
@@ -116,16 +116,16 @@ void RatingStore::load(const std::filesystem::path& folder) {
         batch_ = std::move(result.metadata.batchInProgress);
         emit batchInProgressChanged();
         setLastSavedHash(result.hash);
-        log::info(kLog, "RatingStore.load: loaded " + std::to_string(ratingCount) + " ratings, " +
+        log::info(kRatingStoreLog, "RatingStore.load: loaded " + std::to_string(ratingCount) + " ratings, " +
                             std::to_string(editCount) + " edits from " + log::priv(file.string()));
         break;
     }
     case SidecarFile::ReadResult::Status::unreadable:
         unreadable_ = true;
-        log::error(kLog, "RatingStore.load \xE2\x80\x93 file exists but decode failed: " + result.error);
+        log::error(kRatingStoreLog, "RatingStore.load \xE2\x80\x93 file exists but decode failed: " + result.error);
         break;
     case SidecarFile::ReadResult::Status::absent:
-        log::info(kLog, "RatingStore.load: no metadata at " + log::priv(file.string()) + " \xE2\x80\x94 skipped");
+        log::info(kRatingStoreLog, "RatingStore.load: no metadata at " + log::priv(file.string()) + " \xE2\x80\x94 skipped");
         break;
     }
     changed();
@@ -153,7 +153,7 @@ void RatingStore::save() {
                 return it->second;
             });
     } catch (const std::exception& e) {
-        log::error(kLog, std::string("Failed to save metadata: ") + e.what());
+        log::error(kRatingStoreLog, std::string("Failed to save metadata: ") + e.what());
         return;
     }
     const std::string& bytes = encoded_;
@@ -164,14 +164,14 @@ void RatingStore::save() {
         std::error_code ec;
         const auto aside = SidecarFile::moveAside(folder, ec);
         if (ec) {
-            log::error(kLog, "Failed to save metadata: the unreadable sidecar could not be moved aside: " + ec.message());
+            log::error(kRatingStoreLog, "Failed to save metadata: the unreadable sidecar could not be moved aside: " + ec.message());
             return;
         }
-        if (aside) log::warning(kLog, "Moved the unreadable sidecar aside to " + log::priv(aside->string()));
+        if (aside) log::warning(kRatingStoreLog, "Moved the unreadable sidecar aside to " + log::priv(aside->string()));
         unreadable_ = false;
     }
     if (const auto ec = SidecarFile::write(folder, bytes)) {
-        log::error(kLog, "Failed to save metadata: " + ec.message());
+        log::error(kRatingStoreLog, "Failed to save metadata: " + ec.message());
         return;
     }
     ++writeCount_;
@@ -213,7 +213,7 @@ void RatingStore::detach() {
 
 bool RatingStore::setPendingEdit(const std::optional<PendingEdit>& edit, const std::string& fileName, bool immediate) {
     if (edit && !isStorable(*edit)) {
-        log::error(kLog, "Refused a pending edit with a non-finite number for " + log::priv(fileName));
+        log::error(kRatingStoreLog, "Refused a pending edit with a non-finite number for " + log::priv(fileName));
         return false;
     }
     if (edit) {
@@ -293,7 +293,7 @@ void RatingStore::setEntries(const std::string& fileName, const std::optional<Im
                              const std::optional<PendingEdit>& edit) {
     std::optional<PendingEdit> storable = edit;
     if (storable && !isStorable(*storable)) {
-        log::error(kLog, "Refused a pending edit with a non-finite number for " + log::priv(fileName));
+        log::error(kRatingStoreLog, "Refused a pending edit with a non-finite number for " + log::priv(fileName));
         storable.reset();
     }
     if (rating) {

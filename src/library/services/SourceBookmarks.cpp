@@ -11,7 +11,7 @@ namespace zarid {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kLog = "PhotoLibrary";
+constexpr const char* kSourceBookmarksLog = "PhotoLibrary";
 }
 
 SourceBookmarks::SourceBookmarks(QSettings& settings) : settings_(settings) {}
@@ -59,7 +59,7 @@ bool SourceBookmarks::save(const fs::path& folder) {
     std::string error;
     const auto data = create(folder, error);
     if (!data) {
-        log::error(kLog, "saveBookmark: failed for " + log::priv(folder.string()) + ": " + log::priv(error));
+        log::error(kSourceBookmarksLog, "saveBookmark: failed for " + log::priv(folder.string()) + ": " + log::priv(error));
         return false;
     }
     auto entries = load();
@@ -92,7 +92,7 @@ std::vector<SourceBookmarks::Resolved> SourceBookmarks::restore() const {
         if (auto resolved = resolve(data, error)) {
             out.push_back(std::move(*resolved));
         } else {
-            log::error(kLog, "restoreBookmarks: failed for " + log::priv(path) + ": " + log::priv(error));
+            log::error(kSourceBookmarksLog, "restoreBookmarks: failed for " + log::priv(path) + ": " + log::priv(error));
         }
     }
     return out;

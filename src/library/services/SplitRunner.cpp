@@ -9,7 +9,7 @@
 namespace zarid {
 
 namespace {
-constexpr const char* kLog = "SplitRunner";
+constexpr const char* kSplitRunnerLog = "SplitRunner";
 }
 
 SplitRunner::SplitRunner(QObject* parent) : SplitRunner(Options{}, parent) {}
@@ -40,7 +40,7 @@ void SplitRunner::setPhase(Phase p) {
 
 void SplitRunner::run(SplitPlan plan, bool resuming) {
     if (phase_ != Phase::idle && phase_ != Phase::finished) {
-        log::error(kLog, std::string("run() called while phase=") + phaseName(phase_));
+        log::error(kSplitRunnerLog, std::string("run() called while phase=") + phaseName(phase_));
         startupFailure_ = SplitRunFailure::alreadyRunning();
         emit startupFailureChanged();
         return;

@@ -15,7 +15,7 @@
 namespace zarid {
 
 namespace {
-constexpr std::string_view kCategory = "ThumbnailCache";
+constexpr std::string_view kThumbnailCacheCategory = "ThumbnailCache";
 
 std::string toPath(const QString& path) { return path.toStdString(); }
 } // namespace
@@ -263,7 +263,7 @@ void ThumbnailCache::runDecode(const std::shared_ptr<Load>& load)
     try {
         image = decoder_(load->path, load->tier, load->cancelled);
     } catch (const std::exception& e) {
-        log::error(kCategory, std::string("Thumbnail decode failed: ") + e.what());
+        log::error(kThumbnailCacheCategory, std::string("Thumbnail decode failed: ") + e.what());
     }
     if (load->cancelled) image = QImage();
     startup::mark(load->priority == Background ? "first prefetch decode done" : "first thumbnail decoded");
@@ -330,7 +330,7 @@ void ThumbnailCache::handleMemoryPressure(bool critical)
     if (!critical) {
         trimTo(costBudget_ / 2);
         costLimit_ = costBudget_;
-        log::info(kCategory, "ThumbnailCache: warning pressure — LRU-trimmed half the decoded cache, in-flight preserved");
+        log::info(kThumbnailCacheCategory, "ThumbnailCache: warning pressure — LRU-trimmed half the decoded cache, in-flight preserved");
         return;
     }
     if (prefetchTask_) prefetchTask_->cancelled = true;
@@ -341,7 +341,7 @@ void ThumbnailCache::handleMemoryPressure(bool critical)
     lru_.clear();
     memory_.clear();
     memoryCost_ = 0;
-    log::info(kCategory, "ThumbnailCache: critical pressure — cleared decoded cache + cancelled in-flight");
+    log::info(kThumbnailCacheCategory, "ThumbnailCache: critical pressure — cleared decoded cache + cancelled in-flight");
 }
 
 // ---- diagnostics -----------------------------------------------------------

@@ -17,13 +17,13 @@ namespace zarid {
 
 namespace {
 
-constexpr std::string_view kCategory = "ThumbnailCache";
+constexpr std::string_view kThumbnailDecoderCategory = "ThumbnailCache";
 
 QImage jpegThumbnail(const std::filesystem::path& file, int pixelSize)
 {
     const auto read = readWholeFileToScratch(file);
     if (!read) {
-        log::error(kCategory, "Failed to create image source for " + log::priv(file.filename().string()));
+        log::error(kThumbnailDecoderCategory, "Failed to create image source for " + log::priv(file.filename().string()));
         return {};
     }
     if (auto image = decodeJpegThumbnail(read->bytes(), pixelSize)) return toQImage(std::move(*image));
@@ -108,7 +108,7 @@ QImage decodeWithImageReader(const std::filesystem::path& file, int pixelSize)
     }
     QImage image = reader.read();
     if (image.isNull()) {
-        log::error(kCategory, "Failed to create image source for " + log::priv(file.filename().string()));
+        log::error(kThumbnailDecoderCategory, "Failed to create image source for " + log::priv(file.filename().string()));
         return {};
     }
     const QColorSpace colorSpace = image.colorSpace();
@@ -124,7 +124,7 @@ QImage decodeWithImageReader(const std::filesystem::path& file, int pixelSize)
 QImage decodeThumbnail(const std::filesystem::path& file, int pixelSize)
 {
     if (!isAvailableLocally(file)) return {};
-    log::debug(kCategory, "thumb-decode " + std::to_string(pixelSize) + "px");
+    log::debug(kThumbnailDecoderCategory, "thumb-decode " + std::to_string(pixelSize) + "px");
     // JPEG content is recognised by its bytes too, whatever the extension says.
     const auto kind = mediaKindOf(file);
     if (kind == MediaKind::heic) {

@@ -13,19 +13,17 @@
 #include "library/services/PhotoOperations.hpp"
 #include "platform/FileClipboard.hpp"
 #include "platform/FileRevealer.hpp"
+#include "platform/PathText.hpp"
 
 namespace zarid {
 
 namespace {
 
-constexpr const char* kLog = "Gallery";
-
-QString qs(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-std::filesystem::path fp(const QString& s) { return std::filesystem::path(s.toStdString()); }
+constexpr const char* kGalleryItemActionsLog = "Gallery";
 
 QStringList toStrings(const std::vector<std::filesystem::path>& paths) {
     QStringList out;
-    for (const auto& p : paths) out << qs(p);
+    for (const auto& p : paths) out << pathToQString(p);
     return out;
 }
 
@@ -33,7 +31,7 @@ QVariantList folderList(const std::vector<std::filesystem::path>& folders) {
     QVariantList out;
     for (const auto& f : folders)
         out.push_back(QVariantMap{{QStringLiteral("name"), QString::fromStdString(f.filename().string())},
-                                  {QStringLiteral("path"), qs(f)}});
+                                  {QStringLiteral("path"), pathToQString(f)}});
     return out;
 }
 
@@ -49,7 +47,7 @@ std::string lowercase(std::string s) {
 GalleryItemMenu::GalleryItemMenu(GalleryItemActions& actions, GalleryMenuFacts facts, QObject* parent)
     : QObject(parent), actions_(actions), facts_(std::move(facts)) {}
 
-QString GalleryItemMenu::path() const { return qs(facts_.clicked); }
+QString GalleryItemMenu::path() const { return pathToQString(facts_.clicked); }
 
 QString GalleryItemMenu::copyTitle() const {
     return QString::fromStdString(gallery::countedTitle("Copy", "Copy %lld Items", facts_.targets.size()));
@@ -102,14 +100,14 @@ void GalleryItemMenu::duplicateHere() {
     actions_.operations().duplicateInPlace(actions_.commandTargets(facts_.clicked, facts_.actualIndex));
 }
 void GalleryItemMenu::duplicateTo(const QString& folder) {
-    actions_.operations().duplicatePhotos(actions_.commandTargets(facts_.clicked, facts_.actualIndex), fp(folder));
+    actions_.operations().duplicatePhotos(actions_.commandTargets(facts_.clicked, facts_.actualIndex), qStringToPath(folder));
 }
-void GalleryItemMenu::moveTo(const QString& folder) { actions_.moveTargetsTo(facts_.clicked, facts_.actualIndex, fp(folder)); }
+void GalleryItemMenu::moveTo(const QString& folder) { actions_.moveTargetsTo(facts_.clicked, facts_.actualIndex, qStringToPath(folder)); }
 void GalleryItemMenu::newSubfolder(const QString& followUp) {
     const auto& current = actions_.library().currentFolderURL();
     if (!current) return;
     const auto targets = actions_.commandTargets(facts_.clicked, facts_.actualIndex);
-    emit actions_.newSubfolderRequested(qs(*current), toStrings(targets), followUp);
+    emit actions_.newSubfolderRequested(pathToQString(*current), toStrings(targets), followUp);
 }
 void GalleryItemMenu::otherFolder(const QString& followUp) {
     actions_.pendingChoice(facts_.clicked, facts_.actualIndex);
@@ -118,14 +116,14 @@ void GalleryItemMenu::otherFolder(const QString& followUp) {
     emit actions_.folderChoiceRequested(move ? QStringLiteral("Choose a folder to move the selected photos into")
                                              : QStringLiteral("Choose a folder to duplicate the selected photos into"),
                                         move ? QStringLiteral("Move") : QStringLiteral("Duplicate"),
-                                        current ? qs(*current) : QString(), move ? QStringLiteral("move")
+                                        current ? pathToQString(*current) : QString(), move ? QStringLiteral("move")
                                                                                  : QStringLiteral("duplicate"));
 }
 void GalleryItemMenu::reveal() { actions_.reveal(actions_.commandTargets(facts_.clicked, facts_.actualIndex)); }
 void GalleryItemMenu::download() { emit actions_.downloadRequested(toStrings(facts_.cloudOnly)); }
 void GalleryItemMenu::rename() {
     actions_.selectItemUnlessSelected(facts_.clicked, facts_.actualIndex);
-    emit actions_.renameFileRequested(qs(facts_.clicked));
+    emit actions_.renameFileRequested(pathToQString(facts_.clicked));
 }
 void GalleryItemMenu::copyEdits() {
     PhotoLibrary& library = actions_.library();
@@ -178,7 +176,7 @@ void GalleryItemActions::setRecipeSource(std::function<std::vector<Recipe>()> ow
 
 void GalleryItemActions::click(const QString& path, qint64 actualIndex, int modifiers) {
     // The keys are taken now, from the click, not when the click acts.
-    pendingClick_ = PendingClick{fp(path), actualIndex, (modifiers & Qt::ControlModifier) != 0,
+    pendingClick_ = PendingClick{qStringToPath(path), actualIndex, (modifiers & Qt::ControlModifier) != 0,
                                  (modifiers & Qt::ShiftModifier) != 0};
     clickTimer_.start();
 }
@@ -187,7 +185,7 @@ void GalleryItemActions::actOnClick() {
     if (!pendingClick_) return;
     const PendingClick c = *pendingClick_;
     pendingClick_.reset();
-    log::debug(kLog, "tap (single) idx=" + std::to_string(c.actualIndex) + " " + log::priv(c.path.filename().string()) +
+    log::debug(kGalleryItemActionsLog, "tap (single) idx=" + std::to_string(c.actualIndex) + " " + log::priv(c.path.filename().string()) +
                          " ctrl=" + (c.ctrl ? "true" : "false") + " shift=" + (c.shift ? "true" : "false"));
     switch (gallery::singleClickAction(c.ctrl, c.shift)) {
     case gallery::ClickAction::toggle: library_.toggleSelection(c.path); break;
@@ -199,8 +197,8 @@ void GalleryItemActions::actOnClick() {
 void GalleryItemActions::doubleClick(const QString& path, qint64 actualIndex) {
     clickTimer_.stop();
     pendingClick_.reset();
-    log::debug(kLog, "tap (double) idx=" + std::to_string(actualIndex) + " " +
-                         log::priv(fp(path).filename().string()));
+    log::debug(kGalleryItemActionsLog, "tap (double) idx=" + std::to_string(actualIndex) + " " +
+                         log::priv(qStringToPath(path).filename().string()));
     library_.clearSelection();
     emit selectRequested(actualIndex);
 }
@@ -246,7 +244,7 @@ void GalleryItemActions::pasteFromPasteboard(bool move) {
     const auto count = files.size();
     files = LibraryFileOps::urlsNotAlreadyIn(files, *current);
     if (files.empty()) {
-        log::info(kLog, "pasteFromPasteboard: no-op \xE2\x80\x94 all " + std::to_string(count) + " item(s) already in destination");
+        log::info(kGalleryItemActionsLog, "pasteFromPasteboard: no-op \xE2\x80\x94 all " + std::to_string(count) + " item(s) already in destination");
         return;
     }
     operations_.movePhotos(files, *current);
@@ -256,7 +254,7 @@ void GalleryItemActions::moveTargetsTo(const Path& clicked, std::int64_t actualI
     const auto targets = commandTargets(clicked, actualIndex);
     const auto kept = LibraryFileOps::urlsNotAlreadyIn(targets, destination);
     if (kept.empty()) {
-        log::info(kLog, "moveTargetsTo: no-op \xE2\x80\x94 all " + std::to_string(targets.size()) + " item(s) already in destination");
+        log::info(kGalleryItemActionsLog, "moveTargetsTo: no-op \xE2\x80\x94 all " + std::to_string(targets.size()) + " item(s) already in destination");
         return;
     }
     operations_.movePhotos(kept, destination);
@@ -269,10 +267,10 @@ void GalleryItemActions::folderChosen(const QString& purpose, const QString& pat
     choiceItem_.reset();
     if (!item || path.isEmpty()) return;
     if (purpose == QLatin1String("move")) {
-        moveTargetsTo(item->first, item->second, fp(path));
+        moveTargetsTo(item->first, item->second, qStringToPath(path));
     } else {
         const auto targets = commandTargets(item->first, item->second);
-        operations_.duplicatePhotos(targets, fp(path));
+        operations_.duplicatePhotos(targets, qStringToPath(path));
     }
 }
 
@@ -333,7 +331,7 @@ GalleryMenuFacts GalleryItemActions::menuFacts(const Path& clicked, std::int64_t
 
 void GalleryItemActions::openMenu(const QString& path, qint64 actualIndex) {
     const std::uint64_t generation = ++menuGeneration_;
-    MenuInputs inputs = menuInputs(fp(path), actualIndex);
+    MenuInputs inputs = menuInputs(qStringToPath(path), actualIndex);
     auto publish = [this, generation](GalleryMenuFacts facts) {
         if (generation != menuGeneration_) return; // a newer menu was asked for
         if (lastMenu_) lastMenu_->deleteLater();

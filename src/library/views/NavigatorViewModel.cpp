@@ -7,11 +7,11 @@
 #include "library/services/LibrarySources.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "platform/FileRevealer.hpp"
+#include "platform/PathText.hpp"
 
 namespace zarid {
 
 namespace {
-std::filesystem::path fp(const QString& s) { return std::filesystem::path(s.toStdString()); }
 } // namespace
 
 NavigatorViewModel::NavigatorViewModel(PhotoLibrary& library, LibrarySources& sources, FolderOperations& folders,
@@ -34,7 +34,7 @@ void NavigatorViewModel::setListSelection(const QString& path) {
     emit listSelectionChanged();
     if (path.isEmpty()) return;
     if (FolderTreeModel::samePath(path.toStdString(), library_.currentFolderPath().toStdString())) return;
-    sources_.openFolder(fp(path));
+    sources_.openFolder(qStringToPath(path));
     emit focusRequested();
 }
 
@@ -67,7 +67,7 @@ void NavigatorViewModel::setDownloadFromiCloudTarget(const QString& path) {
 }
 
 const FolderNode* NavigatorViewModel::findNode(const QString& path) const {
-    const auto folder = fp(path);
+    const auto folder = qStringToPath(path);
     for (const auto& source : library_.sources())
         if (const FolderNode* node = findFolderNode(source, folder)) return node;
     return nullptr;
@@ -76,7 +76,7 @@ const FolderNode* NavigatorViewModel::findNode(const QString& path) const {
 void NavigatorViewModel::rowClicked(const QString& path) {
     // The expansion toggles first; opening the folder then reveals it (an
     // opened folder shows expanded), as the selection change acts after the click.
-    const auto folder = fp(path);
+    const auto folder = qStringToPath(path);
     PathSet expanded = library_.expandedFolders();
     if (expanded.contains(folder)) {
         expanded.erase(folder);
@@ -133,11 +133,11 @@ void NavigatorViewModel::rename(const QString& path) {
     setRenamingFolder(path);
 }
 
-void NavigatorViewModel::showInFileManager(const QString& path) { revealer_.reveal({fp(path)}); }
+void NavigatorViewModel::showInFileManager(const QString& path) { revealer_.reveal({qStringToPath(path)}); }
 
 void NavigatorViewModel::moveToTrash(const QString& path) { setFolderPendingDelete(path); }
 
-void NavigatorViewModel::removeFromLibrary(const QString& path) { sources_.removeSource(fp(path)); }
+void NavigatorViewModel::removeFromLibrary(const QString& path) { sources_.removeSource(qStringToPath(path)); }
 
 void NavigatorViewModel::splitByDate(const QString& path) { setSplitByDateTarget(path); }
 
@@ -145,7 +145,7 @@ void NavigatorViewModel::downloadFromCloud(const QString& path) { setDownloadFro
 
 void NavigatorViewModel::commitRename(const QString& path, const QString& newName) {
     try {
-        folders_.renameFolder(fp(path), newName.toStdString());
+        folders_.renameFolder(qStringToPath(path), newName.toStdString());
     } catch (const LibraryFileOps::Failure& failure) {
         log::error("NavigatorView", "renameFolder failed: " + failure.description());
     } catch (const std::exception& e) {

@@ -11,7 +11,7 @@
 namespace zarid {
 
 namespace {
-constexpr const char* kLog = "PreviewPanel";
+constexpr const char* kPreviewLoaderLog = "PreviewPanel";
 }
 
 PreviewLoader::PreviewLoader(Decoder decoder, QObject* parent) : QObject(parent), decoder_(std::move(decoder)) {
@@ -28,7 +28,7 @@ QImage PreviewLoader::decodePreviewImage(const std::filesystem::path& file) {
     // never come; thumbnail decodes map what they need again.
     scratch::releaseIdle();
     const std::string name = log::priv(file.filename().string());
-    if (image.isNull()) log::error(kLog, "Failed to create thumbnail for preview: " + name);
+    if (image.isNull()) log::error(kPreviewLoaderLog, "Failed to create thumbnail for preview: " + name);
     return image;
 }
 
@@ -38,7 +38,7 @@ void PreviewLoader::request(const QString& path) {
         return;
     }
     if (waiting_) {
-        log::debug(kLog, "preview task: stale or cancelled " + log::priv(waiting_->toStdString()));
+        log::debug(kPreviewLoaderLog, "preview task: stale or cancelled " + log::priv(waiting_->toStdString()));
         emit dropped(*waiting_);
     }
     waiting_ = path;
@@ -46,7 +46,7 @@ void PreviewLoader::request(const QString& path) {
 
 void PreviewLoader::cancelWaiting() {
     if (!waiting_) return;
-    log::debug(kLog, "preview task: stale or cancelled " + log::priv(waiting_->toStdString()));
+    log::debug(kPreviewLoaderLog, "preview task: stale or cancelled " + log::priv(waiting_->toStdString()));
     emit dropped(*waiting_);
     waiting_.reset();
 }
@@ -70,7 +70,7 @@ void PreviewLoader::start(const QString& path) {
         QElapsedTimer timer;
         timer.start();
         QImage image = decoder(file);
-        log::debug(kLog, "preview decode end: " + log::priv(file.filename().string()) +
+        log::debug(kPreviewLoaderLog, "preview decode end: " + log::priv(file.filename().string()) +
                              " elapsed=" + std::to_string(timer.elapsed()) + "ms result=" + (image.isNull() ? "nil" : "ok"));
         return image;
     }));

@@ -7,12 +7,12 @@
 #include "library/services/PhotoLibrary.hpp"
 #include "library/services/PhotoOperations.hpp"
 #include "library/services/ThumbnailCache.hpp"
+#include "platform/PathText.hpp"
 
 namespace zarid {
 
 namespace {
-constexpr const char* kLog = "PreviewPanel";
-std::filesystem::path fp(const QString& s) { return std::filesystem::path(s.toStdString()); }
+constexpr const char* kPreviewPanelViewModelLog = "PreviewPanel";
 } // namespace
 
 PreviewPanelViewModel::PreviewPanelViewModel(PhotoLibrary& library, PhotoOperations& operations,
@@ -24,19 +24,19 @@ PreviewPanelViewModel::PreviewPanelViewModel(PhotoLibrary& library, PhotoOperati
     selectionMoved();
 }
 
-QString PreviewPanelViewModel::fileName() const { return QString::fromStdString(fp(selectedPath_).filename().string()); }
+QString PreviewPanelViewModel::fileName() const { return QString::fromStdString(qStringToPath(selectedPath_).filename().string()); }
 
 int PreviewPanelViewModel::currentRating() const {
     if (selectedPath_.isEmpty()) return 0;
     const auto& ratings = library_.ratingStore()->ratings();
-    auto it = ratings.find(fp(selectedPath_).filename().string());
+    auto it = ratings.find(qStringToPath(selectedPath_).filename().string());
     return it == ratings.end() ? 0 : static_cast<int>(it->second.rating);
 }
 
 QString PreviewPanelViewModel::currentFlag() const {
     if (selectedPath_.isEmpty()) return {};
     const auto& ratings = library_.ratingStore()->ratings();
-    auto it = ratings.find(fp(selectedPath_).filename().string());
+    auto it = ratings.find(qStringToPath(selectedPath_).filename().string());
     if (it == ratings.end() || !it->second.flag) return {};
     return QString::fromLatin1(imageFlagText(*it->second.flag));
 }
@@ -69,20 +69,20 @@ void PreviewPanelViewModel::selectionMoved() {
 }
 
 void PreviewPanelViewModel::startPreview() {
-    const std::string id = selectedPath_.isEmpty() ? std::string("nil") : log::priv(fp(selectedPath_).filename().string());
-    log::debug(kLog, "preview task: id=" + id);
+    const std::string id = selectedPath_.isEmpty() ? std::string("nil") : log::priv(qStringToPath(selectedPath_).filename().string());
+    log::debug(kPreviewPanelViewModelLog, "preview task: id=" + id);
     // Nothing of the previous file is kept for the next.
     previewImage_ = QImage();
     previewLoadFailed_ = false;
     isVideo_ = false;
     loader_.cancelWaiting();
     if (active_ && !selectedPath_.isEmpty()) {
-        const auto kind = mediaKindOf(fp(selectedPath_));
+        const auto kind = mediaKindOf(qStringToPath(selectedPath_));
         if (kind == MediaKind::video) {
             isVideo_ = true;
         } else {
             const auto d = ThumbnailCache::shared().diagnostics();
-            log::debug(kLog, "preview decode start: " + id + " inFlight=" + std::to_string(d.inFlight) +
+            log::debug(kPreviewPanelViewModelLog, "preview decode start: " + id + " inFlight=" + std::to_string(d.inFlight) +
                                  " actS=" + std::to_string(d.activeCountSmall) + " actL=" +
                                  std::to_string(d.activeCountLarge) + " waitS=" + std::to_string(d.waitersSmall) +
                                  " waitL=" + std::to_string(d.waitersLarge));
@@ -93,24 +93,24 @@ void PreviewPanelViewModel::startPreview() {
 }
 
 void PreviewPanelViewModel::loaded(const QString& path, const QImage& image) {
-    const std::string id = log::priv(fp(path).filename().string());
+    const std::string id = log::priv(qStringToPath(path).filename().string());
     if (!active_ || path != selectedPath_) {
-        log::debug(kLog, "preview task: stale or cancelled " + id);
+        log::debug(kPreviewPanelViewModelLog, "preview task: stale or cancelled " + id);
         return;
     }
     if (image.isNull()) {
         previewLoadFailed_ = true;
-        log::info(kLog, "preview task: load failed " + id);
+        log::info(kPreviewPanelViewModelLog, "preview task: load failed " + id);
     } else {
         previewImage_ = image;
-        log::debug(kLog, "preview task: image set " + id);
+        log::debug(kPreviewPanelViewModelLog, "preview task: image set " + id);
     }
     emit previewChanged();
 }
 
 void PreviewPanelViewModel::tapStar(int n) {
     if (selectedPath_.isEmpty()) return;
-    const std::string name = fp(selectedPath_).filename().string();
+    const std::string name = qStringToPath(selectedPath_).filename().string();
     library_.ratingStore()->setRating(currentRating() == n ? 0 : n, name);
 }
 
@@ -118,16 +118,16 @@ void PreviewPanelViewModel::tapFlag(const QString& flag) {
     if (selectedPath_.isEmpty()) return;
     const auto f = imageFlagFromText(flag.toStdString());
     if (!f) return;
-    library_.ratingStore()->toggleFlag(*f, fp(selectedPath_).filename().string());
+    library_.ratingStore()->toggleFlag(*f, qStringToPath(selectedPath_).filename().string());
 }
 
 void PreviewPanelViewModel::commitRename(const QString& originalPath, const QString& stem) {
     setRenamingFile({});
     if (originalPath.isEmpty()) return;
     try {
-        operations_.renamePhoto(fp(originalPath), stem.toStdString());
+        operations_.renamePhoto(qStringToPath(originalPath), stem.toStdString());
     } catch (const std::exception& e) {
-        log::error(kLog, std::string("renamePhoto failed: ") + e.what());
+        log::error(kPreviewPanelViewModelLog, std::string("renamePhoto failed: ") + e.what());
     }
 }
 

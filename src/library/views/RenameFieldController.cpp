@@ -4,12 +4,11 @@
 #include <optional>
 
 #include "library/LibraryFileOps.hpp"
+#include "platform/PathText.hpp"
 
 namespace zarid {
 
 namespace {
-
-std::filesystem::path fp(const QString& s) { return std::filesystem::path(s.toStdString()); }
 
 QString trimmed(const QString& s) { return s.trimmed(); }
 
@@ -17,8 +16,8 @@ QString trimmed(const QString& s) { return s.trimmed(); }
 std::optional<QString> folderReason(const QString& name, const QString& parent, const std::optional<QString>& excluded) {
     try {
         std::optional<std::filesystem::path> ex;
-        if (excluded) ex = fp(*excluded);
-        LibraryFileOps::validateFolderName(name.toStdString(), fp(parent), ex);
+        if (excluded) ex = qStringToPath(*excluded);
+        LibraryFileOps::validateFolderName(name.toStdString(), qStringToPath(parent), ex);
         return std::nullopt;
     } catch (const LibraryFileOps::Failure& f) {
         return QString::fromStdString(f.description());
@@ -54,16 +53,16 @@ void RenameFieldController::setPhotoPath(const QString& path) {
 
 QString RenameFieldController::currentName() const {
     if (!isPhoto()) return originalName_;
-    return QString::fromStdString(fp(photoPath_).stem().string());
+    return QString::fromStdString(qStringToPath(photoPath_).stem().string());
 }
 
 QString RenameFieldController::extensionLabel() const {
     if (!isPhoto()) return {};
-    return QString::fromStdString(fp(photoPath_).extension().string());
+    return QString::fromStdString(qStringToPath(photoPath_).extension().string());
 }
 
 QString RenameFieldController::fileName() const {
-    return isPhoto() ? QString::fromStdString(fp(photoPath_).filename().string()) : originalName_;
+    return isPhoto() ? QString::fromStdString(qStringToPath(photoPath_).filename().string()) : originalName_;
 }
 
 void RenameFieldController::setText(const QString& text) {
@@ -87,14 +86,14 @@ void RenameFieldController::check() {
     }
     if (isPhoto()) {
         try {
-            LibraryFileOps::validatePhotoName(name.toStdString(), fp(photoPath_));
+            LibraryFileOps::validatePhotoName(name.toStdString(), qStringToPath(photoPath_));
             setValidationError({});
         } catch (const LibraryFileOps::Failure& f) {
             setValidationError(QString::fromStdString(f.description()));
         }
         return;
     }
-    const QString excluded = QString::fromStdString((fp(parentPath_) / originalName_.toStdString()).string());
+    const QString excluded = QString::fromStdString((qStringToPath(parentPath_) / originalName_.toStdString()).string());
     setValidationError(folderReason(name, parentPath_, excluded).value_or(QString()));
 }
 
@@ -140,7 +139,7 @@ void SubfolderNameController::setParentPath(const QString& path) {
     check();
 }
 
-QString SubfolderNameController::parentName() const { return QString::fromStdString(fp(parentPath_).filename().string()); }
+QString SubfolderNameController::parentName() const { return QString::fromStdString(qStringToPath(parentPath_).filename().string()); }
 
 void SubfolderNameController::setName(const QString& name) {
     if (name == name_) return;

@@ -9,7 +9,7 @@
 namespace zarid::mainwindow {
 
 namespace {
-constexpr const char* kLog = "Navigation";
+constexpr const char* kPhotoNavigationLog = "Navigation";
 
 bool isJpeg(const std::filesystem::path& file) { return isEditable(mediaKindOf(file)); }
 } // namespace
@@ -94,10 +94,10 @@ void PhotoNavigation::raiseNonEditableAlert(const Path& file) {
 void PhotoNavigation::loadSelectedImage() {
     const auto selected = library_.selectedImageURL();
     if (!selected) {
-        log::info(kLog, "loadSelectedImage: selectedURL=nil \xE2\x80\x94 skipped");
+        log::info(kPhotoNavigationLog, "loadSelectedImage: selectedURL=nil \xE2\x80\x94 skipped");
         return;
     }
-    log::debug(kLog, "loadSelectedImage: " + log::priv(selected->filename().string()));
+    log::debug(kPhotoNavigationLog, "loadSelectedImage: " + log::priv(selected->filename().string()));
     host_.clearUndoHistory();
     host_.loadDocument(*selected);
 }

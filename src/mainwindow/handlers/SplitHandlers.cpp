@@ -17,7 +17,7 @@
 namespace zarid::mainwindow {
 
 namespace {
-constexpr const char* kLog = "MainView";
+constexpr const char* kSplitHandlersLog = "MainView";
 }
 
 SplitHandlers::SplitHandlers(PhotoLibrary& library, LibraryActions& actions, SplitRunner& runner, DialogContext dialogs,
@@ -79,7 +79,7 @@ void SplitHandlers::checkInterruptedSplit() {
         try {
             document = SplitProgressJournal(folder).readDocument();
         } catch (const std::exception& e) {
-            log::error(kLog, std::string("passing over an unreadable split journal: ") + e.what());
+            log::error(kSplitHandlersLog, std::string("passing over an unreadable split journal: ") + e.what());
             continue;
         }
         if (!document) continue;

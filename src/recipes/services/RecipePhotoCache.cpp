@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kCategory = "RecipePhotoCache";
+constexpr std::string_view kRecipePhotoCacheCategory = "RecipePhotoCache";
 
 std::string urlText(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
 std::string lastComponent(const QUrl& url) { return log::priv(url.fileName().toStdString()); }
@@ -280,7 +280,7 @@ void RecipePhotoCache::loadImage(const QUrl& url, int maxPixel, std::uint64_t ge
             }
         }
         if (drop) {
-            log::debug(kCategory, "Undecodable photo dropped: " + lastComponent(url));
+            log::debug(kRecipePhotoCacheCategory, "Undecodable photo dropped: " + lastComponent(url));
             std::error_code ec;
             fs::remove(diskFile(url), ec);
         }
@@ -366,15 +366,15 @@ void RecipePhotoCache::download(const QUrl& url, const std::shared_ptr<Inflight>
         semaphore_.release();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (*tooLarge) {
-            log::debug(kCategory, "Body over 32 MiB aborted for " + lastComponent(url));
+            log::debug(kRecipePhotoCacheCategory, "Body over 32 MiB aborted for " + lastComponent(url));
             return complete(url, entry, std::nullopt);
         }
         if (status.isValid() && status.toInt() != 200) {
-            log::debug(kCategory, "Non-200 (" + std::to_string(status.toInt()) + ") for " + lastComponent(url));
+            log::debug(kRecipePhotoCacheCategory, "Non-200 (" + std::to_string(status.toInt()) + ") for " + lastComponent(url));
             return complete(url, entry, std::nullopt);
         }
         if (reply->error() != QNetworkReply::NoError) {
-            log::debug(kCategory, "Fetch failed for " + lastComponent(url) + ": " + log::priv(reply->errorString().toStdString()));
+            log::debug(kRecipePhotoCacheCategory, "Fetch failed for " + lastComponent(url) + ": " + log::priv(reply->errorString().toStdString()));
             return complete(url, entry, std::nullopt);
         }
         if (entry->cancelled) return complete(url, entry, std::nullopt);
@@ -382,16 +382,16 @@ void RecipePhotoCache::download(const QUrl& url, const std::shared_ptr<Inflight>
         // Only whole images are kept.
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (body.size() > kMaxBodyBytes || (length.isValid() && length.toLongLong() != body.size())) {
-            log::debug(kCategory, "Incomplete body for " + lastComponent(url));
+            log::debug(kRecipePhotoCacheCategory, "Incomplete body for " + lastComponent(url));
             return complete(url, entry, std::nullopt);
         }
         const auto size = headerSize(body);
         if (!size) {
-            log::debug(kCategory, "Not an image: " + lastComponent(url));
+            log::debug(kRecipePhotoCacheCategory, "Not an image: " + lastComponent(url));
             return complete(url, entry, std::nullopt);
         }
         if (tooManyPixels(*size)) {
-            log::debug(kCategory, "Image over 100 megapixels refused: " + lastComponent(url));
+            log::debug(kRecipePhotoCacheCategory, "Image over 100 megapixels refused: " + lastComponent(url));
             return complete(url, entry, std::nullopt);
         }
         {
@@ -463,7 +463,7 @@ void RecipePhotoCache::handleMemoryPressure() {
         decoded_.clear();
         decodedVariants_.clear();
     }
-    log::info(kCategory, "RecipePhotoCache: cleared memory + decoded + decodedVariants on memory pressure");
+    log::info(kRecipePhotoCacheCategory, "RecipePhotoCache: cleared memory + decoded + decodedVariants on memory pressure");
 }
 
 // ---- the disk trim ----------------------------------------------------------
@@ -541,7 +541,7 @@ RecipePhotoCache::EvictionResult RecipePhotoCache::evict(const fs::path& folder,
         char line[96];
         std::snprintf(line, sizeof line, "Evicted %d recipe photo(s), freed %llu MB", result.removed,
                       static_cast<unsigned long long>(result.freedBytes / 1'048'576));
-        log::info(kCategory, line);
+        log::info(kRecipePhotoCacheCategory, line);
     }
     return result;
 }

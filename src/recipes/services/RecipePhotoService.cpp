@@ -5,19 +5,14 @@
 #include <set>
 
 #include "backend/services/FutureSupport.hpp"
+#include "core/AsciiText.hpp"
 #include "core/Log.hpp"
 #include "recipes/services/StoreOutcome.hpp"
 
 namespace zarid {
 namespace {
 
-constexpr const char* kCategory = "RecipePhotoService";
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
+constexpr const char* kRecipePhotoServiceCategory = "RecipePhotoService";
 
 bool looksLikePhoto(const std::string& lowerName) {
     return std::any_of(kPhotoFileSuffixes.begin(), kPhotoFileSuffixes.end(),
@@ -33,11 +28,11 @@ std::vector<RecipePhoto> mergePhotoListing(const Uuid& recipeID, const std::vect
     std::set<std::string> known;
     for (const auto& row : rows) {
         photos.push_back(RecipePhoto{folder + "/" + row.fileName, row.gear});
-        known.insert(lower(row.fileName));
+        known.insert(asciiLowercase(row.fileName));
     }
     std::vector<std::string> extra;
     for (const auto& name : objectNames) {
-        const std::string folded = lower(name);
+        const std::string folded = asciiLowercase(name);
         if (looksLikePhoto(folded) && !known.contains(folded)) extra.push_back(name);
     }
     std::sort(extra.begin(), extra.end());
@@ -65,7 +60,7 @@ QFuture<std::vector<RecipePhoto>> SupabaseRecipePhotoService::listPhotos(Uuid re
                              std::lock_guard lock(both->mutex);
                              both->rows = std::move(*rows.value);
                          } else {
-                             log::error(kCategory, "listRecipePhotoRows failed for " + recipeID.toString() + ": " +
+                             log::error(kRecipePhotoServiceCategory, "listRecipePhotoRows failed for " + recipeID.toString() + ": " +
                                                        rows.error);
                          }
                          finishOne();
@@ -76,7 +71,7 @@ QFuture<std::vector<RecipePhoto>> SupabaseRecipePhotoService::listPhotos(Uuid re
                              std::lock_guard lock(both->mutex);
                              both->names = std::move(*names.value);
                          } else {
-                             log::error(kCategory, "listRecipePhotos failed for " + recipeID.toString() + ": " +
+                             log::error(kRecipePhotoServiceCategory, "listRecipePhotos failed for " + recipeID.toString() + ": " +
                                                        names.error);
                          }
                          finishOne();

@@ -20,7 +20,7 @@ using store::Outcome;
 using store::whenDone;
 namespace {
 
-constexpr const char* kCategory = "RecipeStore";
+constexpr const char* kRecipeStoreCategory = "RecipeStore";
 constexpr const char* kSingleCategory = "RecipeStore.single";
 
 std::optional<std::string> readWhole(const std::filesystem::path& file) {
@@ -64,14 +64,14 @@ RecipeStore::RecipeStore(std::shared_ptr<RecipeRepository> repository, Options o
     }
     publishedWriter_ = std::make_unique<SerialFileWriter>(
         folder_ / RecipeStoreFiles::kPublished,
-        SerialFileWriter::Messages{kCategory, "Failed to encode published recipes for cache",
+        SerialFileWriter::Messages{kRecipeStoreCategory, "Failed to encode published recipes for cache",
                                    "Failed to write published recipes cache"});
     favouritesWriter_ = std::make_unique<SerialFileWriter>(
         folder_ / RecipeStoreFiles::kFavourites,
-        SerialFileWriter::Messages{kCategory, "Failed to encode favourites", "Failed to write favourites"});
+        SerialFileWriter::Messages{kRecipeStoreCategory, "Failed to encode favourites", "Failed to write favourites"});
     customWriter_ = std::make_unique<SerialFileWriter>(
         folder_ / RecipeStoreFiles::kCustom,
-        SerialFileWriter::Messages{kCategory, "Failed to encode custom recipes", "Failed to write custom recipes"});
+        SerialFileWriter::Messages{kRecipeStoreCategory, "Failed to encode custom recipes", "Failed to write custom recipes"});
     readFiles();
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &RecipeStore::waitForWrites);
@@ -104,14 +104,14 @@ void RecipeStore::readFiles() {
         try {
             favourites_ = RecipeStoreFiles::decodeFavourites(*bytes);
         } catch (const std::exception&) {
-            log::error(kCategory, std::string("Failed to decode favourites from ") + RecipeStoreFiles::kFavourites);
+            log::error(kRecipeStoreCategory, std::string("Failed to decode favourites from ") + RecipeStoreFiles::kFavourites);
         }
     }
     if (const auto bytes = readWhole(folder_ / RecipeStoreFiles::kCustom)) {
         try {
             *custom_ = RecipeStoreFiles::decodeRecipes(*bytes);
         } catch (const std::exception&) {
-            log::error(kCategory, std::string("Failed to decode custom recipes from ") + RecipeStoreFiles::kCustom);
+            log::error(kRecipeStoreCategory, std::string("Failed to decode custom recipes from ") + RecipeStoreFiles::kCustom);
         }
     }
 }
@@ -203,7 +203,7 @@ QFuture<void> RecipeStore::load() {
     whenDone(repository_->fetchPublishedRecipes(), this, [this, promise, account](Outcome<std::vector<Recipe>> published) {
         if (!published.value) {
             setLoadState(LoadState::failed, QString::fromStdString(published.error));
-            log::error(kCategory, "RecipeStore.load() failed: " + log::priv(published.error));
+            log::error(kRecipeStoreCategory, "RecipeStore.load() failed: " + log::priv(published.error));
             resolve(promise);
             return;
         }
@@ -296,7 +296,7 @@ void RecipeStore::sendNextFavourite(Uuid id) {
                 emit favouriteIDsChanged();
                 persistFavourites();
             }
-            log::error(kCategory, "toggleFavourite sync for " + log::priv(sync.id.toString()) +
+            log::error(kRecipeStoreCategory, "toggleFavourite sync for " + log::priv(sync.id.toString()) +
                                       " failed, rolled back: " + log::priv(outcome.error));
         }
         sendNextFavourite(sync.id);
@@ -352,7 +352,7 @@ void RecipeStore::deleteCustom(const Recipe& recipe) {
                 persistPublished();
             }
         }
-        log::error(kCategory, "deleteCustom(" + log::priv(recipe.id.toString()) +
+        log::error(kRecipeStoreCategory, "deleteCustom(" + log::priv(recipe.id.toString()) +
                                   ") remote sync failed, rolled back: " + log::priv(outcome.error));
     });
 }

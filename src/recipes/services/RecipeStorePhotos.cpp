@@ -6,6 +6,7 @@
 
 #include "backend/services/FutureSupport.hpp"
 #include "backend/services/RecipePhotoEncoder.hpp"
+#include "core/AsciiText.hpp"
 #include "core/Log.hpp"
 #include "metadata/ImageMetadata.hpp"
 #include "recipes/services/RecipePhotoService.hpp"
@@ -15,13 +16,7 @@
 namespace zarid {
 namespace {
 
-constexpr const char* kCategory = "RecipeStore";
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
+constexpr const char* kRecipeStorePhotosCategory = "RecipeStore";
 
 RecipePhotoGear gearOf(const ImageMetadata& m) {
     return RecipePhotoGear{m.cameraMake, m.cameraModel, m.lensModel, m.focalLength, m.aperture, m.shutterSpeed, m.iso};
@@ -98,7 +93,7 @@ QFuture<RecipeStore::PhotoUploadResult> RecipeStore::uploadPhotos(std::vector<QU
         for (const QUrl& url : files) {
             const std::string text = url.toString().toStdString();
             const std::filesystem::path file = url.isLocalFile() ? url.toLocalFile().toStdString() : std::string();
-            const std::string suffix = lower(file.extension().string());
+            const std::string suffix = asciiLowercase(file.extension().string());
             if (suffix != ".jpg" && suffix != ".jpeg") {
                 out.second.push_back({text, Failure{Failure::Case::unsupportedFormat, {}, {}, {}}});
                 continue;
@@ -174,7 +169,7 @@ void RecipeStore::attachPhoto(std::shared_ptr<UploadRun> run, const AcceptedPhot
                             [this, run, id, fileName, fail](store::Outcome<void> inserted) {
                 forgetStoredPhoto(id, fileName);
                 if (!inserted.ok) {
-                    log::error(kCategory, "recipe_photos row insert failed for " + id.toString() + "/" + fileName +
+                    log::error(kRecipeStorePhotosCategory, "recipe_photos row insert failed for " + id.toString() + "/" + fileName +
                                               ": " + inserted.error);
                     // A file without its row is no stored photo: take it away again.
                     repository_->removePhotoFile(id, fileName);
@@ -199,7 +194,7 @@ QFuture<void> RecipeStore::deletePhoto(Uuid id, std::string fileName) {
     auto promise = makePromise<void>();
     store::whenDone(repository_->deletePhotoRow(id, fileName), this, [this, promise, id, fileName](store::Outcome<void> row) {
         if (!row.ok)
-            log::error(kCategory, "recipe_photos row delete failed for " + id.toString() + "/" + fileName + ": " + row.error);
+            log::error(kRecipeStorePhotosCategory, "recipe_photos row delete failed for " + id.toString() + "/" + fileName + ": " + row.error);
         store::whenDone(repository_->removePhotoFile(id, fileName), this,
                         [this, promise, id, fileName](store::Outcome<void> removed) {
             if (!removed.ok) {
@@ -228,11 +223,11 @@ QFuture<std::vector<std::string>> RecipeStore::unlinkedPhotoFiles(Uuid id) {
         std::set<std::string> known;
         for (const auto& row : both->rows) {
             out.push_back(row.fileName);
-            known.insert(lower(row.fileName));
+            known.insert(asciiLowercase(row.fileName));
         }
         std::vector<std::string> unlinked;
         for (const auto& name : both->names)
-            if (!known.contains(lower(name))) unlinked.push_back(name);
+            if (!known.contains(asciiLowercase(name))) unlinked.push_back(name);
         std::sort(unlinked.begin(), unlinked.end());
         out.insert(out.end(), unlinked.begin(), unlinked.end());
         resolve(promise, std::move(out));

@@ -16,7 +16,7 @@ namespace zarid {
 
 namespace {
 
-constexpr const char* kCategory = "CameraDisplayPill";
+constexpr const char* kCameraBodyPictureModelCategory = "CameraDisplayPill";
 
 std::mutex defaultBaseMutex;
 std::optional<QUrl> defaultBase;
@@ -40,7 +40,7 @@ CameraBodyPictureModel::CameraBodyPictureModel(QObject* parent)
             [this](const QImage& picture) { setState(Status::Loaded, picture); });
     connect(&loader_, &RemotePictureLoader::failed, this, [this](const QString& networkError) {
         if (!networkError.isEmpty())
-            log::error(kCategory,
+            log::error(kCameraBodyPictureModelCategory,
                        "load failed for " + address_.fileName().toStdString() + ": " + networkError.toStdString());
         setState(Status::Failed);
     });
@@ -79,7 +79,7 @@ std::optional<QUrl> CameraBodyPictureModel::addressFor(const QUrl& baseURL, cons
 std::optional<QImage> CameraBodyPictureModel::decode(const QByteArray& data, bool trims, const QString& fileName) {
     QImage image;
     if (data.isEmpty() || !image.loadFromData(data) || image.isNull()) {
-        log::error(kCategory, "decode failed for " + fileName.toStdString());
+        log::error(kCameraBodyPictureModelCategory, "decode failed for " + fileName.toStdString());
         return std::nullopt;
     }
     // The trimmer logs its own line when it finds nothing to show.

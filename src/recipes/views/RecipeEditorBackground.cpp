@@ -9,10 +9,10 @@
 namespace zarid {
 
 namespace {
-constexpr const char* kCategory = "RecipeEditor";
+constexpr const char* kRecipeEditorBackgroundCategory = "RecipeEditor";
 
 void logDiscardFailure(const Uuid& id, const std::string& error) {
-    log::error(kCategory, "discardDraft(" + id.toString() + ") failed, sweep will reclaim: " + log::priv(error));
+    log::error(kRecipeEditorBackgroundCategory, "discardDraft(" + id.toString() + ") failed, sweep will reclaim: " + log::priv(error));
 }
 } // namespace
 

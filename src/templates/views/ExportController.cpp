@@ -20,7 +20,7 @@ namespace zarid {
 
 namespace {
 
-constexpr const char* kCategory = "Export";
+constexpr const char* kExportControllerCategory = "Export";
 
 std::optional<std::filesystem::path> documentFile(const ImageDocument* document) {
     if (!document || document->fileURL().isEmpty() || !document->fileURL().isLocalFile()) return std::nullopt;
@@ -101,7 +101,7 @@ void ExportController::fileChosen(const QUrl& file) {
     else if (file.scheme().isEmpty() && QDir::isAbsolutePath(file.path())) path = file.path();
     if (path.isEmpty()) {
         // A place this program cannot write to as a file: said, not dropped.
-        log::error(kCategory, "export: the dialog answered no local file");
+        log::error(kExportControllerCategory, "export: the dialog answered no local file");
         showAlert(writeFailure(std::make_error_code(std::errc::operation_not_supported)));
         return;
     }
@@ -193,7 +193,7 @@ void ExportController::start(const std::filesystem::path& destination, bool repl
             if (beforeWrite) beforeWrite(destination);
             if (const auto ec = ExportFileWriter::write(destination, *bytes, replace)) {
                 failure = writeFailure(ec);
-                log::error(kCategory, "export: write failed for " + log::priv(destination.filename().string()) + ": " +
+                log::error(kExportControllerCategory, "export: write failed for " + log::priv(destination.filename().string()) + ": " +
                                           ec.message());
             }
         }

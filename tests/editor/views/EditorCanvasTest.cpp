@@ -47,12 +47,12 @@ QUrl writeFourColourPhoto(const TempDir& dir) {
     return QUrl::fromLocalFile(path);
 }
 
-bool near(QColor a, QColor b, int tolerance = 24) {
+bool canvasNear(QColor a, QColor b, int tolerance = 24) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-std::string describe(QColor c) {
+std::string rgbText(QColor c) {
     return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue());
 }
 
@@ -148,27 +148,27 @@ TEST(EditorCanvas, DrawsThePhotoAndTurnsItByTheMatrixOnly) {
         {{100, 50}, kRed}, {{300, 50}, kGreen}, {{100, 150}, kBlue}, {{300, 150}, kYellow}};
     for (const auto& q : quarters) {
         const QColor got = f.pixel(f.screenOf(q.source));
-        EXPECT_TRUE(near(got, q.colour)) << describe(got);
+        EXPECT_TRUE(canvasNear(got, q.colour)) << rgbText(got);
     }
     // Outside the photo the surround of the fitted crop.
-    EXPECT_TRUE(near(f.pixel({5, 5}), QColor(0x19, 0x19, 0x19), 2)) << describe(f.pixel({5, 5}));
+    EXPECT_TRUE(canvasNear(f.pixel({5, 5}), QColor(0x19, 0x19, 0x19), 2)) << rgbText(f.pixel({5, 5}));
     EXPECT_EQ(f.canvas->textureUploads(), 1);
 
     // A Rotate command turns the photo: the view's top-left quarter of the
     // photo now shows what was its bottom-left (blue).
     const CropDisplay before = f.canvas->layout();
     const QPointF topLeftProbe(before.cropScreenRect.minX() + 20, before.cropScreenRect.minY() + 20);
-    EXPECT_TRUE(near(f.pixel(topLeftProbe), kRed)) << describe(f.pixel(topLeftProbe));
+    EXPECT_TRUE(canvasNear(f.pixel(topLeftProbe), kRed)) << rgbText(f.pixel(topLeftProbe));
     emit f.commands.rotate90CW();
     const CropDisplay turned = f.canvas->layout();
     const QPointF turnedProbe(turned.cropScreenRect.minX() + 20, turned.cropScreenRect.minY() + 20);
-    EXPECT_TRUE(near(f.pixel(turnedProbe), kBlue)) << describe(f.pixel(turnedProbe));
+    EXPECT_TRUE(canvasNear(f.pixel(turnedProbe), kBlue)) << rgbText(f.pixel(turnedProbe));
     // A mirror acts on the photo before its turn: flipped, the bottom-left
     // quarter is yellow, and the turn brings it to the top-left.
     f.session.toggleFlipH();
-    EXPECT_TRUE(near(f.pixel(turnedProbe), kYellow)) << describe(f.pixel(turnedProbe));
+    EXPECT_TRUE(canvasNear(f.pixel(turnedProbe), kYellow)) << rgbText(f.pixel(turnedProbe));
     // Mapping and drawing agree after the turn and flip.
-    EXPECT_TRUE(near(f.pixel(f.screenOf({300, 150})), kYellow));
+    EXPECT_TRUE(canvasNear(f.pixel(f.screenOf({300, 150})), kYellow));
     EXPECT_EQ(f.canvas->textureUploads(), 1);
 }
 
@@ -180,14 +180,14 @@ TEST(EditorCanvas, BeforeAfterShowsTheUntouchedPhoto) {
     f.session.setEditState(e);
     ASSERT_TRUE(QmlHarness::waitFor([&] { return f.session.previewRenderer()->hasDisplayImage(); }, 5000));
     const QPointF p = f.screenOf({100, 50});
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return !near(f.pixel(p), kRed); }));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return !canvasNear(f.pixel(p), kRed); }));
     const QColor edited = f.pixel(p);
-    EXPECT_LT(edited.red(), kRed.red() - 60) << describe(edited);
+    EXPECT_LT(edited.red(), kRed.red() - 60) << rgbText(edited);
     f.session.setShowOriginal(true);
-    EXPECT_TRUE(near(f.pixel(p), kRed)) << describe(f.pixel(p));
+    EXPECT_TRUE(canvasNear(f.pixel(p), kRed)) << rgbText(f.pixel(p));
     EXPECT_EQ(f.canvas->textureUploads(), 3); // photo, preview, photo again
     f.session.setShowOriginal(false);
-    EXPECT_TRUE(near(f.pixel(p), edited, 3));
+    EXPECT_TRUE(canvasNear(f.pixel(p), edited, 3));
 }
 
 TEST(EditorCanvas, CropDimmingCoversOnlyThePhoto) {
@@ -204,21 +204,21 @@ TEST(EditorCanvas, CropDimmingCoversOnlyThePhoto) {
     // Inside the crop the photo shows as it is; outside the crop but on the
     // photo it is darkened to 45 %; the empty canvas is not dimmed.
     const QColor inside = f.pixel(f.screenOf({150, 75}));
-    EXPECT_TRUE(near(inside, kRed)) << describe(inside);
+    EXPECT_TRUE(canvasNear(inside, kRed)) << rgbText(inside);
     const QColor dimmed = f.pixel(f.screenOf({30, 20}));
-    EXPECT_TRUE(near(dimmed, scaled(kRed, 0.45), 14)) << describe(dimmed);
+    EXPECT_TRUE(canvasNear(dimmed, scaled(kRed, 0.45), 14)) << rgbText(dimmed);
     const QPointF emptyCanvas(l.cropScreenRect.midX(), 390);
     ASSERT_GT(emptyCanvas.y(), f.screenOf({200, 199}).y() + 10);
-    EXPECT_TRUE(near(f.pixel(emptyCanvas), kBackdrop, 2)) << describe(f.pixel(emptyCanvas));
+    EXPECT_TRUE(canvasNear(f.pixel(emptyCanvas), kBackdrop, 2)) << rgbText(f.pixel(emptyCanvas));
     // The outline is white.
     const QColor outline = f.pixel({l.cropScreenRect.midX(), l.cropScreenRect.minY()});
-    EXPECT_GT(outline.lightness(), 200) << describe(outline);
+    EXPECT_GT(outline.lightness(), 200) << rgbText(outline);
 
     // Committed: the chrome is not drawn, and only the crop is fitted.
     f.session.setCropCommitted(true);
     EXPECT_EQ(f.canvas->layout().fitMode, CropFitMode::crop);
     const QColor cropCorner = f.pixel(f.screenOf({102, 52}));
-    EXPECT_TRUE(near(cropCorner, kRed)) << describe(cropCorner);
+    EXPECT_TRUE(canvasNear(cropCorner, kRed)) << rgbText(cropCorner);
 }
 
 TEST(EditorCanvas, CornerAndStraightenDragsAreOneUndoStepEach) {
@@ -273,7 +273,7 @@ TEST(EditorCanvas, HandToolPansAndAWheelNotchZooms) {
     EXPECT_NEAR(f.session.viewZoom(), 1.0, 1e-9);
     f.session.setViewZoom(2);
     const QPointF red = f.screenOf({150, 75});
-    EXPECT_TRUE(near(f.pixel(red), kRed));
+    EXPECT_TRUE(canvasNear(f.pixel(red), kRed));
 
     const int before = f.snapshots();
     const Rect crop = f.session.editState().crop.cropPixels;
@@ -283,7 +283,7 @@ TEST(EditorCanvas, HandToolPansAndAWheelNotchZooms) {
     EXPECT_NEAR(f.session.viewPanX(), 30, 1e-9);
     EXPECT_NEAR(f.session.viewPanY(), 20, 1e-9);
     // The photo followed the pointer; the crop and the history did not move.
-    EXPECT_TRUE(near(f.pixel(red + QPointF(30, 20)), kRed));
+    EXPECT_TRUE(canvasNear(f.pixel(red + QPointF(30, 20)), kRed));
     EXPECT_EQ(f.session.editState().crop.cropPixels, crop);
     EXPECT_EQ(f.snapshots(), before);
     EXPECT_EQ(f.canvas->textureUploads(), 1);
@@ -356,7 +356,7 @@ TEST(EditorCanvas, HealBrushRingFollowsThePointer) {
     QTest::mouseMove(f.window, f.at(c));
     EXPECT_EQ(f.canvas->cursor().shape(), Qt::BlankCursor);
     EXPECT_GT(ringGreen(), bare + 50); // white at 0.7 over red, a 1-point antialiased line
-    EXPECT_TRUE(near(f.pixel(c), kRed)); // a ring, not a disc
+    EXPECT_TRUE(canvasNear(f.pixel(c), kRed)); // a ring, not a disc
     QTest::mouseMove(f.window, QPoint(-20, -20));
     QCoreApplication::processEvents();
     EXPECT_LT(ringGreen(), bare + 10);
@@ -391,7 +391,7 @@ TEST(EditorCanvasArea, ShowsPlaceholderLoadingOrThePhoto) {
     const double dpr = double(empty.width()) / 600;
     for (int y = 150; y < 200 && !grey; ++y)
         for (int x = 280; x < 320 && !grey; ++x)
-            grey = near(empty.pixelColor(int(x * dpr), int(y * dpr)), QColor(0x48, 0x48, 0x48), 6);
+            grey = canvasNear(empty.pixelColor(int(x * dpr), int(y * dpr)), QColor(0x48, 0x48, 0x48), 6);
     EXPECT_TRUE(grey);
 
     // Selected, still decoding.
@@ -477,8 +477,8 @@ TEST(EditorCanvasArea, TemplateCardAndBorderFrame) {
     const double dpr = double(shot.width()) / 600;
     const Rect photo = framed.cropScreenRect;
     const QPointF below(photo.midX(), photo.maxY() + framed.bottomBorderWidthScreen() / 2);
-    EXPECT_TRUE(near(shot.pixelColor((below * dpr).toPoint()), QColor(255, 0, 0), 4))
-        << describe(shot.pixelColor((below * dpr).toPoint()));
+    EXPECT_TRUE(canvasNear(shot.pixelColor((below * dpr).toPoint()), QColor(255, 0, 0), 4))
+        << rgbText(shot.pixelColor((below * dpr).toPoint()));
     // Before/after shows the photo unframed.
     f.session.setShowOriginal(true);
     QCoreApplication::processEvents();

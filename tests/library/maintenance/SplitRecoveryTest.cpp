@@ -17,7 +17,7 @@ using Journal = SplitProgressJournal;
 using test::namesIn;
 using test::writeBytes;
 
-ImageRating stars(int n) { return ImageRating{std::nullopt, n}; }
+ImageRating recoveryStars(int n) { return ImageRating{std::nullopt, n}; }
 
 Journal::CompletedGroup rec(std::string basename, std::string bucket, std::vector<std::string> files,
                             std::map<std::string, std::string> sourceNames = {}, bool carried = false) {
@@ -81,18 +81,18 @@ TEST_F(SplitRecoveryTest, RollBackCarriesEntriesBack) {
     put(bucket / "a.jpg");
     put(bucket / "b.jpg");
     // "a" was carried: its entries are in the bucket. "b" was not: they never left.
-    test::writeSidecar(bucket, {{"a.jpg", stars(4)}, {"b.jpg", stars(1)}, {"own.jpg", stars(2)}},
+    test::writeSidecar(bucket, {{"a.jpg", recoveryStars(4)}, {"b.jpg", recoveryStars(1)}, {"own.jpg", recoveryStars(2)}},
                        {{"a.jpg", test::samplePendingEdit()}});
-    test::writeSidecar(dir.path(), {{"b.jpg", stars(3)}});
+    test::writeSidecar(dir.path(), {{"b.jpg", recoveryStars(3)}});
     writeJournal({rec("a", "2024-05-17", {"a.jpg"}, {}, true), rec("b", "2024-05-17", {"b.jpg"})});
     SplitRecovery::rollBack(dir.path());
     const auto home = test::readSidecar(dir.path());
-    EXPECT_EQ(home.images.at("a.jpg"), stars(4));
+    EXPECT_EQ(home.images.at("a.jpg"), recoveryStars(4));
     EXPECT_EQ(home.pendingEdits.count("a.jpg"), 1u);
-    EXPECT_EQ(home.images.at("b.jpg"), stars(3));
+    EXPECT_EQ(home.images.at("b.jpg"), recoveryStars(3));
     const auto left = test::readSidecar(bucket);
     EXPECT_EQ(left.images.size(), 1u); // only the bucket's own photo
-    EXPECT_EQ(left.images.at("own.jpg"), stars(2));
+    EXPECT_EQ(left.images.at("own.jpg"), recoveryStars(2));
 }
 
 TEST_F(SplitRecoveryTest, RollBackFailuresKeepTheJournalForLater) {
@@ -174,7 +174,7 @@ TEST_F(SplitRecoveryTest, SettlingMovesAHalfMovedGroupBackWhole) {
     put(bucket / "a-1.jpg");  // moved
     put(dir / "a.raf");       // not yet
     put(bucket / "b.jpg");    // a whole group
-    test::writeSidecar(dir.path(), {{"a.jpg", stars(2)}, {"b.jpg", stars(5)}});
+    test::writeSidecar(dir.path(), {{"a.jpg", recoveryStars(2)}, {"b.jpg", recoveryStars(5)}});
     writeJournal({rec("a", "2024-05-17", {"a-1.jpg", "a-1.raf"}, {{"a-1.jpg", "a.jpg"}, {"a-1.raf", "a.raf"}}),
                   rec("b", "2024-05-17", {"b.jpg"})});
     put(dir / "c.jpg"); // recorded ahead, never moved
@@ -193,22 +193,22 @@ TEST_F(SplitRecoveryTest, SettlingMovesAHalfMovedGroupBackWhole) {
     // Keeping carries the whole group's entries and deletes the journal.
     const auto k = SplitRecovery::keepAsIs(dir.path());
     EXPECT_TRUE(k.journalDeleted);
-    EXPECT_EQ(test::readSidecar(bucket).images.at("b.jpg"), stars(5));
-    EXPECT_EQ(test::readSidecar(dir.path()).images.at("a.jpg"), stars(2));
+    EXPECT_EQ(test::readSidecar(bucket).images.at("b.jpg"), recoveryStars(5));
+    EXPECT_EQ(test::readSidecar(dir.path()).images.at("a.jpg"), recoveryStars(2));
     EXPECT_EQ(test::readSidecar(dir.path()).images.count("b.jpg"), 0u);
 }
 
 TEST_F(SplitRecoveryTest, KeepingAfterTheEntriesWereCarriedRemovesOnlyLeftovers) {
     put(bucket / "a.jpg");
-    test::writeSidecar(bucket, {{"a.jpg", stars(4)}});
-    test::writeSidecar(dir.path(), {{"a.jpg", stars(4)}, {"other.jpg", stars(1)}}); // a leftover copy
+    test::writeSidecar(bucket, {{"a.jpg", recoveryStars(4)}});
+    test::writeSidecar(dir.path(), {{"a.jpg", recoveryStars(4)}, {"other.jpg", recoveryStars(1)}}); // a leftover copy
     put(dir / "other.jpg");
     writeJournal({rec("a", "2024-05-17", {"a.jpg"}, {}, true)});
     SplitRecovery::keepAsIs(dir.path());
-    EXPECT_EQ(test::readSidecar(bucket).images.at("a.jpg"), stars(4));
+    EXPECT_EQ(test::readSidecar(bucket).images.at("a.jpg"), recoveryStars(4));
     const auto home = test::readSidecar(dir.path());
     EXPECT_EQ(home.images.size(), 1u);
-    EXPECT_EQ(home.images.at("other.jpg"), stars(1));
+    EXPECT_EQ(home.images.at("other.jpg"), recoveryStars(1));
 }
 
 TEST(InterruptedSplitLookup, FindsRootsTheirChildrenAndTheOpenFolder) {

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using test::readSidecar;
 using test::writeSidecar;
 
-ImageRating stars(int n, std::optional<ImageFlag> flag = std::nullopt) { return ImageRating{flag, n}; }
+ImageRating carriedStars(int n, std::optional<ImageFlag> flag = std::nullopt) { return ImageRating{flag, n}; }
 
 BatchState someBatch(const fs::path& folder) {
     BatchState b;
@@ -31,7 +31,7 @@ struct Folders {
     fs::path source, bucket, other;
 };
 
-struct Case {
+struct CarryCase {
     const char* what;
     std::function<void(const Folders&)> setUp;
     std::function<std::vector<GroupOutcome>(const Folders&)> outcomes;
@@ -43,7 +43,7 @@ std::vector<GroupOutcome> one(const Folders& f, std::map<std::string, std::strin
 }
 
 TEST(SplitSidecarCarry, EntriesFollowTheirPhotos) {
-    const std::vector<Case> cases = {
+    const std::vector<CarryCase> cases = {
         {"no sidecar in the split folder: nothing is created",
          [](const Folders&) {},
          [](const Folders& f) { return one(f, {{"a.jpg", "a.jpg"}}); },
@@ -53,7 +53,7 @@ TEST(SplitSidecarCarry, EntriesFollowTheirPhotos) {
              EXPECT_FALSE(fs::exists(SidecarFile::location(f.bucket)));
          }},
         {"a file without entries changes nothing",
-         [](const Folders& f) { writeSidecar(f.source, {{"b.jpg", stars(2)}}); },
+         [](const Folders& f) { writeSidecar(f.source, {{"b.jpg", carriedStars(2)}}); },
          [](const Folders& f) { return one(f, {{"a.jpg", "a.jpg"}}); },
          [](const Folders& f, const auto&) {
              EXPECT_EQ(readSidecar(f.source).images.size(), 1u);
@@ -61,7 +61,7 @@ TEST(SplitSidecarCarry, EntriesFollowTheirPhotos) {
          }},
         {"a renamed file takes its entries under the new name",
          [](const Folders& f) {
-             writeSidecar(f.source, {{"a.jpg", stars(4, ImageFlag::pick)}, {"b.jpg", stars(1)}},
+             writeSidecar(f.source, {{"a.jpg", carriedStars(4, ImageFlag::pick)}, {"b.jpg", carriedStars(1)}},
                           {{"a.jpg", test::samplePendingEdit()}});
          },
          [](const Folders& f) { return one(f, {{"a.jpg", "a-1.jpg"}}); },
@@ -69,20 +69,20 @@ TEST(SplitSidecarCarry, EntriesFollowTheirPhotos) {
              EXPECT_TRUE(rows.empty());
              const auto bucket = readSidecar(f.bucket);
              EXPECT_EQ(bucket.version, 2);
-             EXPECT_EQ(bucket.images.at("a-1.jpg"), stars(4, ImageFlag::pick));
+             EXPECT_EQ(bucket.images.at("a-1.jpg"), carriedStars(4, ImageFlag::pick));
              EXPECT_EQ(bucket.pendingEdits.count("a-1.jpg"), 1u);
              EXPECT_EQ(bucket.images.count("a.jpg"), 0u);
              const auto source = readSidecar(f.source);
              EXPECT_EQ(source.images.count("a.jpg"), 0u);
              EXPECT_EQ(source.pendingEdits.count("a.jpg"), 0u);
-             EXPECT_EQ(source.images.at("b.jpg"), stars(1));
+             EXPECT_EQ(source.images.at("b.jpg"), carriedStars(1));
          }},
         {"an existing bucket sidecar keeps its own; a same name is replaced",
          [](const Folders& f) {
-             writeSidecar(f.source, {{"a.jpg", stars(5)}});
+             writeSidecar(f.source, {{"a.jpg", carriedStars(5)}});
              DirectoryMetadata m;
              m.version = 7;
-             m.images = {{"a.jpg", stars(1)}, {"old.jpg", stars(3)}};
+             m.images = {{"a.jpg", carriedStars(1)}, {"old.jpg", carriedStars(3)}};
              m.batchInProgress = someBatch(f.bucket);
              SidecarFile::write(f.bucket, encodeDirectoryMetadata(m));
          },
@@ -91,14 +91,14 @@ TEST(SplitSidecarCarry, EntriesFollowTheirPhotos) {
              const auto bucket = readSidecar(f.bucket);
              EXPECT_EQ(bucket.version, 7);
              EXPECT_TRUE(bucket.batchInProgress.has_value());
-             EXPECT_EQ(bucket.images.at("a.jpg"), stars(5));
-             EXPECT_EQ(bucket.images.at("old.jpg"), stars(3));
+             EXPECT_EQ(bucket.images.at("a.jpg"), carriedStars(5));
+             EXPECT_EQ(bucket.images.at("old.jpg"), carriedStars(3));
              EXPECT_FALSE(fs::exists(SidecarFile::location(f.source))); // nothing left there
          }},
         {"a stale entry under the new name is removed, never inherited",
          [](const Folders& f) {
-             writeSidecar(f.source, {{"b.jpg", stars(2)}});
-             writeSidecar(f.bucket, {{"a-1.jpg", stars(5, ImageFlag::reject)}, {"keep.jpg", stars(1)}},
+             writeSidecar(f.source, {{"b.jpg", carriedStars(2)}});
+             writeSidecar(f.bucket, {{"a-1.jpg", carriedStars(5, ImageFlag::reject)}, {"keep.jpg", carriedStars(1)}},
                           {{"a-1.jpg", test::samplePendingEdit()}});
          },
          [](const Folders& f) { return one(f, {{"a.jpg", "a-1.jpg"}}); },
@@ -106,11 +106,11 @@ TEST(SplitSidecarCarry, EntriesFollowTheirPhotos) {
              const auto bucket = readSidecar(f.bucket);
              EXPECT_EQ(bucket.images.count("a-1.jpg"), 0u);
              EXPECT_EQ(bucket.pendingEdits.count("a-1.jpg"), 0u);
-             EXPECT_EQ(bucket.images.at("keep.jpg"), stars(1));
+             EXPECT_EQ(bucket.images.at("keep.jpg"), carriedStars(1));
          }},
         {"an empty rating is dropped on both sides; the batch record stays home",
          [](const Folders& f) {
-             writeSidecar(f.source, {{"a.jpg", stars(0)}, {"z.jpg", stars(0)}}, {}, someBatch(f.source));
+             writeSidecar(f.source, {{"a.jpg", carriedStars(0)}, {"z.jpg", carriedStars(0)}}, {}, someBatch(f.source));
          },
          [](const Folders& f) { return one(f, {{"a.jpg", "a.jpg"}}); },
          [](const Folders& f, const auto&) {
@@ -120,18 +120,18 @@ TEST(SplitSidecarCarry, EntriesFollowTheirPhotos) {
              EXPECT_TRUE(source.images.empty());
          }},
         {"two buckets each get their own",
-         [](const Folders& f) { writeSidecar(f.source, {{"a.jpg", stars(1)}, {"b.jpg", stars(2)}}); },
+         [](const Folders& f) { writeSidecar(f.source, {{"a.jpg", carriedStars(1)}, {"b.jpg", carriedStars(2)}}); },
          [](const Folders& f) {
              return std::vector<GroupOutcome>{{"a", f.bucket, {{"a.jpg", "a.jpg"}}}, {"b", f.other, {{"b.jpg", "b.jpg"}}}};
          },
          [](const Folders& f, const auto&) {
              EXPECT_EQ(readSidecar(f.bucket).images.size(), 1u);
-             EXPECT_EQ(readSidecar(f.other).images.at("b.jpg"), stars(2));
+             EXPECT_EQ(readSidecar(f.other).images.at("b.jpg"), carriedStars(2));
              EXPECT_FALSE(fs::exists(SidecarFile::location(f.source)));
          }},
         {"an unreadable bucket sidecar keeps the entries in the split folder",
          [](const Folders& f) {
-             writeSidecar(f.source, {{"a.jpg", stars(3)}, {"b.jpg", stars(2)}});
+             writeSidecar(f.source, {{"a.jpg", carriedStars(3)}, {"b.jpg", carriedStars(2)}});
              test::writeFile(SidecarFile::location(f.bucket), "{ not json");
          },
          [](const Folders& f) {
@@ -143,25 +143,25 @@ TEST(SplitSidecarCarry, EntriesFollowTheirPhotos) {
              EXPECT_EQ(rows[0].reason.rfind("metadata decode: ", 0), 0u) << rows[0].reason;
              EXPECT_EQ(test::readFile(SidecarFile::location(f.bucket)), "{ not json");
              const auto source = readSidecar(f.source);
-             EXPECT_EQ(source.images.at("a.jpg"), stars(3));
+             EXPECT_EQ(source.images.at("a.jpg"), carriedStars(3));
              EXPECT_EQ(source.images.count("b.jpg"), 0u);
-             EXPECT_EQ(readSidecar(f.other).images.at("b.jpg"), stars(2));
+             EXPECT_EQ(readSidecar(f.other).images.at("b.jpg"), carriedStars(2));
          }},
         {"a bucket whose sidecar cannot be written keeps the entries in the split folder",
          [](const Folders& f) {
-             writeSidecar(f.source, {{"a.jpg", stars(3)}});
+             writeSidecar(f.source, {{"a.jpg", carriedStars(3)}});
              fs::remove_all(f.bucket); // gone before the entries arrive
          },
          [](const Folders& f) { return one(f, {{"a.jpg", "a.jpg"}}); },
          [](const Folders& f, const auto& rows) {
              ASSERT_EQ(rows.size(), 1u);
              EXPECT_EQ(rows[0].reason.rfind("metadata write: 2024-05-17: ", 0), 0u) << rows[0].reason;
-             EXPECT_EQ(readSidecar(f.source).images.at("a.jpg"), stars(3));
+             EXPECT_EQ(readSidecar(f.source).images.at("a.jpg"), carriedStars(3));
          }},
         {"an unreadable split-folder sidecar moves nothing",
          [](const Folders& f) {
              test::writeFile(SidecarFile::location(f.source), "[]");
-             writeSidecar(f.bucket, {{"x.jpg", stars(1)}});
+             writeSidecar(f.bucket, {{"x.jpg", carriedStars(1)}});
          },
          [](const Folders& f) { return one(f, {{"a.jpg", "a.jpg"}}); },
          [](const Folders& f, const auto& rows) {
@@ -188,7 +188,7 @@ TEST(SplitSidecarCarry, StepsReportWhatWasCarried) {
     const fs::path bucket = dir / "b", broken = dir / "x";
     fs::create_directory(bucket);
     fs::create_directory(broken);
-    writeSidecar(dir.path(), {{"a.jpg", stars(1)}, {"c.jpg", stars(2)}});
+    writeSidecar(dir.path(), {{"a.jpg", carriedStars(1)}, {"c.jpg", carriedStars(2)}});
     test::writeFile(SidecarFile::location(broken), "oops");
     SidecarCarry carry({{dir.path(), "a.jpg", bucket, "a.jpg", 0},
                         {dir.path(), "c.jpg", broken, "c.jpg", 1},
@@ -203,23 +203,23 @@ TEST(SplitSidecarCarry, StepsReportWhatWasCarried) {
     EXPECT_TRUE(carry.carried(2)); // a removal needs no bucket
     // Until the split folder is written, the entries exist in both places.
     EXPECT_EQ(readSidecar(dir.path()).images.size(), 2u);
-    EXPECT_EQ(readSidecar(bucket).images.at("a.jpg"), stars(1));
+    EXPECT_EQ(readSidecar(bucket).images.at("a.jpg"), carriedStars(1));
     carry.syncDestinations();
     while (carry.writeOriginStep()) {
     }
     EXPECT_EQ(readSidecar(dir.path()).images.size(), 1u);
-    EXPECT_EQ(readSidecar(dir.path()).images.at("c.jpg"), stars(2));
+    EXPECT_EQ(readSidecar(dir.path()).images.at("c.jpg"), carriedStars(2));
     EXPECT_EQ(carry.failures().size(), 1u);
 }
 
 TEST(SplitSidecarCarry, RenamesWithinOneFolder) {
     test::TempDir dir;
-    writeSidecar(dir.path(), {{"a.jpg", stars(4)}, {"a-1.jpg", stars(1)}});
+    writeSidecar(dir.path(), {{"a.jpg", carriedStars(4)}, {"a-1.jpg", carriedStars(1)}});
     SidecarCarry carry({{dir.path(), "a.jpg", dir.path(), "a-1.jpg", 0}});
     carry.runAll();
     const auto m = readSidecar(dir.path());
     EXPECT_EQ(m.images.size(), 1u);
-    EXPECT_EQ(m.images.at("a-1.jpg"), stars(4));
+    EXPECT_EQ(m.images.at("a-1.jpg"), carriedStars(4));
 }
 
 } // namespace

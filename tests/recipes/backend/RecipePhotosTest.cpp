@@ -42,7 +42,7 @@ std::vector<std::int64_t> positions(Device& device, const Uuid& id) {
     return out;
 }
 
-QUrl fileURL(const std::filesystem::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); }
+QUrl photoFileURL(const std::filesystem::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); }
 
 struct PhotoFixture : ::testing::Test {
     Session account = BackendTestServer::instance().signUp("Photographer");
@@ -75,12 +75,12 @@ TEST_F(PhotoFixture, UploadsRealSamplesSendingOnlyTheEncodedImage) {
     ASSERT_TRUE(metadata && metadata->fujifilm);
     const Recipe validating = matchingRecipe(recipe, *metadata->fujifilm);
 
-    const auto result = await(store().uploadPhotos({fileURL(png), fileURL(canon), fileURL(fuji)}, validating));
+    const auto result = await(store().uploadPhotos({photoFileURL(png), photoFileURL(canon), photoFileURL(fuji)}, validating));
     ASSERT_EQ(result.storedNames.size(), 1u);
     ASSERT_EQ(result.refusals.size(), 2u);
-    EXPECT_EQ(result.refusals[0].url, fileURL(png).toString().toStdString());
+    EXPECT_EQ(result.refusals[0].url, photoFileURL(png).toString().toStdString());
     EXPECT_EQ(result.refusals[0].failure.kind, Case::unsupportedFormat);
-    EXPECT_EQ(result.refusals[1].url, fileURL(canon).toString().toStdString());
+    EXPECT_EQ(result.refusals[1].url, photoFileURL(canon).toString().toStdString());
     EXPECT_EQ(result.refusals[1].failure.kind, Case::wrongBrand);
     EXPECT_TRUE(result.failures.empty());
     ASSERT_TRUE(holds(store().customRecipes(), recipe.id));
@@ -105,7 +105,7 @@ TEST_F(PhotoFixture, UploadsRealSamplesSendingOnlyTheEncodedImage) {
     // Rows at 0, 1 and 5: the next photo goes to 6.
     await(device.repo->insertPhotoRow(recipe.id, "one.jpg", 1, {}));
     await(device.repo->insertPhotoRow(recipe.id, "five.jpg", 5, {}));
-    const auto again = await(store().uploadPhotos({fileURL(fuji)}, validating));
+    const auto again = await(store().uploadPhotos({photoFileURL(fuji)}, validating));
     EXPECT_EQ(again.storedNames.size(), 1u);
     EXPECT_EQ(positions(device, recipe.id), (std::vector<std::int64_t>{0, 1, 5, 6}));
     EXPECT_EQ(store().customRecipes().front().photoCount, 2);
@@ -127,10 +127,10 @@ TEST_F(PhotoFixture, ARefusedRowInsertOrUnreadableRowsFailThePhotoAndLeaveNoFile
     // The row insert is refused (as the rate limit would): the photo fails,
     // one line is logged and the uploaded file is taken away again.
     fault("POST", "/rest/v1/recipe_photos", 400);
-    const auto refused = await(withCache.uploadPhotos({fileURL(fuji)}, validating));
+    const auto refused = await(withCache.uploadPhotos({photoFileURL(fuji)}, validating));
     EXPECT_TRUE(refused.storedNames.empty());
     ASSERT_EQ(refused.failures.size(), 1u);
-    EXPECT_EQ(refused.failures[0].url, fileURL(fuji).toString().toStdString());
+    EXPECT_EQ(refused.failures[0].url, photoFileURL(fuji).toString().toStdString());
     EXPECT_EQ(logs.count("recipe_photos row insert failed for " + recipe.id.toString() + "/"), 1);
     spinUntil([&] { return await(device.repo->listPhotoFiles(recipe.id)).empty(); });
     EXPECT_TRUE(await(device.repo->listPhotoFiles(recipe.id)).empty());
@@ -141,7 +141,7 @@ TEST_F(PhotoFixture, ARefusedRowInsertOrUnreadableRowsFailThePhotoAndLeaveNoFile
     // The rows cannot be read: the photo fails before anything is uploaded.
     fault("GET", "/rest/v1/recipe_photos", 500);
     clearRequests();
-    const auto unreadable = await(withCache.uploadPhotos({fileURL(fuji)}, validating));
+    const auto unreadable = await(withCache.uploadPhotos({photoFileURL(fuji)}, validating));
     EXPECT_TRUE(unreadable.storedNames.empty());
     EXPECT_EQ(unreadable.failures.size(), 1u);
     EXPECT_EQ(countRequests("/storage/v1/object/recipe-photos"), 0);

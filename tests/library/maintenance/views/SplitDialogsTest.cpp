@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace test;
-using VM = SplitByDateViewModel;
+using SplitVM = SplitByDateViewModel;
 
 TEST(SplitDialogTexts, Table) {
     struct Row {
@@ -27,22 +27,22 @@ TEST(SplitDialogTexts, Table) {
         const char* expected;
     };
     const std::vector<Row> rows = {
-        {VM::planSummaryLine(1, 1, 0), "1 photo \u2192 1 folder"},
-        {VM::planSummaryLine(42, 3, 1), "42 photos \u2192 3 folders (1 merging)"},
-        {VM::planSummaryLine(2, 2, 2), "2 photos \u2192 2 folders (2 merging)"},
-        {VM::bucketDetail(3, false, 0), "3 photos"},
-        {VM::bucketDetail(1, true, 12), "1 photo \u2192 12 existing"},
-        {VM::bucketDetail(5, true, 12), "5 photos \u2192 12 existing"},
-        {VM::blockerLineFor(1), "1 file need to be downloaded"},
-        {VM::blockerLineFor(4), "4 files need to be downloaded"},
-        {VM::folderProgressLineFor(0, 3), "Creating folders 0 of 3"},
-        {VM::groupCountLineFor(12, 40), "12 / 40"},
-        {VM::summaryTextFor({5, 3, 9, 4, true, {}}), "Moved 3 of 5 photos before stopping."},
-        {VM::summaryTextFor({5, 1, 9, 1, true, {}}), "Moved 1 of 5 photo before stopping."},
-        {VM::summaryTextFor({4, 4, 8, 8, false, {}}), "Moved 4 photos."},
-        {VM::summaryTextFor({1, 1, 1, 1, false, {}}), "Moved 1 photo."},
-        {VM::failureLineFor(1), "1 groups had errors"},
-        {VM::failureLineFor(2), "2 groups had errors"},
+        {SplitVM::planSummaryLine(1, 1, 0), "1 photo \u2192 1 folder"},
+        {SplitVM::planSummaryLine(42, 3, 1), "42 photos \u2192 3 folders (1 merging)"},
+        {SplitVM::planSummaryLine(2, 2, 2), "2 photos \u2192 2 folders (2 merging)"},
+        {SplitVM::bucketDetail(3, false, 0), "3 photos"},
+        {SplitVM::bucketDetail(1, true, 12), "1 photo \u2192 12 existing"},
+        {SplitVM::bucketDetail(5, true, 12), "5 photos \u2192 12 existing"},
+        {SplitVM::blockerLineFor(1), "1 file need to be downloaded"},
+        {SplitVM::blockerLineFor(4), "4 files need to be downloaded"},
+        {SplitVM::folderProgressLineFor(0, 3), "Creating folders 0 of 3"},
+        {SplitVM::groupCountLineFor(12, 40), "12 / 40"},
+        {SplitVM::summaryTextFor({5, 3, 9, 4, true, {}}), "Moved 3 of 5 photos before stopping."},
+        {SplitVM::summaryTextFor({5, 1, 9, 1, true, {}}), "Moved 1 of 5 photo before stopping."},
+        {SplitVM::summaryTextFor({4, 4, 8, 8, false, {}}), "Moved 4 photos."},
+        {SplitVM::summaryTextFor({1, 1, 1, 1, false, {}}), "Moved 1 photo."},
+        {SplitVM::failureLineFor(1), "1 groups had errors"},
+        {SplitVM::failureLineFor(2), "2 groups had errors"},
         {SplitRecoveryViewModel::progressLineFor(0, 12), "0 of 12 groups already moved."},
         {SplitRecoveryViewModel::progressLineFor(1, 12), "1 of 12 group already moved."},
         {SplitRecoveryViewModel::progressLineFor(5, 12), "5 of 12 groups already moved."},
@@ -88,9 +88,9 @@ protected:
         fs::create_directory(dir / "2024-05-15");
         for (int i = 0; i < 12; ++i) writeBytes(dir / "2024-05-15" / ("OLD_" + std::to_string(i) + ".jpg"), "x");
     }
-    std::unique_ptr<VM> model() {
+    std::unique_ptr<SplitVM> model() {
         auto p = planner;
-        return std::make_unique<VM>(dir.path(), runner,
+        return std::make_unique<SplitVM>(dir.path(), runner,
                                     [p](const fs::path& f, SplitGranularity g) { return (*p)(f, g); });
     }
     QQuickItem* dialog(QQuickItem* root) { return findItem(root, "dialog"); }
@@ -121,7 +121,7 @@ TEST_F(SplitByDateDialogTest, OpensOnDayWithASpinnerThenShowsThePlan) {
     auto* list = findItem(root.get(), "bucketList");
     EXPECT_LE(list->height(), 160);
     EXPECT_TRUE(findItem(root.get(), "startButton")->isEnabled());
-    QSignalSpy cancelled(vm.get(), &VM::cancelRequested);
+    QSignalSpy cancelled(vm.get(), &SplitVM::cancelRequested);
     QTest::keyClick(root->window(), Qt::Key_Escape);
     EXPECT_EQ(cancelled.count(), 1);
 }
@@ -155,7 +155,7 @@ TEST_F(SplitByDateDialogTest, AFolderWithNothingToSplitSaysSoInRed) {
     EXPECT_EQ(findItem(root.get(), "planError")->property("color").value<QColor>(), QColor("#E85C5C"));
     (void)image;
     EXPECT_FALSE(findItem(root.get(), "startButton")->isEnabled());
-    QSignalSpy cancelled(vm.get(), &VM::cancelRequested);
+    QSignalSpy cancelled(vm.get(), &SplitVM::cancelRequested);
     click(findItem(root.get(), "cancelButton"));
     QTest::mouseClick(root->window(), Qt::LeftButton, {}, QPoint(10, 10)); // the backdrop
     EXPECT_EQ(cancelled.count(), 2);
@@ -187,8 +187,8 @@ TEST_F(SplitByDateDialogTest, FollowsTheRunAndItsStop) {
     fortyTwoGroups();
     planner->releaseAll();
     auto vm = model();
-    QObject::connect(vm.get(), &VM::startRequested, [&] { runner.run(*vm->loadedPlan(), false); });
-    QObject::connect(vm.get(), &VM::stopRequested, [&] { runner.cancel(); });
+    QObject::connect(vm.get(), &SplitVM::startRequested, [&] { runner.run(*vm->loadedPlan(), false); });
+    QObject::connect(vm.get(), &SplitVM::stopRequested, [&] { runner.cancel(); });
     auto root = harness.show("SplitByDateDialog.qml", vm.get());
     ASSERT_TRUE(QmlHarness::waitFor([&] { return vm->canStart(); }, 5000));
     QTest::keyClick(root->window(), Qt::Key_Return); // Start
@@ -202,7 +202,7 @@ TEST_F(SplitByDateDialogTest, FollowsTheRunAndItsStop) {
     auto* stopButton = findItem(root.get(), "stopButton");
     EXPECT_FALSE(stopButton->isEnabled());
     // The backdrop does nothing during a run.
-    QSignalSpy done(vm.get(), &VM::doneRequested), cancelled(vm.get(), &VM::cancelRequested);
+    QSignalSpy done(vm.get(), &SplitVM::doneRequested), cancelled(vm.get(), &SplitVM::cancelRequested);
     QTest::mouseClick(root->window(), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(done.count() + cancelled.count(), 0);
 
@@ -256,7 +256,7 @@ TEST_F(SplitByDateDialogTest, ARefusedRunShowsItsReasonUnderDone) {
     auto root = harness.show("SplitByDateDialog.qml", vm.get());
     ASSERT_TRUE(QmlHarness::waitFor([&] { return vm->canStart(); }, 5000));
     writeFile(dir / ".zarid-split-progress.json", "{}"); // an interrupted split turned up meanwhile
-    QObject::connect(vm.get(), &VM::startRequested, [&] { runner.run(*vm->loadedPlan(), false); });
+    QObject::connect(vm.get(), &SplitVM::startRequested, [&] { runner.run(*vm->loadedPlan(), false); });
     click(findItem(root.get(), "startButton"));
     step();
     ASSERT_EQ(vm->face(), "finished");
@@ -266,7 +266,7 @@ TEST_F(SplitByDateDialogTest, ARefusedRunShowsItsReasonUnderDone) {
               "An interrupted split was found in " + QString::fromStdString(dir.path().filename().string()) +
                   ". Resolve it before starting a new one.");
     EXPECT_EQ(vm->planError(), textOf(root.get(), "startupFailure")); // copied to the preview too
-    QSignalSpy done(vm.get(), &VM::doneRequested);
+    QSignalSpy done(vm.get(), &SplitVM::doneRequested);
     click(findItem(root.get(), "okButton"));
     EXPECT_EQ(done.count(), 1);
 }

@@ -1,4 +1,4 @@
-#include "WorkerPool.hpp"
+#include "RequestWorkerPool.hpp"
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@ WorkerShares WorkerShares::of(int threads) {
     return shares;
 }
 
-WorkerPool::WorkerPool(int threads, WorkerShares shares, std::function<void(int)> threadSetUp) : setUp_(std::move(threadSetUp)) {
+RequestWorkerPool::RequestWorkerPool(int threads, WorkerShares shares, std::function<void(int)> threadSetUp) : setUp_(std::move(threadSetUp)) {
     threads = std::max(1, threads);
     threadCount_ = threads;
     limits_[index(WorkKind::Light)] = threads;
@@ -35,7 +35,7 @@ WorkerPool::WorkerPool(int threads, WorkerShares shares, std::function<void(int)
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { run(i); });
 }
 
-WorkerPool::~WorkerPool() {
+RequestWorkerPool::~RequestWorkerPool() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -46,7 +46,7 @@ WorkerPool::~WorkerPool() {
     for (auto& thread : threads_) thread.join();
 }
 
-void WorkerPool::submit(Job job, WorkKind kind, std::string key) {
+void RequestWorkerPool::submit(Job job, WorkKind kind, std::string key) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
@@ -64,7 +64,7 @@ void WorkerPool::submit(Job job, WorkKind kind, std::string key) {
     wake_.notify_all();
 }
 
-void WorkerPool::enqueue(Queued queued) {
+void RequestWorkerPool::enqueue(Queued queued) {
     auto& queue = queues_[index(queued.kind)];
     // Keep each queue in arrival order: work released by its key goes back to its place.
     auto at = std::upper_bound(queue.begin(), queue.end(), queued.order,
@@ -72,7 +72,7 @@ void WorkerPool::enqueue(Queued queued) {
     queue.insert(at, std::move(queued));
 }
 
-bool WorkerPool::mayStart(WorkKind kind) const {
+bool RequestWorkerPool::mayStart(WorkKind kind) const {
     if (running_[index(kind)] >= limits_[index(kind)]) return false;
     // A free thread beyond what the other kinds keep for themselves.
     int kept = 0;
@@ -81,7 +81,7 @@ bool WorkerPool::mayStart(WorkKind kind) const {
     return size() - runningAll_ - kept > 0;
 }
 
-std::deque<WorkerPool::Queued>* WorkerPool::next() {
+std::deque<RequestWorkerPool::Queued>* RequestWorkerPool::next() {
     std::deque<Queued>* best = nullptr;
     for (std::size_t k = 0; k < kKinds; ++k) {
         auto& queue = queues_[k];
@@ -91,7 +91,7 @@ std::deque<WorkerPool::Queued>* WorkerPool::next() {
     return best;
 }
 
-void WorkerPool::run(int threadIndex) {
+void RequestWorkerPool::run(int threadIndex) {
     if (setUp_) setUp_(threadIndex);
     std::unique_lock lock(mutex_);
     while (true) {

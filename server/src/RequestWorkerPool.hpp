@@ -36,14 +36,14 @@ struct WorkerShares {
     static WorkerShares of(int threads);
 };
 
-class WorkerPool {
+class RequestWorkerPool {
 public:
     using Job = std::function<void()>;
 
-    WorkerPool(int threads, WorkerShares shares, std::function<void(int index)> threadSetUp);
-    ~WorkerPool(); // stops the threads; work not yet started is dropped
-    WorkerPool(const WorkerPool&) = delete;
-    WorkerPool& operator=(const WorkerPool&) = delete;
+    RequestWorkerPool(int threads, WorkerShares shares, std::function<void(int index)> threadSetUp);
+    ~RequestWorkerPool(); // stops the threads; work not yet started is dropped
+    RequestWorkerPool(const RequestWorkerPool&) = delete;
+    RequestWorkerPool& operator=(const RequestWorkerPool&) = delete;
 
     void submit(Job job, WorkKind kind = WorkKind::Light, std::string key = {});
     int size() const { return threadCount_; }
