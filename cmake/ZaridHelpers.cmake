@@ -171,18 +171,23 @@ function(zarid_qml_module TARGET)
     QML_FILES ${ARG_QML_FILES}
     ${resources}
     SOURCES ${ARG_SOURCES})
-  zarid_batch_qmlcache(${TARGET})
+  zarid_batch_qmlcache(${TARGET} ${ARG_SOURCES})
 endfunction()
 
 # Compiles the C++ that qmlcachegen writes for each QML file of TARGET in
 # batches of ZARID_UNITY_BATCH_SIZE. Such a unit's time is the parsing of
 # the QML engine's headers (its -O level changes nothing), so a batch costs
 # little more than one file; every file's code sits in a namespace of its
-# own, so batches cannot clash. The module's own sources stay one unit each.
+# own, so batches cannot clash. The module's own sources (the rest of the
+# arguments) are batched among themselves like those of any other library;
+# the files Qt generates besides (type registration, resources, loader) stay
+# one unit each.
 function(zarid_batch_qmlcache TARGET)
   if(NOT ZARID_UNITY_BUILD)
     return()
   endif()
+  set(own ${ARGN})
+  list(FILTER own INCLUDE REGEX "\\.cpp$")
   get_target_property(sources ${TARGET} SOURCES)
   set(n 0)
   foreach(s IN LISTS sources)
@@ -192,7 +197,13 @@ function(zarid_batch_qmlcache TARGET)
       math(EXPR n "${n} + 1")
     endif()
   endforeach()
-  if(n GREATER 0)
+  set(m 0)
+  foreach(s IN LISTS own)
+    math(EXPR group "${m} / ${ZARID_UNITY_BATCH_SIZE}")
+    set_property(SOURCE ${s} PROPERTY UNITY_GROUP own_${group})
+    math(EXPR m "${m} + 1")
+  endforeach()
+  if(n GREATER 0 OR m GREATER 0)
     set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   endif()
 endfunction()

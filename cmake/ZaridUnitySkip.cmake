@@ -1,29 +1,8 @@
-# Sources compiled on their own in a unity build: each defines a file-local
-# name (a log category, a helper, a fixture) that another source of its batch
-# defines as well. Giving such a name a unique spelling, or moving a shared
-# helper into a header, takes the file off this list.
+# Sources compiled on their own in a unity build. Empty: every source of the
+# libraries, the server, the tests and the benchmarks gives its file-local
+# names (log categories, helpers, fixtures) a spelling no other source of its
+# target uses. A source whose name clashes in a batch (a redefinition or an
+# ambiguous call in Unity/unity_<n>_cxx.cxx) gets a unique spelling, or its
+# helper moves into a shared header; listing it here is the stopgap.
 set(ZARID_UNITY_SKIP
-  tests/account/AccountSettingsSheetQmlTest.cpp
-  tests/account/PublicProfileViewQmlTest.cpp
-  tests/editor/views/EditorCanvasTest.cpp
-  tests/editor/views/EffectsAndHealPanelTest.cpp
-  tests/library/maintenance/SplitProgressJournalTest.cpp
-  tests/library/maintenance/SplitRecoveryTest.cpp
-  tests/library/maintenance/SplitSidecarCarryTest.cpp
-  tests/library/maintenance/views/SplitDialogsTest.cpp
-  tests/library/views/qml/SidebarPreviewQmlTest.cpp
-  tests/mainwindow/MainViewExportTest.cpp
-  tests/mainwindow/MainViewRecipesTest.cpp
-  tests/mainwindow/MainViewTest.cpp
-  tests/mainwindow/TemplateSlotsTest.cpp
-  tests/mainwindow/handlers/LibraryDialogActionsTest.cpp
-  tests/mainwindow/handlers/MainWindowHandlersTest.cpp
-  tests/mainwindow/handlers/PhotoNavigationTest.cpp
-  tests/mainwindow/handlers/SplitHandlersTest.cpp
-  tests/mainwindow/qml/MainViewRecipesQmlTest.cpp
-  tests/recipes/backend/RecipePhotosTest.cpp
-  tests/server/BackendAuthAccessTests.cpp
-  tests/server/BackendHardeningTests.cpp
-  tests/server/BackendLimitsTests.cpp
-  tests/server/BackendRealtimeAccessTests.cpp
 )
