@@ -64,6 +64,27 @@ std::optional<HttpResponse> passwordRefusal(const std::string& password) {
 
 std::string accountKey(const std::string& email) { return jwt::sha256Hex(lowerAscii(email)); } // any length in, a short key out
 
+// The user object the auth routes answer with, from auth.users AS u.
+const char* const kUserObject =
+    "json_build_object('id', u.id, 'aud', 'authenticated', 'role', 'authenticated', 'email', u.email, "
+    "'phone', '', 'email_confirmed_at', u.email_confirmed_at, 'confirmed_at', u.email_confirmed_at, "
+    "'last_sign_in_at', u.last_sign_in_at, 'app_metadata', u.raw_app_meta_data, 'user_metadata', "
+    "u.raw_user_meta_data, 'identities', '[]'::json, 'created_at', u.created_at, 'updated_at', u.updated_at, "
+    "'is_anonymous', false)::text";
+
+// The end of a statement that opens a session, after a CTE `s` (id,
+// user_id) holding the session, new or kept: stores the digest of its new
+// refresh token (the parameter `digest`) and notes the sign-in in the
+// user's row, within the same statement and commit. kSessionColumns then
+// selects the session id and the user object (NULL without the user).
+std::string sessionSteps(const std::string& digest) {
+    return "t AS (INSERT INTO auth.refresh_tokens (token_hash, session_id) SELECT " + digest +
+           ", id FROM s RETURNING session_id), "
+           "n AS (UPDATE auth.users AS u SET last_sign_in_at = now() FROM s WHERE u.id = s.user_id RETURNING " +
+           std::string(kUserObject) + " AS user_object) ";
+}
+const char* const kSessionColumns = "(SELECT session_id::text FROM t), (SELECT user_object FROM n)";
+
 // Whether a path holds a "." or ".." segment, also percent-encoded.
 bool climbs(const QUrl& url) {
     const QString path = url.path(QUrl::FullyDecoded);
@@ -126,31 +147,26 @@ void AuthEndpoints::applyTestLimits(const JsonFields& body) {
 }
 
 std::optional<std::string> AuthEndpoints::userJson(const std::string& userId) {
-    PgResult r = ctx_.db().exec(
-        "SELECT json_build_object('id', u.id, 'aud', 'authenticated', 'role', 'authenticated', 'email', u.email, "
-        "'phone', '', 'email_confirmed_at', u.email_confirmed_at, 'confirmed_at', u.email_confirmed_at, "
-        "'last_sign_in_at', u.last_sign_in_at, 'app_metadata', u.raw_app_meta_data, 'user_metadata', "
-        "u.raw_user_meta_data, 'identities', '[]'::json, 'created_at', u.created_at, 'updated_at', u.updated_at, "
-        "'is_anonymous', false)::text FROM auth.users u WHERE u.id = $1::uuid",
-        {userId});
+    PgResult r = ctx_.db().exec("SELECT " + std::string(kUserObject) + " FROM auth.users u WHERE u.id = $1::uuid", {userId});
     if (!r.ok || r.empty()) return std::nullopt;
     return r.text();
 }
 
 HttpResponse AuthEndpoints::issueSession(const std::string& userId, const std::string& existingSession, bool recovery) {
-    std::string sessionId = existingSession;
-    if (sessionId.empty()) {
-        PgResult s = ctx_.db().exec("INSERT INTO auth.sessions (user_id, recovery) VALUES ($1::uuid, $2::boolean) RETURNING id",
-                                    {userId, recovery ? "true" : "false"});
-        if (!s.ok) return authDatabaseError(s.error);
-        sessionId = s.text();
-    }
     std::string refresh = jwt::randomToken(32);
-    PgResult t = ctx_.db().exec("INSERT INTO auth.refresh_tokens (token_hash, session_id) VALUES ($1, $2::uuid)",
-                              {jwt::sha256Hex(refresh), sessionId});
-    if (!t.ok) return authDatabaseError(t.error);
-    ctx_.db().exec("UPDATE auth.users SET last_sign_in_at = now() WHERE id = $1::uuid", {userId});
-    auto user = userJson(userId);
+    PgResult r = ctx_.db().exec(
+        "WITH made AS (INSERT INTO auth.sessions (user_id, recovery) SELECT $1::uuid, $2::boolean WHERE $3::uuid IS NULL "
+        "RETURNING id, user_id), "
+        "s AS (SELECT id, user_id FROM made UNION ALL SELECT $3::uuid, $1::uuid WHERE $3::uuid IS NOT NULL), " +
+            sessionSteps("$4") + "SELECT " + kSessionColumns,
+        {userId, recovery ? "true" : "false", existingSession.empty() ? PgValue() : PgValue(existingSession),
+         jwt::sha256Hex(refresh)});
+    if (!r.ok) return authDatabaseError(r.error);
+    return sessionAnswer(userId, r.text(0, 0), r.isNull(0, 1) ? std::nullopt : std::optional<std::string>(r.text(0, 1)), refresh);
+}
+
+HttpResponse AuthEndpoints::sessionAnswer(const std::string& userId, const std::string& sessionId,
+                                          const std::optional<std::string>& user, const std::string& refresh) {
     if (!user) return authError(404, "user_not_found", "User not found");
     json userObject = json::parse(*user);
     long long now = ctx_.now();
@@ -324,19 +340,26 @@ HttpResponse AuthEndpoints::token(const HttpRequest& request) {
         // either way (against a dummy of the same cost when there is no
         // password): the answer's timing tells nothing. (A condition on the
         // joined row in WHERE would turn the join into a filter that skips
-        // the hashing for unknown addresses.)
+        // the hashing for unknown addresses.) The check is computed once
+        // (materialised), and the session is opened in the same statement
+        // when it passed: one round trip and one commit for a sign-in, so
+        // that a loaded database process is waited for once, not five times.
+        std::string refresh = jwt::randomToken(32);
         PgResult r = ctx_.db().exec(
-            "SELECT u.id, u.encrypted_password IS NOT NULL, "
-            "crypt($2, coalesce(u.encrypted_password, d.dummy)) = coalesce(u.encrypted_password, d.dummy) "
-            "FROM (SELECT $3::text AS dummy) AS d LEFT JOIN auth.users AS u ON u.email = $1",
-            {email, password, ctx_.dummyPasswordHash});
+            "WITH c AS MATERIALIZED (SELECT u.id, u.encrypted_password IS NOT NULL AS has_password, "
+            "crypt($2, coalesce(u.encrypted_password, d.dummy)) = coalesce(u.encrypted_password, d.dummy) AS proven "
+            "FROM (SELECT $3::text AS dummy) AS d LEFT JOIN auth.users AS u ON u.email = $1), "
+            "s AS (INSERT INTO auth.sessions (user_id) SELECT id FROM c WHERE has_password AND proven RETURNING id, user_id), " +
+                sessionSteps("$4") + "SELECT c.has_password AND c.proven, c.id, " + kSessionColumns + " FROM c",
+            {email, password, ctx_.dummyPasswordHash, jwt::sha256Hex(refresh)});
         if (!r.ok) return authDatabaseError(r.error);
-        if (r.empty() || r.text(0, 1) != "t" || r.text(0, 2) != "t") {
+        if (r.empty() || r.text(0, 0) != "t") {
             passwordFailed(email, request.peerAddress);
             return authError(400, "invalid_credentials", "Invalid login credentials");
         }
         passwordProven(email);
-        return issueSession(r.text());
+        return sessionAnswer(r.text(0, 1), r.text(0, 2), r.isNull(0, 3) ? std::nullopt : std::optional<std::string>(r.text(0, 3)),
+                             refresh);
     }
     if (grant == "refresh_token") {
         std::string refresh = body.text("refresh_token");

@@ -43,6 +43,10 @@ private:
     // A new session (or a new refresh token of an existing one) as the
     // token response body. A recovery session comes from a recovery link.
     HttpResponse issueSession(const std::string& userId, const std::string& sessionId = {}, bool recovery = false);
+    // The token response for an opened session: `user` is the user object
+    // (none when the user is gone), `refresh` the new refresh token.
+    HttpResponse sessionAnswer(const std::string& userId, const std::string& sessionId, const std::optional<std::string>& user,
+                               const std::string& refresh);
     std::optional<std::string> userJson(const std::string& userId);
     std::string allowedRedirect(const std::string& requested) const;
     // Looks up the account and mails the link; runs on the mail thread, after the answer.

@@ -92,6 +92,68 @@ TEST(BackendAuth, SignUpSignInRefreshAndLogout) {
     EXPECT_EQ(server().postJson("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", newRefresh}}).status, 400);
 }
 
+// What a sign-in writes, with the answer that tells of it: a new session of
+// the user (the access token's session), the digest of the refresh token it
+// answers with, and the time of the sign-in, which its user object shows. A
+// refused sign-in (wrong password, unknown address) writes none of it; a
+// refresh adds a token to the same session.
+TEST(BackendAuth, ASignInWritesItsSessionTokenAndTime) {
+    Session s = server().signUp("Row Keeper");
+    const std::string user = "'" + s.userId + "'";
+    auto rows = [&] {
+        return server().sql("select (select count(*) from auth.sessions where user_id = " + user + ") || ' ' || "
+                            "(select count(*) from auth.refresh_tokens t join auth.sessions x on x.id = t.session_id "
+                            "where x.user_id = " + user + ") || ' ' || (select last_sign_in_at from auth.users where id = " +
+                            user + ")");
+    };
+    auto sessionOf = [](const json& answer) {
+        std::string token = answer["access_token"];
+        auto parts = QByteArray::fromStdString(token).split('.');
+        if (parts.size() != 3) return std::string();
+        json claims = json::parse(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding).toStdString());
+        return claims.value("session_id", std::string());
+    };
+    auto holds = [&](const std::string& session, const json& answer) {
+        std::string digest = zarid::jwt::sha256Hex(answer["refresh_token"].get<std::string>());
+        return server().sql("select count(*) from auth.refresh_tokens t join auth.sessions x on x.id = t.session_id "
+                            "where x.id = '" + session + "' and x.user_id = " + user + " and t.token_hash = '" + digest +
+                            "' and not t.revoked");
+    };
+    const std::string before = rows();
+    ASSERT_EQ(before.rfind("1 1 ", 0), 0u) << before; // the sign-up's session
+    const std::pair<std::string, std::string> refused[] = {{s.email, "wrong-pass"}, {"nobody-" + newId() + "@example.test", "secret-pass"}};
+    for (const auto& [email, password] : refused) {
+        auto reply = server().postJson("/auth/v1/token?grant_type=password", {{"email", email}, {"password", password}});
+        EXPECT_EQ(reply.status, 400) << email;
+        EXPECT_EQ(reply.json()["error_code"], "invalid_credentials") << reply.body.toStdString();
+        EXPECT_EQ(rows(), before) << email;
+    }
+
+    auto signIn = server().postJson("/auth/v1/token?grant_type=password", {{"email", s.email}, {"password", "secret-pass"}});
+    ASSERT_EQ(signIn.status, 200) << signIn.body.toStdString();
+    json answer = signIn.json();
+    std::string session = sessionOf(answer);
+    ASSERT_FALSE(session.empty());
+    EXPECT_EQ(server().sql("select user_id::text || ' ' || recovery from auth.sessions where id = '" + session + "'"),
+              s.userId + " false");
+    EXPECT_EQ(holds(session, answer), "1");
+    EXPECT_EQ(rows().rfind("2 2 ", 0), 0u) << rows();
+    std::string shown = answer["user"]["last_sign_in_at"];
+    EXPECT_EQ(server().sql("select (last_sign_in_at = '" + shown + "'::timestamptz and last_sign_in_at > '" + before.substr(4) +
+                           "'::timestamptz)::text from auth.users where id = " + user),
+              "true")
+        << shown << " after " << before;
+    EXPECT_EQ(answer["user"]["id"], s.userId);
+    EXPECT_EQ(answer["user"]["email"], s.email);
+    EXPECT_EQ(answer["user"]["user_metadata"]["display_name"], "Row Keeper");
+
+    auto refreshed = server().postJson("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", answer["refresh_token"]}});
+    ASSERT_EQ(refreshed.status, 200) << refreshed.body.toStdString();
+    EXPECT_EQ(sessionOf(refreshed.json()), session);
+    EXPECT_EQ(holds(session, refreshed.json()), "1");
+    EXPECT_EQ(rows().rfind("2 3 ", 0), 0u) << rows();
+}
+
 TEST(BackendAuth, LocalLogoutEndsOnlyThatSession) {
     Session s = server().signUp("Two Devices");
     auto other = server().postJson("/auth/v1/token?grant_type=password", {{"email", s.email}, {"password", "secret-pass"}}).json();
