@@ -34,7 +34,7 @@ constexpr qint64 kStreamAhead = 256 * 1024;
 // stops reading costs this much, not the kernel's own growing buffer.
 constexpr int kSendBufferBytes = 256 * 1024;
 constexpr int kLingerMs = 2000;
-// Connections the kernel completes before the event loop takes them up: a
+// Connections the kernel completes before the accepting thread takes them up: a
 // burst of reconnecting clients must not make others' connection attempts
 // wait for a retransmission.
 constexpr int kListenBacklog = 1024;
@@ -42,7 +42,7 @@ constexpr int kListenBacklog = 1024;
 // address's cap, and what is dropped of it before refusing it.
 constexpr std::size_t kPeekBytes = 8 * 1024;
 constexpr int kDrainReads = 4;
-// Connections taken up per turn of the event loop.
+// Connections taken up per turn of the accepting thread.
 constexpr int kAcceptsPerTurn = 16;
 
 const char kBusy[] = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\n"
@@ -137,11 +137,11 @@ public:
         thread_.wait();
     }
 
-    // Posted from the server object's thread: takes up accepted connection `id`.
+    // Posted from the accepting thread: takes up accepted connection `id`.
     void adopt(int descriptor, quint64 id, QString address, bool beyondCap);
     // Posted from any thread.
     void deliver(quint64 id, HttpResponse response);
-    // Posted from the server object's thread, whose books already count the connection nowhere.
+    // Posted from the accepting thread, whose books already count the connection nowhere.
     void evict(quint64 id);
 
     std::map<quint64, HttpConnection*> connections; // on this thread only
@@ -716,9 +716,23 @@ HttpServer::~HttpServer() {
     io_.clear();
 }
 
+void HttpServer::stopAccepting() {
+    if (!acceptThread_) return;
+    QMetaObject::invokeMethod(
+        acceptHome_.get(),
+        [this] {
+            delete acceptor_;
+            acceptor_ = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+    acceptThread_->quit();
+    acceptThread_->wait();
+    acceptThread_.reset();
+    acceptHome_.reset();
+}
+
 void HttpServer::close() {
-    delete acceptor_;
-    acceptor_ = nullptr;
+    stopAccepting();
     tcp_.close();
     // End the connections while the books they keep here still exist.
     for (auto& io : io_) io->stop();
@@ -726,12 +740,24 @@ void HttpServer::close() {
 
 bool HttpServer::listen(const QHostAddress& address, quint16 port) {
     if (!tcp_.listen(address, port)) return false;
-    // Connections are accepted here, a few per turn, instead of by Qt's
-    // server, which takes every waiting one before anything else runs.
+    // Connections are taken by this server, a few per turn, instead of by
+    // Qt's, which takes every waiting one before anything else runs; on a
+    // thread of its own, so that a new connection waits for nothing the
+    // event loop does (the realtime feed), only for that thread to get a core.
     tcp_.pauseAccepting();
-    delete acceptor_;
-    acceptor_ = new QSocketNotifier(tcp_.socketDescriptor(), QSocketNotifier::Read, this);
-    connect(acceptor_, &QSocketNotifier::activated, this, [this] { acceptSome(); });
+    stopAccepting();
+    acceptHome_ = std::make_unique<QObject>();
+    acceptThread_ = std::make_unique<QThread>();
+    acceptThread_->setObjectName(QStringLiteral("http-accept"));
+    acceptHome_->moveToThread(acceptThread_.get());
+    acceptThread_->start();
+    QMetaObject::invokeMethod(
+        acceptHome_.get(),
+        [this] {
+            acceptor_ = new QSocketNotifier(tcp_.socketDescriptor(), QSocketNotifier::Read, acceptHome_.get());
+            connect(acceptor_, &QSocketNotifier::activated, acceptHome_.get(), [this] { acceptSome(); });
+        },
+        Qt::BlockingQueuedConnection);
     return true;
 }
 

@@ -12,8 +12,8 @@
 // address beyond its cap is refused as it is accepted, before any socket
 // object exists for it.
 //
-// Threads: connections are accepted (and refused beyond their caps) on the
-// thread of the server object; each accepted one is then read, parsed and
+// Threads: connections are accepted (and refused beyond their caps) on a
+// thread that does nothing else; each accepted one is then read, parsed and
 // written on one of a few I/O threads of its own, taken in turn. The counts
 // behind the caps and the body budget are kept here under one lock, so they
 // hold whichever threads the connections of one client land on. An upgraded
@@ -36,6 +36,7 @@
 #include <vector>
 
 class QSocketNotifier;
+class QThread;
 class QTcpSocket;
 
 namespace zarid {
@@ -105,9 +106,11 @@ public:
     int ioThreads() const { return static_cast<int>(io_.size()); }
 
 private:
-    // Takes up to a few waiting connections: the event loop turns to the
-    // connections it has between batches, however fast clients reconnect.
+    // On the accepting thread: takes up to a few waiting connections per
+    // turn, however fast clients reconnect.
     void acceptSome();
+    // Ends the accepting thread, if there is one; returns once it has ended.
+    void stopAccepting();
     void onIncoming(int descriptor);
     // True when the request already waiting on `descriptor` is one that a
     // connection beyond its address's cap is refused anyway.
@@ -135,6 +138,10 @@ private:
     void handOver(QTcpSocket* socket, const HttpRequest& head);
 
     QTcpServer tcp_;                  // listens; connections are taken by acceptor_
+    // The thread that takes connections and refuses those beyond their caps,
+    // with nothing else to do; acceptor_ lives there, under acceptHome_.
+    std::unique_ptr<QThread> acceptThread_;
+    std::unique_ptr<QObject> acceptHome_;
     QSocketNotifier* acceptor_ = nullptr;
     HttpHandler handler_;
     HttpHeadCheck headCheck_;
