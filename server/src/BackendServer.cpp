@@ -140,8 +140,9 @@ bool BackendServer::start(std::string* error) {
     };
     WorkerShares shares = WorkerShares::of(ctx_.settings.workers);
     if (!connectAll(ctx_.settings.workers, 0, workerDbs_)) return false;
-    pool_ = std::make_unique<RequestWorkerPool>(ctx_.settings.workers, shares,
-                                         [this](int index) { BackendContext::useConnectionOnThisThread(workerDbs_[static_cast<std::size_t>(index)].get()); });
+    pool_ = std::make_unique<RequestWorkerPool>(ctx_.settings.workers, shares, [this](int index) {
+        BackendContext::useConnectionOnThisThread(workerDbs_[static_cast<std::size_t>(index)].get());
+    });
     // The background threads: anonymous renders and expensive reads keep
     // their shares of threads there, each kind apart.
     WorkerShares background;

@@ -20,7 +20,8 @@ WorkerShares WorkerShares::of(int threads) {
     return shares;
 }
 
-RequestWorkerPool::RequestWorkerPool(int threads, WorkerShares shares, std::function<void(int)> threadSetUp) : setUp_(std::move(threadSetUp)) {
+RequestWorkerPool::RequestWorkerPool(int threads, WorkerShares shares, std::function<void(int)> threadSetUp)
+    : setUp_(std::move(threadSetUp)) {
     threads = std::max(1, threads);
     threadCount_ = threads;
     limits_[index(WorkKind::Light)] = threads;

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <set>
 
+#include "backend/UrlParts.hpp"
 #include "backend/services/FutureSupport.hpp"
-#include "core/AsciiText.hpp"
 #include "core/Log.hpp"
 #include "recipes/services/StoreOutcome.hpp"
 
@@ -28,11 +28,11 @@ std::vector<RecipePhoto> mergePhotoListing(const Uuid& recipeID, const std::vect
     std::set<std::string> known;
     for (const auto& row : rows) {
         photos.push_back(RecipePhoto{folder + "/" + row.fileName, row.gear});
-        known.insert(asciiLowercase(row.fileName));
+        known.insert(asciiLower(row.fileName));
     }
     std::vector<std::string> extra;
     for (const auto& name : objectNames) {
-        const std::string folded = asciiLowercase(name);
+        const std::string folded = asciiLower(name);
         if (looksLikePhoto(folded) && !known.contains(folded)) extra.push_back(name);
     }
     std::sort(extra.begin(), extra.end());

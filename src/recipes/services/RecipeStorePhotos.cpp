@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <set>
 
+#include "backend/UrlParts.hpp"
 #include "backend/services/FutureSupport.hpp"
 #include "backend/services/RecipePhotoEncoder.hpp"
-#include "core/AsciiText.hpp"
 #include "core/Log.hpp"
 #include "metadata/ImageMetadata.hpp"
 #include "recipes/services/RecipePhotoService.hpp"
@@ -93,7 +93,7 @@ QFuture<RecipeStore::PhotoUploadResult> RecipeStore::uploadPhotos(std::vector<QU
         for (const QUrl& url : files) {
             const std::string text = url.toString().toStdString();
             const std::filesystem::path file = url.isLocalFile() ? url.toLocalFile().toStdString() : std::string();
-            const std::string suffix = asciiLowercase(file.extension().string());
+            const std::string suffix = asciiLower(file.extension().string());
             if (suffix != ".jpg" && suffix != ".jpeg") {
                 out.second.push_back({text, Failure{Failure::Case::unsupportedFormat, {}, {}, {}}});
                 continue;
@@ -223,11 +223,11 @@ QFuture<std::vector<std::string>> RecipeStore::unlinkedPhotoFiles(Uuid id) {
         std::set<std::string> known;
         for (const auto& row : both->rows) {
             out.push_back(row.fileName);
-            known.insert(asciiLowercase(row.fileName));
+            known.insert(asciiLower(row.fileName));
         }
         std::vector<std::string> unlinked;
         for (const auto& name : both->names)
-            if (!known.contains(asciiLowercase(name))) unlinked.push_back(name);
+            if (!known.contains(asciiLower(name))) unlinked.push_back(name);
         std::sort(unlinked.begin(), unlinked.end());
         out.insert(out.end(), unlinked.begin(), unlinked.end());
         resolve(promise, std::move(out));
