@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <system_error>
 
@@ -17,6 +18,7 @@
 #include "core/Log.hpp"
 #include "core/MemoryScaledBudget.hpp"
 #include "editor/services/ImageDocument.hpp"
+#include "library/ImageDimensions.hpp"
 #include "library/SidecarEntries.hpp"
 #include "library/SidecarFile.hpp"
 #include "library/services/RatingStore.hpp"
@@ -31,6 +33,17 @@ namespace {
 constexpr const char* kBatchApplyRunnerLog = "BatchApplyRunner";
 constexpr int kMaxRenderThreads = 4;
 constexpr const char* kRenderFailed = "render failed";
+constexpr const char* kSourceChanged = "the photo is not the size its edit was made for";
+
+// Whether the photo is still the size its edit records (an edit that records
+// none, or a file whose size cannot be read, is left to the renderer).
+bool sourceMatchesEdit(const fs::path& source, const PendingEdit& edit) {
+    if (edit.crop.sourceWidth <= 0 || edit.crop.sourceHeight <= 0) return true;
+    const auto size = displayPixelSize(source);
+    if (!size) return true;
+    return std::lround(size->width) == std::lround(edit.crop.sourceWidth) &&
+           std::lround(size->height) == std::lround(edit.crop.sourceHeight);
+}
 
 std::string describe(const ApplyMode& mode) {
     return mode.isOverwrite() ? "overwrite" : "export(" + log::priv(mode.targetFolder.string()) + ")";
@@ -359,10 +372,18 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     log::info(kBatchApplyRunnerLog, "detached render start: " + log::priv(name) + " queue=" + threadLabel());
     const auto started = std::chrono::steady_clock::now();
     bool ok = false;
-    try {
-        ok = options.renderer(source, target, edit);
-    } catch (const std::exception& e) {
-        log::error(kBatchApplyRunnerLog, std::string("render threw: ") + e.what());
+    const char* reason = kRenderFailed;
+    if (!sourceMatchesEdit(source, edit)) {
+        // The file under this name is not the photo the edit was made on
+        // (replaced behind Zarid's back): its crop would cut the wrong photo.
+        log::error(kBatchApplyRunnerLog, "not applied: " + log::priv(name) + " is not the size its edit was made for");
+        reason = kSourceChanged;
+    } else {
+        try {
+            ok = options.renderer(source, target, edit);
+        } catch (const std::exception& e) {
+            log::error(kBatchApplyRunnerLog, std::string("render threw: ") + e.what());
+        }
     }
     if (ok && overwrite) {
         if (const auto ec = BatchStaging::seal(target, source)) {
@@ -382,7 +403,7 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
                         " renderMs=" + std::to_string(renderMs));
     if (options.checkpoint) options.checkpoint(Checkpoint::rendered, name);
 
-    BatchProgressLog::Entry entry{name, ok, Date::now(), ok ? std::nullopt : std::optional<std::string>(kRenderFailed)};
+    BatchProgressLog::Entry entry{name, ok, Date::now(), ok ? std::nullopt : std::optional<std::string>(reason)};
     try {
         run.log.append(entry);
     } catch (const std::exception& e) {

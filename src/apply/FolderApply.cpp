@@ -8,6 +8,7 @@
 #include "apply/BatchStaging.hpp"
 #include "core/Log.hpp"
 #include "library/services/PhotoLibrary.hpp"
+#include "library/SidecarFile.hpp"
 #include "library/services/RatingStore.hpp"
 
 namespace zarid {
@@ -33,19 +34,28 @@ bool FolderApply::start(const ApplyMode& mode) {
 
 bool FolderApply::runnerBusyOn(const Path& folder) const { return runner_.activeSourceFolder() == folder; }
 
-std::optional<FolderApply::Interrupted> FolderApply::interrupted() const {
-    RatingStore* store = library_.ratingStore();
-    if (!store) return std::nullopt;
-    const auto& record = store->batchInProgress();
-    if (!record) return std::nullopt;
-    const auto folder = library_.currentFolderURL();
-    if (!folder) return std::nullopt;
+bool FolderApply::isOpen(const Path& folder) const {
+    const auto& current = library_.currentFolderURL();
+    const RatingStore* store = library_.ratingStore();
+    return current && store && store->currentDirectory() && current->native() == folder.native() &&
+           store->currentDirectory()->native() == folder.native();
+}
+
+std::optional<FolderApply::Interrupted> FolderApply::interrupted(const Path& folder) const {
     // A live run records itself too; it is not interrupted.
-    if (runnerBusyOn(*folder)) return std::nullopt;
+    if (runnerBusyOn(folder)) return std::nullopt;
+    std::optional<BatchState> record;
+    if (isOpen(folder)) {
+        record = library_.ratingStore()->batchInProgress();
+    } else {
+        auto read = SidecarFile::read(folder);
+        if (read.status == SidecarFile::ReadResult::Status::loaded) record = std::move(read.metadata.batchInProgress);
+    }
+    if (!record) return std::nullopt;
 
     std::set<std::string> names;
     try {
-        for (const auto& entry : BatchProgressLog(*folder).readDecodable().entries) names.insert(entry.filename);
+        for (const auto& entry : BatchProgressLog(folder).readDecodable().entries) names.insert(entry.filename);
     } catch (const std::exception& e) {
         log::error(kFolderApplyLog, std::string("could not read the progress log: ") + e.what());
         names.clear();
@@ -53,10 +63,11 @@ std::optional<FolderApply::Interrupted> FolderApply::interrupted() const {
     return Interrupted{record->totalImages, static_cast<std::int64_t>(names.size()), record->startedAt, record->mode};
 }
 
-void FolderApply::discardInterrupted() {
+void FolderApply::discardInterrupted(const Path& folderAsked) {
+    if (!isOpen(folderAsked)) return;
     const auto folder = library_.currentFolderURL();
     RatingStore* store = library_.ratingStore();
-    if (!folder || !store || runnerBusyOn(*folder)) return;
+    if (runnerBusyOn(*folder)) return;
     const BatchProgressLog log(*folder);
     const auto record = store->batchInProgress();
     const bool overwrite = record && record->mode.isOverwrite();

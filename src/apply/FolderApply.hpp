@@ -38,14 +38,19 @@ public:
     // and nothing happens, without a folder or pending edits. Throws what the
     // runner's run throws (its text is fit to show).
     bool start(const ApplyMode& mode);
-    // The run left in the open folder; none while the runner works on it.
-    std::optional<Interrupted> interrupted() const;
+    // The run left in `folder`, read from that folder's own sidecar (the
+    // store's when it holds the folder, the file otherwise); none while the
+    // runner works on it.
+    std::optional<Interrupted> interrupted(const Path& folder) const;
     // Deletes the open folder's progress log and batch record and saves the
     // sidecar at once. After an overwrite run, the photos the log records as
     // written lose their pending edits (their files hold them now; staged
     // files are installed first); an export run leaves every edit pending.
-    // Nothing happens while the runner works on the folder.
-    void discardInterrupted();
+    // Nothing happens while the runner works on the folder, nor when `folder`
+    // is not the open folder whose sidecar the store holds.
+    void discardInterrupted(const Path& folder);
+    // Whether `folder` is open and the store holds its sidecar.
+    bool isOpen(const Path& folder) const;
 
 private:
     bool runnerBusyOn(const Path& folder) const;

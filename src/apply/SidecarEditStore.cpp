@@ -5,17 +5,25 @@
 
 namespace zarid {
 
-std::optional<PendingEdit> SidecarEditStore::pendingEdit(const std::string& fileName) const {
-    const RatingStore* store = library_.ratingStore();
+RatingStore* SidecarEditStore::storeFor(const std::filesystem::path& photo) const {
+    RatingStore* store = library_.ratingStore();
+    if (!store || !store->currentDirectory()) return nullptr;
+    if (store->currentDirectory()->native() != photo.parent_path().native()) return nullptr;
+    return store;
+}
+
+std::optional<PendingEdit> SidecarEditStore::pendingEdit(const std::filesystem::path& photo) const {
+    const RatingStore* store = storeFor(photo);
     if (!store) return std::nullopt;
     const auto& edits = store->pendingEdits();
-    const auto found = edits.find(fileName);
+    const auto found = edits.find(photo.filename().string());
     if (found == edits.end()) return std::nullopt;
     return found->second;
 }
 
-void SidecarEditStore::setPendingEdit(const std::string& fileName, const std::optional<PendingEdit>& edit) {
-    if (RatingStore* store = library_.ratingStore()) store->setPendingEdit(edit, fileName, false);
+bool SidecarEditStore::setPendingEdit(const std::filesystem::path& photo, const std::optional<PendingEdit>& edit) {
+    RatingStore* store = storeFor(photo);
+    return store && store->setPendingEdit(edit, photo.filename().string(), false);
 }
 
 } // namespace zarid

@@ -64,6 +64,7 @@ ReadResult read(const fs::path& folder) {
     try {
         result.metadata = decodeDirectoryMetadata(*bytes);
         result.hash = hashBytes(*bytes);
+        result.bytes = std::move(*bytes);
         result.status = ReadResult::Status::loaded;
     } catch (const std::exception& e) {
         result = {};
@@ -71,6 +72,18 @@ ReadResult read(const fs::path& folder) {
         result.error = e.what();
     }
     return result;
+}
+
+Stamp stamp(const fs::path& folder) {
+    Stamp s;
+    struct stat st {};
+    if (::stat(location(folder).c_str(), &st) != 0) return s;
+    s.exists = true;
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.size = static_cast<std::int64_t>(st.st_size);
+    s.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return s;
 }
 
 std::error_code write(const fs::path& folder, std::string_view bytes) {

@@ -28,8 +28,21 @@ struct ReadResult {
     Status status = Status::absent;
     DirectoryMetadata metadata; // loaded only
     std::int64_t hash = 0;      // loaded only: hash of the bytes read
+    std::string bytes;          // loaded only: the bytes read
     std::string error;          // unreadable only: why
 };
+
+// What the file system says of the sidecar, to notice that another writer
+// replaced it: its identity, size and modification time, or its absence.
+struct Stamp {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const Stamp&) const = default;
+};
+Stamp stamp(const fs::path& folder);
 
 ReadResult read(const fs::path& folder);
 

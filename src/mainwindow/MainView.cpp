@@ -90,18 +90,19 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
 
     connect(library, &PhotoLibrary::selectedImageChanged, this, &MainView::positionTextChanged);
     connect(library, &PhotoLibrary::filteredImageURLsChanged, this, &MainView::positionTextChanged);
-    // Each later open folder is checked for an interrupted apply, then an interrupted split.
-    lastFolder_ = library->currentFolderURL();
-    connect(library, &PhotoLibrary::currentFolderURLChanged, this, [this] {
-        const auto folder = services_.library->currentFolderURL();
-        if (folder == lastFolder_) return;
-        lastFolder_ = folder;
-        handlers_->currentFolderChanged();
-    });
+    // The open folder's switch: what belongs to the folder left ends first;
+    // each folder opened, once its sidecar is loaded, is checked for an
+    // interrupted apply, then an interrupted split.
+    if (LibrarySources* sources = services_.sources) {
+        connect(sources, &LibrarySources::folderClosing, this,
+                [this](const QString& folder) { folderClosing(Path(folder.toStdString())); });
+        connect(sources, &LibrarySources::folderOpened, this,
+                [this](const QString& folder) { handlers_->folderOpened(Path(folder.toStdString())); });
+    }
     // A folder the library opened before this window existed (at launch,
     // behind the sign-in) is checked as well: an interrupted apply or split
     // left there is offered at once.
-    if (lastFolder_) handlers_->currentFolderChanged();
+    if (const auto& folder = library->currentFolderURL()) handlers_->folderOpened(*folder);
 
     cropPreferences_ = new CropPreferences(*session, settings(), this);
     // The session loads and saves its edit through the open folder's sidecar;
@@ -121,6 +122,14 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
             scheduler->schedule(std::chrono::milliseconds(0), std::move(end));
         });
     recipes_->setEditorShown(viewMode_ == ViewMode::editor);
+    // An edit of the open photo written by someone else (Paste Edits, an
+    // apply) becomes the session's edit.
+    connect(library->ratingStore(), &RatingStore::pendingEditsChanged, session, &EditorSession::storedEditChanged);
+}
+
+void MainView::folderClosing(const Path& folder) {
+    services_.session->closePhoto();
+    handlers_->folderClosing(folder);
 }
 
 MainView::~MainView() {
@@ -135,8 +144,6 @@ MainView::~MainView() {
 }
 
 QSettings& MainView::settings() const { return services_.settings ? *services_.settings : *ownSettings_; }
-
-void MainView::record(const char* name, std::string argument) { requests_.push_back({name, std::move(argument)}); }
 
 // ---- Mode ----
 
@@ -157,7 +164,6 @@ void MainView::setModeFromToolbar(const QString& text) {
 }
 
 void MainView::selectMode(ViewMode mode) {
-    record("selectMode", std::string(mainwindow::viewModeText(mode)));
     handlers_->navigation().selectMode(mode);
 }
 
@@ -195,6 +201,9 @@ void MainView::handleViewModeChange(ViewMode from, ViewMode to) {
         templateSlots_->editorEntered();
         return;
     }
+    // The editor's photo ends with the editor: coming back loads the
+    // selected photo afresh, with its stored edit.
+    if (from == ViewMode::editor) services_.session->closePhoto();
     templateSlots_->editorLeft();
     if (to == ViewMode::recipes && services_.recipeStore) services_.recipeStore->refreshIfStale(5.0);
 }
@@ -202,49 +211,40 @@ void MainView::handleViewModeChange(ViewMode from, ViewMode to) {
 // ---- Requests ----
 
 void MainView::openImage(qint64 actualIndex) {
-    record("openImage", std::to_string(actualIndex));
     handlers_->navigation().openImage(actualIndex);
 }
 
 void MainView::navigateEditor(qint64 actualIndex) {
-    record("navigateEditor", std::to_string(actualIndex));
     handlers_->navigation().navigateEditor(actualIndex);
 }
 
 void MainView::stepSelection(int direction) {
-    record("stepSelection", std::to_string(direction));
     handlers_->navigation().stepSelection(direction);
 }
 
 void MainView::performUndo() {
-    record("performUndo");
     handlers_->history().performUndo();
 }
 
 void MainView::performRedo() {
-    record("performRedo");
     handlers_->history().performRedo();
 }
 
 void MainView::deleteSelectedPhotos() {
-    record("deleteSelectedPhotos");
     handlers_->navigation().deleteSelectedPhotos();
 }
 
 void MainView::selectAll() {
-    record("selectAll");
     if (viewMode_ != ViewMode::library) return;
     handlers_->navigation().selectAll();
 }
 
 void MainView::zoomThumbnails(double step) {
-    record("zoomThumbnails", std::to_string(step));
     if (viewMode_ != ViewMode::library) return;
     handlers_->navigation().zoomThumbnails(step);
 }
 
 void MainView::setActivePanel(InspectorPanel panel) {
-    record("setActivePanel", std::string(InspectorPanels::rawValue(panel)));
     services_.session->setActivePanel(panel);
 }
 

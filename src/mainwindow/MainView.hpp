@@ -127,14 +127,6 @@ public:
         AccountViewModel* account = nullptr;
     };
 
-    // An operation of the dialogs-and-handlers layer, as asked for.
-    struct Request {
-        std::string name; // "selectMode", "openImage", "navigateEditor", "performUndo", "performRedo", "record",
-                          // "deleteSelectedPhotos", "selectAll", "zoomThumbnails", "stepSelection", "setActivePanel"
-        std::string argument;
-        bool operator==(const Request&) const = default;
-    };
-
     explicit MainView(Services services, QObject* parent = nullptr);
     ~MainView() override;
 
@@ -169,10 +161,7 @@ public:
     // "3 / 12": the selected photo's place among the shown ones, in the editor.
     QString positionText() const;
 
-    // ---- Operations of the dialogs-and-handlers layer, which carries them
-    // out; each is also recorded as asked for (tests read the record) ----
-    const std::vector<Request>& requests() const { return requests_; }
-    void clearRequests() { requests_.clear(); }
+    // ---- Operations of the dialogs-and-handlers layer, which carries them out ----
     Q_INVOKABLE void openImage(qint64 actualIndex);
     Q_INVOKABLE void navigateEditor(qint64 actualIndex);
     Q_INVOKABLE void performUndo();
@@ -201,7 +190,9 @@ signals:
 
 private:
     QSettings& settings() const;
-    void record(const char* name, std::string argument = {});
+    // The open folder's context ends: the editor lets go of its photo and
+    // the folder's prompts go (they come back when the folder opens again).
+    void folderClosing(const Path& folder);
     void handleViewModeChange(ViewMode from, ViewMode to);
     void connectSlotOneRender();
 
@@ -225,8 +216,6 @@ private:
     RecipesModeState* recipesMode_ = nullptr;
     RecipesNavigation* recipesNavigation_ = nullptr;
     RecipesViewModel* recipes_ = nullptr;
-    std::optional<Path> lastFolder_;
-    std::vector<Request> requests_;
     ViewMode viewMode_ = ViewMode::recipes;
     // The session's store of pending edits (the open folder's sidecar).
     std::unique_ptr<SidecarEditStore> editStore_;

@@ -3,6 +3,7 @@
 #include "BatchRunnerFixture.hpp"
 
 
+#include "editor/EditedFileWriter.hpp"
 #include "apply/BatchProgressLog.hpp"
 #include "apply/BatchStaging.hpp"
 
@@ -278,6 +279,36 @@ TEST_F(BatchRunnerTest, UndecodableLinesAreSkippedWhereverTheyStand) {
     EXPECT_EQ(started, (std::vector<std::string>{"a.jpg", "c.jpg"}));
     EXPECT_EQ(readFile(folder / "b.jpg"), "edited:original b.jpg");
     EXPECT_TRUE(store.pendingEdits().empty());
+}
+
+// The file under a pending edit's name is not the photo the edit was made on
+// (another photo copied over it behind Zarid's back): its edit is not applied,
+// the photo is left as it is, and the run reports it as failed.
+TEST_F(BatchRunnerTest, AnEditForAnotherSizeOfPhotoIsNotApplied) {
+    const auto jpeg = [](int w, int h) {
+        EditedFileWriter::RgbImage image{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 3, 90)};
+        const auto bytes = *EditedFileWriter::encodeJPEG(image, 2);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    addPhotos({"same.jpg", "swapped.jpg"});
+    writeFile(folder / "same.jpg", jpeg(60, 40));
+    writeFile(folder / "swapped.jpg", jpeg(30, 50));
+    PendingEditMap edits = store.pendingEdits();
+    for (auto& [name, edit] : edits) edit.crop = CropState::forPhoto(60, 40);
+    store.setPendingEdits(edits);
+    store.flush();
+    const std::string swappedBefore = readFile(folder / "swapped.jpg");
+
+    auto runner = makeRunner();
+    renderer->releaseAll();
+    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForFinish(*runner));
+    EXPECT_EQ(renderer->started(), std::vector<std::string>{"same.jpg"});
+    EXPECT_EQ(runner->successFilenames(), QStringList{"same.jpg"});
+    EXPECT_EQ(runner->errors(), QStringList{"swapped.jpg"});
+    EXPECT_EQ(readFile(folder / "swapped.jpg"), swappedBefore);
+    EXPECT_TRUE(store.pendingEdits().count("swapped.jpg"));
+    EXPECT_FALSE(store.pendingEdits().count("same.jpg"));
 }
 
 TEST_F(BatchRunnerTest, ThumbnailsAreForgottenOnlyWhenPhotosWereReplaced) {

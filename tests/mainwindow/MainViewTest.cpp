@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "edit/PendingEdit.hpp"
+#include "library/ImageDimensions.hpp"
 #include "mainwindow/MainViewFixture.hpp"
 #include "mainwindow/MainWindowRules.hpp"
 
@@ -212,8 +213,10 @@ TEST_F(MainViewFixture, AFinishedRunRaisesItsSummary) {
     for (int i = 0; i < 10; ++i) files.emplace_back("fujifilm/X-S10-Clarity-5.JPG", "p" + std::to_string(i) + ".jpg");
     const fs::path folder = openFolderWith(files);
     PendingEditMap edits;
+    const auto size = displayPixelSize(folder / files.front().second);
+    ASSERT_TRUE(size);
     for (const auto& [sample, name] : files) {
-        PendingEdit edit = PendingEdit::from(EditState::forPhoto(100, 100), Date::now());
+        PendingEdit edit = PendingEdit::from(EditState::forPhoto(size->width, size->height), Date::now());
         edit.levels.exposure = 0.5;
         edits[name] = edit;
     }
@@ -347,11 +350,19 @@ TEST_F(MainViewFixture, WorkingEditIsLoadedAndStored) {
     EXPECT_EQ(settings->value("cropGridType").toString(), "Thirds");
     endLoad();
 
-    // Changes while another mode shows are not stored.
+    // Changes while another mode shows are not stored: leaving the editor
+    // lets go of the photo, and coming back loads it from the store.
+    session->setLightValue("Exposure", 0.25);
     v.setViewMode(ViewMode::library);
+    EXPECT_FALSE(document.hasImage());
+    EXPECT_TRUE(document.fileURL().isEmpty());
     session->setLightValue("Exposure", 1.0);
-    EXPECT_EQ(library->ratingStore()->pendingEdits().count("a.jpg"), 0u);
-    v.setViewMode(ViewMode::editor);
+    EXPECT_DOUBLE_EQ(library->ratingStore()->pendingEdits().at("a.jpg").levels.exposure, 0.25);
+    library->selectImage(0);
+    v.selectMode(ViewMode::editor);
+    ASSERT_TRUE(QmlHarness::waitFor([this] { return document.hasImage() && !document.isLoading(); }, 10000));
+    EXPECT_DOUBLE_EQ(session->editState().levels.exposure, 0.25);
+    endLoad();
     session->setLightValue("Exposure", 0.75);
     EXPECT_DOUBLE_EQ(library->ratingStore()->pendingEdits().at("a.jpg").levels.exposure, 0.75);
 }

@@ -52,9 +52,14 @@ Column {
             target: root.ratingStore
             ignoreUnknownSignals: true
             function onRatingsChanged() { rating.revision++ }
+            function onCurrentDirectoryChanged() { rating.revision++ }
         }
-        readonly property string flag: (revision, root.ratingStore ? root.ratingStore.flagOf(rows.fileName) : "")
-        readonly property int stars: (revision, root.ratingStore ? root.ratingStore.ratingOf(rows.fileName) : 0)
+        // The flag and stars belong to the open photo's folder: with no photo
+        // open, or the store holding another folder, they change nothing.
+        readonly property bool holdsPhoto: (revision, root.ratingStore !== null && root.ratingStore.holdsPhoto(root.photoUrl))
+        enabled: holdsPhoto
+        readonly property string flag: (revision, holdsPhoto ? root.ratingStore.flagOf(rows.fileName) : "")
+        readonly property int stars: (revision, holdsPhoto ? root.ratingStore.ratingOf(rows.fileName) : 0)
 
         SectionHeader {
             x: 20

@@ -148,6 +148,20 @@ public:
     // The photo's file changed under the session (an apply rewrote it): its
     // next decode loads the edit again, even for the same URL.
     void forgetLoadedDocument() { lastLoadedDocumentURL_ = QUrl(); }
+    // The editor lets go of its photo (the editor was left, the folder
+    // changes, the photo went away): running resets stop where they are, the
+    // history is emptied, the renderer and the heal preview are reset and the
+    // document unloaded. Nothing is loaded or stored afterwards until the
+    // document decodes a photo again.
+    void closePhoto();
+    // The pending edit of the loaded photo was written by someone else (Paste
+    // Edits, an apply): the session takes the stored edit, with an empty
+    // history, unless it is the one the session holds.
+    void storedEditChanged();
+    // Every running reset stops where it is and writes nothing more: the
+    // session's own glides, and the views' reset animations, which listen to
+    // animationsStopped.
+    Q_INVOKABLE void stopAnimations();
 
     // ---- Canvas view ----
     double viewZoom() const { return view_.zoom; }
@@ -334,6 +348,7 @@ public:
 
 signals:
     void editStateChanged();
+    void animationsStopped();
     void viewChanged();
     void displayedViewChanged();
     void reduceMotionChanged();
@@ -390,6 +405,9 @@ private:
     bool suppressAutoSave_ = false;
     std::uint64_t loadGeneration_ = 0;
     QUrl lastLoadedDocumentURL_;
+    // The stored edit the session last loaded or wrote for that photo, as
+    // the store encodes it: a different stored edit came from elsewhere.
+    std::optional<std::string> lastStoredText_;
     UndoableState lastUndoable_;
     QMetaObject::Connection storeImageConnection_;
     QMetaObject::Connection storeEditConnection_;

@@ -66,6 +66,12 @@ void EditorSession::glideTo(const EditState& target) {
     resetAnimation_.start();
 }
 
+void EditorSession::stopAnimations() {
+    straightenAnimation_.stop();
+    resetAnimation_.stop();
+    emit animationsStopped();
+}
+
 void EditorSession::landReset() {
     if (!isResetGliding()) return;
     resetAnimation_.stop();

@@ -12,9 +12,11 @@
 namespace zarid {
 namespace {
 
-// The name the folder's store keys a photo's edit by.
-std::string storedName(const QUrl& photo) {
-    return std::filesystem::path(photo.toLocalFile().toStdString()).filename().string();
+std::filesystem::path photoPath(const QUrl& photo) { return std::filesystem::path(photo.toLocalFile().toStdString()); }
+
+std::optional<std::string> textOf(const std::optional<PendingEdit>& edit) {
+    if (!edit) return std::nullopt;
+    return edit->toJson().dump();
 }
 
 } // namespace
@@ -50,7 +52,8 @@ void EditorSession::loadEditStateForDocument(const QUrl& url) {
     if (!editStore_) return;
     suppressAutoSave_ = true;
     const QSize size = document_ && document_->hasImage() ? document_->imageSize() : QSize();
-    const std::optional<PendingEdit> stored = editStore_->pendingEdit(storedName(url));
+    const std::optional<PendingEdit> stored = editStore_->pendingEdit(photoPath(url));
+    lastStoredText_ = textOf(stored);
     startPhoto(PendingEdit::forPhoto(size.width(), size.height(), stored ? &*stored : nullptr));
     undo_.clear();
     // The writes of the load are not the user's: nothing is stored until
@@ -78,7 +81,38 @@ void EditorSession::storePendingEdit() {
     if (saveGate_ && !saveGate_(lastLoadedDocumentURL_)) return;
     std::optional<PendingEdit> edit;
     if (editState_.hasEdits()) edit = PendingEdit::from(editState_, Date::now());
-    editStore_->setPendingEdit(storedName(lastLoadedDocumentURL_), edit);
+    const auto previous = std::move(lastStoredText_);
+    lastStoredText_ = textOf(edit);
+    if (!editStore_->setPendingEdit(photoPath(lastLoadedDocumentURL_), edit)) lastStoredText_ = previous;
+}
+
+void EditorSession::storedEditChanged() {
+    if (!editStore_ || lastLoadedDocumentURL_.isEmpty() || !document_ || !document_->hasImage()) return;
+    if (document_->fileURL() != lastLoadedDocumentURL_) return;
+    const auto photo = photoPath(lastLoadedDocumentURL_);
+    if (!editStore_->holds(photo)) return; // the store is on its way to another folder
+    const auto stored = editStore_->pendingEdit(photo);
+    if (textOf(stored) == lastStoredText_) return;
+    // Written by someone else: the stored edit is the photo's edit now, and
+    // snapshots of the one before it would bring that back.
+    stopAnimations();
+    loadEditStateForDocument(lastLoadedDocumentURL_);
+}
+
+void EditorSession::closePhoto() {
+    // Every change of the user's was stored as it was made; nothing is
+    // stored from here on. A load still waiting for its end belongs to the photo let go of.
+    ++loadGeneration_;
+    suppressAutoSave_ = false;
+    lastLoadedDocumentURL_ = QUrl();
+    lastStoredText_.reset();
+    stopAnimations();
+    undo_.clear();
+    setEditState(EditState{});
+    lastUndoable_ = UndoableState::snapshot(editState_);
+    renderer_.reset();
+    setHealPreview(nullptr);
+    if (document_) document_->unload();
 }
 
 } // namespace zarid

@@ -120,6 +120,7 @@ void ImageDocument::unload() {
     setSkinMask(nullptr);
     metadata_.reset();
     setLoading(false);
+    setFileURL(QUrl());
 }
 
 bool ImageDocument::renderToOutputInPool(const std::filesystem::path& source, const std::filesystem::path& destination,

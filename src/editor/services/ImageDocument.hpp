@@ -61,7 +61,7 @@ public:
 
     // Starts loading the photo at `url` (a local file URL); returns at once.
     Q_INVOKABLE void load(const QUrl& url);
-    // Stops everything and clears the published image; fileURL stays.
+    // Stops everything and clears the published image and the file URL.
     Q_INVOKABLE void unload();
 
     // Writes `edit` of `source` into `destination`; true when the destination

@@ -149,8 +149,20 @@ void LibrarySources::addSource(const Path& given, bool persist) {
                                      });
 }
 
+void LibrarySources::closeOpenFolderContext() {
+    const auto& current = library_.currentFolderURL();
+    if (!current || phase_ == FolderPhase::closing) return;
+    phase_ = FolderPhase::closing;
+    emit folderClosing(QString::fromStdString(current->string()));
+}
+
 void LibrarySources::openFolder(const Path& given, const std::optional<Path>& select) {
     const Path folder = canonicalFolder(given);
+    closeOpenFolderContext();
+    // The store writes what it holds for the folder left, then reads this
+    // folder's sidecar, before anything can see the folder as current.
+    phase_ = FolderPhase::loading;
+    library_.ratingStore()->load(folder);
     library_.setCurrentFolderURL(folder);
     library_.setSelectedIndex(std::nullopt);
     library_.setSelectedURLs({});
@@ -160,7 +172,8 @@ void LibrarySources::openFolder(const Path& given, const std::optional<Path>& se
     library_.setFilterPendingEdits(false);
     revealFolder(folder);
     scanFolder(folder, select);
-    library_.ratingStore()->load(folder);
+    phase_ = FolderPhase::open;
+    emit folderOpened(QString::fromStdString(folder.string()));
 }
 
 void LibrarySources::removeSource(const Path& given) {
@@ -240,6 +253,8 @@ void LibrarySources::scanFolder(const Path& folder, const std::optional<Path>& s
 }
 
 void LibrarySources::closeCurrentFolder() {
+    closeOpenFolderContext();
+    phase_ = FolderPhase::none;
     if (scanCancel_) scanCancel_->store(true);
     scanCancel_.reset();
     ++library_.scanGeneration();
@@ -375,6 +390,13 @@ void LibrarySources::splitDidFinish(const Path& source, const SplitOutcome& outc
     reloadChildren(source);
     library_.refreshMediaCounts({source});
     if (isOpen) scanFolder(source, std::nullopt);
+    // A date folder of the split that is open took photos and their entries
+    // on disk: the store takes the carried entries in, and the listing is
+    // read again.
+    if (current && !isOpen && isCoveredBy(*current, source)) {
+        library_.ratingStore()->reconcile();
+        scanFolder(*current, std::nullopt);
+    }
     log::info("PhotoLibrary+SplitByDate",
               "split done: source=" + log::priv(source.filename().string()) + " movedGroups=" +
                   std::to_string(outcome.movedGroups) + "/" + std::to_string(outcome.totalGroups) +

@@ -72,14 +72,25 @@ public:
     Q_INVOKABLE void folderChosen(const QString& path);
     // The file-system root is refused (it would make every folder a source).
     void addSource(const Path& folder, bool persist);
+    // Switching the open folder is one ordered step: the folder that was open
+    // ends (folderClosing, while the store still holds it), the new folder's
+    // sidecar is loaded (the store writes the old one first), the folder
+    // becomes current with its listing reset and scanned, and then
+    // folderOpened announces it. Listeners of folderOpened find the store
+    // holding that folder's sidecar.
     void openFolder(const Path& folder, const std::optional<Path>& select = std::nullopt);
     void removeSource(const Path& folder);
 
     // ---- Scan ----
     void scanFolder(const Path& folder, const std::optional<Path>& select = std::nullopt);
     // Stops the scan, raises the generation and empties the open folder's
-    // listing and selection (the folder left the library).
+    // listing and selection (the folder left the library); folderClosing
+    // runs first.
     void closeCurrentFolder();
+
+    // Where the open folder is in its switch.
+    enum class FolderPhase { none, closing, loading, open };
+    FolderPhase folderPhase() const { return phase_; }
 
     // ---- Tree ----
     // Starts listing the folder's children unless they are listed or being
@@ -112,6 +123,12 @@ public:
 
 signals:
     void folderChooserRequested(const QString& message);
+    // The open folder is about to end: whatever belongs to it (the editor's
+    // photo and edit, a rename, a prompt) is finished or dropped now. The
+    // library and its store still hold the folder.
+    void folderClosing(const QString& folder);
+    // The folder is open and the store holds its sidecar.
+    void folderOpened(const QString& folder);
     void scanPublished();
 
 private:
@@ -119,6 +136,7 @@ private:
     void runInBackground(std::function<Result()> work, std::function<void(Result)> apply);
     void revealStep(Path folder, Path root, std::vector<std::string> pieces, std::size_t index, Path current);
     std::uint64_t newToken() { return ++lastToken_; }
+    void closeOpenFolderContext();
 
     PhotoLibrary& library_;
     Options options_;
@@ -130,6 +148,7 @@ private:
     std::shared_ptr<std::atomic<bool>> scanCancel_;
     std::uint64_t lastToken_ = 0;
     int pending_ = 0;
+    FolderPhase phase_ = FolderPhase::none;
 };
 
 } // namespace zarid

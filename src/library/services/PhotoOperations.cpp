@@ -66,18 +66,20 @@ std::vector<PhotoOperations::Path> PhotoOperations::movePhotos(const std::vector
         oldURLs.push_back(from);
         newPlace[from.native()] = to;
         if (isInOpenFolder(from)) {
-            if (auto entry = storeEntry(store, from.filename().string()); !entry.isEmpty())
-                arriving.push_back({from, to, entry});
+            arriving.push_back({from, to, storeEntry(store, from.filename().string())});
         } else {
             fromClosed[from.parent_path().native()][from.filename().string()] = from;
         }
     }
+    // A photo without entries arrives with none: what the destination still
+    // kept under its name (a file deleted behind Zarid's back) goes.
     for (const auto& [folder, names] : fromClosed) {
         std::vector<std::string> list;
         for (const auto& entry : names) list.push_back(entry.first);
-        for (auto& [name, entry] : SidecarEntries::take(Path(folder), list)) {
-            const Path& from = names.at(name);
-            arriving.push_back({from, newPlace.at(from.native()), entry});
+        auto taken = SidecarEntries::take(Path(folder), list);
+        for (const auto& [name, from] : names) {
+            auto it = taken.find(name);
+            arriving.push_back({from, newPlace.at(from.native()), it == taken.end() ? SidecarEntry{} : it->second});
         }
     }
     library.dropSidecarEntries(oldURLs);
@@ -100,6 +102,7 @@ std::vector<PhotoOperations::Path> PhotoOperations::movePhotos(const std::vector
         for (const auto* a : list) entries[a->to.filename().string()] = a->entry;
         if (SidecarEntries::put(Path(folder), entries)) continue;
         for (const auto* a : list) {
+            if (a->entry.isEmpty()) continue;
             if (isInOpenFolder(a->from)) {
                 store.setEntries(a->from.filename().string(), a->entry.rating, a->entry.edit);
                 storeTouched = true;
@@ -136,6 +139,7 @@ std::vector<PhotoOperations::Path> PhotoOperations::copyAll(const std::vector<Pa
                                  log::priv(destination.string()) + ": " + e.what());
         }
     }
+    clearArrivedEntries(copies);
     refreshAfterTransfer({destination});
     log::info(kPhotoOperationsLog, std::string(label) + ": " + counted(copies.size(), files.size()) + " \xE2\x86\x92 " +
                         log::priv(destination.string()));
@@ -165,6 +169,7 @@ std::vector<PhotoOperations::Path> PhotoOperations::duplicateInPlace(const std::
             log::error(kPhotoOperationsLog, "duplicatePhotos: " + log::priv(file.filename().string()) + ": " + e.what());
         }
     }
+    clearArrivedEntries(duplicates);
     refreshAfterTransfer(folders);
     log::info(kPhotoOperationsLog, "duplicatePhotos: " + counted(duplicates.size(), files.size()));
     return duplicates;
@@ -209,6 +214,28 @@ PhotoOperations::Path PhotoOperations::renamePhoto(const Path& photo, std::strin
     }
     log::info(kPhotoOperationsLog, "renamePhoto: " + log::priv(oldName) + " \xE2\x86\x92 " + log::priv(newName));
     return renamed;
+}
+
+void PhotoOperations::clearArrivedEntries(const std::vector<Path>& arrived) {
+    RatingStore& store = *sources_.library().ratingStore();
+    std::map<std::string, std::vector<std::string>> closed; // folder → names
+    bool storeTouched = false;
+    {
+        RatingStore::ChangeBatch batch(store);
+        for (const auto& file : arrived) {
+            const std::string name = file.filename().string();
+            if (!isInOpenFolder(file)) {
+                closed[file.parent_path().native()].push_back(name);
+                continue;
+            }
+            if (!storeEntry(store, name).isEmpty() || store.ratings().count(name)) {
+                store.setEntries(name, std::nullopt, std::nullopt);
+                storeTouched = true;
+            }
+        }
+    }
+    if (storeTouched) store.flush();
+    for (const auto& [folder, names] : closed) SidecarEntries::take(Path(folder), names);
 }
 
 void PhotoOperations::refreshAfterTransfer(const std::vector<Path>& folders) {

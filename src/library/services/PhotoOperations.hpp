@@ -38,6 +38,9 @@ public:
 private:
     std::vector<Path> copyAll(const std::vector<Path>& files, const Path& destination, const char* label);
     bool isInOpenFolder(const Path& file) const;
+    // Copies arrive without entries: whatever their folder still kept under
+    // their names (a photo deleted behind Zarid's back) is dropped.
+    void clearArrivedEntries(const std::vector<Path>& arrived);
     LibrarySources& sources_;
 };
 

@@ -6,7 +6,7 @@
 #include <QPointer>
 
 #include "core/Log.hpp"
-#include "library/SidecarFile.hpp"
+#include "library/SidecarMerge.hpp"
 
 namespace zarid {
 
@@ -99,10 +99,12 @@ void RatingStore::load(const std::filesystem::path& folder) {
     emit batchInProgressChanged();
     setLastSavedHash(0);
     unreadable_ = false;
+    forgetDisk();
 
     const auto file = SidecarFile::location(folder);
     log::debug(kRatingStoreLog, "RatingStore.load \xE2\x80\x93 dir: " + log::priv(folder.string()));
     log::debug(kRatingStoreLog, "RatingStore.load \xE2\x80\x93 metadata file: " + log::priv(file.string()));
+    stamp_ = SidecarFile::stamp(folder);
     auto result = SidecarFile::read(folder);
     const bool exists = result.status != SidecarFile::ReadResult::Status::absent;
     log::debug(kRatingStoreLog, std::string("RatingStore.load \xE2\x80\x93 fileExists: ") + (exists ? "1" : "0"));
@@ -116,6 +118,7 @@ void RatingStore::load(const std::filesystem::path& folder) {
         batch_ = std::move(result.metadata.batchInProgress);
         emit batchInProgressChanged();
         setLastSavedHash(result.hash);
+        baseBytes_ = std::move(result.bytes);
         log::info(kRatingStoreLog, "RatingStore.load: loaded " + std::to_string(ratingCount) + " ratings, " +
                             std::to_string(editCount) + " edits from " + log::priv(file.string()));
         break;
@@ -131,9 +134,66 @@ void RatingStore::load(const std::filesystem::path& folder) {
     changed();
 }
 
+void RatingStore::forgetDisk() {
+    baseBytes_.clear();
+    stamp_ = {};
+}
+
+bool RatingStore::foldInOutsideChanges() {
+    if (!directory_) return false;
+    const std::filesystem::path& folder = *directory_;
+    const auto now = SidecarFile::stamp(folder);
+    if (now == stamp_) return false;
+    auto read = SidecarFile::read(folder);
+    switch (read.status) {
+    case SidecarFile::ReadResult::Status::absent:
+        stamp_ = now;
+        if (lastSavedHash_ == 0) return false; // it was not there before either
+        break;
+    case SidecarFile::ReadResult::Status::unreadable:
+        // What another writer left cannot be read: it is moved aside, not
+        // merged and never written over (see save).
+        stamp_ = now;
+        unreadable_ = true;
+        log::error(kRatingStoreLog, "The sidecar was replaced by an unreadable file: " + read.error);
+        return false;
+    case SidecarFile::ReadResult::Status::loaded:
+        stamp_ = now;
+        if (read.hash == lastSavedHash_) return false; // the same content, touched
+        break;
+    }
+    DirectoryMetadata base;
+    if (!baseBytes_.empty()) {
+        try {
+            base = decodeDirectoryMetadata(baseBytes_);
+        } catch (const std::exception& e) {
+            log::error(kRatingStoreLog, std::string("The sidecar last read could not be decoded again: ") + e.what());
+        }
+    }
+    DirectoryMetadata merged = mergeSidecar(base, std::move(read.metadata), ratings_, pendingEdits_, batch_);
+    unreadable_ = false;
+    baseBytes_ = std::move(read.bytes);
+    setLastSavedHash(read.hash);
+    setRatings(std::move(merged.images));
+    pendingEdits_ = std::move(merged.pendingEdits);
+    editTexts_.clear();
+    emit pendingEditsChanged();
+    const bool batchChanged = batch_.has_value() != merged.batchInProgress.has_value() ||
+                              (batch_ && batch_->toJson() != merged.batchInProgress->toJson());
+    batch_ = std::move(merged.batchInProgress);
+    if (batchChanged) emit batchInProgressChanged();
+    log::info(kRatingStoreLog, "Merged the store's changes into a sidecar another writer changed in " +
+                                   log::priv(folder.string()));
+    changed();
+    return true;
+}
+
+void RatingStore::reconcile() { foldInOutsideChanges(); }
+
 void RatingStore::save() {
     if (!directory_) return;
     const std::filesystem::path& folder = *directory_;
+    foldInOutsideChanges();
     const bool anyRating =
         std::any_of(ratings_.begin(), ratings_.end(), [](const auto& entry) { return !entry.second.isEmpty(); });
     if (!anyRating && pendingEdits_.empty() && !batch_) {
@@ -142,6 +202,7 @@ void RatingStore::save() {
         if (unreadable_) return;
         SidecarFile::remove(folder);
         setLastSavedHash(0);
+        forgetDisk();
         return;
     }
     try {
@@ -176,6 +237,8 @@ void RatingStore::save() {
     }
     ++writeCount_;
     setLastSavedHash(hash);
+    baseBytes_.assign(bytes);
+    stamp_ = SidecarFile::stamp(folder);
 }
 
 void RatingStore::scheduleSave() {
@@ -208,6 +271,7 @@ void RatingStore::detach() {
     }
     setLastSavedHash(0);
     unreadable_ = false;
+    forgetDisk();
     changed();
 }
 
@@ -280,6 +344,11 @@ void RatingStore::clearFlag(const QString& fileName) {
 
 void RatingStore::setRating(int rating, const QString& fileName) {
     if (!fileName.isEmpty()) setRating(std::int64_t(rating), fileName.toStdString());
+}
+
+bool RatingStore::holdsPhoto(const QUrl& url) const {
+    if (!directory_ || !url.isLocalFile()) return false;
+    return std::filesystem::path(url.toLocalFile().toStdString()).parent_path().native() == directory_->native();
 }
 
 QString RatingStore::flagOf(const QString& fileName) const {

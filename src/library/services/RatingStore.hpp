@@ -2,7 +2,10 @@
 // The open folder's sidecar store: ratings and flags, pending edits and the
 // batch record, keyed by file name. Changes apply in memory at once and are
 // written one second after the last change (at once on flush, and when the
-// application quits). Main thread only.
+// application quits). A write never drops what the store did not change: when
+// another writer replaced the file since the store last read or wrote it, the
+// store's own changes are merged into the newer file (and the store takes the
+// result). Main thread only.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -14,8 +17,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include "library/DirectoryMetadata.hpp"
+#include "library/SidecarFile.hpp"
 #include "library/services/DelayScheduler.hpp"
 
 namespace zarid {
@@ -61,6 +66,10 @@ public:
     void load(const std::filesystem::path& folder);
     // Writes the open folder's sidecar now, or deletes it when nothing is stored.
     void save();
+    // Takes in what another writer changed in the open folder's sidecar since
+    // the store last read or wrote it, keeping the store's own changes;
+    // writes nothing.
+    void reconcile();
     // A save 1 s from now, replacing any pending one.
     void scheduleSave();
     // Cancel the pending save, clear it, save now.
@@ -86,6 +95,9 @@ public:
     Q_INVOKABLE void setRating(int rating, const QString& fileName);
     // A file's entry for QML: "pick", "reject" or "" (also without an
     // entry), and 0 ... 5. Re-read on ratingsChanged.
+    // Whether the photo at `url` lies in the folder the store holds: only
+    // then do its rating and flag belong to this store.
+    Q_INVOKABLE bool holdsPhoto(const QUrl& url) const;
     Q_INVOKABLE QString flagOf(const QString& fileName) const;
     Q_INVOKABLE int ratingOf(const QString& fileName) const;
 
@@ -119,6 +131,9 @@ signals:
 private:
     void changed();
     void cancelSaveWorkItem();
+    // The merge behind reconcile and save; false when nothing outside changed.
+    bool foldInOutsideChanges();
+    void forgetDisk();
     void storeRating(const std::string& fileName, const ImageRating& rating);
     void setLastSavedHash(std::int64_t hash);
     ImageRating entryOf(const std::string& fileName) const;
@@ -137,6 +152,10 @@ private:
     std::optional<std::filesystem::path> directory_;
     DelayScheduler::Token saveToken_ = 0;
     std::int64_t lastSavedHash_ = 0;
+    // The bytes last read from or written to the open folder's sidecar (empty
+    // without one) and the file's stamp then: the base of a merge.
+    std::string baseBytes_;
+    SidecarFile::Stamp stamp_;
     bool unreadable_ = false;
     std::uint64_t writeCount_ = 0;
     int batchDepth_ = 0;

@@ -120,13 +120,19 @@ void ApplyFlow::dismissResult() {
     dialogs_.notify();
 }
 
-void ApplyFlow::checkInterruptedBatch() {
-    const auto interrupted = apply_.interrupted();
+void ApplyFlow::checkInterruptedBatch(const Path& folder) {
+    const auto interrupted = apply_.interrupted(folder);
     if (!interrupted) return;
     dialogs_.state.resumeBatchSummary = ResumeBatchSummary{interrupted->totalImages, interrupted->alreadyDone,
-                                                           interrupted->startedAt, interrupted->mode};
+                                                           interrupted->startedAt, interrupted->mode, folder};
     dialogs_.state.showResumeAlert = true;
     dialogs_.notify();
+}
+
+void ApplyFlow::folderClosing(const Path& folder) {
+    const auto& summary = dialogs_.state.resumeBatchSummary;
+    if (!summary || summary->folder.native() != folder.native()) return;
+    ignoreInterruptedBatch();
 }
 
 void ApplyFlow::resumeInterruptedBatch() {
@@ -135,13 +141,16 @@ void ApplyFlow::resumeInterruptedBatch() {
     state.showResumeAlert = false;
     state.resumeBatchSummary.reset();
     dialogs_.notify();
-    if (summary) startApply(summary->mode);
+    // Only the folder the run was recorded in resumes it, in its mode.
+    if (summary && apply_.isOpen(summary->folder)) startApply(summary->mode);
 }
 
 void ApplyFlow::discardPromptChosen() {
+    const auto summary = dialogs_.state.resumeBatchSummary;
     dialogs_.state.showResumeAlert = false;
     dialogs_.notify();
-    discardInterruptedBatch();
+    if (summary) discardInterruptedBatch(summary->folder);
+    else dialogs_.state.resumeBatchSummary.reset();
 }
 
 void ApplyFlow::ignoreInterruptedBatch() {
@@ -150,8 +159,8 @@ void ApplyFlow::ignoreInterruptedBatch() {
     dialogs_.notify();
 }
 
-void ApplyFlow::discardInterruptedBatch() {
-    apply_.discardInterrupted();
+void ApplyFlow::discardInterruptedBatch(const Path& folder) {
+    apply_.discardInterrupted(folder);
     dialogs_.state.resumeBatchSummary.reset();
     dialogs_.notify();
 }

@@ -68,16 +68,22 @@ public:
 
     // ---- Interrupted apply ----
 
-    // Each change of the open folder: raises the prompt when the folder's
-    // sidecar records a batch that is not running now.
-    void checkInterruptedBatch();
+    // Each folder opened: raises the prompt when that folder's sidecar
+    // records a batch that is not running now. The prompt remembers the
+    // folder: its buttons act on that folder only, and do nothing but close
+    // the prompt once another folder is open.
+    void checkInterruptedBatch(const Path& folder);
+    // The folder is left: its prompt goes (it comes back when the folder
+    // opens again).
+    void folderClosing(const Path& folder);
     void resumeInterruptedBatch();
     void discardPromptChosen();
     void ignoreInterruptedBatch();
-    // Deletes the progress log and the record. After an overwrite run, the
-    // photos the log records as written lose their pending edits (their
-    // files hold them now); an export run leaves every edit pending.
-    void discardInterruptedBatch();
+    // Deletes the progress log and the record of the folder, when it is the
+    // open folder. After an overwrite run, the photos the log records as
+    // written lose their pending edits (their files hold them now); an
+    // export run leaves every edit pending.
+    void discardInterruptedBatch(const Path& folder);
 
 private:
     PhotoLibrary& library_;

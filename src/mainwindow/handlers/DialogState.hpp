@@ -37,6 +37,7 @@ struct ResumeBatchSummary {
     std::int64_t alreadyDone = 0;
     Date startedAt;
     ApplyMode mode;
+    std::filesystem::path folder; // the folder whose sidecar records the run
     bool operator==(const ResumeBatchSummary&) const = default;
 };
 
@@ -100,6 +101,7 @@ inline constexpr const char* kTrashFolderErrorTitle = "Couldn't move folder to T
 inline constexpr const char* kCreateFolderErrorTitle = "Couldn't create folder";
 inline constexpr const char* kResumeSplitErrorTitle = "Couldn't resume split";
 inline constexpr const char* kRestoreFilesErrorTitle = "Couldn't restore files";
+inline constexpr const char* kKeepSplitErrorTitle = "Couldn't finish split";
 
 // The state a handler works on and the window's callback after each change.
 struct DialogContext {

@@ -30,9 +30,11 @@ MainWindowHandlers::MainWindowHandlers(Services s, QObject* parent)
     dialogs_.setDeleteCount([library] { return static_cast<std::int64_t>(library->selectionTargets().size()); });
 }
 
-void MainWindowHandlers::currentFolderChanged() {
-    apply_.checkInterruptedBatch();
+void MainWindowHandlers::folderOpened(const std::filesystem::path& folder) {
+    apply_.checkInterruptedBatch(folder);
     split_->checkInterruptedSplit();
 }
+
+void MainWindowHandlers::folderClosing(const std::filesystem::path& folder) { apply_.folderClosing(folder); }
 
 } // namespace zarid::mainwindow

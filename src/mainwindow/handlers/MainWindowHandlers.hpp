@@ -42,8 +42,11 @@ public:
 
     explicit MainWindowHandlers(Services services, QObject* parent = nullptr);
 
-    // The open folder changed (not called for the value the window starts with).
-    void currentFolderChanged();
+    // A folder was opened and the store holds its sidecar: the checks for an
+    // interrupted apply and an interrupted split run.
+    void folderOpened(const std::filesystem::path& folder);
+    // The open folder is being left: its prompts go.
+    void folderClosing(const std::filesystem::path& folder);
 
     DialogHostModel& dialogs() { return dialogs_; }
     PhotoNavigation& navigation() { return navigation_; }

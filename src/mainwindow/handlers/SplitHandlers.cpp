@@ -75,6 +75,7 @@ void SplitHandlers::checkInterruptedSplit() {
     if (phase != SplitRunner::Phase::idle && phase != SplitRunner::Phase::finished) return;
 
     for (const auto& folder : actions_.findInterruptedSplit()) {
+        if (keptWithJournal_.count(folder.native())) continue;
         std::optional<SplitProgressJournal::Document> document;
         try {
             document = SplitProgressJournal(folder).readDocument();
@@ -158,8 +159,16 @@ void SplitHandlers::keepInterruptedSplit(SplitRecoveryPrompt prompt) {
     dialogs_.state.splitRecovery.reset();
     dialogs_.notify();
     flushSidecarFor(prompt.folder);
-    SplitRecovery::keepAsIs(prompt.folder);
+    const auto kept = SplitRecovery::keepAsIs(prompt.folder);
     actions_.splitDidFinish(prompt.folder, abandonedOutcome(prompt, false));
+    if (!kept.journalDeleted) {
+        keptWithJournal_.insert(prompt.folder.native());
+        dialogs_.state.raiseError(kKeepSplitErrorTitle,
+                                  "The split's record in \"" + prompt.folder.filename().string() +
+                                      "\" couldn't be deleted. The photos stay where they are; delete the file \"" +
+                                      kSplitJournalName + "\" in that folder to stop this split from being offered again.");
+        dialogs_.notify();
+    }
 }
 
 } // namespace zarid::mainwindow

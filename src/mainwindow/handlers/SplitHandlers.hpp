@@ -6,6 +6,9 @@
 // roll-back's moves run on a worker thread and report back here. Main thread.
 #include <QObject>
 
+#include <set>
+#include <string>
+
 #include <filesystem>
 #include <functional>
 
@@ -64,6 +67,9 @@ private:
     SplitRunner& runner_;
     DialogContext dialogs_;
     int rollingBack_ = 0;
+    // Folders kept as they are whose journal could not be deleted: the user
+    // was told once, and they are not offered again in this run.
+    std::set<std::string> keptWithJournal_;
 };
 
 } // namespace zarid::mainwindow

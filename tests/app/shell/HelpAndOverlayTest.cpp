@@ -132,7 +132,9 @@ TEST_F(ShellQml, TheHelpWindowShowsLibraryFirstAndTheSidebarSwitchesSections) {
     EXPECT_TRUE(findItem(root.get(), "helpShortcuts")->isVisible());
     // The long list scrolls rather than being cut.
     auto* detail = findItem(root.get(), "helpDetail");
-    EXPECT_GT(detail->property("contentHeight").toDouble(), detail->height());
+    // The column lays its rows out when the scene is next polished.
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return detail->property("contentHeight").toDouble() > detail->height(); }, 5000))
+        << detail->property("contentHeight").toDouble() << " of " << detail->height();
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join('\n').toStdString();
 }
 

@@ -18,18 +18,27 @@ using namespace zarid::test;
 
 namespace {
 
+// A store of one folder (any folder until `folder` is set), keyed by name.
 class FakeStore final : public FolderEditStore {
 public:
-    std::optional<PendingEdit> pendingEdit(const std::string& fileName) const override {
+    std::optional<PendingEdit> pendingEdit(const std::filesystem::path& photo) const override {
         ++reads;
-        const auto found = edits.find(fileName);
+        if (!holds(photo)) return std::nullopt;
+        const auto found = edits.find(photo.filename().string());
         return found == edits.end() ? std::nullopt : std::optional<PendingEdit>(found->second);
     }
-    void setPendingEdit(const std::string& fileName, const std::optional<PendingEdit>& edit) override {
+    bool setPendingEdit(const std::filesystem::path& photo, const std::optional<PendingEdit>& edit) override {
+        if (!holds(photo)) return false;
+        const std::string fileName = photo.filename().string();
         saves.push_back(fileName);
         if (edit) edits[fileName] = *edit;
         else edits.erase(fileName);
+        return true;
     }
+    bool holds(const std::filesystem::path& photo) const override {
+        return folder.empty() || photo.parent_path() == folder;
+    }
+    std::filesystem::path folder;
     std::map<std::string, PendingEdit> edits;
     std::vector<std::string> saves;
     mutable int reads = 0;
@@ -169,3 +178,79 @@ TEST(EditorSessionStore, ANewStoreLoadsTheOpenPhotoAgain) {
     ASSERT_TRUE(waitFor([&] { return f.document.hasImage() && !f.document.isLoading(); }));
     EXPECT_EQ(f.store.reads, 2);
 }
+
+// Another writer (Paste Edits) stores an edit for the open photo: the session
+// takes it, with an empty history, so its next change builds on it.
+TEST(EditorSessionStore, AnEditStoredByAnotherWriterReplacesTheWorkingEdit) {
+    StoreFixture f;
+    const QUrl a = writeGrey(f.dir, "a.jpg", 64, 48);
+    f.attach();
+    f.open(a);
+    f.endLoad();
+    f.session.recordUndoSnapshot();
+    f.setExposure(0.72);
+    ASSERT_DOUBLE_EQ(f.store.edits.at("a.jpg").levels.exposure, 0.72);
+
+    // Its own write is not news.
+    f.session.storedEditChanged();
+    EXPECT_DOUBLE_EQ(f.session.editState().levels.exposure, 0.72);
+    EXPECT_EQ(f.session.undoHistory()->undoCount(), 1);
+
+    EditState pasted = EditState::forPhoto(64, 48);
+    pasted.levels.exposure = -1.1;
+    f.store.edits["a.jpg"] = PendingEdit::from(pasted, Date::now());
+    f.session.storedEditChanged();
+    EXPECT_DOUBLE_EQ(f.session.editState().levels.exposure, -1.1);
+    EXPECT_EQ(f.session.undoHistory()->undoCount(), 0);
+    f.endLoad();
+    EditState e = f.session.editState();
+    e.levels.contrast = 10;
+    f.session.setEditState(e);
+    EXPECT_DOUBLE_EQ(f.store.edits.at("a.jpg").levels.exposure, -1.1);
+    EXPECT_DOUBLE_EQ(f.store.edits.at("a.jpg").levels.contrast, 10);
+}
+
+// Closing the photo stores nothing afterwards and unloads the document; the
+// same photo opened again is loaded from the store afresh.
+TEST(EditorSessionStore, ClosingThePhotoLetsGoOfItAndItsEdit) {
+    StoreFixture f;
+    const QUrl a = writeGrey(f.dir, "a.jpg", 64, 48);
+    f.attach();
+    f.open(a);
+    f.endLoad();
+    f.setExposure(0.5);
+    const auto saves = f.store.saves.size();
+
+    f.session.closePhoto();
+    EXPECT_FALSE(f.document.hasImage());
+    EXPECT_TRUE(f.document.fileURL().isEmpty());
+    EXPECT_TRUE(f.session.lastLoadedDocumentURL().isEmpty());
+    EXPECT_EQ(f.session.undoHistory()->undoCount(), 0);
+    EXPECT_DOUBLE_EQ(f.session.editState().levels.exposure, 0);
+    EXPECT_EQ(f.store.saves.size(), saves); // the reset of the working edit is not stored
+    f.setExposure(2.0);
+    EXPECT_EQ(f.store.saves.size(), saves);
+    EXPECT_DOUBLE_EQ(f.store.edits.at("a.jpg").levels.exposure, 0.5);
+
+    f.open(a);
+    EXPECT_DOUBLE_EQ(f.session.editState().levels.exposure, 0.5);
+}
+
+// A store that holds another folder neither gives nor takes the edit of a
+// photo that shares a name with one of its photos.
+TEST(EditorSessionStore, AnotherFoldersPhotoOfTheSameNameIsNeitherLoadedNorStored) {
+    StoreFixture f;
+    const QUrl a = writeGrey(f.dir, "DSCF0001.JPG", 64, 48);
+    EditState theirs = EditState::forPhoto(64, 48);
+    theirs.levels.exposure = 3;
+    f.store.folder = f.dir.path() / "A";
+    f.store.edits["DSCF0001.JPG"] = PendingEdit::from(theirs, Date::now());
+    f.attach();
+    f.open(a);
+    EXPECT_DOUBLE_EQ(f.session.editState().levels.exposure, 0);
+    f.endLoad();
+    f.setExposure(1);
+    EXPECT_TRUE(f.store.saves.empty());
+    EXPECT_DOUBLE_EQ(f.store.edits.at("DSCF0001.JPG").levels.exposure, 3);
+}
+

@@ -103,7 +103,7 @@ TEST_F(ImageDocumentTest, UnloadDropsTheLoadInFlight) {
     wait(500);
     EXPECT_FALSE(doc.hasImage());
     EXPECT_FALSE(doc.metadata());
-    EXPECT_EQ(doc.fileURL(), a);
+    EXPECT_TRUE(doc.fileURL().isEmpty());
 }
 
 TEST_F(ImageDocumentTest, NotAnImageAndOrientation) {

@@ -19,6 +19,12 @@ QUrl photoUrl() {
     return QUrl::fromLocalFile(QString::fromStdString((samplesDir() / "fujifilm" / kPhoto).string()));
 }
 
+// The camera file in a folder of the test's own, whose sidecar the store holds.
+QUrl photoIn(const TempDir& folder) {
+    std::filesystem::copy_file(samplesDir() / "fujifilm" / kPhoto, folder.path() / kPhoto);
+    return QUrl::fromLocalFile(QString::fromStdString((folder.path() / kPhoto).string()));
+}
+
 QString accessible(QQuickItem* i, QAccessible::Text what) {
     QAccessibleInterface* a = i ? QAccessible::queryAccessibleInterface(i) : nullptr;
     return a ? a->text(what) : QStringLiteral("<none>");
@@ -31,7 +37,7 @@ TEST(InfoPanel, ShowsTheFileAndItsSectionsAndRatesThroughTheStore) {
     RatingStore store;
     store.load(folder.path());
     InspectorFixture f("info", 1400,
-                       {{QStringLiteral("photoUrl"), photoUrl()},
+                       {{QStringLiteral("photoUrl"), photoIn(folder)},
                         {QStringLiteral("ratingStore"), QVariant::fromValue<QObject*>(&store)}});
     ASSERT_TRUE(f.inspector);
     EXPECT_EQ(f.item(QStringLiteral("fileName"))->property("text").toString(), QString::fromLatin1(kPhoto));
@@ -84,6 +90,24 @@ TEST(InfoPanel, ShowsTheFileAndItsSectionsAndRatesThroughTheStore) {
     EXPECT_EQ(accessible(f.item(QStringLiteral("star2")), QAccessible::Description), QStringLiteral("Selected"));
     EXPECT_EQ(accessible(f.item(QStringLiteral("star5")), QAccessible::Description), QStringLiteral("Not selected"));
     EXPECT_TRUE(f.harness.warnings().isEmpty()) << f.warnings();
+}
+
+// A photo of another folder (the store holds the open folder, which has a
+// photo of the same name): the flag and stars are shown but change nothing.
+TEST(InfoPanel, ThePhotoOfAnotherFolderIsNotRatedThroughTheStore) {
+    TempDir open;
+    TempDir elsewhere;
+    RatingStore store;
+    store.load(open.path());
+    InspectorFixture f("info", 1400,
+                       {{QStringLiteral("photoUrl"), photoIn(elsewhere)},
+                        {QStringLiteral("ratingStore"), QVariant::fromValue<QObject*>(&store)}});
+    ASSERT_TRUE(f.inspector);
+    EXPECT_FALSE(f.item(QStringLiteral("ratingSection"))->isEnabled());
+    for (const char* button : {"star5", "pickButton", "rejectButton"}) f.click(QString::fromLatin1(button));
+    EXPECT_TRUE(store.ratings().empty());
+    store.flush();
+    EXPECT_FALSE(std::filesystem::exists(open.path() / ".zarid-metadata.json"));
 }
 
 TEST(InfoPanel, WithoutARatingStoreTheSectionsFollowTheName) {

@@ -214,6 +214,52 @@ TEST_F(LibrarySourcesTest, OpeningResetsFiltersAndSelectionsEvenForTheOpenFolder
     EXPECT_EQ(listedNames(), std::vector<std::string>{"a.jpg"});
 }
 
+// A folder switch is one ordered step: while the folder left ends, the
+// library and the store still hold it; when the new one is announced, the
+// store holds the new folder's sidecar and nothing of the old one.
+TEST_F(LibrarySourcesTest, TheSwitchEndsTheOldFolderBeforeTheNewOneIsAnnounced) {
+    const fs::path a = mkdir("A");
+    const fs::path b = mkdir("B");
+    touch("A/DSCF0001.JPG");
+    touch("B/DSCF0001.JPG");
+    test::writeFile(b / ".zarid-metadata.json", R"({"images":{"DSCF0001.JPG":{"rating":4}}})");
+    sources->openFolder(a);
+    settle();
+    library->ratingStore()->setRating(5, "DSCF0001.JPG");
+
+    std::vector<std::string> seen;
+    QObject::connect(sources, &LibrarySources::folderClosing, [&](const QString& folder) {
+        const fs::path closing(folder.toStdString());
+        EXPECT_EQ(library->currentFolderURL(), closing);
+        EXPECT_EQ(library->ratingStore()->currentDirectory(), closing);
+        EXPECT_EQ(sources->folderPhase(), LibrarySources::FolderPhase::closing);
+        seen.push_back("closing " + fs::path(folder.toStdString()).filename().string());
+    });
+    QObject::connect(sources, &LibrarySources::folderOpened, [&](const QString& folder) {
+        EXPECT_EQ(library->currentFolderURL(), b);
+        EXPECT_EQ(library->ratingStore()->currentDirectory(), b);
+        EXPECT_EQ(library->ratingStore()->ratingOf(QStringLiteral("DSCF0001.JPG")), 4);
+        EXPECT_EQ(sources->folderPhase(), LibrarySources::FolderPhase::open);
+        seen.push_back("opened " + fs::path(folder.toStdString()).filename().string());
+    });
+    // Nothing announces the folder through its URL before its store is loaded.
+    QObject::connect(library.get(), &PhotoLibrary::currentFolderURLChanged, [&] {
+        if (library->currentFolderURL()) {
+            EXPECT_EQ(library->ratingStore()->currentDirectory(), library->currentFolderURL());
+        }
+    });
+    sources->openFolder(b);
+    EXPECT_EQ(seen, (std::vector<std::string>{"closing A", "opened B"}));
+    // A's change reached A's sidecar before B's was read.
+    EXPECT_NE(test::readFile(a / ".zarid-metadata.json").find("\"rating\":5"), std::string::npos);
+
+    seen.clear();
+    sources->closeCurrentFolder();
+    sources->closeCurrentFolder(); // nothing open: nothing closes
+    EXPECT_EQ(seen, (std::vector<std::string>{"closing B"}));
+    EXPECT_EQ(sources->folderPhase(), LibrarySources::FolderPhase::none);
+}
+
 TEST_F(LibrarySourcesTest, NestedSourcesKeepWhatTheInnerSourceHolds) {
     const fs::path a = mkdir("A");
     mkdir("A/B/C");

@@ -144,6 +144,53 @@ TEST_F(PhotoOperationsTest, CopiesAndDuplicatesGetNoEntries) {
     EXPECT_TRUE(loggedLine("duplicatePhotos: 0/1"));
 }
 
+// A photo deleted behind Zarid's back leaves its entries in its folder's
+// sidecar; another photo of that name arriving through Zarid (moved, copied,
+// duplicated) must not take them over, whether the folder is open or not.
+TEST_F(PhotoOperationsTest, AnArrivingPhotoNeverInheritsTheEntriesLeftUnderItsName) {
+    struct Case {
+        const char* name;
+        bool destinationOpen;
+        std::function<void(PhotoOperations&, const fs::path& photo, const fs::path& destination)> arrive;
+    };
+    const std::vector<Case> cases = {
+        {"moved into a closed folder", false,
+         [](PhotoOperations& o, const fs::path& p, const fs::path& d) { o.movePhotos({p}, d); }},
+        {"copied into a closed folder", false,
+         [](PhotoOperations& o, const fs::path& p, const fs::path& d) { o.copyPhotos({p}, d); }},
+        {"duplicated into a closed folder", false,
+         [](PhotoOperations& o, const fs::path& p, const fs::path& d) { o.duplicatePhotos({p}, d); }},
+        {"moved into the open folder", true,
+         [](PhotoOperations& o, const fs::path& p, const fs::path& d) { o.movePhotos({p}, d); }},
+        {"copied into the open folder", true,
+         [](PhotoOperations& o, const fs::path& p, const fs::path& d) { o.copyPhotos({p}, d); }},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(++round);
+        const fs::path a = mkdir("A" + n), b = mkdir("B" + n), elsewhere = mkdir("E" + n);
+        touch("B" + n + "/DSCF0001.JPG");
+        // A kept a rating, a reject flag and a crop for a DSCF0001.JPG that is gone.
+        DirectoryMetadata stale;
+        stale.images["DSCF0001.JPG"] = ImageRating{ImageFlag::reject, 5};
+        stale.pendingEdits["DSCF0001.JPG"] = someEdit();
+        test::writeFile(a / ".zarid-metadata.json", encodeDirectoryMetadata(stale));
+        openFolder(c.destinationOpen ? a : elsewhere);
+        auto o = ops();
+        c.arrive(o, b / "DSCF0001.JPG", a);
+        settle();
+        ASSERT_TRUE(fs::exists(a / "DSCF0001.JPG"));
+        if (c.destinationOpen) {
+            EXPECT_FALSE(library->ratingStore()->ratings().count("DSCF0001.JPG"));
+            EXPECT_FALSE(library->ratingStore()->pendingEdits().count("DSCF0001.JPG"));
+            library->ratingStore()->flush();
+        }
+        EXPECT_EQ(storedRating(a, "DSCF0001.JPG"), ImageRating{});
+        EXPECT_FALSE(storedEdit(a, "DSCF0001.JPG"));
+    }
+}
+
 TEST_F(PhotoOperationsTest, RenamingAPhotoOfTheOpenFolderCarriesItsEntries) {
     const fs::path folder = mkdir("F");
     touch("F/a.jpg");

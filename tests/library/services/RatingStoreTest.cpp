@@ -350,6 +350,138 @@ TEST_F(RatingStoreTest, UnreadableSidecarSurvivesAFolderSwitchAndIsMovedAsideBef
     EXPECT_EQ(test::readFile(dir / ".zarid-metadata.json.unreadable.2"), garbage);
 }
 
+// Another writer (a split carrying entries in, another program) replaced the
+// sidecar after the store read it: the store's write keeps both sides.
+TEST_F(RatingStoreTest, AWriteAfterAnotherWriterKeepsBothSidesEntries) {
+    test::writeFile(sidecar(dir.path()), R"({"images":{"a.jpg":{"rating":2},"b.jpg":{"rating":3},"c.jpg":{"flag":"pick","rating":0}}})");
+    store.load(dir.path());
+    // The other writer: b.jpg re-rated, c.jpg gone, d.jpg and its edit carried in.
+    DirectoryMetadata theirs = onDisk(dir.path());
+    theirs.images["b.jpg"].rating = 5;
+    theirs.images.erase("c.jpg");
+    theirs.images["d.jpg"].rating = 4;
+    theirs.pendingEdits["d.jpg"] = ratedEdit();
+    test::writeFile(sidecar(dir.path()), encodeDirectoryMetadata(theirs));
+    // The store: a.jpg re-rated, e.jpg flagged.
+    store.setRating(1, "a.jpg");
+    store.toggleFlag(ImageFlag::reject, "e.jpg");
+    int changes = 0;
+    store.setOnChange([&] { ++changes; });
+    store.flush();
+
+    const auto m = onDisk(dir.path());
+    EXPECT_EQ(m.images.at("a.jpg").rating, 1); // the store's change
+    EXPECT_EQ(m.images.at("b.jpg").rating, 5); // theirs
+    EXPECT_FALSE(m.images.count("c.jpg"));     // their removal
+    EXPECT_EQ(m.images.at("d.jpg").rating, 4);
+    EXPECT_EQ(m.pendingEdits.count("d.jpg"), 1u);
+    EXPECT_EQ(m.images.at("e.jpg").flag, ImageFlag::reject);
+    // The store holds what it wrote, and told its owner.
+    EXPECT_EQ(store.ratings().at("d.jpg").rating, 4);
+    EXPECT_EQ(store.pendingEdits().count("d.jpg"), 1u);
+    EXPECT_GE(changes, 1);
+}
+
+TEST_F(RatingStoreTest, OwnChangesWinOverTheOtherWritersForTheSameEntry) {
+    struct Case {
+        const char* name;
+        std::function<void(RatingStore&)> mine;
+        std::function<void(DirectoryMetadata&)> theirs;
+        std::function<void(const DirectoryMetadata&)> expect;
+    };
+    const std::vector<Case> cases = {
+        {"both rate one photo", [](RatingStore& s) { s.setRating(1, "a.jpg"); },
+         [](DirectoryMetadata& m) { m.images["a.jpg"].rating = 4; },
+         [](const DirectoryMetadata& m) { EXPECT_EQ(m.images.at("a.jpg").rating, 1); }},
+        {"the store clears what they re-rated", [](RatingStore& s) { s.setRating(0, "a.jpg"); },
+         [](DirectoryMetadata& m) { m.images["a.jpg"].rating = 4; },
+         [](const DirectoryMetadata& m) { EXPECT_FALSE(m.images.count("a.jpg")); }},
+        {"the store removes an edit they kept", [](RatingStore& s) { s.setPendingEdit(std::nullopt, "a.jpg", false); },
+         [](DirectoryMetadata& m) { m.images["z.jpg"].rating = 1; },
+         [](const DirectoryMetadata& m) {
+             EXPECT_FALSE(m.pendingEdits.count("a.jpg"));
+             EXPECT_EQ(m.images.at("z.jpg").rating, 1);
+         }},
+        {"they delete the file", [](RatingStore& s) { s.setRating(3, "b.jpg"); },
+         [](DirectoryMetadata& m) { m = {}; },
+         [](const DirectoryMetadata& m) {
+             EXPECT_FALSE(m.images.count("a.jpg")); // theirs: gone
+             EXPECT_FALSE(m.pendingEdits.count("a.jpg"));
+             EXPECT_EQ(m.images.at("b.jpg").rating, 3);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        RatingStore s{clock};
+        DirectoryMetadata start;
+        start.images["a.jpg"].rating = 2;
+        start.pendingEdits["a.jpg"] = ratedEdit();
+        test::writeFile(sidecar(folder.path()), encodeDirectoryMetadata(start));
+        s.load(folder.path());
+        DirectoryMetadata theirs = start;
+        c.theirs(theirs);
+        if (theirs.images.empty() && theirs.pendingEdits.empty()) fs::remove(sidecar(folder.path()));
+        else test::writeFile(sidecar(folder.path()), encodeDirectoryMetadata(theirs));
+        c.mine(s);
+        s.flush();
+        c.expect(onDisk(folder.path()));
+    }
+}
+
+TEST_F(RatingStoreTest, AWriteWithNoOutsideChangeIsTheSameBytesAsBefore) {
+    const std::string start = R"({"images":{"a.jpg":{"rating":2}},"version":2})";
+    test::writeFile(sidecar(dir.path()), start);
+    store.load(dir.path());
+    store.setRating(3, "b.jpg");
+    store.setPendingEdit(ratedEdit(), "b.jpg", false);
+    store.flush();
+    const std::string written = test::readFile(sidecar(dir.path()));
+    // What a store that never looks at the file would have written.
+    RatingMap ratings = store.ratings();
+    PendingEditMap edits = store.pendingEdits();
+    std::string expected;
+    encodeDirectoryMetadata(expected, DirectoryMetadata::kCurrentVersion, ratings, true, edits, std::nullopt,
+                            [keep = std::string()](const std::string&, const PendingEdit& e) mutable -> const std::string& {
+                                keep = encodePendingEdit(e);
+                                return keep;
+                            });
+    EXPECT_EQ(written, expected);
+    // Touching the file without changing it is no outside change either.
+    test::writeFile(sidecar(dir.path()), written);
+    store.setRating(4, "b.jpg");
+    store.flush();
+    EXPECT_EQ(onDisk(dir.path()).images.at("b.jpg").rating, 4);
+    EXPECT_EQ(onDisk(dir.path()).images.at("a.jpg").rating, 2);
+}
+
+TEST_F(RatingStoreTest, ReconcileTakesCarriedEntriesInWithoutWriting) {
+    store.load(dir.path());
+    store.setRating(2, "a.jpg");
+    store.flush();
+    const auto writes = store.writeCount();
+    DirectoryMetadata theirs = onDisk(dir.path());
+    theirs.images["carried.jpg"].rating = 5;
+    test::writeFile(sidecar(dir.path()), encodeDirectoryMetadata(theirs));
+    store.reconcile();
+    EXPECT_EQ(store.ratings().at("carried.jpg").rating, 5);
+    EXPECT_EQ(store.writeCount(), writes);
+    // A later change of the store keeps the carried entry.
+    store.setRating(3, "a.jpg");
+    store.flush();
+    EXPECT_EQ(onDisk(dir.path()).images.at("carried.jpg").rating, 5);
+    EXPECT_EQ(onDisk(dir.path()).images.at("a.jpg").rating, 3);
+}
+
+TEST_F(RatingStoreTest, HoldsPhotoOnlyForItsOwnFolder) {
+    TempDir other;
+    store.load(dir.path());
+    const auto url = [](const fs::path& p) { return QUrl::fromLocalFile(QString::fromStdString(p.string())); };
+    EXPECT_TRUE(store.holdsPhoto(url(dir.path() / "a.jpg")));
+    EXPECT_FALSE(store.holdsPhoto(url(other.path() / "a.jpg")));
+    EXPECT_FALSE(store.holdsPhoto(QUrl()));
+}
+
 TEST(RatingStoreTimers, DefaultSchedulerSavesAfterTheDelay) {
     test::ensureGuiApplication();
     TempDir dir;

@@ -184,17 +184,17 @@ TEST_F(ApplyFlowTest, StartFailures) {
 
 TEST_F(ApplyFlowTest, ResumePromptCountsEveryLoggedName) {
     openWithEdits({"a.jpg"});
-    flow.checkInterruptedBatch();
+    flow.checkInterruptedBatch(dir.path());
     EXPECT_FALSE(state.showResumeAlert); // no record
 
     recordBatch(ApplyMode::overwrite(), 12);
-    flow.checkInterruptedBatch();
+    flow.checkInterruptedBatch(dir.path());
     ASSERT_TRUE(state.resumeBatchSummary);
     EXPECT_EQ(resumeApplyAlert(*state.resumeBatchSummary).message.rfind("0 of 12 images were applied. ", 0), 0u);
 
     for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) logEntry(n, true);
     for (const char* n : {"d.jpg", "e.jpg"}) logEntry(n, false);
-    flow.checkInterruptedBatch();
+    flow.checkInterruptedBatch(dir.path());
     EXPECT_EQ(dueDialog(state), DialogRow::resumeApply);
     EXPECT_EQ(resumeApplyAlert(*state.resumeBatchSummary).message.rfind("5 of 12 images were applied. ", 0), 0u);
 
@@ -204,7 +204,7 @@ TEST_F(ApplyFlowTest, ResumePromptCountsEveryLoggedName) {
     EXPECT_EQ(dueDialog(state), DialogRow::none);
     EXPECT_EQ(test::readFile(dir / ".zarid-metadata.json"), before);
     EXPECT_TRUE(fs::exists(dir / BatchProgressLog::kFileName));
-    flow.checkInterruptedBatch();
+    flow.checkInterruptedBatch(dir.path());
     EXPECT_EQ(state.resumeBatchSummary->alreadyDone, 5);
     EXPECT_EQ(state.resumeBatchSummary->totalImages, 12);
 }
@@ -215,16 +215,16 @@ TEST_F(ApplyFlowTest, NoPromptWhileARunIsGoingOnInTheFolder) {
     flow.startApply(ApplyMode::overwrite());
     ASSERT_EQ(runner.phase(), BatchApplyRunner::Phase::running);
     ASSERT_TRUE(lib.ratingStore()->batchInProgress());
-    flow.checkInterruptedBatch();
+    flow.checkInterruptedBatch(dir.path());
     EXPECT_FALSE(state.showResumeAlert);
     EXPECT_FALSE(state.resumeBatchSummary);
     // Discard does not pull the log from under the run either.
-    flow.discardInterruptedBatch();
+    flow.discardInterruptedBatch(dir.path());
     EXPECT_TRUE(lib.ratingStore()->batchInProgress());
     gate = true;
     ASSERT_TRUE(waitForFinish());
     EXPECT_FALSE(lib.ratingStore()->batchInProgress());
-    flow.checkInterruptedBatch();
+    flow.checkInterruptedBatch(dir.path());
     EXPECT_FALSE(state.showResumeAlert);
 }
 
@@ -246,7 +246,7 @@ TEST_F(ApplyFlowTest, DiscardClearsWrittenEditsOnlyAfterAnOverwrite) {
         recordBatch(c.mode, 3);
         logEntry("a.jpg", true);
         logEntry("b.jpg", false);
-        flow.checkInterruptedBatch();
+        flow.checkInterruptedBatch(dir.path());
         ASSERT_EQ(dueDialog(state), DialogRow::resumeApply);
         flow.discardPromptChosen();
         EXPECT_EQ(dueDialog(state), DialogRow::none);
@@ -263,7 +263,7 @@ TEST_F(ApplyFlowTest, DiscardClearsWrittenEditsOnlyAfterAnOverwrite) {
         lib.ratingStore()->load(dir.path());
         EXPECT_EQ(lib.ratingStore()->pendingEdits().size(), c.pendingAfter.size());
         EXPECT_FALSE(lib.ratingStore()->batchInProgress());
-        flow.checkInterruptedBatch();
+        flow.checkInterruptedBatch(dir.path());
         EXPECT_FALSE(state.showResumeAlert);
     }
 }
@@ -271,12 +271,12 @@ TEST_F(ApplyFlowTest, DiscardClearsWrittenEditsOnlyAfterAnOverwrite) {
 TEST_F(ApplyFlowTest, ResumeWithNothingPendingLeavesTheRecordForNextTime) {
     openWithEdits({});
     recordBatch(ApplyMode::overwrite(), 3);
-    flow.checkInterruptedBatch();
+    flow.checkInterruptedBatch(dir.path());
     flow.resumeInterruptedBatch();
     EXPECT_EQ(dueDialog(state), DialogRow::none);
     EXPECT_EQ(renders, 0);
     EXPECT_TRUE(lib.ratingStore()->batchInProgress());
-    flow.checkInterruptedBatch();
+    flow.checkInterruptedBatch(dir.path());
     EXPECT_EQ(dueDialog(state), DialogRow::resumeApply);
 }
 
@@ -285,7 +285,7 @@ TEST_F(ApplyFlowTest, ResumeOfAnExportWritesIntoTheRecordedFolderWithoutAsking) 
     fs::create_directories(dir / "edited (2)");
     recordBatch(ApplyMode::exportTo(dir / "edited (2)"), 2);
     logEntry("a.jpg", true);
-    flow.checkInterruptedBatch();
+    flow.checkInterruptedBatch(dir.path());
     flow.resumeInterruptedBatch();
     EXPECT_FALSE(state.showResumeAlert);
     EXPECT_FALSE(state.showCollisionAlert);
@@ -293,6 +293,44 @@ TEST_F(ApplyFlowTest, ResumeOfAnExportWritesIntoTheRecordedFolderWithoutAsking) 
     EXPECT_TRUE(fs::exists(dir / "edited (2)" / "b.jpg"));
     EXPECT_FALSE(fs::exists(dir / "edited (2)" / "a.jpg")); // logged: skipped
     EXPECT_EQ(renders, 1);
+}
+
+// The prompt belongs to the folder whose sidecar records the run: another
+// folder opened meanwhile is never applied in that run's mode, and its
+// originals stay as they are.
+TEST_F(ApplyFlowTest, APromptActsOnlyOnTheFolderItWasRaisedFor) {
+    struct {
+        Path path;
+    } other{dir / "B"};
+    fs::create_directories(other.path);
+    openWithEdits({"a.jpg", "b.jpg"});
+    recordBatch(ApplyMode::overwrite(), 120);
+    logEntry("a.jpg", true);
+    lib.ratingStore()->flush();
+    flow.checkInterruptedBatch(dir.path());
+    ASSERT_EQ(dueDialog(state), DialogRow::resumeApply);
+
+    // B is opened (its own edits) while A's prompt shows; then Resume.
+    test::writeFile(other.path / "x.jpg", "original of B");
+    lib.setCurrentFolderURL(other.path);
+    lib.ratingStore()->load(other.path);
+    lib.ratingStore()->setPendingEdit(test::samplePendingEdit(), "x.jpg", true);
+    flow.resumeInterruptedBatch();
+    EXPECT_EQ(renders, 0);
+    EXPECT_EQ(test::readFile(other.path / "x.jpg"), "original of B");
+    EXPECT_FALSE(lib.ratingStore()->batchInProgress());
+    // B's own check reads B's sidecar: no prompt.
+    flow.checkInterruptedBatch(other.path);
+    EXPECT_EQ(dueDialog(state), DialogRow::none);
+    // A's check from B reads A's sidecar on disk, and Discard from there does nothing.
+    flow.checkInterruptedBatch(dir.path());
+    ASSERT_EQ(dueDialog(state), DialogRow::resumeApply);
+    flow.discardPromptChosen();
+    EXPECT_TRUE(fs::exists(dir / BatchProgressLog::kFileName));
+    // Leaving A drops its prompt.
+    flow.checkInterruptedBatch(dir.path());
+    flow.folderClosing(dir.path());
+    EXPECT_EQ(dueDialog(state), DialogRow::none);
 }
 
 } // namespace

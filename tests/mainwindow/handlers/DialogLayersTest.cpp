@@ -22,7 +22,7 @@ struct DueCase {
 
 TEST(DialogLayers, ShowsTheFirstDueRowAndKeysEveryPresenceState) {
     const ApplyCompletionSummary summary{3, 3, {}};
-    const ResumeBatchSummary resume{12, 5, {}, ApplyMode::overwrite()};
+    const ResumeBatchSummary resume{12, 5, {}, ApplyMode::overwrite(), {}};
     const DueCase cases[] = {
         {"rest", [](DialogState&) {}, DialogRow::none, "false|false|false|false|false|false|false|false|false|false|false"},
         {"resume alone",
@@ -213,7 +213,7 @@ TEST(DialogLayers, AlertTextsAndButtons) {
     EXPECT_EQ(reset.title, "Reset All Edits?");
     EXPECT_EQ(reset.message, "Discard every adjustment in this image. Ctrl+Z can undo afterward.");
 
-    const auto resume = resumeApplyAlert({12, 5, {}, ApplyMode::overwrite()});
+    const auto resume = resumeApplyAlert({12, 5, {}, ApplyMode::overwrite(), {}});
     EXPECT_EQ(resume.title, "Previous Apply was interrupted");
     EXPECT_EQ(resume.message,
               "5 of 12 images were applied. Resume from where it stopped, or discard the unfinished batch?");
@@ -282,7 +282,7 @@ TEST(DialogHostModel, PublishesChangesAndRoutesButtons) {
     host.pressAlertButton(5);
 
     ctx.state.showResumeAlert = true;
-    ctx.state.resumeBatchSummary = ResumeBatchSummary{12, 5, {}, ApplyMode::overwrite()};
+    ctx.state.resumeBatchSummary = ResumeBatchSummary{12, 5, {}, ApplyMode::overwrite(), {}};
     ctx.notify();
     EXPECT_EQ(host.dialogRow(), "resumeApply");
     EXPECT_EQ(host.dialogTitle(), "Previous Apply was interrupted");

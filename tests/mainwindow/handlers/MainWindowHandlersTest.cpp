@@ -48,7 +48,7 @@ TEST(MainWindowHandlers, AFolderChangeRaisesTheApplyPromptThenTheSplitRecovery) 
     header.totalGroups = 3;
     Journal(dir / "Trip").writeDocument({header, {group}});
 
-    handlers.currentFolderChanged();
+    handlers.folderOpened(dir.path());
     EXPECT_EQ(host.dialogRow(), "resumeApply");
     EXPECT_EQ(host.dialogMessage().left(28), "1 of 4 images were applied. ");
     EXPECT_EQ(host.dialogPresenceKey(), "false|false|false|false|true|false|false|false|true|false|false");

@@ -143,11 +143,6 @@ Item {
         return root.get();
     }
     void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(window(), Qt::Key(k), mods); }
-    bool requested(const std::string& name, const std::string& argument) const {
-        for (const auto& r : view->requests())
-            if (r.name == name && r.argument == argument) return true;
-        return false;
-    }
 
     ImageDocument document;
     std::unique_ptr<EditorSession> session;
@@ -210,12 +205,9 @@ TEST_F(MainViewQmlTest, ATabClickAndEscapeInTheEditorAskForTheMode) {
     make("library");
     ASSERT_NE(showWindow(), nullptr);
     QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(find("tab-editor")));
-    EXPECT_TRUE(requested("selectMode", "editor"));
     ASSERT_EQ(view->viewModeText(), "editor");
-    view->clearRequests();
     find("mainWindow")->forceActiveFocus();
     key(Qt::Key_Escape);
-    EXPECT_TRUE(requested("selectMode", "library"));
     EXPECT_EQ(view->viewModeText(), "library");
 }
 

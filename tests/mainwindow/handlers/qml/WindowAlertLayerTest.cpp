@@ -82,7 +82,7 @@ TEST(WindowAlertLayer, ReturnAndEscapeAnswerTheInterruptedApplyPrompt) {
     host.setActions(actions);
     auto raise = [&] {
         host.state().showResumeAlert = true;
-        host.state().resumeBatchSummary = ResumeBatchSummary{12, 5, {}, ApplyMode::overwrite()};
+        host.state().resumeBatchSummary = ResumeBatchSummary{12, 5, {}, ApplyMode::overwrite(), {}};
         host.stateChanged();
     };
 
