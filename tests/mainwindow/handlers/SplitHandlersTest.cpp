@@ -3,6 +3,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "library/maintenance/SplitProgressJournal.hpp"
 #include "library/maintenance/SplitTestSupport.hpp"
 #include "mainwindow/handlers/HandlerTestSupport.hpp"
@@ -110,6 +115,35 @@ TEST_F(SplitHandlersTest, KeepAsIsReportsTheMovedGroups) {
     EXPECT_EQ(outcome.totalFiles, 30);
     EXPECT_EQ(outcome.movedFiles, 0);
     EXPECT_TRUE(outcome.cancelled);
+}
+
+// Keep as-is that cannot delete the journal says so, and the folder is not
+// offered again at every later check of this run.
+TEST_F(SplitHandlersTest, KeepAsIsThatCannotDeleteTheJournalSaysSoOnce) {
+    interrupted(dir / "b", {record("y", "2024-05-17", {"y.jpg"})});
+    // An immutable folder: nothing in it can be deleted, whoever asks.
+    const int fd = ::open((dir / "b").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                           (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (!immutable) {
+        ::close(fd);
+        GTEST_SKIP() << "this file system or user cannot make a folder immutable";
+    }
+    handlers.checkInterruptedSplit();
+    ASSERT_TRUE(state.splitRecovery);
+    handlers.keepInterruptedSplit(*state.splitRecovery);
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_TRUE(Journal(dir / "b").exists());
+    EXPECT_TRUE(state.showApplyErrorAlert);
+    EXPECT_EQ(state.applyErrorTitle, kKeepSplitErrorTitle);
+    EXPECT_NE(state.applyErrorMessage.find("couldn't be deleted"), std::string::npos) << state.applyErrorMessage;
+    state.showApplyErrorAlert = false;
+    handlers.checkInterruptedSplit();
+    EXPECT_FALSE(state.splitRecovery);
 }
 
 TEST_F(SplitHandlersTest, RollBackRestoresNamesAndEntriesOffTheMainThread) {
