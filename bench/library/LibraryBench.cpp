@@ -1,15 +1,21 @@
 // The library's hot paths: rebuilding the filtered listing of a large folder
-// after a rating change, and pasting edits onto a thousand photos (one
-// rebuild, one sidecar write).
+// after a rating change, pasting edits onto a thousand photos (one rebuild,
+// one sidecar write), and switching between two folders of a thousand edited
+// photos (the sidecar written and read, the folder scanned).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <unistd.h>
 
+#include "library/services/LibrarySources.hpp"
 #include "library/services/PhotoLibrary.hpp"
 
 namespace {
@@ -158,6 +164,67 @@ void BM_PasteOnto1000(benchmark::State& state) {
     state.counters["writes"] = static_cast<double>(writes);
 }
 BENCHMARK(BM_PasteOnto1000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Two folders of 1,000 photos, each photo rated and edited; each iteration
+// rates a photo and opens the other folder: the ordered switch writes the
+// sidecar left, reads the next (1,000 edits), then the scan publishes.
+// "switch" is the call itself, the time to the published listing is the
+// benchmark's.
+void BM_SwitchFolders1000(benchmark::State& state) {
+    Folder root;
+    std::vector<fs::path> folders = {root.path / "A", root.path / "B"};
+    for (const auto& folder : folders) {
+        fs::create_directories(folder);
+        auto urls = listing(folder, 1000);
+        for (auto& u : urls) u.replace_extension(".JPG");
+        makePhotos(folder, urls);
+        DirectoryMetadata metadata;
+        metadata.version = DirectoryMetadata::kCurrentVersion;
+        for (std::size_t i = 0; i < urls.size(); ++i) {
+            const auto name = urls[i].filename().string();
+            metadata.images[name].rating = static_cast<std::int64_t>(i % 6);
+            PendingEdit edit;
+            edit.crop = CropState::forPhoto(6240, 4160);
+            edit.levels.exposure = 0.01 * static_cast<double>(i % 100);
+            metadata.pendingEdits[name] = edit;
+        }
+        std::ofstream(folder / ".zarid-metadata.json", std::ios::binary) << encodeDirectoryMetadata(metadata);
+    }
+    QTemporaryDir settingsDir;
+    QSettings settings(settingsDir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    PhotoLibrary lib(benchOptions());
+    LibrarySources::Options options;
+    options.settings = &settings;
+    LibrarySources sources(lib, options);
+    bool published = false;
+    QObject::connect(&sources, &LibrarySources::scanPublished, [&] { published = true; });
+    const auto open = [&](const fs::path& folder) {
+        published = false;
+        sources.openFolder(folder);
+        while (!published) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (!published) QThread::usleep(100);
+        }
+    };
+    open(folders[0]);
+    std::size_t next = 1;
+    double switchMs = 0;
+    std::int64_t rating = 0;
+    for (auto _ : state) {
+        lib.ratingStore()->setRating(++rating % 6, std::string("DSCF00001.JPG"));
+        const auto started = std::chrono::steady_clock::now();
+        published = false;
+        sources.openFolder(folders[next]);
+        switchMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        while (!published) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (!published) QThread::usleep(100);
+        }
+        next = 1 - next;
+    }
+    state.counters["switch_ms"] = switchMs / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SwitchFolders1000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
