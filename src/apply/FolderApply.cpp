@@ -20,14 +20,16 @@ constexpr const char* kFolderApplyLog = "MainView";
 FolderApply::FolderApply(PhotoLibrary& library, BatchApplyRunner& runner) : library_(library), runner_(runner) {}
 
 std::int64_t FolderApply::pendingCount() const {
-    const RatingStore* store = library_.ratingStore();
-    return store ? static_cast<std::int64_t>(store->pendingEdits().size()) : 0;
+    const auto& folder = library_.currentFolderURL();
+    if (!folder || !isOpen(*folder)) return 0;
+    return static_cast<std::int64_t>(library_.ratingStore()->pendingEdits().size());
 }
 
 bool FolderApply::start(const ApplyMode& mode) {
     const auto folder = library_.currentFolderURL();
+    if (!folder || !isOpen(*folder)) return false;
     RatingStore* store = library_.ratingStore();
-    if (!folder || !store || store->pendingEdits().empty()) return false;
+    if (store->pendingEdits().empty()) return false;
     runner_.run(*folder, mode, store->pendingEdits(), *store);
     return true;
 }

@@ -20,10 +20,12 @@ WindowApply::WindowApply(Services services, QObject* parent) : QObject(parent), 
         lastPhase_ = runner_->phase();
         if (from != lastPhase_) handleBatchPhaseChange(from, lastPhase_);
     });
-    connect(services_.library->ratingStore(), &RatingStore::pendingEditsChanged, this, [this] {
+    const auto countChanged = [this] {
         bar_->setPendingCount(pendingEditCount());
         emit pendingEditCountChanged();
-    });
+    };
+    connect(services_.library->ratingStore(), &RatingStore::pendingEditsChanged, this, countChanged);
+    connect(services_.library, &PhotoLibrary::currentFolderURLChanged, this, countChanged);
     bar_->setPendingCount(pendingEditCount());
 }
 
@@ -33,7 +35,13 @@ void WindowApply::attach(mainwindow::ApplyFlow& flow, WindowDialogs& dialogs) {
 }
 
 int WindowApply::pendingEditCount() const {
-    return static_cast<int>(services_.library->ratingStore()->pendingEdits().size());
+    // The open folder's edits; none once the folder was closed (the store
+    // keeps the closed folder's content until another folder opens).
+    const PhotoLibrary* library = services_.library;
+    const RatingStore* store = library->ratingStore();
+    const auto& folder = library->currentFolderURL();
+    if (!folder || store->currentDirectory() != *folder) return 0;
+    return static_cast<int>(store->pendingEdits().size());
 }
 
 void WindowApply::requestApply() {
