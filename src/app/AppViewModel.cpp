@@ -79,11 +79,6 @@ AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), 
     templateOptions.document = &document_;
     templateOptions.library = library_.get();
     templateState_ = new TemplateState(templateOptions, this);
-    connect(library_.get(), &PhotoLibrary::selectedImageChanged, this, [this] {
-        if (openOnSelection_.isEmpty() || library_->selectedImagePath() != openOnSelection_) return;
-        openOnSelection_.clear();
-        openImage(library_->selectedIndexOrNone());
-    });
 }
 
 AppViewModel::~AppViewModel() {
@@ -116,7 +111,6 @@ void AppViewModel::openLaunchArgument(const QString& argument) {
         log::info(kAppViewModelLog, "launch argument ignored: " + log::priv(path.string()));
         return;
     }
-    if (isEditable(mediaKindOf(path))) openOnSelection_ = pathToQString(path);
     sources_->addSource(path.parent_path(), true);
     sources_->openFolder(path.parent_path(), path);
 }
