@@ -422,7 +422,7 @@ void firstScreen(benchmark::State& state, bool warm, bool viaGallery) {
             } else {
                 // The same requests: the cells of that screen at their tier.
                 const int columns = gallery::standardColumnCount(1200, 1, gallery::kStandardGap);
-                const double cell = gallery::standardCellWidth(1200, columns, gallery::kStandardGap);
+                const double cell = gallery::standardCellWidth(1200, columns, gallery::kStandardGap, 1);
                 const int rows = static_cast<int>(std::ceil(800 / (cell / 1.5 + gallery::kStandardGap)));
                 const auto tier = gallery::tierFor(1, 180);
                 t.start();

@@ -79,11 +79,6 @@ AppViewModel::AppViewModel(Options options, QObject* parent) : QObject(parent), 
     templateOptions.document = &document_;
     templateOptions.library = library_.get();
     templateState_ = new TemplateState(templateOptions, this);
-    connect(library_.get(), &PhotoLibrary::selectedImageChanged, this, [this] {
-        if (openOnSelection_.isEmpty() || library_->selectedImagePath() != openOnSelection_) return;
-        openOnSelection_.clear();
-        openImage(library_->selectedIndexOrNone());
-    });
 }
 
 AppViewModel::~AppViewModel() {
@@ -116,7 +111,6 @@ void AppViewModel::openLaunchArgument(const QString& argument) {
         log::info(kAppViewModelLog, "launch argument ignored: " + log::priv(path.string()));
         return;
     }
-    if (isEditable(mediaKindOf(path))) openOnSelection_ = pathToQString(path);
     sources_->addSource(path.parent_path(), true);
     sources_->openFolder(path.parent_path(), path);
 }
@@ -154,26 +148,7 @@ MainView* AppViewModel::createMainView(QObject* owner) {
     connect(view, &MainView::viewModeChanged, this, &AppViewModel::editorOpenChanged);
     // The sidebar's and the grid's requests open the window's own dialogs
     // and alerts (a delete from the grid or the preview asks first).
-    auto forwardNavigator = [this, view] {
-        if (const QString folder = navigator_->folderPendingDelete(); !folder.isEmpty()) {
-            navigator_->setFolderPendingDelete({});
-            view->folders()->setFolderPendingDelete(folder);
-        }
-        if (const QString parent = navigator_->newSubfolderParent(); !parent.isEmpty()) {
-            navigator_->setNewSubfolderParent({});
-            view->folders()->requestNewSubfolder(parent);
-        }
-        if (const QString folder = navigator_->splitByDateTarget(); !folder.isEmpty()) {
-            navigator_->setSplitByDateTarget({});
-            view->folders()->requestSplitByDate(folder);
-        }
-        if (const QString folder = navigator_->downloadFromiCloudTarget(); !folder.isEmpty()) {
-            navigator_->setDownloadFromiCloudTarget({});
-            view->folders()->requestFolderDownload(folder);
-        }
-    };
-    connect(navigator_, &NavigatorViewModel::requestsChanged, view, forwardNavigator);
-    forwardNavigator();
+    view->folders()->followNavigator(*navigator_);
     connect(actions_, &GalleryItemActions::newSubfolderRequested, view->folders(), &FolderRequests::requestSubfolderForPhotos);
     connect(actions_, &GalleryItemActions::downloadRequested, view->folders(), &FolderRequests::requestFilesDownload);
     connect(actions_, &GalleryItemActions::deleteRequested, view, [view] { view->dialogs()->setShowDeleteAlert(true); });

@@ -165,8 +165,6 @@ private:
     EditorSession* session_ = nullptr;
     EditorCommands* commands_ = nullptr;
     TemplateState* templateState_ = nullptr;
-    // A photo given at launch opens in the editor once its folder lists it.
-    QString openOnSelection_;
 };
 
 } // namespace zarid

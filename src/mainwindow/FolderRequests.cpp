@@ -1,6 +1,7 @@
 #include "mainwindow/FolderRequests.hpp"
 
 #include "library/services/PhotoLibrary.hpp"
+#include "library/views/NavigatorViewModel.hpp"
 
 namespace zarid {
 
@@ -127,6 +128,52 @@ void FolderRequests::confirmDeleteSelection() {
             setFolderPendingDelete(qs(*folder));
             return;
         }
+}
+
+QString FolderRequests::sidebarSubfolderParent() const {
+    const auto& parent = state().newSubfolderParent;
+    return parent ? qs(*parent) : QString();
+}
+
+QString FolderRequests::splitByDateTarget() const {
+    const auto& target = state().splitByDateTarget;
+    return target ? qs(*target) : QString();
+}
+
+void FolderRequests::followNavigator(NavigatorViewModel& navigator) {
+    auto forward = [this, &navigator] {
+        if (mirroring_) return;
+        if (const QString folder = navigator.folderPendingDelete(); !folder.isEmpty() && folder != folderPendingDelete())
+            setFolderPendingDelete(folder);
+        if (const QString parent = navigator.newSubfolderParent(); !parent.isEmpty() && parent != sidebarSubfolderParent())
+            requestNewSubfolder(parent);
+        if (const QString folder = navigator.splitByDateTarget(); !folder.isEmpty() && folder != splitByDateTarget())
+            requestSplitByDate(folder);
+        if (const QString folder = navigator.downloadFromiCloudTarget(); !folder.isEmpty()) {
+            navigator.setDownloadFromiCloudTarget({});
+            requestFolderDownload(folder);
+        }
+    };
+    auto mirror = [this, &navigator] {
+        const QString folder = folderPendingDelete();
+        const QString parent = sidebarSubfolderParent();
+        const QString target = splitByDateTarget();
+        mirroring_ = true;
+        navigator.setFolderPendingDelete(folder);
+        navigator.setNewSubfolderParent(parent);
+        navigator.setSplitByDateTarget(target);
+        mirroring_ = false;
+    };
+    connect(&navigator, &NavigatorViewModel::requestsChanged, this, forward);
+    connect(this, &FolderRequests::changed, &navigator, mirror);
+    // The sidebar outlives this window (a sign-out): nothing stays pending.
+    connect(this, &QObject::destroyed, &navigator, [&navigator] {
+        navigator.setFolderPendingDelete({});
+        navigator.setNewSubfolderParent({});
+        navigator.setSplitByDateTarget({});
+    });
+    forward();
+    mirror();
 }
 
 } // namespace zarid

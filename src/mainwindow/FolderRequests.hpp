@@ -15,6 +15,7 @@
 
 namespace zarid {
 
+class NavigatorViewModel;
 class PhotoLibrary;
 
 class FolderRequests : public QObject {
@@ -52,14 +53,26 @@ public:
     // folder's dialog when it is in the library.
     Q_INVOKABLE void confirmDeleteSelection();
 
+    // Binds the folder sidebar's requests to this window's: a request the
+    // sidebar makes opens its dialog here, and the sidebar's delete,
+    // new-subfolder and split requests read this window's pending ones
+    // (empty again once their dialog closes), so its shortcuts wait while
+    // one is pending. A download request is handed on and cleared.
+    void followNavigator(NavigatorViewModel& navigator);
+
 signals:
     void changed();
 
 private:
     const mainwindow::DialogState& state() const { return handlers_.dialogs().state(); }
 
+    // The sidebar's own new-subfolder request and split target, as paths.
+    QString sidebarSubfolderParent() const;
+    QString splitByDateTarget() const;
+
     mainwindow::MainWindowHandlers& handlers_;
     PhotoLibrary& library_;
+    bool mirroring_ = false; // writing this window's requests into the sidebar
 };
 
 } // namespace zarid

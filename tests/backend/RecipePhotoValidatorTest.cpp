@@ -53,24 +53,30 @@ TEST(RecipePhotoValidator, OwnSettingsPassAndOneDifferenceIsRefused) {
 }
 
 // A photo shot in an auto or scene mode records no film simulation (or
-// image control): whatever else agrees, it is refused for a recipe that
-// names one, with that setting first. The X-E2S auto-mode sample agrees
-// with every other setting the camera's Monochrome recipe has.
-TEST(RecipePhotoValidator, APhotoWithoutTheRecipesLookIsRefused) {
+// image control): like every setting a photo does not record, it stays out
+// of the check, and the photo is judged on what it records. The X-E2S
+// auto-mode sample agrees with every other setting the camera's Monochrome
+// recipe has.
+TEST(RecipePhotoValidator, APhotoWithoutAFilmSimulationIsJudgedOnWhatItRecords) {
     ZARID_REQUIRE_SAMPLE(test::samplesDir() / "fujifilm");
     const ImageMetadata mono = metadataOf("fujifilm/X-E2S-FS-MONOCHROME+YELLOW.JPG");
     const ImageMetadata automatic = metadataOf("fujifilm/X-E2S-Automodus.JPG");
     ASSERT_TRUE(mono.fujifilm && automatic.fujifilm);
     ASSERT_FALSE(automatic.fujifilm->filmSimulation);
-    const Recipe recipe = ownRecipeOf(*mono.fujifilm);
+    Recipe recipe = ownRecipeOf(*mono.fujifilm);
+    ASSERT_FALSE(recipe.settings.filmSimulation.empty());
     EXPECT_EQ(RecipePhotoValidator::validate(mono, recipe), std::nullopt);
+    EXPECT_EQ(RecipePhotoValidator::validate(automatic, recipe), std::nullopt);
+    // A setting it does record still refuses it when it differs.
+    ASSERT_TRUE(automatic.fujifilm->sharpness);
+    recipe.settings.sharpness = recipe.settings.sharpness == "+4" ? "-4" : "+4";
     const auto f = RecipePhotoValidator::validate(automatic, recipe);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->kind, Case::settingsMismatch);
-    ASSERT_FALSE(f->mismatches.empty());
-    EXPECT_EQ(f->mismatches.front(), (SettingMismatch{"Film Simulation", "Monochrome+Ye", "--"}));
+    ASSERT_EQ(f->mismatches.size(), 1u);
+    EXPECT_EQ(f->mismatches[0].expected, recipe.settings.sharpness);
 
-    // The same for a Ricoh photo without an image control; with one it passes.
+    // The same for a Ricoh photo without an image control.
     ImageMetadata gr;
     gr.cameraMake = "RICOH IMAGING COMPANY, LTD.";
     gr.ricoh = RicohSettings{};
@@ -81,13 +87,12 @@ TEST(RecipePhotoValidator, APhotoWithoutTheRecipesLookIsRefused) {
     ricoh.ricoh = RicohRecipeSettings{};
     ricoh.ricoh->imageControl = "Positive Film";
     ricoh.ricoh->whiteBalance = "Auto";
+    EXPECT_EQ(RecipePhotoValidator::validate(gr, ricoh), std::nullopt);
+    gr.ricoh->imageControl = "Standard";
     const auto g = RecipePhotoValidator::validate(gr, ricoh);
     ASSERT_TRUE(g);
-    EXPECT_EQ(g->mismatches, (std::vector<SettingMismatch>{{"Image Control", "Positive Film", "--"}}));
-    gr.ricoh->imageControl = "Positive Film";
-    gr.ricoh->contrast = gr.ricoh->contrastHighlight = gr.ricoh->contrastShadow = gr.ricoh->sharpness =
-        gr.ricoh->shading = gr.ricoh->clarity = gr.ricoh->key = 0;
-    EXPECT_EQ(RecipePhotoValidator::validate(gr, ricoh), std::nullopt);
+    ASSERT_FALSE(g->mismatches.empty());
+    EXPECT_EQ(g->mismatches.front().label, "Image Control");
 }
 
 TEST(RecipePhotoValidator, BrandsAndMissingMetadata) {

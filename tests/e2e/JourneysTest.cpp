@@ -270,7 +270,7 @@ TEST_F(Journey, SignUpQuitAndRelaunchSignedInOnAFolder) {
 
 
 
-// A second `zarid <photo>` selects it in the running window; rating and
+// A second `zarid <photo>` selects it in the running window's library; rating and
 // flag keys land in the sidecar; Return opens the editor, where a slider
 // drag and a crop-handle drag become the photo's pending edit; Apply into
 // "edited" writes a JPEG that decodes, differs from its source and keeps its
@@ -284,14 +284,16 @@ TEST_F(Journey, RateEditApplyAndFavourite) {
     ASSERT_TRUE(cell(zarid, photo));
 
     // The desktop opens the photo with zarid: the running window selects it
-    // and shows it in the editor; Escape goes back to the library.
+    // in the library, which stays on screen; the editor does not open.
     QString said;
     EXPECT_EQ(zarid.startAgain({str(photo)}, &said), 0) << said.toStdString();
-    ASSERT_TRUE(zarid.find("Light", Role::any)) << "the photo did not open in the editor";
-    desktop->key("Escape");
     ASSERT_TRUE(zarid.findIf([&](const Found& f) {
         return f.name == str(photo.filename()) && f.role == unsigned(Role::listItem) && f.has(State::selected);
     })) << "the photo given to the second start is not selected";
+    EXPECT_FALSE(zarid.find("Light", Role::any, 2000)) << "the photo given to the second start opened the editor";
+    EXPECT_TRUE(zarid.findIf([](const Found& f) {
+        return f.name == "Library" && f.role == unsigned(Role::pageTab) && f.has(State::selected);
+    }, 1000)) << "the library did not stay on screen";
 
     // The keyboard: a click on the selected cell gives the window the keys.
     desktop->click(cell(zarid, photo)->centre());
@@ -864,7 +866,7 @@ TEST_F(Journey, SignOutThenWebSignInThroughTheBrowser) {
 
 
 // What a first start's argument opens: a photo's folder with the photo
-// selected; a missing photo its folder with nothing selected. (Which
+// selected, not the editor; a missing photo its folder with nothing selected. (Which
 // arguments count is the launch-argument rules' table in tests/app/shell.)
 TEST_F(Journey, WhatTheLaunchArgumentOpens) {
     {
@@ -874,6 +876,7 @@ TEST_F(Journey, WhatTheLaunchArgumentOpens) {
         EXPECT_TRUE(zarid.findIf([&](const Found& f) {
             return f.name == str(photoAt(0).filename()) && f.role == unsigned(Role::listItem) && f.has(State::selected);
         })) << "the photo given at start is not selected";
+        EXPECT_FALSE(zarid.find("Light", Role::any, 2000)) << "the photo given at start opened the editor";
         zarid.focusWindow();
         desktop->key("ctrl+q");
         EXPECT_EQ(zarid.waitForExit(30000), 0);

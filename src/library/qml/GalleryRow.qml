@@ -8,7 +8,8 @@ import Zarid.Library
 // The list reuses a row that scrolled away; moving the run rebinds the cells
 // in place (a run of another length adds or removes cells at its end). A
 // cell is `cellWidth` wide, or, while that is 0, as wide as its photo's
-// aspect ratio at the row's height. `shown` comes when the row is made or
+// aspect ratio at the row's height. The cells start `inset` from the left,
+// or are centred as a run (`centred`). `shown` comes when the row is made or
 // reused.
 Item {
     id: row
@@ -21,6 +22,7 @@ Item {
 
     property real cellWidth: 0
     property real spacing: 0
+    property real inset: 0
     property bool centred: false
     property int fillMode: ThumbnailItem.Fit
     property real displaySize: height
@@ -52,7 +54,7 @@ Item {
 
     Row {
         id: cells
-        x: row.centred ? (row.width - width) / 2 : 0
+        x: row.centred ? (row.width - width) / 2 : row.inset
         spacing: row.spacing
         Repeater {
             model: range

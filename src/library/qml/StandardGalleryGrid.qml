@@ -5,7 +5,7 @@ import Zarid.Ui
 import Zarid.Library
 
 // The square-cell grid: as many columns of 120·zoom … 180·zoom points as fit,
-// 11 points apart, each photo fitted into a 3:2 box. Keeps the selected photo
+// 11 points apart and centred, each photo fitted into a 3:2 box. Keeps the selected photo
 // in view and asks the thumbnail cache for the cells around each row that
 // comes into view. A list of rows, not a GridView: the list reuses a row
 // that scrolled away, cells and all, where Qt's GridView makes every cell
@@ -53,6 +53,7 @@ Item {
             height: root.viewModel.standardCellWidth / 1.5
             viewModel: root.viewModel
             cellWidth: root.viewModel.standardCellWidth
+            inset: root.viewModel.standardInset
             spacing: root.gap
             fillMode: ThumbnailItem.Fit
             displaySize: 180 * root.viewModel.settings.thumbnailScale

@@ -72,9 +72,16 @@ int standardColumnCount(double width, double zoom, double gap) {
     return count > 100000 ? 100000 : static_cast<int>(count);
 }
 
-double standardCellWidth(double width, int columns, double gap) {
+double standardCellWidth(double width, int columns, double gap, double zoom) {
     if (columns < 1) columns = 1;
-    return std::max(0.0, (width - static_cast<double>(columns - 1) * gap) / columns);
+    const double shared = std::max(0.0, (width - static_cast<double>(columns - 1) * gap) / columns);
+    return std::min(shared, kStandardMaxCell * clampZoom(zoom));
+}
+
+double standardGridInset(double width, int columns, double cell, double gap) {
+    if (columns < 1) columns = 1;
+    const double used = columns * cell + static_cast<double>(columns - 1) * gap;
+    return std::max(0.0, (width - used) / 2);
 }
 
 Window standardBoostWindow(std::size_t i, std::size_t n) {

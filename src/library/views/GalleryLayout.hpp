@@ -55,8 +55,12 @@ double safeRowHeight(double height, double targetHeight);
 
 // Columns of the standard grid at width w: floor((w + g) / (120·s + g)), at least 1.
 int standardColumnCount(double width, double zoom, double gap);
-// The width of one standard cell when `columns` share the width with gaps.
-double standardCellWidth(double width, int columns, double gap);
+// The width of one standard cell when `columns` share the width with gaps,
+// at most 180·zoom (one or two columns in a narrow column would pass it).
+double standardCellWidth(double width, int columns, double gap, double zoom);
+// Where the standard grid's first column starts: the columns of `cell` width
+// are centred in the width.
+double standardGridInset(double width, int columns, double cell, double gap);
 
 // A half-open range of listing positions or rows.
 struct Window {

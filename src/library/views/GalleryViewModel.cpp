@@ -92,11 +92,14 @@ void GalleryViewModel::setColumnCount(int count) {
 void GalleryViewModel::setStandardWidth(double width) {
     standardWidth_ = width;
     const int columns = gallery::standardColumnCount(width, settings_.thumbnailScale(), gallery::kStandardGap);
-    const double cell = gallery::standardCellWidth(width, columns, gallery::kStandardGap);
+    const double cell =
+        gallery::standardCellWidth(width, columns, gallery::kStandardGap, settings_.thumbnailScale());
+    const double inset = gallery::standardGridInset(width, columns, cell, gallery::kStandardGap);
     if (!justified()) setColumnCount(columns);
     if (width > 0) gridRows_->setColumns(columns);
-    if (cell != standardCellWidth_) {
+    if (cell != standardCellWidth_ || inset != standardInset_) {
         standardCellWidth_ = cell;
+        standardInset_ = inset;
         emit standardGeometryChanged();
     }
 }

@@ -46,8 +46,10 @@ class GalleryViewModel : public QObject {
     // Raised by the host after files were rewritten: every cell loads again.
     Q_PROPERTY(int thumbnailVersion READ thumbnailVersion WRITE setThumbnailVersion NOTIFY thumbnailVersionChanged FINAL)
     Q_PROPERTY(bool justified READ justified NOTIFY layoutChanged FINAL)
-    // The standard cell's width (columns share the width with 11-point gaps).
+    // The standard cell's width (columns share the width with 11-point gaps,
+    // each at most 180·zoom) and the left edge of the centred columns.
     Q_PROPERTY(double standardCellWidth READ standardCellWidth NOTIFY standardGeometryChanged FINAL)
+    Q_PROPERTY(double standardInset READ standardInset NOTIFY standardGeometryChanged FINAL)
 
 public:
     struct Options {
@@ -80,6 +82,7 @@ public:
     void setThumbnailVersion(int version);
     bool justified() const { return settings_.gridMode() == QLatin1String("justified"); }
     double standardCellWidth() const { return standardCellWidth_; }
+    double standardInset() const { return standardInset_; }
 
     // The layouts report their width.
     Q_INVOKABLE void setStandardWidth(double width);
@@ -126,6 +129,7 @@ private:
     int thumbnailVersion_ = 0;
     double standardWidth_ = 0;
     double standardCellWidth_ = 0;
+    double standardInset_ = 0;
     std::pair<BoostAround, int> pendingBoost_{BoostAround::Position, -1};
     QStringList lastBoost_;
     // Where the boost that is out was asked around, and its window (in

@@ -3,8 +3,10 @@
 // open folder, opening the folder a row click selects, expansion, listing
 // ahead, the inline folder rename, the folder menu's actions and the
 // sidebar's keys. Deleting, creating, splitting and downloading folders are
-// only requested: the host watches the four request properties, shows its
-// dialog and clears the request.
+// only requested: the host watches the four request properties and shows its
+// dialog; it keeps the delete, new-subfolder and split properties equal to
+// its own pending requests (empty once the dialog closes), so the keys that
+// make a request wait while one of the three is pending.
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>

@@ -65,9 +65,6 @@ RecipeEditorModel::RecipeEditorModel(Session session, Options options, QObject* 
         connect(options_.reachability, &NetworkReachability::isReachableChanged, this, &RecipeEditorModel::stateChanged);
     if (options_.profiles)
         connect(options_.profiles, &CurrentProfileSource::currentProfileChanged, this, &RecipeEditorModel::stateChanged);
-    connect(&background_, &RecipeEditorBackground::orderWorkChanged, this, [this](const QString& id) {
-        if (const auto mine = recipeID(); mine && text(mine->toString()) == id) emit stateChanged();
-    });
     connect(&background_, &RecipeEditorBackground::orderWriteFailed, this, [this](const QString& id, const QString& message) {
         if (closed_) return;
         if (const auto mine = recipeID(); mine && text(mine->toString()) == id) setError(message.toStdString());
@@ -380,11 +377,6 @@ QString RecipeEditorModel::nameState() const {
     return {};
 }
 
-int RecipeEditorModel::photoOperations() const {
-    const auto id = recipeID();
-    return photoOperations_ + (id && background_.hasOrderWork(*id) ? 1 : 0);
-}
-
 RecipeEditor::SaveState RecipeEditorModel::saveState() const {
     RecipeEditor::SaveState s;
     s.nameAvailability = nameAvailability_;
@@ -394,7 +386,6 @@ RecipeEditor::SaveState RecipeEditorModel::saveState() const {
     s.draftSetupFailed = draftSetupFailed_;
     s.hasBrand = selectedBrand_.has_value();
     s.isReachable = isReachable();
-    s.photoOperations = photoOperations();
     return s;
 }
 

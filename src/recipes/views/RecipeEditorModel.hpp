@@ -169,7 +169,6 @@ public:
     QString authorName() const;
     QString brandSwitchTitle() const;
     bool isUpdatingPhotos() const { return photoOperations_ > 0; }
-    int photoOperations() const;
     // Validates the files against the form as it is now and uploads them;
     // the future ends when the outcome is on the sheet.
     QFuture<void> uploadPhotos(std::vector<QUrl> files);

@@ -19,7 +19,6 @@ std::optional<SaveBlock> saveBlock(const SaveState& s) {
     if (s.isSaving) return SaveBlock::saving;
     if (s.draftSetupFailed) return SaveBlock::draftFailed;
     if (!s.hasBrand) return SaveBlock::noBrand;
-    if (s.photoOperations > 0) return SaveBlock::photoWork;
     if (!s.isReachable) return SaveBlock::offline;
     return std::nullopt;
 }

@@ -44,10 +44,11 @@ struct SaveState {
     bool draftSetupFailed = false;
     bool hasBrand = false;
     bool isReachable = true;
-    int photoOperations = 0; // uploads, deletions and order writes running
 };
 // Why Save is disabled, the first rule that applies; nothing when enabled.
-enum class SaveBlock { nameCheck, emptyName, bootstrapping, saving, draftFailed, noBrand, photoWork, offline };
+// Photo uploads, deletions and order writes do not block it: they act on the
+// backend at once and outlive the sheet, and Save writes none of their rows.
+enum class SaveBlock { nameCheck, emptyName, bootstrapping, saving, draftFailed, noBrand, offline };
 std::optional<SaveBlock> saveBlock(const SaveState& state);
 inline bool isSaveDisabled(const SaveState& state) { return saveBlock(state).has_value(); }
 

@@ -15,9 +15,6 @@ ModalOverlay {
     property var buttons: []
     // Index of the button holding keyboard focus, -1 while none has it.
     property int focusedIndex: -1
-    // False: no button has focus at first (Tab reaches them), so Space
-    // cannot act on a button the user never chose.
-    property bool focusesDefaultButton: true
     // The window content behind the alert, blurred under the card where the
     // scene graph can draw effects (the translucent material).
     property Item blurSource: null
@@ -35,7 +32,7 @@ ModalOverlay {
     }
 
     function focusDefault() {
-        if (buttons.length > 0 && focusesDefaultButton) focusButton(UiKit.alertDefaultFocus(styles))
+        if (buttons.length > 0) focusButton(UiKit.alertDefaultFocus(styles))
         else card.forceActiveFocus()
     }
 

@@ -137,7 +137,27 @@ TEST(StandardColumns, Table) {
         SCOPED_TRACE(std::to_string(c.width) + " @ " + std::to_string(c.zoom));
         EXPECT_EQ(standardColumnCount(c.width, c.zoom, 11), c.columns);
     }
-    EXPECT_NEAR(standardCellWidth(700, 5, 11), (700 - 44) / 5.0, 1e-9);
+}
+
+// Columns share the width up to 180·zoom each; a narrower grid is centred.
+TEST(StandardColumns, CellWidthStopsAt180TimesTheZoomAndTheColumnsAreCentred) {
+    struct Case { double width, zoom; double cell, inset; };
+    const std::vector<Case> cases = {
+        {700, 1, (700 - 44) / 5.0, 0},        // five columns share the width
+        {250, 1, 180, 35},                    // one column: 250 wide without the cap
+        {380, 1, 180, 4.5},                   // two columns of 184.5 capped
+        {100, 1, 100, 0},                     // one column narrower than the cap
+        {120, 0.5, 90, 15},                   // one column at zoom 0.5
+        {480, 2, 360, 60},                    // one column at zoom 2
+        {0, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " @ " + std::to_string(c.zoom));
+        const int columns = standardColumnCount(c.width, c.zoom, 11);
+        const double cell = standardCellWidth(c.width, columns, 11, c.zoom);
+        EXPECT_NEAR(cell, c.cell, 1e-9);
+        EXPECT_NEAR(standardGridInset(c.width, columns, cell, 11), c.inset, 1e-9);
+    }
 }
 
 TEST(BoostWindows, AroundCellsAndRows) {

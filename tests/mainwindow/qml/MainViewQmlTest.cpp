@@ -429,6 +429,53 @@ TEST_F(MainViewQmlTest, TheFolderDialogsShowInTheWindowsDialogLayer) {
     EXPECT_TRUE(view->dialogs()->showShortcutOverlay());
 }
 
+// The sidebar's requests are the window's own: while a delete, new-subfolder
+// or split request of the window is pending (asked from the sidebar or not),
+// the sidebar's shortcuts wait; once its dialog closes they act again.
+TEST_F(MainViewQmlTest, SidebarShortcutsWaitWhileTheWindowHasAFolderRequest) {
+    const std::filesystem::path folder = openPhotos("f", 1);
+    const QString path = QString::fromStdString(folder.string());
+    librarySources = sources;
+    make("library");
+    view->folders()->followNavigator(*navigator);
+    navigator->setListSelection(path);
+    const int newSubfolderKeys = Qt::ControlModifier | Qt::ShiftModifier;
+
+    // Ctrl+Shift+N asks the window for the new-subfolder dialog.
+    EXPECT_TRUE(navigator->handleKey(Qt::Key_N, newSubfolderKeys));
+    EXPECT_EQ(view->folders()->newSubfolderParent(), path);
+    EXPECT_EQ(navigator->newSubfolderParent(), path);
+    // While it is pending, neither shortcut asks for anything.
+    EXPECT_FALSE(navigator->handleKey(Qt::Key_N, newSubfolderKeys));
+    EXPECT_FALSE(navigator->handleKey(Qt::Key_Backspace, Qt::ControlModifier));
+    EXPECT_TRUE(view->folders()->folderPendingDelete().isEmpty());
+    // Cancelled: the request is gone on both sides and Ctrl+Delete asks.
+    view->folders()->cancelNewSubfolder();
+    EXPECT_TRUE(navigator->newSubfolderParent().isEmpty());
+    EXPECT_TRUE(navigator->handleKey(Qt::Key_Backspace, Qt::ControlModifier));
+    EXPECT_EQ(view->folders()->folderPendingDelete(), path);
+    EXPECT_FALSE(navigator->handleKey(Qt::Key_N, newSubfolderKeys));
+    view->folders()->cancelFolderDelete();
+    EXPECT_TRUE(navigator->folderPendingDelete().isEmpty());
+
+    // A split asked from elsewhere holds the sidebar's keys as well.
+    view->folders()->requestSplitByDate(path);
+    EXPECT_EQ(navigator->splitByDateTarget(), path);
+    EXPECT_FALSE(navigator->handleKey(Qt::Key_N, newSubfolderKeys));
+    ASSERT_NE(showWindow(), nullptr);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("splitByDateDialog") != nullptr; }));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("splitByDateDialog") == nullptr; }));
+    EXPECT_TRUE(navigator->splitByDateTarget().isEmpty());
+    EXPECT_TRUE(navigator->handleKey(Qt::Key_N, newSubfolderKeys));
+    EXPECT_EQ(view->folders()->newSubfolderParent(), path);
+
+    // The window goes (a sign-out): the sidebar keeps nothing pending.
+    root.reset();
+    view.reset();
+    EXPECT_TRUE(navigator->newSubfolderParent().isEmpty());
+}
+
 // The window stacks its layers by the layer table: the sheets over the
 // backdrop (the recipe editor on top of the account sheet and the camera
 // picker), a confirmation over the sheets, a dialog over the confirmation.

@@ -268,24 +268,66 @@ TEST_F(EditorFixture, PhotosAreCheckedAgainstTheFormAndRefusedWithReasons) {
     EXPECT_EQ(m->photoFilenames().size(), 2);
 }
 
-TEST_F(EditorFixture, AStorageFailureShowsOnTheSheetAndSaveWaitsForTheUpload) {
+TEST_F(EditorFixture, AStorageFailureShowsOnTheSheetAndSaveStaysAvailable) {
     const auto fuji = samplesDir() / kFuji;
     ZARID_REQUIRE_SAMPLE(fuji);
     auto m = readyEditor();
-    name(*m, "Upload wait");
+    name(*m, "Upload failure");
     matchPhoto(*m, fuji);
     ASSERT_FALSE(m->isSaveDisabled());
 
     faultWith({{"method", "POST"}, {"path", "/storage/v1/object/recipe-photos"}, {"status", 500}, {"delay_ms", 300}, {"times", 1}});
     m->uploadPhotos({fileURL(fuji)});
-    EXPECT_TRUE(m->isSaveDisabled());
-    m->save(); // refused while the upload runs
-    EXPECT_FALSE(m->isSaving());
+    EXPECT_TRUE(m->isUpdatingPhotos());
+    EXPECT_FALSE(m->isSaveDisabled()) << "photo work does not hold Save back";
     spinUntil([&] { return !m->isUpdatingPhotos(); });
     EXPECT_TRUE(m->errorMessage().startsWith("Couldn't upload 1 photo: X-T50-FS-REALA_ACE.JPG: ")) << m->errorMessage().toStdString();
     EXPECT_TRUE(m->photoFilenames().isEmpty());
     EXPECT_FALSE(m->isSaveDisabled());
     EXPECT_FALSE(m->isClosed());
+}
+
+// Save while a photo is still on its way and while an order write waits:
+// the recipe is saved and the sheet closes at once; the upload and the
+// order go on and end on the saved recipe, nothing of either lost.
+TEST_F(EditorFixture, SavingDuringPhotoWorkLosesNoPhotoAndNoOrder) {
+    const auto fuji = samplesDir() / kFuji;
+    ZARID_REQUIRE_SAMPLE(fuji);
+    auto m = readyEditor();
+    const Uuid id = *m->draftID();
+    name(*m, "Saved mid-upload");
+    m->setPublic(false);
+    matchPhoto(*m, fuji);
+    upload(*m, {fileURL(fuji), fileURL(fuji)});
+    ASSERT_EQ(m->photoFilenames().size(), 2);
+    const QStringList first = m->photoFilenames();
+
+    // A slow order write and a slow third upload, both running at Save.
+    faultWith({{"path", "/rest/v1/rpc/set_recipe_photo_order"}, {"delay_ms", 600}, {"times", 1}});
+    faultWith({{"method", "POST"}, {"path", "/storage/v1/object/recipe-photos"}, {"delay_ms", 600}, {"times", 1}});
+    m->movePhoto(first[1], 0);
+    m->uploadPhotos({fileURL(fuji)});
+    ASSERT_TRUE(m->isUpdatingPhotos());
+    ASSERT_TRUE(background->hasOrderWork(id));
+    ASSERT_FALSE(m->isSaveDisabled());
+    int saved = 0;
+    QObject::connect(m.get(), &RecipeEditorModel::saved, [&] { ++saved; });
+    saveAndWait(*m);
+    EXPECT_EQ(saved, 1) << m->errorMessage().toStdString();
+    EXPECT_TRUE(m->isClosed());
+    EXPECT_EQ(column(id, "visibility"), "personal");
+
+    // The upload and the order end on the saved recipe.
+    spinUntil([&] { return !background->hasOrderWork(id) && sql("select count(*) from recipe_photos where recipe_id = '" +
+                                                                 id.toLowerString() + "'") == "3"; });
+    std::vector<RecipePhotoRow> stored = await(device.repo->fetchPhotoRows(id));
+    ASSERT_EQ(stored.size(), 3u);
+    std::sort(stored.begin(), stored.end(), [](const auto& a, const auto& b) { return a.displayOrder < b.displayOrder; });
+    EXPECT_EQ(QString::fromStdString(stored[0].fileName), first[1]);
+    EXPECT_EQ(QString::fromStdString(stored[1].fileName), first[0]);
+    EXPECT_EQ(await(device.repo->listPhotoFiles(id)).size(), 3u);
+    EXPECT_EQ(column(id, "visibility"), "personal");
+    EXPECT_EQ(column(id, "name"), "Saved mid-upload");
 }
 
 TEST_F(EditorFixture, DeletingTheCoverPromotesTheNextPhoto) {
@@ -318,7 +360,7 @@ TEST_F(EditorFixture, QuickReordersEndInTheOrderShown) {
     faultWith({{"path", "/rest/v1/rpc/set_recipe_photo_order"}, {"delay_ms", 500}, {"times", 1}});
     clearRequests();
     m->movePhoto(start[2], 0);
-    EXPECT_TRUE(m->isSaveDisabled()); // an order write counts as photo work
+    EXPECT_FALSE(m->isSaveDisabled()); // an order write does not hold Save back
     m->startDrag(start[0]);
     EXPECT_TRUE(m->dropOn(start[1]));
     const QStringList shown = m->photoFilenames();

@@ -39,7 +39,6 @@ TEST(RecipeEditorSave, RulesApplyInOrder) {
     all.isSaving = true;
     all.draftSetupFailed = true;
     all.hasBrand = false;
-    all.photoOperations = 1;
     all.isReachable = false;
     const std::vector<std::pair<std::function<void(SaveState&)>, SaveBlock>> steps = {
         {[](auto&) {}, SaveBlock::nameCheck},
@@ -48,8 +47,7 @@ TEST(RecipeEditorSave, RulesApplyInOrder) {
         {[](auto& s) { s.isBootstrapping = false; }, SaveBlock::saving},
         {[](auto& s) { s.isSaving = false; }, SaveBlock::draftFailed},
         {[](auto& s) { s.draftSetupFailed = false; }, SaveBlock::noBrand},
-        {[](auto& s) { s.hasBrand = true; }, SaveBlock::photoWork},
-        {[](auto& s) { s.photoOperations = 0; }, SaveBlock::offline},
+        {[](auto& s) { s.hasBrand = true; }, SaveBlock::offline},
     };
     for (const auto& [change, expected] : steps) {
         change(all);

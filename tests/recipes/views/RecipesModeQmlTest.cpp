@@ -550,7 +550,7 @@ TEST_F(RecipesViewTest, EmptyStatesFollowTheWorkspace) {
     EXPECT_TRUE(QmlHarness::waitFor([&] { return !empty->isVisible(); }));
 }
 
-TEST_F(RecipesViewTest, DeleteAsksAndNeitherReturnNorEscapeDeletes) {
+TEST_F(RecipesViewTest, DeleteAsksEscapeCancelsReturnDeletes) {
     const Recipe own = fujiRecipe(40, {}, "personal");
     build({}, {own});
     browser->setSelectedTab(RecipeBrowserState::Tab::MyRecipes);
@@ -559,20 +559,23 @@ TEST_F(RecipesViewTest, DeleteAsksAndNeitherReturnNorEscapeDeletes) {
     ASSERT_TRUE(QmlHarness::waitFor([&] { return item("deleteConfirmation") != nullptr; }));
     QQuickItem* alert = item("deleteConfirmation");
     EXPECT_EQ(alert->property("message").toString(), QString("Delete \u201CRecipe 40\u201D? This cannot be undone."));
+    // "Delete" is the rightmost button and holds the focus.
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return item("alertButton0")->hasActiveFocus(); }));
+    EXPECT_EQ(alert->property("focusedIndex").toInt(), 0);
+    EXPECT_GT(item("alertButton0")->mapToScene({0, 0}).x(), item("alertButton1")->mapToScene({0, 0}).x());
 
-    press(root.get(), Qt::Key_Return);
-    press(root.get(), Qt::Key_Enter);
-    press(root.get(), Qt::Key_Space);
-    EXPECT_TRUE(browser->hasRecipeToDelete());
-    EXPECT_EQ(fixture->store->customRecipes().size(), 1u);
+    // Escape cancels and deletes nothing.
     press(root.get(), Qt::Key_Escape);
     EXPECT_FALSE(browser->hasRecipeToDelete());
     EXPECT_EQ(fixture->store->customRecipes().size(), 1u);
 
-    // Asked again: a click on "Delete" deletes, on the backend too.
+    // Asked again: Return deletes, also with the focus moved to "Cancel",
+    // and the delete reaches the backend.
     browser->askDelete(uuidText(own.id));
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return item("alertButton0") != nullptr; }));
-    clickAt(root.get(), centreF(item("alertButton0")));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return item("alertButton1") != nullptr && item("alertButton0")->hasActiveFocus(); }));
+    press(root.get(), Qt::Key_Tab);
+    EXPECT_TRUE(item("alertButton1")->hasActiveFocus());
+    press(root.get(), Qt::Key_Return);
     EXPECT_FALSE(browser->hasRecipeToDelete());
     EXPECT_TRUE(fixture->store->customRecipes().empty());
     QTest::qWait(20);

@@ -172,18 +172,53 @@ TEST_F(CardTest, Layout6ColumnPanelAndDescription) {
     EXPECT_EQ(s.find("descriptionCaption")->textBlock.color, QColor(0x2F, 0x2F, 0x2F));
 }
 
-TEST_F(CardTest, LongNamesAndAuthorsAreCutInTheirFrames) {
+// Names and made-by lines in the fixed one-line frames of their cards are
+// bounded by those frames: one line, cut at the end. Only the texts whose
+// frames grow with their content wrap: the film roll's name and made-by line
+// and the two-line credit blocks.
+TEST_F(CardTest, LongNamesAndAuthorsAreCutInFixedFramesAndWrapWhereFramesGrow) {
     CardInputs in;
     in.photo = test::quadrantPhoto(900, 600);
     in.context.metadata = test::fujifilmMetadata();
     TemplateRecipeMatch match{std::string(200, 'N'), std::string(200, 'a'), "FUJIFILM", std::nullopt};
     in.context.recipeMatch = match;
-    for (TemplateID id : {TemplateID::layout3, TemplateID::layout5, TemplateID::layout6}) {
+    for (TemplateID id : {TemplateID::layout3, TemplateID::layout5, TemplateID::layout6, TemplateID::layout7,
+                          TemplateID::layout8, TemplateID::layout9}) {
+        SCOPED_TRACE(int(id));
         const CardScene s = buildCard(id, TemplateSize::post, in);
-        ASSERT_TRUE(s.find("recipeName")) << int(id);
-        EXPECT_TRUE(s.find("recipeName")->textBlock.truncated) << int(id);
+        ASSERT_TRUE(s.find("recipeName"));
+        EXPECT_TRUE(s.find("recipeName")->textBlock.truncated);
+        EXPECT_EQ(s.find("recipeName")->textBlock.lineCount, 1);
         expectInkInsideFrame(s, "recipeName");
+        if (const CardNode* madeBy = s.find("madeByLine")) {
+            EXPECT_TRUE(madeBy->textBlock.truncated);
+            EXPECT_EQ(madeBy->textBlock.lineCount, 1);
+        }
         expectInkInsideFrame(s, "madeByLine");
+    }
+
+    // Words that wrap: the film roll (Layout 4) and the credits (Layouts 2, 3).
+    match = {"Golden Hour Kodachrome Sixty Four", "maria fernanda de los santos", "FUJIFILM", std::nullopt};
+    in.context.recipeMatch = match;
+    const CardScene roll = buildCard(TemplateID::layout4, TemplateSize::post, in);
+    for (const char* role : {"filmRollName", "filmRollMadeBy"}) {
+        const CardNode* n = roll.find(role);
+        ASSERT_TRUE(n) << role;
+        EXPECT_GE(n->textBlock.lineCount, 2) << role;
+        EXPECT_FALSE(n->textBlock.truncated) << role;
+    }
+    EXPECT_NEAR(roll.canvasBounds(*roll.find("filmRollName")).center().y(), 506 + 131.14, 1e-3);
+    match.author = "maria fernanda de los santos y rodriguez";
+    in.context.recipeMatch = match;
+    for (TemplateID id : {TemplateID::layout2, TemplateID::layout3}) {
+        SCOPED_TRACE(int(id));
+        const CardScene s = buildCard(id, TemplateSize::post, in);
+        const auto lines = s.findAll("creditLine");
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1]->textBlock.lineCount, 2) << "the author wraps within 268";
+        EXPECT_FALSE(lines[1]->textBlock.truncated);
+        EXPECT_LE(lines[1]->rect.width(), 268 + kEps);
+        EXPECT_NEAR(lines[1]->rect.top(), lines[0]->rect.bottom(), kEps);
     }
 }
 

@@ -500,6 +500,38 @@ TEST_F(GalleryQmlTest, RowsHoldTheirPhotosAfterWidthChanges) {
     }
 }
 
+// In a narrow column the grid's one or two columns stop at 180·zoom and
+// stand centred; the last, shorter row starts under the first column.
+TEST_F(GalleryQmlTest, NarrowGridCellsStayWithin180TimesTheZoomAndCentred) {
+    listFakePhotos(3);
+    ASSERT_NE(show(kRoot), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("cell0") != nullptr; }));
+    auto* list = find("standardGrid");
+    struct Case { int width; double zoom; double cell; double left; };
+    // 250 at zoom 1: one column (250 uncapped); 380: two columns of 184.5;
+    // 480 at zoom 2: one column (480 uncapped).
+    for (const Case c : {Case{250, 1, 180, 35}, Case{380, 1, 180, 4.5}, Case{480, 2, 360, 60}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " @ " + std::to_string(c.zoom));
+        layout->setThumbnailScale(c.zoom);
+        window()->resize(c.width, 700);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(list->width() - c.width) < 1; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            auto* cell = find("cell0");
+            return cell && std::abs(cell->width() - c.cell) < 0.01;
+        })) << find("cell0")->width();
+        const double listLeft = list->mapToScene({0, 0}).x();
+        for (const char* name : {"cell0", "cell1", "cell2"}) {
+            auto* cell = find(name);
+            ASSERT_NE(cell, nullptr) << name;
+            EXPECT_NEAR(cell->width(), c.cell, 0.01) << name;
+            EXPECT_NEAR(cell->height(), c.cell / 1.5, 0.01) << name;
+        }
+        EXPECT_NEAR(find("cell0")->mapToScene({0, 0}).x() - listLeft, c.left, 0.01);
+        // The last row's first cell stands under the first column.
+        EXPECT_NEAR(find("cell2")->mapToScene({0, 0}).x() - listLeft, c.left, 0.01);
+    }
+}
+
 TEST_F(GalleryQmlTest, WheelScrollingDecodesOnlyWhatIsNearAndReleasesWhatLeft) {
     listFakePhotos(10000);
     ASSERT_NE(show(kRoot), nullptr);
