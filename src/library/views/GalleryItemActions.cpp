@@ -334,9 +334,12 @@ void GalleryItemActions::openMenu(const QString& path, qint64 actualIndex) {
     MenuInputs inputs = menuInputs(qStringToPath(path), actualIndex);
     auto publish = [this, generation](GalleryMenuFacts facts) {
         if (generation != menuGeneration_) return; // a newer menu was asked for
-        if (lastMenu_) lastMenu_->deleteLater();
+        // The view drops the previous menu as it takes the new one; its
+        // model goes after it, never under it.
+        GalleryItemMenu* previous = lastMenu_;
         lastMenu_ = new GalleryItemMenu(*this, std::move(facts), this);
         emit menuReady(lastMenu_);
+        if (previous) previous->deleteLater();
     };
     if (options_.buildMenusInline) {
         publish(computeMenu(inputs));

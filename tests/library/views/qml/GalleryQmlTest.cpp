@@ -225,6 +225,22 @@ TEST_F(GalleryQmlTest, ClicksDoubleClickAndTheCopyOfTheMenu) {
     EXPECT_TRUE(library->selectedURLs().empty());
 }
 
+// The next cell menu replaces the last one whole: the old menu's items
+// never read their model after it went (the harness fails on a warning).
+TEST_F(GalleryQmlTest, ASecondMenuReplacesTheFirstWithoutAWarning) {
+    openPhotos("f", 3);
+    ASSERT_NE(show(kRoot), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("cell2") != nullptr; }));
+    for (const char* cell : {"cell1", "cell2"}) {
+        click(find(cell), Qt::NoModifier, Qt::RightButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("copy") && find("copy")->isVisible(); })) << cell;
+        QTest::keyClick(window(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !find("copy") || !find("copy")->isVisible(); })) << cell;
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    }
+    settle();
+}
+
 TEST_F(GalleryQmlTest, SelectionRingAndDimmingInPixels) {
     const fs::path folder = mkdir("f");
     writePhoto(folder / "a.jpg");
