@@ -1,7 +1,5 @@
 #include "account/AccountViewModel.hpp"
 
-#include "recipes/services/RecipeStore.hpp"
-
 namespace zarid {
 
 AccountViewModel::AccountViewModel(Services services, QObject* parent)
@@ -63,10 +61,6 @@ void AccountViewModel::setShowCameraPicker(bool on) {
     }
     showCameraPicker_ = on;
     emit sheetsChanged();
-}
-
-PublicProfileModel* AccountViewModel::createPublicProfile(QObject* owner, const QString& userID) {
-    return PublicProfileModel::open({services_.auth, services_.profiles, services_.recipes}, userID, owner ? owner : this);
 }
 
 } // namespace zarid

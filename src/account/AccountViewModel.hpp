@@ -2,7 +2,7 @@
 // The account screens' view model, made by the application with its
 // services: the sign-in gate and the sign-in form over the account session,
 // the account button's name and picture, the account settings sheet and the
-// camera picker while they show, and the signed-in user's own public page.
+// camera picker while they show.
 // The account sheets are part of the window's keyboard gate: the main
 // window asks `isSheetPresented` and closes the top one with `closeTopSheet`.
 #include <QObject>
@@ -18,11 +18,8 @@
 #include "backend/services/AuthService.hpp"
 #include "backend/services/ProfileService.hpp"
 #include "platform/NetworkReachability.hpp"
-#include "recipes/views/PublicProfileModel.hpp"
 
 namespace zarid {
-
-class RecipeStore;
 
 class AccountViewModel : public QObject {
     Q_OBJECT
@@ -55,7 +52,6 @@ public:
         AuthService* auth = nullptr;
         ProfileService* profiles = nullptr;
         NetworkReachability* reachability = nullptr; // null counts as reachable
-        RecipeStore* recipes = nullptr;
     };
 
     explicit AccountViewModel(Services services, QObject* parent = nullptr);
@@ -77,9 +73,6 @@ public:
 
     // An account sheet is up (the settings or the camera picker).
     bool isSheetPresented() const { return showProfile() || showCameraPicker(); }
-
-    // A public profile page's model for `userID`, owned by `owner` (the page).
-    Q_INVOKABLE zarid::PublicProfileModel* createPublicProfile(QObject* owner, const QString& userID);
 
 signals:
     void isOfflineChanged();

@@ -132,7 +132,7 @@ bool ZaridApp::createServices() {
     reachability_ = new NetworkReachability(std::make_unique<SystemNetworkPathSource>(), &application_);
 
     // The account screens over the session, the profile and the network.
-    account_ = new AccountViewModel({authService_, profileService_, reachability_, recipeStore_}, &application_);
+    account_ = new AccountViewModel({authService_, profileService_, reachability_}, &application_);
     shell_->setAccount(account_);
     // The signed-in window's recipes mode is made with these.
     shell_->setRecipeServices({recipeStore_, profileService_, authService_, reachability_});

@@ -1,8 +1,8 @@
 // The account screens' view model without QML: the sign-in form follows the
 // gate (a fresh, empty one at each appearance of the sign-in screen), the
 // sheets open with fresh models over the services and hold the window's
-// gate while up, the picker starts from the profile's cameras, the offline
-// flag follows the network and a public page is made for its user.
+// gate while up, the picker starts from the profile's cameras, and the
+// offline flag follows the network.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -27,7 +27,7 @@ struct ManualPath : NetworkPathSource {
 TEST(AccountViewModel, TheSignInFormIsFreshAtEachAppearanceOfTheSignInScreen) {
     ensureGuiApplication();
     OfflineAuth offline(false);
-    AccountViewModel account({offline.auth.get(), nullptr, nullptr, nullptr});
+    AccountViewModel account({offline.auth.get(), nullptr, nullptr});
     EXPECT_EQ(account.gate()->screen(), AuthGateState::Loading);
     EXPECT_EQ(account.authForm(), nullptr);
 
@@ -65,7 +65,7 @@ TEST(AccountViewModel, SheetsOpenWithFreshModelsAndHoldTheGateWhileUp) {
     p.cameras = {"fujifilm-x100v"};
     p.cameraColors = {{"fujifilm-x100v", "silver"}};
     profiles.setCurrentProfileForTest(p);
-    AccountViewModel account({offline.auth.get(), &profiles, nullptr, nullptr});
+    AccountViewModel account({offline.auth.get(), &profiles, nullptr});
     QSignalSpy changes(&account, &AccountViewModel::sheetsChanged);
     EXPECT_FALSE(account.isSheetPresented());
     EXPECT_EQ(account.settings(), nullptr);
@@ -96,14 +96,14 @@ TEST(AccountViewModel, SheetsOpenWithFreshModelsAndHoldTheGateWhileUp) {
     EXPECT_EQ(changes.count(), 5);
 }
 
-TEST(AccountViewModel, OfflineFollowsTheNetworkAndAPublicPageIsMadeForItsUser) {
+TEST(AccountViewModel, OfflineFollowsTheNetwork) {
     ensureGuiApplication();
     OfflineAuth offline;
     ProfileService profiles{*offline.client, false};
     auto path = std::make_unique<ManualPath>();
     ManualPath* source = path.get();
     NetworkReachability reachability(std::move(path));
-    AccountViewModel account({offline.auth.get(), &profiles, &reachability, nullptr});
+    AccountViewModel account({offline.auth.get(), &profiles, &reachability});
     QSignalSpy offlineChanges(&account, &AccountViewModel::isOfflineChanged);
     EXPECT_FALSE(account.isOffline());
     emit source->pathChanged(false);
@@ -112,16 +112,6 @@ TEST(AccountViewModel, OfflineFollowsTheNetworkAndAPublicPageIsMadeForItsUser) {
     ASSERT_TRUE(QmlHarness::waitFor([&] { return !account.isOffline(); }, 2000));
     EXPECT_EQ(offlineChanges.count(), 2);
     // Without a reachability the network counts as there.
-    AccountViewModel bare({offline.auth.get(), &profiles, nullptr, nullptr});
+    AccountViewModel bare({offline.auth.get(), &profiles, nullptr});
     EXPECT_FALSE(bare.isOffline());
-
-    QObject owner;
-    const QString user = "00000000-0000-4000-8000-000000000002";
-    PublicProfileModel* page = account.createPublicProfile(&owner, user);
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->parent(), &owner);
-    EXPECT_EQ(page->userID(), user);
-    EXPECT_EQ(page->authService(), offline.auth.get());
-    EXPECT_EQ(page->profileService(), &profiles);
-    EXPECT_FALSE(page->isOwnProfile()); // nobody is signed in
 }

@@ -142,7 +142,7 @@ TEST_F(AuthViewQml, WaitingForTheBrowserOffersCancel) {
 
 TEST_F(AuthViewQml, GateFollowsTheSession) {
     OfflineAuth session(false);
-    AccountViewModel account({session.auth.get(), nullptr, nullptr, nullptr});
+    AccountViewModel account({session.auth.get(), nullptr, nullptr});
     auto root = harness.item(R"(
 AuthGate {
     width: 900; height: 700

@@ -1,6 +1,4 @@
 import QtQuick
-import Zarid.Ui
-import Zarid.Library
 import Zarid.App
 import Zarid.Account
 import Zarid.Recipes
@@ -10,7 +8,7 @@ import Zarid.Shell
 // What the window shows while someone is signed in (the sign-in gate
 // creates it anew at each sign-in, and the main window's state with it):
 // the main window (with its sheets, alerts and dialogs), and over its
-// content the own public profile page and the keyboard shortcut overlay.
+// content the keyboard shortcut overlay.
 Item {
     id: signedIn
 
@@ -41,48 +39,8 @@ Item {
         }
         Component.onCompleted: forceActiveFocus()
     }
-    // The signed-in user's own public profile, over the library and under
-    // the main window's sheets and dialogs.
-    ZaridButton {
-        objectName: "profileButton"
-        parent: mainWindow.contentOverlay
-        x: 20
-        y: 6 + 8
-        visible: !profilePage.active && signedIn.state.viewMode === "library" && !signedIn.state.isModalPresented
-        title: "My Profile"
-        style: "secondary"
-        size: "sm"
-        onClicked: profilePage.active = true
-    }
-    BackButton {
-        objectName: "profileBackButton"
-        parent: mainWindow.contentOverlay
-        x: 20
-        y: 6 + 1
-        visible: profilePage.active
-        onClicked: profilePage.active = false
-    }
-    Loader {
-        id: profilePage
-        parent: mainWindow.contentOverlay
-        anchors.fill: parent
-        anchors.topMargin: 46
-        active: false
-        sourceComponent: Rectangle {
-            id: profileFrame
-            color: Theme.background
-            PublicProfileView {
-                objectName: "publicProfile"
-                anchors.fill: parent
-                model: signedIn.account.createPublicProfile(profileFrame, signedIn.account.authService.userID)
-                // A card opens its recipe's detail in the recipes mode.
-                onRecipeSelected: (recipe) => { profilePage.active = false; signedIn.state.recipes.openRecipeDetail(recipe) }
-            }
-        }
-    }
-
     // ? shows and hides it, Escape hides it (the main window's keys). Over
-    // the column and the profile page, under the sheets, alerts and dialogs
+    // the column, under the sheets, alerts and dialogs
     // (a result that comes in while it is up lies above it).
     KeyboardShortcutOverlay {
         objectName: "shortcutOverlay"

@@ -24,7 +24,7 @@ FocusScope {
     required property AccountViewModel account
     // The recipes mode's camera workspace pill, from the window's host.
     property Component cameraPill: null
-    // Where the signed-in content lays its page over the mode column.
+    // Where the signed-in content lays its overlay over the mode column.
     property alias contentOverlay: contentOverlay
 
     focus: true
@@ -104,9 +104,9 @@ FocusScope {
             }
         }
 
-        // What the signed-in content lays over the mode column (the user's
-        // own public profile page): part of the content, so blurred and
-        // covered by the sheets, alerts and dialogs like the column.
+        // What the signed-in content lays over the mode column (the keyboard
+        // shortcut overlay): part of the content, so blurred and covered by
+        // the sheets, alerts and dialogs like the column.
         Item {
             id: contentOverlay
             objectName: "contentOverlay"

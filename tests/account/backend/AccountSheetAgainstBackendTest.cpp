@@ -31,7 +31,7 @@ protected:
     std::unique_ptr<ProfileService> profiles = std::make_unique<ProfileService>(*backend.client, false);
     // The account screens over the services, the settings sheet open.
     std::unique_ptr<AccountViewModel> accountView =
-        std::make_unique<AccountViewModel>(AccountViewModel::Services{auth.get(), profiles.get(), nullptr, nullptr});
+        std::make_unique<AccountViewModel>(AccountViewModel::Services{auth.get(), profiles.get(), nullptr});
     AccountHarness harness;
     std::unique_ptr<QQuickItem> root;
 

@@ -23,7 +23,7 @@ protected:
 
     TestClient backend;
     std::unique_ptr<AuthService> auth = std::make_unique<AuthService>(*backend.client);
-    AccountViewModel account{{auth.get(), nullptr, nullptr, nullptr}};
+    AccountViewModel account{{auth.get(), nullptr, nullptr}};
     AccountHarness harness;
     std::unique_ptr<QQuickItem> gate;
 

@@ -91,7 +91,7 @@ protected:
         s.templateState = templateState.get();
         s.thumbnails = cache.get();
         s.sources = librarySources;
-        account = std::make_unique<AccountViewModel>(AccountViewModel::Services{auth.get(), profiles.get(), nullptr, nullptr});
+        account = std::make_unique<AccountViewModel>(AccountViewModel::Services{auth.get(), profiles.get(), nullptr});
         s.account = account.get();
         view = std::make_unique<MainView>(std::move(s));
         return *view;
