@@ -4,7 +4,8 @@
 // the account button's name and picture, the account settings sheet and the
 // camera picker while they show.
 // The account sheets are part of the window's keyboard gate: the main
-// window asks `isSheetPresented` and closes the top one with `closeTopSheet`.
+// window asks `isSheetPresented`, and its Escape closes the top one unless
+// the account deletion runs (`isDeletingAccount`).
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -73,6 +74,9 @@ public:
 
     // An account sheet is up (the settings or the camera picker).
     bool isSheetPresented() const { return showProfile() || showCameraPicker(); }
+    // The settings sheet is up and deleting the account: its confirmation
+    // is locked, and Escape must not take the sheet (and the answer) away.
+    bool isDeletingAccount() const { return showProfile_ && settings_ && settings_->isDeletingAccount(); }
 
 signals:
     void isOfflineChanged();

@@ -208,8 +208,11 @@ KeyDecision libraryClipboardKeys(const KeyPress& p, const KeyContext& c) {
 } // namespace
 
 KeyDecision KeyRouter::route(const KeyPress& press, const KeyContext& context) {
-    // The topmost sheet's hidden Escape control lies above everything.
-    if (press.key == Qt::Key_Escape && context.topSheet != TopSheet::none) return handled(KeyCommand::closeTopSheet);
+    // The topmost sheet's hidden Escape control lies above everything. While
+    // the sheet's work runs it is locked like the sheet's own buttons, and
+    // behind the gate nothing else takes Escape either.
+    if (press.key == Qt::Key_Escape && context.topSheet != TopSheet::none)
+        return context.topSheetBusy ? KeyDecision::ignored() : handled(KeyCommand::closeTopSheet);
     using Layer = KeyDecision (*)(const KeyPress&, const KeyContext&);
     constexpr Layer layers[] = {toolbarShortcut, panelKeys,      flagAndRatingKeys,
                                 editorToolKeys,  navigationKeys, libraryClipboardKeys};

@@ -5,7 +5,8 @@
 // prompt, sheet or the shortcut overlay is up (Escape and ? look at the
 // overlay first), and most keys wait while a text is being edited.
 //
-// Order of dispatch: Escape on the topmost in-window sheet; the toolbar's
+// Order of dispatch: Escape on the topmost in-window sheet (none while the
+// sheet's own work runs, which its locked controls wait for); the toolbar's
 // seven shortcuts; then the key layers innermost first (panel keys, editor
 // panel extras, flags and ratings, editor tools, navigation, the library's
 // clipboard keys). Ctrl stands for the command key and Alt for option;
@@ -34,6 +35,7 @@ struct KeyContext {
     bool textEditing = false;   // a text field or text view holds the focus
     bool cropCommitted = false;
     TopSheet topSheet = TopSheet::none;
+    bool topSheetBusy = false; // the top sheet's work runs (the account deletion): Escape leaves it
     bool hasSelectedPhoto = false; // the library's single selected photo
     bool hasTargets = false;       // selection targets: the multi-selection, else the selected photo
     bool hasOpenFolder = false;

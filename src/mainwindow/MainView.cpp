@@ -308,6 +308,7 @@ mainwindow::KeyContext MainView::keyContext(bool textEditing) const {
     c.textEditing = textEditing;
     c.cropCommitted = services_.session->cropCommitted();
     c.topSheet = topSheet();
+    c.topSheetBusy = services_.account && services_.account->isDeletingAccount();
     PhotoLibrary* library = services_.library;
     c.hasSelectedPhoto = library->selectedImageURL().has_value();
     c.hasTargets = !library->selectionTargets().empty();

@@ -27,13 +27,26 @@ struct OfflineAuth {
     std::unique_ptr<AuthService> auth;
     int browserOpens = 0;
 
-    // `startNow`: read the (empty) stored session at once, which ends loading.
-    explicit OfflineAuth(bool startNow = true) {
+    // `startNow`: read the stored session at once, which ends loading.
+    // `signedIn`: a session good for hours is stored, so requests are sent
+    // (and refused by the port a turn of the event loop later) instead of
+    // failing at once for want of a session.
+    explicit OfflineAuth(bool startNow = true, bool signedIn = false) {
         QString error;
         // Port 9 (discard) on the loopback: nothing listens, so requests fail fast.
         auto config = BackendConfig::make("http://127.0.0.1:9", "offline-key", &error);
         BackendClient::Options options;
-        options.sessionStore = std::make_shared<InMemorySessionStore>();
+        auto store = std::make_shared<InMemorySessionStore>();
+        if (signedIn) {
+            AuthSession s;
+            s.accessToken = "offline-token";
+            s.refreshToken = "offline-refresh";
+            s.expiresAt = 4e9;
+            s.user.id = *Uuid::parse("00000000-0000-4000-8000-000000000001");
+            s.userJson = {{"id", "00000000-0000-4000-8000-000000000001"}};
+            store->write(AuthClient::kSessionKey, s.toStored());
+        }
+        options.sessionStore = store;
         options.openUrl = [this](const QUrl&) {
             ++browserOpens;
             return true;

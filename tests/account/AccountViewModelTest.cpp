@@ -1,8 +1,9 @@
 // The account screens' view model without QML: the sign-in form follows the
 // gate (a fresh, empty one at each appearance of the sign-in screen), the
 // sheets open with fresh models over the services and hold the window's
-// gate while up, the picker starts from the profile's cameras, and the
-// offline flag follows the network.
+// gate while up, the picker starts from the profile's cameras, the sheet
+// tells while its account deletion runs, and the offline flag follows the
+// network.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -94,6 +95,27 @@ TEST(AccountViewModel, SheetsOpenWithFreshModelsAndHoldTheGateWhileUp) {
     account.setShowProfile(true);
     EXPECT_NE(account.settings(), first.data());
     EXPECT_EQ(changes.count(), 5);
+}
+
+// The account deletion runs from the first press to the backend's answer;
+// a refusal ends it with the message in the sheet, which is still up.
+TEST(AccountViewModel, TheDeletionRunsUntilTheBackendAnswers) {
+    ensureGuiApplication();
+    OfflineAuth offline(true, true);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return offline.auth->isAuthenticated(); }, 5000));
+    ProfileService profiles{*offline.client, false};
+    AccountViewModel account({offline.auth.get(), &profiles, nullptr});
+    EXPECT_FALSE(account.isDeletingAccount());
+    account.setShowProfile(true);
+    AccountSettingsModel* sheet = account.settings();
+    sheet->setShowDeleteAccount(true);
+    EXPECT_FALSE(account.isDeletingAccount());
+    QFuture<void> deletion = sheet->deleteAccount(); // refused: nobody answers
+    EXPECT_TRUE(account.isDeletingAccount());
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return deletion.isFinished(); }, 5000));
+    EXPECT_FALSE(account.isDeletingAccount());
+    EXPECT_TRUE(account.showProfile());
+    EXPECT_FALSE(sheet->deleteAccountError().isEmpty());
 }
 
 TEST(AccountViewModel, OfflineFollowsTheNetwork) {

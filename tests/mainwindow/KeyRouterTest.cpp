@@ -294,3 +294,22 @@ TEST(KeyRouter, EscapeClosesTheTopmostSheetFirst) {
         {"3 under a sheet", Qt::Key_3, kNone, false, sheet(TopSheet::profile), ignored()},
     });
 }
+
+// While the account deletion runs, its confirmation is locked: Escape closes
+// nothing (the sheet would take the backend's answer with it), in the
+// editor not even the editor.
+TEST(KeyRouter, EscapeLeavesABusySheetAlone) {
+    auto deleting = [](KeyContext base) {
+        return with(base, [](KeyContext& k) {
+            k.topSheet = TopSheet::profile;
+            k.topSheetBusy = true;
+            k.modal = true;
+        });
+    };
+    check({
+        {"library", Qt::Key_Escape, kNone, false, deleting(library()), ignored()},
+        {"editor", Qt::Key_Escape, kNone, false, deleting(editor()), ignored()},
+        {"recipes", Qt::Key_Escape, kNone, false, deleting(recipes()), ignored()},
+        {"held", Qt::Key_Escape, kNone, true, deleting(library()), ignored()},
+    });
+}

@@ -49,7 +49,7 @@ protected:
         s.sources = librarySources;
         // The account screens (their sheets hold the gate), fresh for each window.
         view.reset();
-        account = std::make_unique<AccountViewModel>(AccountViewModel::Services{});
+        account = std::make_unique<AccountViewModel>(accountServices);
         s.account = account.get();
         s.batchOptions.checkpoint = [this](BatchApplyRunner::Checkpoint point, const std::string& name) {
             if (checkpoint) checkpoint(point, name);
@@ -89,6 +89,7 @@ protected:
     ThumbnailCache* thumbnails = nullptr;
     std::function<std::optional<ImageMetadata>(const fs::path&)> readMetadata;
     LibrarySources* librarySources = nullptr; // the folder actions fail without
+    AccountViewModel::Services accountServices; // none unless a test sets them before make()
     std::unique_ptr<AccountViewModel> account;
     std::unique_ptr<MainView> view;
 };

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "account/AccountTestSupport.hpp"
 #include "edit/PendingEdit.hpp"
 #include "library/ImageDimensions.hpp"
 #include "mainwindow/MainViewFixture.hpp"
@@ -408,6 +409,33 @@ TEST_F(MainViewFixture, KeysRateAndWaitBehindTheGate) {
     EXPECT_FALSE(v.handleKey(Qt::Key_5, 0, false, false));
     EXPECT_TRUE(v.handleKey(Qt::Key_Escape, 0, false, false));
     EXPECT_FALSE(v.dialogs()->showShortcutOverlay());
+}
+
+// Escape while the account is being deleted leaves the account sheet up,
+// so the backend's refusal is shown in it; once the answer is in, Escape
+// acts again.
+TEST_F(MainViewFixture, EscapeWaitsForTheAccountDeletion) {
+    // Signed in, against an address where nothing answers: the deletion is
+    // refused a turn of the event loop after it starts.
+    test::OfflineAuth offline(true, true);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return offline.auth->isAuthenticated(); }, 5000));
+    accountServices.auth = offline.auth.get();
+    MainView& v = make();
+    account->setShowProfile(true);
+    AccountSettingsModel* sheet = account->settings();
+    sheet->setShowDeleteAccount(true);
+    QFuture<void> deletion = sheet->deleteAccount();
+    ASSERT_TRUE(sheet->isDeletingAccount());
+    EXPECT_FALSE(v.handleKey(Qt::Key_Escape, 0, false, false));
+    EXPECT_TRUE(account->showProfile());
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return deletion.isFinished(); }, 5000));
+    EXPECT_TRUE(account->showProfile());
+    EXPECT_TRUE(sheet->showDeleteAccount());
+    EXPECT_FALSE(sheet->deleteAccountError().isEmpty());
+    EXPECT_TRUE(v.handleKey(Qt::Key_Escape, 0, false, false));
+    EXPECT_FALSE(account->showProfile());
+    view.reset();
+    account.reset();
 }
 
 TEST_F(MainViewFixture, ClipboardKeysCopyPasteMoveAndDuplicate) {
