@@ -141,7 +141,8 @@ const std::vector<WindowLayer>& windowLayerOrder() {
     static const std::vector<WindowLayer> order{
         WindowLayer::content,     WindowLayer::sheetBackdrop, WindowLayer::accountSheet,
         WindowLayer::cameraPicker, WindowLayer::slotPicker,   WindowLayer::recipeEditor,
-        WindowLayer::confirmationAlert, WindowLayer::dialog,  WindowLayer::libraryFeedback,
+        WindowLayer::confirmationAlert, WindowLayer::dialog,  WindowLayer::exportDialogs,
+        WindowLayer::libraryFeedback,
     };
     return order;
 }
@@ -161,6 +162,7 @@ const char* windowLayerName(WindowLayer layer) {
     case WindowLayer::recipeEditor: return "recipeEditor";
     case WindowLayer::confirmationAlert: return "confirmationAlert";
     case WindowLayer::dialog: return "dialog";
+    case WindowLayer::exportDialogs: return "exportDialogs";
     case WindowLayer::libraryFeedback: return "libraryFeedback";
     }
     return "";

@@ -85,8 +85,8 @@ bool isAnyAlertOrDialogPresent(const DialogState& state);
 // What the main window lays over its content, bottom to top: each layer
 // covers every one before it. The sheets bring their own click-catching
 // scrim over the blurred, dimmed window; a confirmation raised while a sheet
-// is up lies above it, a dialog above an alert, the add-to-recipe feedback
-// above everything.
+// is up lies above it, a dialog above an alert, the export's prompts above
+// the dialogs, the add-to-recipe feedback above everything.
 enum class WindowLayer {
     content,           // the toolbar and the column of the mode
     sheetBackdrop,     // the blur and dim behind the sheets
@@ -96,6 +96,7 @@ enum class WindowLayer {
     recipeEditor,      // above every other sheet
     confirmationAlert, // delete, non-editable file, reset
     dialog,            // the dialog layer: its dialogs and its alerts
+    exportDialogs,     // the export's replace question and failure alert
     libraryFeedback,   // the add-to-recipe toast, photo mismatch, upload error
 };
 

@@ -117,7 +117,8 @@ FocusScope {
     // The layers over the content, stacked by the window's layer order
     // (bottom to top: the sheet backdrop; the account sheet, the camera
     // picker, the template slot's picker, the recipe editor; the
-    // confirmation alerts; the dialog layer; the add-to-recipe feedback).
+    // confirmation alerts; the dialog layer; the export's prompts; the
+    // add-to-recipe feedback).
     function layerZ(name) { return root.mainView.dialogs.host.layerZ(name) }
 
     // The backdrop of the sheets: the window blurred (where the scene graph
@@ -228,7 +229,9 @@ FocusScope {
     }
     // The export's save dialog, its replace question and its failure alert.
     Loader {
+        objectName: "exportDialogsLayer"
         anchors.fill: parent
+        z: root.layerZ("exportDialogs")
         active: root.mainView.exports.controller !== null
         sourceComponent: ExportDialogs {
             objectName: "exportDialogs"

@@ -132,7 +132,9 @@ TEST(DialogLayers, ConfirmationAlertsInOrderWithTheirKey) {
 
 // Which of two layers covers the other, for every pair the user can meet:
 // the recipe editor over the other sheets, the picker over the account
-// sheet, alerts over sheets, dialogs over alerts, the feedback over all.
+// sheet, alerts over sheets, dialogs over alerts, the export's prompts over
+// the sheets (the slot picker of the editor it exports from), the feedback
+// over all.
 TEST(DialogLayers, WindowLayersStackInTheirOrder) {
     using L = WindowLayer;
     const struct {
@@ -143,7 +145,8 @@ TEST(DialogLayers, WindowLayersStackInTheirOrder) {
         {L::recipeEditor, L::cameraPicker},     {L::recipeEditor, L::slotPicker},
         {L::slotPicker, L::cameraPicker},       {L::confirmationAlert, L::recipeEditor},
         {L::dialog, L::confirmationAlert},      {L::dialog, L::recipeEditor},
-        {L::libraryFeedback, L::dialog},
+        {L::exportDialogs, L::slotPicker},     {L::exportDialogs, L::recipeEditor},
+        {L::exportDialogs, L::dialog},         {L::libraryFeedback, L::dialog},
     };
     for (const auto& c : covers)
         EXPECT_GT(windowLayerZ(c.upper), windowLayerZ(c.lower))
@@ -151,7 +154,7 @@ TEST(DialogLayers, WindowLayersStackInTheirOrder) {
 
     // One z per layer, every layer named and found again by its name.
     const auto& order = windowLayerOrder();
-    ASSERT_EQ(order.size(), 9u);
+    ASSERT_EQ(order.size(), 10u);
     for (std::size_t i = 0; i < order.size(); ++i) {
         EXPECT_EQ(windowLayerZ(order[i]), int(i));
         EXPECT_EQ(windowLayerNamed(windowLayerName(order[i])), order[i]);

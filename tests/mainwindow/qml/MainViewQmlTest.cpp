@@ -478,7 +478,8 @@ TEST_F(MainViewQmlTest, SidebarShortcutsWaitWhileTheWindowHasAFolderRequest) {
 
 // The window stacks its layers by the layer table: the sheets over the
 // backdrop (the recipe editor on top of the account sheet and the camera
-// picker), a confirmation over the sheets, a dialog over the confirmation.
+// picker), a confirmation over the sheets, a dialog over the confirmation,
+// the export's prompts over the dialogs (so over every sheet).
 TEST_F(MainViewQmlTest, TheLayersStackInTheWindowsOrder) {
     const std::filesystem::path folder = openPhotos("f", 1);
     make("library");
@@ -493,7 +494,8 @@ TEST_F(MainViewQmlTest, TheLayersStackInTheWindowsOrder) {
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("deleteFolderDialog") && find("confirmationAlert"); }));
     const QStringList bottomToTop{"mainContent",      "sheetBackdrop",    "accountSheetLayer",
                                   "cameraPickerLayer", "slotPickerLoader", "recipeSheetHost",
-                                  "windowAlertLayer",  "dialogLayer",      "libraryFeedbackLayer"};
+                                  "windowAlertLayer",  "dialogLayer",      "exportDialogsLayer",
+                                  "libraryFeedbackLayer"};
     for (qsizetype i = 1; i < bottomToTop.size(); ++i) {
         QQuickItem* lower = find(bottomToTop[i - 1].toUtf8().constData());
         QQuickItem* upper = find(bottomToTop[i].toUtf8().constData());
