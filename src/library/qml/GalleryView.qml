@@ -16,6 +16,14 @@ Rectangle {
 
     color: Theme.gray191919
 
+    // A click on a cell takes the keys from the sidebar (whose Return would
+    // rename its folder) or a rename field; the gallery has no keys of its
+    // own, so they go on to the window's.
+    Connections {
+        target: root.viewModel.actions
+        function onFocusRequested() { root.forceActiveFocus() }
+    }
+
     // The popover is placed when it opens, where the filter button is then.
     onShowFilterPopoverChanged: {
         if (showFilterPopover) {

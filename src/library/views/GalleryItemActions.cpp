@@ -175,6 +175,7 @@ void GalleryItemActions::setRecipeSource(std::function<std::vector<Recipe>()> ow
 }
 
 void GalleryItemActions::click(const QString& path, qint64 actualIndex, int modifiers) {
+    emit focusRequested();
     // The keys are taken now, from the click, not when the click acts.
     pendingClick_ = PendingClick{qStringToPath(path), actualIndex, (modifiers & Qt::ControlModifier) != 0,
                                  (modifiers & Qt::ShiftModifier) != 0};
@@ -195,6 +196,7 @@ void GalleryItemActions::actOnClick() {
 }
 
 void GalleryItemActions::doubleClick(const QString& path, qint64 actualIndex) {
+    emit focusRequested();
     clickTimer_.stop();
     pendingClick_.reset();
     log::debug(kGalleryItemActionsLog, "tap (double) idx=" + std::to_string(actualIndex) + " " +
@@ -330,6 +332,7 @@ GalleryMenuFacts GalleryItemActions::menuFacts(const Path& clicked, std::int64_t
 }
 
 void GalleryItemActions::openMenu(const QString& path, qint64 actualIndex) {
+    emit focusRequested();
     const std::uint64_t generation = ++menuGeneration_;
     MenuInputs inputs = menuInputs(qStringToPath(path), actualIndex);
     auto publish = [this, generation](GalleryMenuFacts facts) {

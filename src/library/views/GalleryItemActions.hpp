@@ -155,6 +155,8 @@ public:
     void setRecipeSource(std::function<std::vector<Recipe>()> ownRecipes, RecipeValidator validator);
 
     // A click on a cell, with the Qt keyboard modifiers held at that moment.
+    // Each click (single, double, secondary) first asks for the keyboard
+    // focus (focusRequested).
     Q_INVOKABLE void click(const QString& path, qint64 actualIndex, int modifiers);
     Q_INVOKABLE void doubleClick(const QString& path, qint64 actualIndex);
     // Builds the cell's menu; menuReady follows (a newer request supersedes).
@@ -188,6 +190,9 @@ signals:
     void folderChoiceRequested(const QString& message, const QString& prompt, const QString& startFolder,
                                const QString& purpose);
     void menuReady(zarid::GalleryItemMenu* menu);
+    // A cell was clicked: the gallery takes the keyboard focus from the
+    // sidebar or a rename field, so the window's keys act on the photos.
+    void focusRequested();
 
 private:
     struct PendingClick {

@@ -1,6 +1,8 @@
 // The main window's QML over real services on a temporary folder: every mode
 // loads without a warning; real keys and clicks reach the window's state.
+#include <QGuiApplication>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +31,7 @@ namespace zarid {
 namespace {
 
 using test::centreOf;
+namespace fs = std::filesystem;
 
 // The texts drawn under `item`, in tree order.
 QStringList shownTexts(QQuickItem* item) {
@@ -198,6 +201,32 @@ TEST_F(MainViewQmlTest, KeysRateAndWaitBehindADialog) {
     key(Qt::Key_P);
     EXPECT_EQ(library->ratingStore()->ratingOf(QString::fromStdString(name)), 3);
     EXPECT_TRUE(library->ratingStore()->flagOf(QString::fromStdString(name)).isEmpty());
+}
+
+// Return after a click on a photo opens the photo, also right after a
+// folder was clicked in the sidebar (whose own Return renames its folder):
+// the click takes the keys from the sidebar.
+TEST_F(MainViewQmlTest, ReturnAfterAClickInTheGalleryOpensThePhotoNotTheFolderRename) {
+    const fs::path root = mkdir("lib");
+    const fs::path trips = mkdir("lib/Trips");
+    for (int i = 0; i < 2; ++i) writePhoto(trips / ("IMG_000" + std::to_string(i) + ".jpg"));
+    sources->addSource(root, true);
+    settle();
+    make("library");
+    ASSERT_NE(showWindow(), nullptr);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return folderRow("lib") != nullptr; }));
+    click(folderRow("lib"));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return folderRow("Trips") != nullptr; }));
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    click(folderRow("Trips"));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return library->currentFolderURL() == trips && find("cell1") != nullptr; }));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("navigatorView")->hasActiveFocus(); }));
+    click(find("cell1"));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return library->selectedIndexOrNone() == 1; }));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(navigator->renamingFolder().isEmpty()) << "Return renamed the folder";
+    EXPECT_EQ(view->viewModeText(), "editor");
+    EXPECT_EQ(document.fileURL(), QUrl::fromLocalFile(QString::fromStdString(photo(1).string())));
 }
 
 TEST_F(MainViewQmlTest, ATabClickAndEscapeInTheEditorAskForTheMode) {

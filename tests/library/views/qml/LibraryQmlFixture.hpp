@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <functional>
 #include <set>
 
 #include "../ViewsFixture.hpp"
@@ -101,6 +102,19 @@ protected:
     QQuickItem* find(const char* name) const { return findItem(window()->contentItem(), name); }
     void click(QQuickItem* item, Qt::KeyboardModifiers mods = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(window(), button, mods, centreOf(item));
+    }
+    // The sidebar's row of the folder named `name`, once it is drawn.
+    QQuickItem* folderRow(const QString& name) const {
+        QQuickItem* list = find("folderList");
+        if (!list) return nullptr;
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
+            for (QQuickItem* child : item->childItems()) {
+                if (child->property("name").toString() == name && child->property("depth").isValid()) return child;
+                if (QQuickItem* found = walk(child)) return found;
+            }
+            return nullptr;
+        };
+        return walk(list);
     }
     // Types the text into the window, one key at a time.
     void type(const char* text) {

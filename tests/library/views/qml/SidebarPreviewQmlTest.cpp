@@ -30,19 +30,7 @@ protected:
         settle();
         return root;
     }
-    // The row of the folder named `name`.
-    QQuickItem* row(const QString& name) {
-        QQuickItem* list = find("folderList");
-        if (!list) return nullptr;
-        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
-            for (QQuickItem* child : item->childItems()) {
-                if (child->property("name").toString() == name && child->property("depth").isValid()) return child;
-                if (QQuickItem* found = walk(child)) return found;
-            }
-            return nullptr;
-        };
-        return walk(list);
-    }
+    QQuickItem* row(const QString& name) { return folderRow(name); }
 };
 
 TEST_F(SidebarQmlTest, AClickOpensAndFocusesAndPlainTextNamesKeepTheirBrackets) {
