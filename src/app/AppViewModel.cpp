@@ -160,9 +160,6 @@ MainView* AppViewModel::createMainView(QObject* owner) {
     };
     connect(this, &AppViewModel::alertChanged, view, syncAlert);
     syncAlert();
-    // The preview's inline rename holds the window's keys while it is up.
-    connect(preview_, &PreviewPanelViewModel::renamingFileChanged, view,
-            [this, view] { view->dialogs()->setRenamingFile(preview_->renamingFile()); });
     return view;
 }
 

@@ -251,9 +251,9 @@ void MainView::setActivePanel(InspectorPanel panel) {
 // ---- Gate ----
 
 bool MainView::isModalPresented() const {
-    // The window's alerts, dialogs, the inline rename and the shortcut
-    // overlay; the add-to-recipe prompt and the account sheets; the recipe
-    // editor and the slot picker, whose fields and controls take the keys.
+    // The window's alerts, dialogs and the shortcut overlay; the
+    // add-to-recipe prompt and the account sheets; the recipe editor and the
+    // slot picker, whose fields and controls take the keys.
     if (dialogs_->isPresented() || recipes_->libraryPhotos()->isPresented()) return true;
     const bool accountSheet = services_.account && services_.account->isSheetPresented();
     return accountSheet || recipesMode_->hasEditorSession() || templateSlots_->isEditingSlot();

@@ -33,7 +33,7 @@ WindowDialogs::WindowDialogs(mainwindow::MainWindowHandlers& handlers, SplitRunn
 }
 
 bool WindowDialogs::isPresented() const {
-    return host().isPresented() || shown_ != 0 || !renamingFile_.isEmpty() || showShortcutOverlay_;
+    return host().isPresented() || shown_ != 0 || showShortcutOverlay_;
 }
 
 void WindowDialogs::setFlag(bool mainwindow::DialogState::*flag, bool on) {
@@ -58,12 +58,6 @@ void WindowDialogs::showApplyComplete(mainwindow::ApplyCompletionSummary summary
     h.state().applyCompleteSummary = std::move(summary);
     h.state().showApplyCompleteAlert = true;
     h.stateChanged();
-}
-
-void WindowDialogs::setRenamingFile(const QString& file) {
-    if (file == renamingFile_) return;
-    renamingFile_ = file;
-    emit changed();
 }
 
 void WindowDialogs::setShowShortcutOverlay(bool on) {

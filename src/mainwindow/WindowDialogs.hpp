@@ -3,8 +3,10 @@
 // and dialog layers (DialogHostModel, holding the handlers' DialogState), the
 // flags of the confirmation alerts, the view models of the dialogs that have
 // one (made while their row shows, dropped when it goes), the dialogs the
-// window's other owners show (each holds the keys while up), the inline
-// rename and the keyboard shortcut overlay. GUI thread only.
+// window's other owners show (each holds the keys while up) and the keyboard
+// shortcut overlay. The preview's inline rename is no dialog: its field
+// holds the keys while it has the focus, as any text field does. GUI thread
+// only.
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -42,7 +44,6 @@ class WindowDialogs : public QObject {
     Q_PROPERTY(bool showApplyAlert READ showApplyAlert WRITE setShowApplyAlert NOTIFY changed)
     Q_PROPERTY(bool showApplyCompleteAlert READ showApplyCompleteAlert WRITE setShowApplyCompleteAlert NOTIFY changed)
     Q_PROPERTY(QString applyCompleteMessage READ applyCompleteMessage NOTIFY changed)
-    Q_PROPERTY(QString renamingFile READ renamingFile WRITE setRenamingFile NOTIFY changed)
     Q_PROPERTY(bool showShortcutOverlay READ showShortcutOverlay WRITE setShowShortcutOverlay NOTIFY changed)
 
 public:
@@ -83,9 +84,6 @@ public:
     // The result alert of a finished run.
     void showApplyComplete(mainwindow::ApplyCompletionSummary summary);
 
-    QString renamingFile() const { return renamingFile_; }
-    void setRenamingFile(const QString& file);
-    Q_INVOKABLE void beginRenamingFile(const QString& file) { setRenamingFile(file); }
     bool showShortcutOverlay() const { return showShortcutOverlay_; }
     void setShowShortcutOverlay(bool on);
     Q_INVOKABLE void dismissShortcutOverlay() { setShowShortcutOverlay(false); }
@@ -114,7 +112,6 @@ private:
     SplitRecoveryViewModel* recoveryDialog_ = nullptr;
     SplitByDateViewModel* splitDialog_ = nullptr;
     DownloadFromiCloudViewModel* downloadDialog_ = nullptr;
-    QString renamingFile_;
     bool showShortcutOverlay_ = false;
     std::uint32_t shown_ = 0; // bits of Dialog
 };

@@ -137,7 +137,6 @@ TEST_F(MainViewFixture, ModalGate) {
         {"camera picker", [this](MainView&) { account->setShowCameraPicker(true); }},
         {"shortcut overlay only", [](MainView& m) { m.dialogs()->setShowShortcutOverlay(true); }},
         // Mended: these took no part in the gate.
-        {"rename", [](MainView& m) { m.dialogs()->setRenamingFile("/tmp/a.jpg"); }},
         {"recipe editor", [](MainView& m) { m.recipesMode()->setEditorSession(RecipeEditorSession::blank()); }},
         {"slot picker", [](MainView& m) { m.templateSlots()->setEditingSlotIndex(1); }},
     };

@@ -31,6 +31,9 @@ GalleryViewModel::GalleryViewModel(PhotoLibrary& library, LibraryLayoutSettings&
                         &PhotoLibrary::filteredImageURLsChanged};
     for (auto signal : countInputs) connect(&library_, signal, this, &GalleryViewModel::countTextChanged);
 
+    // The rename field lives in the preview panel: a rename asked for while
+    // the panel is hidden shows the panel, so the field is there to type in.
+    connect(&actions_, &GalleryItemActions::renameFileRequested, this, [this] { settings_.setShowLibraryPreview(true); });
     connect(&library_, &PhotoLibrary::selectedIndexChanged, this, &GalleryViewModel::followSelection);
     // A listing that starts with another photo (another folder or filter)
     // follows the selection again once the shown layout's rows are packed.

@@ -122,8 +122,10 @@ void PreviewPanelViewModel::tapFlag(const QString& flag) {
 }
 
 void PreviewPanelViewModel::commitRename(const QString& originalPath, const QString& stem) {
+    // A field that ends after its rename was called off (cancelRename from
+    // outside, which removes the field and so takes its focus) renames nothing.
+    if (originalPath.isEmpty() || originalPath != renamingFile_) return;
     setRenamingFile({});
-    if (originalPath.isEmpty()) return;
     try {
         operations_.renamePhoto(qStringToPath(originalPath), stem.toStdString());
     } catch (const std::exception& e) {

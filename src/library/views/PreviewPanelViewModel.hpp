@@ -60,8 +60,11 @@ public:
     Q_INVOKABLE void tapStar(int n);
     Q_INVOKABLE void tapFlag(const QString& flag);
     // The rename field's ends. The new stem goes to the file the field was
-    // opened on, whatever is selected by then.
+    // opened on, whatever is selected by then, while that rename is still
+    // the pending one.
     Q_INVOKABLE void commitRename(const QString& originalPath, const QString& stem);
+    // Also how the window calls a pending rename off (a folder change):
+    // the field goes, and its loss of focus commits nothing.
     Q_INVOKABLE void cancelRename();
     Q_INVOKABLE void requestDelete() { emit deleteRequested(); }
 

@@ -122,10 +122,35 @@ TEST_F(PreviewPanelTest, RenameGoesToTheFileTheFieldWasOpenedOn) {
     EXPECT_TRUE(fs::exists(folder / "IMG_0002.jpg")) << "the photo selected meanwhile keeps its name";
     // A refused rename only logs.
     logged.clear();
-    vm.commitRename(QString::fromStdString((folder / "IMG_0002.jpg").string()), "Holiday");
+    const QString third = QString::fromStdString((folder / "IMG_0002.jpg").string());
+    vm.setRenamingFile(third);
+    vm.commitRename(third, "Holiday");
     bool failed = false;
     for (const auto& l : logged) failed = failed || l.rfind("renamePhoto failed: ", 0) == 0;
     EXPECT_TRUE(failed);
+    EXPECT_TRUE(vm.renamingFile().isEmpty());
+}
+
+// A rename the window calls off (a folder change) takes its field away; the
+// field's loss of focus then commits, and that commit renames nothing. Nor
+// does a commit from a field of an earlier rename.
+TEST_F(PreviewPanelTest, ACalledOffRenameCommitsNothing) {
+    const fs::path folder = openPhotos("f", 2);
+    PreviewPanelViewModel vm(*library, *operations);
+    library->selectImage(0);
+    const QString first = QString::fromStdString(photo(0).string());
+    const QString second = QString::fromStdString(photo(1).string());
+    vm.setRenamingFile(first);
+    vm.cancelRename();
+    EXPECT_TRUE(vm.renamingFile().isEmpty());
+    vm.commitRename(first, "Holiday");
+    vm.setRenamingFile(second);
+    vm.commitRename(first, "Beach"); // the earlier field, ending late
+    settle();
+    EXPECT_EQ(vm.renamingFile(), second) << "the pending rename stays";
+    EXPECT_TRUE(fs::exists(photo(0)));
+    EXPECT_FALSE(fs::exists(folder / "Holiday.jpg"));
+    EXPECT_FALSE(fs::exists(folder / "Beach.jpg"));
 }
 
 // ---- Settings ----
@@ -217,6 +242,22 @@ TEST_F(GalleryModelTest, StateAndCountFollowTheLibrary) {
     settle();
     EXPECT_EQ(g.state(), "emptyFolder");
     (void)folder;
+}
+
+// The rename field lives in the preview panel: "Rename" with the panel
+// hidden shows it (and the choice persists like the toolbar's toggle).
+TEST_F(GalleryModelTest, ARenameShowsTheHiddenPreview) {
+    openPhotos("f", 3);
+    layout->setShowLibraryPreview(false);
+    GalleryItemActions& a = *gallery().actions();
+    QSignalSpy renames(&a, &GalleryItemActions::renameFileRequested);
+    GalleryItemMenu menu(a, a.menuFacts(photo(1), 1));
+    menu.rename();
+    ASSERT_EQ(renames.size(), 1);
+    EXPECT_EQ(renames.at(0).at(0).toString(), QString::fromStdString(photo(1).string()));
+    EXPECT_EQ(library->selectedIndex(), 1);
+    EXPECT_TRUE(layout->showLibraryPreview());
+    EXPECT_TRUE(LibraryLayoutSettings(settings.get()).showLibraryPreview());
 }
 
 // The boost goes out a moment after cells stop coming into view, for the

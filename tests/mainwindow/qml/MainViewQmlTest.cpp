@@ -229,6 +229,63 @@ TEST_F(MainViewQmlTest, ReturnAfterAClickInTheGalleryOpensThePhotoNotTheFolderRe
     EXPECT_EQ(document.fileURL(), QUrl::fromLocalFile(QString::fromStdString(photo(1).string())));
 }
 
+// "Rename" with the preview hidden shows the preview and its field, which
+// takes the keys while it is there; as soon as it goes the window's keys
+// act again. A rename left pending for a photo no longer selected (no field
+// shows) holds no key.
+TEST_F(MainViewQmlTest, RenameWithThePreviewHiddenShowsTheFieldAndNeverLeavesTheKeysDead) {
+    const fs::path folder = openPhotos("f", 3);
+    layout->setShowLibraryPreview(false);
+    // As the application wires it: the gallery's Rename goes to the preview.
+    QObject::connect(gallery->actions(), &GalleryItemActions::renameFileRequested, preview.get(),
+                     &PreviewPanelViewModel::setRenamingFile);
+    make("library");
+    ASSERT_NE(showWindow(), nullptr);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("cell1") != nullptr; }));
+    EXPECT_EQ(find("previewPanel"), nullptr);
+    const auto rating = [&](int i) { return library->ratingStore()->ratingOf(QString::fromStdString(photo(i).filename().string())); };
+    const auto renameFromTheMenu = [&](const char* cell) {
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        click(find(cell), Qt::NoModifier, Qt::RightButton);
+        ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("rename") && find("rename")->isVisible(); }));
+        click(find("rename"));
+        ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("renamePhotoField") != nullptr; }));
+        ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("renamePhotoField")->hasActiveFocus(); }));
+    };
+    renameFromTheMenu("cell1");
+    EXPECT_TRUE(layout->showLibraryPreview());
+    EXPECT_NE(find("previewPanel"), nullptr);
+    EXPECT_EQ(library->selectedIndexOrNone(), 1);
+    key(Qt::Key_3); // typed into the field
+    EXPECT_EQ(rating(1), 0);
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("renamePhotoField") == nullptr; }));
+    EXPECT_TRUE(preview->renamingFile().isEmpty());
+    key(Qt::Key_3);
+    EXPECT_EQ(rating(1), 3);
+    key(Qt::Key_Right);
+    EXPECT_EQ(library->selectedIndexOrNone(), 2);
+
+    // Return in the field renames the photo, and opens nothing.
+    renameFromTheMenu("cell0");
+    key(Qt::Key_A, Qt::ControlModifier);
+    type("Beach");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return fs::exists(folder / "Beach.jpg"); }));
+    settle();
+    EXPECT_EQ(view->viewModeText(), "library");
+    EXPECT_TRUE(preview->renamingFile().isEmpty());
+
+    // Pending for a photo that is not selected: no field, and the keys act.
+    library->selectImage(1);
+    preview->setRenamingFile(QString::fromStdString((folder / "Beach.jpg").string()));
+    ASSERT_TRUE(test::QmlHarness::waitFor([&] { return find("renamePhotoField") == nullptr; }));
+    EXPECT_FALSE(view->isModalPresented());
+    const int before = library->selectedIndexOrNone();
+    key(Qt::Key_5);
+    EXPECT_EQ(rating(before), 5);
+}
+
 TEST_F(MainViewQmlTest, ATabClickAndEscapeInTheEditorAskForTheMode) {
     openPhotos("f", 2);
     make("library");
