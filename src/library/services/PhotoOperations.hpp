@@ -20,6 +20,8 @@ public:
 
     explicit PhotoOperations(LibrarySources& sources) : sources_(sources) {}
 
+    LibrarySources& sources() const { return sources_; }
+
     // Moves the files into `destination` under free numbered names; each
     // moved photo keeps its flag, rating and pending edit at its new place.
     std::vector<Path> movePhotos(const std::vector<Path>& files, const Path& destination);

@@ -4,6 +4,7 @@
 
 #include "core/Log.hpp"
 #include "library/MediaKind.hpp"
+#include "library/services/LibrarySources.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "library/services/PhotoOperations.hpp"
 #include "library/services/ThumbnailCache.hpp"
@@ -21,6 +22,8 @@ PreviewPanelViewModel::PreviewPanelViewModel(PhotoLibrary& library, PhotoOperati
     connect(&library_, &PhotoLibrary::selectedImageChanged, this, &PreviewPanelViewModel::selectionMoved);
     connect(library_.ratingStore(), &RatingStore::ratingsChanged, this, &PreviewPanelViewModel::ratingChanged);
     connect(&loader_, &PreviewLoader::finished, this, &PreviewPanelViewModel::loaded);
+    // A rename belongs to its folder: leaving the folder calls it off.
+    connect(&operations_.sources(), &LibrarySources::folderClosing, this, &PreviewPanelViewModel::cancelRename);
     selectionMoved();
 }
 

@@ -63,8 +63,8 @@ public:
     // opened on, whatever is selected by then, while that rename is still
     // the pending one.
     Q_INVOKABLE void commitRename(const QString& originalPath, const QString& stem);
-    // Also how the window calls a pending rename off (a folder change):
-    // the field goes, and its loss of focus commits nothing.
+    // Also how a pending rename is called off from outside; leaving the
+    // folder does it. The field goes, and its loss of focus commits nothing.
     Q_INVOKABLE void cancelRename();
     Q_INVOKABLE void requestDelete() { emit deleteRequested(); }
 

@@ -131,9 +131,9 @@ TEST_F(PreviewPanelTest, RenameGoesToTheFileTheFieldWasOpenedOn) {
     EXPECT_TRUE(vm.renamingFile().isEmpty());
 }
 
-// A rename the window calls off (a folder change) takes its field away; the
-// field's loss of focus then commits, and that commit renames nothing. Nor
-// does a commit from a field of an earlier rename.
+// A rename called off (by hand, or by leaving its folder) takes its field
+// away; the field's loss of focus then commits, and that commit renames
+// nothing. Nor does a commit from a field of an earlier rename.
 TEST_F(PreviewPanelTest, ACalledOffRenameCommitsNothing) {
     const fs::path folder = openPhotos("f", 2);
     PreviewPanelViewModel vm(*library, *operations);
@@ -150,6 +150,15 @@ TEST_F(PreviewPanelTest, ACalledOffRenameCommitsNothing) {
     EXPECT_EQ(vm.renamingFile(), second) << "the pending rename stays";
     EXPECT_TRUE(fs::exists(photo(0)));
     EXPECT_FALSE(fs::exists(folder / "Holiday.jpg"));
+    EXPECT_FALSE(fs::exists(folder / "Beach.jpg"));
+    // Leaving the folder calls the pending rename off.
+    mkdir("g");
+    sources->openFolder(dir.path() / "g");
+    settle();
+    EXPECT_TRUE(vm.renamingFile().isEmpty());
+    vm.commitRename(second, "Beach");
+    settle();
+    EXPECT_TRUE(fs::exists(folder / "IMG_0001.jpg"));
     EXPECT_FALSE(fs::exists(folder / "Beach.jpg"));
 }
 
