@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QThread>
 
 #include <csignal>
@@ -20,8 +19,7 @@
 #include "backend/BackendPayloads.hpp"
 #include "backend/RecipePhotoValidator.hpp"
 #include "e2e/Desktop.hpp"
-#include "library/ImageFlag.hpp"
-#include "library/SidecarFile.hpp"
+#include "e2e/JourneySupport.hpp"
 #include "metadata/ImageMetadata.hpp"
 #include "metadata/SpecData.hpp"
 #include "recipes/views/PhotoMismatchTexts.hpp"
@@ -32,111 +30,9 @@
 namespace zarid::e2e {
 namespace {
 
-Desktop* desktop = nullptr;
-
-QString str(const fs::path& p) { return QString::fromStdString(p.string()); }
-
-// A few real camera photos copied into the user's pictures.
-fs::path copySamples(const fs::path& folder, int count) {
-    fs::create_directories(folder);
-    const fs::path samples = fs::path(ZARID_SAMPLES_DIR) / "fujifilm";
-    std::vector<fs::path> jpegs;
-    for (const auto& e : fs::directory_iterator(samples))
-        if (e.path().extension() == ".JPG") jpegs.push_back(e.path());
-    std::sort(jpegs.begin(), jpegs.end());
-    for (int i = 0; i < count && i < int(jpegs.size()); ++i) {
-        fs::copy_file(jpegs[size_t(i)], folder / jpegs[size_t(i)].filename(), fs::copy_options::overwrite_existing);
-        fs::permissions(folder / jpegs[size_t(i)].filename(), fs::perms::owner_read | fs::perms::owner_write,
-                        fs::perm_options::replace);
-    }
-    return folder;
-}
-
 // The journeys share one desktop, one backend and the user's home; each
 // goes on from where the one before it left the user.
 using Journey = ::testing::Test;
-
-// What the folder's sidecar says of one photo.
-struct Recorded {
-    int rating = 0;
-    std::string flag;
-    std::optional<PendingEdit> edit;
-};
-Recorded recorded(const fs::path& photo) {
-    Recorded out;
-    const auto read = SidecarFile::read(photo.parent_path());
-    if (read.status != SidecarFile::ReadResult::Status::loaded) return out;
-    const std::string name = photo.filename().string();
-    if (auto it = read.metadata.images.find(name); it != read.metadata.images.end()) {
-        out.rating = int(it->second.rating);
-        if (it->second.flag) out.flag = imageFlagText(*it->second.flag);
-    }
-    if (auto it = read.metadata.pendingEdits.find(name); it != read.metadata.pendingEdits.end()) out.edit = it->second;
-    return out;
-}
-
-bool isField(const Found& f) {
-    return f.role == unsigned(Role::text) || f.role == unsigned(Role::entry) || f.role == unsigned(Role::passwordText);
-}
-
-// The gallery's cell of a photo (a list item named after its file).
-std::optional<Found> cell(Zarid& zarid, const fs::path& photo, int ms = 20000) {
-    const QString name = str(photo.filename());
-    return zarid.findIf([&](const Found& f) { return f.name == name && f.role == unsigned(Role::listItem); }, ms);
-}
-
-// Every photo the window lists to a screen reader (showing, of any size), by name, sorted.
-QStringList listedPhotos(Zarid& zarid) {
-    QStringList names;
-    for (const Found& f : desktop->atspi().walk(*zarid.root(), true))
-        if (f.role == unsigned(Role::listItem) && f.has(State::showing) &&
-            (f.name.endsWith(".JPG") || f.name.endsWith(".png")))
-            names << f.name;
-    names.sort();
-    return names;
-}
-
-// A photo as it is shown: its pixels turned by its orientation.
-QImage shownPicture(const fs::path& photo) {
-    QImageReader reader(str(photo));
-    reader.setAutoTransform(true);
-    return reader.read().convertToFormat(QImage::Format_RGB32);
-}
-
-// How far the screen's `area` is from `picture` drawn there as a thumbnail:
-// fitted and centred on the gallery's #191919, or cropped to fill the area
-// (`fill`). The mean difference per channel (0 … 255) over the area's
-// middle, clear of a cell's ring and its corner marks.
-double distance(const QImage& screen, const QRect& area, const QImage& picture, bool fill) {
-    const QImage scaled = picture.scaled(area.size(), fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
-                                         Qt::SmoothTransformation);
-    const QPoint offset((area.width() - scaled.width()) / 2, (area.height() - scaled.height()) / 2);
-    const QRect middle = QRect(QPoint(0, 0), area.size())
-                             .adjusted(area.width() / 5, area.height() / 5, -area.width() / 5, -area.height() / 5);
-    double sum = 0;
-    long n = 0;
-    for (int y = middle.top(); y <= middle.bottom(); ++y)
-        for (int x = middle.left(); x <= middle.right(); ++x) {
-            const QPoint at = area.topLeft() + QPoint(x, y);
-            const QPoint in = QPoint(x, y) - offset;
-            if (!screen.rect().contains(at)) continue;
-            const QRgb a = screen.pixel(at);
-            const QRgb b = scaled.rect().contains(in) ? scaled.pixel(in) : qRgb(0x19, 0x19, 0x19);
-            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
-            n += 3;
-        }
-    return n ? sum / double(n) : 1e9;
-}
-
-// Whether the screen's `area` shows `now` rather than `was` (see distance);
-// the two distances go to `said`.
-bool shows(QRect area, const QImage& now, const QImage& was, bool fill, std::string* said) {
-    const QImage screen = desktop->grab();
-    const double toNow = distance(screen, area, now, fill);
-    const double toWas = distance(screen, area, was, fill);
-    if (said) *said = "to the new picture " + std::to_string(toNow) + ", to the old " + std::to_string(toWas);
-    return toNow + 8 < toWas;
-}
 
 // The user's pictures: four photos from the camera.
 fs::path pictures() { return desktop->home() / "Pictures" / "Trip"; }
@@ -149,21 +45,6 @@ fs::path photoAt(int index) {
     std::sort(jpegs.begin(), jpegs.end());
     return jpegs.at(size_t(index));
 }
-
-// Types into the field named `name` after clicking it.
-bool fill(Zarid& zarid, const QString& name, const QString& text) {
-    const auto field = zarid.findIf([&](const Found& f) {
-        return isField(f) && (f.name == name || (f.role == unsigned(Role::passwordText) &&
-                                                 desktop->atspi().description(f.node) == name));
-    });
-    if (!field) return false;
-    desktop->click(field->centre());
-    desktop->type(text);
-    return true;
-}
-
-std::string email;
-const char* const kPassword = "secret-pass-42";
 
 // A new own recipe with the in-camera settings of `photo`, as the recipe
 // editor makes one from a photo; nothing for a photo without them.
@@ -190,40 +71,6 @@ bool saveOwnRecipe(const Recipe& recipe) {
     return desktop->backend()
                .postJson("/rest/v1/rpc/upsert_custom_recipe", body, signIn["access_token"].get<std::string>())
                .status / 100 == 2;
-}
-
-// The Library tab of the toolbar, chosen unless it is already; the window
-// has the keyboard (with no window manager, nothing else gives it).
-bool openLibrary(Zarid& zarid, int ms = 60000) {
-    const auto tab = zarid.find("Library", Role::pageTab, ms);
-    if (!tab) return false;
-    zarid.focusWindow();
-    if (!tab->has(State::selected)) desktop->click(tab->centre());
-    return zarid.findIf([](const Found& f) { return f.name == "Library" && f.role == unsigned(Role::pageTab) && f.has(State::selected); })
-        .has_value();
-}
-
-bool near(QColor a, QColor b, int tolerance) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-// The whole screen as the user sees it, in grey.
-QImage screen() {
-    return desktop->grab().convertToFormat(QImage::Format_Grayscale8);
-}
-
-// How much sharp detail `area` holds: the mean step between neighbouring
-// pixels of a row (0 where it is flat or smoothly shaded).
-double detail(const QImage& image, const QRect& area) {
-    double sum = 0;
-    int steps = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x < area.right(); ++x) {
-            sum += std::abs(qGray(image.pixel(x + 1, y)) - qGray(image.pixel(x, y)));
-            ++steps;
-        }
-    return steps ? sum / steps : 0;
 }
 
 // Signs up through the sign-in screen, quits with Ctrl+Q; the next start
