@@ -123,6 +123,10 @@ TEST_F(LifetimeJourney, EachFolderKeepsItsOwnPhotosApplyAndEditor) {
     Zarid zarid(*desktop);
     zarid.start({str(root)});
     ASSERT_TRUE(signedIn(zarid)) << "not signed in";
+    // The editor as it is with nothing selected: "No image selected".
+    ASSERT_TRUE(zarid.click("Editor", Role::pageTab, 60000));
+    QThread::msleep(500);
+    const QImage nothingSelected = desktop->grab();
     ASSERT_TRUE(openLibrary(zarid));
 
     // Market from the sidebar, a click on its DSCF0001.JPG, Return: the editor.
@@ -168,10 +172,14 @@ TEST_F(LifetimeJourney, EachFolderKeepsItsOwnPhotosApplyAndEditor) {
 
     // The Editor tab with nothing selected in Harbour.
     ASSERT_TRUE(zarid.click("Editor", Role::pageTab));
-    EXPECT_TRUE(zarid.find("No image selected", Role::any, 5000)) << "the editor does not say that nothing is selected";
-    double changed = 0;
-    EXPECT_TRUE(waitUntil([&] { return (changed = difference(editingMarket, desktop->grab(), canvas)) > 12; }, 5000))
-        << "the canvas still shows Market's DSCF0001.JPG (a mean difference of " << changed << " in grey)";
+    double toNothing = 0, toMarket = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage now = desktop->grab();
+        toNothing = difference(nothingSelected, now, canvas);
+        toMarket = difference(editingMarket, now, canvas);
+        return toNothing < 2;
+    }, 5000)) << "the canvas does not show \"No image selected\": a mean difference in grey of " << toNothing
+              << " to it, of " << toMarket << " to Market's DSCF0001.JPG";
     // The fifth star of the Info panel, where the editor shows one.
     auto star = zarid.find("Rate 5 stars", Role::any, 2000);
     if (!star && zarid.click("Info", Role::pushButton, 1000)) star = zarid.find("Rate 5 stars", Role::any, 2000);
