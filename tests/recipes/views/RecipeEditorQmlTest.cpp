@@ -224,6 +224,61 @@ TEST(RecipeEditorSheet, AStepperAtItsBoundIsDimmedAndInert) {
     EXPECT_TRUE(s.harness.warnings().isEmpty()) << s.harness.warnings().join("\n").toStdString();
 }
 
+// How many times the row of pixels along `item`'s top edge (clear of its
+// corners) changes between the outline and what lies behind it.
+int outlineBreaks(const QImage& frame, QQuickItem* item, QColor outline) {
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    int breaks = 0;
+    bool wasOutline = true;
+    for (double x = r.left() + 3; x < r.right() - 3; x += 1) {
+        const QColor c = pixelAt(frame, item->window(), QPointF(x, r.top() + 0.5));
+        const bool isOutline = std::abs(c.red() - outline.red()) <= 8 && std::abs(c.green() - outline.green()) <= 8;
+        if (isOutline != wasOutline) ++breaks;
+        wasOutline = isOutline;
+    }
+    return breaks;
+}
+
+// Saturation starts as "ADD" in a dashed outline; pressed, the value is set
+// and a minus in a whole outline clears it again.
+TEST(RecipeEditorSheet, AnOptionalValueIsAddedInADashedFaceAndClearedInAnOutlinedOne) {
+    ensureGuiApplication();
+    Sheet s({}, {}, "ricoh");
+    ASSERT_NE(s.root, nullptr);
+    ASSERT_TRUE(s.draftArrives());
+    s.render();
+    QQuickItem* button = s.find("optional_saturation");
+    ASSERT_NE(button, nullptr);
+    const QColor outline(0x2F, 0x2F, 0x2F);
+
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), "Add value");
+    EXPECT_TRUE(findItem(button, "addText")->isVisible());
+    EXPECT_EQ(findItem(button, "addText")->property("text").toString(), "ADD");
+    EXPECT_FALSE(findItem(button, "clearMark")->isVisible());
+    EXPECT_GE(outlineBreaks(s.render(), button, outline), 4) << "the ADD outline is not dashed";
+
+    s.click(button);
+    s.render();
+    ASSERT_TRUE(s.editor->form().ricoh.saturationEnabled);
+    button = s.find("optional_saturation"); // the rows are built again
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), "Clear value");
+    EXPECT_EQ(button->width(), 18);
+    EXPECT_EQ(button->height(), 18);
+    EXPECT_TRUE(findItem(button, "clearMark")->isVisible());
+    EXPECT_EQ(findItem(button, "clearMark")->property("name").toString(), "minus");
+    EXPECT_FALSE(findItem(button, "addText")->isVisible());
+    EXPECT_TRUE(s.find("stepper_saturation")->isVisible());
+    EXPECT_EQ(outlineBreaks(s.render(), button, outline), 0) << "the clear button's outline is not whole";
+
+    s.editor->stepField("saturation", 1);
+    s.render();
+    s.click(s.find("optional_saturation"));
+    EXPECT_FALSE(s.editor->form().ricoh.saturationEnabled);
+    EXPECT_EQ(s.editor->form().ricoh.saturation, 0);
+    EXPECT_TRUE(s.harness.warnings().isEmpty()) << s.harness.warnings().join("\n").toStdString();
+}
+
 TEST(RecipeEditorSheet, ReturnAndEscapeReachOnlyTheTopmostOverlay) {
     ensureGuiApplication();
     Sheet s;
