@@ -147,13 +147,13 @@ Rectangle {
     }
     QImage render() { return harness.render(root.get(), QSize(1000, 760)); }
     // Stores a photo where the sheet reads it, full size and resized.
-    void storePhoto(const Uuid& recipe, const QString& name) {
+    void storePhoto(const Uuid& recipe, const QString& name, QColor colour = Qt::darkGray) {
         for (const char* kind : {"object", "render/image"}) {
             const QString folder = dir.path() + "/storage/v1/" + kind + "/public/recipe-photos/" +
                                    QString::fromStdString(recipe.toLowerString());
             QDir().mkpath(folder);
             QImage image(8, 8, QImage::Format_RGB32);
-            image.fill(Qt::darkGray);
+            image.fill(colour);
             image.save(folder + "/" + name, "JPG");
         }
     }
@@ -334,10 +334,12 @@ struct ThreePhotoSheet : Sheet {
     ThreePhotoSheet()
         : Sheet(RecipeEditorModel::Session{RecipeEditorModel::Session::Kind::edit, std::nullopt, storedRecipe()},
                 {"a.jpg", "b.jpg", "c.jpg"}) {}
-    // The photos are stored and the recipe has loaded.
+    // The photos are stored, red, green and blue, and the recipe has loaded.
     bool loaded() {
         const Uuid id = *editor->recipeID();
-        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) storePhoto(id, name);
+        storePhoto(id, "a.jpg", Qt::red);
+        storePhoto(id, "b.jpg", Qt::green);
+        storePhoto(id, "c.jpg", Qt::blue);
         render();
         const bool done = QmlHarness::waitFor([&] { return !editor->isBootstrapping(); });
         render();
@@ -354,11 +356,26 @@ TEST(RecipeEditorSheet, DraggingATileOntoAnotherMovesItThere) {
     auto* a = s.find("photoTile_a.jpg");
     auto* c = s.find("photoTile_c.jpg");
     ASSERT_TRUE(a && c);
-    QWindow* window = s.root->window();
+    QQuickWindow* window = s.root->window();
     const QPoint from = centreOf(a), to = centreOf(c);
     QTest::mousePress(window, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 10; ++i) QTest::mouseMove(window, from + (to - from) * i / 10, 10);
+    // On the way: the red photo follows the pointer over the blue one,
+    // which is outlined as the place of the drop; no other tile is.
+    QQuickItem* picture = findItem(a, "dragPicture");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_LT(QLineF(picture->mapToScene(QPointF(picture->width() / 2, picture->height() / 2)), to).length(), 2);
+    const QImage frame = s.render();
+    const QColor under = pixelAt(frame, window, to);
+    EXPECT_GT(under.red(), 150) << "the dragged tile's picture is not under the pointer";
+    EXPECT_LT(under.blue(), 100);
+    for (const char* name : {"photoTile_a.jpg", "photoTile_b.jpg", "photoTile_c.jpg"})
+        EXPECT_EQ(findItem(s.find(name), "dropHighlight")->isVisible(), name == std::string("photoTile_c.jpg")) << name;
+    const QColor edge = pixelAt(frame, window, c->mapToScene(QPointF(1, c->height() / 2)));
+    EXPECT_EQ(edge, QColor(0xFF, 0x9F, 0x00)) << "no accent outline on the drop place";
     QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    EXPECT_FALSE(findItem(s.find("photoTile_a.jpg"), "dragPicture")->isVisible());
     EXPECT_EQ(s.editor->photoFilenames(), (QStringList{"b.jpg", "c.jpg", "a.jpg"}));
     EXPECT_EQ(s.repo->orderWrites, 1);
     EXPECT_TRUE(s.harness.warnings().isEmpty()) << s.harness.warnings().join("\n").toStdString();
