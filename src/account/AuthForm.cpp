@@ -2,10 +2,18 @@
 
 #include <QTextBoundaryFinder>
 
+#include "platform/ReduceMotion.hpp"
+
 namespace zarid {
 
-AuthForm::AuthForm(QObject* parent) : QObject(parent) {
+AuthForm::AuthForm(QObject* parent) : QObject(parent), reduceMotion_(ReduceMotion::requested()) {
     connect(this, &AuthForm::textsChanged, this, &AuthForm::stateChanged);
+}
+
+void AuthForm::setReduceMotion(bool reduce) {
+    if (reduce == reduceMotion_) return;
+    reduceMotion_ = reduce;
+    emit reduceMotionChanged();
 }
 
 void AuthForm::setAuthService(AuthService* service) {

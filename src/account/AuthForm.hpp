@@ -30,6 +30,8 @@ class AuthForm : public QObject {
     Q_PROPERTY(bool canSendReset READ canSendReset NOTIFY stateChanged)
     Q_PROPERTY(bool canUpdatePassword READ canUpdatePassword NOTIFY stateChanged)
     Q_PROPERTY(bool canUseProviders READ canUseProviders NOTIFY stateChanged)
+    // The desktop's wish for less motion: the glow behind the card stands still.
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
 
 public:
     enum Mode { SignIn, SignUp, ForgotPassword, ResetPassword };
@@ -37,6 +39,7 @@ public:
 
     static constexpr int kMinimumPasswordLength = 6;
 
+    // `reduceMotion` starts from the desktop's setting.
     explicit AuthForm(QObject* parent = nullptr);
 
     AuthService* authService() const { return service_; }
@@ -63,6 +66,9 @@ public:
     bool canSendReset() const;
     bool canUpdatePassword() const;
     bool canUseProviders() const { return !busy(); }
+
+    bool reduceMotion() const { return reduceMotion_; }
+    void setReduceMotion(bool reduce);
 
     // User-perceived characters (extended grapheme clusters) of `text`.
     static int characterCount(const QString& text);
@@ -91,6 +97,7 @@ signals:
     void modeChanged();
     void textsChanged();
     void stateChanged();
+    void reduceMotionChanged();
 
 private:
     void setText(QString& field, const QString& text);
@@ -105,6 +112,7 @@ private:
     QString newPassword_;
     QString confirmPassword_;
     bool awaitingPasswordUpdate_ = false;
+    bool reduceMotion_ = false;
 };
 
 } // namespace zarid

@@ -2,7 +2,9 @@
 
 #include "core/Log.hpp"
 #include "ui/IconProvider.hpp"
+#include "ui/SliderAccessible.hpp"
 
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QQmlEngine>
 
@@ -33,6 +35,7 @@ void setUpEngine(QQmlEngine& engine) {
     registerFonts();
     static const bool typesRegistered = [] {
         qml_register_types_Zarid_Ui();
+        QAccessible::installFactory(&SliderAccessible::create);
         return true;
     }();
     (void)typesRegistered;

@@ -1,7 +1,8 @@
 #pragma once
 // Makes the module Zarid.Ui usable by an engine: registers the shipped fonts
-// with QFontDatabase (once per process), the module's types, its import path
-// and the tinted-icon image provider.
+// with QFontDatabase (once per process), the module's types and the
+// slider's accessible interface (once too), its import path and the
+// tinted-icon image provider.
 #include <QStringList>
 
 class QQmlEngine;

@@ -9,6 +9,7 @@
 #include "AccountTestSupport.hpp"
 #include "account/AccountViewModel.hpp"
 #include "account/AuthForm.hpp"
+#include "platform/ReduceMotion.hpp"
 #include "ui/UiSetup.hpp"
 #include "ui/UiTestSupport.hpp"
 
@@ -138,6 +139,25 @@ TEST_F(AuthViewQml, WaitingForTheBrowserOffersCancel) {
     EXPECT_FALSE(shown(root.get(), "waitingForBrowser"));
     EXPECT_FALSE(shown(root.get(), "errorLine"));
     EXPECT_TRUE(findItem(root.get(), "googleButton")->isEnabled());
+}
+
+// With the desktop's animations off the glow is a still picture from its
+// first moment; with them on it drifts. The form starts from the desktop.
+TEST_F(AuthViewQml, TheGlowStandsStillWhenTheDesktopAsksForLessMotion) {
+    EXPECT_EQ(form.reduceMotion(), ReduceMotion::requested());
+    for (bool reduce : {true, false}) {
+        form.setReduceMotion(reduce);
+        auto root = view();
+        ASSERT_NE(root, nullptr);
+        QQuickItem* background = findItem(root.get(), "background");
+        ASSERT_NE(background, nullptr);
+        QQuickItem* glow = background->childItems().value(0);
+        ASSERT_NE(glow, nullptr);
+        ASSERT_TRUE(glow->property("time").isValid());
+        const bool moved = QmlHarness::waitFor([&] { return glow->property("time").toDouble() > 0; }, 300);
+        EXPECT_EQ(moved, !reduce) << (reduce ? "reduced" : "animated");
+        EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+    }
 }
 
 TEST_F(AuthViewQml, GateFollowsTheSession) {

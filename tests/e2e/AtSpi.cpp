@@ -193,4 +193,23 @@ std::optional<double> AtSpi::value(const Node& node) {
     return v.toDouble();
 }
 
+QStringList AtSpi::actions(const Node& node) {
+    QStringList names;
+    const int count = property(bus_, node, "org.a11y.atspi.Action", "NActions").toInt();
+    for (int i = 0; i < count; ++i) {
+        const QDBusMessage reply = call(bus_, node, "org.a11y.atspi.Action", "GetName", {i});
+        names << (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                      ? reply.arguments().first().toString()
+                      : QString());
+    }
+    return names;
+}
+
+bool AtSpi::doAction(const Node& node, const QString& name) {
+    const int index = int(actions(node).indexOf(name));
+    if (index < 0) return false;
+    const QDBusMessage reply = call(bus_, node, "org.a11y.atspi.Action", "DoAction", {index});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && reply.arguments().first().toBool();
+}
+
 } // namespace zarid::e2e

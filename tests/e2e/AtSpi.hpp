@@ -101,6 +101,11 @@ public:
     QString text(const Node& node);
     // A value object's current value (Value interface).
     std::optional<double> value(const Node& node);
+    // The names of the actions an object offers, in order (Action interface).
+    QStringList actions(const Node& node);
+    // Performs the action named `name`; false when the object has none of
+    // that name or refused it.
+    bool doAction(const Node& node, const QString& name);
 
 private:
     QString name(const Node& node);

@@ -119,7 +119,8 @@ TEST_F(Journey, SignUpQuitAndRelaunchSignedInOnAFolder) {
 
 // A second `zarid <photo>` selects it in the running window's library; rating and
 // flag keys land in the sidecar; Return opens the editor, where a slider
-// drag and a crop-handle drag become the photo's pending edit; Apply into
+// drag and a crop-handle drag become the photo's pending edit (and the
+// slider's reset action, performed over AT-SPI, undoes its drag); Apply into
 // "edited" writes a JPEG that decodes, differs from its source and keeps its
 // EXIF. Then the Recipes tab, where a favourite reaches the backend.
 TEST_F(Journey, RateEditApplyAndFavourite) {
@@ -197,14 +198,29 @@ TEST_F(Journey, RateEditApplyAndFavourite) {
     desktop->key("Return");
     ASSERT_TRUE(zarid.find("Light", Role::any, 30000)) << "no editor";
     ASSERT_TRUE(zarid.click("Light"));
-    const auto exposure = zarid.find("Exposure", Role::slider);
-    ASSERT_TRUE(exposure) << "no exposure slider";
+    // Every slider is announced as "Slider"; a screen reader tells them
+    // apart by the reset action each offers.
+    const auto exposure = zarid.findIf([](const Found& f) {
+        return f.role == unsigned(Role::slider) && f.name == "Slider" &&
+               desktop->atspi().actions(f.node).contains("Reset Exposure");
+    });
+    ASSERT_TRUE(exposure) << "no slider offers Reset Exposure";
     const QRect track = exposure->extents;
-    desktop->drag(track.center(), track.center() + QPoint(track.width() / 5, 0));
+    const auto dragExposure = [&] {
+        desktop->drag(track.center(), track.center() + QPoint(track.width() / 5, 0));
+        return waitUntil([&] {
+            const Recorded r = recorded(photo);
+            return r.edit && r.edit->levels.exposure > 0.05;
+        });
+    };
+    EXPECT_TRUE(dragExposure()) << "no pending exposure in the sidecar";
+    // The action, as a screen reader performs it, springs the exposure back.
+    EXPECT_TRUE(desktop->atspi().doAction(exposure->node, "Reset Exposure"));
     EXPECT_TRUE(waitUntil([&] {
         const Recorded r = recorded(photo);
-        return r.edit && r.edit->levels.exposure > 0.05;
-    })) << "no pending exposure in the sidecar";
+        return !r.edit || r.edit->levels.exposure == 0;
+    })) << "Reset Exposure left the exposure in the sidecar";
+    EXPECT_TRUE(dragExposure()) << "no pending exposure in the sidecar after the reset";
 
     ASSERT_TRUE(zarid.click("Crop"));
     const auto area = zarid.find("Crop area");

@@ -2,6 +2,7 @@
 // shortcuts and title bar; the toggle and the slider driven by the pointer.
 #include "ui/UiTestSupport.hpp"
 
+#include <QAccessible>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -318,6 +319,82 @@ Item {
     root->setProperty("edits", QVariantList{});
     QMetaObject::invokeMethod(slider, "reset");
     EXPECT_TRUE(root->property("edits").toList().isEmpty());
+}
+
+// What a screen reader sees: a slider under the panel that holds it,
+// named "Slider" and described by its position, with its range and step,
+// increase and decrease, and the named reset action when it has one.
+TEST(SingleTrackSlider, AssistiveTechnologiesSeeItsValueStepsAndNamedReset) {
+    UiHarness harness;
+    auto root = harness.item(R"(
+Item {
+    width: 240; height: 80
+    property int resets: 0
+    property alias named: a
+    property alias plain: b
+    Item {
+        objectName: "panel"
+        width: 240; height: 80
+        Accessible.role: Accessible.Pane
+        Accessible.name: "Light"
+        SingleTrackSlider {
+            id: a; x: 20; y: 13; width: 200
+            from: -100; to: 100; step: 5; value: 0
+            resetActionName: "Reset Contrast"
+            onResetActionTriggered: root.resets++
+        }
+        SingleTrackSlider { id: b; x: 20; y: 50; width: 200; from: 0; to: 1 }
+    }
+    id: root
+})");
+    ASSERT_NE(root, nullptr);
+    harness.render(root.get(), QSize(240, 80));
+    auto* named = root->property("named").value<QQuickItem*>();
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(named);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->role(), QAccessible::Slider);
+    EXPECT_EQ(slider->text(QAccessible::Name), "Slider");
+    EXPECT_EQ(slider->text(QAccessible::Description), "50%");
+    EXPECT_FALSE(slider->state().invisible);
+    const QRect onScreen = slider->rect();
+    EXPECT_EQ(onScreen.size(), QSize(200, 14));
+    EXPECT_EQ(onScreen.topLeft(), root->window()->mapToGlobal(QPoint(20, 13)));
+
+    // In the tree under the panel, where the panel lists it.
+    QAccessibleInterface* panel = slider->parent();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(QAccessible::Name), "Light");
+    EXPECT_GE(panel->indexOfChild(slider), 0);
+
+    QAccessibleValueInterface* value = slider->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->minimumValue().toDouble(), -100);
+    EXPECT_EQ(value->maximumValue().toDouble(), 100);
+    EXPECT_EQ(value->minimumStepSize().toDouble(), 5);
+    value->setCurrentValue(250);
+    EXPECT_EQ(named->property("value").toDouble(), 100) << "a value past the range is clamped";
+
+    QAccessibleActionInterface* actions = slider->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), (QStringList{QAccessibleActionInterface::increaseAction(),
+                                                   QAccessibleActionInterface::decreaseAction(), "Reset Contrast"}));
+    EXPECT_EQ(actions->localizedActionName("Reset Contrast"), "Reset Contrast");
+    actions->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_EQ(named->property("value").toDouble(), 95);
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(named->property("value").toDouble(), 100);
+    EXPECT_EQ(root->property("resets").toInt(), 0);
+    actions->doAction("Reset Contrast");
+    EXPECT_EQ(root->property("resets").toInt(), 1);
+    actions->doAction("Reset Tint"); // not this slider's
+    EXPECT_EQ(root->property("resets").toInt(), 1);
+
+    // Without a reset name: the two steps only.
+    QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(root->property("plain").value<QQuickItem*>());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->actionInterface()->actionNames().size(), 2);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
 }
 
 TEST(SingleTrackSlider, FillRunsFromZeroOrFromTheLeftEdge) {

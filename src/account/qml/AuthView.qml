@@ -30,7 +30,9 @@ Item {
     }
 
     AuthBackgroundView {
+        objectName: "background"
         anchors.fill: parent
+        reduceMotion: root.form.reduceMotion
         mute: 0.4
         driftAmplitude: 0.08
         driftPeriod: 12

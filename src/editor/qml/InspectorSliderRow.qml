@@ -4,10 +4,12 @@ import Zarid.Editor
 
 // One slider row of the Light and Effects panels: the name (a double-click
 // springs the value back to `resetValue`), the value read-out under a
-// 40-point line, and the slider. The row keeps no value: it shows `value`
-// and reports each write through `written`, each gesture's start through
-// `beforeEdit` (the owner records the undo snapshot there). A drag, a
-// typed value, an arrow step and a reset are one `beforeEdit` each.
+// 40-point line, and the slider, announced as "Slider" with the action
+// "Reset " and the name, which resets as the double-click does. The row
+// keeps no value: it shows `value` and reports each write through
+// `written`, each gesture's start through `beforeEdit` (the owner records
+// the undo snapshot there). A drag, a typed value, an arrow step and a
+// reset are one `beforeEdit` each.
 Column {
     id: row
 
@@ -120,7 +122,8 @@ Column {
         step: row.step
         showsFill: true
         resetValue: row.resetValue
-        accessibilityLabel: row.title
+        resetActionName: qsTr("Reset %1").arg(row.title)
+        onResetActionTriggered: row.resetByName()
         Binding on value { value: row.value }
         onValueChanged: if (Math.abs(value - row.value) > 1e-9) row.written(value)
         onEditingChanged: (editing) => {

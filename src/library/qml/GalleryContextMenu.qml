@@ -37,6 +37,7 @@ LibraryMenu {
     GalleryFolderSubmenu {
         objectName: "duplicateMenu"
         title: root.menu.duplicateTitle
+        symbol: "plus.square.on.square"
         menu: root.menu
         followUp: "duplicate"
         onFolderPicked: (path) => root.menu.duplicateTo(path)
@@ -44,6 +45,7 @@ LibraryMenu {
     GalleryFolderSubmenu {
         objectName: "moveMenu"
         title: root.menu.moveTitle
+        symbol: "tray.and.arrow.up"
         menu: root.menu
         followUp: "move"
         onFolderPicked: (path) => root.menu.moveTo(path)
@@ -52,6 +54,7 @@ LibraryMenu {
         id: recipeMenu
         objectName: "recipeMenu"
         title: root.menu.addTitle
+        symbol: "plus.rectangle.on.rectangle"
         LibraryMenuItem {
             id: recipeNotice
             objectName: "recipeNotice"

@@ -44,6 +44,7 @@ MenuItem {
             x: 4
             spacing: 8
             ZaridIcon {
+                objectName: "symbol"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 13; height: 13
                 name: root.symbol

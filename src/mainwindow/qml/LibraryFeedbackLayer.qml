@@ -13,7 +13,10 @@ Item {
     // The photos added from the library: their toast, refusals and error.
     readonly property LibraryPhotosToRecipe photos: root.mainView.recipes.libraryPhotos
 
+    // It moves in from below the layer's bottom edge as it fades in, and
+    // leaves the same way with its last message.
     Item {
+        id: toast
         objectName: "librarySuccessToast"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
@@ -21,11 +24,18 @@ Item {
         width: toastRow.implicitWidth + 40
         height: toastRow.implicitHeight + 20
         readonly property bool shown: root.mainView.viewMode === "library" && root.photos.successMessage.length > 0
+        readonly property string current: root.photos.successMessage
+        property string message: current
+        onCurrentChanged: if (current.length > 0) message = current
+        // How far below its place it stands: out of the layer while hidden.
+        property real offset: shown ? 0 : height + 60
         visible: opacity > 0
         opacity: shown ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+        Behavior on offset { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+        transform: Translate { y: toast.offset }
         Accessible.role: Accessible.StaticText
-        Accessible.name: root.photos.successMessage
+        Accessible.name: toast.message
 
         Rectangle {
             anchors.fill: parent
@@ -46,8 +56,9 @@ Item {
                 color: Theme.accent
             }
             Text {
+                objectName: "toastText"
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.photos.successMessage
+                text: toast.message
                 textFormat: Text.PlainText
                 font: Theme.interRegular12
                 color: Theme.white

@@ -124,16 +124,20 @@ FocusScope {
     // The backdrop of the sheets: the window blurred (where the scene graph
     // runs effects) under the scrim.
     Item {
+        id: sheetBackdrop
         objectName: "sheetBackdrop"
         anchors.fill: parent
         z: root.layerZ("sheetBackdrop")
+        // 8 points while a sheet is up, eased in and out with the scrim.
+        property real blurRadius: root.mainView.isSheetPresented ? 8 : 0
+        Behavior on blurRadius { NumberAnimation { duration: 140; easing.type: Easing.OutQuad } }
         Loader {
             objectName: "sheetBlur"
             anchors.fill: parent
-            active: Theme.effectsAvailable && root.mainView.isSheetPresented
+            active: Theme.effectsAvailable && sheetBackdrop.blurRadius > 0
             sourceComponent: FastBlur {
                 source: content
-                radius: 8
+                radius: sheetBackdrop.blurRadius
             }
         }
         Rectangle {

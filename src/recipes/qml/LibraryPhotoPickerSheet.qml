@@ -247,21 +247,27 @@ Item {
                                             root.picker.pickOrder
                                             return root.picker.pickAccessibilityLabel(photo.url)
                                         }
-                                        Rectangle { anchors.fill: parent; radius: 2; color: Theme.gray232323 }
-                                        // The library's own thumbnails, from its cache.
-                                        ThumbnailItem {
+                                        // The library's own cell over its thumbnails: the
+                                        // ring of a picked photo, the kind label and
+                                        // dimming of a photo that is not a JPEG.
+                                        ThumbnailCell {
                                             objectName: "thumbnail"
                                             anchors.fill: parent
                                             path: cell.photo.id
-                                            displaySize: Math.max(cell.width, cell.height)
+                                            kind: cell.photo.kind
+                                            isSelected: cell.number > 0
+                                            displaySize: justifiedRow.modelData.height
                                             fillMode: ThumbnailItem.Fill
+                                            hovered: pickArea.containsMouse
+                                            Accessible.ignored: true
                                         }
                                         Rectangle {
-                                            visible: cell.number > 0
+                                            objectName: "highlight"
+                                            visible: !root.picker.numbered && cell.number > 0
                                             anchors.fill: parent
                                             radius: 2
                                             color: "transparent"
-                                            border.width: root.picker.numbered ? 2.5 : 3
+                                            border.width: 3
                                             border.color: Theme.accent
                                         }
                                         Rectangle {
@@ -280,7 +286,9 @@ Item {
                                             }
                                         }
                                         MouseArea {
+                                            id: pickArea
                                             anchors.fill: parent
+                                            hoverEnabled: true
                                             enabled: !root.picker.isSubmitting
                                             onClicked: root.picker.togglePick(cell.photo.url)
                                         }

@@ -30,7 +30,9 @@ SurfaceContainer {
         width: root.width
         height: root.height - bottomBar.height
         contentWidth: width
-        contentHeight: content.height + 18 + 28
+        // Padded by the fade's height too: at the end the last line stands
+        // clear above the fade, which only content passing under it meets.
+        contentHeight: content.height + 18 + 28 + fade.height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: OverlayScrollBar {}
@@ -164,6 +166,8 @@ SurfaceContainer {
 
     // The scrolling content fades into the bar.
     ScrollEdgeFade {
+        id: fade
+        objectName: "settingsFade"
         width: root.width
         anchors.bottom: bottomBar.top
         surface: Theme.gray232323

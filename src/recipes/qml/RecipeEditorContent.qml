@@ -238,14 +238,12 @@ Item {
                                             minChipWidth: settingRow.modelData.minChipWidth
                                             onStep: (direction) => root.editor.stepField(settingRow.modelData.field, direction)
                                         }
-                                        ZaridButton {
+                                        OptionalValueButton {
+                                            objectName: "optional_" + settingRow.modelData.field
+                                            anchors.verticalCenter: parent.verticalCenter
                                             visible: settingRow.modelData.control === "optional"
-                                            title: settingRow.modelData.present === true ? "\u2212" : "ADD"
-                                            accessibilityLabel: settingRow.modelData.present === true ? "Clear value" : "Add value"
-                                            style: "secondary"
-                                            size: "sm"
-                                            onClicked: root.editor.setOptionalValue(settingRow.modelData.field,
-                                                                                    settingRow.modelData.present !== true)
+                                            present: settingRow.modelData.present === true
+                                            onClicked: root.editor.setOptionalValue(settingRow.modelData.field, !present)
                                         }
                                     }
                                 }

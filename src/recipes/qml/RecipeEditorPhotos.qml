@@ -64,21 +64,15 @@ Column {
                     required property int index
                     width: root.cell
                     height: root.cell
+                    // The dragged tile's picture passes over the tiles after it.
+                    z: dragHandler.active ? 1 : 0
                     Accessible.role: Accessible.Graphic
                     Accessible.name: root.editor.photoTileLabel(index)
 
                     Rectangle { anchors.fill: parent; radius: 4; color: Theme.gray232323 }
-                    RoundedClip {
+                    TilePicture {
                         anchors.fill: parent
-                        radius: 4
-                        Image {
-                            anchors.fill: parent
-                            fillMode: Image.PreserveAspectCrop
-                            source: root.editor.publicPhotoURL(tile.modelData)
-                            sourceSize: Qt.size(240, 240)
-                            asynchronous: true
-                            Accessible.ignored: true
-                        }
+                        source: root.editor.publicPhotoURL(tile.modelData)
                     }
                     Rectangle {
                         objectName: "coverBadge"
@@ -90,10 +84,22 @@ Column {
                         Text { id: coverText; anchors.centerIn: parent; text: "COVER"; font: Theme.jetBrainsMono10; color: Theme.black }
                     }
                     // Dragging a tile onto another moves it there; the
-                    // dragged photo is the one the editor was told of.
+                    // dragged photo is the one the editor was told of. Its
+                    // picture follows the pointer; the tile under it is
+                    // outlined in the accent colour.
                     Item {
                         id: dragProxy
+                        objectName: "dragPicture"
                         width: parent.width; height: parent.height
+                        visible: dragHandler.active
+                        // Smaller than a tile, so the outline of the tile
+                        // under it shows round it.
+                        scale: 0.8
+                        opacity: 0.85
+                        TilePicture {
+                            anchors.fill: parent
+                            source: root.editor.publicPhotoURL(tile.modelData)
+                        }
                         Drag.keys: ["recipe-photo"]
                         Drag.hotSpot.x: width / 2
                         Drag.hotSpot.y: height / 2
@@ -113,6 +119,7 @@ Column {
                         }
                     }
                     DropArea {
+                        id: photoDrop
                         objectName: "photoDrop"
                         anchors.fill: parent
                         keys: ["recipe-photo"]
@@ -120,6 +127,15 @@ Column {
                             drop.accept()
                             root.editor.dropOn(tile.modelData)
                         }
+                    }
+                    Rectangle {
+                        objectName: "dropHighlight"
+                        anchors.fill: parent
+                        radius: 4
+                        color: "transparent"
+                        border.width: 2
+                        border.color: Theme.accent
+                        visible: photoDrop.containsDrag && photoDrop.drag.source !== dragProxy
                     }
                     TapHandler {
                         acceptedButtons: Qt.RightButton
@@ -261,6 +277,21 @@ Column {
                     text: addTile.offlineHelp
                 }
             }
+        }
+    }
+
+    // A tile's photo, cropped to fill its rounded square.
+    component TilePicture: RoundedClip {
+        id: picture
+        property url source
+        radius: 4
+        Image {
+            anchors.fill: parent
+            fillMode: Image.PreserveAspectCrop
+            source: picture.source
+            sourceSize: Qt.size(240, 240)
+            asynchronous: true
+            Accessible.ignored: true
         }
     }
 

@@ -5,6 +5,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "library/services/LibrarySources.hpp"
+#include "library/MediaKind.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "library/views/FolderTreeModel.hpp"
 #include "library/views/GalleryLayout.hpp"
@@ -132,6 +133,7 @@ QVariantList LibraryPhotoPickerModel::photoRows() const {
         row[QStringLiteral("url")] = QUrl::fromLocalFile(QString::fromStdString(item.id));
         row[QStringLiteral("id")] = QString::fromStdString(item.id);
         row[QStringLiteral("aspectRatio")] = item.aspectRatio;
+        row[QStringLiteral("kind")] = item.kind ? QString::fromLatin1(mediaKindName(*item.kind)) : QString();
         rows << row;
     }
     return rows;

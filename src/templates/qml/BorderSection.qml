@@ -19,12 +19,6 @@ Column {
         { label: "Solid", style: "solidEven", name: "Solid frame" },
         { label: "Polaroid", style: "polaroid", name: "Polaroid frame" }
     ]
-    readonly property var swatches: [
-        { hex: "FFFFFF", name: "White" }, { hex: "000000", name: "Black" },
-        { hex: "F5E9D5", name: "Cream" }, { hex: "D9A8A0", name: "Faded Rose" },
-        { hex: "C9B89C", name: "Sand" }, { hex: "A8B89A", name: "Sage" },
-        { hex: "9FB0C2", name: "Dusty Blue" }, { hex: "B5ADA3", name: "Warm Grey" }
-    ]
 
     spacing: 10
     width: 280
@@ -166,7 +160,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 3
                 Repeater {
-                    model: root.swatches
+                    model: root.templateState.borderSwatches
                     delegate: Item {
                         id: swatch
                         required property var modelData

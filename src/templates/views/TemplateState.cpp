@@ -157,6 +157,14 @@ QString TemplateState::borderWidthText() const { return QString::asprintf("%.1f%
 
 bool TemplateState::borderIsCustomColor() const { return !BorderPalette::isPaletteColor(border_.hex); }
 
+QVariantList TemplateState::borderSwatches() {
+    QVariantList out;
+    for (const BorderSwatch& s : BorderPalette::swatches)
+        out << QVariantMap{{QStringLiteral("hex"), QString::fromUtf8(s.hex.data(), qsizetype(s.hex.size()))},
+                           {QStringLiteral("name"), QString::fromUtf8(s.name.data(), qsizetype(s.name.size()))}};
+    return out;
+}
+
 QColor TemplateState::borderColor() const {
     const RgbComponents c = rgbFromHex(border_.hex);
     return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue));

@@ -67,6 +67,8 @@ class TemplateState : public QObject {
     Q_PROPERTY(bool borderIsNone READ borderIsNone NOTIFY borderChanged)
     Q_PROPERTY(bool borderIsCustomColor READ borderIsCustomColor NOTIFY borderChanged)
     Q_PROPERTY(QColor borderColor READ borderColor NOTIFY borderChanged)
+    // The eight named frame colours in display order, as {hex, name}.
+    Q_PROPERTY(QVariantList borderSwatches READ borderSwatches CONSTANT)
     Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY contentChanged)
     Q_PROPERTY(int slotCount READ slotCount NOTIFY slotCountChanged)
     Q_PROPERTY(int contentRevision READ contentRevision NOTIFY contentChanged)
@@ -183,6 +185,7 @@ public:
     double borderBottomFactor() const { return bottomFactor(border_.style); }
     bool borderIsCustomColor() const;
     QColor borderColor() const;
+    static QVariantList borderSwatches();
 
 signals:
     void templateChoiceChanged();

@@ -19,6 +19,12 @@ Item {
     // A number, or undefined for the middle of the range.
     property var resetValue: undefined
     property string accessibilityLabel: qsTr("Slider")
+    // An action assistive technologies offer beside increase and decrease,
+    // by this name ("Reset Exposure"); it runs `resetActionTriggered`. None
+    // while empty. The slider's accessible interface (SliderAccessible)
+    // reads it, with the label, `valueText` and the range.
+    property string resetActionName
+    signal resetActionTriggered()
     // true when an edit (drag or reset) begins, false when it ends.
     signal editingChanged(bool editing)
 
@@ -34,8 +40,12 @@ Item {
     // "25%" a quarter of the way along.
     readonly property string valueText: controller.valueText
     Accessible.description: valueText
-    Accessible.onIncreaseAction: root.value = controller.incremented(root.value)
-    Accessible.onDecreaseAction: root.value = controller.decremented(root.value)
+    Accessible.onIncreaseAction: root.increase()
+    Accessible.onDecreaseAction: root.decrease()
+
+    // One step up or down, within the range.
+    function increase() { root.value = controller.incremented(root.value) }
+    function decrease() { root.value = controller.decremented(root.value) }
 
     SliderController {
         id: controller

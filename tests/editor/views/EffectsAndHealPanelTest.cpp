@@ -115,6 +115,59 @@ TEST(EffectsPanel, DragIsOneStepTitleResetAtDefaultDoesNothingValuesAreWhole) {
     EXPECT_TRUE(f.harness.warnings().isEmpty()) << f.warnings();
 }
 
+// Each slider of the Light and Effects rows is announced as "Slider" and
+// offers "Reset " with its row's name, which resets as a double-click on the
+// name does: one undo step back to the row's reset value, nothing when the
+// value is there already.
+TEST(InspectorSliders, AnnouncedAsSliderWithTheirRowsNamedReset) {
+    struct Case {
+        const char* panel;
+        const char* row;      // the row's object name
+        const char* expander; // the main row whose chevron shows it; none
+        const char* key;      // in the session's light or effect values
+        double value;
+        const char* action;
+    };
+    const Case cases[] = {
+        {"light", "row_Exposure", nullptr, "Exposure", 0.8, "Reset Exposure"},
+        {"effects", "setting_halationAmount", nullptr, "halationAmount", 40, "Reset Halation"},
+        {"effects", "setting_halationWarmth", "effect_halationAmount", "halationWarmth", 90, "Reset Warmth"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        InspectorFixture f(c.panel, 1100);
+        ASSERT_TRUE(f.inspector);
+        const bool light = std::string(c.panel) == "light";
+        if (c.expander) {
+            f.clickAt(f.centreOf(child(f.item(QString::fromLatin1(c.expander)), "chevron")));
+            ASSERT_TRUE(QmlHarness::waitFor([&] { return f.item(QString::fromLatin1(c.row)) != nullptr; }));
+        }
+        QQuickItem* slider = child(f.item(QString::fromLatin1(c.row)), "slider");
+        ASSERT_NE(slider, nullptr);
+        const double reset = slider->property("resetValue").toDouble();
+        const auto current = [&] {
+            return (light ? f.session.lightValues() : f.session.effectValues()).value(QString::fromLatin1(c.key)).toDouble();
+        };
+        light ? f.session.setLightValue(c.key, c.value) : f.session.setEffectValue(c.key, c.value);
+        ASSERT_EQ(current(), c.value);
+
+        QAccessibleInterface* said = QAccessible::queryAccessibleInterface(slider);
+        ASSERT_NE(said, nullptr);
+        EXPECT_EQ(said->role(), QAccessible::Slider);
+        EXPECT_EQ(said->text(QAccessible::Name), "Slider");
+        ASSERT_NE(said->actionInterface(), nullptr);
+        EXPECT_TRUE(said->actionInterface()->actionNames().contains(c.action)) << said->actionInterface()->actionNames().join(", ").toStdString();
+
+        said->actionInterface()->doAction(c.action);
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return current() == reset; })) << current();
+        EXPECT_EQ(f.snapshots(), 1);
+        said->actionInterface()->doAction(c.action);
+        QTest::qWait(50);
+        EXPECT_EQ(f.snapshots(), 1) << "a reset at the reset value is no step";
+        EXPECT_TRUE(f.harness.warnings().isEmpty()) << f.warnings();
+    }
+}
+
 TEST(HealPanel, BrushRecordsNothingUndoLastAndClearAllOneStepEach) {
     InspectorFixture f("heal", 900);
     ASSERT_TRUE(f.inspector);

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 #include "backend/services/AuthService.hpp"
@@ -325,6 +326,68 @@ TEST_F(MainViewQmlTest, ASheetBringsTheScrimAndEscapeClosesTheTopmost) {
     key(Qt::Key_Escape);
     EXPECT_TRUE(view->recipesMode()->editorSessionID().isEmpty());
     ASSERT_TRUE(test::QmlHarness::waitFor([&] { return !scrim->isVisible(); }));
+}
+
+// The values a property of `item` passes through until `done` holds (or
+// two seconds pass), read on every turn of the event loop.
+std::vector<double> follow(QQuickItem* item, const char* property, const std::function<bool()>& done) {
+    std::vector<double> seen;
+    test::QmlHarness::waitFor([&] {
+        seen.push_back(item->property(property).toDouble());
+        return done();
+    }, 2000);
+    return seen;
+}
+bool passesBetween(const std::vector<double>& seen, double low, double high) {
+    return std::any_of(seen.begin(), seen.end(), [&](double v) { return v > low && v < high; });
+}
+
+// A sheet blurs the window in and out rather than at once; the add-to-recipe
+// toast slides up from below as it fades in and leaves the same way, with
+// its message.
+TEST_F(MainViewQmlTest, TheSheetBlurAndTheLibraryToastMoveInAndOut) {
+    openPhotos("f", 1);
+    make("library");
+    ASSERT_NE(showWindow(), nullptr);
+    QQuickItem* backdrop = find("sheetBackdrop");
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_EQ(backdrop->property("blurRadius").toDouble(), 0);
+    // The blur reaches `radius` through the values between.
+    const auto blurGlidesTo = [&](double radius) {
+        const auto seen = follow(backdrop, "blurRadius", [&] { return backdrop->property("blurRadius").toDouble() == radius; });
+        return seen.back() == radius && passesBetween(seen, 0, 8);
+    };
+    view->recipesMode()->setEditorSession(RecipeEditorSession::blank());
+    EXPECT_TRUE(blurGlidesTo(8)) << "the blur came at once";
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(blurGlidesTo(0)) << "the blur went at once";
+
+    QQuickItem* toast = find("librarySuccessToast");
+    ASSERT_NE(toast, nullptr);
+    const double below = toast->height() + 60;
+    EXPECT_FALSE(toast->isVisible());
+    uploadResult.storedNames = {"IMG_0000.jpg"};
+    Recipe recipe;
+    recipe.name = "Velvia";
+    view->recipes()->libraryPhotos()->add(std::vector<QUrl>{}, recipe);
+    std::vector<std::pair<double, double>> steps; // offset, opacity
+    test::QmlHarness::waitFor([&] {
+        steps.emplace_back(toast->property("offset").toDouble(), toast->opacity());
+        return steps.back() == std::pair{0.0, 1.0};
+    }, 2000);
+    ASSERT_EQ(steps.back(), (std::pair{0.0, 1.0}));
+    EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [&](const auto& s) {
+        return s.first > 0 && s.first < below && s.second > 0 && s.second < 1;
+    })) << "the toast did not slide up as it faded in";
+    const QString said = test::findItem(toast, "toastText")->property("text").toString();
+    EXPECT_EQ(said, "Added to Velvia");
+
+    view->recipes()->libraryPhotos()->modeChanged(); // a mode change ends the toast
+    const auto seen = follow(toast, "offset", [&] {
+        EXPECT_EQ(test::findItem(toast, "toastText")->property("text").toString(), said) << "the message left first";
+        return !toast->isVisible();
+    });
+    EXPECT_TRUE(passesBetween(seen, 0, below)) << "the toast did not slide down";
 }
 
 TEST_F(MainViewQmlTest, RefusedAndFailedUploadsAreToldAndReturnDismissesThem) {

@@ -47,16 +47,66 @@ Rectangle {
     return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(object.release()));
 }
 
+// Thumbnails from the library's cache while it lives, its decoder painting
+// every picture green and counting the decodes.
+struct GreenThumbnails {
+    static constexpr QRgb kGreen = 0xff1ea05a; // (30, 160, 90)
+    std::atomic<int> decodes{0};
+    ThumbnailCache cache{[this] {
+        ThumbnailCache::Options options;
+        options.decoder = [this](const std::filesystem::path&, ThumbnailTier, const std::atomic<bool>&) {
+            ++decodes;
+            QImage picture(150, 100, QImage::Format_RGB32);
+            picture.fill(QColor(kGreen));
+            return picture;
+        };
+        options.followMemoryPressure = false;
+        return options;
+    }()};
+    GreenThumbnails() { ThumbnailItem::setCache(&cache); }
+    ~GreenThumbnails() {
+        ThumbnailItem::setCache(nullptr);
+        cache.waitUntilIdle();
+    }
+};
+
+// A folder `name` in `dir` holding a small grey photo under each of
+// `files`: PNG data for a .png, JPEG data for any other name (the picker
+// lists by extension). Empty when a file could not be written.
+QString photoFolder(const QTemporaryDir& dir, const QString& name, const QStringList& files) {
+    const QString folder = dir.path() + "/" + name;
+    QDir().mkpath(folder);
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    for (const QString& file : files)
+        if (!image.save(folder + "/" + file, file.endsWith(".png") ? "PNG" : "JPG")) return {};
+    return folder;
+}
+
+// The recipe editor's picker opened on `folder`, a source of its own
+// library, and drawn once the folder's photos are listed.
+struct OpenPicker {
+    PhotoLibrary library;
+    LibraryPhotoPickerModel picker;
+    UiHarness harness;
+    std::unique_ptr<QQuickItem> root;
+
+    OpenPicker(const QString& folder, const std::string& name)
+        : picker(addPhotosConfig(10), QUrl::fromLocalFile(folder), [](std::vector<QUrl>) { return QFuture<void>(); }) {
+        library.setSources({FolderNode{folder.toStdString(), name, std::vector<FolderNode>{}, true}});
+        picker.setLibrary(&library, nullptr);
+        root = showPicker(harness, picker);
+        if (root && QmlHarness::waitFor([&] { return picker.areaState() == "grid"; }))
+            harness.render(root.get(), QSize(1040, 700));
+    }
+    bool shown() const { return root && picker.areaState() == "grid"; }
+};
+
 TEST(LibraryPhotoPickerSheet, FoldersNumbersAndTheSubmission) {
     ensureGuiApplication();
     QTemporaryDir dir;
-    const QString folder = dir.path() + "/Trip";
-    QDir().mkpath(folder);
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
-        QImage image(30, 20, QImage::Format_RGB32);
-        image.fill(Qt::darkGray);
-        ASSERT_TRUE(image.save(folder + "/" + name, "JPG"));
-    }
+    const QString folder = photoFolder(dir, "Trip", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    ASSERT_FALSE(folder.isEmpty());
     PhotoLibrary library;
     library.setSources({FolderNode{folder.toStdString(), "Trip", std::vector<FolderNode>{}, true}});
 
@@ -134,44 +184,16 @@ Rectangle {
 TEST(LibraryPhotoPickerSheet, CellsDrawTheLibrarysThumbnailsAndOnlyTheRowsOnScreenAreBuilt) {
     ensureGuiApplication();
     QTemporaryDir dir;
-    const QString folder = dir.path() + "/Many";
-    QDir().mkpath(folder);
-    QImage image(30, 20, QImage::Format_RGB32);
-    image.fill(Qt::darkGray);
-    for (int i = 0; i < 400; ++i)
-        ASSERT_TRUE(image.save(folder + QString("/p%1.jpg").arg(i, 3, 10, QChar('0')), "JPG"));
-    // Thumbnails come from the library's cache; its decoder paints them green.
-    std::atomic<int> decodes{0};
-    ThumbnailCache::Options options;
-    options.decoder = [&](const std::filesystem::path&, ThumbnailTier, const std::atomic<bool>&) {
-        ++decodes;
-        QImage picture(150, 100, QImage::Format_RGB32);
-        picture.fill(QColor(30, 160, 90));
-        return picture;
-    };
-    options.followMemoryPressure = false;
-    ThumbnailCache cache(options);
-    ThumbnailItem::setCache(&cache);
-    struct Restore {
-        ThumbnailCache& cache;
-        ~Restore() {
-            ThumbnailItem::setCache(nullptr);
-            cache.waitUntilIdle();
-        }
-    } restore{cache};
+    QStringList names;
+    for (int i = 0; i < 400; ++i) names << QString("p%1.jpg").arg(i, 3, 10, QChar('0'));
+    const QString folder = photoFolder(dir, "Many", names);
+    ASSERT_FALSE(folder.isEmpty());
+    GreenThumbnails thumbnails;
+    const std::atomic<int>& decodes = thumbnails.decodes;
 
-    PhotoLibrary library;
-    library.setSources({FolderNode{folder.toStdString(), "Many", std::vector<FolderNode>{}, true}});
-    LibraryPhotoPickerModel::Config config = addPhotosConfig(10);
-    LibraryPhotoPickerModel picker(std::move(config), QUrl::fromLocalFile(folder),
-                                   [](std::vector<QUrl>) { return QFuture<void>(); });
-    picker.setLibrary(&library, nullptr);
-
-    UiHarness harness;
-    std::unique_ptr<QQuickItem> root = showPicker(harness, picker);
-    ASSERT_NE(root, nullptr) << harness.warnings().join("\n").toStdString();
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return picker.areaState() == "grid"; }));
-    harness.render(root.get(), QSize(1040, 700));
+    OpenPicker open(folder, "Many");
+    ASSERT_TRUE(open.shown()) << open.harness.warnings().join("\n").toStdString();
+    auto& [library, picker, harness, root] = open;
 
     // 400 photos in rows of about five: only the rows in view are made.
     QQuickItem* first = findItem(root.get(), "cell_p000.jpg");
@@ -189,7 +211,7 @@ TEST(LibraryPhotoPickerSheet, CellsDrawTheLibrarysThumbnailsAndOnlyTheRowsOnScre
     ASSERT_TRUE(QmlHarness::waitFor([&] { return thumbnail->property("hasPicture").toBool(); }));
     const QImage frame = harness.render(root.get(), QSize(1040, 700));
     EXPECT_EQ(pixelAt(frame, root->window(), first->mapToScene(QPointF(first->width() / 2, first->height() / 2))),
-              QColor(30, 160, 90));
+              QColor(GreenThumbnails::kGreen));
     EXPECT_LT(decodes.load(), 400) << "photos out of view are not decoded";
 
     // Scrolling to the end builds the last row.
@@ -198,6 +220,55 @@ TEST(LibraryPhotoPickerSheet, CellsDrawTheLibrarysThumbnailsAndOnlyTheRowsOnScre
     QMetaObject::invokeMethod(grid, "positionViewAtEnd");
     harness.render(root.get(), QSize(1040, 700));
     EXPECT_NE(findItem(root.get(), "cell_p399.jpg"), nullptr);
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
+}
+
+// The cells are the library's: a photo that is not a JPEG carries its kind
+// in the corner and is drawn dimmed; a JPEG shows neither; a pick is ringed.
+TEST(LibraryPhotoPickerSheet, PhotosThatAreNotJpegsAreLabelledAndDimmed) {
+    ensureGuiApplication();
+    QTemporaryDir dir;
+    const QString folder = photoFolder(dir, "Mixed", {"a.jpg", "b.png", "c.heic"});
+    ASSERT_FALSE(folder.isEmpty());
+    GreenThumbnails thumbnails;
+
+    OpenPicker open(folder, "Mixed");
+    ASSERT_TRUE(open.shown()) << open.harness.warnings().join("\n").toStdString();
+    auto& [library, picker, harness, root] = open;
+
+    struct Case {
+        const char* name;
+        const char* label; // empty: none shown
+        bool dimmed;
+    };
+    QColor jpegPixel;
+    for (const Case& c : {Case{"a.jpg", "", false}, Case{"b.png", "PNG", true}, Case{"c.heic", "HEIC", true}}) {
+        SCOPED_TRACE(c.name);
+        QQuickItem* cell = findItem(root.get(), (std::string("cell_") + c.name).c_str());
+        ASSERT_NE(cell, nullptr);
+        QQuickItem* thumbnail = findItem(cell, "thumbnail");
+        ASSERT_NE(thumbnail, nullptr);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return thumbnail->property("hasPicture").toBool(); }));
+        EXPECT_EQ(thumbnail->property("dimmed").toBool(), c.dimmed);
+        QQuickItem* label = findItem(cell, "kindLabel");
+        EXPECT_EQ(label != nullptr && label->isVisible(), *c.label != 0);
+        if (label) {
+            EXPECT_EQ(label->childItems().value(0)->property("text").toString(), c.label);
+        }
+        const QImage frame = harness.render(root.get(), QSize(1040, 700));
+        const QColor middle = pixelAt(frame, root->window(), cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)));
+        if (!c.dimmed) {
+            jpegPixel = middle;
+        } else {
+            EXPECT_LT(middle.green(), jpegPixel.green() * 0.6) << "not drawn dimmed";
+        }
+    }
+
+    // A pick: the ring of the library's cell.
+    QQuickItem* png = findItem(root.get(), "cell_b.png");
+    QTest::mouseClick(root->window(), Qt::LeftButton, {}, centreOf(png));
+    EXPECT_EQ(picker.pickNumber(QUrl::fromLocalFile(folder + "/b.png")), 1);
+    EXPECT_TRUE(findItem(png, "thumbnail")->property("isSelected").toBool());
     EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
 }
 

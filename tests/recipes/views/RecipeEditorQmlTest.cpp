@@ -147,13 +147,13 @@ Rectangle {
     }
     QImage render() { return harness.render(root.get(), QSize(1000, 760)); }
     // Stores a photo where the sheet reads it, full size and resized.
-    void storePhoto(const Uuid& recipe, const QString& name) {
+    void storePhoto(const Uuid& recipe, const QString& name, QColor colour = Qt::darkGray) {
         for (const char* kind : {"object", "render/image"}) {
             const QString folder = dir.path() + "/storage/v1/" + kind + "/public/recipe-photos/" +
                                    QString::fromStdString(recipe.toLowerString());
             QDir().mkpath(folder);
             QImage image(8, 8, QImage::Format_RGB32);
-            image.fill(Qt::darkGray);
+            image.fill(colour);
             image.save(folder + "/" + name, "JPG");
         }
     }
@@ -224,6 +224,61 @@ TEST(RecipeEditorSheet, AStepperAtItsBoundIsDimmedAndInert) {
     EXPECT_TRUE(s.harness.warnings().isEmpty()) << s.harness.warnings().join("\n").toStdString();
 }
 
+// How many times the row of pixels along `item`'s top edge (clear of its
+// corners) changes between the outline and what lies behind it.
+int outlineBreaks(const QImage& frame, QQuickItem* item, QColor outline) {
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    int breaks = 0;
+    bool wasOutline = true;
+    for (double x = r.left() + 3; x < r.right() - 3; x += 1) {
+        const QColor c = pixelAt(frame, item->window(), QPointF(x, r.top() + 0.5));
+        const bool isOutline = std::abs(c.red() - outline.red()) <= 8 && std::abs(c.green() - outline.green()) <= 8;
+        if (isOutline != wasOutline) ++breaks;
+        wasOutline = isOutline;
+    }
+    return breaks;
+}
+
+// Saturation starts as "ADD" in a dashed outline; pressed, the value is set
+// and a minus in a whole outline clears it again.
+TEST(RecipeEditorSheet, AnOptionalValueIsAddedInADashedFaceAndClearedInAnOutlinedOne) {
+    ensureGuiApplication();
+    Sheet s({}, {}, "ricoh");
+    ASSERT_NE(s.root, nullptr);
+    ASSERT_TRUE(s.draftArrives());
+    s.render();
+    QQuickItem* button = s.find("optional_saturation");
+    ASSERT_NE(button, nullptr);
+    const QColor outline(0x2F, 0x2F, 0x2F);
+
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), "Add value");
+    EXPECT_TRUE(findItem(button, "addText")->isVisible());
+    EXPECT_EQ(findItem(button, "addText")->property("text").toString(), "ADD");
+    EXPECT_FALSE(findItem(button, "clearMark")->isVisible());
+    EXPECT_GE(outlineBreaks(s.render(), button, outline), 4) << "the ADD outline is not dashed";
+
+    s.click(button);
+    s.render();
+    ASSERT_TRUE(s.editor->form().ricoh.saturationEnabled);
+    button = s.find("optional_saturation"); // the rows are built again
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), "Clear value");
+    EXPECT_EQ(button->width(), 18);
+    EXPECT_EQ(button->height(), 18);
+    EXPECT_TRUE(findItem(button, "clearMark")->isVisible());
+    EXPECT_EQ(findItem(button, "clearMark")->property("name").toString(), "minus");
+    EXPECT_FALSE(findItem(button, "addText")->isVisible());
+    EXPECT_TRUE(s.find("stepper_saturation")->isVisible());
+    EXPECT_EQ(outlineBreaks(s.render(), button, outline), 0) << "the clear button's outline is not whole";
+
+    s.editor->stepField("saturation", 1);
+    s.render();
+    s.click(s.find("optional_saturation"));
+    EXPECT_FALSE(s.editor->form().ricoh.saturationEnabled);
+    EXPECT_EQ(s.editor->form().ricoh.saturation, 0);
+    EXPECT_TRUE(s.harness.warnings().isEmpty()) << s.harness.warnings().join("\n").toStdString();
+}
+
 TEST(RecipeEditorSheet, ReturnAndEscapeReachOnlyTheTopmostOverlay) {
     ensureGuiApplication();
     Sheet s;
@@ -279,10 +334,12 @@ struct ThreePhotoSheet : Sheet {
     ThreePhotoSheet()
         : Sheet(RecipeEditorModel::Session{RecipeEditorModel::Session::Kind::edit, std::nullopt, storedRecipe()},
                 {"a.jpg", "b.jpg", "c.jpg"}) {}
-    // The photos are stored and the recipe has loaded.
+    // The photos are stored, red, green and blue, and the recipe has loaded.
     bool loaded() {
         const Uuid id = *editor->recipeID();
-        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) storePhoto(id, name);
+        storePhoto(id, "a.jpg", Qt::red);
+        storePhoto(id, "b.jpg", Qt::green);
+        storePhoto(id, "c.jpg", Qt::blue);
         render();
         const bool done = QmlHarness::waitFor([&] { return !editor->isBootstrapping(); });
         render();
@@ -299,11 +356,26 @@ TEST(RecipeEditorSheet, DraggingATileOntoAnotherMovesItThere) {
     auto* a = s.find("photoTile_a.jpg");
     auto* c = s.find("photoTile_c.jpg");
     ASSERT_TRUE(a && c);
-    QWindow* window = s.root->window();
+    QQuickWindow* window = s.root->window();
     const QPoint from = centreOf(a), to = centreOf(c);
     QTest::mousePress(window, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 10; ++i) QTest::mouseMove(window, from + (to - from) * i / 10, 10);
+    // On the way: the red photo follows the pointer over the blue one,
+    // which is outlined as the place of the drop; no other tile is.
+    QQuickItem* picture = findItem(a, "dragPicture");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_LT(QLineF(picture->mapToScene(QPointF(picture->width() / 2, picture->height() / 2)), to).length(), 2);
+    const QImage frame = s.render();
+    const QColor under = pixelAt(frame, window, to);
+    EXPECT_GT(under.red(), 150) << "the dragged tile's picture is not under the pointer";
+    EXPECT_LT(under.blue(), 100);
+    for (const char* name : {"photoTile_a.jpg", "photoTile_b.jpg", "photoTile_c.jpg"})
+        EXPECT_EQ(findItem(s.find(name), "dropHighlight")->isVisible(), name == std::string("photoTile_c.jpg")) << name;
+    const QColor edge = pixelAt(frame, window, c->mapToScene(QPointF(1, c->height() / 2)));
+    EXPECT_EQ(edge, QColor(0xFF, 0x9F, 0x00)) << "no accent outline on the drop place";
     QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    EXPECT_FALSE(findItem(s.find("photoTile_a.jpg"), "dragPicture")->isVisible());
     EXPECT_EQ(s.editor->photoFilenames(), (QStringList{"b.jpg", "c.jpg", "a.jpg"}));
     EXPECT_EQ(s.repo->orderWrites, 1);
     EXPECT_TRUE(s.harness.warnings().isEmpty()) << s.harness.warnings().join("\n").toStdString();

@@ -79,6 +79,19 @@ struct ModeHarness : UiHarness {
     std::unique_ptr<QQuickItem> scene(const QByteArray& body, const QVariantMap& props = {}) {
         return item("import Zarid.Recipes\n" + body, props);
     }
+    // The detail page of `recipe` filling a `size` window, drawn once; the
+    // page is the root's `detail`.
+    std::unique_ptr<QQuickItem> detailPage(const Recipe& recipe, RecipeStore& store, QSize size) {
+        auto root = scene(QStringLiteral(R"(
+Item {
+    width: %1; height: %2
+    property RecipeDetailModel detailModel
+    property alias detail: detail
+    RecipeDetailView { id: detail; anchors.fill: parent; model: detailModel }
+})").arg(size.width()).arg(size.height()).toUtf8(), {{"detailModel", QVariant::fromValue(detailOf(recipe, store))}});
+        if (root) render(root.get(), size);
+        return root;
+    }
     CameraConnectionStore cameras{std::make_unique<NoDevices>()};
 };
 
@@ -674,15 +687,8 @@ TEST(RecipeDetailSimilarSwitch, SurvivesARestart) {
     ASSERT_TRUE(fixture.load());
     for (bool expected : {true, false}) {
         ModeHarness harness;
-        auto root = harness.scene(R"(
-Item {
-    width: 1200; height: 800
-    property RecipeDetailModel detailModel
-    property alias detail: detail
-    RecipeDetailView { id: detail; anchors.fill: parent; model: detailModel }
-})", {{"detailModel", QVariant::fromValue(detailOf(fujiRecipe(1), *fixture.store))}});
+        auto root = harness.detailPage(fujiRecipe(1), *fixture.store, QSize(1200, 800));
         ASSERT_NE(root, nullptr);
-        harness.render(root.get(), QSize(1200, 800));
         auto* detail = root->property("detail").value<QQuickItem*>();
         QObject* model = detail->property("model").value<QObject*>();
         EXPECT_EQ(model->property("showSimilar").toBool(), !expected);
@@ -698,6 +704,30 @@ Item {
         EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
     }
     QSettings().remove("recipeDetailShowSimilar");
+}
+
+// Scrolled to its end, the settings column shows its last line whole:
+// above the fade that lies over the column's foot, not under it.
+TEST(RecipeDetailSettingsPanel, TheLastLineScrollsClearOfTheFade) {
+    StoreFixture fixture;
+    fixture.repo->published = {fujiRecipe(1)};
+    ASSERT_TRUE(fixture.load());
+    ModeHarness harness;
+    auto root = harness.detailPage(fujiRecipe(1), *fixture.store, QSize(1200, 460));
+    ASSERT_NE(root, nullptr);
+    auto* detail = root->property("detail").value<QQuickItem*>();
+    QQuickItem* scroll = findItem(detail, "settingsScroll");
+    QQuickItem* last = findItem(detail, "compatibility");
+    QQuickItem* fade = findItem(detail, "settingsFade");
+    ASSERT_TRUE(scroll && last && fade);
+    const double overflow = scroll->property("contentHeight").toDouble() - scroll->height();
+    ASSERT_GT(overflow, 0) << "the column does not scroll at this height";
+    scroll->setProperty("contentY", overflow);
+    harness.render(root.get(), QSize(1200, 460));
+    const double lastBottom = last->mapToScene(QPointF(0, last->height())).y();
+    const double fadeTop = fade->mapToScene(QPointF(0, 0)).y();
+    EXPECT_LE(lastBottom, fadeTop) << "the last line ends " << lastBottom - fadeTop << " points under the fade's top";
+    EXPECT_TRUE(harness.warnings().isEmpty()) << harness.warnings().join("\n").toStdString();
 }
 
 // A search removes recipes from the grid's model; the grid keeps the removed

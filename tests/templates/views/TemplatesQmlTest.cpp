@@ -4,6 +4,7 @@
 // export size against the export's image.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -15,6 +16,7 @@
 #include "core/Uuid.hpp"
 #include "support/QmlModules.hpp"
 #include "support/RecipePhotoSettings.hpp"
+#include "templates/BorderPalette.hpp"
 #include "templates/engine/CardImage.hpp"
 #include "templates/engine/TemplateExporter.hpp"
 #include "templates/views/CameraBodyImageLoader.hpp"
@@ -99,6 +101,22 @@ TEST_F(TemplatesQml, BorderSectionTilesDimmingSwatchesAndWidth) {
     click(findItem(root.get(), "tile-solidEven"));
     EXPECT_EQ(state.borderWidthPercent(), 15);
     EXPECT_EQ(state.borderHex(), QStringLiteral("FFFFFF"));
+
+    // The swatches are the palette's, in its order, each announced by its
+    // name and drawn in its colour.
+    auto* firstSwatch = findItem(root.get(), "swatch-FFFFFF");
+    ASSERT_NE(firstSwatch, nullptr);
+    QList<QQuickItem*> shown;
+    for (QQuickItem* sibling : firstSwatch->parentItem()->childItems())
+        if (sibling->objectName().startsWith("swatch-")) shown << sibling;
+    ASSERT_EQ(shown.size(), qsizetype(BorderPalette::swatches.size()));
+    for (size_t i = 0; i < BorderPalette::swatches.size(); ++i) {
+        const QString hex = QString::fromUtf8(BorderPalette::swatches[i].hex.data(), BorderPalette::swatches[i].hex.size());
+        EXPECT_EQ(shown[qsizetype(i)]->objectName(), "swatch-" + hex);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(shown[qsizetype(i)])->text(QAccessible::Name),
+                  QString::fromUtf8(BorderPalette::swatches[i].name.data(), BorderPalette::swatches[i].name.size()));
+        EXPECT_EQ(shown[qsizetype(i)]->childItems().value(0)->property("color").value<QColor>(), QColor("#" + hex));
+    }
 }
 
 TEST_F(TemplatesQml, BorderFrameViewInsets) {

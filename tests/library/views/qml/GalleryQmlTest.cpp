@@ -215,6 +215,26 @@ TEST_F(GalleryQmlTest, ClicksDoubleClickAndTheCopyOfTheMenu) {
     click(find("cell3"), Qt::NoModifier, Qt::RightButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("copy") && find("copy")->isVisible(); }));
     EXPECT_EQ(find("copy")->property("text").toString(), "Copy 2 Items");
+    // The rows that open the three submenus carry their symbols.
+    const std::function<QQuickItem*(QQuickItem*, const QString&)> rowOpening = [&](QQuickItem* under,
+                                                                                 const QString& submenu) {
+        for (QQuickItem* item : under->childItems()) {
+            const auto* menu = item->property("subMenu").value<QObject*>();
+            if (menu && menu->objectName() == submenu) return item;
+            if (QQuickItem* found = rowOpening(item, submenu)) return found;
+        }
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    for (const auto& [submenu, symbol] : {std::pair{"duplicateMenu", "plus.square.on.square"},
+                                          std::pair{"moveMenu", "tray.and.arrow.up"},
+                                          std::pair{"recipeMenu", "plus.rectangle.on.rectangle"}}) {
+        QQuickItem* row = rowOpening(window()->contentItem(), submenu);
+        ASSERT_NE(row, nullptr) << submenu;
+        QQuickItem* icon = findItem(row, "symbol");
+        ASSERT_NE(icon, nullptr) << submenu;
+        EXPECT_TRUE(icon->isVisible()) << submenu;
+        EXPECT_EQ(icon->property("name").toString(), symbol) << submenu;
+    }
     click(find("copy"));
     EXPECT_EQ(clipboard.readFiles().size(), 2u);
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
