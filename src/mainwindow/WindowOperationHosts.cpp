@@ -20,6 +20,7 @@ void WindowOperationHosts::loadDocument(const Path& file) {
 void WindowOperationHosts::resetEditState() {
     EditState next = services_.session.editState();
     next.reset();
+    services_.session.stopAnimations();
     services_.session.setEditState(next);
 }
 
@@ -27,7 +28,11 @@ void WindowOperationHosts::thumbnailsChanged(const std::vector<Path>&) { service
 double WindowOperationHosts::thumbnailScale() const { return services_.libraryRow.layoutSettings()->thumbnailScale(); }
 void WindowOperationHosts::setThumbnailScale(double scale) { services_.libraryRow.layoutSettings()->setThumbnailScale(scale); }
 const EditState& WindowOperationHosts::editState() const { return services_.session.editState(); }
-void WindowOperationHosts::setEditStateAnimated(const EditState& state) { services_.session.setEditState(state); }
+// A restored or reset edit: a panel's reset still springing would write over it.
+void WindowOperationHosts::setEditStateAnimated(const EditState& state) {
+    services_.session.stopAnimations();
+    services_.session.setEditState(state);
+}
 bool WindowOperationHosts::cropCommitted() const { return services_.session.cropCommitted(); }
 void WindowOperationHosts::setCropCommitted(bool committed) { services_.session.setCropCommitted(committed); }
 UndoHistory& WindowOperationHosts::undoHistory() { return *services_.session.undoHistory(); }

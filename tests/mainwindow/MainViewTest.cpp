@@ -311,6 +311,22 @@ TEST_F(MainViewFixture, OvertakenAddToRecipeStillReportsRefusalsAndFailures) {
 
 // ---- Working edit ----
 
+// Ctrl+Z and Ctrl+Shift+Z stop every reset animation before the restored
+// edit is written, so no panel's spring writes over it.
+TEST_F(MainViewFixture, KeyUndoAndRedoEndTheResetAnimationsFirst) {
+    MainView& v = make();
+    session->recordUndoSnapshot();
+    session->setLightValue(QStringLiteral("Exposure"), 0.8);
+    std::vector<double> exposureWhenTold;
+    QObject::connect(session.get(), &EditorSession::animationsStopped,
+                     [&] { exposureWhenTold.push_back(session->editState().levels.exposure); });
+    v.performUndo();
+    EXPECT_EQ(session->editState().levels.exposure, 0);
+    v.performRedo();
+    EXPECT_EQ(session->editState().levels.exposure, 0.8);
+    EXPECT_EQ(exposureWhenTold, (std::vector<double>{0.8, 0}));
+}
+
 TEST_F(MainViewFixture, WorkingEditIsLoadedAndStored) {
     settings->setValue("lastBrowseTab", "library");
     openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"}, {"fujifilm/X-T50-Clarity-5.JPG", "b.jpg"}});

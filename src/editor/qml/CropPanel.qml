@@ -31,6 +31,13 @@ Column {
         easing: Theme.panelSpring.easing
         onFinished: root.session.finishStraightenReset()
     }
+    Connections {
+        target: root.session
+        function onAnimationsStopped() {
+            levelAnimation.stop()
+            straightenSlider.cancelReset()
+        }
+    }
 
     component Divider: Rectangle {
         x: 20
@@ -220,6 +227,7 @@ Column {
             }
         }
         SingleTrackSlider {
+            id: straightenSlider
             objectName: "straightenSlider"
             width: parent.width
             from: -10

@@ -17,6 +17,7 @@ Column {
     spacing: 3
 
     component EffectSlider: InspectorSliderRow {
+        id: effectSlider
         required property var setting
         objectName: "setting_" + setting.key
         title: setting.title
@@ -27,6 +28,10 @@ Column {
         value: root.session.effectValues[setting.key]
         onBeforeEdit: root.session.recordUndoSnapshot()
         onWritten: (v) => root.session.setEffectValue(setting.key, v)
+        Connections {
+            target: root.session
+            function onAnimationsStopped() { effectSlider.cancelReset() }
+        }
     }
 
     Repeater {

@@ -51,6 +51,7 @@ Column {
             }
         }
         SingleTrackSlider {
+            id: brushSlider
             objectName: "slider"
             x: 20
             width: block.width - 40
@@ -62,6 +63,10 @@ Column {
             accessibilityLabel: block.title
             Binding on value { value: block.value }
             onValueChanged: if (Math.abs(value - block.value) > 1e-9) block.written(value)
+        }
+        Connections {
+            target: root.session
+            function onAnimationsStopped() { brushSlider.cancelReset() }
         }
     }
 

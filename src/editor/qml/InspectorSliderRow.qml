@@ -38,6 +38,13 @@ Column {
         glide.start()
     }
 
+    // Stops a running spring (the title's or the slider's) where it is,
+    // writing nothing more: the owner's undo or another photo took its place.
+    function cancelReset() {
+        glide.stop()
+        slider.cancelReset()
+    }
+
     property real glideValue: 0
     onGlideValueChanged: if (glide.running) row.written(glideValue)
     NumberAnimation {
@@ -114,6 +121,7 @@ Column {
     }
 
     SingleTrackSlider {
+        id: slider
         objectName: "slider"
         x: 20
         width: row.width - 40

@@ -15,6 +15,7 @@ Column {
     spacing: 20
 
     component LightRow: InspectorSliderRow {
+        id: lightRow
         required property var modelData
         objectName: "row_" + modelData.name
         width: root.width
@@ -26,6 +27,15 @@ Column {
         value: root.session.lightValues[modelData.name]
         onBeforeEdit: root.session.recordUndoSnapshot()
         onWritten: (v) => root.session.setLightValue(modelData.name, v)
+        Connections {
+            target: root.session
+            function onAnimationsStopped() { lightRow.cancelReset() }
+        }
+    }
+
+    Connections {
+        target: root.session
+        function onAnimationsStopped() { curveEditor.cancelReset() }
     }
 
     Column {
@@ -64,6 +74,7 @@ Column {
             }
         }
         CurvesEditor {
+            id: curveEditor
             objectName: "curveEditor"
             x: 20
             width: root.width - 40

@@ -111,6 +111,7 @@ void EditorSession::recordUndoSnapshot() {
 
 bool EditorSession::undo() {
     landReset();
+    stopAnimations();
     auto back = undo_.undo(editState_);
     if (!back) return false;
     undo_.setRestoring(true);
@@ -121,6 +122,7 @@ bool EditorSession::undo() {
 
 bool EditorSession::redo() {
     landReset();
+    stopAnimations();
     auto forward = undo_.redo(editState_);
     if (!forward) return false;
     undo_.setRestoring(true);
@@ -130,6 +132,7 @@ bool EditorSession::redo() {
 }
 
 void EditorSession::startPhoto(const EditState& state) {
+    stopAnimations();
     undo_.clear();
     setEditState(state);
     resetForNewDocument();
@@ -451,6 +454,8 @@ void EditorSession::onDocumentURLChanged() {
     const QUrl url = document_ ? document_->fileURL() : QUrl();
     if (url == documentURL_) return;
     documentURL_ = url;
+    // Another photo: nothing animated for the last one may land on it.
+    stopAnimations();
     const QString name = url.isEmpty() ? QStringLiteral("nil") : url.fileName();
     log::debug(kViewCategory,
                "doc URL changed to " + log::priv(name.toStdString()) + " — resetting view state");

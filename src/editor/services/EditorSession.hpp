@@ -159,8 +159,11 @@ public:
     // history, unless it is the one the session holds.
     void storedEditChanged();
     // Every running reset stops where it is and writes nothing more: the
-    // session's own glides, and the views' reset animations, which listen to
-    // animationsStopped.
+    // session's own glides (the footer's Reset, the straighten glide), and
+    // the panels' springs (a row title's or a slider's, a curve point's, the
+    // straighten level), which listen to animationsStopped. Undo, redo,
+    // another photo and every whole edit put in place from outside call it,
+    // so no spring writes over a restored edit or onto the next photo.
     Q_INVOKABLE void stopAnimations();
 
     // ---- Canvas view ----

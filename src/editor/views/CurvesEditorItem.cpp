@@ -141,6 +141,11 @@ void CurvesEditorItem::mouseDoubleClickEvent(QMouseEvent* event) {
     resetAnimation_.start();
 }
 
+void CurvesEditorItem::cancelReset() {
+    resetAnimation_.stop();
+    resetIndex_ = -1;
+}
+
 void CurvesEditorItem::finishReset() {
     if (resetIndex_ < 0) return;
     resetIndex_ = -1;

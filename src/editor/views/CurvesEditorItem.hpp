@@ -38,6 +38,9 @@ public:
 
     // The plot rectangle in the item's coordinates, and a point's place in it.
     Q_INVOKABLE QPointF screenPosition(double x, double y) const;
+    // Stops a running double-click reset where it is: no further write, and
+    // no end of the edit reported (an undo or another photo took its place).
+    Q_INVOKABLE void cancelReset();
 
     void paint(QPainter* painter) override;
 

@@ -75,6 +75,12 @@ Item {
         resetAnimation.start()
     }
 
+    // Stops a running reset where it is: no further write, and no end of the
+    // edit reported (an undo or another photo took its place).
+    function cancelReset() {
+        resetAnimation.stop()
+    }
+
     function dragTo(x, modifiers) {
         const fine = (modifiers & (Qt.AltModifier | Qt.ShiftModifier)) !== 0
         const v = controller.dragMove(root.pressX, x, root.width, root.value, fine)

@@ -1,6 +1,7 @@
 // The editor session's inspector panels: the persisted active panel, Reset
 // with one undo step per press, and the Light, Effects and Heal writes
-// (sliders record nothing; resets and the Heal buttons one snapshot each).
+// (sliders record nothing; resets and the Heal buttons one snapshot each),
+// and the stop that ends every reset animation and tells the panels.
 #include <gtest/gtest.h>
 
 #include <QEasingCurve>
@@ -245,4 +246,44 @@ TEST(EditorSessionPanels, HealBrushRecordsNothingButtonsOneStepEach) {
     EXPECT_EQ(f.session.healBrushRadius(), 15);
     EXPECT_EQ(f.session.healOpacity(), 1);
     EXPECT_EQ(f.snapshots(), before + 2);
+}
+
+TEST(EditorSessionPanels, StoppedAnimationsEndWhereTheyAreAndThePanelsAreTold) {
+    Fixture f;
+    ImageDocument document;
+    f.session.setDocument(&document);
+    f.session.setReduceMotion(false);
+    f.session.setResetSpring(200, QEasingCurve(QEasingCurve::Linear));
+    auto* spring = f.session.findChild<QVariantAnimation*>(QStringLiteral("resetSpring"));
+    ASSERT_TRUE(spring);
+    int told = 0;
+    QObject::connect(&f.session, &EditorSession::animationsStopped, [&] { ++told; });
+
+    // The folder switch's stop: the footer's glide ends half-way and
+    // writes nothing more.
+    f.session.setActivePanel(InspectorPanel::light);
+    f.session.setLightValue(QStringLiteral("Contrast"), 40);
+    ASSERT_TRUE(f.session.resetActivePanel());
+    spring->setCurrentTime(100);
+    f.session.stopAnimations();
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(f.session.isResetGliding());
+    spring->setCurrentTime(200);
+    EXPECT_NEAR(f.session.editState().levels.contrast, 20, 1e-9);
+
+    // Every step that puts another edit in place tells the panels first.
+    const struct {
+        const char* name;
+        std::function<void()> step;
+    } steps[] = {
+        {"undo", [&] { f.session.undo(); }},
+        {"redo", [&] { f.session.redo(); }},
+        {"another photo", [&] { f.session.startPhoto(EditState::forPhoto(3000, 2000)); }},
+        {"another document", [&] { document.load(QUrl::fromLocalFile(QStringLiteral("/nonexistent/b.jpg"))); }},
+    };
+    for (const auto& s : steps) {
+        told = 0;
+        s.step();
+        EXPECT_EQ(told, 1) << s.name;
+    }
 }

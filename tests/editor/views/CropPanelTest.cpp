@@ -11,6 +11,7 @@
 #include "support/QmlModules.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"
+#include "ui/Theme.hpp"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -261,6 +262,25 @@ TEST(CropPanel, StraightenSliderLabelAndReadout) {
     // Undo brings the slider back with the angle.
     ASSERT_TRUE(f.session.undo());
     EXPECT_NEAR(slider->property("value").toDouble(), 3.5, 1e-9);
+}
+
+// The label's level and the slider's reset, still springing when the edit
+// is undone, stop there: the angle stays the one undo brought back.
+TEST(CropPanel, StraightenSpringsStopOnUndo) {
+    for (const char* where : {"straightenLabel", "straightenSlider"}) {
+        PanelFixture f;
+        ASSERT_TRUE(f.panel);
+        f.session.setStraightenDegrees(3.5);
+        QQuickItem* target = f.item(QString::fromLatin1(where));
+        if (std::string(where) == "straightenSlider") target = PanelFixture::find(target, QStringLiteral("thumb"));
+        QTest::mouseDClick(f.window, Qt::LeftButton, {}, f.centreOf(target));
+        QCoreApplication::processEvents();
+        ASSERT_GE(f.snapshots(), 1) << where;
+        while (f.snapshots() > 0) ASSERT_TRUE(f.session.undo()) << where;
+        QTest::qWait(Theme::panelSpring().duration + 150);
+        EXPECT_NEAR(f.session.straightenDegrees(), 3.5, 1e-9) << where;
+        EXPECT_EQ(f.snapshots(), 0) << where;
+    }
 }
 
 TEST(CropPanel, AutoLevelsATiltedHorizon) {

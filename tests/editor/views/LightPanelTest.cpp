@@ -2,10 +2,13 @@
 // undo step, typed values commit on Return and not on Escape, a name's
 // double-click springs the value back, the tone curve drags (slowly with
 // Alt), resets a point on a double-click and draws its handles over the
-// histogram backdrop.
+// histogram backdrop; a spring still running stops on undo and on another
+// photo.
 #include "InspectorFixture.hpp"
+#include "ui/Theme.hpp"
 
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zarid;
@@ -142,4 +145,54 @@ TEST(LightPanel, CurveResetButtonAndPixelsOfHandleAndHistogram) {
     EXPECT_EQ(f.snapshots(), 2);
     EXPECT_FALSE(resetButton->isVisible());
     EXPECT_TRUE(f.harness.warnings().isEmpty()) << f.warnings();
+}
+
+// A reset still springing when its edit is undone or another photo opens
+// stops where it is: nothing more lands on the restored value or on the
+// new photo's edit, and the undo step taken for it stays undone.
+TEST(LightPanel, ResetSpringsStopOnUndoAndOnAnotherPhoto) {
+    struct Spring {
+        const char* name;
+        std::function<QPoint(LightFixture&)> where;
+        std::function<double(const EditState&)> value;
+    };
+    const auto exposure = [](const EditState& e) { return e.levels.exposure; };
+    const Spring springs[] = {
+        {"the name's double-click",
+         [](LightFixture& f) { return f.centreOf(f.item(QStringLiteral("row_Exposure"), QStringLiteral("title"))); },
+         exposure},
+        {"the slider's double-click",
+         [](LightFixture& f) { return f.centreOf(f.item(QStringLiteral("row_Exposure"), QStringLiteral("thumb"))); },
+         exposure},
+        {"a curve point's double-click", [](LightFixture& f) { return f.curvePoint(0.6, 0.8); },
+         [](const EditState& e) { return e.levels.manualCurve.at(2).y; }},
+    };
+    EditState shown = EditState::forPhoto(6000, 4000);
+    shown.levels.exposure = 1.2;
+    shown.levels.manualCurve[2] = {0.6, 0.8};
+    EditState next = EditState::forPhoto(3000, 2000);
+    next.levels.exposure = -0.7;
+    next.levels.manualCurve[2] = {0.4, 0.3};
+    for (const Spring& spring : springs) {
+        for (const bool undo : {true, false}) {
+            const std::string label = std::string(spring.name) + (undo ? ", then Undo" : ", then another photo");
+            LightFixture f;
+            ASSERT_TRUE(f.inspector);
+            f.session.startPhoto(shown);
+            QCoreApplication::processEvents();
+            f.doubleClickAt(spring.where(f));
+            // The reset began (the thumb's two presses are steps of their own).
+            const int taken = f.snapshots();
+            ASSERT_GE(taken, 1) << label;
+            if (undo) ASSERT_TRUE(f.session.undo()) << label;
+            else f.session.startPhoto(next);
+            const EditState& expected = undo ? shown : next;
+            QTest::qWait(Theme::panelSpring().duration + 150);
+            EXPECT_DOUBLE_EQ(spring.value(f.session.editState()), spring.value(expected)) << label;
+            EXPECT_EQ(f.session.editState(), expected) << label;
+            EXPECT_EQ(f.snapshots(), undo ? taken - 1 : 0) << label;
+            EXPECT_EQ(f.session.undoHistory()->redoCount(), undo ? 1 : 0) << label;
+            EXPECT_TRUE(f.harness.warnings().isEmpty()) << label << f.warnings();
+        }
+    }
 }
