@@ -53,7 +53,7 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
     dialogs_ = new WindowDialogs(*handlers_, *splitRunner_, *downloadRunner_, this);
     connect(dialogs_, &WindowDialogs::changed, this, &MainView::presentationChanged);
     folders_ = new FolderRequests(*handlers_, *library, this);
-    batchApply_->attach(handlers_->apply(), *dialogs_);
+    batchApply_->attach(handlers_->apply(), *dialogs_, *libraryActions_);
     connectSlotOneRender();
     photoKeys_ = std::make_unique<PhotoKeyCommands>(*library, services_.clipboard, services_.photos);
     heldKeys_ = new EditorHeldKeys(*session, [this] { return isModalPresented(); }, this);

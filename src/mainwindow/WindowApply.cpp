@@ -7,6 +7,7 @@
 #include "library/services/PhotoLibrary.hpp"
 #include "mainwindow/WindowDialogs.hpp"
 #include "mainwindow/handlers/ApplyFlow.hpp"
+#include "mainwindow/handlers/LibraryActions.hpp"
 
 namespace zarid {
 
@@ -29,9 +30,10 @@ WindowApply::WindowApply(Services services, QObject* parent) : QObject(parent), 
     bar_->setPendingCount(pendingEditCount());
 }
 
-void WindowApply::attach(mainwindow::ApplyFlow& flow, WindowDialogs& dialogs) {
+void WindowApply::attach(mainwindow::ApplyFlow& flow, WindowDialogs& dialogs, mainwindow::LibraryActions& actions) {
     flow_ = &flow;
     dialogs_ = &dialogs;
+    actions_ = &actions;
 }
 
 int WindowApply::pendingEditCount() const {
@@ -63,7 +65,12 @@ void WindowApply::handleBatchPhaseChange(BatchApplyRunner::Phase from, BatchAppl
         summary.succeeded = runner.completed() - static_cast<int>(runner.errors().size());
         for (const QString& e : runner.errors()) summary.failed.push_back(e.toStdString());
         if (dialogs_) dialogs_->showApplyComplete(std::move(summary));
-        if (const auto& folder = library->currentFolderURL()) library->refreshMediaCounts({*folder});
+        // The open folder's node and counts again: an export folder the run
+        // made inside it shows in the tree.
+        if (const auto& folder = library->currentFolderURL()) {
+            if (actions_) actions_->rebuildFolderTree(*folder);
+            else library->refreshMediaCounts({*folder});
+        }
     }
     // A stopped run rewrote files too: thumbnails and aspect ratios follow
     // either end, without an alert for a stopped one.

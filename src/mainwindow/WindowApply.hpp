@@ -23,7 +23,8 @@ class WindowDialogs;
 
 namespace mainwindow {
 class ApplyFlow;
-}
+class LibraryActions;
+} // namespace mainwindow
 
 class WindowApply : public QObject {
     Q_OBJECT
@@ -45,8 +46,9 @@ public:
 
     explicit WindowApply(Services services, QObject* parent = nullptr);
 
-    // The apply dialog's flow and the window's dialogs, made over the runner.
-    void attach(mainwindow::ApplyFlow& flow, WindowDialogs& dialogs);
+    // The apply dialog's flow and the window's dialogs, made over the runner,
+    // and the library actions that rebuild the open folder's node after a run.
+    void attach(mainwindow::ApplyFlow& flow, WindowDialogs& dialogs, mainwindow::LibraryActions& actions);
 
     BatchApplyRunner* runner() const { return runner_.get(); }
     ApplyBarViewModel* bar() const { return bar_; }
@@ -65,6 +67,7 @@ private:
     BatchApplyRunner::Phase lastPhase_ = BatchApplyRunner::Phase::idle;
     mainwindow::ApplyFlow* flow_ = nullptr;
     WindowDialogs* dialogs_ = nullptr;
+    mainwindow::LibraryActions* actions_ = nullptr;
 };
 
 } // namespace zarid

@@ -240,6 +240,37 @@ TEST_F(MainViewFixture, AFinishedRunRaisesItsSummary) {
     EXPECT_EQ(v.libraryRow()->thumbnailVersion(), 1);
 }
 
+// After a run the open folder's node is built again with its counts: the
+// export folder the run made inside it shows in the tree at once.
+TEST_F(MainViewFixture, AnExportFolderMadeByTheRunShowsUnderTheOpenFolder) {
+    const fs::path folder = openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"}});
+    const fs::path target = folder / "edited";
+    auto listedChild = [&]() -> const FolderNode* {
+        if (library->sources().empty()) return nullptr;
+        const FolderNode* open = findFolderNode(library->sources().front(), folder);
+        return open && open->children ? findFolderNode(*open, target) : nullptr;
+    };
+    ASSERT_FALSE(listedChild());
+    const auto size = displayPixelSize(folder / "a.jpg");
+    ASSERT_TRUE(size);
+    PendingEdit edit = PendingEdit::from(EditState::forPhoto(size->width, size->height), Date::now());
+    edit.levels.exposure = 0.5;
+    const PendingEditMap edits{{"a.jpg", edit}};
+    library->ratingStore()->setPendingEdits(edits);
+    renderer = [](const fs::path& source, const fs::path& destination, const PendingEdit&) {
+        fs::copy_file(source, destination, fs::copy_options::overwrite_existing);
+        return true;
+    };
+    librarySources = sources;
+    MainView& v = make();
+    v.batchApply()->runner()->run(folder, ApplyMode::exportTo(target), edits, *library->ratingStore());
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return v.batchApply()->runner()->phase() == BatchApplyRunner::Phase::finished; }, 30000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return listedChild() != nullptr; }, 10000));
+    settle();
+    ASSERT_TRUE(library->mediaCounts().count(target.string()));
+    EXPECT_EQ(library->mediaCounts().at(target.string()).total, 1);
+}
+
 // ---- Add to recipe ----
 
 namespace {
