@@ -5,9 +5,9 @@ import Zarid.Templates
 
 // The editor's photo area: what it shows (the selected template card while
 // the templates preview is on, a placeholder while nothing is selected,
-// "Loading…" while the selected photo decodes, otherwise the photo canvas
-// with its tools, framed by the border preview) and the heal search
-// indicator.
+// "Loading…" while the selected photo decodes, why it could not be opened
+// when its decode failed, otherwise the photo canvas with its tools, framed
+// by the border preview) and the heal search indicator.
 Item {
     id: root
 
@@ -23,9 +23,10 @@ Item {
     property bool showTemplatesPreview: false
 
     readonly property bool hasImage: session !== null && session.document !== null && session.document.hasImage
-    // "template", "placeholder", "loading" or "photo".
+    readonly property bool loadFailed: session !== null && session.document !== null && session.document.loadFailed
+    // "template", "placeholder", "loading", "failed" or "photo".
     readonly property string content: hasImage ? (showTemplatesPreview && templateState !== null ? "template" : "photo")
-                                               : (hasSelection ? "loading" : "placeholder")
+                                               : (!hasSelection ? "placeholder" : (loadFailed ? "failed" : "loading"))
     // The frame drawn around the photo: the border preview's, unless the
     // original is shown.
     readonly property bool framed: showBorderPreview && templateState !== null && session !== null && !session.showOriginal
@@ -110,6 +111,35 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Select an image in the Library or filmstrip below"
+            font.family: Theme.interRegular12.family
+            font.pixelSize: Theme.interRegular12.pixelSize
+            color: Theme.gray606060
+        }
+    }
+
+    Column {
+        objectName: "failed"
+        anchors.centerIn: parent
+        spacing: 12
+        visible: root.content === "failed"
+
+        ZaridIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 32
+            height: 32
+            name: "photo"
+            color: Theme.gray484848
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Couldn't read the image file"
+            font.family: Theme.interRegular12.family
+            font.pixelSize: Theme.interRegular12.pixelSize
+            color: Theme.gray484848
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "It may be corrupted or in an unsupported format."
             font.family: Theme.interRegular12.family
             font.pixelSize: Theme.interRegular12.pixelSize
             color: Theme.gray606060

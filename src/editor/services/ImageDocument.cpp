@@ -52,6 +52,12 @@ void ImageDocument::setLoading(bool loading) {
     emit isLoadingChanged();
 }
 
+void ImageDocument::setLoadFailed(bool failed) {
+    if (failed == loadFailed_) return;
+    loadFailed_ = failed;
+    emit loadFailedChanged();
+}
+
 void ImageDocument::setSkinMask(std::shared_ptr<const FaceSkinMask> mask) {
     skinMask_ = std::move(mask);
     emit skinMaskChanged(); // on every assignment
@@ -64,6 +70,7 @@ void ImageDocument::load(const QUrl& url) {
     colorSpace_.reset();
     setImage(nullptr);
     setSkinMask(nullptr);
+    setLoadFailed(false);
     setLoading(true);
 
     const std::filesystem::path path = url.toLocalFile().toStdString();
@@ -86,6 +93,9 @@ void ImageDocument::load(const QUrl& url) {
 
 void ImageDocument::publishLoad(std::uint64_t generation, const QUrl& url, std::optional<DecodedPhoto> photo) {
     if (generation != loadGeneration_ || url != fileURL_) return;
+    // The failure is told before the load ends, so no one sees a finished
+    // load with neither a photo nor a failure.
+    setLoadFailed(!photo);
     setLoading(false);
     if (!photo) return;
     metadata_ = photo->properties;
@@ -119,6 +129,7 @@ void ImageDocument::unload() {
     colorSpace_.reset();
     setSkinMask(nullptr);
     metadata_.reset();
+    setLoadFailed(false);
     setLoading(false);
     setFileURL(QUrl());
 }

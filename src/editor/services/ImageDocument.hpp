@@ -31,6 +31,9 @@ class ImageDocument : public QObject {
     Q_PROPERTY(QSize imageSize READ imageSize NOTIFY imageChanged)
     Q_PROPERTY(QUrl fileURL READ fileURL NOTIFY fileURLChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    // The last load ended without a photo: the file is missing, unreadable
+    // or not an image that decodes. False while a load runs and after unload.
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
     Q_PROPERTY(qint64 saveCount READ saveCount NOTIFY saveCountChanged)
     Q_PROPERTY(bool hasSkinMask READ hasSkinMask NOTIFY skinMaskChanged)
 
@@ -53,6 +56,7 @@ public:
     QSize imageSize() const;
     QUrl fileURL() const { return fileURL_; }
     bool isLoading() const { return isLoading_; }
+    bool loadFailed() const { return loadFailed_; }
     qint64 saveCount() const { return saveCount_; }
     const std::shared_ptr<const FaceSkinMask>& skinMask() const { return skinMask_; }
     bool hasSkinMask() const { return skinMask_ != nullptr; }
@@ -73,6 +77,7 @@ signals:
     void imageChanged();
     void fileURLChanged();
     void isLoadingChanged();
+    void loadFailedChanged();
     void saveCountChanged();
     void skinMaskChanged();
 
@@ -80,6 +85,7 @@ private:
     void setImage(std::shared_ptr<const Rgba8Image> image);
     void setFileURL(const QUrl& url);
     void setLoading(bool loading);
+    void setLoadFailed(bool failed);
     void setSkinMask(std::shared_ptr<const FaceSkinMask> mask);
     void publishLoad(std::uint64_t generation, const QUrl& url, std::optional<DecodedPhoto> photo);
     void startSkinMask(std::shared_ptr<const Rgba8Image> image, const QUrl& url);
@@ -88,6 +94,7 @@ private:
     std::shared_ptr<const IccColorTransform> colorSpace_;
     QUrl fileURL_;
     bool isLoading_ = false;
+    bool loadFailed_ = false;
     qint64 saveCount_ = 0;
     std::shared_ptr<const FaceSkinMask> skinMask_;
     std::optional<PhotoProperties> metadata_;

@@ -1,5 +1,6 @@
 // The editor's document: only the current request publishes, unload drops a
-// load in flight, orientation is applied, the mask follows the image.
+// load in flight, a load that yields no photo says so, orientation is
+// applied, the mask follows the image.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -110,13 +111,28 @@ TEST_F(ImageDocumentTest, NotAnImageAndOrientation) {
     TempDir dir;
     ImageDocument doc;
     Spy masks(&doc, &ImageDocument::skinMaskChanged);
+    // Whoever hears the load end already sees its failure.
+    std::vector<bool> failedWhenLoadEnded;
+    QObject::connect(&doc, &ImageDocument::isLoadingChanged, &doc, [&] {
+        if (!doc.isLoading()) failedWhenLoadEnded.push_back(doc.loadFailed());
+    });
     doc.load(write(dir, "text.jpg", {'h', 'i'}));
+    EXPECT_FALSE(doc.loadFailed());
     settle(doc);
     EXPECT_FALSE(doc.hasImage());
+    EXPECT_TRUE(doc.loadFailed());
     EXPECT_EQ(masks.count, 1); // cleared by the load; no mask task ran
+    doc.load(QUrl::fromLocalFile(QString::fromStdString((dir / "missing.jpg").string())));
+    EXPECT_FALSE(doc.loadFailed()); // a new load starts without the old failure
+    settle(doc);
+    EXPECT_TRUE(doc.loadFailed());
+    doc.unload();
+    EXPECT_FALSE(doc.loadFailed());
 
     doc.load(write(dir, "six.jpg", jpeg(60, 40, 6)));
     settle(doc);
+    EXPECT_FALSE(doc.loadFailed());
+    EXPECT_EQ(failedWhenLoadEnded, (std::vector<bool>{true, true, false}));
     EXPECT_EQ(doc.imageSize(), QSize(40, 60));
     EXPECT_EQ(doc.metadata()->orientation, 6);
     const QImage shown = doc.qimage();

@@ -363,7 +363,7 @@ TEST(EditorCanvas, HealBrushRingFollowsThePointer) {
     EXPECT_EQ(f.canvas->cursor().shape(), Qt::ArrowCursor);
 }
 
-TEST(EditorCanvasArea, ShowsPlaceholderLoadingOrThePhoto) {
+TEST(EditorCanvasArea, ShowsPlaceholderLoadingFailureOrThePhoto) {
     CanvasFixture f(false);
     auto object = f.harness.create(QUrl(QStringLiteral("qrc:/Zarid/Editor/EditorCanvas.qml")),
                                    {{QStringLiteral("session"), QVariant::fromValue(&f.session)}});
@@ -400,11 +400,26 @@ TEST(EditorCanvasArea, ShowsPlaceholderLoadingOrThePhoto) {
     EXPECT_TRUE(shown("loading"));
     EXPECT_FALSE(shown("placeholder"));
 
+    // A file that does not decode: the failure in the place of "Loading…".
+    writeFile(f.dir / "broken.jpg", "not a photo");
+    f.document.load(QUrl::fromLocalFile(QString::fromStdString((f.dir / "broken.jpg").string())));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return !f.document.isLoading(); }));
+    EXPECT_EQ(area->property("content").toString(), QStringLiteral("failed"));
+    EXPECT_TRUE(shown("failed"));
+    EXPECT_FALSE(shown("loading"));
+    EXPECT_FALSE(canvasShown());
+    QStringList failureTexts;
+    for (QQuickItem* t : area->findChild<QQuickItem*>(QStringLiteral("failed"))->childItems())
+        if (t->property("text").isValid()) failureTexts << t->property("text").toString();
+    EXPECT_EQ(failureTexts, (QStringList{QStringLiteral("Couldn't read the image file"),
+                                         QStringLiteral("It may be corrupted or in an unsupported format.")}));
+
     // Decoded: the photo canvas.
     f.openPhoto();
     EXPECT_EQ(area->property("content").toString(), QStringLiteral("photo"));
     EXPECT_TRUE(canvasShown());
     EXPECT_FALSE(shown("loading"));
+    EXPECT_FALSE(shown("failed"));
     EXPECT_FALSE(shown("healSearchIndicator"));
     // The heal search indicator shows while a search runs.
     f.session.setActivePanel(InspectorPanel::heal);
