@@ -11,6 +11,7 @@
 #include "core/Uuid.hpp"
 #include "library/CloudFileStatus.hpp"
 #include "library/MediaKind.hpp"
+#include "library/VisibleEntries.hpp"
 
 namespace zarid::LibraryFileOps {
 
@@ -239,17 +240,11 @@ std::vector<fs::path> urlsNotAlreadyIn(const std::vector<fs::path>& files, const
 
 std::vector<fs::path> listSubfolders(const fs::path& folder) {
     std::vector<fs::path> folders;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return {};
-    for (const auto& entry : it) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.front() == '.') continue;
-        std::error_code sec;
-        const auto status = entry.symlink_status(sec);
-        if (sec || !fs::is_directory(status)) continue;
-        folders.push_back(entry.path());
-    }
+    forEachVisibleEntry(folder, [&](const fs::directory_entry& entry) {
+        std::error_code ec;
+        const auto status = entry.symlink_status(ec);
+        if (!ec && fs::is_directory(status)) folders.push_back(entry.path());
+    });
     std::stable_sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
         return naturalLess(a.filename().native(), b.filename().native());
     });
@@ -258,19 +253,13 @@ std::vector<fs::path> listSubfolders(const fs::path& folder) {
 
 FolderMediaCounts countMediaFiles(const fs::path& folder) {
     FolderMediaCounts counts;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return {};
-    for (const auto& entry : it) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.front() == '.') continue;
-        std::error_code sec;
-        const auto status = entry.symlink_status(sec);
-        if (sec || !fs::is_regular_file(status)) continue;
-        if (!mediaKindOf(entry.path())) continue;
+    forEachVisibleEntry(folder, [&](const fs::directory_entry& entry) {
+        std::error_code ec;
+        const auto status = entry.symlink_status(ec);
+        if (ec || !fs::is_regular_file(status) || !mediaKindOf(entry.path())) return;
         ++counts.total;
         if (!isAvailableLocally(entry.path())) ++counts.cloudOnly;
-    }
+    });
     return counts;
 }
 

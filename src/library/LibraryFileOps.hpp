@@ -102,10 +102,12 @@ void copyItem(const fs::path& source, const fs::path& destination);
 // The files whose folder is not `destination`, in order.
 std::vector<fs::path> urlsNotAlreadyIn(const std::vector<fs::path>& files, const fs::path& destination);
 // Direct subfolders (hidden entries skipped), in the library's name order;
-// empty when the folder cannot be listed.
+// empty when the folder cannot be listed, and only those read before the
+// error when its listing fails part way (a card pulled out). Never throws.
 std::vector<fs::path> listSubfolders(const fs::path& folder);
 // Media files directly in the folder and the cloud-only ones among them;
-// 0 and 0 when it cannot be listed.
+// 0 and 0 when it cannot be listed, and those counted before the error when
+// its listing fails part way. Never throws.
 FolderMediaCounts countMediaFiles(const fs::path& folder);
 
 // ASCII-only case-insensitive equality.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <memory>
 #include <regex>
@@ -10,6 +14,25 @@
 #include "library/CloudFileStatus.hpp"
 #include "library/LibraryFileOps.hpp"
 #include "support/TestSupport.hpp"
+
+// A directory read that fails part way, as when a card is pulled out: this
+// binary's readdir stands in front of the C library's, and while armed on
+// the calling thread it fails with EIO once it has handed out that many
+// entries ("." and ".." included).
+namespace {
+thread_local int readdirFailsAfter = -1;
+} // namespace
+
+extern "C" dirent* readdir(DIR* dir) {
+    using Readdir = dirent* (*)(DIR*);
+    static const auto next = reinterpret_cast<Readdir>(dlsym(RTLD_NEXT, "readdir"));
+    if (readdirFailsAfter == 0) {
+        errno = EIO;
+        return nullptr;
+    }
+    if (readdirFailsAfter > 0) --readdirFailsAfter;
+    return next(dir);
+}
 
 namespace zarid {
 namespace {
@@ -303,6 +326,37 @@ TEST(LibraryFileOps, ListSubfoldersAndFilesNotAlreadyIn) {
 
     const std::vector<fs::path> files{"/d/x.jpg", "/e/y.jpg", "/d/sub/z.jpg"};
     EXPECT_EQ(ops::urlsNotAlreadyIn(files, "/d"), (std::vector<fs::path>{"/e/y.jpg", "/d/sub/z.jpg"}));
+}
+
+// The sidebar lists and counts folders on worker threads: a read error part
+// way through a listing ends it with what was read, and never throws.
+TEST(LibraryFileOps, AListingThatFailsPartWayKeepsWhatItRead) {
+    TempDir dir;
+    std::set<std::string> folders, photos;
+    for (int i = 0; i < 5; ++i) {
+        folders.insert("d" + std::to_string(i));
+        fs::create_directory(dir / ("d" + std::to_string(i)));
+        photos.insert("p" + std::to_string(i) + ".jpg");
+        touch(dir / ("p" + std::to_string(i) + ".jpg"));
+    }
+    for (const int readable : {0, 3}) {
+        SCOPED_TRACE(readable);
+        std::vector<fs::path> listed;
+        FolderMediaCounts counts{-1, -1};
+        readdirFailsAfter = readable;
+        EXPECT_NO_THROW(listed = ops::listSubfolders(dir.path()));
+        readdirFailsAfter = readable;
+        EXPECT_NO_THROW(counts = ops::countMediaFiles(dir.path()));
+        readdirFailsAfter = -1;
+        EXPECT_LE(listed.size(), std::size_t(readable));
+        for (const auto& p : listed) EXPECT_TRUE(folders.count(nameOf(p))) << p;
+        EXPECT_GE(counts.total, 0);
+        EXPECT_LE(counts.total, readable);
+        EXPECT_EQ(counts.cloudOnly, 0);
+    }
+    // Disarmed, the same folder reads whole.
+    EXPECT_EQ(ops::listSubfolders(dir.path()).size(), 5u);
+    EXPECT_EQ(ops::countMediaFiles(dir.path()), (FolderMediaCounts{5, 0}));
 }
 
 TEST(LibraryFileOps, ReservedNames) {

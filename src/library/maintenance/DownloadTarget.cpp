@@ -5,7 +5,7 @@
 #include "library/CloudFileStatus.hpp"
 #include "library/FolderScan.hpp"
 #include "library/MediaKind.hpp"
-#include "library/maintenance/VisibleEntries.hpp"
+#include "library/VisibleEntries.hpp"
 
 namespace zarid {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "library/VisibleEntries.hpp"
 #include "library/maintenance/SplitJournalPaths.hpp"
 #include "library/maintenance/SplitProgressJournal.hpp"
-#include "library/maintenance/VisibleEntries.hpp"
 
 namespace zarid {
 

@@ -12,7 +12,7 @@
 #include "core/WorkerPool.hpp"
 #include "library/CloudFileStatus.hpp"
 #include "library/FolderScan.hpp"
-#include "library/maintenance/VisibleEntries.hpp"
+#include "library/VisibleEntries.hpp"
 #include "metadata/ImageMetadata.hpp"
 
 namespace zarid {

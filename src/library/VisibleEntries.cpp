@@ -1,4 +1,4 @@
-#include "library/maintenance/VisibleEntries.hpp"
+#include "library/VisibleEntries.hpp"
 
 namespace zarid {
 
