@@ -71,6 +71,18 @@ bool SourceBookmarks::save(const fs::path& folder) {
 void SourceBookmarks::remove(const fs::path& folder) {
     auto entries = load();
     entries.erase(canonicalFolder(folder).string());
+    // A source added through a symbolic link is stored under the link's path
+    // and restored under the folder's own (or the reverse): every entry that
+    // resolves to the removed folder goes, or it would return at the next launch.
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    if (!ec) {
+        std::erase_if(entries, [&real](const auto& entry) {
+            std::string error;
+            const auto resolved = resolve(entry.second, error);
+            return resolved && resolved->folder == real;
+        });
+    }
     write(entries);
 }
 

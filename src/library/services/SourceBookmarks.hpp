@@ -39,7 +39,9 @@ public:
     std::map<std::string, QByteArray> load() const;
     // Stores the folder's bookmark under its path, replacing an older one.
     bool save(const std::filesystem::path& folder);
-    // Drops the entry under the path and writes the map back.
+    // Drops the entry under the path and every entry whose bookmark resolves
+    // to the same folder (one stored through a symbolic link), and writes the
+    // map back.
     void remove(const std::filesystem::path& folder);
     // Carries the legacy key over into the map, then removes the legacy key.
     void migrateLegacy();

@@ -309,5 +309,36 @@ TEST_F(LibrarySourcesTest, RestoresStoredSourcesAndRenewsStaleOnes) {
                            log::priv("The folder doesn\xE2\x80\x99t exist.")));
 }
 
+// A folder added through a symbolic link comes back at the next launch under
+// its own path; "Remove from Library" there keeps it out of every later
+// launch, and so does a removal in the launch that added it.
+TEST_F(LibrarySourcesTest, ASourceAddedThroughALinkStaysRemoved) {
+    const fs::path real = fs::canonical(mkdir("Card"));
+    const fs::path link = dir.path() / "Link";
+    fs::create_directory_symlink(real, link);
+    const auto relaunch = [&] {
+        settle();
+        PhotoLibrary::Options o;
+        o.scheduler = clock;
+        library = std::make_unique<PhotoLibrary>(o); // its sources go with the old one
+        sources = new LibrarySources(*library, sourceOptions());
+        sources->restoreBookmarks();
+        settle();
+    };
+    for (const bool removedAfterARelaunch : {true, false}) {
+        SCOPED_TRACE(removedAfterARelaunch ? "removed after a relaunch" : "removed in the same launch");
+        sources->folderChosen(QString::fromStdString(link.string()));
+        settle();
+        if (removedAfterARelaunch) relaunch();
+        ASSERT_EQ(library->sources().size(), 1u);
+        const fs::path shown = library->sources()[0].id;
+        EXPECT_EQ(shown, removedAfterARelaunch ? real : link);
+        sources->removeSource(shown);
+        EXPECT_TRUE(sources->bookmarks().load().empty());
+        relaunch();
+        EXPECT_TRUE(library->sources().empty());
+    }
+}
+
 } // namespace
 } // namespace zarid

@@ -47,6 +47,23 @@ TEST_F(SourceBookmarksTest, SavingKeepsOneEntryPerFolderAndRemovingWritesBack) {
     EXPECT_FALSE(bookmarks.restore()[0].stale);
 }
 
+TEST_F(SourceBookmarksTest, RemovingAFolderDropsEveryEntryThatNamesItThroughALink) {
+    const fs::path card = folder("Card"), other = folder("Other");
+    const fs::path link = dir / "Link";
+    fs::create_directory_symlink(card, link);
+    for (const fs::path& removed : {card, link}) {
+        SCOPED_TRACE(removed.string());
+        ASSERT_TRUE(bookmarks.save(link));
+        ASSERT_TRUE(bookmarks.save(card));
+        ASSERT_TRUE(bookmarks.save(other));
+        ASSERT_EQ(bookmarks.load().size(), 3u);
+        bookmarks.remove(removed);
+        const auto stored = bookmarks.load();
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_TRUE(stored.count(other.native()));
+    }
+}
+
 TEST_F(SourceBookmarksTest, AValueThatIsNotAMapReadsEmptyAndIsReplacedBySave) {
     settings.setValue(SourceBookmarks::kKey, QString("garbage"));
     EXPECT_TRUE(bookmarks.load().empty());
