@@ -280,23 +280,31 @@ Recipe recipeNamed(const std::string& name) {
     r.name = name;
     return r;
 }
+
+// Uploads that the test finishes itself, in any order.
+struct HeldUploads {
+    std::vector<std::shared_ptr<QPromise<RecipeStore::PhotoUploadResult>>> promises;
+    MainView::UploadPhotos start() {
+        return [this](std::vector<QUrl>, Recipe) {
+            auto p = std::make_shared<QPromise<RecipeStore::PhotoUploadResult>>();
+            p->start();
+            promises.push_back(p);
+            return p->future();
+        };
+    }
+    void finish(std::size_t i, const RecipeStore::PhotoUploadResult& result) {
+        promises[i]->addResult(result);
+        promises[i]->finish();
+        QTest::qWait(10);
+    }
+};
 } // namespace
 
 TEST_F(MainViewFixture, AddToRecipeToastAndItsDelay) {
-    std::vector<std::shared_ptr<QPromise<RecipeStore::PhotoUploadResult>>> promises;
-    uploadPhotos = [&](std::vector<QUrl>, Recipe) {
-        auto p = std::make_shared<QPromise<RecipeStore::PhotoUploadResult>>();
-        p->start();
-        promises.push_back(p);
-        return p->future();
-    };
+    HeldUploads held;
+    uploadPhotos = held.start();
     MainView& v = make();
-    auto finish = [&](std::size_t i, RecipeStore::PhotoUploadResult r) {
-        promises[i]->addResult(r);
-        promises[i]->finish();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    };
+    auto finish = [&](std::size_t i, const RecipeStore::PhotoUploadResult& r) { held.finish(i, r); };
     v.recipes()->libraryPhotos()->add({QUrl::fromLocalFile("/x/a.jpg")}, recipeNamed("Kodachrome"));
     finish(0, {{"a.jpg"}, {}, {}});
     EXPECT_EQ(v.recipes()->libraryPhotos()->successMessage(), "Added to Kodachrome");
@@ -311,13 +319,8 @@ TEST_F(MainViewFixture, AddToRecipeToastAndItsDelay) {
 }
 
 TEST_F(MainViewFixture, OvertakenAddToRecipeStillReportsRefusalsAndFailures) {
-    std::vector<std::shared_ptr<QPromise<RecipeStore::PhotoUploadResult>>> promises;
-    uploadPhotos = [&](std::vector<QUrl>, Recipe) {
-        auto p = std::make_shared<QPromise<RecipeStore::PhotoUploadResult>>();
-        p->start();
-        promises.push_back(p);
-        return p->future();
-    };
+    HeldUploads held;
+    uploadPhotos = held.start();
     MainView& v = make();
     v.recipes()->libraryPhotos()->add({}, recipeNamed("First"));
     v.recipes()->libraryPhotos()->add({}, recipeNamed("Second"));
@@ -325,19 +328,48 @@ TEST_F(MainViewFixture, OvertakenAddToRecipeStillReportsRefusalsAndFailures) {
     first.storedNames = {"a.jpg"};
     first.refusals = {RecipePhotoValidator::Rejection{"file:///x/b.jpg", {}}};
     first.failures = {RecipeStore::PhotoFailure{"file:///x/c.jpg", "Timed out", nullptr}};
-    promises[0]->addResult(first);
-    promises[0]->finish();
-    QTest::qWait(10);
+    held.finish(0, first);
     EXPECT_TRUE(v.recipes()->libraryPhotos()->successMessage().isEmpty()); // the overtaken success is dropped
     EXPECT_EQ(v.recipes()->libraryPhotos()->rejectionCount(), 1);
     EXPECT_EQ(v.recipes()->libraryPhotos()->uploadError(), "Couldn't upload 1 photo: c.jpg: Timed out");
     EXPECT_TRUE(v.isModalPresented());
     // A mode change overtakes the second request too.
     v.setViewMode(ViewMode::editor);
-    promises[1]->addResult(RecipeStore::PhotoUploadResult{{"d.jpg"}, {}, {}});
-    promises[1]->finish();
-    QTest::qWait(10);
+    held.finish(1, RecipeStore::PhotoUploadResult{{"d.jpg"}, {}, {}});
     EXPECT_TRUE(v.recipes()->libraryPhotos()->successMessage().isEmpty());
+}
+
+// Two requests finishing out of order: the older one's refusals and failures
+// join the newer one's instead of replacing them; a newer request's replace.
+TEST_F(MainViewFixture, AnOlderAddToRecipeFinishingLastKeepsWhatTheNewerOneTold) {
+    HeldUploads held;
+    uploadPhotos = held.start();
+    MainView& v = make();
+    LibraryPhotosToRecipe& add = *v.recipes()->libraryPhotos();
+    auto finish = [&](std::size_t i, const std::vector<const char*>& refused,
+                      const std::vector<std::pair<const char*, const char*>>& failed) {
+        RecipeStore::PhotoUploadResult r;
+        for (const char* name : refused) r.refusals.push_back({std::string("file:///x/") + name, {}});
+        for (const auto& [name, error] : failed)
+            r.failures.push_back(RecipeStore::PhotoFailure{std::string("file:///x/") + name, error, nullptr});
+        held.finish(i, r);
+    };
+    auto refusedURLs = [&] {
+        std::vector<std::string> urls;
+        for (const auto& r : add.rejectionList()) urls.push_back(r.url);
+        return urls;
+    };
+    add.add({}, recipeNamed("Older"));
+    add.add({}, recipeNamed("Newer"));
+    finish(1, {"b.jpg"}, {{"c.jpg", "Timed out"}});
+    finish(0, {"x.jpg", "b.jpg"}, {{"y.jpg", "Offline"}});
+    EXPECT_EQ(refusedURLs(), (std::vector<std::string>{"file:///x/b.jpg", "file:///x/x.jpg"}));
+    EXPECT_EQ(add.uploadError().toStdString(), "Couldn't upload 2 photos: c.jpg: Timed out; y.jpg: Offline");
+
+    add.add({}, recipeNamed("Newest"));
+    finish(2, {"z.jpg"}, {{"w.jpg", "Offline"}});
+    EXPECT_EQ(refusedURLs(), (std::vector<std::string>{"file:///x/z.jpg"}));
+    EXPECT_EQ(add.uploadError().toStdString(), "Couldn't upload 1 photo: w.jpg: Offline");
 }
 
 // ---- Working edit ----

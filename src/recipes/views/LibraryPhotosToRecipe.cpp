@@ -2,6 +2,7 @@
 
 #include <QFutureWatcher>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -27,6 +28,25 @@ std::optional<gallery::PhotoValidationFailure> galleryValidation(const ImageMeta
     case Case::missingCameraMetadata: kind = Kind::missingCameraMetadata; break;
     }
     return gallery::PhotoValidationFailure{kind, failure->photoMake, failure->recipeBrand, failure->mismatches};
+}
+
+// A request's refusals or failures against those shown: a newer request's
+// replace them, an older one's join them (an item whose key is listed
+// already stays as it is), so an older request finishing last never hides
+// what a newer one told.
+template <class Item, class Key>
+void takeResults(std::vector<Item>& shown, std::uint64_t& shownGeneration, const std::vector<Item>& results,
+                 std::uint64_t generation, Key key) {
+    if (shown.empty() || generation >= shownGeneration) {
+        shown = results;
+        shownGeneration = generation;
+        return;
+    }
+    for (const Item& item : results) {
+        const bool listed =
+            std::any_of(shown.begin(), shown.end(), [&](const Item& s) { return key(s) == key(item); });
+        if (!listed) shown.push_back(item);
+    }
 }
 
 } // namespace
@@ -97,7 +117,8 @@ void LibraryPhotosToRecipe::add(const std::vector<QUrl>& urls, const Recipe& rec
         if (current && !result.storedNames.empty())
             showSuccess(addToRecipeSuccessPrefix(result.storedNames.size()), recipe);
         if (!result.refusals.empty()) {
-            rejections_ = result.refusals;
+            takeResults(rejections_, rejectionsGeneration_, result.refusals, generation,
+                        [](const RecipePhotoValidator::Rejection& r) { return r.url; });
             emit changed();
             emit presentationChanged();
         }
@@ -109,7 +130,9 @@ void LibraryPhotosToRecipe::add(const std::vector<QUrl>& urls, const Recipe& rec
                         .filename()
                         .string(),
                     f.error);
-            uploadError_ = QString::fromStdString(addToRecipeFailureMessage(entries));
+            takeResults(failures_, failuresGeneration_, entries, generation,
+                        [](const std::pair<std::string, std::string>& f) { return f.first; });
+            uploadError_ = QString::fromStdString(addToRecipeFailureMessage(failures_));
             emit changed();
             emit presentationChanged();
         }
@@ -158,6 +181,7 @@ void LibraryPhotosToRecipe::clearRejections() {
 void LibraryPhotosToRecipe::clearUploadError() {
     if (uploadError_.isEmpty()) return;
     uploadError_.clear();
+    failures_.clear();
     emit changed();
     emit presentationChanged();
 }

@@ -5,8 +5,8 @@
 // shows after it: the success toast (gone after kSuccessToastDelay), the
 // mismatch dialog's rows for the refused photos and the upload error.
 // A newer request, or a mode change, overtakes a running one: only its
-// success toast is dropped; what was refused or failed is still told.
-// GUI thread only.
+// success toast is dropped; what was refused or failed is still told, next
+// to what a newer request told rather than in its place. GUI thread only.
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
@@ -98,7 +98,10 @@ private:
     QString successMessage_;
     DelayScheduler::Token successDismissToken_ = 0;
     std::vector<RecipePhotoValidator::Rejection> rejections_;
+    std::uint64_t rejectionsGeneration_ = 0; // the newest request among those listed
     QString uploadError_;
+    std::vector<std::pair<std::string, std::string>> failures_; // file name, error
+    std::uint64_t failuresGeneration_ = 0;
 };
 
 } // namespace zarid
