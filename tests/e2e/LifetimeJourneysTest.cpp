@@ -223,8 +223,17 @@ TEST_F(LifetimeJourney, EachFolderKeepsItsOwnPhotosApplyAndEditor) {
 // Drags the handle of the slider named `name` from the middle of its track
 // by `fraction` of the track's width.
 bool nudge(Zarid& zarid, const QString& name, double fraction) {
-    auto slider = zarid.find(name, Role::slider, 3000);
-    if (!slider && zarid.click("Light")) slider = zarid.find(name, Role::slider);
+    // Every slider is announced as "Slider"; the reset action it offers
+    // tells which row it is.
+    const auto find = [&](int ms) {
+        return zarid.findIf(
+            [&](const Found& f) {
+                return f.role == unsigned(Role::slider) && desktop->atspi().actions(f.node).contains("Reset " + name);
+            },
+            ms);
+    };
+    auto slider = find(3000);
+    if (!slider && zarid.click("Light")) slider = find(20000);
     if (!slider) return false;
     const QRect track = slider->extents;
     desktop->drag(track.center(), track.center() + QPoint(int(track.width() * fraction), 0));
