@@ -185,7 +185,10 @@ std::vector<DiskThumbnailStore::CacheEntry> DiskThumbnailStore::removeOrphans(co
     fs::directory_iterator it(cacheDir_, ec);
     if (ec) return live;
     long removed = 0;
-    for (const fs::directory_entry& entry : it) {
+    // Advanced with its error-code form: a read error ends the sweep with
+    // what it found instead of throwing out of the store's queue.
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
         const std::string name = entry.path().filename().string();
         std::string k;
         // Only the store's own files are ever touched; anything else in the

@@ -10,6 +10,12 @@
 #include <sys/stat.h>
 
 namespace zarid {
+namespace test {
+// LibraryFileOpsTest's readdir stand-in: fails once it handed out that many
+// entries on this thread; -1 disarms it.
+void failReaddirAfter(int entries);
+} // namespace test
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -148,6 +154,20 @@ TEST_F(DiskThumbnailStoreTest, MaintenanceTouchesOnlyTheStoresOwnFiles)
     expected.insert(std::string(64, 'd') + ".jpg");
     EXPECT_EQ(namesIn(cache), expected);
     EXPECT_TRUE(fs::exists(outside));
+}
+
+// The cache folder cannot be read to its end: the sweep keeps what it read
+// and never throws out of the store's queue.
+TEST_F(DiskThumbnailStoreTest, AFolderReadThatFailsPartWayEndsTheSweepQuietly)
+{
+    DiskThumbnailStore store(cache);
+    for (int i = 0; i < 6; ++i) test::writeFile(cache / (std::string(64, char('a' + i)) + ".jpg"), "x");
+    std::vector<DiskThumbnailStore::CacheEntry> live;
+    test::failReaddirAfter(4);
+    EXPECT_NO_THROW(live = store.removeOrphans({std::string(64, 'a'), std::string(64, 'b')}));
+    test::failReaddirAfter(-1);
+    EXPECT_LE(live.size(), 2u);
+    EXPECT_GE(namesIn(cache).size(), 4u); // what was not read stays
 }
 
 TEST_F(DiskThumbnailStoreTest, MaintenanceWithFolderAKeysRemovesFolderB)

@@ -18,10 +18,15 @@
 // A directory read that fails part way, as when a card is pulled out: this
 // binary's readdir stands in front of the C library's, and while armed on
 // the calling thread it fails with EIO once it has handed out that many
-// entries ("." and ".." included).
+// entries ("." and ".." included). Other tests of this binary arm it through
+// zarid::test::failReaddirAfter.
 namespace {
 thread_local int readdirFailsAfter = -1;
 } // namespace
+
+namespace zarid::test {
+void failReaddirAfter(int entries) { readdirFailsAfter = entries; }
+} // namespace zarid::test
 
 extern "C" dirent* readdir(DIR* dir) {
     using Readdir = dirent* (*)(DIR*);
