@@ -429,6 +429,7 @@ void EditorSession::setDocument(ImageDocument* document) {
     if (document) {
         connect(document, &ImageDocument::imageChanged, this, &EditorSession::onDocumentImageChanged);
         connect(document, &ImageDocument::fileURLChanged, this, &EditorSession::onDocumentURLChanged);
+        connect(document, &ImageDocument::loadFailedChanged, this, &EditorSession::onDocumentLoadFailed);
         if (editStore_)
             storeImageConnection_ =
                 connect(document, &ImageDocument::imageChanged, this, &EditorSession::onDocumentImageLoaded);

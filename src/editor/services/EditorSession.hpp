@@ -415,6 +415,10 @@ private:
     QMetaObject::Connection storeImageConnection_;
     QMetaObject::Connection storeEditConnection_;
     void onDocumentImageLoaded();
+    void onDocumentLoadFailed();
+    // The working edit of the photo let go of: emptied, with its history,
+    // resets and derived images; nothing is stored for it any more.
+    void releasePhotoEdit();
     void onEditStateStored();
     bool lastPanelHasChanges_ = false;
 

@@ -99,9 +99,10 @@ void EditorSession::storedEditChanged() {
     loadEditStateForDocument(lastLoadedDocumentURL_);
 }
 
-void EditorSession::closePhoto() {
+void EditorSession::releasePhotoEdit() {
     // Every change of the user's was stored as it was made; nothing is
-    // stored from here on. A load still waiting for its end belongs to the photo let go of.
+    // stored from here on. A load still waiting for its end belongs to the
+    // photo let go of.
     ++loadGeneration_;
     suppressAutoSave_ = false;
     lastLoadedDocumentURL_ = QUrl();
@@ -112,7 +113,17 @@ void EditorSession::closePhoto() {
     lastUndoable_ = UndoableState::snapshot(editState_);
     renderer_.reset();
     setHealPreview(nullptr);
+}
+
+void EditorSession::closePhoto() {
+    releasePhotoEdit();
     if (document_) document_->unload();
+}
+
+void EditorSession::onDocumentLoadFailed() {
+    // The photo could not be decoded: the panels stop showing the edit of
+    // the photo before it, whose changes could be stored for no photo.
+    if (document_ && document_->loadFailed()) releasePhotoEdit();
 }
 
 } // namespace zarid

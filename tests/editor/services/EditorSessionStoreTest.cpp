@@ -254,3 +254,24 @@ TEST(EditorSessionStore, AnotherFoldersPhotoOfTheSameNameIsNeitherLoadedNorStore
     EXPECT_DOUBLE_EQ(f.store.edits.at("DSCF0001.JPG").levels.exposure, 3);
 }
 
+
+// A photo that cannot be decoded: the panels stop showing the edit of the
+// photo opened before it, and nothing is stored for either.
+TEST(EditorSessionStore, AnUndecodablePhotoLetsGoOfTheEditBeforeIt) {
+    StoreFixture f;
+    const QUrl a = writeGrey(f.dir, "a.jpg", 64, 48);
+    writeFile(f.dir / "broken.jpg", "not a JPEG at all");
+    const QUrl broken = QUrl::fromLocalFile(QString::fromStdString((f.dir / "broken.jpg").string()));
+    f.attach();
+    f.open(a);
+    f.endLoad();
+    f.setExposure(0.5);
+    const auto saves = f.store.saves.size();
+    f.document.load(broken);
+    ASSERT_TRUE(waitFor([&] { return f.document.loadFailed(); }));
+    EXPECT_DOUBLE_EQ(f.session.editState().levels.exposure, 0);
+    f.setExposure(1.5);
+    EXPECT_EQ(f.store.saves.size(), saves);
+    EXPECT_FALSE(f.store.edits.count("broken.jpg"));
+    EXPECT_DOUBLE_EQ(f.store.edits.at("a.jpg").levels.exposure, 0.5);
+}
