@@ -1,6 +1,6 @@
 -- Change capture for the local realtime feed: row triggers write each change
--- of the followed tables to realtime.changes and NOTIFY its id, so payloads
--- are not bound by the NOTIFY size limit. A hosted project delivers changes
+-- of the followed tables to realtime.changes and NOTIFY it, so payloads are
+-- not bound by the NOTIFY size limit. A hosted project delivers changes
 -- through its own realtime service instead and does not need this file.
 
 create schema if not exists realtime;
@@ -14,17 +14,25 @@ create table if not exists realtime.changes (
   commit_timestamp  timestamptz not null default now()
 );
 
+-- The notice is [id, the account that made the change or null, table, type,
+-- the row's primary key (the trigger's arguments name its columns)], so the
+-- feed can queue the change by account and by row before it reads it.
 create or replace function realtime.capture_change() returns trigger
 language plpgsql security definer set search_path = realtime, pg_temp as $$
 declare
   change_id bigint;
+  row_values jsonb := case when tg_op = 'DELETE' then to_jsonb(old) else to_jsonb(new) end;
+  row_key jsonb;
 begin
   insert into realtime.changes (table_name, type, record, old_record)
   values (tg_table_name, tg_op,
           case when tg_op <> 'DELETE' then to_jsonb(new) end,
           case when tg_op <> 'INSERT' then to_jsonb(old) end)
   returning id into change_id;
-  perform pg_notify('zarid_realtime', change_id::text);
+  select coalesce(jsonb_agg(row_values -> k.name order by k.n), '[]'::jsonb) into row_key
+    from unnest(tg_argv) with ordinality as k(name, n);
+  perform pg_notify('zarid_realtime', json_build_array(change_id,
+    nullif(current_setting('request.jwt.claim.sub', true), ''), tg_table_name, tg_op, row_key)::text);
   return null;
 end
 $$;
@@ -33,13 +41,13 @@ revoke all on function realtime.capture_change() from public;
 
 drop trigger if exists realtime_capture on public.recipes;
 create trigger realtime_capture after insert or update or delete on public.recipes
-  for each row execute function realtime.capture_change();
+  for each row execute function realtime.capture_change('id');
 drop trigger if exists realtime_capture on public.favorites;
 create trigger realtime_capture after insert or update or delete on public.favorites
-  for each row execute function realtime.capture_change();
+  for each row execute function realtime.capture_change('user_id', 'recipe_id');
 drop trigger if exists realtime_capture on public.profiles;
 create trigger realtime_capture after insert or update or delete on public.profiles
-  for each row execute function realtime.capture_change();
+  for each row execute function realtime.capture_change('id');
 
 -- Whether a deleted row was readable by the caller. The row no longer
 -- exists, so the read policies of the followed tables are evaluated on the

@@ -3,7 +3,6 @@
 #include "Priority.hpp"
 
 #include <cstdio>
-#include <unordered_map>
 
 namespace zarid {
 
@@ -48,13 +47,30 @@ QByteArray phoenixFrame(const json& joinRef, const json& ref, const std::string&
 RealtimeHub::RealtimeHub(BackendContext& context, AuthEndpoints& auth, Sink sink)
     : ctx_(context), auth_(auth), sink_(std::move(sink)), db_(context.settings.database) {}
 
-RealtimeHub::~RealtimeHub() { thread_.reset(); }
+RealtimeHub::~RealtimeHub() {
+    queue_.stop();
+    for (auto& checker : checkers_) checker.join();
+    thread_.reset();
+}
 
 bool RealtimeHub::start(std::string* error) {
     std::string message;
     if (!db_.connect(&message)) {
         if (error) *error = "cannot connect to the database: " + message;
         return false;
+    }
+    for (int i = 0; i < kCheckThreads; ++i) {
+        checkerDbs_.push_back(std::make_unique<PgConnection>(ctx_.settings.database));
+        if (!checkerDbs_.back()->connect(&message)) {
+            if (error) *error = "cannot connect to the database: " + message;
+            return false;
+        }
+    }
+    for (const auto& table : followedTables()) {
+        json columns = json::array();
+        if (const CatalogTable* t = ctx_.catalog.table(table))
+            for (const auto& c : t->columns) columns.push_back({{"name", c.name}, {"type", c.type}});
+        columns_[table] = columns;
     }
     db_.setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs));
     // The row checks multiply with every subscriber a stranger opens: they
@@ -65,81 +81,56 @@ bool RealtimeHub::start(std::string* error) {
         lowerThisThreadPriority(kBackgroundNiceness);
         BackendContext::useConnectionOnThisThread(&db_);
     });
+    for (int i = 0; i < kCheckThreads; ++i) {
+        checkerDbs_[static_cast<std::size_t>(i)]->lowerServerPriority(kBackgroundNiceness);
+        checkers_.emplace_back([this, i] { checkChanges(i); });
+    }
     return true;
 }
 
-void RealtimeHub::post(std::function<void(Frames&)> work, ClientId answered) {
+void RealtimeHub::post(std::function<void(Frames&, StateLock&)> work, ClientId answered) {
     if (!thread_) return;
     thread_->submit([this, work = std::move(work), answered] {
         Frames out;
+        StateLock lock(stateMutex_, std::defer_lock);
         try {
-            work(out);
+            work(out, lock);
         } catch (const std::exception& failure) {
             std::fprintf(stderr, "realtime: internal error: %s\n", failure.what());
         }
+        if (!lock.owns_lock()) lock.lock();
         if (!out.empty() || answered) sink_(std::move(out), answered);
     });
 }
 
 void RealtimeHub::message(ClientId client, std::string text) {
     post(
-        [this, client, text = std::move(text)](Frames& out) {
+        [this, client, text = std::move(text)](Frames& out, StateLock& lock) {
             auto frame = parseJsonText(text);
             if (!frame || !frame->is_array() || frame->size() != 5 || !(*frame)[2].is_string() || !(*frame)[3].is_string()) return;
-            handleFrame(client, *frame, out);
+            handleFrame(client, *frame, out, lock);
         },
         client);
 }
 
 void RealtimeHub::message(ClientId client, json frame) {
-    post([this, client, frame = std::move(frame)](Frames& out) { handleFrame(client, frame, out); }, client);
+    post([this, client, frame = std::move(frame)](Frames& out, StateLock& lock) { handleFrame(client, frame, out, lock); }, client);
 }
 
 void RealtimeHub::clientGone(ClientId client) {
-    post([this, client](Frames&) { subscribers_.erase(client); });
-}
-
-void RealtimeHub::changes(std::vector<long long> ids) {
-    post([this, ids = std::move(ids)](Frames& out) {
-        bool listening = false;
-        for (const auto& [client, subscriber] : subscribers_)
-            for (const auto& [topic, channel] : subscriber.channels) listening = listening || !channel.bindings.empty();
-        if (!listening) return;
-        std::vector<std::string> texts;
-        for (long long id : ids) texts.push_back(std::to_string(id));
-        PgResult rows = db_.exec("SELECT id, table_name, type, coalesce(record::text, 'null'), coalesce(old_record::text, 'null'), "
-                                 "to_json(commit_timestamp)::text FROM realtime.changes WHERE id = ANY($1::bigint[])",
-                                 {arrayLiteral(texts)});
-        if (!rows.ok) {
-            std::fprintf(stderr, "realtime: changes not read: %s\n", rows.error.message.c_str());
-            return;
-        }
-        std::unordered_map<long long, Change> found;
-        for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-            Change change;
-            change.id = std::atoll(rows.text(r, 0).c_str());
-            change.table = rows.text(r, 1);
-            change.type = rows.text(r, 2);
-            change.record = json::parse(rows.text(r, 3));
-            change.oldRecord = json::parse(rows.text(r, 4));
-            change.commitTimestamp = json::parse(rows.text(r, 5));
-            found[change.id] = std::move(change);
-        }
-        // In the order of their notices, which is the order of their commits.
-        for (long long id : ids) {
-            auto it = found.find(id);
-            if (it == found.end()) continue;
-            try {
-                deliver(it->second, out);
-            } catch (const std::exception& failure) {
-                std::fprintf(stderr, "realtime: change %lld not delivered: %s\n", id, failure.what());
-            }
-        }
+    post([this, client](Frames&, StateLock& lock) {
+        lock.lock();
+        subscribers_.erase(client);
     });
 }
 
+void RealtimeHub::changes(std::vector<Change> changes) {
+    for (auto& change : changes) queue_.add(std::move(change));
+}
+
 void RealtimeHub::sessionsEnded(std::vector<std::string> sessionIds) {
-    post([this, ended = std::set<std::string>(sessionIds.begin(), sessionIds.end())](Frames& out) {
+    post([this, ended = std::set<std::string>(sessionIds.begin(), sessionIds.end())](Frames& out, StateLock& lock) {
+        lock.lock();
         for (auto& [client, subscriber] : subscribers_) {
             std::vector<std::string> closing;
             for (const auto& [topic, channel] : subscriber.channels)
@@ -153,7 +144,14 @@ void RealtimeHub::sessionsEnded(std::vector<std::string> sessionIds) {
 }
 
 void RealtimeHub::tick() {
-    post([this](Frames& out) {
+    post([this](Frames& out, StateLock& lock) {
+        // The change log keeps five minutes, and every change still waiting for its check.
+        if (++ticks_ % 10 == 0) {
+            long long oldest = queue_.oldestId();
+            db_.exec("DELETE FROM realtime.changes WHERE commit_timestamp < now() - interval '5 minutes' AND ($1::bigint = 0 OR id < $1::bigint)",
+                     {std::to_string(oldest)});
+        }
+        lock.lock();
         long long now = ctx_.now();
         for (auto& [client, subscriber] : subscribers_) {
             std::vector<std::string> expired;
@@ -165,7 +163,6 @@ void RealtimeHub::tick() {
                 removeChannel(client, topic);
             }
         }
-        if (++ticks_ % 10 == 0) db_.exec("DELETE FROM realtime.changes WHERE commit_timestamp < now() - interval '5 minutes'");
     });
 }
 
@@ -193,6 +190,19 @@ void RealtimeHub::closeChannel(ClientId client, const Channel& channel, const st
     out.push_back({client, phoenixFrame(channel.joinRef, nullptr, channel.topic, "phx_close", json::object())});
 }
 
+// The client joins a channel that erred again (and reads what it follows anew).
+void RealtimeHub::failChannel(ClientId client, const Channel& channel, const std::string& reason, Frames& out) {
+    out.push_back({client, phoenixFrame(channel.joinRef, channel.joinRef, channel.topic, "phx_error", {{"reason", reason}})});
+}
+
+const RealtimeHub::Channel* RealtimeHub::channelOf(const Target& target) const {
+    auto subscriber = subscribers_.find(target.client);
+    if (subscriber == subscribers_.end()) return nullptr;
+    auto channel = subscriber->second.channels.find(target.topic);
+    if (channel == subscriber->second.channels.end() || channel->second.serial != target.serial) return nullptr;
+    return &channel->second;
+}
+
 std::optional<Caller> RealtimeHub::callerFor(const std::string& token) {
     if (token.empty() || (!ctx_.settings.publishableKey.empty() && token == ctx_.settings.publishableKey)) {
         Caller anon;
@@ -202,7 +212,7 @@ std::optional<Caller> RealtimeHub::callerFor(const std::string& token) {
     return auth_.callerForToken(token);
 }
 
-void RealtimeHub::handleFrame(ClientId client, const json& frame, Frames& out) {
+void RealtimeHub::handleFrame(ClientId client, const json& frame, Frames& out, StateLock& lock) {
     const json& joinRef = frame[0];
     const json& ref = frame[1];
     std::string topic = frame[2].get<std::string>();
@@ -214,7 +224,14 @@ void RealtimeHub::handleFrame(ClientId client, const json& frame, Frames& out) {
             if (answerHeartbeats) out.push_back({client, phoenixFrame(nullptr, ref, topic, "phx_reply", reply("ok", json::object()))});
             return;
         }
-        if (event == "phx_join") return join(client, joinRef, ref, topic, payload, out);
+        if (event == "phx_join") return join(client, joinRef, ref, topic, payload, out, lock);
+        // The token is looked up before the subscriptions are locked.
+        std::optional<Caller> caller;
+        if (event == "access_token") {
+            std::string token = payload.is_object() ? JsonFields(payload, "payload").text("access_token") : std::string();
+            caller = callerFor(token);
+        }
+        lock.lock();
         Subscriber& subscriber = subscribers_[client];
         auto channel = subscriber.channels.find(topic);
         if (channel == subscriber.channels.end()) {
@@ -229,8 +246,6 @@ void RealtimeHub::handleFrame(ClientId client, const json& frame, Frames& out) {
             return;
         }
         if (event == "access_token") {
-            std::string token = payload.is_object() ? JsonFields(payload, "payload").text("access_token") : std::string();
-            auto caller = callerFor(token);
             if (!caller) {
                 closeChannel(client, channel->second, "Invalid token", out);
                 removeChannel(client, topic);
@@ -253,15 +268,11 @@ void RealtimeHub::handleFrame(ClientId client, const json& frame, Frames& out) {
 }
 
 void RealtimeHub::join(ClientId client, const json& joinRef, const json& ref, const std::string& topic, const json& payload,
-                       Frames& out) {
+                       Frames& out, StateLock& lock) {
     auto refuse = [&](const std::string& reason) {
         out.push_back({client, phoenixFrame(joinRef, ref, topic, "phx_reply", reply("error", {{"reason", reason}}))});
     };
     if (topic.rfind("realtime:", 0) != 0 || !payload.is_object()) return refuse("topic must start with realtime:");
-    Subscriber& subscriber = subscribers_[client];
-    auto existing = subscriber.channels.find(topic);
-    if (subscriber.channels.size() >= kMaxChannelsPerSocket && existing == subscriber.channels.end())
-        return refuse("too many channels");
     JsonFields fields(payload, "payload");
     auto config = fields.object("config");
     const json* changesField = config ? config->array("postgres_changes") : nullptr;
@@ -298,6 +309,11 @@ void RealtimeHub::join(ClientId client, const json& joinRef, const json& ref, co
         if (!filter.empty()) binding.echo["filter"] = filter;
         channel.bindings.push_back(std::move(binding));
     }
+    lock.lock();
+    Subscriber& subscriber = subscribers_[client];
+    auto existing = subscriber.channels.find(topic);
+    if (subscriber.channels.size() >= kMaxChannelsPerSocket && existing == subscriber.channels.end())
+        return refuse("too many channels");
     // Each socket follows one table on a bounded number of channels, and
     // holds a bounded amount of subscriptions.
     for (const auto& table : followedTables()) {
@@ -314,7 +330,9 @@ void RealtimeHub::join(ClientId client, const json& joinRef, const json& ref, co
     }
     std::size_t held = subscriber.bytes - (existing == subscriber.channels.end() ? 0 : existing->second.bytes);
     if (held + bytesOf(channel) > kMaxBytesPerSocket) return refuse("too many subscriptions on this connection");
-
+    // The database is asked without the lock. Meanwhile only this thread
+    // adds channels; the checking threads may only remove some.
+    lock.unlock();
     auto caller = callerFor(fields.text("access_token"));
     if (!caller) return refuse("Invalid token");
     channel.caller = *caller;
@@ -322,6 +340,8 @@ void RealtimeHub::join(ClientId client, const json& joinRef, const json& ref, co
     // way are not delivered.
     PgResult last = db_.exec("SELECT coalesce(max(id), 0) FROM realtime.changes");
     channel.afterChange = last.ok ? std::atoll(last.text().c_str()) : 0;
+    lock.lock();
+    channel.serial = nextSerial_++;
     for (auto& binding : channel.bindings) {
         binding.id = nextBindingId_++;
         binding.echo["id"] = binding.id;
@@ -330,8 +350,9 @@ void RealtimeHub::join(ClientId client, const json& joinRef, const json& ref, co
     channel.bytes = bytesOf(channel);
     bool subscribes = !channel.bindings.empty();
     removeChannel(client, topic);
-    subscriber.bytes += channel.bytes;
-    subscriber.channels[topic] = std::move(channel);
+    Subscriber& joined = subscribers_[client];
+    joined.bytes += channel.bytes;
+    joined.channels[topic] = std::move(channel);
     out.push_back({client, phoenixFrame(joinRef, ref, topic, "phx_reply", reply("ok", {{"postgres_changes", accepted}}))});
     if (subscribes)
         out.push_back({client, phoenixFrame(joinRef, nullptr, topic, "system",
@@ -340,126 +361,219 @@ void RealtimeHub::join(ClientId client, const json& joinRef, const json& ref, co
 }
 
 const json& RealtimeHub::columnsOf(const std::string& table) {
+    static const json none = json::array();
     auto it = columns_.find(table);
-    if (it != columns_.end()) return it->second;
-    json columns = json::array();
-    if (const CatalogTable* t = ctx_.catalog.table(table))
-        for (const auto& c : t->columns) columns.push_back({{"name", c.name}, {"type", c.type}});
-    return columns_[table] = columns;
+    return it == columns_.end() ? none : it->second;
 }
 
-void RealtimeHub::deliver(const Change& change, Frames& out) {
-    const CatalogTable* table = ctx_.catalog.table(change.table);
-    bool deleted = change.type == "DELETE";
-    const json& row = deleted ? change.oldRecord : change.record;
+std::vector<int> RealtimeHub::matching(const std::vector<Binding>& bindings, const std::string& table, const std::string& type,
+                                       const json& values) {
+    std::vector<int> ids;
+    for (const auto& binding : bindings) {
+        if (binding.table != table || (binding.event != "*" && binding.event != type)) continue;
+        if (!binding.filterColumn.empty()) {
+            auto value = values.contains(binding.filterColumn) ? filterText(values[binding.filterColumn]) : std::nullopt;
+            bool uuid = binding.filterType == "uuid";
+            if (!value || (uuid ? lowerAscii(*value) != lowerAscii(binding.filterValue) : *value != binding.filterValue)) continue;
+        }
+        ids.push_back(binding.id);
+    }
+    return ids;
+}
+
+void RealtimeHub::checkChanges(int index) {
+    lowerThisThreadPriority(kBackgroundNiceness);
+    PgConnection& db = *checkerDbs_[static_cast<std::size_t>(index)];
+    BackendContext::useConnectionOnThisThread(&db);
+    while (auto change = queue_.take()) {
+        try {
+            check(db, *change);
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "realtime: change %lld not checked: %s\n", change->id, failure.what());
+        }
+        queue_.done(*change);
+    }
+}
+
+std::optional<RealtimeHub::ChangeRow> RealtimeHub::readChange(PgConnection& db, const Change& notice) {
+    PgResult rows = db.exec("SELECT table_name, type, coalesce(record::text, 'null'), coalesce(old_record::text, 'null'), "
+                            "to_json(commit_timestamp)::text FROM realtime.changes WHERE id = $1",
+                            {std::to_string(notice.id)});
+    if (!rows.ok || rows.empty()) {
+        std::fprintf(stderr, "realtime: change %lld not read: %s\n", notice.id, rows.ok ? "gone" : rows.error.message.c_str());
+        if (rows.ok) return std::nullopt;
+        // Who it was for is unknown: every channel following its table reads anew.
+        Frames out;
+        std::lock_guard lock(stateMutex_);
+        for (auto& [client, subscriber] : subscribers_) {
+            std::vector<std::string> failing;
+            for (const auto& [topic, channel] : subscriber.channels)
+                for (const auto& binding : channel.bindings)
+                    if (notice.table.empty() || binding.table == notice.table) {
+                        failing.push_back(topic);
+                        break;
+                    }
+            for (const auto& topic : failing) {
+                failChannel(client, subscriber.channels.at(topic), "Changes could not be read", out);
+                removeChannel(client, topic);
+            }
+        }
+        if (!out.empty()) sink_(std::move(out), 0);
+        return std::nullopt;
+    }
+    ChangeRow change;
+    change.id = notice.id;
+    change.table = rows.text(0, 0);
+    change.type = rows.text(0, 1);
+    // An update that joined the insert before it is sent as that insert.
+    if (notice.type == "INSERT") change.type = "INSERT";
+    change.record = json::parse(rows.text(0, 2));
+    change.oldRecord = json::parse(rows.text(0, 3));
+    change.commitTimestamp = json::parse(rows.text(0, 4));
+    return change;
+}
+
+void RealtimeHub::check(PgConnection& db, const Change& notice) {
+    if (!notice.table.empty()) {
+        // Nobody follows its table: nothing to read.
+        std::lock_guard lock(stateMutex_);
+        bool followed = false;
+        for (const auto& [client, subscriber] : subscribers_)
+            for (const auto& [topic, channel] : subscriber.channels)
+                for (const auto& binding : channel.bindings) followed = followed || binding.table == notice.table;
+        if (!followed) return;
+    }
+    db.setSessionSetting("statement_timeout", std::to_string(ctx_.limits.statementTimeoutMs.load()));
+    auto change = readChange(db, notice);
+    if (!change) return;
+    const CatalogTable* table = ctx_.catalog.table(change->table);
+    bool deleted = change->type == "DELETE";
+    const json& row = deleted ? change->oldRecord : change->record;
     if (!table || table->primaryKey.empty() || !row.is_object()) return;
 
-    auto matching = [&](const std::vector<Binding>& bindings, const json& values) {
-        std::vector<int> ids;
-        for (const auto& binding : bindings) {
-            if (binding.table != change.table || (binding.event != "*" && binding.event != change.type)) continue;
-            if (!binding.filterColumn.empty()) {
-                auto value = values.contains(binding.filterColumn) ? filterText(values[binding.filterColumn]) : std::nullopt;
-                bool uuid = binding.filterType == "uuid";
-                if (!value || (uuid ? lowerAscii(*value) != lowerAscii(binding.filterValue) : *value != binding.filterValue))
-                    continue;
-            }
-            ids.push_back(binding.id);
-        }
-        return ids;
-    };
-
-    // The subscribers the change is for, by who they are.
-    struct Target {
-        ClientId client;
-        std::string topic;
-    };
-    struct Audience {
-        Caller caller;
+    // The channels the change is for, in groups that read rows alike.
+    struct Group {
+        std::map<std::string, PgCaller> callers; // by session ("" for anon)
         std::vector<Target> targets;
+        bool checked = false;
+        std::optional<std::string> sent; // the row as the group reads it, when it may
     };
-    std::map<std::string, Audience> audiences;
+    std::map<std::string, Group> groups;
     std::set<std::string> sessions;
-    long long now = ctx_.now();
-    for (const auto& [client, subscriber] : subscribers_) {
-        for (const auto& [topic, channel] : subscriber.channels) {
-            if (change.id <= channel.afterChange) continue;
-            if (channel.caller.expiresAt != 0 && channel.caller.expiresAt <= now) continue; // expired by tick()
-            if (matching(channel.bindings, row).empty()) continue;
-            Audience& audience = audiences[channel.caller.pg.role + "\n" + channel.caller.pg.claimsJson];
-            audience.caller = channel.caller;
-            audience.targets.push_back({client, topic});
-            if (channel.caller.authenticated()) sessions.insert(lowerAscii(channel.caller.sessionId));
+    {
+        std::lock_guard lock(stateMutex_);
+        long long now = ctx_.now();
+        for (const auto& [client, subscriber] : subscribers_) {
+            for (const auto& [topic, channel] : subscriber.channels) {
+                if (change->id <= channel.afterChange) continue;
+                if (channel.caller.expiresAt != 0 && channel.caller.expiresAt <= now) continue; // expired by tick()
+                if (matching(channel.bindings, change->table, change->type, row).empty()) continue;
+                std::string session = lowerAscii(channel.caller.sessionId);
+                Group& group = groups[channel.caller.pg.role + "\n" + channel.caller.pg.userId];
+                group.callers.emplace(session, channel.caller.pg);
+                group.targets.push_back({client, topic, channel.serial, session});
+                if (channel.caller.authenticated()) sessions.insert(session);
+            }
         }
     }
-    if (audiences.empty()) return;
+    if (groups.empty()) return;
+    bool overdue = RealtimeChangeQueue::Clock::now() - notice.queued > kMaxChangeWait;
 
     json keyOnlyOld = json::object();
-    if (change.oldRecord.is_object())
+    if (change->oldRecord.is_object())
         for (const auto& key : table->primaryKey)
-            if (change.oldRecord.contains(key)) keyOnlyOld[key] = change.oldRecord[key];
+            if (change->oldRecord.contains(key)) keyOnlyOld[key] = change->oldRecord[key];
     std::string where;
     for (const auto& key : table->primaryKey)
         where += (where.empty() ? "" : " AND ") + std::string("t.") + quoteIdentifier(key) + " = r." + quoteIdentifier(key);
-    std::string currentRow = "SELECT to_jsonb(t)::text FROM public." + quoteIdentifier(change.table) +
-                             " AS t, jsonb_populate_record(NULL::public." + quoteIdentifier(change.table) +
+    std::string currentRow = "SELECT to_jsonb(t)::text FROM public." + quoteIdentifier(change->table) +
+                             " AS t, jsonb_populate_record(NULL::public." + quoteIdentifier(change->table) +
                              ", $1::jsonb) AS r WHERE " + where;
 
-    // One snapshot for every subscriber: the sessions, then each identity's
-    // view of the row.
-    PgTransaction tx(db_, nullptr);
-    tx.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+    // One snapshot for every group: the sessions, then each group's view of
+    // the row, as one of its members whose session lives.
     std::set<std::string> live;
-    if (!sessions.empty()) {
-        PgResult alive = tx.exec("SELECT id::text FROM auth.sessions WHERE id = ANY($1::uuid[])",
-                                 {arrayLiteral(std::vector<std::string>(sessions.begin(), sessions.end()))});
-        for (std::size_t r = 0; r < alive.rows.size(); ++r) live.insert(alive.text(r, 0));
-    }
-    std::string rowText = row.dump();
-    for (auto& [key, audience] : audiences) {
-        if (audience.caller.authenticated() && !live.count(lowerAscii(audience.caller.sessionId))) {
-            // The session ended (its notice may still be on its way): the channels go now.
-            for (const auto& target : audience.targets) {
-                auto subscriber = subscribers_.find(target.client);
-                if (subscriber == subscribers_.end()) continue;
-                auto found = subscriber->second.channels.find(target.topic);
-                if (found == subscriber->second.channels.end()) continue;
-                closeChannel(target.client, found->second, "Session ended", out);
-                removeChannel(target.client, target.topic);
+    bool sessionsKnown = false;
+    if (!overdue) {
+        PgTransaction tx(db, nullptr);
+        tx.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+        if (!sessions.empty()) {
+            PgResult alive = tx.exec("SELECT id::text FROM auth.sessions WHERE id = ANY($1::uuid[])",
+                                     {arrayLiteral(std::vector<std::string>(sessions.begin(), sessions.end()))});
+            for (std::size_t r = 0; r < alive.rows.size(); ++r) live.insert(alive.text(r, 0));
+        }
+        sessionsKnown = tx.ok();
+        std::string rowText = row.dump();
+        for (auto& [key, group] : groups) {
+            const PgCaller* caller = nullptr;
+            for (const auto& [session, member] : group.callers)
+                if (session.empty() || live.count(session)) caller = &member;
+            if (!caller) continue; // every session of the group ended
+            if (!tx.ok() || !tx.actAs(*caller)) break;
+            if (deleted) {
+                PgResult r = tx.exec("SELECT realtime.deleted_row_visible($1, $2::jsonb)", {change->table, rowText});
+                if (!r.ok) break;
+                if (r.text() == "t") group.sent = rowText;
+            } else {
+                PgResult r = tx.exec(currentRow, {rowText});
+                if (!r.ok) break;
+                if (!r.empty()) group.sent = r.text();
             }
-            continue;
+            group.checked = true;
         }
-        if (!tx.actAs(audience.caller.pg)) break;
-        json sent;
-        if (deleted) {
-            PgResult r = tx.exec("SELECT realtime.deleted_row_visible($1, $2::jsonb)", {change.table, rowText});
-            if (!r.ok || r.text() != "t") continue;
-            sent = change.oldRecord;
-        } else {
-            PgResult r = tx.exec(currentRow, {rowText});
-            if (!r.ok || r.empty()) continue;
-            sent = json::parse(r.text());
-        }
-        json data{{"schema", "public"}, {"table", change.table}, {"commit_timestamp", change.commitTimestamp},
-                  {"type", change.type}, {"columns", columnsOf(change.table)}, {"errors", nullptr}};
-        data[deleted ? "old_record" : "record"] = sent;
-        if (change.type == "UPDATE") data["old_record"] = keyOnlyOld;
-        std::string dataText = dumpJson(data);
-        for (const auto& target : audience.targets) {
-            auto subscriber = subscribers_.find(target.client);
-            if (subscriber == subscribers_.end()) continue;
-            auto found = subscriber->second.channels.find(target.topic);
-            if (found == subscriber->second.channels.end()) continue;
-            const Channel& channel = found->second;
+        if (!tx.ok()) std::fprintf(stderr, "realtime: change %lld not checked: %s\n", change->id, tx.error().message.c_str());
+    } else {
+        std::fprintf(stderr, "realtime: change %lld waited too long to be checked\n", change->id);
+    }
+
+    // The data of the change, once per distinct row text, and the row to
+    // match each channel's filters against.
+    struct Data {
+        json row;
+        QByteArray bytes;
+    };
+    std::map<std::string, Data> data;
+    for (const auto& [key, group] : groups) {
+        if (!group.sent || data.count(*group.sent)) continue;
+        json sent = json::parse(*group.sent);
+        json payload{{"schema", "public"}, {"table", change->table}, {"commit_timestamp", change->commitTimestamp},
+                     {"type", change->type}, {"columns", columnsOf(change->table)}, {"errors", nullptr}};
+        payload[deleted ? "old_record" : "record"] = sent;
+        if (change->type == "UPDATE") payload["old_record"] = keyOnlyOld;
+        data[*group.sent] = {std::move(sent), QByteArray::fromStdString(dumpJson(payload))};
+    }
+
+    static const QByteArray tail("}]");
+    Frames out;
+    std::lock_guard lock(stateMutex_);
+    for (const auto& [key, group] : groups) {
+        for (const auto& target : group.targets) {
+            const Channel* channel = channelOf(target);
+            if (!channel) continue; // left or joined again meanwhile
+            if (!target.sessionId.empty() && sessionsKnown && !live.count(target.sessionId)) {
+                // The session ended (its notice may still be on its way): the channel goes now.
+                closeChannel(target.client, *channel, "Session ended", out);
+                removeChannel(target.client, target.topic);
+                continue;
+            }
+            bool sameIdentity = channel->caller.pg.role + "\n" + channel->caller.pg.userId == key;
+            if (!group.checked || !sameIdentity) {
+                // Not served: the client reads what the channel follows anew.
+                failChannel(target.client, *channel, overdue ? "Changes waited too long" : "Changes could not be checked", out);
+                removeChannel(target.client, target.topic);
+                continue;
+            }
+            if (!group.sent) continue;
+            const Data& sent = data.at(*group.sent);
             // What is sent must also be what the channel asked for.
-            std::vector<int> ids = matching(channel.bindings, sent);
+            std::vector<int> ids = matching(channel->bindings, change->table, change->type, sent.row);
             if (ids.empty()) continue;
-            std::string text = "[" + dumpJson(channel.joinRef) + ",null," + dumpJson(json(target.topic)) +
-                               ",\"postgres_changes\",{\"ids\":" + json(ids).dump() + ",\"data\":" + dataText + "}]";
-            out.push_back({target.client, QByteArray::fromStdString(text)});
+            std::string head = "[" + dumpJson(channel->joinRef) + ",null," + dumpJson(json(target.topic)) +
+                               ",\"postgres_changes\",{\"ids\":" + json(ids).dump() + ",\"data\":";
+            out.push_back({target.client, QByteArray::fromStdString(head), sent.bytes, tail});
         }
     }
-    if (!tx.ok()) std::fprintf(stderr, "realtime: change %lld not checked: %s\n", change.id, tx.error().message.c_str());
+    if (!out.empty()) sink_(std::move(out), 0);
 }
 
 } // namespace zarid

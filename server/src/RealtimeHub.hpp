@@ -1,18 +1,35 @@
 #pragma once
 // The subscriptions of the realtime feed and all of its work that needs the
-// database: a join (the token's session, the last change before it), and
-// each row change, checked as each subscriber under row-level security. It
-// runs on a thread of its own with its own database connection, so that the
-// event loop only moves frames. Work reaches it through one queue and is
-// done in order; the frames of each piece of work go back in the same order.
+// database. Messages of clients (joins, token changes, leaves), ended
+// sessions and the housekeeping run on a thread of their own with its own
+// database connection, in the order they came; row changes are checked by
+// a few threads of their own (each with its own connection), taken from a
+// fair queue (RealtimeChangeQueue), so that the event loop only moves
+// frames and one account's writes wait behind nobody else's.
 //
-// A change is checked once per subscriber identity (anonymous subscribers
-// share one), in one read-only transaction that also confirms that each
-// subscriber's session still exists. What a subscriber receives of an insert
-// or update is the row as that subscriber reads it in that transaction,
-// never an older version it might not have been allowed to read.
+// A change is checked once per group of subscribers that read rows alike:
+// row-level security here depends on the role and the user (auth.uid())
+// alone, so every channel of one user, whatever its session, and all
+// anonymous subscribers each form one group. (A read policy that looks at
+// other claims would need those claims in the group's key.) One read-only
+// transaction confirms the sessions and reads the row as each group. What
+// a subscriber receives of an insert or update is the row as its group
+// reads it there, never an older version it might not have been allowed to
+// read; the change's data is encoded once per distinct row text and the
+// same bytes go to every channel that receives it.
+//
+// A change is never dropped silently: when it cannot be checked (the
+// database failed or timed out) or waited too long for its turn, the
+// channels it was for get `phx_error`, and the client joins them again and
+// reads what it follows anew, as after a dropped connection.
+//
+// The subscriptions are shared between these threads under one lock, and
+// every frame that depends on them is handed to the sink while that lock
+// is held, so that the frames of a channel keep their order (a join's reply
+// before its changes, the changes before its close).
 #include "AuthEndpoints.hpp"
 #include "BackendContext.hpp"
+#include "RealtimeChangeQueue.hpp"
 #include "RequestWorkerPool.hpp"
 
 #include <QByteArray>
@@ -22,8 +39,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zarid {
@@ -35,21 +54,33 @@ QByteArray phoenixFrame(const nlohmann::json& joinRef, const nlohmann::json& ref
 class RealtimeHub {
 public:
     using ClientId = std::uint64_t;
+    // One text message: `text`, then `shared`, then `tail`. A change's data
+    // is `shared`, the same bytes for every channel that receives it.
     struct Outgoing {
+        Outgoing(ClientId to, QByteArray message, QByteArray sharedPart = {}, QByteArray tailPart = {})
+            : client(to), text(std::move(message)), shared(std::move(sharedPart)), tail(std::move(tailPart)) {}
         ClientId client = 0;
         QByteArray text;
+        QByteArray shared;
+        QByteArray tail;
     };
-    // Receives, on the hub's thread, the frames of one piece of work in
-    // order, and the client whose message that work answered (0: none).
+    // Receives, on one of the hub's threads and under its lock, the frames
+    // of one piece of work in order, and the client whose message that
+    // work answered (0: none).
     using Sink = std::function<void(std::vector<Outgoing> frames, ClientId answered)>;
+    using Change = RealtimeChangeQueue::Change;
 
     static constexpr std::size_t kMaxChannelsPerSocket = 100;
     static constexpr std::size_t kMaxChangesPerJoin = 16;      // postgres_changes entries of one join
     static constexpr std::size_t kMaxChannelsPerTable = 10;    // channels of one socket following one table
     static constexpr std::size_t kMaxBytesPerSocket = 256 * 1024; // subscriptions held for one socket
+    static constexpr int kCheckThreads = 4;
+    // A change that waited this long for its turn is not checked: the
+    // channels it is for get an error and read anew.
+    static constexpr std::chrono::seconds kMaxChangeWait{60};
 
     RealtimeHub(BackendContext& context, AuthEndpoints& auth, Sink sink);
-    ~RealtimeHub(); // waits for the running piece of work; the rest is dropped
+    ~RealtimeHub(); // waits for the running pieces of work; the rest is dropped
 
     bool start(std::string* error);
 
@@ -57,7 +88,8 @@ public:
     void message(ClientId client, std::string text);   // a frame still to be parsed
     void message(ClientId client, nlohmann::json frame);
     void clientGone(ClientId client);
-    void changes(std::vector<long long> ids);
+    // Row changes in the order of their commits (to the checking threads).
+    void changes(std::vector<Change> changes);
     void sessionsEnded(std::vector<std::string> sessionIds);
     void tick(); // expires channels whose token expired, trims the change log
 
@@ -80,38 +112,64 @@ private:
         std::vector<Binding> bindings;
         long long afterChange = 0; // changes up to this id were committed before the join
         std::size_t bytes = 0;     // what it holds, roughly
+        std::uint64_t serial = 0;  // this join of the topic
     };
     struct Subscriber {
         std::map<std::string, Channel> channels; // by topic
         std::size_t bytes = 0;
     };
-    struct Change {
+    struct ChangeRow {
         long long id = 0;
         std::string table, type;
         nlohmann::json record, oldRecord, commitTimestamp;
     };
+    // A channel a change is for, as it was when the change was matched.
+    struct Target {
+        ClientId client = 0;
+        std::string topic;
+        std::uint64_t serial = 0;
+        std::string sessionId; // lower case; empty for anon
+    };
     using Frames = std::vector<Outgoing>;
+    using StateLock = std::unique_lock<std::mutex>;
 
-    void post(std::function<void(Frames&)> work, ClientId answered = 0);
-    void handleFrame(ClientId client, const nlohmann::json& frame, Frames& out);
+    // Runs `work` on the hub's thread; `work` takes the lock (the one it is
+    // given) before it touches the subscriptions, and its frames go to the
+    // sink under that lock.
+    void post(std::function<void(Frames&, StateLock&)> work, ClientId answered = 0);
+    void handleFrame(ClientId client, const nlohmann::json& frame, Frames& out, StateLock& lock);
     void join(ClientId client, const nlohmann::json& joinRef, const nlohmann::json& ref, const std::string& topic,
-              const nlohmann::json& payload, Frames& out);
+              const nlohmann::json& payload, Frames& out, StateLock& lock);
     std::optional<Caller> callerFor(const std::string& token);
-    void deliver(const Change& change, Frames& out);
+    void checkChanges(int index);
+    void check(PgConnection& db, const Change& notice);
+    std::optional<ChangeRow> readChange(PgConnection& db, const Change& notice);
     void closeChannel(ClientId client, const Channel& channel, const std::string& message, Frames& out);
+    void failChannel(ClientId client, const Channel& channel, const std::string& reason, Frames& out);
     void removeChannel(ClientId client, const std::string& topic);
+    const Channel* channelOf(const Target& target) const;
     const nlohmann::json& columnsOf(const std::string& table);
     static std::size_t bytesOf(const Channel& channel);
+    // The ids of the bindings that want a change of `type` to `table` of a row with `values`.
+    static std::vector<int> matching(const std::vector<Binding>& bindings, const std::string& table, const std::string& type,
+                                     const nlohmann::json& values);
 
     BackendContext& ctx_;
     AuthEndpoints& auth_;
     Sink sink_;
-    PgConnection db_;
-    // Hub thread only, from here on.
+    PgConnection db_; // the hub's thread's
+    std::vector<std::unique_ptr<PgConnection>> checkerDbs_;
+    RealtimeChangeQueue queue_;
+    // Under stateMutex_.
+    std::mutex stateMutex_;
     std::map<ClientId, Subscriber> subscribers_;
-    std::map<std::string, nlohmann::json> columns_;
     int nextBindingId_ = 1;
+    std::uint64_t nextSerial_ = 1;
+    // Fixed after start.
+    std::map<std::string, nlohmann::json> columns_;
+    // The hub's thread only.
     int ticks_ = 0;
+    std::vector<std::thread> checkers_;
     std::unique_ptr<RequestWorkerPool> thread_; // last: stops before what it uses goes
 };
 

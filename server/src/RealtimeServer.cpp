@@ -15,6 +15,24 @@ using json = nlohmann::json;
 namespace {
 constexpr const char* kChangesChannel = "zarid_realtime";
 constexpr const char* kSessionsChannel = "zarid_sessions";
+
+// A change's notice: [id, account or null, table, type, primary key], or
+// the bare id.
+RealtimeHub::Change changeOf(const char* notice) {
+    RealtimeHub::Change change;
+    auto parsed = notice[0] == '[' ? parseJsonText(notice) : std::nullopt;
+    if (!parsed || !parsed->is_array() || parsed->size() != 5 || !(*parsed)[0].is_number_integer()) {
+        change.id = std::atoll(notice);
+        return change;
+    }
+    const json& fields = *parsed;
+    change.id = fields[0].get<long long>();
+    if (fields[1].is_string()) change.account = lowerAscii(fields[1].get<std::string>());
+    if (fields[2].is_string()) change.table = fields[2].get<std::string>();
+    if (fields[3].is_string()) change.type = fields[3].get<std::string>();
+    change.key = fields[4].dump();
+    return change;
+}
 } // namespace
 
 RealtimeServer::RealtimeServer(BackendContext& context, AuthEndpoints& auth, QObject* parent)
@@ -61,15 +79,17 @@ void RealtimeServer::connectListener() {
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { readNotifications(); });
 }
 
-// Changes and ended sessions go to the hub in the order of their commits,
-// so that a change committed after a logout never reaches the ended session.
+// Changes go to the hub's queue of checks and ended sessions to its thread,
+// each in the order of their commits. Each check confirms its subscribers'
+// sessions in its own snapshot, so a change committed after a logout never
+// reaches the ended session.
 void RealtimeServer::readNotifications() {
     pg_conn* conn = listener_->raw();
     if (!PQconsumeInput(conn)) {
         notifier_.reset(); // reconnected by the housekeeping timer
         return;
     }
-    std::vector<long long> changes;
+    std::vector<RealtimeHub::Change> changes;
     std::vector<std::string> sessions;
     auto flushChanges = [&] {
         if (!changes.empty()) hub_->changes(std::exchange(changes, {}));
@@ -83,7 +103,7 @@ void RealtimeServer::readNotifications() {
             sessions.push_back(lowerAscii(note->extra));
         } else {
             flushSessions();
-            changes.push_back(std::atoll(note->extra));
+            changes.push_back(changeOf(note->extra));
         }
         PQfreemem(note);
     }
@@ -151,7 +171,7 @@ void RealtimeServer::onMessage(RealtimeHub::ClientId id, const QByteArray& text)
 void RealtimeServer::onHubFrames(const std::vector<RealtimeHub::Outgoing>& frames, RealtimeHub::ClientId answered) {
     for (const auto& frame : frames) {
         auto client = clients_.find(frame.client);
-        if (client != clients_.end() && client->second.socket) client->second.socket->sendText(frame.text);
+        if (client != clients_.end() && client->second.socket) client->second.socket->sendText(frame.text, frame.shared, frame.tail);
     }
     auto found = answered ? clients_.find(answered) : clients_.end();
     if (found == clients_.end() || found->second.pending.empty()) return;

@@ -7,8 +7,8 @@
 //
 // The event loop keeps the sockets, answers heartbeats and moves frames;
 // the subscriptions and every database check live in the RealtimeHub on
-// its own thread. A channel ends with its session: the database announces
-// ended sessions (LISTEN on "zarid_sessions").
+// threads of its own. A channel ends with its session: the database
+// announces ended sessions (LISTEN on "zarid_sessions").
 #include "AuthEndpoints.hpp"
 #include "BackendContext.hpp"
 #include "RealtimeHub.hpp"

@@ -16,7 +16,23 @@ const QByteArray kAcceptGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 // Input is taken from the socket in pieces of this size, and the socket
 // holds at most this much unread.
 constexpr qint64 kReadPiece = 64 * 1024;
-constexpr int kCloseWaitMs = 2000;
+// Output is handed to the socket while it holds less than this unsent.
+constexpr qint64 kWriteAhead = 64 * 1024;
+// Messages up to this size are copied into a piece with their frame head,
+// next to other small frames in pieces of up to kSmallFramesPiece.
+constexpr qsizetype kCopiedMessageBytes = 4096;
+constexpr qsizetype kSmallFramesPiece = 16 * 1024;
+// A closing connection ends when the client has neither taken any of its
+// output nor sent anything (or, all sent, not closed its side) for this
+// long, and at the latest after kCloseLimitMs.
+constexpr int kCloseWaitMs = 5000;
+constexpr qint64 kCloseLimitMs = 30000;
+
+// The close codes a client may send (RFC 6455, 7.4): the protocol's own that
+// may appear in a close frame, and those of libraries and applications.
+bool allowedCloseCode(quint16 code) {
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+}
 
 bool hasToken(const std::string& list, const char* token) {
     for (const auto& item : headerListItems(list)) {
@@ -69,9 +85,7 @@ WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const HttpRequest& 
     connect(&closeTimer_, &QTimer::timeout, this, &WebSocketConnection::abort);
     connect(socket_, &QTcpSocket::readyRead, this, &WebSocketConnection::readFrames);
     connect(socket_, &QTcpSocket::disconnected, this, &WebSocketConnection::finish);
-    connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
-        if (failed_) shutdownWhenWritten();
-    });
+    connect(socket_, &QTcpSocket::bytesWritten, this, &WebSocketConnection::onBytesWritten);
     // Frames that came with the request head, or a client already gone.
     QMetaObject::invokeMethod(
         this,
@@ -84,7 +98,7 @@ WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const HttpRequest& 
 
 WebSocketConnection::~WebSocketConnection() { finish(); }
 
-qint64 WebSocketConnection::bytesToWrite() const { return socket_->bytesToWrite(); }
+qint64 WebSocketConnection::bytesToWrite() const { return queuedBytes_ + socket_->bytesToWrite(); }
 
 void WebSocketConnection::finish() {
     state_ = State::Closed;
@@ -101,6 +115,9 @@ void WebSocketConnection::abort() {
         ::setsockopt(static_cast<int>(socket_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     }
     state_ = State::Closed;
+    output_.clear();
+    outputOffset_ = 0;
+    queuedBytes_ = 0;
     socket_->abort();
     finish();
 }
@@ -111,36 +128,97 @@ void WebSocketConnection::setReading(bool reading) {
     if (reading) QMetaObject::invokeMethod(this, &WebSocketConnection::readFrames, Qt::QueuedConnection);
 }
 
-void WebSocketConnection::writeFrame(quint8 opcode, const QByteArray& payload) {
-    QByteArray frame;
-    frame.reserve(payload.size() + 10);
-    frame.append(static_cast<char>(0x80 | opcode));
-    auto size = static_cast<quint64>(payload.size());
-    if (size < 126) {
-        frame.append(static_cast<char>(size));
-    } else if (size <= 0xFFFF) {
-        frame.append(static_cast<char>(126));
-        frame.append(static_cast<char>(size >> 8));
-        frame.append(static_cast<char>(size & 0xFF));
+void WebSocketConnection::writeFrame(quint8 opcode, std::initializer_list<QByteArray> parts) {
+    qsizetype size = 0;
+    for (const auto& part : parts) size += part.size();
+    QByteArray head;
+    head.append(static_cast<char>(0x80 | opcode));
+    auto length = static_cast<quint64>(size);
+    if (length < 126) {
+        head.append(static_cast<char>(length));
+    } else if (length <= 0xFFFF) {
+        head.append(static_cast<char>(126));
+        head.append(static_cast<char>(length >> 8));
+        head.append(static_cast<char>(length & 0xFF));
     } else {
-        frame.append(static_cast<char>(127));
-        for (int shift = 56; shift >= 0; shift -= 8) frame.append(static_cast<char>((size >> shift) & 0xFF));
+        head.append(static_cast<char>(127));
+        for (int shift = 56; shift >= 0; shift -= 8) head.append(static_cast<char>((length >> shift) & 0xFF));
     }
-    frame.append(payload);
-    socket_->write(frame);
+    queuedBytes_ += head.size() + size;
+    if (size <= kCopiedMessageBytes) {
+        for (const auto& part : parts) head.append(part);
+        // Small frames share a piece (a flood of pongs costs its bytes, not a piece each).
+        Piece* last = output_.empty() ? nullptr : &output_.back();
+        if (last && last->smallFrames && last->bytes.size() + head.size() <= kSmallFramesPiece) last->bytes.append(head);
+        else output_.push_back({std::move(head), true, true});
+    } else {
+        // Large parts are queued as they are, shared with every other socket
+        // they go to; a small first part joins the frame head.
+        auto part = parts.begin();
+        if (part->size() <= kCopiedMessageBytes) head.append(*part++);
+        output_.push_back({std::move(head), true, false});
+        for (; part != parts.end(); ++part)
+            if (!part->isEmpty()) output_.push_back({*part, false, false});
+    }
+    writeOut();
+    if (state_ != State::Open || bytesToWrite() <= limits_.maxPendingOutputBytes) return;
+    // What stays here beyond the cap belongs to a client that does not
+    // read: it gets the frame under way and a close, nothing more.
+    std::fprintf(stderr, "realtime: closing a socket whose client does not read its output\n");
+    dropUnsentFrames();
+    fail(kPolicyViolation, "output not read");
 }
 
-void WebSocketConnection::sendText(const QByteArray& utf8) {
-    if (state_ != State::Open) return;
-    writeFrame(0x1, utf8);
-    if (socket_->bytesToWrite() <= limits_.maxPendingOutputBytes) return;
-    // Hand what the kernel takes to the kernel; what stays here beyond the
-    // cap belongs to a client that does not read.
-    socket_->flush();
-    if (socket_->bytesToWrite() > limits_.maxPendingOutputBytes) {
-        std::fprintf(stderr, "realtime: dropping a client that does not read its messages\n");
-        abort();
+void WebSocketConnection::writeOut() {
+    if (inWriteOut_) return; // a flush below reported its bytes
+    inWriteOut_ = true;
+    while (!output_.empty() && socket_->state() == QAbstractSocket::ConnectedState) {
+        if (socket_->bytesToWrite() >= kWriteAhead) {
+            socket_->flush(); // what the kernel takes now
+            if (socket_->bytesToWrite() >= kWriteAhead) break; // again on bytesWritten
+        }
+        Piece& piece = output_.front();
+        qint64 take = std::min<qint64>(piece.bytes.size() - outputOffset_, kWriteAhead);
+        qint64 written = socket_->write(piece.bytes.constData() + outputOffset_, take);
+        if (written <= 0) break;
+        outputOffset_ += written;
+        queuedBytes_ -= written;
+        if (outputOffset_ == piece.bytes.size()) {
+            output_.pop_front();
+            outputOffset_ = 0;
+        }
     }
+    inWriteOut_ = false;
+}
+
+void WebSocketConnection::dropUnsentFrames() {
+    std::size_t keep = 0;
+    if (!output_.empty() && (outputOffset_ > 0 || !output_.front().startsFrame)) {
+        keep = 1; // the frame under way goes out whole (with the small frames of its piece)
+        while (keep < output_.size() && !output_[keep].startsFrame) ++keep;
+    }
+    output_.erase(output_.begin() + static_cast<std::ptrdiff_t>(keep), output_.end());
+    queuedBytes_ = 0;
+    for (const auto& piece : output_) queuedBytes_ += piece.bytes.size();
+    queuedBytes_ -= outputOffset_;
+}
+
+void WebSocketConnection::onBytesWritten() {
+    writeOut();
+    closingGoesOn();
+    if (failed_) shutdownWhenWritten();
+}
+
+// While closing, a client still taking what came before the close, or
+// still sending, gets more time, up to a limit.
+void WebSocketConnection::closingGoesOn() {
+    if (state_ == State::Closing && closeTimer_.isActive() && closing_.elapsed() < kCloseLimitMs)
+        closeTimer_.start(static_cast<int>(std::min<qint64>(kCloseWaitMs, kCloseLimitMs - closing_.elapsed())));
+}
+
+void WebSocketConnection::sendText(const QByteArray& head, const QByteArray& body, const QByteArray& tail) {
+    if (state_ != State::Open) return;
+    writeFrame(0x1, {head, body, tail});
 }
 
 void WebSocketConnection::close(quint16 code, const QByteArray& reason) {
@@ -149,8 +227,9 @@ void WebSocketConnection::close(quint16 code, const QByteArray& reason) {
     payload.append(static_cast<char>(code >> 8));
     payload.append(static_cast<char>(code & 0xFF));
     payload.append(reason.left(123));
-    writeFrame(0x8, payload);
     state_ = State::Closing;
+    closing_.start();
+    writeFrame(0x8, {payload});
     closeTimer_.start(kCloseWaitMs);
 }
 
@@ -161,6 +240,7 @@ void WebSocketConnection::close(quint16 code, const QByteArray& reason) {
 void WebSocketConnection::fail(quint16 code, const char* reason) {
     close(code, reason);
     state_ = State::Closing;
+    if (!closing_.isValid()) closing_.start();
     input_.clear();
     inputPos_ = 0;
     failed_ = true;
@@ -171,8 +251,9 @@ void WebSocketConnection::fail(quint16 code, const char* reason) {
 
 void WebSocketConnection::shutdownWhenWritten() {
     if (shutDown_ || socket_->state() != QAbstractSocket::ConnectedState) return;
+    writeOut();
     socket_->flush();
-    if (socket_->bytesToWrite() > 0 || socket_->socketDescriptor() < 0) return; // again on bytesWritten
+    if (!output_.empty() || socket_->bytesToWrite() > 0 || socket_->socketDescriptor() < 0) return; // again on bytesWritten
     ::shutdown(static_cast<int>(socket_->socketDescriptor()), SHUT_WR);
     shutDown_ = true;
 }
@@ -186,8 +267,9 @@ void WebSocketConnection::resumeSocket() {
 void WebSocketConnection::readFrames() {
     if (inRead_) return; // a slot of textMessage came back here
     if (failed_) {
-        while (!socket_->read(kReadPiece).isEmpty()) {
-        }
+        bool more = false;
+        while (!socket_->read(kReadPiece).isEmpty()) more = true;
+        if (more) closingGoesOn();
         resumeSocket();
         return;
     }
@@ -277,13 +359,27 @@ void WebSocketConnection::onFrameComplete() {
     if (opcode_ & 0x8) {
         QByteArray payload = std::exchange(control_, {});
         if (opcode_ == 0x9) {
-            if (state_ == State::Open) writeFrame(0xA, payload);
+            if (state_ == State::Open) writeFrame(0xA, {payload}); // counted like any output
         } else if (opcode_ == 0x8) {
             if (payload.size() == 1) return fail(kProtocolError, "bad close frame");
+            auto code = payload.isEmpty() ? quint16(0)
+                                          : static_cast<quint16>((static_cast<unsigned char>(payload[0]) << 8) |
+                                                                 static_cast<unsigned char>(payload[1]));
+            if (!payload.isEmpty() && !allowedCloseCode(code)) return fail(kProtocolError, "close code not allowed");
             // The client's answer to our close, or its own close: answered
-            // with the same status, then the connection ends.
-            if (state_ == State::Open) writeFrame(0x8, payload.left(2));
+            // with the same status (messages not begun are not sent before
+            // it), then the connection ends once what is queued is written.
+            if (state_ == State::Open) {
+                dropUnsentFrames();
+                state_ = State::Closing;
+                closing_.start();
+                writeFrame(0x8, {payload.left(2)});
+            }
             state_ = State::Closing;
+            for (; !output_.empty(); output_.pop_front(), outputOffset_ = 0)
+                socket_->write(output_.front().bytes.constData() + outputOffset_, output_.front().bytes.size() - outputOffset_);
+            queuedBytes_ = 0;
+            if (!closeTimer_.isActive()) closeTimer_.start(kCloseWaitMs);
             socket_->disconnectFromHost();
         }
         return;

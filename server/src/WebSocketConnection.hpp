@@ -3,16 +3,25 @@
 // handed over after reading its upgrade request: the handshake answer, text
 // messages of up to a cap in one or more masked frames, ping, pong and the
 // closing handshake. Unmasked frames, reserved bits and opcodes, oversized
-// control frames and text that is not UTF-8 close the connection with the
-// matching status. Input is taken in small pieces, so a large message never
-// waits for a buffer to fill; output that the client does not read beyond a
-// cap ends the connection.
+// control frames, close codes no client may send and text that is not UTF-8
+// close the connection with the matching status. Input is taken in small
+// pieces, so a large message never waits for a buffer to fill.
+//
+// Output waits in a queue of implicitly shared pieces and is handed to the
+// socket only a little ahead of what the kernel takes, so one large message
+// queued on many sockets is held once. Every queued byte, pongs and other
+// control frames included, counts against a cap: a client with more unread
+// output than that gets a close (1008) after the frame under way, and the
+// rest is dropped.
 #include "HttpMessage.hpp"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
+#include <deque>
+#include <initializer_list>
 #include <optional>
 
 class QTcpSocket;
@@ -47,7 +56,9 @@ public:
     WebSocketConnection(QTcpSocket* socket, const HttpRequest& request, Limits limits);
     ~WebSocketConnection() override;
 
-    void sendText(const QByteArray& utf8);
+    // One text message: `head`, `body` and `tail` one after another. The
+    // parts are shared, not copied: a body queued on many sockets is held once.
+    void sendText(const QByteArray& head, const QByteArray& body = {}, const QByteArray& tail = {});
     // Starts the closing handshake; the socket closes when the client
     // answers, or after a short wait.
     void close(quint16 code, const QByteArray& reason);
@@ -57,6 +68,7 @@ public:
     // the client is slowed down by TCP.
     void setReading(bool reading);
     bool isOpen() const { return state_ == State::Open; }
+    // Output not yet taken by the kernel: queued here and in the socket.
     qint64 bytesToWrite() const;
 
 signals:
@@ -72,7 +84,15 @@ private:
     bool parseOne();
     void onFrameComplete();
     void fail(quint16 code, const char* reason);
-    void writeFrame(quint8 opcode, const QByteArray& payload);
+    // Queues a frame of `parts`, one after another; beyond the cap of
+    // unread output the connection closes instead (1008).
+    void writeFrame(quint8 opcode, std::initializer_list<QByteArray> parts);
+    // Hands queued output to the socket while it holds little unsent.
+    void writeOut();
+    // Drops queued frames the socket has not begun to send.
+    void dropUnsentFrames();
+    void onBytesWritten();
+    void closingGoesOn();
     void resumeSocket();
     void shutdownWhenWritten();
     void finish();
@@ -99,7 +119,19 @@ private:
     bool inMessage_ = false;
     quint8 messageOpcode_ = 0;
     QByteArray message_;
+    // Output: pieces of frames in order, each frame's first piece marked; a
+    // piece of small frames holds whole frames only.
+    struct Piece {
+        QByteArray bytes;
+        bool startsFrame = false;
+        bool smallFrames = false;
+    };
+    std::deque<Piece> output_;
+    qsizetype outputOffset_ = 0; // what of output_.front() the socket has
+    qint64 queuedBytes_ = 0;     // what output_ holds beyond that
+    bool inWriteOut_ = false;
     QTimer closeTimer_;
+    QElapsedTimer closing_; // since the close began
 };
 
 } // namespace zarid

@@ -29,7 +29,9 @@ using nlohmann::json;
 using zarid::test::BackendTestServer;
 using zarid::test::backendPort;
 using zarid::test::server;
+using zarid::test::CountedReadCheck;
 using zarid::test::HeldLock;
+using zarid::test::inOneTransaction;
 using zarid::test::kPatienceMs;
 using zarid::test::newId;
 using zarid::test::RealtimeTestClient;
@@ -47,18 +49,6 @@ std::string insertRecipe(const Session& s, const std::string& visibility, const 
                                    s.accessToken);
     EXPECT_EQ(reply.status, 201) << reply.body.toStdString();
     return id;
-}
-
-// Runs statements in one transaction as the database superuser, so that
-// their changes are committed (and announced) together.
-void inOneTransaction(const std::vector<std::string>& statements) {
-    zarid::PgConnection db(server().databaseConnection());
-    ASSERT_TRUE(db.exec("BEGIN").ok);
-    for (const auto& statement : statements) {
-        auto result = db.exec(statement);
-        ASSERT_TRUE(result.ok) << statement << ": " << result.error.message;
-    }
-    ASSERT_TRUE(db.exec("COMMIT").ok);
 }
 
 std::vector<json> changesWithin(RealtimeTestClient& client, const std::string& topic, int firstMs, int quietMs) {
@@ -360,24 +350,7 @@ TEST(BackendRealtimeAccess, RowChecksAreBatchedPerChangeAndOffTheEventLoop) {
     // Every check of a profile row as an anonymous reader is counted and
     // waits for a lock the test can hold, so that checks on the event loop
     // would hold it up.
-    struct CountedCheck {
-        CountedCheck() {
-            server().sql("create sequence if not exists public.realtime_checks_counted");
-            server().sql("create or replace function public.realtime_counted_check() returns boolean language plpgsql "
-                         "security definer set search_path = public as $$ begin perform nextval('public.realtime_checks_counted'); "
-                         "perform pg_advisory_xact_lock_shared(7301); return true; end $$");
-            server().sql("drop policy if exists realtime_counted_check on public.profiles");
-            server().sql("create policy realtime_counted_check on public.profiles as restrictive for select to anon using (public.realtime_counted_check())");
-        }
-        ~CountedCheck() {
-            server().sql("drop policy if exists realtime_counted_check on public.profiles");
-            server().sql("drop function if exists public.realtime_counted_check()");
-            server().sql("drop sequence if exists public.realtime_checks_counted");
-        }
-        long long calls() {
-            return std::stoll(server().sql("select case when is_called then last_value else 0 end from public.realtime_checks_counted"));
-        }
-    } counted;
+    CountedReadCheck counted("profiles", "anon", 7301);
     Session watched = server().signUp("Watched");
     std::string filter = "id=eq." + watched.userId;
     json profiles = json::array({{{"event", "UPDATE"}, {"schema", "public"}, {"table", "profiles"}, {"filter", filter}}});
@@ -414,7 +387,7 @@ TEST(BackendRealtimeAccess, RowChecksAreBatchedPerChangeAndOffTheEventLoop) {
     {
         // The checks wait while the test holds the lock: a server checking
         // on its event loop could not answer /health until the test let go.
-        HeldLock checks("SELECT pg_advisory_xact_lock(7301)");
+        HeldLock checks(counted.lockStatement());
         server().sql("update profiles set bio = 'twenty listeners' where id = '" + watched.userId + "'");
         QThread::msleep(100);
         EXPECT_EQ(server().get("/health").status, 200);
@@ -493,6 +466,18 @@ TEST(BackendRealtimeAccess, WebSocketFramesAreReadStrictly) {
     leaving.sendFrame(0x8, QByteArray("\x03\xe8", 2));
     EXPECT_EQ(leaving.closeCode(), std::optional<int>(1000));
     EXPECT_TRUE(leaving.closedWithin(kPatienceMs));
+    // Codes a client may send are echoed; any other is a protocol error.
+    const std::vector<std::pair<int, int>> closeCodes{{1001, 1001}, {1011, 1011}, {3000, 3000}, {4999, 4999},
+                                                      {999, 1002},  {1004, 1002}, {1005, 1002}, {1006, 1002},
+                                                      {1015, 1002}, {2999, 1002}, {5000, 1002}, {0, 1002}};
+    for (const auto& [sent, answered] : closeCodes) {
+        RawWebSocket closing;
+        ASSERT_TRUE(closing.open()) << sent;
+        const char code[2] = {static_cast<char>(sent >> 8), static_cast<char>(sent & 0xFF)};
+        closing.sendFrame(0x8, QByteArray(code, 2));
+        EXPECT_EQ(closing.closeCode(), std::optional<int>(answered)) << sent;
+        EXPECT_TRUE(closing.closedWithin(kPatienceMs)) << sent;
+    }
     EXPECT_EQ(server().get("/health").status, 200);
 }
 
@@ -508,10 +493,11 @@ TEST(BackendRealtimeAccess, AClientThatDoesNotReadIsDropped) {
         reader.sendFrame(0x1, QByteArray::fromStdString(json::array({"j", std::to_string(i), topic, "phx_join", joinPayload(profiles)}).dump()));
         ASSERT_TRUE(reader.readMessage([&](const json& m) { return m.is_array() && m[2] == topic && m[3] == "phx_reply"; }));
     }
-    // From here on nothing is read: each change is ten messages of 100 KB.
+    // From here on nothing is read: each change is ten messages of 500 KB
+    // (the updates of one commit may arrive as one change, the row as it stands).
     std::vector<std::string> updates;
     for (int i = 0; i < 40; ++i)
-        updates.push_back("update profiles set bio = repeat(chr(97 + " + std::to_string(i % 26) + "), 100000) where id = '" +
+        updates.push_back("update profiles set bio = repeat(chr(97 + " + std::to_string(i % 26) + "), 500000) where id = '" +
                           watched.userId + "'");
     inOneTransaction(updates);
     int fd = static_cast<int>(reader.socket().socketDescriptor());

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
 
 namespace zarid::test {
 
@@ -37,6 +38,54 @@ public:
 private:
     zarid::PgConnection db_;
 };
+
+// Reads of `table` by `role` pass a check that counts its calls and waits
+// while the test holds advisory lock `lockKey` (HeldLock of lockStatement()):
+// reads of every row, or of the rows whose `column` is `value`.
+class CountedReadCheck {
+public:
+    CountedReadCheck(const std::string& table, const std::string& role, int lockKey, const std::string& column = "id",
+                     const std::string& value = {})
+        : table_(table), lockKey_(std::to_string(lockKey)) {
+        sql("create sequence if not exists public.counted_read_calls");
+        std::string when = value.empty() ? "true" : "p_value = '" + value + "'";
+        sql("create or replace function public.counted_read_check(p_value text) returns boolean language plpgsql "
+            "security definer set search_path = public as $$ begin if " + when + " then perform nextval('public.counted_read_calls'); "
+            "perform pg_advisory_xact_lock_shared(" + lockKey_ + "); end if; return true; end $$");
+        sql("drop policy if exists counted_read_check on public." + table_);
+        sql("create policy counted_read_check on public." + table_ + " as restrictive for select to " + role +
+            " using (public.counted_read_check(" + column + "::text))");
+    }
+    ~CountedReadCheck() {
+        sql("drop policy if exists counted_read_check on public." + table_);
+        sql("drop function if exists public.counted_read_check(text)");
+        sql("drop sequence if exists public.counted_read_calls");
+    }
+    CountedReadCheck(const CountedReadCheck&) = delete;
+    CountedReadCheck& operator=(const CountedReadCheck&) = delete;
+
+    long long calls() {
+        return std::stoll(sql("select case when is_called then last_value else 0 end from public.counted_read_calls"));
+    }
+    std::string lockStatement() const { return "SELECT pg_advisory_xact_lock(" + lockKey_ + ")"; }
+
+private:
+    static std::string sql(const std::string& statement) { return BackendTestServer::instance().sql(statement); }
+    std::string table_;
+    std::string lockKey_;
+};
+
+// Runs statements in one transaction as the database superuser, so that
+// their changes are committed (and announced) together.
+inline void inOneTransaction(const std::vector<std::string>& statements) {
+    zarid::PgConnection db(BackendTestServer::instance().databaseConnection());
+    ASSERT_TRUE(db.exec("BEGIN").ok);
+    for (const auto& statement : statements) {
+        auto result = db.exec(statement);
+        ASSERT_TRUE(result.ok) << statement << ": " << result.error.message;
+    }
+    ASSERT_TRUE(db.exec("COMMIT").ok);
+}
 
 // Upper-case UUIDs name the realtime channels, as the client writes them.
 inline std::string upper(std::string text) {
