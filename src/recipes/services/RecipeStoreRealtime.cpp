@@ -103,6 +103,9 @@ RealtimeChannel* RecipeStore::openChannel(ChangeConsumer& consumer, const QStrin
                                             if (!c.busy) guard->consumeNext(c, recipes, generation);
                                         });
     connect(consumer.channel, &RealtimeChannel::rejoined, this, &RecipeStore::onRealtimeRejoined);
+    // A channel the server ended with an error (a change it could not send)
+    // joins again by itself: its rejoin loads once, as after a drop.
+    connect(consumer.channel, &RealtimeChannel::errored, this, [this] { reloadOnRejoin_ = true; });
     // A refused subscription is left alone: the channel waits for changes
     // until the next stop.
     consumer.channel->subscribe().onFailed([] {});

@@ -31,6 +31,20 @@ bool joined(Device& device) {
     });
 }
 
+// `store` on `here` follows `account`, whose `recipe` `elsewhere` then saves;
+// the channels rejoin 1.5 s after a drop or an error.
+bool followWhileElsewhereSaves(Device& here, Device& elsewhere, RecipeStore& store, const Session& account, const Recipe& recipe) {
+    here.t.client->realtime().setTimings(1500, 5000, RealtimeClient::kHeartbeatMs);
+    store.startRealtimeListener(*here.t.client);
+    here.signIn(account);
+    elsewhere.signIn(account);
+    spinUntil([&] { return joined(here) && store.hasRealtimeChannels(); });
+    if (!joined(here)) return false;
+    await(elsewhere.repo->upsertCustomRecipe(recipe));
+    spinUntil([&] { return holds(store.publishedRecipes(), recipe.id); });
+    return holds(store.publishedRecipes(), recipe.id);
+}
+
 } // namespace
 
 TEST(RecipeStoreRealtime, FollowsTheOtherDeviceAndTheAccount) {
@@ -124,17 +138,10 @@ TEST(RecipeStoreRealtime, FollowsTheOtherDeviceAndTheAccount) {
 TEST(RecipeStoreRealtime, AfterADropTheRejoinLoadsOnceAndBringsWhatChangedMeanwhile) {
     const Session account = BackendTestServer::instance().signUp("Realtime Drop");
     Device here, elsewhere;
-    here.t.client->realtime().setTimings(1500, 5000, RealtimeClient::kHeartbeatMs);
     StoreOnDisk s(here);
     RecipeStore& store = *s.store;
-    store.startRealtimeListener(*here.t.client);
-    here.signIn(account);
-    elsewhere.signIn(account);
-    spinUntil([&] { return joined(here) && store.hasRealtimeChannels(); });
-    ASSERT_TRUE(joined(here));
     const Recipe recipe = publishedRecipe("Changed while away");
-    await(elsewhere.repo->upsertCustomRecipe(recipe));
-    spinUntil([&] { return holds(store.publishedRecipes(), recipe.id); });
+    ASSERT_TRUE(followWhileElsewhereSaves(here, elsewhere, store, account, recipe));
 
     QSignalSpy rejoinLoads(&store, &RecipeStore::realtimeRejoinLoadStarted);
     BackendTestServer::instance().request("POST", "/__test/realtime/drop");
@@ -147,4 +154,43 @@ TEST(RecipeStoreRealtime, AfterADropTheRejoinLoadsOnceAndBringsWhatChangedMeanwh
     EXPECT_TRUE(holds(store.customRecipes(), recipe.id));
     spinFor(300);
     EXPECT_EQ(rejoinLoads.count(), 1); // both channels rejoined, one load
+}
+
+TEST(RecipeStoreRealtime, AChannelTheFeedEndsWithAnErrorRejoinsAndLoadsWhatItMissed) {
+    const Session account = BackendTestServer::instance().signUp("Realtime Error");
+    Device here, elsewhere;
+    StoreOnDisk s(here);
+    RecipeStore& store = *s.store;
+    Recipe recipe = publishedRecipe("Before the error");
+    ASSERT_TRUE(followWhileElsewhereSaves(here, elsewhere, store, account, recipe));
+
+    // The feed cannot check the recipe's next change (its checks read in a
+    // repeatable-read transaction, the app's reads do not): the channel
+    // errs instead of the change going missing.
+    struct FailingCheck {
+        explicit FailingCheck(const std::string& id) {
+            sql("create or replace function public.realtime_check_fails(p_id uuid) returns boolean language plpgsql as $$ begin "
+                "if p_id = '" + id + "' and current_setting('transaction_isolation') = 'repeatable read' then "
+                "raise exception 'not now'; end if; return true; end $$");
+            sql("create policy realtime_check_fails on public.recipes as restrictive for select to authenticated "
+                "using (public.realtime_check_fails(id))");
+        }
+        ~FailingCheck() {
+            sql("drop policy if exists realtime_check_fails on public.recipes");
+            sql("drop function if exists public.realtime_check_fails(uuid)");
+        }
+        static void sql(const std::string& statement) { BackendTestServer::instance().sql(statement); }
+    } failing(recipe.id.toLowerString());
+    QSignalSpy rejoinLoads(&store, &RecipeStore::realtimeRejoinLoadStarted);
+    recipe.name = "After the error";
+    await(elsewhere.repo->upsertCustomRecipe(recipe));
+    auto nameHere = [&] {
+        for (const Recipe& r : store.publishedRecipes())
+            if (r.id == recipe.id) return r.name;
+        return std::string();
+    };
+    spinUntil([&] { return rejoinLoads.count() > 0 && nameHere() == "After the error"; });
+    EXPECT_EQ(rejoinLoads.count(), 1);
+    EXPECT_EQ(nameHere(), "After the error");
+    EXPECT_TRUE(joined(here));
 }
