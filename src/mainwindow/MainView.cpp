@@ -40,7 +40,7 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
     batchApply_ = new WindowApply({library, services_.document, session, services_.batchOptions, editorShown,
                                    [this] { libraryRow_->bumpThumbnailVersion(); }},
                                   this);
-    splitRunner_ = std::make_unique<SplitRunner>();
+    splitRunner_ = std::make_unique<SplitRunner>(services_.splitOptions);
     downloadRunner_ = std::make_unique<DownloadRunner>();
     if (services_.sources) libraryActions_ = std::make_unique<mainwindow::LibrarySourcesActions>(*services_.sources);
     else libraryActions_ = std::make_unique<mainwindow::NoLibraryActions>();

@@ -29,6 +29,7 @@
 #include "editor/services/ImageDocument.hpp"
 #include "library/services/DelayScheduler.hpp"
 #include "library/services/PhotoLibrary.hpp"
+#include "library/services/SplitRunner.hpp"
 #include "library/views/LibraryLayoutSettings.hpp"
 #include "mainwindow/EditorHeldKeys.hpp"
 #include "mainwindow/FolderRequests.hpp"
@@ -56,7 +57,6 @@ class GalleryItemActions;
 class LibrarySources;
 class PhotoKeyCommands;
 class PhotoOperations;
-class SplitRunner;
 class ThumbnailCache;
 class WindowOperationHosts;
 
@@ -119,6 +119,9 @@ public:
         Analytics analytics;                // AnalyticsClient::shared() when empty
         UploadPhotos uploadPhotos;          // recipeStore->uploadPhotos when empty
         BatchApplyRunner::Options batchOptions;
+        // The split runner's clock and where its disk work runs (Qt timers
+        // and a worker thread by default).
+        SplitRunner::Options splitOptions;
         ThumbnailCache* thumbnails = nullptr; // a picked slot photo's thumbnail; the shared cache when null
         // Reads a photo's metadata for the recipes panel and a picked slot
         // photo (ImageMetadata::read when empty); any thread.

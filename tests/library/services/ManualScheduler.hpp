@@ -35,6 +35,19 @@ public:
         }
         now_ = end;
     }
+    // Runs the earliest item alone, moving the clock to its due moment;
+    // false when nothing waits.
+    bool runNext() {
+        auto due = items_.end();
+        for (auto it = items_.begin(); it != items_.end(); ++it)
+            if (due == items_.end() || it->second.at < due->second.at) due = it;
+        if (due == items_.end()) return false;
+        if (due->second.at > now_) now_ = due->second.at;
+        auto work = std::move(due->second.work);
+        items_.erase(due);
+        work();
+        return true;
+    }
     ms now() const { return now_; }
     std::size_t pending() const { return items_.size(); }
 

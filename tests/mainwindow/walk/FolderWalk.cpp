@@ -1,0 +1,1511 @@
+#include "mainwindow/walk/FolderWalk.hpp"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "library/LibraryFileOps.hpp"
+#include "library/SidecarFile.hpp"
+#include "library/maintenance/SplitProgressJournal.hpp"
+#include "library/services/RatingStore.hpp"
+#include "library/services/SplitRunner.hpp"
+#include "mainwindow/walk/WalkWorld.hpp"
+
+namespace zarid::walk {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Phase = BatchApplyRunner::Phase;
+
+struct Broken : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Small photos of three cameras and several sizes and capture dates.
+constexpr const char* kSamples[] = {
+    "fujifilm/X-T50-Clarity-5.JPG",      "fujifilm/X-S10-Clarity-5.JPG", "fujifilm/X-E2S-Automodus.JPG",
+    "ricoh-pentax/exiv2-bug884a_Pentax_istDL.jpg", "fujifilm/X-T50-CC-off-weak.JPG", "fujifilm/X-S10-FS-CLASSIC_NEG.JPG",
+};
+
+// ---- The model ----
+
+struct Photo {
+    std::uint64_t uid = 0;
+    fs::path path;
+    int sample = 0;
+    std::string trailer;   // what follows the sample's bytes
+    bool output = false;   // written by an export, not one of the walk's photos
+    std::int64_t rating = 0;
+    std::optional<ImageFlag> flag;
+    std::optional<double> edit; // the pending edit's exposure
+    std::uint64_t version = 0;  // a new one with every change of the edit
+    std::set<std::uint64_t> overwritten; // edit versions written into the file itself
+};
+
+// A pending edit as a run found it when it started.
+struct Pending {
+    std::uint64_t uid = 0;
+    std::uint64_t version = 0;
+    double exposure = 0;
+};
+
+// An apply of one folder from its confirmation until its record goes (its
+// end, or Discard), across stops of the window and resumes.
+struct Episode {
+    int id = 0;
+    ApplyMode mode;                          // the latest run's
+    std::map<std::string, Pending> started;  // the latest run's edits by name
+    std::set<std::pair<std::uint64_t, std::uint64_t>> written;     // (uid, version)
+    std::set<std::pair<std::uint64_t, std::uint64_t>> overwritten; // of those, into the photo itself
+};
+
+// What a step may do to where the photos are.
+struct Motion {
+    enum class Kind { none, rename, move, copy, split, remove };
+    Kind kind = Kind::none;
+    std::set<std::uint64_t> uids;
+    fs::path folder;       // where moves and copies go, the folder split
+    std::string newName;   // a rename that succeeds
+};
+
+// Entries of one folder's sidecar, by file name, as the walk compares them.
+struct Entries {
+    std::map<std::string, ImageRating> ratings; // no empty ones
+    std::map<std::string, double> edits;        // exposures
+    bool batch = false;
+};
+
+std::string flagText(const std::optional<ImageFlag>& flag) { return flag ? imageFlagText(*flag) : "-"; }
+
+// ---- The walk ----
+
+class Walk {
+public:
+    explicit Walk(const WalkOptions& options) : options_(options), rng_(options.seed) {}
+
+    WalkReport run();
+
+private:
+    // ---- Set-up, kill and waiting ----
+    void makeFolders();
+    void build();
+    void killWindow();
+    void settle();
+    template <class Done>
+    void waitUntil(Done done, const char* what, int ms = 20000);
+    void waitForDecode();
+
+    // ---- Views of the window ----
+    MainView& view() const { return *world_->view; }
+    PhotoLibrary& library() const { return *world_->library; }
+    RatingStore& store() const { return *library().ratingStore(); }
+    BatchApplyRunner& runner() const { return *view().batchApply()->runner(); }
+    mainwindow::ViewMode mode() const { return view().viewMode(); }
+    const mainwindow::DialogState& dialogState() const { return view().dialogs()->state(); }
+    std::string dialogRow() const { return view().dialogs()->host().dialogRow().toStdString(); }
+    bool applyActive() const { return runner().phase() == Phase::running || runner().phase() == Phase::cancelling; }
+    bool key(int k, int modifiers = 0) { return view().handleKey(k, modifiers, false, false); }
+
+    // ---- Choosing ----
+    int pick(int n) { return n <= 1 ? 0 : static_cast<int>(rng_() % std::uint64_t(n)); }
+    bool chance(int percent) { return pick(100) < percent; }
+    template <class T>
+    const T& pickOf(const std::vector<T>& items) { return items[std::size_t(pick(int(items.size())))]; }
+    void step(int index);
+    void note(const std::string& text);
+    [[noreturn]] void fail(const std::string& what) const { throw Broken(what); }
+    std::string rel(const fs::path& p) const;
+
+    // ---- Steps ----
+    Motion openFolder();
+    Motion selectPhoto();
+    Motion selectSeveral();
+    Motion openEditor();
+    Motion changeMode();
+    Motion escape();
+    Motion stepPhoto();
+    Motion changeValue();
+    Motion undoOrRedo(bool redo);
+    Motion rateOrFlag();
+    Motion rateInPreview();
+    Motion rename();
+    Motion copyEdits();
+    Motion pasteEdits();
+    Motion copyFiles();
+    Motion pasteFiles(bool mayMove);
+    Motion moveOrCopyTo(bool move);
+    Motion duplicate();
+    Motion splitByDate();
+    Motion startApply();
+    Motion answerApplyChoice(TwoOptionDialogModel* dialog, const std::function<ApplyMode()>& chosen);
+    Motion answerApplyDialog();
+    Motion answerCollision();
+    Motion answerResume();
+    Motion answerSplitRecovery();
+    Motion answerAlert();
+    Motion letRendersGo();
+    Motion stopApply();
+    Motion timePasses();
+    Motion kill();
+    Motion toggleOverlay();
+    Motion resetAll();
+    Motion deletePhotos();
+    Motion answerConfirmation();
+    Motion deleteBehindTheWindow();
+    // Runs the split on the screen: `steps` of its steps, then to its end
+    // (and Done) unless the window is killed on the way.
+    Motion driveSplit(const fs::path& folder, int steps, bool stop, bool killOnTheWay);
+
+    // ---- The model ----
+    Photo* photoAt(const fs::path& path);
+    Photo& photo(std::uint64_t uid);
+    std::vector<fs::path> photoFolders() const;
+    std::string contentOf(const Photo& p) const { return samples_[std::size_t(p.sample)] + p.trailer; }
+    void setEdit(Photo& p, std::optional<double> exposure);
+    double nextExposure();
+    void startRun(const fs::path& folder, const ApplyMode& mode);
+    void clearWritten(const Episode& episode, bool onDiscard);
+    void followEditor();
+    void takeRenders();
+    void takeFinishedApplies();
+    // Whether an apply of `folder` started since the last look.
+    bool applyStarted(const fs::path& folder);
+    Entries expectedEntries(const fs::path& folder) const;
+    // A photo came to `path` through the window: it takes none of the entries
+    // left under the name.
+    void arrived(const fs::path& path);
+    bool awaitsSplitRecovery(const fs::path& folder) const;
+    bool isDateFolderOfInterruptedSplit(const fs::path& folder) const;
+    // No photo of the folder may leave it, change its name or arrive in it.
+    bool held(const fs::path& folder) const;
+
+    // ---- Checks ----
+    void check(const Motion& motion, bool diskOfOpenFolder);
+    void checkFiles(const Motion& motion);
+    void checkSidecars(bool diskOfOpenFolder);
+    void compareEntries(const fs::path& folder, const Entries& actual, const char* where);
+    void checkEditor();
+    void checkPromptsOnOpen(const fs::path& folder);
+    void probeKeys();
+
+    WalkOptions options_;
+    std::mt19937_64 rng_;
+    std::unique_ptr<QTemporaryDir> temp_;
+    fs::path root_;
+    std::vector<fs::path> sourceFolders_;
+    std::vector<std::string> samples_;
+    platform::MemoryFileClipboard clipboard_;
+    std::shared_ptr<RenderGate> gate_ = std::make_shared<RenderGate>();
+    std::unique_ptr<MemoryPressureMonitor> quietMonitor_;
+    std::unique_ptr<World> world_;
+    WalkReport report_;
+
+    std::map<std::uint64_t, Photo> photos_;
+    std::set<fs::path> photoFolders_;
+    std::set<fs::path> outputFolders_;
+    std::map<fs::path, Episode> episodes_;
+    // Entries left under the names of photos another program deleted, by
+    // folder: they stay until a photo arrives under the name.
+    std::map<fs::path, std::map<std::string, std::pair<ImageRating, std::optional<double>>>> orphans_;
+    std::set<fs::path> interruptedSplits_;
+    std::optional<double> editClipboard_;
+    std::optional<std::uint64_t> editorUid_;
+    std::vector<std::optional<double>> undo_, redo_;
+    std::uint64_t nextUid_ = 1;
+    std::uint64_t nextVersion_ = 1;
+    int nextEpisode_ = 1;
+    int exposureStep_ = 0;
+    bool openedFolder_ = false; // the step opened a folder: its prompts are checked
+};
+
+// ---- Set-up ----
+
+void Walk::makeFolders() {
+    temp_ = std::make_unique<QTemporaryDir>();
+    if (!temp_->isValid()) fail("no temporary folder");
+    root_ = fs::canonical(fs::path(temp_->path().toStdString()));
+    for (const char* sample : kSamples) {
+        const auto bytes = readBytes(options_.samples / sample);
+        if (!bytes) fail(std::string("sample missing: ") + sample);
+        samples_.push_back(*bytes);
+    }
+    // Two folders whose photos share names, as cameras name them.
+    const std::pair<const char*, int> folders[] = {{"A", 5}, {"B", 4}};
+    for (const auto& [name, count] : folders) {
+        const fs::path folder = root_ / "photos" / name;
+        fs::create_directories(folder);
+        sourceFolders_.push_back(folder);
+        photoFolders_.insert(folder);
+        for (int i = 1; i <= count; ++i) {
+            Photo p;
+            p.uid = nextUid_++;
+            p.sample = pick(int(std::size(kSamples)));
+            p.trailer = uidTag(p.uid);
+            char file[32];
+            std::snprintf(file, sizeof file, "DSCF%04d.JPG", i);
+            p.path = folder / file;
+            if (!writeBytes(p.path, contentOf(p))) fail("could not write " + p.path.string());
+            photos_.emplace(p.uid, p);
+        }
+    }
+    quietMonitor_ = std::make_unique<MemoryPressureMonitor>(
+        MemoryPressureSources{QStringLiteral("/nonexistent"), QStringLiteral("/nonexistent")}, 3'600'000);
+}
+
+void Walk::build() {
+    WorldSetup setup;
+    setup.settingsFile = root_ / "settings.ini";
+    setup.trash = root_ / "trash";
+    fs::create_directories(setup.trash);
+    setup.sources = sourceFolders_;
+    setup.clipboard = &clipboard_;
+    setup.gate = gate_;
+    setup.monitor = quietMonitor_.get();
+    world_ = std::make_unique<World>(setup);
+    settle();
+}
+
+// The window goes as a killed process would: the user was idle for a second
+// (the sidecar's delayed save ran), renders already under way finish, and
+// nothing else is written.
+void Walk::killWindow() {
+    world_->clock->advance(1100ms);
+    gate_->setOpen(true);
+    world_.reset();
+    gate_->setOpen(false);
+    takeRenders();
+    editorUid_.reset();
+    undo_.clear();
+    redo_.clear();
+    editClipboard_.reset(); // the edit clipboard lives in memory
+    build();
+}
+
+template <class Done>
+void Walk::waitUntil(Done done, const char* what, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) fail(std::string("timed out waiting for ") + what);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+// Background work done: scans and counts, decodes, plans and roll-backs,
+// the queued ends of loads; every render still under way waits at the gate.
+void Walk::settle() {
+    const auto quiet = [this] {
+        World& w = *world_;
+        if (w.sources->pendingTasks() > 0 || w.document->isLoading()) return false;
+        if (QThreadPool::globalInstance()->activeThreadCount() > 0) return false;
+        if (view().handlers().split().isRollingBack()) return false;
+        BatchApplyRunner& r = runner();
+        if ((r.phase() == Phase::running || r.phase() == Phase::cancelling) &&
+            (r.inFlight() != gate_->parked() || gate_->unclaimed() > 0))
+            return false;
+        return true;
+    };
+    for (int calm = 0; calm < 3;) {
+        QCoreApplication::processEvents();
+        world_->clock->advance(0ms);
+        if (quiet()) {
+            ++calm;
+            continue;
+        }
+        calm = 0;
+        waitUntil(quiet, "the window's background work");
+    }
+}
+
+void Walk::waitForDecode() {
+    waitUntil([this] { return !world_->document->isLoading(); }, "the photo's decode");
+    settle();
+}
+
+std::string Walk::rel(const fs::path& p) const {
+    const auto r = p.lexically_relative(root_ / "photos");
+    return r.empty() || r.native().rfind("..", 0) == 0 ? p.string() : r.string();
+}
+
+void Walk::note(const std::string& text) {
+    if (report_.steps.empty()) return;
+    report_.steps.back() += " " + text;
+}
+
+// ---- The model ----
+
+Photo* Walk::photoAt(const fs::path& path) {
+    for (auto& [uid, p] : photos_)
+        if (p.path == path) return &p;
+    return nullptr;
+}
+
+Photo& Walk::photo(std::uint64_t uid) {
+    auto it = photos_.find(uid);
+    if (it == photos_.end()) fail("no photo #" + std::to_string(uid) + " in the model");
+    return it->second;
+}
+
+std::vector<fs::path> Walk::photoFolders() const {
+    std::vector<fs::path> out;
+    for (const auto& f : photoFolders_)
+        if (fs::is_directory(f)) out.push_back(f);
+    return out;
+}
+
+void Walk::setEdit(Photo& p, std::optional<double> exposure) {
+    p.edit = exposure;
+    p.version = nextVersion_++;
+}
+
+double Walk::nextExposure() {
+    // Values not used before (for a long while): -1.99 … -0.01, 0.01 … 1.99.
+    exposureStep_ = exposureStep_ % 398 + 1;
+    const int k = exposureStep_ <= 199 ? exposureStep_ : 199 - exposureStep_;
+    return k / 100.0;
+}
+
+void Walk::startRun(const fs::path& folder, const ApplyMode& mode) {
+    auto [it, added] = episodes_.try_emplace(folder);
+    Episode& e = it->second;
+    if (added) e.id = nextEpisode_++;
+    e.mode = mode;
+    e.started.clear();
+    for (const auto& [uid, p] : photos_)
+        if (!p.output && p.path.parent_path() == folder && p.edit)
+            e.started[p.path.filename().string()] = Pending{uid, p.version, *p.edit};
+    if (mode.isExport()) outputFolders_.insert(mode.targetFolder);
+    note("[run " + std::to_string(e.id) + (mode.isExport() ? " export to " + rel(mode.targetFolder) : " overwrite") +
+         ", " + std::to_string(e.started.size()) + " edits]");
+}
+
+// The photos the apply wrote lose their pending edit: at its end, those
+// whose edit is still the one its latest run started with; on Discard, all.
+//
+// Pending: a user would expect an edit changed after its photo was written
+// to stay pending (it was never applied). The finish of a resumed run and
+// Discard cannot tell: the progress log records names, not which edit was
+// written, so a newer edit of an already written photo is cleared unapplied.
+// The walk expects what the window does today.
+void Walk::clearWritten(const Episode& episode, bool onDiscard) {
+    for (const auto& [uid, version] : options_.pending && onDiscard ? episode.overwritten : episode.written) {
+        auto it = photos_.find(uid);
+        if (it == photos_.end() || !it->second.edit) continue;
+        if (options_.pending) {
+            if (it->second.version != version) continue;
+        } else if (!onDiscard) {
+            const auto started = episode.started.find(it->second.path.filename().string());
+            if (started == episode.started.end() || started->second.uid != uid ||
+                started->second.version != it->second.version)
+                continue;
+        }
+        setEdit(it->second, std::nullopt);
+        if (editorUid_ == uid) {
+            undo_.clear();
+            redo_.clear();
+        }
+    }
+}
+
+// The editor's photo is the one the document shows; a new one starts with
+// an empty history.
+void Walk::followEditor() {
+    const QUrl url = world_->document->fileURL();
+    std::optional<std::uint64_t> now;
+    if (!url.isEmpty())
+        if (Photo* p = photoAt(fs::path(url.toLocalFile().toStdString()))) now = p->uid;
+    if (now != editorUid_) {
+        undo_.clear();
+        redo_.clear();
+    }
+    editorUid_ = now;
+}
+
+// What the fake renderer wrote since the last step: each write must belong to
+// a confirmed apply of its own folder, in that apply's mode, onto the photo
+// whose edit it is, once.
+void Walk::takeRenders() {
+    for (const RenderEvent& e : gate_->take()) {
+        const fs::path folder = e.source.parent_path();
+        const std::string name = e.source.filename().string();
+        const bool overwrite = e.destination.parent_path() == folder;
+        auto ep = episodes_.find(folder);
+        if (ep == episodes_.end()) fail("a render wrote " + rel(e.destination) + " but no apply of " + rel(folder) + " was confirmed");
+        Episode& episode = ep->second;
+        if (overwrite != episode.mode.isOverwrite())
+            fail("a render wrote " + rel(e.destination) + " in the wrong mode for the apply confirmed in " + rel(folder));
+        if (!overwrite && e.destination.parent_path() != episode.mode.targetFolder)
+            fail("an export render wrote " + rel(e.destination) + ", outside the chosen folder " + rel(episode.mode.targetFolder));
+        const auto started = episode.started.find(name);
+        if (started == episode.started.end()) fail("a render wrote " + name + ", which had no pending edit when the apply started");
+        const Pending pending = started->second;
+        if (!e.sourceUid || *e.sourceUid != pending.uid)
+            fail("the edit of photo #" + std::to_string(pending.uid) + " was rendered onto photo #" +
+                 (e.sourceUid ? std::to_string(*e.sourceUid) : std::string("?")) + " now named " + rel(e.source));
+        if (std::abs(e.exposure - pending.exposure) > 1e-9)
+            fail("the render of " + rel(e.source) + " used exposure " + std::to_string(e.exposure) + ", not the pending " +
+                 std::to_string(pending.exposure));
+        Photo& source = photo(pending.uid);
+        if (overwrite) {
+            if (source.overwritten.count(pending.version))
+                fail("the same edit was written into " + rel(e.source) + " a second time");
+            source.overwritten.insert(pending.version);
+            source.trailer += e.tag;
+        } else {
+            if (episode.written.count({pending.uid, pending.version}))
+                fail("the same edit of " + rel(e.source) + " was exported twice in one apply");
+            // The export replaces what the target folder held under the name.
+            for (auto it = photos_.begin(); it != photos_.end(); ++it) {
+                if (it->second.path != e.destination) continue;
+                if (!it->second.output) fail("an export wrote over the photo " + rel(e.destination));
+                photos_.erase(it);
+                break;
+            }
+            Photo out;
+            out.uid = nextUid_++;
+            out.path = e.destination;
+            out.sample = source.sample;
+            out.trailer = source.trailer + e.tag + uidTag(out.uid);
+            out.output = true;
+            const auto bytes = readBytes(e.destination);
+            if (!bytes || !writeBytes(e.destination, *bytes + uidTag(out.uid))) fail("could not mark " + rel(e.destination));
+            photos_.emplace(out.uid, out);
+        }
+        episode.written.insert({pending.uid, pending.version});
+        if (overwrite) episode.overwritten.insert({pending.uid, pending.version});
+        note("{wrote " + rel(e.destination) + "}");
+    }
+}
+
+bool Walk::applyStarted(const fs::path& folder) {
+    const auto started = std::exchange(world_->startedApplies, {});
+    return std::find(started.begin(), started.end(), folder) != started.end();
+}
+
+void Walk::takeFinishedApplies() {
+    for (const fs::path& folder : std::exchange(world_->finishedApplies, {})) {
+        auto it = episodes_.find(folder);
+        if (it == episodes_.end()) fail("an apply of " + rel(folder) + " ended that was never confirmed");
+        note("[run " + std::to_string(it->second.id) + " ended]");
+        // The editor's photo rewritten by the run is read again, its history emptied.
+        if (it->second.mode.isOverwrite() && editorUid_)
+            for (const auto& [uid, version] : it->second.written)
+                if (uid == *editorUid_) {
+                    undo_.clear();
+                    redo_.clear();
+                }
+        clearWritten(it->second, false);
+        episodes_.erase(it);
+    }
+}
+
+void Walk::arrived(const fs::path& path) {
+    auto it = orphans_.find(path.parent_path());
+    if (it != orphans_.end()) it->second.erase(path.filename().string());
+}
+
+Entries Walk::expectedEntries(const fs::path& folder) const {
+    Entries e;
+    for (const auto& [uid, p] : photos_) {
+        if (p.output || p.path.parent_path() != folder) continue;
+        const std::string name = p.path.filename().string();
+        const ImageRating r{p.flag, p.rating};
+        if (!r.isEmpty()) e.ratings[name] = r;
+        if (p.edit) e.edits[name] = *p.edit;
+    }
+    if (auto it = orphans_.find(folder); it != orphans_.end())
+        for (const auto& [name, entry] : it->second) {
+            if (!entry.first.isEmpty()) e.ratings[name] = entry.first;
+            if (entry.second) e.edits[name] = *entry.second;
+        }
+    e.batch = episodes_.count(folder) > 0;
+    return e;
+}
+
+// An interrupted split's folder and its date folders: their entries are on
+// the way (the recovery carries them) until the prompt is answered.
+bool Walk::awaitsSplitRecovery(const fs::path& folder) const {
+    return interruptedSplits_.count(folder) || interruptedSplits_.count(folder.parent_path());
+}
+
+// Pending: the lookup of interrupted splits sees the sources, their
+// subfolders and the open folder; a split of a folder deeper down is offered
+// only when that folder itself is opened. Until then its date folders can be
+// opened and photos moved into the folder, and what is done meets the
+// entries the recovery carries later: a rating given in a date folder is
+// replaced by the one from before the split, a photo moved out of one leaves
+// its carried entries behind, and a photo moved into the folder under a name
+// a split photo left gives its entries to that photo. The walk keeps out of
+// such a split's folders until it is answered.
+bool Walk::isDateFolderOfInterruptedSplit(const fs::path& folder) const {
+    return !options_.pending && interruptedSplits_.count(folder.parent_path()) > 0;
+}
+
+// Pending: an apply works through its folder's photos by file name (the
+// run's edits, its progress log, the finish that clears the written edits).
+// A photo of that folder renamed or moved while the apply is under way or
+// interrupted gives its edit to whichever photo takes its name, or keeps an
+// edit that is already in its file. Until an apply follows its photos
+// rather than their names, the walk leaves the photos of such a folder where
+// they are and brings none in.
+bool Walk::held(const fs::path& folder) const {
+    if (!options_.pending && (episodes_.count(folder) > 0 || interruptedSplits_.count(folder) > 0)) return true;
+    return isDateFolderOfInterruptedSplit(folder);
+}
+
+// ---- Checks ----
+
+void Walk::check(const Motion& motion, bool diskOfOpenFolder) {
+    checkFiles(motion);
+    checkSidecars(diskOfOpenFolder);
+    checkEditor();
+    if (openedFolder_) {
+        openedFolder_ = false;
+        if (const auto& open = library().currentFolderURL()) checkPromptsOnOpen(*open);
+    }
+    probeKeys();
+}
+
+// Every photo is where its step may have put it, with its bytes as the model
+// has them: nothing changed that no confirmed overwrite apply wrote, nothing
+// lost, nothing copied that no copy made.
+void Walk::checkFiles(const Motion& motion) {
+    std::map<std::uint64_t, std::vector<fs::path>> found;
+    std::map<fs::path, std::string> bytesAt;
+    for (auto it = fs::recursive_directory_iterator(root_ / "photos"); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path p = it->path();
+        if (p.filename().string().front() == '.') {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_directory()) {
+            if (photoFolders_.count(p) || outputFolders_.count(p)) continue;
+            if (motion.kind == Motion::Kind::split && p.parent_path() == motion.folder) {
+                photoFolders_.insert(p);
+                continue;
+            }
+            fail("a folder appeared that no step made: " + rel(p));
+        }
+        auto bytes = readBytes(p);
+        if (!bytes) fail("cannot read " + rel(p));
+        const auto uid = uidOf(*bytes);
+        if (!uid || !photos_.count(*uid)) fail("a file appeared that is no photo of the walk: " + rel(p));
+        found[*uid].push_back(p);
+        bytesAt[p] = std::move(*bytes);
+    }
+    std::vector<std::pair<std::uint64_t, fs::path>> copies;
+    for (auto& [uid, p] : photos_) {
+        const auto at = found.find(uid);
+        if (at == found.end()) {
+            if (motion.kind == Motion::Kind::remove && motion.uids.count(uid)) continue;
+            fail("photo #" + std::to_string(uid) + " (" + rel(p.path) + ") is gone");
+        }
+        std::vector<fs::path> paths = at->second;
+        fs::path now;
+        if (std::find(paths.begin(), paths.end(), p.path) != paths.end()) {
+            now = p.path;
+        } else if (paths.size() == 1) {
+            now = paths.front();
+        } else {
+            fail("photo #" + std::to_string(uid) + " left " + rel(p.path) + " and is now in several places");
+        }
+        for (const auto& other : paths)
+            if (other != now) copies.emplace_back(uid, other);
+        if (now != p.path) {
+            const fs::path from = p.path.parent_path(), to = now.parent_path();
+            bool allowed = false;
+            switch (motion.kind) {
+            case Motion::Kind::rename: allowed = motion.uids.count(uid) && now == from / motion.newName; break;
+            case Motion::Kind::move: allowed = motion.uids.count(uid) && to == motion.folder; break;
+            case Motion::Kind::split:
+                allowed = !p.output && (from == motion.folder || from.parent_path() == motion.folder) &&
+                          (to == motion.folder || to.parent_path() == motion.folder);
+                break;
+            default: break;
+            }
+            if (!allowed) fail(rel(p.path) + " moved to " + rel(now) + " without a step that moves it there");
+            p.path = now;
+            arrived(now);
+        }
+        if (bytesAt[now] != contentOf(p))
+            fail(rel(now) + " changed on disk (" + std::to_string(bytesAt[now].size()) + " bytes, expected " +
+                 std::to_string(contentOf(p).size()) + ")");
+    }
+    if (motion.kind == Motion::Kind::remove)
+        for (auto uid : motion.uids)
+            if (!found.count(uid)) {
+                if (editorUid_ == uid) editorUid_.reset();
+                photos_.erase(uid);
+            }
+    // Copies are new photos without entries; each gets a name of its own.
+    for (const auto& [uid, where] : copies) {
+        const bool allowed = motion.kind == Motion::Kind::copy && motion.uids.count(uid) && where.parent_path() == motion.folder;
+        if (!allowed) fail("a copy of " + rel(photo(uid).path) + " appeared at " + rel(where) + " without a step that copies");
+        Photo copy;
+        copy.uid = nextUid_++;
+        copy.path = where;
+        copy.sample = photo(uid).sample;
+        copy.trailer = photo(uid).trailer + uidTag(copy.uid);
+        if (!writeBytes(where, contentOf(copy))) fail("could not mark the copy " + rel(where));
+        photos_.emplace(copy.uid, copy);
+        arrived(where);
+        note("{copy " + rel(where) + "}");
+    }
+    if (motion.kind == Motion::Kind::rename && !motion.newName.empty())
+        for (auto uid : motion.uids)
+            if (photo(uid).path.filename() != motion.newName) fail("the rename to " + motion.newName + " did not happen");
+}
+
+void Walk::compareEntries(const fs::path& folder, const Entries& actual, const char* where) {
+    const Entries expected = expectedEntries(folder);
+    std::ostringstream out;
+    std::set<std::string> names;
+    for (const auto& [n, r] : expected.ratings) names.insert(n);
+    for (const auto& [n, r] : actual.ratings) names.insert(n);
+    for (const auto& n : names) {
+        const auto e = expected.ratings.count(n) ? expected.ratings.at(n) : ImageRating{};
+        const auto a = actual.ratings.count(n) ? actual.ratings.at(n) : ImageRating{};
+        if (!(e == a))
+            out << " " << n << ": rating " << a.rating << " flag " << flagText(a.flag) << ", expected rating " << e.rating
+                << " flag " << flagText(e.flag) << ";";
+    }
+    names.clear();
+    for (const auto& [n, x] : expected.edits) names.insert(n);
+    for (const auto& [n, x] : actual.edits) names.insert(n);
+    for (const auto& n : names) {
+        const bool e = expected.edits.count(n), a = actual.edits.count(n);
+        if (e && a && std::abs(expected.edits.at(n) - actual.edits.at(n)) < 1e-9) continue;
+        out << " " << n << ": edit " << (a ? std::to_string(actual.edits.at(n)) : std::string("none")) << ", expected "
+            << (e ? std::to_string(expected.edits.at(n)) : std::string("none")) << ";";
+    }
+    if (expected.batch != actual.batch)
+        out << " apply record " << (actual.batch ? "present" : "absent") << ", expected " << (expected.batch ? "present" : "absent") << ";";
+    if (!out.str().empty()) fail(std::string("the sidecar of ") + rel(folder) + " (" + where + ") differs:" + out.str());
+}
+
+// Every folder's entries are its photos' own: in the store for the open
+// folder, on disk for the others (and for the open one when it was saved).
+void Walk::checkSidecars(bool diskOfOpenFolder) {
+    const auto& open = library().currentFolderURL();
+    std::vector<fs::path> folders(photoFolders_.begin(), photoFolders_.end());
+    folders.insert(folders.end(), outputFolders_.begin(), outputFolders_.end());
+    for (const fs::path& folder : folders) {
+        if (!fs::is_directory(folder) || awaitsSplitRecovery(folder)) continue;
+        const bool isOpen = open && *open == folder && store().currentDirectory() == folder;
+        if (isOpen) {
+            Entries a;
+            for (const auto& [n, r] : store().ratings())
+                if (!r.isEmpty()) a.ratings[n] = r;
+            for (const auto& [n, e] : store().pendingEdits()) a.edits[n] = e.levels.exposure;
+            a.batch = store().batchInProgress().has_value();
+            compareEntries(folder, a, "in the store");
+            if (!diskOfOpenFolder) continue;
+        }
+        const auto read = SidecarFile::read(folder);
+        if (read.status == SidecarFile::ReadResult::Status::unreadable) fail("the sidecar of " + rel(folder) + " is unreadable");
+        Entries a;
+        for (const auto& [n, r] : read.metadata.images)
+            if (!r.isEmpty()) a.ratings[n] = r;
+        for (const auto& [n, e] : read.metadata.pendingEdits) a.edits[n] = e.levels.exposure;
+        a.batch = read.metadata.batchInProgress.has_value();
+        compareEntries(folder, a, "on disk");
+    }
+}
+
+// The editor shows the selected photo of the open folder, with its own edit,
+// or nothing; outside the editor it holds no photo.
+void Walk::checkEditor() {
+    const QUrl url = world_->document->fileURL();
+    const QUrl loaded = world_->session->lastLoadedDocumentURL();
+    if (!loaded.isEmpty() && loaded != url)
+        fail("the session's edit belongs to " + loaded.toLocalFile().toStdString() + " while the editor shows " +
+             url.toLocalFile().toStdString());
+    if (url.isEmpty()) return;
+    const fs::path shown(url.toLocalFile().toStdString());
+    if (mode() != mainwindow::ViewMode::editor) fail("outside the editor the editor still holds " + rel(shown));
+    const auto selected = library().selectedImageURL();
+    if (!selected || *selected != shown)
+        fail("the editor shows " + rel(shown) + " while the selected photo is " + (selected ? rel(*selected) : "none"));
+    if (library().currentFolderURL() != shown.parent_path()) fail("the editor shows a photo of a folder that is not open");
+    if (!world_->document->hasImage() || world_->session->suppressAutoSave()) return;
+    Photo* p = photoAt(shown);
+    if (!p) fail("the editor shows " + rel(shown) + ", which is no photo of the walk");
+    const double shownExposure = world_->session->editState().levels.exposure;
+    if (std::abs(shownExposure - p->edit.value_or(0)) > 1e-9)
+        fail("the editor shows exposure " + std::to_string(shownExposure) + " for " + rel(shown) + ", whose edit is " +
+             (p->edit ? std::to_string(*p->edit) : std::string("none")));
+}
+
+// The folder just opened offers its own interrupted apply, and an
+// interrupted split where the lookup finds one; nothing else.
+void Walk::checkPromptsOnOpen(const fs::path& folder) {
+    const auto& s = dialogState();
+    const bool busy = runner().activeSourceFolder() == folder;
+    const bool expectResume = episodes_.count(folder) > 0 && !busy;
+    if (expectResume != s.resumeBatchSummary.has_value())
+        fail(std::string("opening ") + rel(folder) + (expectResume ? " did not offer its interrupted apply" : " offered an apply to resume"));
+    if (s.resumeBatchSummary && s.resumeBatchSummary->folder != folder)
+        fail("opening " + rel(folder) + " offered the apply of " + rel(s.resumeBatchSummary->folder));
+    bool expectSplit = false;
+    for (const fs::path& f : interruptedSplits_) {
+        for (const auto& source : sourceFolders_)
+            if (f == source || f.parent_path() == source) expectSplit = true;
+        if (f == folder) expectSplit = true;
+    }
+    if (expectSplit != s.splitRecovery.has_value())
+        fail(std::string("opening ") + rel(folder) + (expectSplit ? " did not offer the interrupted split" : " offered a split"));
+    if (s.splitRecovery && !interruptedSplits_.count(s.splitRecovery->folder))
+        fail("the split prompt names " + rel(s.splitRecovery->folder) + ", which was not interrupted");
+}
+
+// With no dialog up a rating key lands on the selected photo in the open
+// folder's store; with one up it does nothing.
+void Walk::probeKeys() {
+    if (mode() == mainwindow::ViewMode::recipes) return;
+    const auto selected = library().selectedImageURL();
+    if (!selected) return;
+    Photo* p = photoAt(*selected);
+    if (!p) fail("the selected photo " + rel(*selected) + " is no photo of the walk");
+    const std::string name = selected->filename().string();
+    const int now = int(p->rating);
+    const int other = (now + 1) % 6;
+    if (view().isModalPresented()) {
+        const RatingMap before = store().ratings();
+        if (key(Qt::Key_0 + other)) fail("a rating key was taken while a dialog shows");
+        if (!(store().ratings() == before)) fail("a rating key changed the sidecar while a dialog shows");
+        return;
+    }
+    if (store().currentDirectory() != selected->parent_path()) fail("the store does not hold the selected photo's folder");
+    if (!key(Qt::Key_0 + other)) fail("a rating key did not reach the window with no dialog up");
+    if (store().ratingOf(QString::fromStdString(name)) != other) fail("the rating key did not land on " + rel(*selected));
+    if (!key(Qt::Key_0 + now) || store().ratingOf(QString::fromStdString(name)) != now) fail("the rating key did not land again");
+}
+
+// ---- Steps ----
+
+Motion Walk::openFolder() {
+    std::vector<fs::path> folders;
+    for (const auto& f : photoFolders())
+        if (!isDateFolderOfInterruptedSplit(f)) folders.push_back(f);
+    const fs::path folder = pickOf(folders);
+    note(rel(folder));
+    world_->sources->openFolder(folder);
+    settle();
+    followEditor();
+    openedFolder_ = true;
+    return {};
+}
+
+Motion Walk::selectPhoto() {
+    const auto& urls = library().imageURLs();
+    const int i = pick(int(urls.size()));
+    note(rel(urls[std::size_t(i)]));
+    library().selectImage(i);
+    return {};
+}
+
+Motion Walk::selectSeveral() {
+    const auto urls = library().imageURLs();
+    const int n = 1 + pick(3);
+    for (int k = 0; k < n; ++k) {
+        const fs::path& p = urls[std::size_t(pick(int(urls.size())))];
+        note(rel(p));
+        library().toggleSelection(p);
+    }
+    return {};
+}
+
+Motion Walk::openEditor() {
+    const auto& urls = library().imageURLs();
+    switch (pick(3)) {
+    case 0: {
+        const int i = pick(int(urls.size()));
+        note("by double-click on " + rel(urls[std::size_t(i)]));
+        view().openImage(i);
+        break;
+    }
+    case 1:
+        note("by Return");
+        key(Qt::Key_Return);
+        break;
+    default:
+        note("by the Editor tab");
+        view().setModeFromToolbar(QStringLiteral("editor"));
+        break;
+    }
+    waitForDecode();
+    followEditor();
+    return {};
+}
+
+Motion Walk::changeMode() {
+    static const char* modes[] = {"library", "editor", "recipes"};
+    const char* m = modes[pick(3)];
+    note(m);
+    view().setModeFromToolbar(QString::fromLatin1(m));
+    waitForDecode();
+    followEditor();
+    return {};
+}
+
+Motion Walk::escape() {
+    key(Qt::Key_Escape);
+    waitForDecode();
+    followEditor();
+    return {};
+}
+
+Motion Walk::stepPhoto() {
+    const bool back = chance(50);
+    note(back ? "←" : "→");
+    key(back ? Qt::Key_Left : Qt::Key_Right);
+    waitForDecode();
+    followEditor();
+    return {};
+}
+
+Motion Walk::changeValue() {
+    const double v = nextExposure();
+    note("Exposure " + std::to_string(v));
+    if (!editorUid_) fail("the editor shows a photo the walk does not know");
+    Photo& p = photo(*editorUid_);
+    world_->session->recordUndoSnapshot();
+    world_->session->setLightValue(QStringLiteral("Exposure"), v);
+    undo_.push_back(p.edit);
+    redo_.clear();
+    setEdit(p, v);
+    return {};
+}
+
+Motion Walk::undoOrRedo(bool isRedo) {
+    note(isRedo ? "redo" : "undo");
+    key(Qt::Key_Z, isRedo ? int(Qt::ControlModifier | Qt::ShiftModifier) : int(Qt::ControlModifier));
+    auto& from = isRedo ? redo_ : undo_;
+    auto& to = isRedo ? undo_ : redo_;
+    if (from.empty() || !editorUid_) return {};
+    Photo& p = photo(*editorUid_);
+    to.push_back(p.edit);
+    setEdit(p, from.back());
+    from.pop_back();
+    return {};
+}
+
+Motion Walk::rateOrFlag() {
+    const auto selected = library().selectedImageURL();
+    Photo* p = photoAt(*selected);
+    if (!p) fail("the selected photo is no photo of the walk");
+    const int k = pick(9);
+    if (k < 6) {
+        note(std::to_string(k) + " on " + rel(*selected));
+        if (!key(Qt::Key_0 + k)) fail("the rating key was not taken");
+        p->rating = k;
+        return {};
+    }
+    const int keys[] = {Qt::Key_P, Qt::Key_X, Qt::Key_U};
+    const char* names[] = {"P", "X", "U"};
+    note(std::string(names[k - 6]) + " on " + rel(*selected));
+    if (!key(keys[k - 6])) fail("the flag key was not taken");
+    if (k == 8) p->flag.reset();
+    else {
+        const ImageFlag f = k == 6 ? ImageFlag::pick : ImageFlag::reject;
+        p->flag = p->flag == f ? std::nullopt : std::optional<ImageFlag>(f);
+    }
+    return {};
+}
+
+// The preview panel's stars (the lit one again clears them) and flags.
+Motion Walk::rateInPreview() {
+    const auto selected = library().selectedImageURL();
+    Photo* p = photoAt(*selected);
+    if (!p) fail("the selected photo is no photo of the walk");
+    PreviewPanelViewModel& preview = *world_->preview;
+    if (preview.selectedPath().toStdString() != selected->string()) fail("the preview shows another photo than the selected one");
+    const int k = pick(7);
+    if (k < 5) {
+        note(std::to_string(k + 1) + " stars on " + rel(*selected));
+        preview.tapStar(k + 1);
+        p->rating = p->rating == k + 1 ? 0 : k + 1;
+        return {};
+    }
+    const ImageFlag f = k == 5 ? ImageFlag::pick : ImageFlag::reject;
+    note(std::string(imageFlagText(f)) + " on " + rel(*selected));
+    preview.tapFlag(QString::fromLatin1(imageFlagText(f)));
+    p->flag = p->flag == f ? std::nullopt : std::optional<ImageFlag>(f);
+    return {};
+}
+
+Motion Walk::rename() {
+    const fs::path from = *library().selectedImageURL();
+    Photo* p = photoAt(from);
+    if (!p) fail("the selected photo is no photo of the walk");
+    std::string stem;
+    // Now and then the name of a photo deleted behind the window's back.
+    std::vector<std::string> leftover;
+    if (auto it = orphans_.find(from.parent_path()); it != orphans_.end())
+        for (const auto& [name, entry] : it->second) leftover.push_back(fs::path(name).stem().string());
+    switch (leftover.empty() ? pick(3) : pick(4)) {
+    case 3: stem = pickOf(leftover); break;
+    case 0: stem = "IMG_" + std::to_string(1 + pick(6)); break;
+    case 1: {
+        char name[16];
+        std::snprintf(name, sizeof name, "DSCF%04d", 1 + pick(6));
+        stem = name;
+        break;
+    }
+    default: stem = pickOf(library().imageURLs()).stem().string(); break;
+    }
+    const std::string newName = stem + from.extension().string();
+    note(rel(from) + " to " + newName);
+    Motion m;
+    m.kind = Motion::Kind::rename;
+    m.uids = {p->uid};
+    if (newName != from.filename().string() && !fs::exists(from.parent_path() / newName)) m.newName = newName;
+    // The preview's field: Return commits, Escape calls it off, and leaving
+    // the folder calls it off before the field's loss of focus commits.
+    PreviewPanelViewModel& preview = *world_->preview;
+    const QString original = QString::fromStdString(from.string());
+    preview.setRenamingFile(original);
+    const int how = pick(10);
+    if (how == 0) {
+        note("(Escape)");
+        preview.cancelRename();
+        m.newName.clear();
+    } else if (how == 1) {
+        std::vector<fs::path> others;
+        for (const auto& f : photoFolders())
+            if (f != from.parent_path() && !isDateFolderOfInterruptedSplit(f)) others.push_back(f);
+        if (!others.empty()) {
+            const fs::path folder = pickOf(others);
+            note("(left for " + rel(folder) + " first)");
+            world_->sources->openFolder(folder);
+            m.newName.clear();
+            openedFolder_ = true;
+        }
+    }
+    preview.commitRename(original, QString::fromStdString(stem));
+    if (!preview.renamingFile().isEmpty()) fail("the rename field stays after its end");
+    settle();
+    followEditor();
+    return m;
+}
+
+Motion Walk::copyEdits() {
+    auto source = library().selectedImageURL();
+    if (!source) source = library().selectionTargets().front();
+    note("from " + rel(*source));
+    if (!key(Qt::Key_C, int(Qt::ControlModifier | Qt::ShiftModifier))) fail("Copy Edits was not taken");
+    if (Photo* p = photoAt(*source); p && p->edit) editClipboard_ = p->edit;
+    return {};
+}
+
+Motion Walk::pasteEdits() {
+    const auto targets = library().selectionTargets();
+    note("onto " + std::to_string(targets.size()) + " photo(s)");
+    if (!key(Qt::Key_V, int(Qt::ControlModifier | Qt::ShiftModifier))) fail("Paste Edits was not taken");
+    for (const auto& t : targets) {
+        // A photo that moved away can stay in the selection: the paste passes over it.
+        Photo* p = photoAt(t);
+        if (!p && fs::exists(t)) fail("a pasted-on photo is no photo of the walk");
+        if (p) setEdit(*p, editClipboard_);
+    }
+    settle();
+    return {};
+}
+
+Motion Walk::copyFiles() {
+    note(std::to_string(library().selectionTargets().size()) + " file(s)");
+    if (!key(Qt::Key_C, int(Qt::ControlModifier))) fail("Copy was not taken");
+    return {};
+}
+
+Motion Walk::pasteFiles(bool mayMove) {
+    const bool move = mayMove && chance(50);
+    const fs::path folder = *library().currentFolderURL();
+    Motion m;
+    m.kind = move ? Motion::Kind::move : Motion::Kind::copy;
+    m.folder = folder;
+    for (const auto& f : clipboard_.readFiles())
+        if (Photo* p = photoAt(f)) m.uids.insert(p->uid);
+    note(std::string(move ? "moving " : "copying ") + std::to_string(m.uids.size()) + " file(s) into " + rel(folder));
+    key(Qt::Key_V, int(Qt::ControlModifier | (move ? Qt::AltModifier : Qt::NoModifier)));
+    settle();
+    return m;
+}
+
+Motion Walk::moveOrCopyTo(bool move) {
+    std::vector<fs::path> folders;
+    for (const auto& f : photoFolders())
+        if (!held(f)) folders.push_back(f);
+    if (folders.empty()) return {};
+    const fs::path destination = pickOf(folders);
+    std::vector<fs::path> targets = library().selectionTargets();
+    Motion m;
+    m.kind = move ? Motion::Kind::move : Motion::Kind::copy;
+    m.folder = destination;
+    for (const auto& t : targets)
+        if (Photo* p = photoAt(t)) m.uids.insert(p->uid);
+    note(std::string(move ? "Move to… " : "Duplicate to… ") + rel(destination) + " (" + std::to_string(targets.size()) + ")");
+    if (move) {
+        const auto kept = LibraryFileOps::urlsNotAlreadyIn(targets, destination);
+        if (!kept.empty()) world_->photos->movePhotos(kept, destination);
+    } else {
+        world_->photos->duplicatePhotos(targets, destination);
+    }
+    settle();
+    return m;
+}
+
+Motion Walk::duplicate() {
+    const auto targets = library().selectionTargets();
+    note(std::to_string(targets.size()) + " photo(s)");
+    Motion m;
+    m.kind = Motion::Kind::copy;
+    m.folder = *library().currentFolderURL();
+    for (const auto& t : targets)
+        if (Photo* p = photoAt(t)) m.uids.insert(p->uid);
+    if (!key(Qt::Key_D, int(Qt::ControlModifier))) fail("Duplicate was not taken");
+    settle();
+    return m;
+}
+
+Motion Walk::driveSplit(const fs::path& folder, int steps, bool stop, bool killOnTheWay) {
+    Motion m;
+    m.kind = Motion::Kind::split;
+    m.folder = folder;
+    SplitByDateViewModel* dialog = view().dialogs()->splitDialog();
+    if (!dialog) fail("the split dialog did not come up for " + rel(folder));
+    // Started and not finished: its steps wait on the split's clock.
+    const auto running = [this, dialog] {
+        return dialog->face() != QLatin1String("finished") && world_->splitClock->pending() > 0;
+    };
+    for (int i = 0; i < steps && running(); ++i) world_->splitClock->runNext();
+    if (stop && dialog->stopEnabled()) {
+        note("stopped");
+        dialog->stop();
+    }
+    if (killOnTheWay) {
+        note(running() ? "and killed on the way" : "and killed after its end");
+        killWindow();
+        // A split that left its journal is offered again.
+        if (fs::exists(folder / kSplitJournalName)) interruptedSplits_.insert(folder);
+        return m;
+    }
+    while (running())
+        if (!world_->splitClock->runNext()) fail("the split of " + rel(folder) + " stalled");
+    note("(" + dialog->summaryText().toStdString() + ")");
+    dialog->done();
+    settle();
+    return m;
+}
+
+Motion Walk::splitByDate() {
+    // A split moves photos out of the folder and into its date folders.
+    std::vector<fs::path> folders;
+    for (const auto& f : photoFolders()) {
+        bool free = !held(f);
+        for (const auto& g : photoFolders()) free = free && !(g.parent_path() == f && held(g));
+        if (free) folders.push_back(f);
+    }
+    if (folders.empty()) return {};
+    fs::path folder = pickOf(folders);
+    // Often the folder above the open one: its split carries entries into
+    // the open folder.
+    if (const auto& open = library().currentFolderURL(); open && chance(40))
+        if (std::find(folders.begin(), folders.end(), open->parent_path()) != folders.end()) folder = open->parent_path();
+    note(rel(folder));
+    view().folders()->requestSplitByDate(QString::fromStdString(folder.string()));
+    SplitByDateViewModel* dialog = view().dialogs()->splitDialog();
+    if (!dialog) fail("the split dialog did not come up");
+    dialog->appeared();
+    static const char* granularities[] = {"day", "day", "month", "year"};
+    const char* granularity = granularities[pick(4)];
+    dialog->setGranularity(QString::fromLatin1(granularity));
+    note(std::string("by ") + granularity);
+    waitUntil([dialog] { return !dialog->isPlanning(); }, "the split plan");
+    if (!dialog->canStart() || chance(10)) {
+        note(dialog->canStart() ? "cancelled" : "(nothing to split)");
+        dialog->cancel();
+        settle();
+        return {};
+    }
+    note("[" + dialog->summaryLine().toStdString() + "]");
+    dialog->start();
+    if (!dialog->startupFailureText().isEmpty()) note("(" + dialog->startupFailureText().toStdString() + ")");
+    const int k = pick(10);
+    return driveSplit(folder, pick(8), k == 0, k == 1 || k == 2);
+}
+
+Motion Walk::startApply() {
+    note(std::to_string(view().batchApply()->pendingEditCount()) + " pending in " + rel(*library().currentFolderURL()));
+    view().batchApply()->requestApply();
+    if (dialogRow() != "applyEdits") fail("the apply dialog did not come up");
+    return {};
+}
+
+// The apply dialog and the export folder's collision dialog: Cancel, or one
+// of their two options and Apply, which starts the run at once.
+Motion Walk::answerApplyChoice(TwoOptionDialogModel* dialog, const std::function<ApplyMode()>& chosen) {
+    if (!dialog) fail("the \"" + dialogRow() + "\" dialog has no model");
+    if (chance(15)) {
+        note("Cancel");
+        dialog->cancel();
+        return {};
+    }
+    int option = pick(2);
+    // Pending: an apply of a folder whose earlier apply was interrupted (and
+    // left with Ignore) goes on from it, but records its own mode: Discard
+    // after an export that went on from an overwrite leaves the pending edits
+    // of the photos the overwrite wrote, and the next overwrite writes them
+    // a second time. The walk goes on in the interrupted apply's mode.
+    if (const auto it = episodes_.find(*library().currentFolderURL()); it != episodes_.end() && !options_.pending) {
+        if (dialogRow() == "applyEdits") option = it->second.mode.isOverwrite() ? 1 : 0;
+    }
+    dialog->select(option);
+    const ApplyMode mode = chosen();
+    note(mode.isExport() ? "Apply: export to " + rel(mode.targetFolder) : std::string("Apply: overwrite"));
+    const fs::path folder = *library().currentFolderURL();
+    world_->startedApplies.clear();
+    dialog->apply();
+    if (applyStarted(folder)) startRun(folder, mode);
+    settle();
+    return {};
+}
+
+Motion Walk::answerApplyDialog() {
+    ApplyEditsDialogViewModel* dialog = view().dialogs()->applyDialog();
+    return answerApplyChoice(dialog, [dialog] { return dialog->chosenMode(); });
+}
+
+Motion Walk::answerCollision() {
+    EditedFolderCollisionDialogViewModel* dialog = view().dialogs()->collisionDialog();
+    return answerApplyChoice(dialog, [dialog] {
+        return ApplyMode::exportTo(std::filesystem::path(dialog->chosenFolder().toStdString()));
+    });
+}
+
+Motion Walk::answerResume() {
+    const auto summary = *dialogState().resumeBatchSummary;
+    const int b = pick(3);
+    const char* names[] = {"Resume", "Discard", "Ignore"};
+    note(std::string(names[b]) + " for " + rel(summary.folder));
+    const bool busy = applyActive();
+    world_->startedApplies.clear();
+    view().dialogs()->host().pressDialogButton(b);
+    const bool started = applyStarted(summary.folder);
+    if (b == 0 && !busy && !started && store().pendingEdits().empty()) {
+        // With no pending edit left in the folder (its photos' edits were
+        // undone or moved away) Resume starts nothing and leaves the record:
+        // the prompt comes back at the next opening, until Discard.
+        note("(nothing left to resume)");
+    } else if (b == 0 && !busy) {
+        if (!started) fail("Resume did not resume the apply");
+        if (!episodes_.count(summary.folder)) fail("Resume started an apply the walk never confirmed");
+        if (!(summary.mode == episodes_.at(summary.folder).mode)) fail("Resume offers another mode than the one confirmed");
+        startRun(summary.folder, summary.mode);
+    } else if (started) {
+        fail("an apply started without Resume");
+    } else if (b == 1) {
+        auto it = episodes_.find(summary.folder);
+        if (it == episodes_.end()) fail("Discard for an apply the walk never confirmed");
+        // Discard takes the pending edits of the photos the apply wrote over
+        // (all it wrote, when its record says overwrite).
+        if (options_.pending || it->second.mode.isOverwrite()) clearWritten(it->second, true);
+        episodes_.erase(it);
+    }
+    settle();
+    return {};
+}
+
+Motion Walk::answerSplitRecovery() {
+    SplitRecoveryViewModel* dialog = view().dialogs()->recoveryDialog();
+    if (!dialog) fail("the split prompt has no model");
+    const fs::path folder = dialogState().splitRecovery->folder;
+    Motion m;
+    m.kind = Motion::Kind::split;
+    m.folder = folder;
+    switch (pick(3)) {
+    case 0: {
+        note("Resume " + rel(folder));
+        interruptedSplits_.erase(folder);
+        dialog->resume();
+        settle();
+        if (dialogRow() != "splitByDate") return m; // could not be resumed: an alert says why
+        return driveSplit(folder, pick(8), false, chance(15));
+    }
+    case 1:
+        note("Roll back " + rel(folder));
+        interruptedSplits_.erase(folder);
+        dialog->rollBack();
+        settle();
+        return m;
+    default:
+        note("Keep as-is " + rel(folder));
+        interruptedSplits_.erase(folder);
+        dialog->keepAsIs();
+        settle();
+        return m;
+    }
+}
+
+Motion Walk::answerAlert() {
+    note(dialogRow());
+    view().dialogs()->host().pressDialogButton(0);
+    settle();
+    return {};
+}
+
+Motion Walk::letRendersGo() {
+    const int n = gate_->release(1 + pick(3));
+    note(std::to_string(n) + " render(s)");
+    settle();
+    return {};
+}
+
+Motion Walk::stopApply() {
+    view().batchApply()->stopApply();
+    settle();
+    return {};
+}
+
+Motion Walk::timePasses() {
+    world_->clock->advance(1100ms);
+    settle();
+    return {};
+}
+
+Motion Walk::kill() {
+    if (applyActive()) note("(apply under way)");
+    killWindow();
+    return {};
+}
+
+// Another program deletes a photo of a folder that is not open; its entries
+// stay in that folder's sidecar.
+Motion Walk::deleteBehindTheWindow() {
+    const auto& open = library().currentFolderURL();
+    std::vector<std::uint64_t> candidates;
+    for (const auto& [uid, p] : photos_) {
+        const fs::path folder = p.path.parent_path();
+        if (!p.output && (!open || folder != *open) && !held(folder) && !awaitsSplitRecovery(folder))
+            candidates.push_back(uid);
+    }
+    if (candidates.empty()) return {};
+    const std::uint64_t uid = pickOf(candidates);
+    const Photo p = photo(uid);
+    note(rel(p.path));
+    fs::remove(p.path);
+    const ImageRating rating{p.flag, p.rating};
+    if (!rating.isEmpty() || p.edit) orphans_[p.path.parent_path()][p.path.filename().string()] = {rating, p.edit};
+    photos_.erase(uid);
+    return {};
+}
+
+// Ctrl+0 in the editor asks before every value goes back to its default.
+Motion Walk::resetAll() {
+    if (!key(Qt::Key_0, int(Qt::ControlModifier))) fail("Ctrl+0 was not taken in the editor");
+    if (view().dialogs()->host().alertKind() != QLatin1String("resetEdits")) fail("the reset alert did not come up");
+    return {};
+}
+
+// Delete asks before the targets go to the trash.
+Motion Walk::deletePhotos() {
+    note(std::to_string(library().selectionTargets().size()) + " photo(s)");
+    if (!key(Qt::Key_Delete)) fail("Delete was not taken");
+    if (view().dialogs()->host().alertKind() != QLatin1String("deleteImages")) fail("the delete alert did not come up");
+    return {};
+}
+
+// The reset and delete alerts: the first button confirms, the second cancels.
+Motion Walk::answerConfirmation() {
+    const std::string kind = view().dialogs()->host().alertKind().toStdString();
+    const bool confirm = chance(70);
+    note(kind + (confirm ? ": confirmed" : ": cancelled"));
+    Motion m;
+    if (confirm && kind == "resetEdits" && editorUid_) {
+        Photo& p = photo(*editorUid_);
+        undo_.push_back(p.edit);
+        redo_.clear();
+        setEdit(p, std::nullopt);
+    }
+    if (confirm && kind == "deleteImages") {
+        m.kind = Motion::Kind::remove;
+        for (const auto& t : library().selectionTargets())
+            if (Photo* p = photoAt(t)) m.uids.insert(p->uid);
+    }
+    view().dialogs()->host().pressAlertButton(confirm ? 0 : 1);
+    waitForDecode();
+    followEditor();
+    return m;
+}
+
+Motion Walk::toggleOverlay() {
+    key(view().dialogs()->showShortcutOverlay() ? Qt::Key_Escape : Qt::Key_Question);
+    return {};
+}
+
+// ---- The loop ----
+
+void Walk::step(int index) {
+    using Action = Motion (Walk::*)();
+    struct Choice {
+        int weight;
+        const char* name;
+        std::function<Motion()> run;
+    };
+    std::vector<Choice> choices;
+    const auto add = [&](int weight, const char* name, std::function<Motion()> run) {
+        choices.push_back({weight, name, std::move(run)});
+    };
+    const auto of = [this](Action a) { return [this, a] { return (this->*a)(); }; };
+
+    const bool openHeld = library().currentFolderURL() && held(*library().currentFolderURL());
+    // Deletions take photos away and copies bring them: keep about nine.
+    int population = 0;
+    for (const auto& [uid, p] : photos_) population += p.output ? 0 : 1;
+    const bool many = population > 9, few = population < 6;
+
+    const bool modal = view().isModalPresented();
+    const auto m = mode();
+    const bool libraryMode = m == mainwindow::ViewMode::library;
+    const bool editorMode = m == mainwindow::ViewMode::editor;
+    const auto selected = library().selectedImageURL();
+    const bool listed = !library().imageURLs().empty();
+    const bool targets = !library().selectionTargets().empty();
+    const bool folderOpen = library().currentFolderURL().has_value();
+
+    if (!modal) {
+        if (libraryMode) {
+            add(5, "open folder", of(&Walk::openFolder));
+            add(2, "split by date", of(&Walk::splitByDate));
+            if (listed) {
+                add(10, "select", of(&Walk::selectPhoto));
+                add(2, "select several", of(&Walk::selectSeveral));
+                add(6, "open editor", of(&Walk::openEditor));
+            }
+            if (selected && !openHeld) add(4, "rename", of(&Walk::rename));
+            if (selected) add(3, "preview stars", of(&Walk::rateInPreview));
+            if (targets) {
+                {
+                    Photo* source = selected ? photoAt(*selected) : nullptr;
+                    add(source && source->edit ? 6 : 1, "Copy Edits", of(&Walk::copyEdits));
+                }
+                add(2, "Copy", of(&Walk::copyFiles));
+                if (!openHeld) add(few ? 6 : 2, "Duplicate", of(&Walk::duplicate));
+                if (!openHeld) add(3, "Move to", [this] { return moveOrCopyTo(true); });
+                add(few ? 6 : 2, "Duplicate to", [this] { return moveOrCopyTo(false); });
+                if (library().editClipboard()->hasPayload()) add(8, "Paste Edits", of(&Walk::pasteEdits));
+            }
+            const auto onClipboard = clipboard_.readFiles();
+            const bool anyOnDisk = std::any_of(onClipboard.begin(), onClipboard.end(), [](const fs::path& f) { return fs::exists(f); });
+            if (folderOpen && !openHeld && anyOnDisk) {
+                bool mayMove = true;
+                for (const auto& f : clipboard_.readFiles()) mayMove = mayMove && !held(f.parent_path());
+                add(2, "Paste", [this, mayMove] { return pasteFiles(mayMove); });
+            }
+        }
+        if (editorMode) {
+            if (world_->document->hasImage()) {
+                add(12, "change value", of(&Walk::changeValue));
+                add(5, "undo", [this] { return undoOrRedo(false); });
+                add(2, "redo", [this] { return undoOrRedo(true); });
+            }
+            if (world_->document->hasImage()) add(1, "reset all", of(&Walk::resetAll));
+            add(4, "next photo", of(&Walk::stepPhoto));
+            add(5, "Escape", of(&Walk::escape));
+        }
+        if ((libraryMode || editorMode) && selected) add(8, "rate or flag", of(&Walk::rateOrFlag));
+        if ((libraryMode || editorMode) && targets && !openHeld && many) add(1, "delete", of(&Walk::deletePhotos));
+        add(libraryMode || editorMode ? 2 : 10, "change mode", of(&Walk::changeMode));
+        if (!libraryMode && !editorMode) add(1, "Escape", of(&Walk::escape));
+        if ((libraryMode || editorMode) && folderOpen && !applyActive() && view().batchApply()->pendingEditCount() > 0)
+            add(5, "apply", of(&Walk::startApply));
+        add(1, "shortcut overlay", of(&Walk::toggleOverlay));
+    } else if (view().dialogs()->showShortcutOverlay()) {
+        add(10, "close overlay", of(&Walk::toggleOverlay));
+    } else if (!view().dialogs()->host().alertKind().isEmpty()) {
+        add(10, "confirmation", of(&Walk::answerConfirmation));
+    } else {
+        const std::string row = dialogRow();
+        if (row == "applyEdits") add(10, "apply dialog", of(&Walk::answerApplyDialog));
+        else if (row == "folderCollision") add(10, "collision dialog", of(&Walk::answerCollision));
+        else if (row == "resumeApply") add(10, "resume prompt", of(&Walk::answerResume));
+        else if (row == "splitRecovery") add(10, "split prompt", of(&Walk::answerSplitRecovery));
+        else if (row == "applyResult" || row == "applyError") add(10, "alert", of(&Walk::answerAlert));
+        else fail("a dialog shows that the walk cannot answer: \"" + row + "\"");
+    }
+    if (applyActive()) {
+        if (gate_->parked() > 0) add(6, "renders", of(&Walk::letRendersGo));
+        if (runner().phase() == Phase::running) add(2, "stop apply", of(&Walk::stopApply));
+    }
+    if (!modal && many) add(1, "deleted behind the window", of(&Walk::deleteBehindTheWindow));
+    add(1, "time passes", of(&Walk::timePasses));
+    add(applyActive() ? 3 : 1, "kill", of(&Walk::kill));
+
+    int total = 0;
+    for (const auto& c : choices) total += c.weight;
+    int r = pick(total);
+    const Choice* chosen = &choices.front();
+    for (const auto& c : choices) {
+        if (r < c.weight) {
+            chosen = &c;
+            break;
+        }
+        r -= c.weight;
+    }
+    report_.steps.push_back(std::to_string(index) + ". " + chosen->name);
+    ++report_.counts[chosen->name];
+    const Motion motion = chosen->run();
+    takeRenders();
+    takeFinishedApplies();
+    followEditor();
+    if (options_.echo) std::cout << report_.steps.back() << std::endl;
+    const std::string name = chosen->name;
+    check(motion, name == "time passes" || name == "kill");
+}
+
+WalkReport Walk::run() {
+    try {
+        makeFolders();
+        build();
+        check({}, true);
+        for (int i = 1; i <= options_.steps; ++i) step(i);
+        // The end: a second passes, every folder's sidecar is on disk.
+        report_.steps.push_back("end: time passes");
+        timePasses();
+        check({}, true);
+    } catch (const std::exception& e) {
+        report_.passed = false;
+        std::ostringstream out;
+        out << "folder walk, seed " << options_.seed << ": " << e.what() << "\nafter these steps:\n";
+        for (const auto& s : report_.steps) out << "  " << s << "\n";
+        out << "replay: bench_folder_walk --seed " << options_.seed << " --steps " << report_.steps.size()
+            << (options_.pending ? " --pending" : "") << "\n";
+        if (options_.keep && temp_) {
+            temp_->setAutoRemove(false);
+            out << "the folders are left in " << root_.string() << "\n";
+        }
+        report_.failure = out.str();
+    }
+    gate_->setOpen(true);
+    world_.reset();
+    return report_;
+}
+
+} // namespace
+
+WalkReport runFolderWalk(const WalkOptions& options) { return Walk(options).run(); }
+
+} // namespace zarid::walk
