@@ -29,6 +29,12 @@ bool FolderApply::start(const ApplyMode& mode) {
     const auto folder = library_.currentFolderURL();
     if (!folder || !isOpen(*folder)) return false;
     RatingStore* store = library_.ratingStore();
+    // An interrupted run goes on only in its own mode. Another mode starts
+    // afresh once the interrupted run is settled: over the originals, the
+    // photos it wrote hold their edits and lose them, so no later apply
+    // writes them a second time.
+    if (const auto& record = store->batchInProgress(); record && !runnerBusyOn(*folder) && !(record->mode == mode))
+        discardInterrupted(*folder);
     if (store->pendingEdits().empty()) return false;
     runner_.run(*folder, mode, store->pendingEdits(), *store);
     return true;

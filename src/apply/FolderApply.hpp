@@ -35,8 +35,10 @@ public:
     // The open folder's pending edits (0 without a folder).
     std::int64_t pendingCount() const;
     // Starts the runner on the open folder's pending edits in `mode`; false,
-    // and nothing happens, without a folder or pending edits. Throws what the
-    // runner's run throws (its text is fit to show).
+    // and nothing happens, without a folder or pending edits. A run the
+    // folder records as interrupted goes on when `mode` is its mode, and is
+    // discarded first otherwise. Throws what the runner's run throws (its
+    // text is fit to show).
     bool start(const ApplyMode& mode);
     // The run left in `folder`, read from that folder's own sidecar (the
     // store's when it holds the folder, the file otherwise); none while the

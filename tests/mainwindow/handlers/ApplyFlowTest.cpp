@@ -333,5 +333,31 @@ TEST_F(ApplyFlowTest, APromptActsOnlyOnTheFolderItWasRaisedFor) {
     EXPECT_EQ(dueDialog(state), DialogRow::none);
 }
 
+// An overwrite run was interrupted after writing a.jpg; the user applies
+// again into an export folder instead. a.jpg's original already holds its
+// edit: it is not exported with the edit again, and no later overwrite
+// writes it a second time.
+TEST_F(ApplyFlowTest, AnotherModeAfterAnInterruptedOverwriteSettlesItFirst) {
+    openWithEdits({"a.jpg", "b.jpg"});
+    recordBatch(ApplyMode::overwrite(), 2);
+    logEntry("a.jpg", true);
+    test::writeFile(dir / "a.jpg", "edited once");
+    gate = false;
+    flow.startApply(ApplyMode::exportTo(dir / "edited"));
+    // Were the export to stop here too, its record (an export) would leave
+    // a.jpg's edit pending for the next overwrite: it is settled already.
+    ASSERT_EQ(runner.phase(), BatchApplyRunner::Phase::running);
+    EXPECT_FALSE(lib.ratingStore()->pendingEdits().count("a.jpg"));
+    EXPECT_TRUE(lib.ratingStore()->batchInProgress()->mode.isExport());
+    gate = true;
+    ASSERT_TRUE(waitForFinish());
+    EXPECT_EQ(renders, 1);
+    EXPECT_FALSE(fs::exists(dir / "edited" / "a.jpg"));
+    EXPECT_TRUE(fs::exists(dir / "edited" / "b.jpg"));
+    EXPECT_FALSE(lib.ratingStore()->pendingEdits().count("a.jpg"));
+    EXPECT_FALSE(lib.ratingStore()->batchInProgress());
+    EXPECT_EQ(test::readFile(dir / "a.jpg"), "edited once");
+}
+
 } // namespace
 } // namespace zarid::mainwindow
