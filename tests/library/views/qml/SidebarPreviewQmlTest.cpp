@@ -59,7 +59,9 @@ TEST_F(SidebarQmlTest, ANameTakesTheRowUpToItsCount) {
     settle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return row("2019-07-16") != nullptr; }));
     QQuickItem* name = findItem(row("2019-07-16"), "folderName");
-    EXPECT_DOUBLE_EQ(name->width(), name->property("implicitWidth").toDouble()); // whole, not elided
+    // A new row is laid out when the scene is next polished.
+    const auto whole = [&] { return name->width() == name->property("implicitWidth").toDouble(); };
+    EXPECT_TRUE(QTest::qWaitFor(whole)) << name->width() << " of " << name->property("implicitWidth").toDouble(); // not elided
     EXPECT_LT(name->mapToItem(row("2019-07-16"), QPointF(name->width(), 0)).x(), row("2019-07-16")->width() - 13);
 }
 
