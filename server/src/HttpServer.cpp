@@ -193,8 +193,33 @@ public:
         releaseBody();
     }
 
-    // Closes at once; the server has already stopped counting it.
-    void evict() { dropUnread(); }
+    // Closes to make room for a newer connection of its address; the server
+    // has already stopped counting it. Unread answers are dropped; one
+    // whose request began meanwhile (the books looked before this thread
+    // read it) is answered and then closed, one whose body is on its way is
+    // dropped.
+    void evict() {
+        switch (state_) {
+        case State::Waiting:
+            keepAlive_ = false;
+            return;
+        case State::Body:
+        case State::Streaming:
+            dropUnread();
+            return;
+        case State::Idle:
+        case State::Head:
+        case State::Closing:
+            break;
+        }
+        if (socket_->bytesToWrite() >= limits().pendingOutputBytes / 2) {
+            dropUnread();
+            return;
+        }
+        state_ = State::Closing;
+        timer_.start(kLingerMs);
+        socket_->disconnectFromHost();
+    }
 
     void send(HttpResponse response) {
         sendNow(std::move(response));
@@ -204,12 +229,23 @@ public:
 private:
     enum class State { Idle, Head, Body, Waiting, Streaming, Closing };
 
-    // Anonymous, and its answers wait for a client that stopped reading them
-    // (an answer just written is still on its way: that is not it).
+    // Anonymous, and waiting for nothing but its client: kept alive between
+    // requests, its request head unfinished, its answers not read, or done.
+    // (A request under way, and a stream its client reads, are not.)
     bool evictable() const {
-        if (beyondCap_ || !account_.empty()) return false;
-        if (state_ == State::Streaming) return socket_->bytesToWrite() >= kStreamAhead / 2;
-        return state_ == State::Idle && socket_->bytesToWrite() >= limits().pendingOutputBytes / 2;
+        if (!account_.empty()) return false;
+        switch (state_) {
+        case State::Idle:
+        case State::Head:
+        case State::Closing:
+            return true;
+        case State::Streaming:
+            return socket_->bytesToWrite() >= kStreamAhead / 2;
+        case State::Body:
+        case State::Waiting:
+            return false;
+        }
+        return false;
     }
 
     // Tells the server's books when that changes: the server object's
@@ -451,9 +487,14 @@ private:
             }
             account_ = decision.account;
             beyondCap_ = false;
-        } else if (decision.account.empty() && account_.empty() && beyondCap_ && !decision.admitBeyondAddressCap) {
-            refuseBeyondCap();
-            return false;
+        } else if (decision.account.empty() && account_.empty() && beyondCap_) {
+            // Beyond the cap only sign-in is served, and counted apart: the
+            // place beyond the cap holds connections whose heads are not in yet.
+            if (!decision.admitBeyondAddressCap ||
+                !server_->moveSlot(id_, "signin:" + address_.toStdString(), limits().connectionsPerAddress)) {
+                refuseBeyondCap();
+                return false;
+            }
         }
         if (head.framing == BodyFraming::Length && head.contentLength > decision.maxBodyBytes) {
             refuse(413, "Payload Too Large");
@@ -666,7 +707,7 @@ private:
     bool headRequest_ = false;
     bool pumpScheduled_ = false;
     bool shutDown_ = false;
-    bool evictableNoted_ = false; // what the server's books say
+    bool evictableNoted_ = true;  // what the server's books say (a new connection is)
     bool handedOver_ = false;     // the socket went to a WebSocket
 };
 
@@ -857,17 +898,21 @@ bool HttpServer::moveSlotLocked(quint64 id, const std::string& slot, int cap) {
 void HttpServer::indexEvictable(quint64 id) {
     auto it = openById_.find(id);
     if (it == openById_.end()) return;
-    const Open& open = it->second;
-    bool inAddressSlot = open.slot.size() == 8 + open.address.size() && open.slot.compare(0, 8, "address:") == 0 &&
-                         open.slot.compare(8, std::string::npos, open.address) == 0;
-    if (open.evictable && inAddressSlot) {
-        evictable_[open.address].insert(id);
-        return;
+    Open& open = it->second;
+    // Only the places of anonymous connections make room by closing one.
+    bool anonymous = open.slot.rfind("address:", 0) == 0 || open.slot.rfind("beyond:", 0) == 0 ||
+                     open.slot.rfind("signin:", 0) == 0;
+    std::string indexed = open.evictable && anonymous ? open.slot : std::string();
+    if (indexed == open.indexed) return;
+    if (!open.indexed.empty()) {
+        auto bySlot = evictable_.find(open.indexed);
+        if (bySlot != evictable_.end()) {
+            bySlot->second.erase(id);
+            if (bySlot->second.empty()) evictable_.erase(bySlot);
+        }
     }
-    auto byAddress = evictable_.find(open.address);
-    if (byAddress == evictable_.end()) return;
-    byAddress->second.erase(id);
-    if (byAddress->second.empty()) evictable_.erase(byAddress);
+    if (!indexed.empty()) evictable_[indexed].insert(id);
+    open.indexed = std::move(indexed);
 }
 
 void HttpServer::forget(quint64 id) {
@@ -893,10 +938,10 @@ void HttpServer::setEvictable(quint64 id, bool evictable) {
     indexEvictable(id);
 }
 
-bool HttpServer::evictIdle(const std::string& address) {
-    auto byAddress = evictable_.find(address);
-    if (byAddress == evictable_.end() || byAddress->second.empty()) return false;
-    quint64 id = *byAddress->second.begin();
+bool HttpServer::evictIdle(const std::string& slot) {
+    auto bySlot = evictable_.find(slot);
+    if (bySlot == evictable_.end() || bySlot->second.empty()) return false;
+    quint64 id = *bySlot->second.begin();
     Open& open = openById_.at(id);
     // Counted nowhere from now on; closed on its own thread.
     open.evictable = false;
@@ -928,13 +973,17 @@ bool HttpServer::refusedBeyondCap(int descriptor) const {
 }
 
 // A new connection counts against its address. At the address's cap, the
-// oldest of its connections whose answers are not being read makes room;
-// failing that, a request already waiting that would be refused beyond the
-// cap is refused at once, before a socket object is made for it (a client
-// reconnecting as fast as it is refused then costs little). Any other is
-// still taken "beyond the cap" (capped as well): its first request is
-// served only when it shows an account (then it counts there), opens a
-// WebSocket (counted apart) or signs in.
+// oldest of its connections that waits for nothing but its client (kept
+// alive between requests, its head unfinished, its answers unread) is
+// closed to make room; failing that, a request already waiting that would
+// be refused beyond the cap is refused at once, before a socket object is
+// made for it (a client reconnecting as fast as it is refused then costs
+// little). Any other is still taken "beyond the cap" (capped as well, and
+// making room there the same way): its first request is served only when it
+// shows an account (then it counts there), opens a WebSocket (counted
+// apart) or signs in (counted apart too). What stays beyond the cap is only
+// connections whose heads have not come, so one address's idle, unfinished
+// or signing-in connections never keep out a request with a session.
 void HttpServer::onIncoming(int fd) {
     sockaddr_storage peer{};
     socklen_t peerLength = sizeof peer;
@@ -947,7 +996,7 @@ void HttpServer::onIncoming(int fd) {
     std::string slot = "address:" + key;
     bool beyondCap = false;
     std::unique_lock lock(mutex_);
-    if (open_ < maxConnections_ && slotCount(slot) >= limits_.connectionsPerAddress && !evictIdle(key)) {
+    if (open_ < maxConnections_ && slotCount(slot) >= limits_.connectionsPerAddress && !evictIdle(slot)) {
         lock.unlock(); // the head check may take a while
         if (refusedBeyondCap(fd)) {
             refuseAccepted(fd);
@@ -956,6 +1005,7 @@ void HttpServer::onIncoming(int fd) {
         lock.lock();
         slot = "beyond:" + key;
         beyondCap = true;
+        if (slotCount(slot) >= limits_.connectionsPerAddress) evictIdle(slot);
     }
     if (open_ >= maxConnections_ || slotCount(slot) >= limits_.connectionsPerAddress) {
         lock.unlock();
@@ -966,7 +1016,7 @@ void HttpServer::onIncoming(int fd) {
     quint64 id = nextId_++;
     HttpIoThread* io = io_[nextIo_++ % io_.size()].get();
     ++open_;
-    openById_[id] = Open{io, key, std::string(), false};
+    openById_[id] = Open{io, key, std::string(), true, std::string()}; // nothing read yet: it waits for its client
     moveSlotLocked(id, slot, limits_.connectionsPerAddress);
     lock.unlock();
     io->adopt(fd, id, address, beyondCap);

@@ -128,9 +128,9 @@ private:
     // The following four with mutex_ held.
     bool moveSlotLocked(quint64 id, const std::string& slot, int cap);
     int slotCount(const std::string& slot) const;
-    // Closes the address's oldest connection that has answered and waits
-    // for nothing but its client; false when there is none.
-    bool evictIdle(const std::string& address);
+    // Closes the oldest connection counted in `slot` (an anonymous one's)
+    // that waits for nothing but its client; false when there is none.
+    bool evictIdle(const std::string& slot);
     void forgetLocked(quint64 id);
     // Keeps evictable_ in step with the connection's flag and slot.
     void indexEvictable(quint64 id);
@@ -155,8 +155,9 @@ private:
     struct Open {
         HttpIoThread* io = nullptr;
         std::string address;
-        std::string slot;       // "address:…", "beyond:…", "account:…", "socket:…" or ""
+        std::string slot;       // "address:…", "beyond:…", "signin:…", "account:…", "socket:…" or ""
         bool evictable = false;
+        std::string indexed;    // the slot it is listed under in evictable_, "" for none
     };
     mutable std::mutex mutex_;
     HttpLimits limits_;
@@ -167,8 +168,9 @@ private:
     quint64 nextId_ = 1;
     std::map<quint64, Open> openById_;      // each open socket, by id: oldest first
     std::map<std::string, int> slots_;         // open sockets per slot
-    // Per address, its evictable connections counted in its slot, oldest
-    // first: a full address is looked up here as each connection arrives.
+    // Per slot of anonymous connections (an address's, beyond its cap, its
+    // sign-ins), the evictable ones, oldest first: a full address is looked
+    // up here as each connection arrives.
     std::map<std::string, std::set<quint64>> evictable_;
     friend class HttpConnection;
     friend HttpIoThread;

@@ -707,10 +707,14 @@ TEST(BackendHardening, SlowIdleAndGreedyConnectionsAreClosed) {
 
 TEST(BackendHardening, ConnectionsPerAddressAreCapped) {
     setLimits({{"connections_per_address", 6}});
+    // Connections with requests under way (bodies announced, not sent) hold
+    // the address's places; idle ones would make room.
     std::vector<std::unique_ptr<RawConnection>> held;
     for (int i = 0; i < 6; ++i) {
         held.push_back(std::make_unique<RawConnection>("127.0.0.9"));
         ASSERT_TRUE(held.back()->connected());
+        held.back()->write("POST /rest/v1/rpc/check_username_available HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\n"
+                           "Content-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"p_user");
     }
     QThread::msleep(100);
     QByteArray turnedAway = exchange("GET /health HTTP/1.1\r\nHost: t\r\n\r\n", "127.0.0.9");

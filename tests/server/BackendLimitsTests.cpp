@@ -520,6 +520,83 @@ TEST(BackendLimits, ClientsRefusedBeyondTheCapHoldNothing) {
     setLimits({{"connections_per_address", 64}, {"sockets_per_address", 64}});
 }
 
+TEST(BackendLimits, IdleAndUnfinishedConnectionsMakeRoomForTheAddressesOtherClients) {
+    // Every program on a desktop shares 127.0.0.1: one of them holding its
+    // address's places with kept-alive connections and request heads that
+    // never end must not lock the others out of the backend.
+    setLimits({{"connections_per_address", 4}, {"sockets_per_address", 4}});
+    const std::string source = "127.0.0.80";
+    Session app = server().signUp("Crowded Address App");
+    const std::string health = "GET /health HTTP/1.1\r\nHost: t\r\n\r\n";
+    const std::string unfinished = "GET /rest/v1/recipes?select=id HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\n";
+    const std::string slowBody = httpText("POST", "/rest/v1/rpc/check_username_available", {}, "{\"p_user", 100);
+    const std::string upgrade = "GET /realtime/v1/websocket?apikey=local-test-key&vsn=2.0.0 HTTP/1.1\r\nHost: t\r\n"
+                                "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                "Sec-WebSocket-Version: 13\r\n\r\n";
+    auto open = [&](const std::string& request) {
+        auto client = std::make_unique<LoopbackClient>(backendPort(), source);
+        client->send(request);
+        return client;
+    };
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+    };
+    const std::vector<Case> others{
+        {"anonymous read", httpText("GET", "/rest/v1/recipes?select=id&limit=1"), 200},
+        {"signed-in read", httpText("GET", "/rest/v1/profiles?select=id&limit=1", app.accessToken), 200},
+        {"sign-in", httpText("POST", "/auth/v1/token?grant_type=password", {}, signInBody(app)), 200},
+        {"WebSocket", upgrade, 101},
+    };
+
+    // Kept-alive connections that have had their answers, then unfinished
+    // heads: each newer connection closes the oldest that waits for nothing
+    // but its client.
+    std::vector<std::unique_ptr<LoopbackClient>> idle, heads;
+    for (int i = 0; i < 4; ++i) {
+        idle.push_back(open(health));
+        idle.back()->read(300, kPatienceMs);
+        ASSERT_EQ(idle.back()->status(), 200) << idle.back()->received();
+    }
+    heads.push_back(open(unfinished));
+    EXPECT_TRUE(idle[0]->hungUp(kPatienceMs)) << "the oldest idle connection makes room first";
+    EXPECT_FALSE(idle[1]->hungUp());
+    for (int i = 1; i < 8; ++i) heads.push_back(open(unfinished));
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : others) {
+            SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+            auto client = open(c.request);
+            client->read(300, kPatienceMs);
+            EXPECT_EQ(client->status(), c.status) << client->received().substr(0, 200);
+        }
+        // The crowding program opens new ones as its old ones are closed.
+        for (auto& head : heads)
+            if (head->hungUp()) head = open(unfinished);
+    }
+
+    // With every place of the address busy with requests under way, its
+    // anonymous requests wait their turn, but a session, a sign-in and a
+    // WebSocket are never kept out by the anonymous connections beyond the
+    // cap: those that have not sent their heads make room.
+    std::vector<std::unique_ptr<LoopbackClient>> busy;
+    for (int i = 0; i < 4; ++i) busy.push_back(open(slowBody));
+    QThread::msleep(200);
+    heads.clear();
+    for (int i = 0; i < 8; ++i) heads.push_back(open(unfinished));
+    for (const Case& c : others) {
+        SCOPED_TRACE(std::string(c.name) + ", the address busy");
+        auto client = open(c.request);
+        client->read(300, kPatienceMs);
+        EXPECT_EQ(client->status(), c.name == std::string("anonymous read") ? 503 : c.status) << client->received().substr(0, 200);
+    }
+    EXPECT_TRUE(std::none_of(busy.begin(), busy.end(), [](const auto& client) { return client->hungUp(); }));
+    idle.clear();
+    heads.clear();
+    busy.clear();
+    setLimits({{"connections_per_address", 64}, {"sockets_per_address", 64}});
+}
+
 TEST(BackendLimits, CapsHoldWhicheverThreadsAnAddressesConnectionsLandOn) {
     // Connections are spread over the server's I/O threads in turn: a cap
     // larger than their number counts connections on all of them, and every
