@@ -115,6 +115,7 @@ bool BackendServer::start(std::string* error) {
         if (error) *error = "the database schema is not usable: " + message;
         return false;
     }
+    auth_.keyAddresses();
     // Sign-ins for addresses without an account (or without a password)
     // compare against this, so that they take as long as real ones.
     PgResult dummy = ctx_.mainDb.exec("SELECT crypt($1, gen_salt('bf', $2::int))",
