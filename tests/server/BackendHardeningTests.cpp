@@ -590,7 +590,8 @@ TEST(BackendHardening, OneRequestCannotStallOrFloodTheOthers) {
     for (int i = 0; i < 6; ++i)
         heavy += ",b" + std::to_string(i) + ":profiles(id,recipes(id,profiles(id,recipes(id,name))))";
     RawConnection slow;
-    setLimits({{"statement_timeout_ms", zarid::test::kPatienceMs}}); // it waits on the lock meanwhile
+    // It waits on the lock meanwhile.
+    setLimits({{"statement_timeout_ms", zarid::test::kPatienceMs}, {"anon_read_timeout_ms", zarid::test::kPatienceMs}});
     {
         HeldLock recipes("LOCK TABLE public.recipes IN ACCESS EXCLUSIVE MODE");
         slow.write(requestText("GET", "/rest/v1/recipes?select=" + encode(heavy)));
@@ -600,7 +601,7 @@ TEST(BackendHardening, OneRequestCannotStallOrFloodTheOthers) {
     }
     // The heavy read then runs: its whole answer is awaited, not a moment of quiet.
     EXPECT_EQ(statusOf(slow.readUntilClosed()), 200);
-    setLimits({{"statement_timeout_ms", 5000}});
+    setLimits({{"statement_timeout_ms", 5000}, {"anon_read_timeout_ms", 3000}});
 
     // A statement that runs too long is cancelled, an answer too large is refused.
     setLimits({{"statement_timeout_ms", 1}});
