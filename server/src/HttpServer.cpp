@@ -44,6 +44,10 @@ constexpr std::size_t kPeekBytes = 8 * 1024;
 constexpr int kDrainReads = 4;
 // Connections taken up per turn of the accepting thread.
 constexpr int kAcceptsPerTurn = 16;
+// A kept-alive connection counts as idle, to be closed for a newer one of
+// its address, once it has had no request for this long: a client that
+// uses its connection keeps it.
+constexpr auto kIdleAfter = std::chrono::seconds(1);
 
 const char kBusy[] = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\n"
                      "Connection: close\r\n\r\n";
@@ -137,8 +141,9 @@ public:
         thread_.wait();
     }
 
-    // Posted from the accepting thread: takes up accepted connection `id`.
-    void adopt(int descriptor, quint64 id, QString address, bool beyondCap);
+    // Posted from the accepting thread: takes up accepted connection `id`,
+    // which the books count with `rank`.
+    void adopt(int descriptor, quint64 id, QString address, bool beyondCap, EvictRank rank);
     // Posted from any thread.
     void deliver(quint64 id, HttpResponse response);
     // Posted from the accepting thread, whose books already count the connection nowhere.
@@ -170,8 +175,10 @@ private:
 // taken up from the event loop once the answer is written.
 class HttpConnection : public QObject {
 public:
-    HttpConnection(HttpServer* server, HttpIoThread* io, QTcpSocket* socket, quint64 id, QString address, bool beyondCap)
-        : QObject(socket), server_(server), io_(io), socket_(socket), id_(id), address_(std::move(address)), beyondCap_(beyondCap) {
+    HttpConnection(HttpServer* server, HttpIoThread* io, QTcpSocket* socket, quint64 id, QString address, bool beyondCap,
+                   EvictRank rank)
+        : QObject(socket), server_(server), io_(io), socket_(socket), id_(id), address_(std::move(address)), beyondCap_(beyondCap),
+          evictNoted_(rank) {
         socket_->setReadBufferSize(kReadBufferBytes);
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] { onTimeout(); });
@@ -199,6 +206,9 @@ public:
     // read it) is answered and then closed, one whose body is on its way is
     // dropped.
     void evict() {
+        // An upgrade taken up meanwhile: the socket is the WebSocket's now,
+        // on another thread, counted as one.
+        if (handedOver_) return;
         switch (state_) {
         case State::Waiting:
             keepAlive_ = false;
@@ -229,33 +239,40 @@ public:
 private:
     enum class State { Idle, Head, Body, Waiting, Streaming, Closing };
 
-    // Anonymous, and waiting for nothing but its client: kept alive between
-    // requests, its request head unfinished, its answers not read, or done.
-    // (A request under way, and a stream its client reads, are not.)
-    bool evictable() const {
-        if (!account_.empty()) return false;
+    // Whether (and how soon) it may be closed to make room for a newer
+    // connection of its address: anonymous, and waiting for nothing but its
+    // client. Its answers not read first, then its request head unfinished
+    // (or none sent at all), then kept alive between requests. Never a
+    // request under way, a stream its client reads, nor one closing after
+    // its answer: that one ends by itself, and while it lingers it keeps its
+    // client's next connection waiting its turn like any other.
+    EvictRank evictRank() const {
+        if (!account_.empty()) return EvictRank::Never;
         switch (state_) {
-        case State::Idle:
-        case State::Head:
         case State::Closing:
-            return true;
+            return EvictRank::Never;
         case State::Streaming:
-            return socket_->bytesToWrite() >= kStreamAhead / 2;
+            return socket_->bytesToWrite() >= kStreamAhead / 2 ? EvictRank::NotReading : EvictRank::Never;
+        case State::Idle:
+            if (socket_->bytesToWrite() >= limits().pendingOutputBytes / 2) return EvictRank::NotReading;
+            return answered_ ? EvictRank::Idle : EvictRank::Unfinished;
+        case State::Head:
+            return EvictRank::Unfinished;
         case State::Body:
         case State::Waiting:
-            return false;
+            return EvictRank::Never;
         }
-        return false;
+        return EvictRank::Never;
     }
 
-    // Tells the server's books when that changes: the server object's
-    // thread picks a connection to close from them.
+    // Tells the server's books when that changes: the accepting thread
+    // picks a connection to close from them.
     void noteEvictable() {
         if (handedOver_) return;
-        bool now = evictable();
-        if (now == evictableNoted_) return;
-        evictableNoted_ = now;
-        server_->setEvictable(id_, now);
+        EvictRank now = evictRank();
+        if (now == evictNoted_) return;
+        evictNoted_ = now;
+        server_->setEvictRank(id_, now);
     }
 
     void sendNow(HttpResponse response) {
@@ -270,6 +287,7 @@ private:
                 break;
             }
         }
+        answered_ = true;
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + httpReasonPhrase(response.status) + "\r\n";
         bool hasLength = false;
         for (const auto& [name, value] : response.headers) {
@@ -707,14 +725,15 @@ private:
     bool headRequest_ = false;
     bool pumpScheduled_ = false;
     bool shutDown_ = false;
-    bool evictableNoted_ = true;  // what the server's books say (a new connection is)
+    EvictRank evictNoted_;        // what the server's books say
+    bool answered_ = false;       // an answer was sent: between requests it is kept alive
     bool handedOver_ = false;     // the socket went to a WebSocket
 };
 
-void HttpIoThread::adopt(int descriptor, quint64 id, QString address, bool beyondCap) {
+void HttpIoThread::adopt(int descriptor, quint64 id, QString address, bool beyondCap, EvictRank rank) {
     QMetaObject::invokeMethod(
         &home_,
-        [this, descriptor, id, address = std::move(address), beyondCap] {
+        [this, descriptor, id, address = std::move(address), beyondCap, rank] {
             auto* socket = new QTcpSocket(&home_);
             if (!socket->setSocketDescriptor(descriptor)) {
                 delete socket;
@@ -730,7 +749,7 @@ void HttpIoThread::adopt(int descriptor, quint64 id, QString address, bool beyon
             // delayed acknowledgement of a previous segment.
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
-            new HttpConnection(server_, this, socket, id, address, beyondCap);
+            new HttpConnection(server_, this, socket, id, address, beyondCap, rank);
         },
         Qt::QueuedConnection);
 }
@@ -902,17 +921,21 @@ void HttpServer::indexEvictable(quint64 id) {
     // Only the places of anonymous connections make room by closing one.
     bool anonymous = open.slot.rfind("address:", 0) == 0 || open.slot.rfind("beyond:", 0) == 0 ||
                      open.slot.rfind("signin:", 0) == 0;
-    std::string indexed = open.evictable && anonymous ? open.slot : std::string();
-    if (indexed == open.indexed) return;
+    std::string indexed = open.rank != EvictRank::Never && anonymous ? open.slot : std::string();
+    // Unread answers go the oldest connection first; unfinished and idle
+    // ones the one in that state longest first.
+    Evictable entry{open.rank, open.rank == EvictRank::NotReading ? id : open.order, id};
+    if (indexed == open.indexed && entry == open.indexedAs) return;
     if (!open.indexed.empty()) {
         auto bySlot = evictable_.find(open.indexed);
         if (bySlot != evictable_.end()) {
-            bySlot->second.erase(id);
+            bySlot->second.erase(open.indexedAs);
             if (bySlot->second.empty()) evictable_.erase(bySlot);
         }
     }
-    if (!indexed.empty()) evictable_[indexed].insert(id);
+    if (!indexed.empty()) evictable_[indexed].insert(entry);
     open.indexed = std::move(indexed);
+    open.indexedAs = entry;
 }
 
 void HttpServer::forget(quint64 id) {
@@ -924,33 +947,46 @@ void HttpServer::forgetLocked(quint64 id) {
     auto it = openById_.find(id);
     if (it == openById_.end()) return;
     // Out of its slot, and so out of the index of evictable connections.
-    it->second.evictable = false;
+    it->second.rank = EvictRank::Never;
     moveSlotLocked(id, std::string(), 0);
     openById_.erase(it);
     --open_;
 }
 
-void HttpServer::setEvictable(quint64 id, bool evictable) {
+void HttpServer::setEvictRank(quint64 id, EvictRank rank) {
     std::lock_guard lock(mutex_);
     auto it = openById_.find(id);
     if (it == openById_.end() || it->second.slot.empty()) return;
-    it->second.evictable = evictable;
+    it->second.rank = rank;
+    it->second.order = nextChange_++;
+    it->second.since = std::chrono::steady_clock::now();
     indexEvictable(id);
 }
 
 bool HttpServer::evictIdle(const std::string& slot) {
     auto bySlot = evictable_.find(slot);
     if (bySlot == evictable_.end() || bySlot->second.empty()) return false;
-    quint64 id = *bySlot->second.begin();
+    quint64 id = std::get<2>(*bySlot->second.begin());
+    // A kept-alive connection only once it is idle (the first of that rank
+    // has been in it longest).
+    if (std::get<0>(*bySlot->second.begin()) == EvictRank::Idle &&
+        std::chrono::steady_clock::now() - openById_.at(id).since < kIdleAfter)
+        return false;
     Open& open = openById_.at(id);
     // Counted nowhere from now on; closed on its own thread.
-    open.evictable = false;
+    open.rank = EvictRank::Never;
     moveSlotLocked(id, std::string(), 0);
     open.io->evict(id);
     return true;
 }
 
 void HttpServer::handOver(QTcpSocket* socket, const HttpRequest& head) { webSocketHandOver_(socket, head); }
+
+bool HttpServer::headWaiting(int descriptor) {
+    char peeked[kPeekBytes];
+    ssize_t got = ::recv(descriptor, peeked, sizeof peeked, MSG_PEEK | MSG_DONTWAIT);
+    return got > 0 && std::string_view(peeked, static_cast<std::size_t>(got)).find("\r\n\r\n") != std::string_view::npos;
+}
 
 bool HttpServer::refusedBeyondCap(int descriptor) const {
     char peeked[kPeekBytes];
@@ -972,10 +1008,11 @@ bool HttpServer::refusedBeyondCap(int descriptor) const {
     }
 }
 
-// A new connection counts against its address. At the address's cap, the
-// oldest of its connections that waits for nothing but its client (kept
-// alive between requests, its head unfinished, its answers unread) is
-// closed to make room; failing that, a request already waiting that would
+// A new connection counts against its address. At the address's cap, one of
+// its connections that waits for nothing but its client is closed to make
+// room (its answers unread, else its head unfinished or not begun, else kept
+// alive without a request for a second; the one in that state longest
+// first); failing that, a request already waiting that would
 // be refused beyond the cap is refused at once, before a socket object is
 // made for it (a client reconnecting as fast as it is refused then costs
 // little). Any other is still taken "beyond the cap" (capped as well, and
@@ -1016,10 +1053,18 @@ void HttpServer::onIncoming(int fd) {
     quint64 id = nextId_++;
     HttpIoThread* io = io_[nextIo_++ % io_.size()].get();
     ++open_;
-    openById_[id] = Open{io, key, std::string(), true, std::string()}; // nothing read yet: it waits for its client
+    Open& open = openById_[id];
+    open.io = io;
+    open.address = key;
+    // A whole request head already waiting is a request about to begin; any
+    // other new connection has its head unfinished (or none sent).
+    open.rank = headWaiting(fd) ? EvictRank::Never : EvictRank::Unfinished;
+    open.order = nextChange_++;
+    open.since = std::chrono::steady_clock::now();
+    EvictRank rank = open.rank;
     moveSlotLocked(id, slot, limits_.connectionsPerAddress);
     lock.unlock();
-    io->adopt(fd, id, address, beyondCap);
+    io->adopt(fd, id, address, beyondCap, rank);
 }
 
 } // namespace zarid

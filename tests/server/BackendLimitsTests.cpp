@@ -557,8 +557,9 @@ TEST(BackendLimits, IdleAndUnfinishedConnectionsMakeRoomForTheAddressesOtherClie
     const std::string upgrade = "GET /realtime/v1/websocket?apikey=local-test-key&vsn=2.0.0 HTTP/1.1\r\nHost: t\r\n"
                                 "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                                 "Sec-WebSocket-Version: 13\r\n\r\n";
+    std::string from = source;
     auto open = [&](const std::string& request) {
-        auto client = std::make_unique<LoopbackClient>(backendPort(), source);
+        auto client = std::make_unique<LoopbackClient>(backendPort(), from);
         client->send(request);
         return client;
     };
@@ -575,18 +576,31 @@ TEST(BackendLimits, IdleAndUnfinishedConnectionsMakeRoomForTheAddressesOtherClie
     };
 
     // Kept-alive connections that have had their answers, then unfinished
-    // heads: each newer connection closes the oldest that waits for nothing
-    // but its client.
+    // heads: a newer connection closes one that waits for nothing but its
+    // client, an unfinished head before a kept-alive one, and a kept-alive
+    // one only once it has gone a second without a request, the one idle
+    // longest first.
     std::vector<std::unique_ptr<LoopbackClient>> idle, heads;
+    auto ask = [&](LoopbackClient& client) {
+        std::size_t before = client.received().size();
+        client.send(health);
+        while (client.received().find("\r\n\r\n", before) == std::string::npos && client.receiveMore(kPatienceMs)) {
+        }
+        return client.received().find("\r\n\r\n", before) != std::string::npos;
+    };
     for (int i = 0; i < 4; ++i) {
-        idle.push_back(open(health));
-        idle.back()->read(300, kPatienceMs);
-        ASSERT_EQ(idle.back()->status(), 200) << idle.back()->received();
+        idle.push_back(std::make_unique<LoopbackClient>(backendPort(), source));
+        ASSERT_TRUE(ask(*idle.back()));
     }
+    QThread::msleep(1500); // idle now
     heads.push_back(open(unfinished));
-    EXPECT_TRUE(idle[0]->hungUp(kPatienceMs)) << "the oldest idle connection makes room first";
+    EXPECT_TRUE(idle[0]->hungUp(kPatienceMs)) << "the connection idle longest makes room";
     EXPECT_FALSE(idle[1]->hungUp());
-    for (int i = 1; i < 8; ++i) heads.push_back(open(unfinished));
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(ask(*idle[i])) << "in use again";
+    heads.push_back(open(unfinished));
+    EXPECT_TRUE(heads[0]->hungUp(kPatienceMs)) << "an unfinished head makes room before kept-alive connections";
+    EXPECT_FALSE(idle[1]->hungUp());
+    for (int i = 2; i < 8; ++i) heads.push_back(open(unfinished));
     for (int round = 0; round < 2; ++round) {
         for (const Case& c : others) {
             SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
@@ -599,10 +613,11 @@ TEST(BackendLimits, IdleAndUnfinishedConnectionsMakeRoomForTheAddressesOtherClie
             if (head->hungUp()) head = open(unfinished);
     }
 
-    // With every place of the address busy with requests under way, its
+    // With every place of an address busy with requests under way, its
     // anonymous requests wait their turn, but a session, a sign-in and a
     // WebSocket are never kept out by the anonymous connections beyond the
     // cap: those that have not sent their heads make room.
+    from = "127.0.0.81";
     std::vector<std::unique_ptr<LoopbackClient>> busy;
     for (int i = 0; i < 4; ++i) busy.push_back(open(slowBody));
     QThread::msleep(200);
