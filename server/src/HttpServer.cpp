@@ -202,7 +202,7 @@ public:
 
     // Closes to make room for a newer connection of its address; the server
     // has already stopped counting it. Unread answers are dropped; one
-    // whose request began meanwhile (the books looked before this thread
+    // whose request came meanwhile (the books looked before this thread
     // read it) is answered and then closed, one whose body is on its way is
     // dropped.
     void evict() {
@@ -213,12 +213,17 @@ public:
         case State::Waiting:
             keepAlive_ = false;
             return;
+        case State::Idle:
+        case State::Head:
+            if (socket_->bytesToWrite() < limits().pendingOutputBytes / 2 && requestArrived()) {
+                keepAlive_ = false;
+                return;
+            }
+            break;
         case State::Body:
         case State::Streaming:
             dropUnread();
             return;
-        case State::Idle:
-        case State::Head:
         case State::Closing:
             break;
         }
@@ -238,6 +243,12 @@ public:
 
 private:
     enum class State { Idle, Head, Body, Waiting, Streaming, Closing };
+
+    // Whether a whole request head has come, read or still in the kernel.
+    bool requestArrived() const {
+        if (socket_->peek(std::min<qint64>(socket_->bytesAvailable(), kPeekBytes)).contains("\r\n\r\n")) return true;
+        return HttpServer::headWaiting(static_cast<int>(socket_->socketDescriptor()));
+    }
 
     // Whether (and how soon) it may be closed to make room for a newer
     // connection of its address: anonymous, and waiting for nothing but its
@@ -967,12 +978,10 @@ bool HttpServer::evictIdle(const std::string& slot) {
     auto bySlot = evictable_.find(slot);
     if (bySlot == evictable_.end() || bySlot->second.empty()) return false;
     quint64 id = std::get<2>(*bySlot->second.begin());
+    Open& open = openById_.at(id);
     // A kept-alive connection only once it is idle (the first of that rank
     // has been in it longest).
-    if (std::get<0>(*bySlot->second.begin()) == EvictRank::Idle &&
-        std::chrono::steady_clock::now() - openById_.at(id).since < kIdleAfter)
-        return false;
-    Open& open = openById_.at(id);
+    if (open.rank == EvictRank::Idle && std::chrono::steady_clock::now() - open.since < kIdleAfter) return false;
     // Counted nowhere from now on; closed on its own thread.
     open.rank = EvictRank::Never;
     moveSlotLocked(id, std::string(), 0);
@@ -1012,15 +1021,16 @@ bool HttpServer::refusedBeyondCap(int descriptor) const {
 // its connections that waits for nothing but its client is closed to make
 // room (its answers unread, else its head unfinished or not begun, else kept
 // alive without a request for a second; the one in that state longest
-// first); failing that, a request already waiting that would
-// be refused beyond the cap is refused at once, before a socket object is
-// made for it (a client reconnecting as fast as it is refused then costs
-// little). Any other is still taken "beyond the cap" (capped as well, and
-// making room there the same way): its first request is served only when it
-// shows an account (then it counts there), opens a WebSocket (counted
-// apart) or signs in (counted apart too). What stays beyond the cap is only
-// connections whose heads have not come, so one address's idle, unfinished
-// or signing-in connections never keep out a request with a session.
+// first); failing that, a request already waiting that would be refused
+// beyond the cap is refused at once, before a socket object is made for it
+// (a client reconnecting as fast as it is refused then costs little). Any
+// other is still taken "beyond the cap" (capped as well, and making room
+// there the same way): its first request is served only when it shows an
+// account (then it counts there), opens a WebSocket (counted apart) or signs
+// in (counted apart too). What stays beyond the cap is only connections
+// whose heads have not come (and refused ones on their way out), so one
+// address's idle, unfinished or signing-in connections never keep out a
+// request with a session.
 void HttpServer::onIncoming(int fd) {
     sockaddr_storage peer{};
     socklen_t peerLength = sizeof peer;
@@ -1032,6 +1042,9 @@ void HttpServer::onIncoming(int fd) {
     const std::string key = address.toStdString();
     std::string slot = "address:" + key;
     bool beyondCap = false;
+    // A whole request head already waiting is a request about to begin; any
+    // other new connection has its head unfinished (or none sent).
+    EvictRank rank = headWaiting(fd) ? EvictRank::Never : EvictRank::Unfinished;
     std::unique_lock lock(mutex_);
     if (open_ < maxConnections_ && slotCount(slot) >= limits_.connectionsPerAddress && !evictIdle(slot)) {
         lock.unlock(); // the head check may take a while
@@ -1056,12 +1069,9 @@ void HttpServer::onIncoming(int fd) {
     Open& open = openById_[id];
     open.io = io;
     open.address = key;
-    // A whole request head already waiting is a request about to begin; any
-    // other new connection has its head unfinished (or none sent).
-    open.rank = headWaiting(fd) ? EvictRank::Never : EvictRank::Unfinished;
+    open.rank = rank;
     open.order = nextChange_++;
     open.since = std::chrono::steady_clock::now();
-    EvictRank rank = open.rank;
     moveSlotLocked(id, slot, limits_.connectionsPerAddress);
     lock.unlock();
     io->adopt(fd, id, address, beyondCap, rank);
