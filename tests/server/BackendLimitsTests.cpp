@@ -760,7 +760,7 @@ TEST(BackendLimits, ReadsAreCostedFromWhatTheTablesHold) {
     // them twice over multiplies by what the author has (28 rows of 4 KiB,
     // then 784), not by ten rows of nothing, whatever its limit.
     ProlificAuthor author(28, 4096);
-    ASSERT_EQ(author.figures.status, 200) << author.figures.body.toStdString();
+    EXPECT_EQ(author.figures.status, 200) << author.figures.body.toStdString();
     EXPECT_GE(author.figures.json().value(json::json_pointer("/children/recipes_user_id_profiles_fkey/rows"), 0LL), 28);
     std::string chain = "recipes(description,profiles(recipes(description)))";
     auto read = [&](int chains) {
