@@ -263,8 +263,14 @@ Figures scenario(const Fixture& f, const std::vector<std::string>& sources, int 
         batch["batch"].push_back({{"event", "flood"}, {"distinct_id", "d"}, {"properties", {{"pad", std::string(8000, 'x')}}}});
     std::string flood = batch.dump();
 
-    // The bystanders' kept-alive connection is older than the load.
+    // The bystanders' kept-alive connection is older than the load, and in
+    // use from the start (a connection that never sent a request counts as
+    // an unfinished one).
+    std::string probe = request("GET", "/health", {}, {}, -1, false);
     auto prober = std::make_unique<LoopbackClient>(port(), "127.0.0.1");
+    prober->send(probe);
+    while (prober->received().find("{\"status\":\"ok\"}") == std::string::npos && prober->receiveMore(5000)) {
+    }
     for (const std::string& source : sources) {
         // Held: slow uploads (1 byte every 5 s), unread large answers, WebSockets.
         if (family("slow"))
@@ -307,7 +313,6 @@ Figures scenario(const Fixture& f, const std::vector<std::string>& sources, int 
     // The bystanders: /health on a kept-alive connection opened before the
     // load, and a sign-in on a fresh connection every second.
     std::thread health([&, client = std::move(prober)]() mutable {
-        std::string probe = request("GET", "/health", {}, {}, -1, false);
         while (!stop) {
             auto t0 = Clock::now();
             std::size_t before = client->received().size();
@@ -319,7 +324,11 @@ Figures scenario(const Fixture& f, const std::vector<std::string>& sources, int 
                 if (ok) figures.health.push_back(msSince(t0));
                 else ++figures.healthFailures;
             }
-            if (!ok) client = std::make_unique<LoopbackClient>(port(), "127.0.0.1");
+            if (!ok) {
+                // A new connection asks at once, as a client does.
+                client = std::make_unique<LoopbackClient>(port(), "127.0.0.1");
+                continue;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
