@@ -6,9 +6,18 @@
 // fresh connection from 127.0.0.1 signs in every second (bcrypt cost 10).
 // Prints the backend's peak resident memory, the /health p99 and the
 // slowest correct sign-in. The server and its database run as in the
-// server tests (a throw-away cluster). Takes about two minutes.
+// server tests (a throw-away cluster).
+//
+// Then one attack at a time, each with the other local clients of
+// 127.0.0.1 on fresh connections (/health every 50 ms, an anonymous table
+// read every 100 ms, a sign-in, a signed-in read and a WebSocket every
+// second): the address held by idle and unfinished connections, reads that
+// multiply through an author's long recipes, bulk removals of stored
+// objects; and the count of session chains racing refreshes leave and of
+// accounts one mailbox's spellings make. Takes about four minutes.
 //
 //   build/release/bench/backend/bench_backend_load [seconds per scenario, default 20]
+//   ZARID_LOAD_SCENARIOS=hostile,lockout,reads,reads-allowed,removal,removal-1000,refresh (default: all)
 #include "server/BackendTestData.hpp"
 #include "server/LoopbackClient.hpp"
 #include "support/BackendTestServer.hpp"
@@ -27,8 +36,10 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +75,19 @@ int roundTrip(const std::string& source, const std::string& text, int waitMs = 1
     if (!client.send(text)) return 0;
     client.read(waitMs, waitMs);
     return client.status();
+}
+
+// The status of the answer's head on a fresh connection (0 when none came
+// within `waitMs`); what follows the head is not waited for (a WebSocket's).
+int headTrip(const std::string& source, const std::string& text, int waitMs) {
+    LoopbackClient client(port(), source);
+    if (!client.send(text)) return 0;
+    auto until = Clock::now() + std::chrono::milliseconds(waitMs);
+    while (client.received().find("\r\n\r\n") == std::string::npos && Clock::now() < until)
+        if (!client.receiveMore(static_cast<int>(std::max<long long>(
+                1, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count()))))
+            break;
+    return client.received().find("\r\n\r\n") == std::string::npos ? 0 : client.status();
 }
 
 long long memoryKiB(const char* field) {
@@ -239,8 +263,14 @@ Figures scenario(const Fixture& f, const std::vector<std::string>& sources, int 
         batch["batch"].push_back({{"event", "flood"}, {"distinct_id", "d"}, {"properties", {{"pad", std::string(8000, 'x')}}}});
     std::string flood = batch.dump();
 
-    // The bystanders' kept-alive connection is older than the load.
+    // The bystanders' kept-alive connection is older than the load, and in
+    // use from the start (a connection that never sent a request counts as
+    // an unfinished one).
+    std::string probe = request("GET", "/health", {}, {}, -1, false);
     auto prober = std::make_unique<LoopbackClient>(port(), "127.0.0.1");
+    prober->send(probe);
+    while (prober->received().find("{\"status\":\"ok\"}") == std::string::npos && prober->receiveMore(5000)) {
+    }
     for (const std::string& source : sources) {
         // Held: slow uploads (1 byte every 5 s), unread large answers, WebSockets.
         if (family("slow"))
@@ -283,7 +313,6 @@ Figures scenario(const Fixture& f, const std::vector<std::string>& sources, int 
     // The bystanders: /health on a kept-alive connection opened before the
     // load, and a sign-in on a fresh connection every second.
     std::thread health([&, client = std::move(prober)]() mutable {
-        std::string probe = request("GET", "/health", {}, {}, -1, false);
         while (!stop) {
             auto t0 = Clock::now();
             std::size_t before = client->received().size();
@@ -295,7 +324,11 @@ Figures scenario(const Fixture& f, const std::vector<std::string>& sources, int 
                 if (ok) figures.health.push_back(msSince(t0));
                 else ++figures.healthFailures;
             }
-            if (!ok) client = std::make_unique<LoopbackClient>(port(), "127.0.0.1");
+            if (!ok) {
+                // A new connection asks at once, as a client does.
+                client = std::make_unique<LoopbackClient>(port(), "127.0.0.1");
+                continue;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
@@ -325,6 +358,237 @@ Figures scenario(const Fixture& f, const std::vector<std::string>& sources, int 
     return figures;
 }
 
+// The scenarios to run: all, or those named in ZARID_LOAD_SCENARIOS.
+bool scenarioChosen(const char* name) {
+    const char* chosen = std::getenv("ZARID_LOAD_SCENARIOS");
+    if (!chosen || !*chosen) return true;
+    std::string list = std::string(",") + chosen + ",";
+    return list.find(std::string(",") + name + ",") != std::string::npos;
+}
+
+// Latencies of one kind of bystander request, and its failures (statuses,
+// 0: no answer within 10 s).
+struct Probe {
+    std::vector<double> ms;
+    int failed = 0;
+    std::string statuses;
+};
+
+struct LocalFigures {
+    long long peakKiB = 0;
+    Probe health, read, signIn, signedIn, socket;
+};
+
+// The other local clients of 127.0.0.1 while an attack runs, each request
+// on a fresh connection (as a program whose kept-alive connection was
+// closed opens a new one), for `seconds`.
+LocalFigures bystanders(const Fixture& f, int seconds) {
+    LocalFigures figures;
+    std::mutex lock;
+    std::atomic<bool> stop{false};
+    {
+        std::ofstream clear("/proc/" + std::to_string(server().pid()) + "/clear_refs");
+        clear << "5";
+    }
+    auto loop = [&](Probe& probe, int everyMs, std::string text, int okStatus) {
+        return std::thread([&, everyMs, text = std::move(text), okStatus] {
+            while (!stop) {
+                auto t0 = Clock::now();
+                int status = headTrip("127.0.0.1", text, 10000);
+                double ms = msSince(t0);
+                {
+                    std::lock_guard guard(lock);
+                    if (status == okStatus) {
+                        probe.ms.push_back(ms);
+                    } else {
+                        ++probe.failed;
+                        if (probe.statuses.size() < 60) probe.statuses += " " + std::to_string(status);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, everyMs - static_cast<int>(ms))));
+            }
+        });
+    };
+    std::string upgrade = "GET /realtime/v1/websocket?apikey=local-test-key&vsn=2.0.0 HTTP/1.1\r\nHost: t\r\n"
+                          "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                          "Sec-WebSocket-Version: 13\r\n\r\n";
+    std::vector<std::thread> probes;
+    probes.push_back(loop(figures.health, 50, request("GET", "/health"), 200));
+    probes.push_back(loop(figures.read, 100, request("GET", "/rest/v1/recipes?select=id,name&visibility=eq.published&limit=10"), 200));
+    probes.push_back(loop(figures.signIn, 1000,
+                          request("POST", "/auth/v1/token?grant_type=password", {},
+                                  json{{"email", f.victim.email}, {"password", "secret-pass"}}.dump()),
+                          200));
+    probes.push_back(loop(figures.signedIn, 1000, request("GET", "/rest/v1/profiles?select=id&limit=1", f.victim.accessToken), 200));
+    probes.push_back(loop(figures.socket, 1000, upgrade, 101));
+    auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        figures.peakKiB = std::max(figures.peakKiB, memoryKiB("VmHWM:"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    stop = true;
+    for (auto& probe : probes) probe.join();
+    figures.peakKiB = std::max(figures.peakKiB, memoryKiB("VmHWM:"));
+    return figures;
+}
+
+void reportLocal(const char* name, const LocalFigures& f) {
+    auto line = [](const char* what, const Probe& p) {
+        std::printf("  %-14s p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu, %d failed%s%s)\n", what, percentile(p.ms, 0.5),
+                    percentile(p.ms, 0.99), p.ms.empty() ? 0.0 : *std::max_element(p.ms.begin(), p.ms.end()), p.ms.size(),
+                    p.failed, p.statuses.empty() ? "" : ":", p.statuses.c_str());
+    };
+    std::printf("%s: peak RSS %.0f MB (target <= 1024)\n", name, f.peakKiB / 1024.0);
+    line("/health", f.health);
+    line("anonymous read", f.read);
+    line("sign-in", f.signIn);
+    line("signed-in read", f.signedIn);
+    line("WebSocket", f.socket);
+    std::fflush(stdout);
+}
+
+// 64 kept-alive connections that had their answers and 64 request heads that
+// never end, from 127.0.0.1, those the server closed opened again every 10 s.
+LocalFigures lockout(const Fixture& f, int seconds) {
+    std::atomic<bool> stop{false};
+    std::thread attack([&] {
+        std::vector<std::unique_ptr<LoopbackClient>> idle(64), heads(64);
+        std::string head = "GET /rest/v1/recipes?select=id HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\n";
+        auto next = Clock::now();
+        while (!stop) {
+            if (Clock::now() >= next) {
+                for (auto& client : idle)
+                    if (!client || client->hungUp()) {
+                        client = std::make_unique<LoopbackClient>(port(), "127.0.0.1");
+                        client->send(request("GET", "/health", {}, {}, -1, false));
+                        client->read(50, 2000);
+                    }
+                for (auto& client : heads)
+                    if (!client || client->hungUp()) {
+                        client = std::make_unique<LoopbackClient>(port(), "127.0.0.1");
+                        client->send(head);
+                    }
+                next = Clock::now() + std::chrono::seconds(10);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    LocalFigures figures = bystanders(f, seconds);
+    stop = true;
+    attack.join();
+    return figures;
+}
+
+// One author's 28 published recipes with long descriptions, and 32
+// strangers reading, again and again, one of that author's rows with
+// `chains` embeds of its recipes, their author and their author's recipes
+// again (13: 39 embeds; limit 1).
+LocalFigures multiplyingReads(const Fixture& f, int seconds, int descriptionBytes, int chains) {
+    server().sql("insert into public.recipes (user_id, name, description, camera_brand, visibility) select '" + f.attacker.userId +
+                 "', 'Long ' || g, (select string_agg(md5(g::text || '.' || i), '') from generate_series(1, " +
+                 std::to_string(descriptionBytes / 32) + ") i), 'fujifilm', 'published' from generate_series(1, 28) g");
+    server().request("POST", "/__test/read-figures"); // a backend without it measures on its own, or not at all
+    std::string select = "id";
+    for (int i = 0; i < chains; ++i)
+        select += ",c" + std::to_string(i) + ":recipes(name,description,profiles(recipes(name,description,tags)))";
+    std::string target = "/rest/v1/profiles?id=eq." + f.attacker.userId + "&limit=1&select=" +
+                         QUrl::toPercentEncoding(QString::fromStdString(select)).toStdString();
+    // One read alone first: what it answers and how long it takes.
+    auto t0 = Clock::now();
+    int status = roundTrip("127.0.0.2", request("GET", target), 60000);
+    std::printf("one such read alone: %d in %.0f ms\n", status, msSince(t0));
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    std::mutex lock;
+    std::map<int, int> statuses;
+    for (int i = 0; i < 32; ++i)
+        readers.emplace_back([&] {
+            while (!stop) {
+                int s = roundTrip("127.0.0.2", request("GET", target), 60000);
+                std::lock_guard guard(lock);
+                ++statuses[s];
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    LocalFigures figures = bystanders(f, seconds);
+    stop = true;
+    for (auto& reader : readers) reader.join();
+    std::string seen;
+    for (const auto& [s, n] : statuses) seen += " " + std::to_string(n) + " x " + std::to_string(s);
+    std::printf("the strangers' reads answered:%s\n", seen.c_str());
+    server().sql("delete from public.recipes where user_id = '" + f.attacker.userId + "'");
+    server().request("POST", "/__test/read-figures");
+    return figures;
+}
+
+// Eight accounts, each removing `names` of its own avatars (none stored)
+// in one request, again and again.
+LocalFigures bulkRemovals(const std::vector<Session>& accounts, const Fixture& f, int seconds, int names) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> removers;
+    std::mutex lock;
+    std::map<int, int> statuses;
+    for (const Session& account : accounts)
+        removers.emplace_back([&, account] {
+            json prefixes = json::array();
+            std::string stem = QString::fromStdString(account.userId).toLower().toStdString() + "-";
+            for (int i = 0; i < names; ++i) prefixes.push_back(stem + std::to_string(i) + ".jpg");
+            std::string text = request("DELETE", "/storage/v1/object/avatars", account.accessToken, json{{"prefixes", prefixes}}.dump());
+            while (!stop) {
+                int s = roundTrip("127.0.0.2", text, 60000);
+                std::lock_guard guard(lock);
+                ++statuses[s];
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    LocalFigures figures = bystanders(f, seconds);
+    stop = true;
+    for (auto& remover : removers) remover.join();
+    std::string seen;
+    for (const auto& [s, n] : statuses) seen += " " + std::to_string(n) + " x " + std::to_string(s);
+    std::printf("the removals of %d names answered:%s\n", names, seen.c_str());
+    return figures;
+}
+
+// 20 refreshes of one refresh token at once, and sign-ups of one mailbox
+// written in other ways: what they leave behind.
+void sessionsAndAddresses() {
+    Session s = server().signUp("Racing Refresher");
+    std::string body = json{{"refresh_token", s.refreshToken}}.dump();
+    std::vector<std::unique_ptr<LoopbackClient>> racing;
+    for (int i = 0; i < 20; ++i) racing.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.4"));
+    for (auto& client : racing) client->send(request("POST", "/auth/v1/token?grant_type=refresh_token", {}, body));
+    std::set<std::string> successors;
+    int ok = 0;
+    for (auto& client : racing) {
+        const std::string& answer = client->read(1500, 15000);
+        if (client->status() != 200) continue;
+        ++ok;
+        successors.insert(json::parse(answer.substr(answer.find("\r\n\r\n") + 4)).value("refresh_token", ""));
+    }
+    std::string live = server().sql("select count(*) from auth.refresh_tokens t join auth.sessions x on x.id = t.session_id "
+                                    "where x.user_id = '" + s.userId + "' and not t.revoked");
+    std::printf("20 racing refreshes of one token: %d answered 200, %zu different successors, %s live refresh tokens\n", ok,
+                successors.size(), live.c_str());
+    std::string tag = zarid::test::newId().substr(0, 8);
+    std::vector<std::string> spellings{
+        "zo\u00EB.m\u00FCller+" + tag + "@b\u00FCcher.example",
+        "ZO\u00CB.M\u00DCLLER+" + tag + "@B\u00DCCHER.EXAMPLE",
+        "zoe\u0308.mu\u0308ller+" + tag + "@bu\u0308cher.example",
+        "\uFF5A\uFF4F\u00EB.m\u00FCller+" + tag + "@\uFF42\u00FC\uFF43\uFF48\uFF45\uFF52.example",
+        "zo\u00EB.m\u00FCller+" + tag + "@xn--bcher-kva.example",
+        "zo\u200B\u00EB.m\u00FCller+" + tag + "@b\u00FCcher.example",
+    };
+    std::string statuses;
+    for (const auto& email : spellings)
+        statuses += " " + std::to_string(server().postJson("/auth/v1/signup", {{"email", email}, {"password", "secret-pass"}}).status);
+    std::printf("sign-ups of one mailbox in 6 spellings (case, decomposed, full-width, ASCII domain, zero-width):%s; "
+                "accounts made: %s\n",
+                statuses.c_str(), server().sql("select count(*) from auth.users where email like '%" + tag + "%'").c_str());
+    std::fflush(stdout);
+}
+
 void report(const char* name, const Figures& f) {
     std::printf("%-16s peak RSS %.0f MB; /health p50 %.2f ms, p99 %.2f ms, max %.1f ms (%zu probes, %d failed); "
                 "sign-in p50 %.0f ms, max %.0f ms (%zu, %d failed%s%s)\n",
@@ -352,19 +616,50 @@ int main(int argc, char** argv) {
     Fixture fixture = prepare();
     long long idle = memoryKiB("VmRSS:");
     std::printf("backend idle: %.0f MB resident\n", idle / 1024.0);
-    Figures one = scenario(fixture, {"127.0.0.1"}, seconds);
-    report("one address", one);
-    std::this_thread::sleep_for(std::chrono::seconds(3)); // what the first scenario left is closed
-    Figures three = scenario(fixture, {"127.0.0.1", "127.0.0.2", "127.0.0.3"}, seconds);
-    report("three addresses", three);
-    std::vector<double> health = one.health, signIns = one.signIns;
-    health.insert(health.end(), three.health.begin(), three.health.end());
-    signIns.insert(signIns.end(), three.signIns.begin(), three.signIns.end());
-    std::printf("peak RSS: %.0f MB (target <= 1024)\n", std::max(one.peakKiB, three.peakKiB) / 1024.0);
-    std::printf("/health p99: %.2f ms (target <= 100)\n", std::max(percentile(one.health, 0.99), percentile(three.health, 0.99)));
-    std::printf("correct sign-in, slowest: %.0f ms (target <= 500; %d failed)\n",
-                signIns.empty() ? 0.0 : *std::max_element(signIns.begin(), signIns.end()),
-                one.signInFailures + three.signInFailures);
+    if (scenarioChosen("hostile")) {
+        Figures one = scenario(fixture, {"127.0.0.1"}, seconds);
+        report("one address", one);
+        std::this_thread::sleep_for(std::chrono::seconds(3)); // what the first scenario left is closed
+        Figures three = scenario(fixture, {"127.0.0.1", "127.0.0.2", "127.0.0.3"}, seconds);
+        report("three addresses", three);
+        std::vector<double> health = one.health, signIns = one.signIns;
+        health.insert(health.end(), three.health.begin(), three.health.end());
+        signIns.insert(signIns.end(), three.signIns.begin(), three.signIns.end());
+        std::printf("peak RSS: %.0f MB (target <= 1024)\n", std::max(one.peakKiB, three.peakKiB) / 1024.0);
+        std::printf("/health p99: %.2f ms (target <= 100)\n", std::max(percentile(one.health, 0.99), percentile(three.health, 0.99)));
+        std::printf("correct sign-in, slowest: %.0f ms (target <= 500; %d failed)\n",
+                    signIns.empty() ? 0.0 : *std::max_element(signIns.begin(), signIns.end()),
+                    one.signInFailures + three.signInFailures);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    // One attack at a time; targets: peak RSS <= 1 GB, the bystanders'
+    // /health and anonymous read p99 <= 1 s, sign-in <= 1 s.
+    if (scenarioChosen("lockout")) {
+        reportLocal("address held by idle and unfinished connections", lockout(fixture, seconds));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    if (scenarioChosen("reads")) {
+        reportLocal("reads multiplying through long recipes (39 embeds)", multiplyingReads(fixture, seconds, 16 * 1024, 13));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    if (scenarioChosen("reads-allowed")) {
+        reportLocal("reads multiplying through long recipes (3 embeds, a 12 MB answer)",
+                    multiplyingReads(fixture, seconds, 16 * 1024, 1));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    if (scenarioChosen("removal") || scenarioChosen("removal-1000")) {
+        std::vector<Session> accounts;
+        for (int i = 0; i < 8; ++i) accounts.push_back(server().signUp("Bulk Remover " + std::to_string(i)));
+        if (scenarioChosen("removal")) {
+            reportLocal("removals of 19,000 names by 8 accounts", bulkRemovals(accounts, fixture, seconds, 19000));
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+        }
+        if (scenarioChosen("removal-1000")) {
+            reportLocal("removals of 1,000 names by 8 accounts", bulkRemovals(accounts, fixture, seconds, 1000));
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+        }
+    }
+    if (scenarioChosen("refresh")) sessionsAndAddresses();
     s.stop();
     return 0;
 }

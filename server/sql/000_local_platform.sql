@@ -33,6 +33,15 @@ create table if not exists auth.users (
   updated_at          timestamptz not null default now()
 );
 
+-- What accounts are told apart by: the address in one form (compatibility
+-- form, case folded, the domain in IDNA's ASCII form). zarid-backend sets it
+-- for every account it makes and fills it in for accounts made before (or by
+-- hand), which are NULL until then; an address it cannot key gets a marker
+-- without "@" and is found by its stored text alone.
+alter table auth.users add column if not exists email_key text;
+create unique index if not exists users_email_key_idx on auth.users (email_key);
+create index if not exists users_unkeyed_idx on auth.users (created_at) where email_key is null;
+
 create table if not exists auth.sessions (
   id          uuid primary key default gen_random_uuid(),
   user_id     uuid not null references auth.users (id) on delete cascade,

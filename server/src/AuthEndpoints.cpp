@@ -1,5 +1,6 @@
 #include "AuthEndpoints.hpp"
 
+#include "EmailAddress.hpp"
 #include "Jwt.hpp"
 #include "core/FileOps.hpp"
 
@@ -62,7 +63,32 @@ std::optional<HttpResponse> passwordRefusal(const std::string& password) {
     return std::nullopt;
 }
 
-std::string accountKey(const std::string& email) { return jwt::sha256Hex(lowerAscii(email)); } // any length in, a short key out
+// The key of the address's account where it has one, so that every way of
+// writing it counts as one account; any length in, a short key out.
+std::string accountKey(const std::string& email) {
+    auto forms = emailForms(email);
+    return jwt::sha256Hex(forms ? forms->key : lowerAscii(email));
+}
+
+// How a typed address finds its account: by its key, or by the text stored
+// before addresses were keyed (lower-case ASCII letters, the rest as typed),
+// which an account whose address could not be keyed is found by alone. That
+// one wins where both find an account. `key` and `legacy` are the
+// parameters holding lookupOf's values.
+std::string accountOf(const std::string& key, const std::string& legacy) {
+    return "(SELECT * FROM auth.users AS x WHERE x.email_key = " + key + " OR x.email = " + legacy + " ORDER BY x.email = " +
+           legacy + " DESC, x.created_at LIMIT 1)";
+}
+
+struct AddressLookup {
+    PgValue key;        // none for an address that cannot be keyed
+    std::string legacy;
+};
+
+AddressLookup lookupOf(const std::string& typed) {
+    auto forms = emailForms(typed);
+    return {forms ? PgValue(forms->key) : PgValue(), lowerAscii(typed)};
+}
 
 // The user object the auth routes answer with, from auth.users AS u.
 const char* const kUserObject =
@@ -74,16 +100,17 @@ const char* const kUserObject =
 
 // The end of a statement that opens a session, after a CTE `s` (id,
 // user_id) holding the session, new or kept: stores the digest of its new
-// refresh token (the parameter `digest`) and notes the sign-in in the
-// user's row, within the same statement and commit. kSessionColumns then
+// refresh token (the parameter `digest`; a refresh's successor may be there
+// already) and notes the sign-in in the user's row, within the same
+// statement and commit. kSessionColumns then
 // selects the session id and the user object (NULL without the user).
 std::string sessionSteps(const std::string& digest) {
     return "t AS (INSERT INTO auth.refresh_tokens (token_hash, session_id) SELECT " + digest +
-           ", id FROM s RETURNING session_id), "
+           ", id FROM s ON CONFLICT (token_hash) DO NOTHING), "
            "n AS (UPDATE auth.users AS u SET last_sign_in_at = now() FROM s WHERE u.id = s.user_id RETURNING " +
            std::string(kUserObject) + " AS user_object) ";
 }
-const char* const kSessionColumns = "(SELECT session_id::text FROM t), (SELECT user_object FROM n)";
+const char* const kSessionColumns = "(SELECT id::text FROM s), (SELECT user_object FROM n)";
 
 // Whether a path holds a "." or ".." segment, also percent-encoded.
 bool climbs(const QUrl& url) {
@@ -143,6 +170,20 @@ void AuthEndpoints::applyTestLimits(const JsonFields& body) {
     if (body.boolean("reset_counters", false)) {
         for (AttemptLimiter* table : {&ctx_.signInFailures, &ctx_.accountFailures, &ctx_.signUps, &ctx_.recoveries, &ctx_.recoveryMails})
             table->clearAll();
+    }
+}
+
+void AuthEndpoints::keyAddresses() {
+    PgResult rows = ctx_.db().exec("SELECT id::text, email FROM auth.users WHERE email_key IS NULL ORDER BY created_at LIMIT 1000");
+    if (!rows.ok) return;
+    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+        auto forms = emailForms(rows.text(i, 1));
+        // The oldest account keeps a key two accounts would share; the
+        // other (and an address that cannot be keyed) is found by its text.
+        ctx_.db().exec("UPDATE auth.users SET email_key = CASE WHEN $2::text IS NULL OR EXISTS "
+                       "(SELECT 1 FROM auth.users WHERE email_key = $2) THEN 'unkeyed:' || id ELSE $2 END "
+                       "WHERE id = $1::uuid AND email_key IS NULL",
+                       {rows.text(i, 0), forms ? PgValue(forms->key) : PgValue()});
     }
 }
 
@@ -258,10 +299,13 @@ void AuthEndpoints::sendRecoveryMail(const std::string& email, const std::string
     std::string key = accountKey(email);
     if (ctx_.recoveryMails.retryAfter(key, kRecoveryMailsPerHour, 3600, now)) return;
     std::string token = jwt::randomToken(24);
+    AddressLookup lookup = lookupOf(email);
+    // The mail goes to the address the account keeps, however it was typed here.
     PgResult r = ctx_.db().exec(
-        "INSERT INTO auth.flow_state (user_id, kind, code_challenge, code_challenge_method, verify_token_hash, redirect_to) "
-        "SELECT id, 'recovery', nullif($2, ''), nullif($3, ''), $4, $5 FROM auth.users WHERE email = $1 RETURNING id",
-        {email, challenge, method, jwt::sha256Hex(token), redirectTo});
+        "WITH u AS " + accountOf("$6", "$1") + ", f AS (INSERT INTO auth.flow_state (user_id, kind, code_challenge, "
+        "code_challenge_method, verify_token_hash, redirect_to) "
+        "SELECT id, 'recovery', nullif($2, ''), nullif($3, ''), $4, $5 FROM u RETURNING id) SELECT u.email FROM u, f",
+        {lookup.legacy, challenge, method, jwt::sha256Hex(token), redirectTo, lookup.key});
     if (!r.ok) {
         std::fprintf(stderr, "recovery mail not sent: %s\n", r.error.message.c_str());
         return;
@@ -269,7 +313,7 @@ void AuthEndpoints::sendRecoveryMail(const std::string& email, const std::string
     if (r.empty()) return;
     ctx_.recoveryMails.record(key, kRecoveryMailsPerHour, 3600, now);
     std::string link = ctx_.settings.publicUrl + "/auth/v1/verify?token=" + token + "&type=recovery&redirect_to=" + urlEncode(redirectTo);
-    sendMail(email, "Reset your Zarid password", link);
+    sendMail(r.text(0, 0), "Reset your Zarid password", link);
 }
 
 void AuthEndpoints::sendMail(const std::string& to, const std::string& subject, const std::string& link) {
@@ -306,20 +350,23 @@ HttpResponse AuthEndpoints::signUp(const HttpRequest& request) {
     auto parsed = parseJsonBody(request.body);
     if (!parsed || !parsed->is_object()) return authError(400, "bad_json", "Could not parse request body as JSON");
     JsonFields body(*parsed);
-    std::string email = lowerAscii(body.text("email"));
+    auto email = emailForms(body.text("email"));
     std::string password = body.text("password");
     const json* dataField = body.rawObject("data");
     json data = dataField ? *dataField : json::object();
-    if (!plausibleEmail(email)) return authError(400, "validation_failed", "Unable to validate email address: invalid format");
+    if (!email || !plausibleEmail(email->stored))
+        return authError(400, "validation_failed", "Unable to validate email address: invalid format");
     if (auto refusal = passwordRefusal(password)) return *refusal;
     if (auto refusal = signUpRefusal(request.peerAddress)) return *refusal;
     countSignUp(request.peerAddress);
+    // Accounts made before keys (or by hand) are told apart by theirs too.
+    keyAddresses();
     PgResult r = ctx_.db().exec(
-        "INSERT INTO auth.users (email, encrypted_password, raw_user_meta_data, raw_app_meta_data, email_confirmed_at) "
-        "VALUES ($1, crypt($2, gen_salt('bf', $3::int)), $4::jsonb, "
+        "INSERT INTO auth.users (email, email_key, encrypted_password, raw_user_meta_data, raw_app_meta_data, email_confirmed_at) "
+        "VALUES ($1, $5, crypt($2, gen_salt('bf', $3::int)), $4::jsonb, "
         "'{\"provider\":\"email\",\"providers\":[\"email\"]}'::jsonb, now()) "
-        "ON CONFLICT (email) DO NOTHING RETURNING id",
-        {email, password, std::to_string(ctx_.settings.bcryptCost), data.dump()});
+        "ON CONFLICT DO NOTHING RETURNING id",
+        {email->stored, password, std::to_string(ctx_.settings.bcryptCost), data.dump(), email->key});
     if (!r.ok) return authDatabaseError(r.error);
     if (r.empty()) return authError(422, "user_already_exists", "User already registered");
     return issueSession(r.text());
@@ -331,8 +378,9 @@ HttpResponse AuthEndpoints::token(const HttpRequest& request) {
     if (!parsed || !parsed->is_object()) return authError(400, "bad_json", "Could not parse request body as JSON");
     JsonFields body(*parsed);
     if (grant == "password") {
-        std::string email = lowerAscii(body.text("email"));
+        std::string email = body.text("email");
         std::string password = body.text("password");
+        AddressLookup lookup = lookupOf(email);
         if (long long wait = passwordWait(email, request.peerAddress))
             return tooManyRequests(wait, "Too many failed sign-in attempts, please try again later");
         // One row whether or not the address has an account with a password,
@@ -348,10 +396,10 @@ HttpResponse AuthEndpoints::token(const HttpRequest& request) {
         PgResult r = ctx_.db().exec(
             "WITH c AS MATERIALIZED (SELECT u.id, u.encrypted_password IS NOT NULL AS has_password, "
             "crypt($2, coalesce(u.encrypted_password, d.dummy)) = coalesce(u.encrypted_password, d.dummy) AS proven "
-            "FROM (SELECT $3::text AS dummy) AS d LEFT JOIN auth.users AS u ON u.email = $1), "
+            "FROM (SELECT $3::text AS dummy) AS d LEFT JOIN LATERAL " + accountOf("$5", "$1") + " AS u ON true), "
             "s AS (INSERT INTO auth.sessions (user_id) SELECT id FROM c WHERE has_password AND proven RETURNING id, user_id), " +
                 sessionSteps("$4") + "SELECT c.has_password AND c.proven, c.id, " + kSessionColumns + " FROM c",
-            {email, password, ctx_.dummyPasswordHash, jwt::sha256Hex(refresh)});
+            {lookup.legacy, password, ctx_.dummyPasswordHash, jwt::sha256Hex(refresh), lookup.key});
         if (!r.ok) return authDatabaseError(r.error);
         if (r.empty() || r.text(0, 0) != "t") {
             passwordFailed(email, request.peerAddress);
@@ -365,21 +413,27 @@ HttpResponse AuthEndpoints::token(const HttpRequest& request) {
         std::string refresh = body.text("refresh_token");
         std::string hash = jwt::sha256Hex(refresh);
         // A used token stays good for a short while, so that two refreshes
-        // racing each other do not sign the user out.
+        // racing each other do not sign the user out. Its successor is
+        // derived from it: every refresh of it gives the same one, so racing
+        // refreshes go on as one chain, not as one chain each. One statement:
+        // the token used, the successor stored, the sign-in noted.
+        std::string successor = jwt::derivedToken("refresh-successor", refresh, ctx_.settings.jwtSecret);
         PgResult r = ctx_.db().exec(
-            "UPDATE auth.refresh_tokens t SET revoked = true, revoked_at = coalesce(t.revoked_at, now()) "
-            "FROM auth.sessions s WHERE t.token_hash = $1 AND s.id = t.session_id "
-            "AND (NOT t.revoked OR t.revoked_at > now() - make_interval(secs => $2::int)) RETURNING s.id, s.user_id",
-            {hash, std::to_string(ctx_.settings.refreshReuseSeconds)});
+            "WITH s AS (UPDATE auth.refresh_tokens AS r SET revoked = true, revoked_at = coalesce(r.revoked_at, now()) "
+            "FROM auth.sessions AS x WHERE r.token_hash = $1 AND x.id = r.session_id "
+            "AND (NOT r.revoked OR r.revoked_at > now() - make_interval(secs => $2::int)) RETURNING x.id, x.user_id), " +
+                sessionSteps("$3") + "SELECT (SELECT user_id::text FROM s), " + kSessionColumns,
+            {hash, std::to_string(ctx_.settings.refreshReuseSeconds), jwt::sha256Hex(successor)});
         if (!r.ok) return authDatabaseError(r.error);
-        if (r.empty()) {
+        if (r.isNull(0, 0)) {
             // A revoked token presented again later ends its whole session.
             ctx_.db().exec("DELETE FROM auth.sessions WHERE id IN (SELECT session_id FROM auth.refresh_tokens "
                          "WHERE token_hash = $1 AND revoked)",
                          {hash});
             return authError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
         }
-        return issueSession(r.text(0, 1), r.text(0, 0));
+        return sessionAnswer(r.text(0, 0), r.text(0, 1), r.isNull(0, 2) ? std::nullopt : std::optional<std::string>(r.text(0, 2)),
+                             successor);
     }
     if (grant == "pkce") {
         std::string code = body.text("auth_code");
@@ -479,20 +533,27 @@ HttpResponse AuthEndpoints::authorize(const HttpRequest& request) {
     if (challenge.empty()) return authError(400, "validation_failed", "PKCE flow requires code_challenge");
     // The stand-in provider knows one account per login hint; it never
     // signs in to an account that belongs to another provider.
-    std::string hint = lowerAscii(request.queryValue("login_hint"));
-    std::string email = plausibleEmail(hint) ? hint : provider + ".user@zarid.invalid";
+    std::string hint = request.queryValue("login_hint");
+    auto forms = emailForms(hint);
+    if (!forms || !plausibleEmail(forms->stored)) {
+        hint = provider + ".user@zarid.invalid";
+        forms = emailForms(hint);
+    }
+    AddressLookup lookup = lookupOf(hint);
+    keyAddresses();
     // A new account counts as a sign-up of the client address.
-    PgResult known = ctx_.db().exec("SELECT 1 FROM auth.users WHERE email = $1", {email});
+    PgResult known = ctx_.db().exec("SELECT 1 FROM " + accountOf("$2", "$1") + " AS u", {lookup.legacy, lookup.key});
     if (!known.ok) return authDatabaseError(known.error);
     if (known.empty())
         if (auto refusal = signUpRefusal(request.peerAddress)) return *refusal;
     json appMeta{{"provider", provider}, {"providers", json::array({provider})}};
     PgResult user = ctx_.db().exec(
-        "WITH ins AS (INSERT INTO auth.users (email, raw_app_meta_data, raw_user_meta_data, email_confirmed_at) "
-        "VALUES ($1, $2::jsonb, '{}'::jsonb, now()) ON CONFLICT (email) DO NOTHING RETURNING id, raw_app_meta_data) "
+        "WITH ins AS (INSERT INTO auth.users (email, email_key, raw_app_meta_data, raw_user_meta_data, email_confirmed_at) "
+        "VALUES ($1, $3, $2::jsonb, '{}'::jsonb, now()) ON CONFLICT DO NOTHING RETURNING id, raw_app_meta_data) "
         "SELECT id, raw_app_meta_data ->> 'provider', true FROM ins UNION ALL "
-        "SELECT id, raw_app_meta_data ->> 'provider', false FROM auth.users WHERE email = $1 AND NOT EXISTS (SELECT 1 FROM ins)",
-        {email, appMeta.dump()});
+        "SELECT id, raw_app_meta_data ->> 'provider', false FROM " + accountOf("$3", "$4") + " AS u "
+        "WHERE NOT EXISTS (SELECT 1 FROM ins)",
+        {forms->stored, appMeta.dump(), forms->key, lookup.legacy});
     if (!user.ok || user.empty()) return authError(500, "unexpected_failure", user.ok ? "no user" : user.error.message);
     if (user.text(0, 2) == "t") countSignUp(request.peerAddress);
     if (user.text(0, 1) != provider)
@@ -520,7 +581,7 @@ HttpResponse AuthEndpoints::updateUser(const HttpRequest& request, const Caller&
     if (!parsed || !parsed->is_object()) return authError(400, "bad_json", "Could not parse request body as JSON");
     JsonFields body(*parsed);
     auto email = body.optionalText("email");
-    if (email && lowerAscii(*email) != lowerAscii(caller.email))
+    if (email && accountKey(*email) != accountKey(caller.email))
         return authError(422, "email_change_unsupported", "Changing the e-mail address is not supported");
     if (body.has("password")) {
         std::string password = body.text("password");

@@ -20,6 +20,10 @@ public:
     // The claims of a verified access token whose session still exists.
     std::optional<Caller> callerForToken(const std::string& token);
 
+    // Gives the accounts whose addresses have no key yet (made before keys
+    // were kept, or by hand) theirs; called at start and before accounts are made.
+    void keyAddresses();
+
     // Test hooks: `recover_limit`, `attempt_table_keys` (the keys each attempt
     // table remembers) and `reset_counters`.
     void applyTestLimits(const JsonFields& body);

@@ -12,6 +12,7 @@ thread_local PgConnection* threadConnection = nullptr;
 BackendContext::BackendContext(BackendSettings s) : settings(std::move(s)), mainDb(settings.database), translator(catalog) {
     tokenLifetime = settings.tokenLifetimeSeconds;
     limits.statementTimeoutMs = settings.statementTimeoutMs;
+    limits.anonReadTimeoutMs = settings.anonReadTimeoutMs;
     limits.maxResponseBytes = settings.maxResponseBytes;
     limits.signUpsPerHour = settings.signUpsPerHour;
     limits.failedSignInsPerAccount = settings.failedSignInsPerAccount;

@@ -43,6 +43,7 @@ struct OutboxMail {
 // Limits that the test hooks may change while the server runs.
 struct RuntimeLimits {
     std::atomic<int> statementTimeoutMs{5000};
+    std::atomic<int> anonReadTimeoutMs{3000};     // table reads without a session: one class of query cannot hold the workers
     std::atomic<long long> maxResponseBytes{16LL * 1024 * 1024};
     std::atomic<int> signUpsPerHour{30};          // per client address
     std::atomic<int> failedSignInsPerAccount{10}; // per failure window

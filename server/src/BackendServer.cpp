@@ -6,6 +6,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 #include <cstdio>
 
 namespace zarid {
@@ -20,6 +22,21 @@ const std::vector<std::string> kFunctions{"upsert_custom_recipe", "upsert_custom
                                           "check_recipe_name_available", "check_username_available"};
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// How often what the tables hold is looked at again (measured when rows were written since).
+constexpr int kDataFiguresRefreshMs = 30'000;
+
+// A table read without a session: its statements have a time-out of their own.
+bool isAnonymousRead(const HttpRequest& request) {
+    return request.account.empty() && (request.method == "GET" || request.method == "HEAD") &&
+           startsWith(request.path, "/rest/v1/") && !startsWith(request.path, "/rest/v1/rpc/");
+}
+
+nlohmann::json figuresJson(const DataFigures& figures) {
+    nlohmann::json out{{"average_bytes", figures.averageBytes}, {"children", nlohmann::json::object()}};
+    for (const auto& [key, children] : figures.children) out["children"][key] = {{"rows", children.rows}, {"bytes", children.bytes}};
+    return out;
+}
 
 // An error in the form of the endpoint group the path belongs to.
 HttpResponse errorFor(const std::string& path, int status, const std::string& message) {
@@ -115,6 +132,11 @@ bool BackendServer::start(std::string* error) {
         if (error) *error = "the database schema is not usable: " + message;
         return false;
     }
+    auth_.keyAddresses();
+    // A read's cost is counted from what the tables hold; looked at again
+    // on a thread of its own at the background priority.
+    if (auto figures = measureData(ctx_.mainDb, ctx_.catalog)) ctx_.translator.setDataFigures(std::move(*figures));
+    dataVersion_ = dataVersion(ctx_.mainDb);
     // Sign-ins for addresses without an account (or without a password)
     // compare against this, so that they take as long as real ones.
     PgResult dummy = ctx_.mainDb.exec("SELECT crypt($1, gen_salt('bf', $2::int))",
@@ -154,6 +176,20 @@ bool BackendServer::start(std::string* error) {
         lowerThisThreadPriority(kBackgroundNiceness);
         BackendContext::useConnectionOnThisThread(backgroundDbs_[static_cast<std::size_t>(index)].get());
     });
+    figuresDb_ = std::make_unique<PgConnection>(ctx_.settings.database);
+    if (!figuresDb_->connect(&message)) {
+        if (error) *error = "cannot connect to the database: " + message;
+        return false;
+    }
+    figuresDb_->lowerServerPriority(kBackgroundNiceness);
+    figuresDb_->setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs * 6));
+    figuresPool_ = std::make_unique<RequestWorkerPool>(1, WorkerShares{}, [this](int) {
+        lowerThisThreadPriority(kBackgroundNiceness);
+        BackendContext::useConnectionOnThisThread(figuresDb_.get());
+    });
+    auto* figuresTimer = new QTimer(this);
+    connect(figuresTimer, &QTimer::timeout, this, [this] { figuresPool_->submit([this] { refreshDataFigures(); }); });
+    figuresTimer->start(kDataFiguresRefreshMs);
     if (!realtime_->start(&message)) {
         if (error) *error = message;
         return false;
@@ -259,11 +295,22 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
     pool.submit(
         [this, request, respond = std::move(respond), forced = std::move(forced)] {
             PgConnection& db = ctx_.db();
-            db.setSessionSetting("statement_timeout", std::to_string(ctx_.limits.statementTimeoutMs.load()));
+            int timeout = ctx_.limits.statementTimeoutMs;
+            if (isAnonymousRead(*request)) timeout = std::min(timeout, ctx_.limits.anonReadTimeoutMs.load());
+            db.setSessionSetting("statement_timeout", std::to_string(timeout));
             db.setSessionSetting("zarid.max_response_bytes", std::to_string(ctx_.limits.maxResponseBytes.load()));
             finish(*request, forced ? *forced : safeRoute(*request), respond);
         },
         kind, target.empty() ? std::string() : request->account + "/" + target);
+}
+
+void BackendServer::refreshDataFigures() {
+    std::string version = dataVersion(ctx_.db());
+    if (!version.empty() && version == dataVersion_) return;
+    if (auto figures = measureData(ctx_.db(), ctx_.catalog)) {
+        ctx_.translator.setDataFigures(std::move(*figures));
+        dataVersion_ = version;
+    }
 }
 
 void BackendServer::finish(const HttpRequest& r, HttpResponse response, const HttpResponder& respond) {
@@ -413,6 +460,14 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
                                   Qt::BlockingQueuedConnection);
         return HttpResponse::empty(204);
     }
+    // What the tables hold, measured now (not waiting for the next look), as the cost of reads sees it.
+    if (path == "/__test/read-figures" && request.method == "POST") {
+        auto figures = measureData(ctx_.db(), ctx_.catalog);
+        if (!figures) return HttpResponse::json(500, "{\"message\":\"the tables could not be measured\"}");
+        nlohmann::json out = figuresJson(*figures);
+        ctx_.translator.setDataFigures(std::move(*figures));
+        return HttpResponse::json(200, out.dump());
+    }
     if (path == "/__test/faults" && request.method == "DELETE") {
         std::lock_guard lock(testMutex_);
         faults_.clear();
@@ -421,6 +476,7 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
     if (path == "/__test/limits" && request.method == "POST") {
         RuntimeLimits& l = ctx_.limits;
         l.statementTimeoutMs = static_cast<int>(body.integer("statement_timeout_ms", l.statementTimeoutMs));
+        l.anonReadTimeoutMs = static_cast<int>(body.integer("anon_read_timeout_ms", l.anonReadTimeoutMs));
         l.maxResponseBytes = body.integer("response_limit", l.maxResponseBytes);
         l.signUpsPerHour = static_cast<int>(body.integer("signup_limit", l.signUpsPerHour));
         l.failedSignInsPerAccount = static_cast<int>(body.integer("account_failure_limit", l.failedSignInsPerAccount));

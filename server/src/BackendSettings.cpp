@@ -39,6 +39,7 @@ std::string BackendSettings::usage() {
            "  --test-mode                 enable the /__test hooks\n"
            "  --workers N                 request threads, each with a database connection (8)\n"
            "  --statement-timeout MS      longest SQL statement of a request (5000)\n"
+           "  --anon-read-timeout MS      longest SQL statement of a table read without a session (3000)\n"
            "  --response-limit BYTES      largest answer of a table read (16777216)\n"
            "  --signup-limit N            sign-ups per client address and hour (30; 0: none)\n"
            "  --account-failure-limit N   failed sign-ins per account in 15 minutes (10; 0: none)\n"
@@ -94,6 +95,7 @@ bool BackendSettings::parse(const std::vector<std::string>& args, std::string* e
         else if (a == "--apply-schema") sqlDir = value;
         else if (a == "--workers") workers = std::atoi(value.c_str());
         else if (a == "--statement-timeout") statementTimeoutMs = std::atoi(value.c_str());
+        else if (a == "--anon-read-timeout") anonReadTimeoutMs = std::atoi(value.c_str());
         else if (a == "--response-limit") maxResponseBytes = std::atoll(value.c_str());
         else if (a == "--signup-limit") signUpsPerHour = std::atoi(value.c_str());
         else if (a == "--account-failure-limit") failedSignInsPerAccount = std::atoi(value.c_str());
@@ -118,7 +120,7 @@ bool BackendSettings::parse(const std::vector<std::string>& args, std::string* e
     if (tokenLifetimeSeconds < 1) return fail("--token-lifetime must be positive");
     if (refreshReuseSeconds < 0) return fail("--refresh-reuse-seconds must not be negative");
     if (workers < 1 || workers > 64) return fail("--workers must lie between 1 and 64");
-    if (statementTimeoutMs < 1) return fail("--statement-timeout must be positive");
+    if (statementTimeoutMs < 1 || anonReadTimeoutMs < 1) return fail("--statement-timeout and --anon-read-timeout must be positive");
     if (maxResponseBytes < 1024) return fail("--response-limit must be at least 1024");
     if (signUpsPerHour < 0 || failedSignInsPerAccount < 0 || failedSignInsPerAddress < 0 || recoveriesPerHour < 0)
         return fail("the sign-up, sign-in and recovery limits must not be negative");

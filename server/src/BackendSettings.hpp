@@ -25,6 +25,7 @@ struct BackendSettings {
     bool testMode = false;           // enables the /__test hooks
     int workers = 8;                 // request threads, each with its own database connection
     int statementTimeoutMs = 5000;   // per SQL statement of a request
+    int anonReadTimeoutMs = 3000;    // per SQL statement of a table read without a session
     long long maxResponseBytes = 16LL * 1024 * 1024; // of a table read's answer
     int signUpsPerHour = 30;         // per client address; 0: no limit
     int failedSignInsPerAccount = 10; // within 15 minutes; 0: no limit

@@ -44,6 +44,10 @@ constexpr std::size_t kPeekBytes = 8 * 1024;
 constexpr int kDrainReads = 4;
 // Connections taken up per turn of the accepting thread.
 constexpr int kAcceptsPerTurn = 16;
+// A kept-alive connection counts as idle, to be closed for a newer one of
+// its address, once it has had no request for this long: a client that
+// uses its connection keeps it.
+constexpr auto kIdleAfter = std::chrono::seconds(1);
 
 const char kBusy[] = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\n"
                      "Connection: close\r\n\r\n";
@@ -137,8 +141,9 @@ public:
         thread_.wait();
     }
 
-    // Posted from the accepting thread: takes up accepted connection `id`.
-    void adopt(int descriptor, quint64 id, QString address, bool beyondCap);
+    // Posted from the accepting thread: takes up accepted connection `id`,
+    // which the books count with `rank`.
+    void adopt(int descriptor, quint64 id, QString address, bool beyondCap, EvictRank rank);
     // Posted from any thread.
     void deliver(quint64 id, HttpResponse response);
     // Posted from the accepting thread, whose books already count the connection nowhere.
@@ -170,8 +175,10 @@ private:
 // taken up from the event loop once the answer is written.
 class HttpConnection : public QObject {
 public:
-    HttpConnection(HttpServer* server, HttpIoThread* io, QTcpSocket* socket, quint64 id, QString address, bool beyondCap)
-        : QObject(socket), server_(server), io_(io), socket_(socket), id_(id), address_(std::move(address)), beyondCap_(beyondCap) {
+    HttpConnection(HttpServer* server, HttpIoThread* io, QTcpSocket* socket, quint64 id, QString address, bool beyondCap,
+                   EvictRank rank)
+        : QObject(socket), server_(server), io_(io), socket_(socket), id_(id), address_(std::move(address)), beyondCap_(beyondCap),
+          evictNoted_(rank) {
         socket_->setReadBufferSize(kReadBufferBytes);
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] { onTimeout(); });
@@ -193,8 +200,41 @@ public:
         releaseBody();
     }
 
-    // Closes at once; the server has already stopped counting it.
-    void evict() { dropUnread(); }
+    // Closes to make room for a newer connection of its address; the server
+    // has already stopped counting it. Unread answers are dropped; one
+    // whose request came meanwhile (the books looked before this thread
+    // read it) is answered and then closed, one whose body is on its way is
+    // dropped.
+    void evict() {
+        // An upgrade taken up meanwhile: the socket is the WebSocket's now,
+        // on another thread, counted as one.
+        if (handedOver_) return;
+        switch (state_) {
+        case State::Waiting:
+            keepAlive_ = false;
+            return;
+        case State::Idle:
+        case State::Head:
+            if (socket_->bytesToWrite() < limits().pendingOutputBytes / 2 && requestArrived()) {
+                keepAlive_ = false;
+                return;
+            }
+            break;
+        case State::Body:
+        case State::Streaming:
+            dropUnread();
+            return;
+        case State::Closing:
+            break;
+        }
+        if (socket_->bytesToWrite() >= limits().pendingOutputBytes / 2) {
+            dropUnread();
+            return;
+        }
+        state_ = State::Closing;
+        timer_.start(kLingerMs);
+        socket_->disconnectFromHost();
+    }
 
     void send(HttpResponse response) {
         sendNow(std::move(response));
@@ -204,22 +244,46 @@ public:
 private:
     enum class State { Idle, Head, Body, Waiting, Streaming, Closing };
 
-    // Anonymous, and its answers wait for a client that stopped reading them
-    // (an answer just written is still on its way: that is not it).
-    bool evictable() const {
-        if (beyondCap_ || !account_.empty()) return false;
-        if (state_ == State::Streaming) return socket_->bytesToWrite() >= kStreamAhead / 2;
-        return state_ == State::Idle && socket_->bytesToWrite() >= limits().pendingOutputBytes / 2;
+    // Whether a whole request head has come, read or still in the kernel.
+    bool requestArrived() const {
+        if (socket_->peek(std::min<qint64>(socket_->bytesAvailable(), kPeekBytes)).contains("\r\n\r\n")) return true;
+        return HttpServer::headWaiting(static_cast<int>(socket_->socketDescriptor()));
     }
 
-    // Tells the server's books when that changes: the server object's
-    // thread picks a connection to close from them.
+    // Whether (and how soon) it may be closed to make room for a newer
+    // connection of its address: anonymous, and waiting for nothing but its
+    // client. Its answers not read first, then its request head unfinished
+    // (or none sent at all), then kept alive between requests. Never a
+    // request under way, a stream its client reads, nor one closing after
+    // its answer: that one ends by itself, and while it lingers it keeps its
+    // client's next connection waiting its turn like any other.
+    EvictRank evictRank() const {
+        if (!account_.empty()) return EvictRank::Never;
+        switch (state_) {
+        case State::Closing:
+            return EvictRank::Never;
+        case State::Streaming:
+            return socket_->bytesToWrite() >= kStreamAhead / 2 ? EvictRank::NotReading : EvictRank::Never;
+        case State::Idle:
+            if (socket_->bytesToWrite() >= limits().pendingOutputBytes / 2) return EvictRank::NotReading;
+            return answered_ ? EvictRank::Idle : EvictRank::Unfinished;
+        case State::Head:
+            return EvictRank::Unfinished;
+        case State::Body:
+        case State::Waiting:
+            return EvictRank::Never;
+        }
+        return EvictRank::Never;
+    }
+
+    // Tells the server's books when that changes: the accepting thread
+    // picks a connection to close from them.
     void noteEvictable() {
         if (handedOver_) return;
-        bool now = evictable();
-        if (now == evictableNoted_) return;
-        evictableNoted_ = now;
-        server_->setEvictable(id_, now);
+        EvictRank now = evictRank();
+        if (now == evictNoted_) return;
+        evictNoted_ = now;
+        server_->setEvictRank(id_, now);
     }
 
     void sendNow(HttpResponse response) {
@@ -234,6 +298,7 @@ private:
                 break;
             }
         }
+        answered_ = true;
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + httpReasonPhrase(response.status) + "\r\n";
         bool hasLength = false;
         for (const auto& [name, value] : response.headers) {
@@ -451,9 +516,14 @@ private:
             }
             account_ = decision.account;
             beyondCap_ = false;
-        } else if (decision.account.empty() && account_.empty() && beyondCap_ && !decision.admitBeyondAddressCap) {
-            refuseBeyondCap();
-            return false;
+        } else if (decision.account.empty() && account_.empty() && beyondCap_) {
+            // Beyond the cap only sign-in is served, and counted apart: the
+            // place beyond the cap holds connections whose heads are not in yet.
+            if (!decision.admitBeyondAddressCap ||
+                !server_->moveSlot(id_, "signin:" + address_.toStdString(), limits().connectionsPerAddress)) {
+                refuseBeyondCap();
+                return false;
+            }
         }
         if (head.framing == BodyFraming::Length && head.contentLength > decision.maxBodyBytes) {
             refuse(413, "Payload Too Large");
@@ -666,14 +736,15 @@ private:
     bool headRequest_ = false;
     bool pumpScheduled_ = false;
     bool shutDown_ = false;
-    bool evictableNoted_ = false; // what the server's books say
+    EvictRank evictNoted_;        // what the server's books say
+    bool answered_ = false;       // an answer was sent: between requests it is kept alive
     bool handedOver_ = false;     // the socket went to a WebSocket
 };
 
-void HttpIoThread::adopt(int descriptor, quint64 id, QString address, bool beyondCap) {
+void HttpIoThread::adopt(int descriptor, quint64 id, QString address, bool beyondCap, EvictRank rank) {
     QMetaObject::invokeMethod(
         &home_,
-        [this, descriptor, id, address = std::move(address), beyondCap] {
+        [this, descriptor, id, address = std::move(address), beyondCap, rank] {
             auto* socket = new QTcpSocket(&home_);
             if (!socket->setSocketDescriptor(descriptor)) {
                 delete socket;
@@ -689,7 +760,7 @@ void HttpIoThread::adopt(int descriptor, quint64 id, QString address, bool beyon
             // delayed acknowledgement of a previous segment.
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
-            new HttpConnection(server_, this, socket, id, address, beyondCap);
+            new HttpConnection(server_, this, socket, id, address, beyondCap, rank);
         },
         Qt::QueuedConnection);
 }
@@ -857,17 +928,25 @@ bool HttpServer::moveSlotLocked(quint64 id, const std::string& slot, int cap) {
 void HttpServer::indexEvictable(quint64 id) {
     auto it = openById_.find(id);
     if (it == openById_.end()) return;
-    const Open& open = it->second;
-    bool inAddressSlot = open.slot.size() == 8 + open.address.size() && open.slot.compare(0, 8, "address:") == 0 &&
-                         open.slot.compare(8, std::string::npos, open.address) == 0;
-    if (open.evictable && inAddressSlot) {
-        evictable_[open.address].insert(id);
-        return;
+    Open& open = it->second;
+    // Only the places of anonymous connections make room by closing one.
+    bool anonymous = open.slot.rfind("address:", 0) == 0 || open.slot.rfind("beyond:", 0) == 0 ||
+                     open.slot.rfind("signin:", 0) == 0;
+    std::string indexed = open.rank != EvictRank::Never && anonymous ? open.slot : std::string();
+    // Unread answers go the oldest connection first; unfinished and idle
+    // ones the one in that state longest first.
+    Evictable entry{open.rank, open.rank == EvictRank::NotReading ? id : open.order, id};
+    if (indexed == open.indexed && entry == open.indexedAs) return;
+    if (!open.indexed.empty()) {
+        auto bySlot = evictable_.find(open.indexed);
+        if (bySlot != evictable_.end()) {
+            bySlot->second.erase(open.indexedAs);
+            if (bySlot->second.empty()) evictable_.erase(bySlot);
+        }
     }
-    auto byAddress = evictable_.find(open.address);
-    if (byAddress == evictable_.end()) return;
-    byAddress->second.erase(id);
-    if (byAddress->second.empty()) evictable_.erase(byAddress);
+    if (!indexed.empty()) evictable_[indexed].insert(entry);
+    open.indexed = std::move(indexed);
+    open.indexedAs = entry;
 }
 
 void HttpServer::forget(quint64 id) {
@@ -879,33 +958,44 @@ void HttpServer::forgetLocked(quint64 id) {
     auto it = openById_.find(id);
     if (it == openById_.end()) return;
     // Out of its slot, and so out of the index of evictable connections.
-    it->second.evictable = false;
+    it->second.rank = EvictRank::Never;
     moveSlotLocked(id, std::string(), 0);
     openById_.erase(it);
     --open_;
 }
 
-void HttpServer::setEvictable(quint64 id, bool evictable) {
+void HttpServer::setEvictRank(quint64 id, EvictRank rank) {
     std::lock_guard lock(mutex_);
     auto it = openById_.find(id);
     if (it == openById_.end() || it->second.slot.empty()) return;
-    it->second.evictable = evictable;
+    it->second.rank = rank;
+    it->second.order = nextChange_++;
+    it->second.since = std::chrono::steady_clock::now();
     indexEvictable(id);
 }
 
-bool HttpServer::evictIdle(const std::string& address) {
-    auto byAddress = evictable_.find(address);
-    if (byAddress == evictable_.end() || byAddress->second.empty()) return false;
-    quint64 id = *byAddress->second.begin();
+bool HttpServer::evictIdle(const std::string& slot) {
+    auto bySlot = evictable_.find(slot);
+    if (bySlot == evictable_.end() || bySlot->second.empty()) return false;
+    quint64 id = std::get<2>(*bySlot->second.begin());
     Open& open = openById_.at(id);
+    // A kept-alive connection only once it is idle (the first of that rank
+    // has been in it longest).
+    if (open.rank == EvictRank::Idle && std::chrono::steady_clock::now() - open.since < kIdleAfter) return false;
     // Counted nowhere from now on; closed on its own thread.
-    open.evictable = false;
+    open.rank = EvictRank::Never;
     moveSlotLocked(id, std::string(), 0);
     open.io->evict(id);
     return true;
 }
 
 void HttpServer::handOver(QTcpSocket* socket, const HttpRequest& head) { webSocketHandOver_(socket, head); }
+
+bool HttpServer::headWaiting(int descriptor) {
+    char peeked[kPeekBytes];
+    ssize_t got = ::recv(descriptor, peeked, sizeof peeked, MSG_PEEK | MSG_DONTWAIT);
+    return got > 0 && std::string_view(peeked, static_cast<std::size_t>(got)).find("\r\n\r\n") != std::string_view::npos;
+}
 
 bool HttpServer::refusedBeyondCap(int descriptor) const {
     char peeked[kPeekBytes];
@@ -927,14 +1017,20 @@ bool HttpServer::refusedBeyondCap(int descriptor) const {
     }
 }
 
-// A new connection counts against its address. At the address's cap, the
-// oldest of its connections whose answers are not being read makes room;
-// failing that, a request already waiting that would be refused beyond the
-// cap is refused at once, before a socket object is made for it (a client
-// reconnecting as fast as it is refused then costs little). Any other is
-// still taken "beyond the cap" (capped as well): its first request is
-// served only when it shows an account (then it counts there), opens a
-// WebSocket (counted apart) or signs in.
+// A new connection counts against its address. At the address's cap, one of
+// its connections that waits for nothing but its client is closed to make
+// room (its answers unread, else its head unfinished or not begun, else kept
+// alive without a request for a second; the one in that state longest
+// first); failing that, a request already waiting that would be refused
+// beyond the cap is refused at once, before a socket object is made for it
+// (a client reconnecting as fast as it is refused then costs little). Any
+// other is still taken "beyond the cap" (capped as well, and making room
+// there the same way): its first request is served only when it shows an
+// account (then it counts there), opens a WebSocket (counted apart) or signs
+// in (counted apart too). What stays beyond the cap is only connections
+// whose heads have not come (and refused ones on their way out), so one
+// address's idle, unfinished or signing-in connections never keep out a
+// request with a session.
 void HttpServer::onIncoming(int fd) {
     sockaddr_storage peer{};
     socklen_t peerLength = sizeof peer;
@@ -946,8 +1042,11 @@ void HttpServer::onIncoming(int fd) {
     const std::string key = address.toStdString();
     std::string slot = "address:" + key;
     bool beyondCap = false;
+    // A whole request head already waiting is a request about to begin; any
+    // other new connection has its head unfinished (or none sent).
+    EvictRank rank = headWaiting(fd) ? EvictRank::Never : EvictRank::Unfinished;
     std::unique_lock lock(mutex_);
-    if (open_ < maxConnections_ && slotCount(slot) >= limits_.connectionsPerAddress && !evictIdle(key)) {
+    if (open_ < maxConnections_ && slotCount(slot) >= limits_.connectionsPerAddress && !evictIdle(slot)) {
         lock.unlock(); // the head check may take a while
         if (refusedBeyondCap(fd)) {
             refuseAccepted(fd);
@@ -956,6 +1055,7 @@ void HttpServer::onIncoming(int fd) {
         lock.lock();
         slot = "beyond:" + key;
         beyondCap = true;
+        if (slotCount(slot) >= limits_.connectionsPerAddress) evictIdle(slot);
     }
     if (open_ >= maxConnections_ || slotCount(slot) >= limits_.connectionsPerAddress) {
         lock.unlock();
@@ -966,10 +1066,15 @@ void HttpServer::onIncoming(int fd) {
     quint64 id = nextId_++;
     HttpIoThread* io = io_[nextIo_++ % io_.size()].get();
     ++open_;
-    openById_[id] = Open{io, key, std::string(), false};
+    Open& open = openById_[id];
+    open.io = io;
+    open.address = key;
+    open.rank = rank;
+    open.order = nextChange_++;
+    open.since = std::chrono::steady_clock::now();
     moveSlotLocked(id, slot, limits_.connectionsPerAddress);
     lock.unlock();
-    io->adopt(fd, id, address, beyondCap);
+    io->adopt(fd, id, address, beyondCap, rank);
 }
 
 } // namespace zarid

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +34,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class QSocketNotifier;
@@ -78,6 +80,14 @@ struct HttpLimits {
 class HttpConnection;
 class HttpIoThread;
 
+// How soon an anonymous connection is closed to make room for a newer one of
+// its address (the lower first): its answers not read (the oldest first),
+// its request head unfinished or none sent, idle (kept alive between
+// requests, once without a request for a second; these two the one in that
+// state longest first); never while a request of it is under way, a stream
+// is being read or it closes after its answer.
+enum class EvictRank { NotReading = 1, Unfinished = 2, Idle = 3, Never = 4 };
+
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -115,6 +125,8 @@ private:
     // True when the request already waiting on `descriptor` is one that a
     // connection beyond its address's cap is refused anyway.
     bool refusedBeyondCap(int descriptor) const;
+    // True when a whole request head is waiting on `descriptor` (or its first 8 KiB hold one).
+    static bool headWaiting(int descriptor);
     // Request body bytes held for `client` (an account or an address key).
     bool reserveBody(const std::string& client, qint64 bytes);
     void releaseBody(const std::string& client, qint64 bytes);
@@ -123,16 +135,17 @@ private:
     bool moveSlot(quint64 id, const std::string& slot, int cap);
     // The connection's socket is gone: it counts nowhere any more.
     void forget(quint64 id);
-    // Whether connection `id` may be closed to make room for its address (see evictIdle).
-    void setEvictable(quint64 id, bool evictable);
+    // Whether (and how soon) connection `id` may be closed to make room for its address (see evictIdle).
+    void setEvictRank(quint64 id, EvictRank rank);
     // The following four with mutex_ held.
     bool moveSlotLocked(quint64 id, const std::string& slot, int cap);
     int slotCount(const std::string& slot) const;
-    // Closes the address's oldest connection that has answered and waits
-    // for nothing but its client; false when there is none.
-    bool evictIdle(const std::string& address);
+    // Closes the connection counted in `slot` (an anonymous one's) that
+    // waits for nothing but its client, by rank, the one in its rank longest
+    // first; false when there is none.
+    bool evictIdle(const std::string& slot);
     void forgetLocked(quint64 id);
-    // Keeps evictable_ in step with the connection's flag and slot.
+    // Keeps evictable_ in step with the connection's rank and slot.
     void indexEvictable(quint64 id);
     // Runs on the server object's thread.
     void handOver(QTcpSocket* socket, const HttpRequest& head);
@@ -155,8 +168,12 @@ private:
     struct Open {
         HttpIoThread* io = nullptr;
         std::string address;
-        std::string slot;       // "address:…", "beyond:…", "account:…", "socket:…" or ""
-        bool evictable = false;
+        std::string slot;       // "address:…", "beyond:…", "signin:…", "account:…", "socket:…" or ""
+        EvictRank rank = EvictRank::Never;
+        quint64 order = 0;      // when it took that rank, as a count of changes
+        std::chrono::steady_clock::time_point since; // and as a time
+        std::string indexed;    // the slot it is listed under in evictable_, "" for none
+        std::tuple<EvictRank, quint64, quint64> indexedAs; // and as what
     };
     mutable std::mutex mutex_;
     HttpLimits limits_;
@@ -167,9 +184,12 @@ private:
     quint64 nextId_ = 1;
     std::map<quint64, Open> openById_;      // each open socket, by id: oldest first
     std::map<std::string, int> slots_;         // open sockets per slot
-    // Per address, its evictable connections counted in its slot, oldest
-    // first: a full address is looked up here as each connection arrives.
-    std::map<std::string, std::set<quint64>> evictable_;
+    // Per slot of anonymous connections (an address's, beyond its cap, its
+    // sign-ins), the evictable ones by rank, then by how long they have had
+    // it: a full address is looked up here as each connection arrives.
+    using Evictable = std::tuple<EvictRank, quint64, quint64>; // rank, order within it, id
+    std::map<std::string, std::set<Evictable>> evictable_;
+    quint64 nextChange_ = 1;
     friend class HttpConnection;
     friend HttpIoThread;
 };

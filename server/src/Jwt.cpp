@@ -72,6 +72,10 @@ std::string sha256Base64Url(const std::string& text) {
     return base64Url(textOf(QCryptographicHash::hash(bytesOf(text), QCryptographicHash::Sha256)));
 }
 
+std::string derivedToken(const std::string& purpose, const std::string& from, const std::string& secret) {
+    return base64Url(hmac(purpose + ":" + from, secret));
+}
+
 std::string randomToken(int bytes) {
     std::string raw(static_cast<std::size_t>(bytes), '\0');
     auto* generator = QRandomGenerator::system();

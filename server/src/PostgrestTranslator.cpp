@@ -30,7 +30,8 @@ bool isReserved(const std::string& key) {
 constexpr int kMaxEmbedDepth = 4;
 constexpr int kMaxSelectedColumns = 200;
 // What a read is taken to cost before it runs (see readCost): a to-many
-// embed as this many rows, a read without a limit as this many rows.
+// embed as this many rows while the tables' figures are not known, a read
+// without a limit as this many rows.
 constexpr long long kAssumedFanOut = 10;
 constexpr long long kAssumedRows = 1000;
 
@@ -129,11 +130,18 @@ private:
     bool tooDeep_ = false;
 };
 
+// An embed of nothing but the count of its rows: `recipe_photos(count)`.
+bool countsOnly(const SelectItem& item, const CatalogTable& target) {
+    return item.children.size() == 1 && item.children[0].kind == SelectItem::Kind::Column && item.children[0].name == "count" &&
+           item.children[0].alias.empty() && !target.column("count");
+}
+
 struct Builder {
     const SchemaCatalog& catalog;
     PgParams params;
     int aliasCounter = 0;
     int selectedColumns = 0;
+    std::shared_ptr<const DataFigures> figures{}; // none: the cost assumes kAssumedFanOut rows of no bytes
 
     std::optional<RestError> count(std::size_t columns) {
         selectedColumns += static_cast<int>(columns);
@@ -148,25 +156,67 @@ struct Builder {
 
     std::string newAlias() { return "t" + std::to_string(aliasCounter++); }
 
-    // The JSON values one row of `table` gives with these items; a to-many
-    // embed counts kAssumedFanOut rows. Items the build refuses count 1.
-    long long valuesPerRow(const CatalogTable& table, const std::vector<SelectItem>& items) const {
-        long long total = 0;
+    // The average bytes of a column's values; 0 without figures.
+    long long averageBytes(const CatalogTable& table, const std::string& column) const {
+        if (!figures) return 0;
+        auto byTable = figures->averageBytes.find(table.name);
+        if (byTable == figures->averageBytes.end()) return 0;
+        auto byColumn = byTable->second.find(column);
+        return byColumn == byTable->second.end() ? 0 : static_cast<long long>(byColumn->second);
+    }
+
+    // The columns of `table` these items name themselves (not their embeds').
+    static std::vector<std::string> ownColumns(const CatalogTable& table, const std::vector<SelectItem>& items) {
+        std::vector<std::string> names;
         for (const auto& item : items) {
-            if (item.kind == SelectItem::Kind::Star) {
-                total += static_cast<long long>(table.columns.size());
-                continue;
-            }
-            const CatalogTable* target = item.kind == SelectItem::Kind::Embed ? catalog.table(item.name) : nullptr;
+            if (item.kind == SelectItem::Kind::Star)
+                for (const auto& c : table.columns) names.push_back(c.name);
+            else if (item.kind == SelectItem::Kind::Column)
+                names.push_back(item.name);
+        }
+        return names;
+    }
+
+    // What one row of `table` with these items costs (see readCost): a value
+    // per column, and its average bytes when `ownBytes`; embeds as theirs. A
+    // to-many embed counts the most rows one parent has and, apart, the most
+    // bytes their columns hold; ten rows of average bytes without figures.
+    // Items the build refuses count one.
+    long long rowCost(const CatalogTable& table, const std::vector<SelectItem>& items, bool ownBytes) const {
+        long long total = 0;
+        for (const std::string& column : ownColumns(table, items))
+            total += 1 + (ownBytes ? averageBytes(table, column) / PostgrestTranslator::kBytesPerValue : 0);
+        for (const auto& item : items) {
+            if (item.kind != SelectItem::Kind::Embed) continue;
+            const CatalogTable* target = catalog.table(item.name);
             auto rel = target ? relation(table, item.name, item.hint) : std::variant<Relation, RestError>(RestError{});
-            if (!target || std::holds_alternative<RestError>(rel)) {
+            if (!target || std::holds_alternative<RestError>(rel) || countsOnly(item, *target)) {
                 total += 1;
                 continue;
             }
+            const Relation& r = std::get<Relation>(rel);
             std::vector<SelectItem> children = item.children;
             if (children.empty()) children.push_back(SelectItem{SelectItem::Kind::Star, {}, {}, {}, {}});
-            long long child = valuesPerRow(*target, children);
-            total += std::get<Relation>(rel).toOne ? child : kAssumedFanOut * child;
+            if (r.toOne) {
+                total += rowCost(*target, children, true);
+                continue;
+            }
+            const DataFigures::Children* measured = nullptr;
+            if (figures) {
+                auto found = figures->children.find(r.fk->name);
+                if (found != figures->children.end()) measured = &found->second;
+            }
+            if (!measured) {
+                total += kAssumedFanOut * rowCost(*target, children, true);
+                continue;
+            }
+            long long bytes = 0;
+            for (const std::string& column : ownColumns(*target, children)) {
+                auto held = measured->bytes.find(column);
+                if (held != measured->bytes.end()) bytes += held->second;
+            }
+            total += std::max(1LL, measured->rows) * rowCost(*target, children, false) +
+                     bytes / PostgrestTranslator::kBytesPerValue;
         }
         return std::max(1LL, total);
     }
@@ -276,9 +326,7 @@ struct Builder {
                         quoteIdentifier(r.fk->refColumns[i]);
         }
         std::string from = " FROM public." + quoteIdentifier(target->name) + " AS " + alias + " WHERE " + join;
-        bool countOnly = item.children.size() == 1 && item.children[0].kind == SelectItem::Kind::Column &&
-                         item.children[0].name == "count" && item.children[0].alias.empty() && !target->column("count");
-        if (countOnly) {
+        if (countsOnly(item, *target)) {
             if (r.toOne)
                 return RestError{400, "PGRST100", "count is only available on to-many embeds", std::nullopt, std::nullopt};
             return "(SELECT json_build_array(json_build_object('count', count(*)))" + from + ")";
@@ -449,23 +497,32 @@ RestError unknownTable(const std::string& table) {
     return RestError{404, "42P01", "relation \"public." + table + "\" does not exist", std::nullopt, std::nullopt};
 }
 
-// The rows a read asks for: its limit, else kAssumedRows.
-long long rowsAsked(const QueryPairs& query) {
+// The rows a read asks for: its limit, else kAssumedRows; no more than the
+// table holds (twice over, for rows written since it was measured) when its
+// figures are known.
+long long rowsAsked(const QueryPairs& query, const CatalogTable& table, const DataFigures* figures) {
+    long long rows = kAssumedRows;
     for (const auto& [key, value] : query)
         if (key == "limit" && !value.empty() && value.size() < 10 &&
             std::all_of(value.begin(), value.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-            return std::stoll(value);
-    return kAssumedRows;
+            rows = std::stoll(value);
+    if (figures) {
+        auto held = figures->rows.find(table.name);
+        if (held != figures->rows.end()) rows = std::min(rows, 2 * held->second + kAssumedFanOut);
+    }
+    return rows;
 }
 
 // The rows of `source` (aliased t0) as a select of one JSON column _j;
 // the caller appends filters, order and limit. A select whose estimated
 // cost for `rows` rows is beyond kMaxReadCost is refused before it runs.
+// (Writes estimate the rows they answer with without the tables' figures:
+// what they write is theirs, and no average of other rows refuses it.)
 std::variant<std::string, RestError> rowsOf(Builder& b, const CatalogTable& table, const std::string& source,
                                             const QueryPairs& query, long long rows) {
     auto items = b.selectItems(query);
     if (auto* error = std::get_if<RestError>(&items)) return *error;
-    long long cost = b.valuesPerRow(table, std::get<std::vector<SelectItem>>(items)) * std::max(1LL, rows);
+    long long cost = b.rowCost(table, std::get<std::vector<SelectItem>>(items), true) * std::max(1LL, rows);
     if (cost > PostgrestTranslator::kMaxReadCost)
         return RestError{400, "PGRST100",
                          "the select would give about " + std::to_string(cost) + " values, more than " +
@@ -507,17 +564,30 @@ std::string quoteLiteral(const std::string& text) {
 long long PostgrestTranslator::readCost(const std::string& tableName, const QueryPairs& query) const {
     const CatalogTable* table = catalog_.table(tableName);
     if (!table) return 0;
-    Builder b{catalog_, {}, 1};
+    Builder b{catalog_, {}, 1, 0, dataFigures()};
     auto items = b.selectItems(query);
     if (std::holds_alternative<RestError>(items)) return 0;
-    return b.valuesPerRow(*table, std::get<std::vector<SelectItem>>(items)) * std::max(1LL, rowsAsked(query));
+    return b.rowCost(*table, std::get<std::vector<SelectItem>>(items), true) *
+           std::max(1LL, rowsAsked(query, *table, b.figures.get()));
+}
+
+void PostgrestTranslator::setDataFigures(DataFigures figures) {
+    auto shared = std::make_shared<const DataFigures>(std::move(figures));
+    std::lock_guard lock(figuresMutex_);
+    figures_ = std::move(shared);
+}
+
+std::shared_ptr<const DataFigures> PostgrestTranslator::dataFigures() const {
+    std::lock_guard lock(figuresMutex_);
+    return figures_;
 }
 
 Translation PostgrestTranslator::select(const std::string& tableName, const QueryPairs& query) const {
     const CatalogTable* table = catalog_.table(tableName);
     if (!table) return unknownTable(tableName);
-    Builder b{catalog_, {}, 1};
-    auto head = rowsOf(b, *table, "public." + quoteIdentifier(table->name) + " AS t0", query, rowsAsked(query));
+    Builder b{catalog_, {}, 1, 0, dataFigures()};
+    auto head = rowsOf(b, *table, "public." + quoteIdentifier(table->name) + " AS t0", query,
+                       rowsAsked(query, *table, b.figures.get()));
     if (auto* error = std::get_if<RestError>(&head)) return *error;
     auto where = b.filters(*table, "t0", query);
     if (auto* error = std::get_if<RestError>(&where)) return *error;

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,16 +56,27 @@ public:
     Translation call(const std::string& function, const nlohmann::json& arguments, RpcResultKind* kind) const;
 
     // What a read is taken to cost before it runs: the JSON values of its
-    // answer, as the values one row gives (a to-many embed counted as ten
-    // rows) times the rows asked for (its limit, else a thousand). 0 when
-    // the read is refused anyway. Selects beyond kMaxReadCost are refused
-    // (400 PGRST100); reads beyond kExpensiveReadCost share a few workers.
+    // answer, each column's value counting one more for every
+    // kBytesPerValue bytes its values hold on average, as the cost of one
+    // row times the rows asked for (its limit, else a thousand). A to-many
+    // embed counts as many rows as one parent has at most, and the bytes
+    // those rows hold at most (ten rows of average bytes while the tables'
+    // figures are not known). 0 when the read is refused anyway. Selects
+    // beyond kMaxReadCost are refused (400 PGRST100); reads beyond
+    // kExpensiveReadCost share a few workers.
     long long readCost(const std::string& table, const QueryPairs& query) const;
     static constexpr long long kExpensiveReadCost = 200'000;
     static constexpr long long kMaxReadCost = 2'000'000;
+    static constexpr long long kBytesPerValue = 32;
+
+    // The figures of what the tables hold (from any thread, at any time).
+    void setDataFigures(DataFigures figures);
+    std::shared_ptr<const DataFigures> dataFigures() const;
 
 private:
     const SchemaCatalog& catalog_;
+    mutable std::mutex figuresMutex_;
+    std::shared_ptr<const DataFigures> figures_;
 };
 
 std::string quoteLiteral(const std::string& text);

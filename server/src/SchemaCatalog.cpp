@@ -26,6 +26,14 @@ const CatalogFunction* SchemaCatalog::function(const std::string& name) const {
     return nullptr;
 }
 
+bool SchemaCatalog::toMany(const CatalogForeignKey& key) const {
+    const CatalogTable* child = table(key.table);
+    std::vector<std::string> a = key.columns, b = child ? child->primaryKey : std::vector<std::string>{};
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a != b;
+}
+
 bool SchemaCatalog::load(PgConnection& db, const std::vector<std::string>& tables,
                          const std::vector<std::string>& functions, std::string* error) {
     tables_.clear();
@@ -115,6 +123,69 @@ bool SchemaCatalog::load(PgConnection& db, const std::vector<std::string>& table
     for (const auto& wanted : functions)
         if (!function(wanted)) return fail("procedure public." + wanted + " is missing");
     return true;
+}
+
+namespace {
+
+// The bytes of a value of a column of variable width, read without fetching
+// a long value; nothing for columns of fixed width, which count as one value.
+std::optional<std::string> bytesOf(const CatalogColumn& column, const std::string& alias) {
+    const std::string& type = column.type;
+    std::string name = alias + "." + quoteIdentifier(column.name);
+    if (type == "text" || type == "bytea" || type.rfind("character varying", 0) == 0) return "octet_length(" + name + ")";
+    if (type == "json" || type == "jsonb" || (type.size() > 2 && type.compare(type.size() - 2, 2, "[]") == 0))
+        return "pg_column_size(" + name + ")";
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<DataFigures> measureData(PgConnection& db, const SchemaCatalog& catalog) {
+    DataFigures figures;
+    for (const CatalogTable& table : catalog.tables()) {
+        std::vector<std::string> names;
+        std::string select = "count(*)";
+        for (const auto& column : table.columns)
+            if (auto bytes = bytesOf(column, "t")) {
+                names.push_back(column.name);
+                select += ", coalesce(avg(" + *bytes + "), 0)::float8";
+            }
+        PgResult r = db.exec("SELECT " + select + " FROM public." + quoteIdentifier(table.name) + " AS t");
+        if (!r.ok || r.empty()) return std::nullopt;
+        figures.rows[table.name] = std::atoll(r.text(0, 0).c_str());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            figures.averageBytes[table.name][names[i]] = std::atof(r.text(0, i + 1).c_str());
+    }
+    for (const auto& key : catalog.foreignKeys()) {
+        const CatalogTable* child = catalog.table(key.table);
+        if (!child || !catalog.toMany(key)) continue;
+        std::vector<std::string> names;
+        std::string perParent = "count(*) AS n", most = "coalesce(max(g.n), 0)", group, present;
+        for (const auto& column : child->columns)
+            if (auto bytes = bytesOf(column, "t")) {
+                std::string alias = "b" + std::to_string(names.size());
+                names.push_back(column.name);
+                perParent += ", coalesce(sum(" + *bytes + "), 0) AS " + alias;
+                most += ", coalesce(max(g." + alias + "), 0)";
+            }
+        for (const auto& column : key.columns) {
+            group += (group.empty() ? "" : ", ") + ("t." + quoteIdentifier(column));
+            present += (present.empty() ? "" : " AND ") + ("t." + quoteIdentifier(column) + " IS NOT NULL");
+        }
+        PgResult r = db.exec("SELECT " + most + " FROM (SELECT " + perParent + " FROM public." + quoteIdentifier(child->name) +
+                             " AS t WHERE " + present + " GROUP BY " + group + ") AS g");
+        if (!r.ok || r.empty()) return std::nullopt;
+        DataFigures::Children& children = figures.children[key.name];
+        children.rows = std::atoll(r.text(0, 0).c_str());
+        for (std::size_t i = 0; i < names.size(); ++i) children.bytes[names[i]] = std::atoll(r.text(0, i + 1).c_str());
+    }
+    return figures;
+}
+
+std::string dataVersion(PgConnection& db) {
+    PgResult r = db.exec("SELECT coalesce(sum(n_tup_ins + n_tup_upd + n_tup_del), 0)::text FROM pg_stat_user_tables "
+                         "WHERE schemaname = 'public'");
+    return r.ok ? r.text() : std::string();
 }
 
 } // namespace zarid

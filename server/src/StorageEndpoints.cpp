@@ -231,20 +231,14 @@ HttpResponse StorageEndpoints::list(const std::string& bucket, const HttpRequest
     // caller can read, asked once, under the recipes' own read policy.
     std::set<std::string> readable;
     if (bucket == "recipe-photos") {
-        json folders = json::array();
-        std::set<std::string> seen;
+        std::set<std::string> folders;
         for (std::size_t r = 0; r < rows.rows.size(); ++r) {
             std::string folder = rows.text(r, 0).substr(0, rows.text(r, 0).find('/'));
-            if (isUuid(folder) && seen.insert(folder).second) folders.push_back(folder);
+            if (isUuid(folder)) folders.insert(folder);
         }
-        if (!folders.empty()) {
-            PgTransaction tx(ctx_.db(), &caller.pg);
-            PgResult visible = tx.exec("SELECT lower(r.id::text) FROM public.recipes AS r "
-                                       "WHERE r.id IN (SELECT json_array_elements_text($1::json)::uuid)",
-                                       {folders.dump()});
-            if (!visible.ok) return storageError(500, "internal", tx.error().message);
-            for (std::size_t r = 0; r < visible.rows.size(); ++r) readable.insert(visible.text(r, 0));
-        }
+        auto visible = recipeFolders(folders, caller, false);
+        if (!visible) return storageError(500, "internal", "The recipes could not be read");
+        readable = std::move(*visible);
     }
     std::map<std::string, json> entries; // by name: files and folders one level below the prefix
     for (std::size_t r = 0; r < rows.rows.size(); ++r) {
@@ -274,24 +268,64 @@ HttpResponse StorageEndpoints::remove(const std::string& bucket, const HttpReque
     auto parsed = parseJsonBody(request.body);
     if (!parsed || !parsed->is_object() || !(*parsed).contains("prefixes") || !(*parsed)["prefixes"].is_array())
         return storageError(400, "Invalid body", "prefixes must be an array of object paths");
-    const json& body = *parsed;
+    const json& prefixes = (*parsed)["prefixes"];
+    if (prefixes.size() > kMaxRemovedPerRequest)
+        return storageError(400, "Invalid Input",
+                            "prefixes may name at most " + std::to_string(kMaxRemovedPerRequest) + " objects");
+    // Paths the caller may not write are skipped, as row-level security would.
+    std::set<std::string> names;
+    for (const auto& item : prefixes)
+        if (item.is_string() && validObjectPath(item.get<std::string>())) names.insert(item.get<std::string>());
+    json writable = json::array();
+    if (bucket == "recipe-photos") {
+        // The folders of the caller's own recipes among those named, asked once.
+        std::set<std::string> folders;
+        for (const auto& name : names) {
+            auto segments = split(name, '/');
+            if (segments.size() == 2 && isUuid(segments[0]) && segments[0] == lowerAscii(segments[0])) folders.insert(segments[0]);
+        }
+        auto own = recipeFolders(folders, caller, true);
+        if (!own) return storageError(500, "internal", "The recipes could not be read");
+        for (const auto& name : names) {
+            auto segments = split(name, '/');
+            if (segments.size() == 2 && own->count(segments[0])) writable.push_back(name);
+        }
+    } else {
+        for (const auto& name : names)
+            if (mayWrite(bucket, name, caller)) writable.push_back(name); // decided from the name alone
+    }
     json removed = json::array();
-    for (const auto& item : body["prefixes"]) {
-        if (!item.is_string()) continue;
-        std::string name = item.get<std::string>();
-        // Paths the caller may not write are skipped, as row-level security would.
-        if (!validObjectPath(name) || !mayWrite(bucket, name, caller)) continue;
-        PgResult r = ctx_.db().exec(
-            "DELETE FROM storage.objects WHERE bucket_id = $1 AND name = $2 RETURNING json_build_object('name', name, "
-            "'bucket_id', bucket_id, 'id', id, 'owner', owner, 'updated_at', updated_at, 'created_at', created_at, "
-            "'metadata', json_build_object('size', size, 'mimetype', content_type, 'cacheControl', cache_control))::text",
-            {bucket, name});
-        if (!r.ok || r.empty()) continue;
+    if (writable.empty()) return HttpResponse::json(200, removed.dump());
+    // One statement, whatever the count.
+    PgResult r = ctx_.db().exec(
+        "DELETE FROM storage.objects WHERE bucket_id = $1 AND name IN (SELECT json_array_elements_text($2::json)) "
+        "RETURNING name, json_build_object('name', name, "
+        "'bucket_id', bucket_id, 'id', id, 'owner', owner, 'updated_at', updated_at, 'created_at', created_at, "
+        "'metadata', json_build_object('size', size, 'mimetype', content_type, 'cacheControl', cache_control))::text",
+        {bucket, writable.dump()});
+    if (!r.ok) return storageError(500, "internal", r.error.message);
+    for (std::size_t i = 0; i < r.rows.size(); ++i) {
         std::error_code ec;
-        std::filesystem::remove(fileOf(bucket, name), ec);
-        removed.push_back(json::parse(r.text()));
+        std::filesystem::remove(fileOf(bucket, r.text(i, 0)), ec);
+        removed.push_back(json::parse(r.text(i, 1)));
     }
     return HttpResponse::json(200, removed.dump());
+}
+
+std::optional<std::set<std::string>> StorageEndpoints::recipeFolders(const std::set<std::string>& folders, const Caller& caller,
+                                                                    bool ownOnly) {
+    std::set<std::string> found;
+    if (folders.empty()) return found;
+    PgTransaction tx(ctx_.db(), &caller.pg);
+    PgResult r = tx.exec("SELECT lower(r.id::text) FROM public.recipes AS r WHERE r.id IN "
+                         "(SELECT json_array_elements_text($1::json)::uuid) AND (NOT $2 OR r.user_id = auth.uid())",
+                         {json(folders).dump(), ownOnly ? "true" : "false"});
+    if (!r.ok) {
+        std::fprintf(stderr, "recipe folders not read: %s\n", tx.error().message.c_str());
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < r.rows.size(); ++i) found.insert(r.text(i, 0));
+    return found;
 }
 
 void StorageEndpoints::removeByPrefix(const std::string& bucket, const std::string& prefix) {

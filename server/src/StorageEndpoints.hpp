@@ -4,6 +4,8 @@
 #include "BackendContext.hpp"
 
 #include <filesystem>
+#include <optional>
+#include <set>
 
 namespace zarid {
 
@@ -25,6 +27,8 @@ public:
     static constexpr long long kMaxRenderSourceBytes = 32LL * 1024 * 1024;
     // A segment of an object path is a file name on disk: at most this long.
     static constexpr std::size_t kMaxNameSegmentBytes = 255;
+    // Objects one removal may name (as the hosted storage API allows); more are refused with 400.
+    static constexpr std::size_t kMaxRemovedPerRequest = 1000;
 
 private:
     HttpResponse upload(const std::string& bucket, const std::string& name, const HttpRequest& request,
@@ -34,6 +38,10 @@ private:
     HttpResponse download(const std::string& bucket, const std::string& name);
     HttpResponse render(const std::string& bucket, const std::string& name, const HttpRequest& request);
     bool mayWrite(const std::string& bucket, const std::string& name, const Caller& caller);
+    // Of these recipe folders (recipe ids), those of recipes the caller can
+    // read, or owns with `ownOnly`, asked once under the recipes' read
+    // policy, in lower case; nothing when the database fails.
+    std::optional<std::set<std::string>> recipeFolders(const std::set<std::string>& folders, const Caller& caller, bool ownOnly);
     std::filesystem::path fileOf(const std::string& bucket, const std::string& name) const;
 
     BackendContext& ctx_;

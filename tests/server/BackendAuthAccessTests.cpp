@@ -5,6 +5,7 @@
 // floods of other keys, mails and stand-in accounts are limited, redirects
 // stay under their allowed path.
 #include "BackendTestData.hpp"
+#include "LoopbackClient.hpp"
 #include "support/BackendTestFixture.hpp"
 #include "support/BackendTestServer.hpp"
 
@@ -19,11 +20,16 @@
 #include "Jwt.hpp"
 #include "PgConnection.hpp"
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 using nlohmann::json;
 using zarid::test::BackendTestServer;
+using zarid::test::backendPort;
+using zarid::test::LoopbackClient;
+using zarid::test::upper;
 using zarid::test::server;
 using zarid::test::setLimits;
 using zarid::test::encode;
@@ -337,4 +343,95 @@ TEST(BackendAuthAccess, RedirectsStayUnderTheirAllowedPath) {
     for (const auto& mail : server().get("/__test/outbox").json())
         if (mail["to"] == s.email) link = mail["link"];
     EXPECT_EQ(link.find("steal"), std::string::npos) << link;
+}
+
+TEST(BackendAuthAccess, RacingRefreshesOfOneTokenGoOnAsOneChain) {
+    Session s = server().signUp("Racing Refresher");
+    std::string body = json{{"refresh_token", s.refreshToken}}.dump();
+    std::string request = "POST /auth/v1/token?grant_type=refresh_token HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\n"
+                          "Connection: close\r\nContent-Type: application/json\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::vector<std::unique_ptr<LoopbackClient>> racing;
+    for (int i = 0; i < 20; ++i) racing.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.30"));
+    for (auto& client : racing) client->send(request);
+    std::set<std::string> successors;
+    for (auto& client : racing) {
+        const std::string& answer = client->read(1500, zarid::test::kPatienceMs);
+        ASSERT_EQ(client->status(), 200) << answer.substr(0, 300);
+        successors.insert(json::parse(answer.substr(answer.find("\r\n\r\n") + 4))["refresh_token"].get<std::string>());
+    }
+    // Every one of them got the same successor: one chain goes on.
+    EXPECT_EQ(successors.size(), 1u);
+    EXPECT_EQ(server().sql("select count(*) from auth.refresh_tokens t join auth.sessions s on s.id = t.session_id "
+                           "where s.user_id = '" + s.userId + "' and not t.revoked"),
+              "1");
+    auto next = refresh(*successors.begin());
+    ASSERT_EQ(next.status, 200) << next.body.toStdString();
+    EXPECT_NE(next.json()["refresh_token"], *successors.begin());
+    EXPECT_EQ(refresh(next.json()["refresh_token"].get<std::string>()).status, 200);
+}
+
+TEST(BackendAuthAccess, OneMailboxIsOneAccountHoweverItsAddressIsWritten) {
+    setLimits({{"reset_counters", true}});
+    std::string tag = newId().substr(0, 8);
+    // "zoë.müller+tag@bücher.example", written in other ways.
+    std::string email = "zo\u00EB.m\u00FCller+" + tag + "@b\u00FCcher.example";
+    auto made = server().postJson("/auth/v1/signup", {{"email", email}, {"password", "secret-pass"}});
+    ASSERT_EQ(made.status, 200) << made.body.toStdString();
+    std::string id = made.json()["user"]["id"];
+    struct Form {
+        const char* name;
+        std::string email;
+    };
+    const std::vector<Form> sameMailbox{
+        {"upper case", "ZO\u00CB.M\u00DCLLER+" + upper(tag) + "@B\u00DCCHER.EXAMPLE"},
+        {"decomposed letters", "zoe\u0308.mu\u0308ller+" + tag + "@bu\u0308cher.example"},
+        {"full-width letters", "\uFF5A\uFF4F\u00EB.m\u00FCller+" + tag + "@\uFF42\u00FC\uFF43\uFF48\uFF45\uFF52.example"},
+        {"the domain in ASCII", "zo\u00EB.m\u00FCller+" + tag + "@xn--bcher-kva.example"},
+    };
+    for (const Form& form : sameMailbox) {
+        SCOPED_TRACE(form.name);
+        auto again = server().postJson("/auth/v1/signup", {{"email", form.email}, {"password", "other-pass"}});
+        EXPECT_EQ(again.status, 422) << again.body.toStdString();
+        EXPECT_EQ(again.json().value("error_code", ""), "user_already_exists");
+        auto in = signIn(form.email, "secret-pass");
+        ASSERT_EQ(in.status, 200) << in.body.toStdString();
+        EXPECT_EQ(in.json()["user"]["id"], id);
+    }
+    // Invisible characters make no address.
+    const std::vector<Form> invisible{
+        {"zero-width space", "zo\u200B\u00EB.m\u00FCller+" + tag + "@b\u00FCcher.example"},
+        {"zero-width joiner", "zo\u00EB.m\u00FC\u200Dller+" + tag + "@b\u00FCcher.example"},
+        {"soft hyphen", "zo\u00EB.m\u00FCl\u00ADler+" + tag + "@b\u00FCcher.example"},
+        {"byte order mark", "\uFEFFzo\u00EB.m\u00FCller+" + tag + "@b\u00FCcher.example"},
+        {"word joiner in the domain", "zo\u00EB.m\u00FCller+" + tag + "@b\u00FCc\u2060her.example"},
+        {"variation selector", "zo\u00EB\uFE0F.m\u00FCller+" + tag + "@b\u00FCcher.example"},
+    };
+    for (const Form& form : invisible) {
+        SCOPED_TRACE(form.name);
+        auto refused = server().postJson("/auth/v1/signup", {{"email", form.email}, {"password", "other-pass"}});
+        EXPECT_EQ(refused.status, 400) << refused.body.toStdString();
+    }
+    EXPECT_EQ(server().sql("select count(*) from auth.users where email like '%" + tag + "%'"), "1");
+    // A recovery asked in another form mails the address the account keeps.
+    ASSERT_EQ(server().postJson("/auth/v1/recover", {{"email", sameMailbox[0].email}}).status, 200);
+    bool mailed = false;
+    for (const auto& mail : server().get("/__test/outbox").json()) mailed = mailed || mail["to"] == made.json()["user"]["email"];
+    EXPECT_TRUE(mailed);
+
+    // Addresses stored before they were compared this way still sign in as
+    // they were stored, and then as one account in every form.
+    std::string legacy = "Legacy.\u00D1and\u00FA+" + tag + "@example.org";
+    std::string unkeyable = "legacy\u200Bwidth+" + tag + "@example.org";
+    for (const std::string& stored : {legacy, unkeyable})
+        server().sql("insert into auth.users (email, encrypted_password, email_confirmed_at) values ('" + zarid::lowerAscii(stored) +
+                     "', crypt('secret-pass', gen_salt('bf', 4)), now())");
+    EXPECT_EQ(signIn(legacy, "secret-pass").status, 200);
+    EXPECT_EQ(signIn(unkeyable, "secret-pass").status, 200);
+    auto twin = server().postJson("/auth/v1/signup", {{"email", "legacy.\u00F1and\u00FA+" + tag + "@EXAMPLE.org"}, {"password", "other-pass"}});
+    EXPECT_EQ(twin.status, 422) << twin.body.toStdString();
+    auto legacyIn = signIn("LEGACY.\u00D1AND\u00DA+" + upper(tag) + "@example.org", "secret-pass");
+    EXPECT_EQ(legacyIn.status, 200) << legacyIn.body.toStdString();
+    EXPECT_EQ(signIn(unkeyable, "secret-pass").status, 200);
+    setLimits({{"reset_counters", true}});
 }

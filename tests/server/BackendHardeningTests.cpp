@@ -46,6 +46,7 @@ using zarid::test::jpeg;
 using zarid::test::newId;
 using zarid::test::RealtimeTestClient;
 using zarid::test::Session;
+using zarid::test::upper;
 
 namespace {
 
@@ -405,6 +406,68 @@ TEST(BackendHardening, StorageListsOnlyFoldersOfReadableRecipes) {
     EXPECT_TRUE(names(server().postJson("/storage/v1/object/list/avatars", root, b.accessToken)).count(avatar));
 }
 
+TEST(BackendHardening, RemovalNamesAtMostAThousandObjectsAndTakesOnlyTheCallers) {
+    Session a = server().signUp("Bulk Remover");
+    Session b = server().signUp("Neighbouring Owner");
+    std::string mine = savedRecipeId(a, "published");
+    std::string theirs = savedRecipeId(b, "published");
+    auto upload = [](const Session& s, const std::string& path) {
+        EXPECT_EQ(server().request("POST", "/storage/v1/object/" + path, jpeg(8, 8), {{"Content-Type", "image/jpeg"}},
+                                   s.accessToken).status,
+                  200)
+            << path;
+    };
+    std::string myAvatar = zarid::lowerAscii(a.userId) + "-" + newId() + ".jpg";
+    std::string theirAvatar = zarid::lowerAscii(b.userId) + "-" + newId() + ".jpg";
+    for (const char* file : {"one.jpg", "two.jpg", "three.jpg"}) upload(a, "recipe-photos/" + mine + "/" + file);
+    upload(b, "recipe-photos/" + theirs + "/one.jpg");
+    upload(a, "avatars/" + myAvatar);
+    upload(b, "avatars/" + theirAvatar);
+    auto remove = [](const Session& s, const std::string& bucket, const std::vector<std::string>& names) {
+        return server().request("DELETE", "/storage/v1/object/" + bucket,
+                                QByteArray::fromStdString(json{{"prefixes", names}}.dump()),
+                                {{"Content-Type", "application/json"}}, s.accessToken);
+    };
+    auto stored = [](const std::string& path) { return server().get("/storage/v1/object/public/" + path).status == 200; };
+    auto removedNames = [](const HttpReply& reply) {
+        std::set<std::string> out;
+        for (const auto& entry : reply.json()) out.insert(entry["name"].get<std::string>());
+        return out;
+    };
+
+    // More than a thousand names: refused in the storage form, nothing removed.
+    std::vector<std::string> names{mine + "/one.jpg"};
+    for (int i = 0; i < 1000; ++i) names.push_back(mine + "/absent-" + std::to_string(i) + ".jpg");
+    auto refused = remove(a, "recipe-photos", names);
+    EXPECT_EQ(refused.status, 400) << refused.body.left(300).toStdString();
+    EXPECT_EQ(refused.json().value("statusCode", ""), "400");
+    EXPECT_FALSE(refused.json().value("message", "").empty());
+    EXPECT_TRUE(stored("recipe-photos/" + mine + "/one.jpg"));
+
+    // A thousand: the caller's own objects go, in one removal; another
+    // owner's, bad paths and upper-case folders are skipped.
+    names.resize(994);
+    names.push_back(mine + "/two.jpg");
+    names.push_back(theirs + "/one.jpg");
+    names.push_back(upper(mine) + "/three.jpg");
+    names.push_back("../" + mine + "/three.jpg");
+    names.push_back(mine + "/one.jpg"); // twice
+    names.push_back("");
+    ASSERT_EQ(names.size(), 1000u);
+    auto removed = remove(a, "recipe-photos", names);
+    ASSERT_EQ(removed.status, 200) << removed.body.left(300).toStdString();
+    EXPECT_EQ(removedNames(removed), (std::set<std::string>{mine + "/one.jpg", mine + "/two.jpg"}));
+    EXPECT_FALSE(stored("recipe-photos/" + mine + "/one.jpg"));
+    EXPECT_FALSE(stored("recipe-photos/" + mine + "/two.jpg"));
+    EXPECT_TRUE(stored("recipe-photos/" + mine + "/three.jpg"));
+    EXPECT_TRUE(stored("recipe-photos/" + theirs + "/one.jpg"));
+    // Avatars: the caller's own names only.
+    auto avatars = remove(a, "avatars", {myAvatar, theirAvatar});
+    EXPECT_EQ(removedNames(avatars), std::set<std::string>{myAvatar});
+    EXPECT_FALSE(stored("avatars/" + myAvatar));
+    EXPECT_TRUE(stored("avatars/" + theirAvatar));
+}
+
 TEST(BackendHardening, UploadsAreJpegOnlyAndServedInert) {
     Session a = server().signUp("Uploader");
     std::string stem = "/storage/v1/object/avatars/" + zarid::lowerAscii(a.userId) + "-";
@@ -527,7 +590,8 @@ TEST(BackendHardening, OneRequestCannotStallOrFloodTheOthers) {
     for (int i = 0; i < 6; ++i)
         heavy += ",b" + std::to_string(i) + ":profiles(id,recipes(id,profiles(id,recipes(id,name))))";
     RawConnection slow;
-    setLimits({{"statement_timeout_ms", zarid::test::kPatienceMs}}); // it waits on the lock meanwhile
+    // It waits on the lock meanwhile.
+    setLimits({{"statement_timeout_ms", zarid::test::kPatienceMs}, {"anon_read_timeout_ms", zarid::test::kPatienceMs}});
     {
         HeldLock recipes("LOCK TABLE public.recipes IN ACCESS EXCLUSIVE MODE");
         slow.write(requestText("GET", "/rest/v1/recipes?select=" + encode(heavy)));
@@ -537,7 +601,7 @@ TEST(BackendHardening, OneRequestCannotStallOrFloodTheOthers) {
     }
     // The heavy read then runs: its whole answer is awaited, not a moment of quiet.
     EXPECT_EQ(statusOf(slow.readUntilClosed()), 200);
-    setLimits({{"statement_timeout_ms", 5000}});
+    setLimits({{"statement_timeout_ms", 5000}, {"anon_read_timeout_ms", 3000}});
 
     // A statement that runs too long is cancelled, an answer too large is refused.
     setLimits({{"statement_timeout_ms", 1}});
@@ -644,10 +708,14 @@ TEST(BackendHardening, SlowIdleAndGreedyConnectionsAreClosed) {
 
 TEST(BackendHardening, ConnectionsPerAddressAreCapped) {
     setLimits({{"connections_per_address", 6}});
+    // Connections with requests under way (bodies announced, not sent) hold
+    // the address's places; idle ones would make room.
     std::vector<std::unique_ptr<RawConnection>> held;
     for (int i = 0; i < 6; ++i) {
         held.push_back(std::make_unique<RawConnection>("127.0.0.9"));
         ASSERT_TRUE(held.back()->connected());
+        held.back()->write("POST /rest/v1/rpc/check_username_available HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\n"
+                           "Content-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"p_user");
     }
     QThread::msleep(100);
     QByteArray turnedAway = exchange("GET /health HTTP/1.1\r\nHost: t\r\n\r\n", "127.0.0.9");

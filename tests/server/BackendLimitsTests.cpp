@@ -31,6 +31,7 @@ using zarid::test::server;
 using zarid::test::setLimits;
 using zarid::test::encode;
 using zarid::test::HeldLock;
+using zarid::test::HttpReply;
 using zarid::test::kPatienceMs;
 using zarid::test::kTestRenderDeadlineMs;
 using zarid::test::jpeg;
@@ -90,6 +91,29 @@ QByteArray scanBomb(int repeats) {
     for (int i = 0; i < repeats; ++i) repeated += scan;
     return bytes.left(end) + repeated + bytes.mid(end);
 }
+
+// An author with many published recipes, written straight into the
+// database, and the server's figures of what the tables hold measured again
+// (at the start and at the end, when the recipes go again): a read that
+// embeds an author's recipes is costed from what this one has.
+class ProlificAuthor {
+public:
+    ProlificAuthor(int recipes, int descriptionBytes) : session(server().signUp("Prolific Author")) {
+        server().sql("insert into public.recipes (user_id, name, description, camera_brand, visibility) select '" +
+                     session.userId + "', 'Recipe ' || g, repeat('d', " + std::to_string(descriptionBytes) +
+                     "), 'fujifilm', 'published' from generate_series(1, " + std::to_string(recipes) + ") g");
+        figures = server().request("POST", "/__test/read-figures");
+    }
+    ~ProlificAuthor() {
+        server().sql("delete from public.recipes where user_id = '" + session.userId + "'");
+        server().request("POST", "/__test/read-figures");
+    }
+    ProlificAuthor(const ProlificAuthor&) = delete;
+    ProlificAuthor& operator=(const ProlificAuthor&) = delete;
+
+    Session session;
+    HttpReply figures; // as measured after the recipes were written
+};
 
 std::string avatarName(const Session& s) { return zarid::lowerAscii(s.userId) + "-" + newId() + ".jpg"; }
 
@@ -520,6 +544,98 @@ TEST(BackendLimits, ClientsRefusedBeyondTheCapHoldNothing) {
     setLimits({{"connections_per_address", 64}, {"sockets_per_address", 64}});
 }
 
+TEST(BackendLimits, IdleAndUnfinishedConnectionsMakeRoomForTheAddressesOtherClients) {
+    // Every program on a desktop shares 127.0.0.1: one of them holding its
+    // address's places with kept-alive connections and request heads that
+    // never end must not lock the others out of the backend.
+    setLimits({{"connections_per_address", 4}, {"sockets_per_address", 4}});
+    const std::string source = "127.0.0.80";
+    Session app = server().signUp("Crowded Address App");
+    const std::string health = "GET /health HTTP/1.1\r\nHost: t\r\n\r\n";
+    const std::string unfinished = "GET /rest/v1/recipes?select=id HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\n";
+    const std::string slowBody = httpText("POST", "/rest/v1/rpc/check_username_available", {}, "{\"p_user", 100);
+    const std::string upgrade = "GET /realtime/v1/websocket?apikey=local-test-key&vsn=2.0.0 HTTP/1.1\r\nHost: t\r\n"
+                                "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                "Sec-WebSocket-Version: 13\r\n\r\n";
+    std::string from = source;
+    auto open = [&](const std::string& request) {
+        auto client = std::make_unique<LoopbackClient>(backendPort(), from);
+        client->send(request);
+        return client;
+    };
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+    };
+    const std::vector<Case> others{
+        {"anonymous read", httpText("GET", "/rest/v1/recipes?select=id&limit=1"), 200},
+        {"signed-in read", httpText("GET", "/rest/v1/profiles?select=id&limit=1", app.accessToken), 200},
+        {"sign-in", httpText("POST", "/auth/v1/token?grant_type=password", {}, signInBody(app)), 200},
+        {"WebSocket", upgrade, 101},
+    };
+
+    // Kept-alive connections that have had their answers, then unfinished
+    // heads: a newer connection closes one that waits for nothing but its
+    // client, an unfinished head before a kept-alive one, and a kept-alive
+    // one only once it has gone a second without a request, the one idle
+    // longest first.
+    std::vector<std::unique_ptr<LoopbackClient>> idle, heads;
+    auto ask = [&](LoopbackClient& client) {
+        std::size_t before = client.received().size();
+        client.send(health);
+        while (client.received().find("\r\n\r\n", before) == std::string::npos && client.receiveMore(kPatienceMs)) {
+        }
+        return client.received().find("\r\n\r\n", before) != std::string::npos;
+    };
+    for (int i = 0; i < 4; ++i) {
+        idle.push_back(std::make_unique<LoopbackClient>(backendPort(), source));
+        ASSERT_TRUE(ask(*idle.back()));
+    }
+    QThread::msleep(1500); // idle now
+    heads.push_back(open(unfinished));
+    EXPECT_TRUE(idle[0]->hungUp(kPatienceMs)) << "the connection idle longest makes room";
+    EXPECT_FALSE(idle[1]->hungUp());
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(ask(*idle[i])) << "in use again";
+    heads.push_back(open(unfinished));
+    EXPECT_TRUE(heads[0]->hungUp(kPatienceMs)) << "an unfinished head makes room before kept-alive connections";
+    EXPECT_FALSE(idle[1]->hungUp());
+    for (int i = 2; i < 8; ++i) heads.push_back(open(unfinished));
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : others) {
+            SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+            auto client = open(c.request);
+            client->read(300, kPatienceMs);
+            EXPECT_EQ(client->status(), c.status) << client->received().substr(0, 200);
+        }
+        // The crowding program opens new ones as its old ones are closed.
+        for (auto& head : heads)
+            if (head->hungUp()) head = open(unfinished);
+    }
+
+    // With every place of an address busy with requests under way, its
+    // anonymous requests wait their turn, but a session, a sign-in and a
+    // WebSocket are never kept out by the anonymous connections beyond the
+    // cap: those that have not sent their heads make room.
+    from = "127.0.0.81";
+    std::vector<std::unique_ptr<LoopbackClient>> busy;
+    for (int i = 0; i < 4; ++i) busy.push_back(open(slowBody));
+    QThread::msleep(200);
+    heads.clear();
+    for (int i = 0; i < 8; ++i) heads.push_back(open(unfinished));
+    for (const Case& c : others) {
+        SCOPED_TRACE(std::string(c.name) + ", the address busy");
+        auto client = open(c.request);
+        client->read(300, kPatienceMs);
+        EXPECT_EQ(client->status(), c.name == std::string("anonymous read") ? 503 : c.status) << client->received().substr(0, 200);
+    }
+    EXPECT_TRUE(std::none_of(busy.begin(), busy.end(), [](const auto& client) { return client->hungUp(); }));
+    idle.clear();
+    heads.clear();
+    busy.clear();
+    setLimits({{"connections_per_address", 64}, {"sockets_per_address", 64}});
+}
+
 TEST(BackendLimits, CapsHoldWhicheverThreadsAnAddressesConnectionsLandOn) {
     // Connections are spread over the server's I/O threads in turn: a cap
     // larger than their number counts connections on all of them, and every
@@ -581,7 +697,10 @@ TEST(BackendLimits, CapsHoldWhicheverThreadsAnAddressesConnectionsLandOn) {
 }
 
 TEST(BackendLimits, CostlyReadsAreRefusedBeforeTheyRun) {
-    // Width times depth times rows: three depth-4 embeds of every column, without a limit.
+    // Width times depth times rows: three depth-4 embeds of every column,
+    // without a limit, where an author has 150 recipes.
+    ProlificAuthor author(150, 16);
+    ASSERT_EQ(author.figures.status, 200) << author.figures.body.toStdString();
     std::string wide = "*";
     for (int i = 0; i < 3; ++i) wide += ",a" + std::to_string(i) + ":profiles(*,recipes(*,profiles(*,recipes(*))))";
     auto refused = server().get("/rest/v1/recipes?select=" + encode(wide));
@@ -597,8 +716,11 @@ TEST(BackendLimits, CostlyReadsAreRefusedBeforeTheyRun) {
 }
 
 TEST(BackendLimits, CostlyReadsAndOneAccountsWritesLeaveWorkersForOthers) {
-    // Within the cost bound, costly reads share a few workers.
-    std::string costly = "/rest/v1/recipes?select=" + encode("*,profiles(*,recipes(*))") + "&limit=2000";
+    // Within the cost bound, costly reads share a few workers: an author's
+    // 150 recipes, each with its author's 150 recipes again.
+    ProlificAuthor author(150, 16);
+    std::string costly = "/rest/v1/profiles?id=eq." + author.session.userId + "&select=" +
+                         encode("*,recipes(*,profiles(*,recipes(*)))") + "&limit=1";
     std::string cheap = httpText("GET", "/rest/v1/profiles?select=id&limit=1");
     {
         HeldLock lock("LOCK TABLE public.recipes IN ACCESS EXCLUSIVE MODE");
@@ -631,6 +753,54 @@ TEST(BackendLimits, CostlyReadsAndOneAccountsWritesLeaveWorkersForOthers) {
         EXPECT_EQ(write->status(), 204) << write->received().substr(0, 300);
     }
     setLimits({{"statement_timeout_ms", 5000}});
+}
+
+TEST(BackendLimits, ReadsAreCostedFromWhatTheTablesHold) {
+    // One author with many recipes of long descriptions: a read that embeds
+    // them twice over multiplies by what the author has (28 rows of 4 KiB,
+    // then 784), not by ten rows of nothing, whatever its limit.
+    ProlificAuthor author(28, 4096);
+    EXPECT_EQ(author.figures.status, 200) << author.figures.body.toStdString();
+    EXPECT_GE(author.figures.json().value(json::json_pointer("/children/recipes_user_id_profiles_fkey/rows"), 0LL), 28);
+    std::string chain = "recipes(description,profiles(recipes(description)))";
+    auto read = [&](int chains) {
+        std::string select = "id";
+        for (int i = 0; i < chains; ++i) select += ",c" + std::to_string(i) + ":" + chain;
+        return "/rest/v1/profiles?id=eq." + author.session.userId + "&limit=1&select=" + encode(select);
+    };
+    // Far beyond what any answer may hold: refused before it runs.
+    auto refused = server().get(read(20));
+    EXPECT_EQ(refused.status, 400) << refused.body.left(300).toStdString();
+    EXPECT_EQ(refused.json()["code"], "PGRST100");
+
+    // Within bounds but costly: strangers' such reads wait for the few
+    // threads of costly reads, never for the workers of cheap requests.
+    // (Their statements outlast the test client's patience.)
+    setLimits({{"statement_timeout_ms", 2 * kPatienceMs}, {"anon_read_timeout_ms", 2 * kPatienceMs}});
+    std::vector<std::unique_ptr<LoopbackClient>> readers;
+    {
+        HeldLock lock("LOCK TABLE public.recipes IN ACCESS EXCLUSIVE MODE");
+        for (int i = 0; i < 12; ++i) {
+            readers.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.74"));
+            readers.back()->send(httpText("GET", read(2)));
+        }
+        QThread::msleep(200);
+        EXPECT_EQ(statusFrom("127.0.0.75", httpText("GET", "/rest/v1/profiles?select=id&limit=1")), 200);
+    }
+    readers.front()->read(3000, kPatienceMs);
+    EXPECT_EQ(readers.front()->status(), 200) << readers.front()->received().substr(0, 300);
+    readers.clear();
+
+    // A stranger's read has a time-out of its own, shorter than a session's
+    // (which here outlasts the test client's patience).
+    setLimits({{"statement_timeout_ms", 2 * kPatienceMs}, {"anon_read_timeout_ms", 200}});
+    {
+        HeldLock lock("LOCK TABLE public.recipes IN ACCESS EXCLUSIVE MODE");
+        auto cancelled = server().get("/rest/v1/recipes?select=id&limit=1");
+        EXPECT_EQ(cancelled.status, 503) << cancelled.body.toStdString();
+        EXPECT_EQ(cancelled.json()["code"], "57014");
+    }
+    setLimits({{"statement_timeout_ms", 5000}, {"anon_read_timeout_ms", 3000}});
 }
 
 TEST(BackendLimits, StorageQuotaLongNamesAndFolders) {
