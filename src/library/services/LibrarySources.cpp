@@ -159,13 +159,17 @@ void LibrarySources::closeOpenFolderContext() {
 void LibrarySources::openFolder(const Path& given, const std::optional<Path>& select) {
     const Path folder = canonicalFolder(given);
     closeOpenFolderContext();
-    // The store writes what it holds for the folder left, then reads this
-    // folder's sidecar, before anything can see the folder as current.
     phase_ = FolderPhase::loading;
-    library_.ratingStore()->load(folder);
-    library_.setCurrentFolderURL(folder);
+    // The folder left's listing goes first, so the store's load below does
+    // not rebuild it with the next folder's entries.
+    if (scanCancel_) scanCancel_->store(true);
     library_.setSelectedIndex(std::nullopt);
     library_.setSelectedURLs({});
+    library_.setImageURLs({});
+    // The store writes what it holds for the folder left, then reads this
+    // folder's sidecar, before anything can see the folder as current.
+    library_.ratingStore()->load(folder);
+    library_.setCurrentFolderURL(folder);
     library_.setFilterFlags(FlagFilter{});
     library_.setFilterMinRating(0);
     library_.setFilterRatingComparison(RatingComparison::greaterOrEqual);
