@@ -20,33 +20,29 @@ constexpr const char* kFolderApplyLog = "MainView";
 FolderApply::FolderApply(PhotoLibrary& library, BatchApplyRunner& runner) : library_(library), runner_(runner) {}
 
 std::int64_t FolderApply::pendingCount() const {
-    const auto& folder = library_.currentFolderURL();
-    if (!folder || !isOpen(*folder)) return 0;
-    return static_cast<std::int64_t>(library_.ratingStore()->pendingEdits().size());
+    const RatingStore* store = library_.openFolderStore();
+    return store ? static_cast<std::int64_t>(store->pendingEdits().size()) : 0;
 }
 
 bool FolderApply::start(const ApplyMode& mode) {
-    const auto folder = library_.currentFolderURL();
-    if (!folder || !isOpen(*folder)) return false;
-    RatingStore* store = library_.ratingStore();
+    RatingStore* store = library_.openFolderStore();
+    if (!store) return false;
+    const Path folder = *library_.currentFolderURL();
     // An interrupted run goes on only in its own mode. Another mode starts
     // afresh once the interrupted run is settled: over the originals, the
     // photos it wrote hold their edits and lose them, so no later apply
     // writes them a second time.
-    if (const auto& record = store->batchInProgress(); record && !runnerBusyOn(*folder) && !(record->mode == mode))
-        discardInterrupted(*folder);
+    if (const auto& record = store->batchInProgress(); record && !(record->mode == mode)) discardInterrupted(folder);
     if (store->pendingEdits().empty()) return false;
-    runner_.run(*folder, mode, store->pendingEdits(), *store);
+    runner_.run(folder, mode, store->pendingEdits(), *store);
     return true;
 }
 
 bool FolderApply::runnerBusyOn(const Path& folder) const { return runner_.activeSourceFolder() == folder; }
 
 bool FolderApply::isOpen(const Path& folder) const {
-    const auto& current = library_.currentFolderURL();
-    const RatingStore* store = library_.ratingStore();
-    return current && store && store->currentDirectory() && current->native() == folder.native() &&
-           store->currentDirectory()->native() == folder.native();
+    const RatingStore* store = library_.openFolderStore();
+    return store && store->holdsFolder(folder);
 }
 
 std::optional<FolderApply::Interrupted> FolderApply::interrupted(const Path& folder) const {
@@ -71,12 +67,10 @@ std::optional<FolderApply::Interrupted> FolderApply::interrupted(const Path& fol
     return Interrupted{record->totalImages, static_cast<std::int64_t>(names.size()), record->startedAt, record->mode};
 }
 
-void FolderApply::discardInterrupted(const Path& folderAsked) {
-    if (!isOpen(folderAsked)) return;
-    const auto folder = library_.currentFolderURL();
+void FolderApply::discardInterrupted(const Path& folder) {
+    if (!isOpen(folder) || runnerBusyOn(folder)) return;
     RatingStore* store = library_.ratingStore();
-    if (runnerBusyOn(*folder)) return;
-    const BatchProgressLog log(*folder);
+    const BatchProgressLog log(folder);
     const auto record = store->batchInProgress();
     const bool overwrite = record && record->mode.isOverwrite();
 
@@ -92,7 +86,7 @@ void FolderApply::discardInterrupted(const Path& folderAsked) {
         } catch (const std::exception& e) {
             log::error(kFolderApplyLog, std::string("could not read the progress log: ") + e.what());
         }
-        const auto recovery = BatchStaging::recover(*folder, successes);
+        const auto recovery = BatchStaging::recover(folder, successes);
         const std::set<std::string> notInstalled(recovery.failed.begin(), recovery.failed.end());
         for (const auto& name : successes)
             if (!notInstalled.count(name)) written.insert(name);

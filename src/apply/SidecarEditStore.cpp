@@ -7,9 +7,7 @@ namespace zarid {
 
 RatingStore* SidecarEditStore::storeFor(const std::filesystem::path& photo) const {
     RatingStore* store = library_.ratingStore();
-    if (!store || !store->currentDirectory()) return nullptr;
-    if (store->currentDirectory()->native() != photo.parent_path().native()) return nullptr;
-    return store;
+    return store && store->holdsPhoto(photo) ? store : nullptr;
 }
 
 std::optional<PendingEdit> SidecarEditStore::pendingEdit(const std::filesystem::path& photo) const {

@@ -39,11 +39,8 @@ void WindowApply::attach(mainwindow::ApplyFlow& flow, WindowDialogs& dialogs, ma
 int WindowApply::pendingEditCount() const {
     // The open folder's edits; none once the folder was closed (the store
     // keeps the closed folder's content until another folder opens).
-    const PhotoLibrary* library = services_.library;
-    const RatingStore* store = library->ratingStore();
-    const auto& folder = library->currentFolderURL();
-    if (!folder || store->currentDirectory() != *folder) return 0;
-    return static_cast<int>(store->pendingEdits().size());
+    const RatingStore* store = services_.library->openFolderStore();
+    return store ? static_cast<int>(store->pendingEdits().size()) : 0;
 }
 
 void WindowApply::requestApply() {

@@ -408,9 +408,11 @@ private:
     bool suppressAutoSave_ = false;
     std::uint64_t loadGeneration_ = 0;
     QUrl lastLoadedDocumentURL_;
-    // The stored edit the session last loaded or wrote for that photo, as
-    // the store encodes it: a different stored edit came from elsewhere.
-    std::optional<std::string> lastStoredText_;
+    // The stored edit the session last loaded or wrote for that photo: a
+    // different stored edit came from elsewhere. Compared only when the
+    // store tells of a change the session did not make.
+    std::optional<PendingEdit> lastStored_;
+    bool storingEdit_ = false;
     UndoableState lastUndoable_;
     QMetaObject::Connection storeImageConnection_;
     QMetaObject::Connection storeEditConnection_;

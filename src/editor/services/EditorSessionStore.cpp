@@ -53,7 +53,7 @@ void EditorSession::loadEditStateForDocument(const QUrl& url) {
     suppressAutoSave_ = true;
     const QSize size = document_ && document_->hasImage() ? document_->imageSize() : QSize();
     const std::optional<PendingEdit> stored = editStore_->pendingEdit(photoPath(url));
-    lastStoredText_ = textOf(stored);
+    lastStored_ = stored;
     startPhoto(PendingEdit::forPhoto(size.width(), size.height(), stored ? &*stored : nullptr));
     undo_.clear();
     // The writes of the load are not the user's: nothing is stored until
@@ -81,18 +81,20 @@ void EditorSession::storePendingEdit() {
     if (saveGate_ && !saveGate_(lastLoadedDocumentURL_)) return;
     std::optional<PendingEdit> edit;
     if (editState_.hasEdits()) edit = PendingEdit::from(editState_, Date::now());
-    const auto previous = std::move(lastStoredText_);
-    lastStoredText_ = textOf(edit);
-    if (!editStore_->setPendingEdit(photoPath(lastLoadedDocumentURL_), edit)) lastStoredText_ = previous;
+    // The store tells of its change at once; that one is this session's own.
+    storingEdit_ = true;
+    const bool stored = editStore_->setPendingEdit(photoPath(lastLoadedDocumentURL_), edit);
+    storingEdit_ = false;
+    if (stored) lastStored_ = std::move(edit);
 }
 
 void EditorSession::storedEditChanged() {
-    if (!editStore_ || lastLoadedDocumentURL_.isEmpty() || !document_ || !document_->hasImage()) return;
+    if (storingEdit_ || !editStore_ || lastLoadedDocumentURL_.isEmpty() || !document_ || !document_->hasImage()) return;
     if (document_->fileURL() != lastLoadedDocumentURL_) return;
     const auto photo = photoPath(lastLoadedDocumentURL_);
     if (!editStore_->holds(photo)) return; // the store is on its way to another folder
     const auto stored = editStore_->pendingEdit(photo);
-    if (textOf(stored) == lastStoredText_) return;
+    if (textOf(stored) == textOf(lastStored_)) return;
     // Written by someone else: the stored edit is the photo's edit now, and
     // snapshots of the one before it would bring that back.
     stopAnimations();
@@ -106,7 +108,7 @@ void EditorSession::releasePhotoEdit() {
     ++loadGeneration_;
     suppressAutoSave_ = false;
     lastLoadedDocumentURL_ = QUrl();
-    lastStoredText_.reset();
+    lastStored_.reset();
     stopAnimations();
     undo_.clear();
     setEditState(EditState{});

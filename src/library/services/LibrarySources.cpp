@@ -162,7 +162,6 @@ void LibrarySources::openFolder(const Path& given, const std::optional<Path>& se
     phase_ = FolderPhase::loading;
     // The folder left's listing goes first, so the store's load below does
     // not rebuild it with the next folder's entries.
-    if (scanCancel_) scanCancel_->store(true);
     library_.setSelectedIndex(std::nullopt);
     library_.setSelectedURLs({});
     library_.setImageURLs({});

@@ -95,6 +95,12 @@ public:
     std::uint64_t& scanGeneration() { return scanGeneration_; }
 
     RatingStore* ratingStore() const { return ratingStore_; }
+    // The store while it holds the open folder's sidecar; none without an
+    // open folder (a closed folder's content stays in the store until the
+    // next folder opens).
+    RatingStore* openFolderStore() const {
+        return currentFolder_ && ratingStore_->holdsFolder(*currentFolder_) ? ratingStore_ : nullptr;
+    }
     EditClipboard* editClipboard() const { return editClipboard_; }
     FilteredPhotoModel* filteredModel() const { return model_; }
 

@@ -228,7 +228,7 @@ void PhotoOperations::clearArrivedEntries(const std::vector<Path>& arrived) {
                 closed[file.parent_path().native()].push_back(name);
                 continue;
             }
-            if (!storeEntry(store, name).isEmpty() || store.ratings().count(name)) {
+            if (store.ratings().count(name) || store.pendingEdits().count(name)) {
                 store.setEntries(name, std::nullopt, std::nullopt);
                 storeTouched = true;
             }

@@ -347,8 +347,7 @@ void RatingStore::setRating(int rating, const QString& fileName) {
 }
 
 bool RatingStore::holdsPhoto(const QUrl& url) const {
-    if (!directory_ || !url.isLocalFile()) return false;
-    return std::filesystem::path(url.toLocalFile().toStdString()).parent_path().native() == directory_->native();
+    return url.isLocalFile() && holdsPhoto(std::filesystem::path(url.toLocalFile().toStdString()));
 }
 
 QString RatingStore::flagOf(const QString& fileName) const {

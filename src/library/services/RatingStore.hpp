@@ -95,8 +95,12 @@ public:
     Q_INVOKABLE void setRating(int rating, const QString& fileName);
     // A file's entry for QML: "pick", "reject" or "" (also without an
     // entry), and 0 ... 5. Re-read on ratingsChanged.
-    // Whether the photo at `url` lies in the folder the store holds: only
-    // then do its rating and flag belong to this store.
+    // Whether the store holds `folder`, or the folder of `photo`: only then
+    // do their entries belong to this store.
+    bool holdsFolder(const std::filesystem::path& folder) const {
+        return directory_ && directory_->native() == folder.native();
+    }
+    bool holdsPhoto(const std::filesystem::path& photo) const { return holdsFolder(photo.parent_path()); }
     Q_INVOKABLE bool holdsPhoto(const QUrl& url) const;
     Q_INVOKABLE QString flagOf(const QString& fileName) const;
     Q_INVOKABLE int ratingOf(const QString& fileName) const;

@@ -150,7 +150,6 @@ void ApplyFlow::discardPromptChosen() {
     dialogs_.state.showResumeAlert = false;
     dialogs_.notify();
     if (summary) discardInterruptedBatch(summary->folder);
-    else dialogs_.state.resumeBatchSummary.reset();
 }
 
 void ApplyFlow::ignoreInterruptedBatch() {
