@@ -1164,21 +1164,22 @@ Motion Walk::answerApplyChoice(TwoOptionDialogModel* dialog, const std::function
         dialog->cancel();
         return {};
     }
-    int option = pick(2);
-    // Pending: an apply of a folder whose earlier apply was interrupted (and
-    // left with Ignore) goes on from it, but records its own mode: Discard
-    // after an export that went on from an overwrite leaves the pending edits
-    // of the photos the overwrite wrote, and the next overwrite writes them
-    // a second time. The walk goes on in the interrupted apply's mode.
-    if (const auto it = episodes_.find(*library().currentFolderURL()); it != episodes_.end() && !options_.pending) {
-        if (dialogRow() == "applyEdits") option = it->second.mode.isOverwrite() ? 1 : 0;
-    }
-    dialog->select(option);
+    dialog->select(pick(2));
     const ApplyMode mode = chosen();
     note(mode.isExport() ? "Apply: export to " + rel(mode.targetFolder) : std::string("Apply: overwrite"));
     const fs::path folder = *library().currentFolderURL();
     world_->startedApplies.clear();
+    const bool busy = applyActive();
     dialog->apply();
+    // An apply in another mode than the folder's interrupted one settles
+    // that one first, as Discard does, and starts afresh (also when nothing
+    // is left to apply then). An export into a folder that exists asks
+    // first, and starts nothing yet.
+    const auto old = episodes_.find(folder);
+    if (!busy && dialogRow() != "folderCollision" && old != episodes_.end() && !(old->second.mode == mode)) {
+        if (options_.pending || old->second.mode.isOverwrite()) clearWritten(old->second, true);
+        episodes_.erase(old);
+    }
     if (applyStarted(folder)) startRun(folder, mode);
     settle();
     return {};
