@@ -3,11 +3,9 @@
 // with the steps that led there (the seed replays it), or how often each
 // kind of step ran.
 //
-//   bench_folder_walk [--seed N] [--seeds COUNT] [--steps M] [--echo] [--pending] [--keep]
+//   bench_folder_walk [--seed N] [--seeds COUNT] [--steps M] [--echo] [--keep]
 //
-// --pending walks into the cases that wait for a decision too (the walk's
-// "Pending" notes) and expects there what a user would; --keep leaves the
-// folders of a failed walk on disk.
+// --keep leaves the folders of a failed walk on disk.
 #include <QGuiApplication>
 
 #include <chrono>
@@ -29,7 +27,6 @@ int main(int argc, char** argv) {
     int seeds = 1;
     int steps = 2000;
     bool echo = false;
-    bool pending = false;
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -38,10 +35,9 @@ int main(int argc, char** argv) {
         else if (a == "--seeds" && more) seeds = std::atoi(argv[++i]);
         else if (a == "--steps" && more) steps = std::atoi(argv[++i]);
         else if (a == "--echo") echo = true;
-        else if (a == "--pending") pending = true;
         else if (a == "--keep") keep = true;
         else {
-            std::fprintf(stderr, "usage: %s [--seed N] [--seeds COUNT] [--steps M] [--echo] [--pending] [--keep]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seed N] [--seeds COUNT] [--steps M] [--echo] [--keep]\n", argv[0]);
             return 2;
         }
     }
@@ -59,7 +55,6 @@ int main(int argc, char** argv) {
         options.steps = steps;
         options.samples = ZARID_SAMPLES_DIR;
         options.echo = echo;
-        options.pending = pending;
         options.keep = keep;
         const auto report = zarid::walk::runFolderWalk(options);
         for (const auto& [name, n] : report.counts) counts[name] += n;

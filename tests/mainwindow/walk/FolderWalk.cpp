@@ -60,16 +60,38 @@ struct Pending {
     std::uint64_t uid = 0;
     std::uint64_t version = 0;
     double exposure = 0;
+    std::string name; // the photo's name then
 };
 
 // An apply of one folder from its confirmation until its record goes (its
 // end, or Discard), across stops of the window and resumes.
 struct Episode {
     int id = 0;
-    ApplyMode mode;                          // the latest run's
-    std::map<std::string, Pending> started;  // the latest run's edits by name
+    ApplyMode mode;                            // the latest run's
+    std::map<std::uint64_t, Pending> planned;  // the latest run's edits, by photo
     std::set<std::pair<std::uint64_t, std::uint64_t>> written;     // (uid, version)
     std::set<std::pair<std::uint64_t, std::uint64_t>> overwritten; // of those, into the photo itself
+    bool wrote(std::uint64_t uid) const {
+        return std::any_of(written.begin(), written.end(), [uid](const auto& w) { return w.first == uid; });
+    }
+};
+
+// What the sidecar keeps under the name of a photo that another program
+// took away or renamed: the photo's entries as they were (and which edit).
+struct Orphan {
+    ImageRating rating;
+    std::optional<double> edit;
+    std::uint64_t uid = 0;
+    std::uint64_t version = 0;
+};
+
+// Ratings another program wrote into the open folder's sidecar, which the
+// store takes in at its next save: what the entries were then and what the
+// other program made of them.
+struct OutsideWrite {
+    fs::path folder;
+    std::int64_t savedHash = 0; // the store's, when the other program wrote
+    std::map<std::string, ImageRating> base, theirs;
 };
 
 // What a step may do to where the photos are.
@@ -145,7 +167,7 @@ private:
     Motion copyEdits();
     Motion pasteEdits();
     Motion copyFiles();
-    Motion pasteFiles(bool mayMove);
+    Motion pasteFiles();
     Motion moveOrCopyTo(bool move);
     Motion duplicate();
     Motion splitByDate();
@@ -165,6 +187,9 @@ private:
     Motion deletePhotos();
     Motion answerConfirmation();
     Motion deleteBehindTheWindow();
+    Motion renameBehindTheWindow();
+    Motion replaceBehindTheWindow();
+    Motion writeSidecarBehindTheWindow();
     // Runs the split on the screen: `steps` of its steps, then to its end
     // (and Done) unless the window is killed on the way.
     Motion driveSplit(const fs::path& folder, int steps, bool stop, bool killOnTheWay);
@@ -177,7 +202,7 @@ private:
     void setEdit(Photo& p, std::optional<double> exposure);
     double nextExposure();
     void startRun(const fs::path& folder, const ApplyMode& mode);
-    void clearWritten(const Episode& episode, bool onDiscard);
+    void clearWritten(const fs::path& folder, const Episode& episode, bool onDiscard);
     void followEditor();
     void takeRenders();
     void takeFinishedApplies();
@@ -188,9 +213,26 @@ private:
     // left under the name.
     void arrived(const fs::path& path);
     bool awaitsSplitRecovery(const fs::path& folder) const;
-    bool isDateFolderOfInterruptedSplit(const fs::path& folder) const;
-    // No photo of the folder may leave it, change its name or arrive in it.
-    bool held(const fs::path& folder) const;
+    // An apply of the folder runs or its interrupted one waits: no photo may
+    // leave it or arrive in it through the window, nor may it be split.
+    bool held(const fs::path& folder) const { return episodes_.count(folder) > 0; }
+    // The window refused a move, copy or split that involves `held`: its
+    // alert shows (and is dismissed).
+    void expectRefusal(const std::vector<fs::path>& held);
+    // Photos of the walk in folders that are not open, for another program.
+    std::vector<std::uint64_t> photosBehindTheWindow() const;
+    // A photo came under `path` behind the window's back: the entries the
+    // sidecar holds under the name are its own now (it takes an orphan's).
+    void takeEntriesUnder(Photo& p);
+    // The photo's entries stay under its name when another program takes it
+    // away or renames it.
+    void leaveOrphan(const Photo& p);
+    void forget(std::uint64_t uid);
+    // The store took in what another program wrote into the open folder's
+    // sidecar (or the window went): each entry the app left alone since
+    // takes the other program's value.
+    void foldOutsideWrite(bool force);
+    void setRatingUnder(const fs::path& folder, const std::string& name, const ImageRating& rating);
 
     // ---- Checks ----
     void check(const Motion& motion, bool diskOfOpenFolder);
@@ -217,9 +259,12 @@ private:
     std::set<fs::path> photoFolders_;
     std::set<fs::path> outputFolders_;
     std::map<fs::path, Episode> episodes_;
-    // Entries left under the names of photos another program deleted, by
-    // folder: they stay until a photo arrives under the name.
-    std::map<fs::path, std::map<std::string, std::pair<ImageRating, std::optional<double>>>> orphans_;
+    // Entries left under the names of photos another program deleted or
+    // renamed, by folder: they stay until a photo arrives under the name.
+    std::map<fs::path, std::map<std::string, Orphan>> orphans_;
+    // Photos gone from the disk (a render may have read them before).
+    std::map<std::uint64_t, Photo> gone_;
+    std::optional<OutsideWrite> unfolded_;
     std::set<fs::path> interruptedSplits_;
     std::optional<double> editClipboard_;
     std::optional<std::uint64_t> editorUid_;
@@ -287,6 +332,8 @@ void Walk::killWindow() {
     world_.reset();
     gate_->setOpen(false);
     takeRenders();
+    // The new window reads every sidecar as it is on disk.
+    foldOutsideWrite(true);
     editorUid_.reset();
     undo_.clear();
     redo_.clear();
@@ -383,40 +430,42 @@ void Walk::startRun(const fs::path& folder, const ApplyMode& mode) {
     Episode& e = it->second;
     if (added) e.id = nextEpisode_++;
     e.mode = mode;
-    e.started.clear();
+    e.planned.clear();
     for (const auto& [uid, p] : photos_)
         if (!p.output && p.path.parent_path() == folder && p.edit)
-            e.started[p.path.filename().string()] = Pending{uid, p.version, *p.edit};
+            e.planned[uid] = Pending{uid, p.version, *p.edit, p.path.filename().string()};
     if (mode.isExport()) outputFolders_.insert(mode.targetFolder);
     note("[run " + std::to_string(e.id) + (mode.isExport() ? " export to " + rel(mode.targetFolder) : " overwrite") +
-         ", " + std::to_string(e.started.size()) + " edits]");
+         ", " + std::to_string(e.planned.size()) + " edits]");
 }
 
-// The photos the apply wrote lose their pending edit: at its end, those
-// whose edit is still the one its latest run started with; on Discard, all.
-//
-// Pending: a user would expect an edit changed after its photo was written
-// to stay pending (it was never applied). The finish of a resumed run and
-// Discard cannot tell: the progress log records names, not which edit was
-// written, so a newer edit of an already written photo is cleared unapplied.
-// The walk expects what the window does today.
-void Walk::clearWritten(const Episode& episode, bool onDiscard) {
-    for (const auto& [uid, version] : options_.pending && onDiscard ? episode.overwritten : episode.written) {
+// The photos the apply wrote lose their pending edit when its file holds
+// exactly that edit: at the end those the apply wrote; on Discard (and when an
+// apply in the other mode settles the interrupted one) those it wrote over,
+// none for an export. An edit changed after its photo was written was never
+// applied: it stays pending. So does the edit a photo took over with its
+// name (replaced by another program): that file was never written. An edit
+// left under a name no file has any more (another program renamed or
+// deleted the file) goes when the apply wrote that very edit.
+void Walk::clearWritten(const fs::path& folder, const Episode& episode, bool onDiscard) {
+    const auto& cleared = onDiscard ? episode.overwritten : episode.written;
+    std::set<std::uint64_t> versions;
+    for (const auto& [uid, version] : cleared) {
+        versions.insert(version);
         auto it = photos_.find(uid);
-        if (it == photos_.end() || !it->second.edit) continue;
-        if (options_.pending) {
-            if (it->second.version != version) continue;
-        } else if (!onDiscard) {
-            const auto started = episode.started.find(it->second.path.filename().string());
-            if (started == episode.started.end() || started->second.uid != uid ||
-                started->second.version != it->second.version)
-                continue;
+        if (it != photos_.end() && it->second.edit && it->second.version == version) {
+            setEdit(it->second, std::nullopt);
+            if (editorUid_ == uid) {
+                undo_.clear();
+                redo_.clear();
+            }
         }
-        setEdit(it->second, std::nullopt);
-        if (editorUid_ == uid) {
-            undo_.clear();
-            redo_.clear();
-        }
+    }
+    auto orphans = orphans_.find(folder);
+    if (orphans == orphans_.end()) return;
+    for (auto o = orphans->second.begin(); o != orphans->second.end();) {
+        if (o->second.edit && versions.count(o->second.version)) o->second.edit.reset();
+        o = o->second.rating.isEmpty() && !o->second.edit ? orphans->second.erase(o) : std::next(o);
     }
 }
 
@@ -434,13 +483,16 @@ void Walk::followEditor() {
     editorUid_ = now;
 }
 
-// What the fake renderer wrote since the last step: each write must belong to
-// a confirmed apply of its own folder, in that apply's mode, onto the photo
-// whose edit it is, once.
+// What the fake renderer wrote since the last step: each write belongs to a
+// confirmed apply of its own folder, in that apply's mode, and to a photo the
+// run planned (whatever its name now), with that photo's planned edit, once
+// in the apply. Over the originals a render is installed only onto the photo
+// it read, and only when that is the planned photo: the model learns from the
+// photo's file whether it was (a photo that moved while its render ran may be
+// refused and listed as failed; one that stayed must be written).
 void Walk::takeRenders() {
     for (const RenderEvent& e : gate_->take()) {
         const fs::path folder = e.source.parent_path();
-        const std::string name = e.source.filename().string();
         const bool overwrite = e.destination.parent_path() == folder;
         auto ep = episodes_.find(folder);
         if (ep == episodes_.end()) fail("a render wrote " + rel(e.destination) + " but no apply of " + rel(folder) + " was confirmed");
@@ -449,43 +501,61 @@ void Walk::takeRenders() {
             fail("a render wrote " + rel(e.destination) + " in the wrong mode for the apply confirmed in " + rel(folder));
         if (!overwrite && e.destination.parent_path() != episode.mode.targetFolder)
             fail("an export render wrote " + rel(e.destination) + ", outside the chosen folder " + rel(episode.mode.targetFolder));
-        const auto started = episode.started.find(name);
-        if (started == episode.started.end()) fail("a render wrote " + name + ", which had no pending edit when the apply started");
-        const Pending pending = started->second;
-        if (!e.sourceUid || *e.sourceUid != pending.uid)
-            fail("the edit of photo #" + std::to_string(pending.uid) + " was rendered onto photo #" +
-                 (e.sourceUid ? std::to_string(*e.sourceUid) : std::string("?")) + " now named " + rel(e.source));
-        if (std::abs(e.exposure - pending.exposure) > 1e-9)
-            fail("the render of " + rel(e.source) + " used exposure " + std::to_string(e.exposure) + ", not the pending " +
-                 std::to_string(pending.exposure));
-        Photo& source = photo(pending.uid);
+        const std::string read = e.sourceUid ? "photo #" + std::to_string(*e.sourceUid) : std::string("no photo of the walk");
+        const auto planned = e.sourceUid ? episode.planned.find(*e.sourceUid) : episode.planned.end();
+        const auto wrongEdit = [&](const Pending& pending) {
+            return "the render of " + read + " (" + rel(e.source) + ") used exposure " + std::to_string(e.exposure) +
+                   ", not its planned edit's " + std::to_string(pending.exposure) + " (planned as " + pending.name + ")";
+        };
         if (overwrite) {
-            if (source.overwritten.count(pending.version))
-                fail("the same edit was written into " + rel(e.source) + " a second time");
-            source.overwritten.insert(pending.version);
-            source.trailer += e.tag;
-        } else {
-            if (episode.written.count({pending.uid, pending.version}))
-                fail("the same edit of " + rel(e.source) + " was exported twice in one apply");
-            // The export replaces what the target folder held under the name.
-            for (auto it = photos_.begin(); it != photos_.end(); ++it) {
-                if (it->second.path != e.destination) continue;
-                if (!it->second.output) fail("an export wrote over the photo " + rel(e.destination));
-                photos_.erase(it);
-                break;
+            Photo* p = planned != episode.planned.end() && photos_.count(planned->first) ? &photo(planned->first) : nullptr;
+            if (!p) {
+                // Read a file that is not the planned photo (any more): it
+                // must not be installed anywhere (the files tell).
+                note("{rendered " + rel(e.source) + ", " + read + ", not to be installed}");
+                continue;
             }
-            Photo out;
-            out.uid = nextUid_++;
-            out.path = e.destination;
-            out.sample = source.sample;
-            out.trailer = source.trailer + e.tag + uidTag(out.uid);
-            out.output = true;
-            const auto bytes = readBytes(e.destination);
-            if (!bytes || !writeBytes(e.destination, *bytes + uidTag(out.uid))) fail("could not mark " + rel(e.destination));
-            photos_.emplace(out.uid, out);
+            const Pending pending = planned->second;
+            const auto bytes = readBytes(p->path);
+            if (!bytes || *bytes != contentOf(*p) + e.tag) {
+                if (p->path == e.source)
+                    fail("the render of " + rel(e.source) + " was not installed, though the photo stayed where it was read");
+                note("{render of " + rel(e.source) + " not installed: the photo is " + rel(p->path) + " now}");
+                continue;
+            }
+            if (std::abs(e.exposure - pending.exposure) > 1e-9) fail(wrongEdit(pending));
+            if (episode.wrote(pending.uid)) fail("photo #" + std::to_string(pending.uid) + " (" + rel(p->path) + ") was written a second time in one apply");
+            if (p->overwritten.count(pending.version)) fail("the same edit was written into " + rel(p->path) + " a second time");
+            p->overwritten.insert(pending.version);
+            p->trailer += e.tag;
+            episode.written.insert({pending.uid, pending.version});
+            episode.overwritten.insert({pending.uid, pending.version});
+            note("{wrote " + rel(p->path) + "}");
+            continue;
         }
+        if (planned == episode.planned.end())
+            fail("an export wrote " + rel(e.destination) + " from " + read + " (" + rel(e.source) + "), which the run did not plan");
+        const Pending pending = planned->second;
+        if (std::abs(e.exposure - pending.exposure) > 1e-9) fail(wrongEdit(pending));
+        if (episode.wrote(pending.uid)) fail("photo #" + std::to_string(pending.uid) + " (" + rel(e.source) + ") was exported a second time in one apply");
+        const Photo source = photos_.count(pending.uid) ? photo(pending.uid) : gone_.at(pending.uid);
+        // The export replaces what the target folder held under the name.
+        for (auto it = photos_.begin(); it != photos_.end(); ++it) {
+            if (it->second.path != e.destination) continue;
+            if (!it->second.output) fail("an export wrote over the photo " + rel(e.destination));
+            photos_.erase(it);
+            break;
+        }
+        Photo out;
+        out.uid = nextUid_++;
+        out.path = e.destination;
+        out.sample = source.sample;
+        out.trailer = source.trailer + e.tag + uidTag(out.uid);
+        out.output = true;
+        const auto bytes = readBytes(e.destination);
+        if (!bytes || !writeBytes(e.destination, *bytes + uidTag(out.uid))) fail("could not mark " + rel(e.destination));
+        photos_.emplace(out.uid, out);
         episode.written.insert({pending.uid, pending.version});
-        if (overwrite) episode.overwritten.insert({pending.uid, pending.version});
         note("{wrote " + rel(e.destination) + "}");
     }
 }
@@ -507,7 +577,7 @@ void Walk::takeFinishedApplies() {
                     undo_.clear();
                     redo_.clear();
                 }
-        clearWritten(it->second, false);
+        clearWritten(folder, it->second, false);
         episodes_.erase(it);
     }
 }
@@ -515,6 +585,76 @@ void Walk::takeFinishedApplies() {
 void Walk::arrived(const fs::path& path) {
     auto it = orphans_.find(path.parent_path());
     if (it != orphans_.end()) it->second.erase(path.filename().string());
+}
+
+void Walk::leaveOrphan(const Photo& p) {
+    const ImageRating rating{p.flag, p.rating};
+    if (!rating.isEmpty() || p.edit)
+        orphans_[p.path.parent_path()][p.path.filename().string()] = Orphan{rating, p.edit, p.uid, p.version};
+}
+
+void Walk::takeEntriesUnder(Photo& p) {
+    p.rating = 0;
+    p.flag.reset();
+    p.edit.reset();
+    p.version = nextVersion_++;
+    auto folder = orphans_.find(p.path.parent_path());
+    if (folder == orphans_.end()) return;
+    auto it = folder->second.find(p.path.filename().string());
+    if (it == folder->second.end()) return;
+    p.rating = it->second.rating.rating;
+    p.flag = it->second.rating.flag;
+    p.edit = it->second.edit;
+    // The same edit (as the sidecar holds it), on another file.
+    if (p.edit) p.version = it->second.version;
+    folder->second.erase(it);
+}
+
+void Walk::forget(std::uint64_t uid) {
+    auto it = photos_.find(uid);
+    if (it == photos_.end()) return;
+    if (editorUid_ == uid) editorUid_.reset();
+    gone_.insert_or_assign(uid, it->second);
+    photos_.erase(it);
+}
+
+void Walk::setRatingUnder(const fs::path& folder, const std::string& name, const ImageRating& rating) {
+    if (Photo* p = photoAt(folder / name); p && !p->output) {
+        p->rating = rating.rating;
+        p->flag = rating.flag;
+        return;
+    }
+    auto& orphans = orphans_[folder];
+    auto it = orphans.find(name);
+    if (it == orphans.end()) {
+        if (!rating.isEmpty()) orphans[name] = Orphan{rating, std::nullopt, 0, 0};
+        return;
+    }
+    it->second.rating = rating;
+    if (it->second.rating.isEmpty() && !it->second.edit) orphans.erase(it);
+}
+
+// The store takes another writer's changes in when it saves (its delayed
+// save, a flush as another folder opens, the end of an apply) and merges them
+// by name: an entry the app changed since it last saved keeps the app's
+// value, any other takes the file's. Until then the store shows what it held.
+// A photo the app renamed or moved before that leaves the other writer's
+// entry under its old name (the app never saw it). A window that goes reads
+// the file afresh when it comes back.
+void Walk::foldOutsideWrite(bool force) {
+    if (!unfolded_) return;
+    if (!force && world_ && store().currentDirectory() == unfolded_->folder &&
+        store().lastSavedHash() == unfolded_->savedHash)
+        return;
+    const OutsideWrite w = *std::exchange(unfolded_, std::nullopt);
+    const Entries now = expectedEntries(w.folder);
+    for (const auto& [name, theirs] : w.theirs) {
+        const ImageRating mine = now.ratings.count(name) ? now.ratings.at(name) : ImageRating{};
+        const ImageRating base = w.base.count(name) ? w.base.at(name) : ImageRating{};
+        if (!(mine == base)) continue;
+        setRatingUnder(w.folder, name, theirs);
+    }
+    note("{the store took in the other writer's entries of " + rel(w.folder) + "}");
 }
 
 Entries Walk::expectedEntries(const fs::path& folder) const {
@@ -528,8 +668,8 @@ Entries Walk::expectedEntries(const fs::path& folder) const {
     }
     if (auto it = orphans_.find(folder); it != orphans_.end())
         for (const auto& [name, entry] : it->second) {
-            if (!entry.first.isEmpty()) e.ratings[name] = entry.first;
-            if (entry.second) e.edits[name] = *entry.second;
+            if (!entry.rating.isEmpty()) e.ratings[name] = entry.rating;
+            if (entry.edit) e.edits[name] = *entry.edit;
         }
     e.batch = episodes_.count(folder) > 0;
     return e;
@@ -541,35 +681,11 @@ bool Walk::awaitsSplitRecovery(const fs::path& folder) const {
     return interruptedSplits_.count(folder) || interruptedSplits_.count(folder.parent_path());
 }
 
-// Pending: the lookup of interrupted splits sees the sources, their
-// subfolders and the open folder; a split of a folder deeper down is offered
-// only when that folder itself is opened. Until then its date folders can be
-// opened and photos moved into the folder, and what is done meets the
-// entries the recovery carries later: a rating given in a date folder is
-// replaced by the one from before the split, a photo moved out of one leaves
-// its carried entries behind, and a photo moved into the folder under a name
-// a split photo left gives its entries to that photo. The walk keeps out of
-// such a split's folders until it is answered.
-bool Walk::isDateFolderOfInterruptedSplit(const fs::path& folder) const {
-    return !options_.pending && interruptedSplits_.count(folder.parent_path()) > 0;
-}
-
-// Pending: an apply works through its folder's photos by file name (the
-// run's edits, its progress log, the finish that clears the written edits).
-// A photo of that folder renamed or moved while the apply is under way or
-// interrupted gives its edit to whichever photo takes its name, or keeps an
-// edit that is already in its file. Until an apply follows its photos
-// rather than their names, the walk leaves the photos of such a folder where
-// they are and brings none in.
-bool Walk::held(const fs::path& folder) const {
-    if (!options_.pending && (episodes_.count(folder) > 0 || interruptedSplits_.count(folder) > 0)) return true;
-    return isDateFolderOfInterruptedSplit(folder);
-}
-
 // ---- Checks ----
 
 void Walk::check(const Motion& motion, bool diskOfOpenFolder) {
     checkFiles(motion);
+    foldOutsideWrite(false);
     checkSidecars(diskOfOpenFolder);
     checkEditor();
     if (openedFolder_) {
@@ -602,6 +718,9 @@ void Walk::checkFiles(const Motion& motion) {
         auto bytes = readBytes(p);
         if (!bytes) fail("cannot read " + rel(p));
         const auto uid = uidOf(*bytes);
+        if (uid && gone_.count(*uid))
+            fail(rel(p) + " holds photo #" + std::to_string(*uid) + " (" + rel(gone_.at(*uid).path) +
+                 "), which was gone from the disk (a render of it written over what took its place?)");
         if (!uid || !photos_.count(*uid)) fail("a file appeared that is no photo of the walk: " + rel(p));
         found[*uid].push_back(p);
         bytesAt[p] = std::move(*bytes);
@@ -646,10 +765,7 @@ void Walk::checkFiles(const Motion& motion) {
     }
     if (motion.kind == Motion::Kind::remove)
         for (auto uid : motion.uids)
-            if (!found.count(uid)) {
-                if (editorUid_ == uid) editorUid_.reset();
-                photos_.erase(uid);
-            }
+            if (!found.count(uid)) forget(uid);
     // Copies are new photos without entries; each gets a name of its own.
     for (const auto& [uid, where] : copies) {
         const bool allowed = motion.kind == Motion::Kind::copy && motion.uids.count(uid) && where.parent_path() == motion.folder;
@@ -670,7 +786,14 @@ void Walk::checkFiles(const Motion& motion) {
 }
 
 void Walk::compareEntries(const fs::path& folder, const Entries& actual, const char* where) {
-    const Entries expected = expectedEntries(folder);
+    Entries expected = expectedEntries(folder);
+    // Another writer's ratings the store has not taken in: the file holds
+    // them (the store saved nothing since, or it would have taken them in).
+    if (unfolded_ && unfolded_->folder == folder && std::string(where) == "on disk")
+        for (const auto& [name, r] : unfolded_->theirs) {
+            if (r.isEmpty()) expected.ratings.erase(name);
+            else expected.ratings[name] = r;
+        }
     std::ostringstream out;
     std::set<std::string> names;
     for (const auto& [n, r] : expected.ratings) names.insert(n);
@@ -759,11 +882,15 @@ void Walk::checkPromptsOnOpen(const fs::path& folder) {
         fail(std::string("opening ") + rel(folder) + (expectResume ? " did not offer its interrupted apply" : " offered an apply to resume"));
     if (s.resumeBatchSummary && s.resumeBatchSummary->folder != folder)
         fail("opening " + rel(folder) + " offered the apply of " + rel(s.resumeBatchSummary->folder));
+    // The lookup sees the sources and their subfolders, and the folders
+    // above the open one up to its source: an interrupted split is offered
+    // from any folder inside it.
     bool expectSplit = false;
     for (const fs::path& f : interruptedSplits_) {
         for (const auto& source : sourceFolders_)
             if (f == source || f.parent_path() == source) expectSplit = true;
-        if (f == folder) expectSplit = true;
+        for (fs::path g = folder; !g.empty() && g != root_; g = g.parent_path())
+            if (f == g) expectSplit = true;
     }
     if (expectSplit != s.splitRecovery.has_value())
         fail(std::string("opening ") + rel(folder) + (expectSplit ? " did not offer the interrupted split" : " offered a split"));
@@ -798,8 +925,7 @@ void Walk::probeKeys() {
 
 Motion Walk::openFolder() {
     std::vector<fs::path> folders;
-    for (const auto& f : photoFolders())
-        if (!isDateFolderOfInterruptedSplit(f)) folders.push_back(f);
+    for (const auto& f : photoFolders()) folders.push_back(f);
     const fs::path folder = pickOf(folders);
     note(rel(folder));
     world_->sources->openFolder(folder);
@@ -986,7 +1112,7 @@ Motion Walk::rename() {
     } else if (how == 1) {
         std::vector<fs::path> others;
         for (const auto& f : photoFolders())
-            if (f != from.parent_path() && !isDateFolderOfInterruptedSplit(f)) others.push_back(f);
+            if (f != from.parent_path()) others.push_back(f);
         if (!others.empty()) {
             const fs::path folder = pickOf(others);
             note("(left for " + rel(folder) + " first)");
@@ -1025,46 +1151,66 @@ Motion Walk::pasteEdits() {
     return {};
 }
 
+// Copy puts the files on the clipboard; from a folder whose apply runs or
+// waits the window may refuse it already (the paste would be refused).
 Motion Walk::copyFiles() {
     note(std::to_string(library().selectionTargets().size()) + " file(s)");
     if (!key(Qt::Key_C, int(Qt::ControlModifier))) fail("Copy was not taken");
+    if (view().dialogs()->host().alertTitle() == QStringLiteral("Finish the Apply First")) {
+        expectRefusal({*library().currentFolderURL()});
+    }
     return {};
 }
 
-Motion Walk::pasteFiles(bool mayMove) {
-    const bool move = mayMove && chance(50);
+// The files on the clipboard, copied or moved into the open folder: refused
+// when that folder or one they come from has an apply under way or waiting
+// (a photo already written, carried elsewhere with its pending edit, would be
+// written again there).
+Motion Walk::pasteFiles() {
+    const bool move = chance(50);
     const fs::path folder = *library().currentFolderURL();
     Motion m;
     m.kind = move ? Motion::Kind::move : Motion::Kind::copy;
     m.folder = folder;
-    for (const auto& f : clipboard_.readFiles())
+    std::vector<fs::path> heldFolders;
+    if (held(folder)) heldFolders.push_back(folder);
+    for (const auto& f : clipboard_.readFiles()) {
         if (Photo* p = photoAt(f)) m.uids.insert(p->uid);
+        if (fs::exists(f) && held(f.parent_path())) heldFolders.push_back(f.parent_path());
+    }
     note(std::string(move ? "moving " : "copying ") + std::to_string(m.uids.size()) + " file(s) into " + rel(folder));
     key(Qt::Key_V, int(Qt::ControlModifier | (move ? Qt::AltModifier : Qt::NoModifier)));
     settle();
+    if (!heldFolders.empty()) {
+        expectRefusal(heldFolders);
+        return {};
+    }
     return m;
 }
 
+// The gallery menu's Move to… and Duplicate to… with the folder chosen.
 Motion Walk::moveOrCopyTo(bool move) {
-    std::vector<fs::path> folders;
-    for (const auto& f : photoFolders())
-        if (!held(f)) folders.push_back(f);
-    if (folders.empty()) return {};
-    const fs::path destination = pickOf(folders);
+    const fs::path destination = pickOf(photoFolders());
     std::vector<fs::path> targets = library().selectionTargets();
+    const fs::path from = *library().currentFolderURL();
     Motion m;
     m.kind = move ? Motion::Kind::move : Motion::Kind::copy;
     m.folder = destination;
     for (const auto& t : targets)
         if (Photo* p = photoAt(t)) m.uids.insert(p->uid);
     note(std::string(move ? "Move to… " : "Duplicate to… ") + rel(destination) + " (" + std::to_string(targets.size()) + ")");
-    if (move) {
-        const auto kept = LibraryFileOps::urlsNotAlreadyIn(targets, destination);
-        if (!kept.empty()) world_->photos->movePhotos(kept, destination);
-    } else {
-        world_->photos->duplicatePhotos(targets, destination);
-    }
+    std::vector<fs::path> heldFolders;
+    for (const auto& f : {from, destination})
+        if (held(f)) heldFolders.push_back(f);
+    const auto kept = move ? LibraryFileOps::urlsNotAlreadyIn(targets, destination) : targets;
+    if (kept.empty()) return {};
+    if (move) world_->photos->movePhotos(kept, destination);
+    else world_->photos->duplicatePhotos(targets, destination);
     settle();
+    if (!heldFolders.empty()) {
+        expectRefusal(heldFolders);
+        return {};
+    }
     return m;
 }
 
@@ -1078,7 +1224,28 @@ Motion Walk::duplicate() {
         if (Photo* p = photoAt(t)) m.uids.insert(p->uid);
     if (!key(Qt::Key_D, int(Qt::ControlModifier))) fail("Duplicate was not taken");
     settle();
+    if (held(m.folder)) {
+        expectRefusal({m.folder});
+        return {};
+    }
     return m;
+}
+
+void Walk::expectRefusal(const std::vector<fs::path>& heldFolders) {
+    auto& host = view().dialogs()->host();
+    if (host.alertTitle() != QStringLiteral("Finish the Apply First"))
+        fail("moving, copying or splitting photos of " + rel(heldFolders.front()) +
+             ", whose apply is under way or waits, was not refused with its alert (" +
+             (host.alertTitle().isEmpty() ? std::string("no alert") : "\"" + host.alertTitle().toStdString() + "\"") + ")");
+    const std::string message = host.alertMessage().toStdString();
+    const bool named = std::any_of(heldFolders.begin(), heldFolders.end(), [&](const fs::path& f) {
+        return message.find("\u201C" + f.filename().string() + "\u201D") != std::string::npos;
+    });
+    if (!named) fail("the alert that refuses the move names no folder whose apply waits: " + message);
+    note("(refused: Finish the Apply First)");
+    host.pressAlertButton(0);
+    settle();
+    if (host.alertTitle() == QStringLiteral("Finish the Apply First")) fail("the refusal's alert stays after its button");
 }
 
 Motion Walk::driveSplit(const fs::path& folder, int steps, bool stop, bool killOnTheWay) {
@@ -1112,13 +1279,10 @@ Motion Walk::driveSplit(const fs::path& folder, int steps, bool stop, bool killO
 }
 
 Motion Walk::splitByDate() {
-    // A split moves photos out of the folder and into its date folders.
-    std::vector<fs::path> folders;
-    for (const auto& f : photoFolders()) {
-        bool free = !held(f);
-        for (const auto& g : photoFolders()) free = free && !(g.parent_path() == f && held(g));
-        if (free) folders.push_back(f);
-    }
+    // A split moves photos out of the folder and into its date folders: not
+    // of a folder whose apply runs or waits (a written photo would carry its
+    // pending edit into a date folder and be written again there).
+    const std::vector<fs::path> folders = photoFolders();
     if (folders.empty()) return {};
     fs::path folder = pickOf(folders);
     // Often the folder above the open one: its split carries entries into
@@ -1127,6 +1291,10 @@ Motion Walk::splitByDate() {
         if (std::find(folders.begin(), folders.end(), open->parent_path()) != folders.end()) folder = open->parent_path();
     note(rel(folder));
     view().folders()->requestSplitByDate(QString::fromStdString(folder.string()));
+    if (held(folder)) {
+        expectRefusal({folder});
+        return {};
+    }
     SplitByDateViewModel* dialog = view().dialogs()->splitDialog();
     if (!dialog) fail("the split dialog did not come up");
     dialog->appeared();
@@ -1177,7 +1345,7 @@ Motion Walk::answerApplyChoice(TwoOptionDialogModel* dialog, const std::function
     // first, and starts nothing yet.
     const auto old = episodes_.find(folder);
     if (!busy && dialogRow() != "folderCollision" && old != episodes_.end() && !(old->second.mode == mode)) {
-        if (options_.pending || old->second.mode.isOverwrite()) clearWritten(old->second, true);
+        clearWritten(folder, old->second, true);
         episodes_.erase(old);
     }
     if (applyStarted(folder)) startRun(folder, mode);
@@ -1221,9 +1389,8 @@ Motion Walk::answerResume() {
     } else if (b == 1) {
         auto it = episodes_.find(summary.folder);
         if (it == episodes_.end()) fail("Discard for an apply the walk never confirmed");
-        // Discard takes the pending edits of the photos the apply wrote over
-        // (all it wrote, when its record says overwrite).
-        if (options_.pending || it->second.mode.isOverwrite()) clearWritten(it->second, true);
+        // Discard takes the pending edits of the photos the apply wrote over.
+        clearWritten(summary.folder, it->second, true);
         episodes_.erase(it);
     }
     settle();
@@ -1293,24 +1460,156 @@ Motion Walk::kill() {
     return {};
 }
 
-// Another program deletes a photo of a folder that is not open; its entries
-// stay in that folder's sidecar.
-Motion Walk::deleteBehindTheWindow() {
+// Another program works in folders the window does not show (the window
+// would list the open folder's files as they were until it reads it again),
+// also where an apply runs or waits. Not in the folders of an interrupted
+// split: where the entries of a file renamed or replaced there belong (the
+// split's folder or its date folder) is the recovery's guess to make.
+std::vector<std::uint64_t> Walk::photosBehindTheWindow() const {
     const auto& open = library().currentFolderURL();
-    std::vector<std::uint64_t> candidates;
+    std::vector<std::uint64_t> out;
     for (const auto& [uid, p] : photos_) {
         const fs::path folder = p.path.parent_path();
-        if (!p.output && (!open || folder != *open) && !held(folder) && !awaitsSplitRecovery(folder))
-            candidates.push_back(uid);
+        if (!p.output && (!open || folder != *open) && !awaitsSplitRecovery(folder)) out.push_back(uid);
     }
+    return out;
+}
+
+// Another program deletes a photo: its entries stay under its name in the
+// folder's sidecar (the app cannot know where it went), and an apply that
+// planned it does not write it.
+Motion Walk::deleteBehindTheWindow() {
+    const auto candidates = photosBehindTheWindow();
     if (candidates.empty()) return {};
     const std::uint64_t uid = pickOf(candidates);
     const Photo p = photo(uid);
     note(rel(p.path));
     fs::remove(p.path);
-    const ImageRating rating{p.flag, p.rating};
-    if (!rating.isEmpty() || p.edit) orphans_[p.path.parent_path()][p.path.filename().string()] = {rating, p.edit};
-    photos_.erase(uid);
+    leaveOrphan(p);
+    forget(uid);
+    return {};
+}
+
+// Another program renames a photo within its folder. The app cannot tell a
+// rename from a deletion and an arrival: the entries stay under the old name
+// and the photo takes whatever the sidecar holds under its new one. An apply
+// that planned it follows the file (its edit was read at the plan) and
+// writes it under its new name.
+Motion Walk::renameBehindTheWindow() {
+    const auto candidates = photosBehindTheWindow();
+    if (candidates.empty()) return {};
+    Photo& p = photo(pickOf(candidates));
+    const fs::path folder = p.path.parent_path();
+    std::vector<std::string> names;
+    if (auto it = orphans_.find(folder); it != orphans_.end())
+        for (const auto& [name, entry] : it->second) names.push_back(name);
+    for (int i = 1; i <= 6; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, i % 2 ? "DSCF%04d.JPG" : "IMG_%d.JPG", i);
+        names.emplace_back(name);
+    }
+    const fs::path to = folder / pickOf(names);
+    if (fs::exists(to)) return {};
+    note(rel(p.path) + " to " + to.filename().string());
+    std::error_code ec;
+    fs::rename(p.path, to, ec);
+    if (ec) fail("could not rename " + rel(p.path) + ": " + ec.message());
+    leaveOrphan(p);
+    p.path = to;
+    takeEntriesUnder(p);
+    return {};
+}
+
+// Another program puts a different photo of the walk under a photo's name:
+// a new file renamed over it (a new inode) or the bytes written into the
+// file itself (the same inode, as an editor saving in place would). The app
+// cannot know: the entries under the name are the newcomer's now, an edit
+// among them too, but an apply that planned the photo writes neither it (it
+// is gone) nor the newcomer (not the file its edit was planned for).
+Motion Walk::replaceBehindTheWindow() {
+    const auto candidates = photosBehindTheWindow();
+    std::vector<std::uint64_t> sources;
+    for (const auto& [uid, p] : photos_)
+        if (!p.output) sources.push_back(uid);
+    if (candidates.empty() || sources.size() < 2) return {};
+    const std::uint64_t uid = pickOf(candidates);
+    std::uint64_t from = uid;
+    while (from == uid) from = pickOf(sources);
+    const Photo old = photo(uid);
+    Photo copy;
+    copy.uid = nextUid_++;
+    copy.path = old.path;
+    copy.sample = photo(from).sample;
+    copy.trailer = photo(from).trailer + uidTag(copy.uid);
+    const bool inPlace = chance(50);
+    note(rel(photo(from).path) + " over " + rel(old.path) + (inPlace ? " (in place)" : " (renamed over)"));
+    if (inPlace) {
+        if (!writeBytes(old.path, contentOf(copy))) fail("could not write " + rel(old.path));
+    } else {
+        const fs::path staged = root_ / "incoming.tmp";
+        std::error_code ec;
+        if (!writeBytes(staged, contentOf(copy))) fail("could not write " + staged.string());
+        fs::rename(staged, old.path, ec);
+        if (ec) fail("could not rename over " + rel(old.path) + ": " + ec.message());
+    }
+    leaveOrphan(old);
+    forget(uid);
+    auto [it, added] = photos_.emplace(copy.uid, copy);
+    takeEntriesUnder(it->second);
+    return {};
+}
+
+// Another writer (a second window, a sync tool) rewrites a folder's sidecar
+// with ratings and flags of its own for one or two photos, keeping the rest.
+// A folder the window does not hold reads them when it opens. The open
+// folder's store takes them in at its next save and keeps its own changes
+// made since its last save; the user paused a second first, so the store had
+// saved everything before.
+Motion Walk::writeSidecarBehindTheWindow() {
+    const auto& open = library().currentFolderURL();
+    std::vector<fs::path> folders;
+    for (const auto& f : photoFolders())
+        if (!(unfolded_ && open && f == *open)) folders.push_back(f);
+    if (folders.empty()) return {};
+    const fs::path folder = pickOf(folders);
+    std::vector<Photo*> inside;
+    for (auto& [uid, p] : photos_)
+        if (!p.output && p.path.parent_path() == folder) inside.push_back(&p);
+    if (inside.empty()) return {};
+    const bool held = open && *open == folder && store().currentDirectory() == folder;
+    if (held) {
+        world_->clock->advance(1100ms);
+        settle();
+        foldOutsideWrite(false);
+        if (unfolded_) return {};
+    }
+    const auto read = SidecarFile::read(folder);
+    if (read.status == SidecarFile::ReadResult::Status::unreadable) fail("the sidecar of " + rel(folder) + " is unreadable");
+    DirectoryMetadata metadata = read.metadata;
+    metadata.version = DirectoryMetadata::kCurrentVersion;
+    OutsideWrite w{folder, held ? store().lastSavedHash() : 0, {}, {}};
+    const Entries before = expectedEntries(folder);
+    const int n = 1 + pick(2);
+    for (int k = 0; k < n; ++k) {
+        const Photo& p = *inside[std::size_t(pick(int(inside.size())))];
+        const std::string name = p.path.filename().string();
+        ImageRating r = w.theirs.count(name) ? w.theirs.at(name) : before.ratings.count(name) ? before.ratings.at(name) : ImageRating{};
+        if (chance(70)) r.rating = (r.rating + 1 + pick(5)) % 6;
+        else r.flag = r.flag ? std::nullopt : std::optional<ImageFlag>(chance(50) ? ImageFlag::pick : ImageFlag::reject);
+        w.theirs[name] = r;
+        if (before.ratings.count(name)) w.base[name] = before.ratings.at(name);
+        if (r.isEmpty()) metadata.images.erase(name);
+        else metadata.images[name] = r;
+        note(name + ": rating " + std::to_string(r.rating) + " flag " + flagText(r.flag));
+    }
+    note(std::string("in ") + rel(folder) + (held ? " (open)" : ""));
+    if (const auto ec = SidecarFile::write(folder, encodeDirectoryMetadata(metadata)))
+        fail("could not write the sidecar of " + rel(folder) + ": " + ec.message());
+    if (held) {
+        unfolded_ = std::move(w);
+    } else {
+        for (const auto& [name, r] : w.theirs) setRatingUnder(folder, name, r);
+    }
     return {};
 }
 
@@ -1372,7 +1671,6 @@ void Walk::step(int index) {
     };
     const auto of = [this](Action a) { return [this, a] { return (this->*a)(); }; };
 
-    const bool openHeld = library().currentFolderURL() && held(*library().currentFolderURL());
     // Deletions take photos away and copies bring them: keep about nine.
     int population = 0;
     for (const auto& [uid, p] : photos_) population += p.output ? 0 : 1;
@@ -1396,7 +1694,7 @@ void Walk::step(int index) {
                 add(2, "select several", of(&Walk::selectSeveral));
                 add(6, "open editor", of(&Walk::openEditor));
             }
-            if (selected && !openHeld) add(4, "rename", of(&Walk::rename));
+            if (selected) add(4, "rename", of(&Walk::rename));
             if (selected) add(3, "preview stars", of(&Walk::rateInPreview));
             if (targets) {
                 {
@@ -1404,18 +1702,14 @@ void Walk::step(int index) {
                     add(source && source->edit ? 6 : 1, "Copy Edits", of(&Walk::copyEdits));
                 }
                 add(2, "Copy", of(&Walk::copyFiles));
-                if (!openHeld) add(few ? 6 : 2, "Duplicate", of(&Walk::duplicate));
-                if (!openHeld) add(3, "Move to", [this] { return moveOrCopyTo(true); });
+                add(few ? 6 : 2, "Duplicate", of(&Walk::duplicate));
+                add(3, "Move to", [this] { return moveOrCopyTo(true); });
                 add(few ? 6 : 2, "Duplicate to", [this] { return moveOrCopyTo(false); });
                 if (library().editClipboard()->hasPayload()) add(8, "Paste Edits", of(&Walk::pasteEdits));
             }
             const auto onClipboard = clipboard_.readFiles();
             const bool anyOnDisk = std::any_of(onClipboard.begin(), onClipboard.end(), [](const fs::path& f) { return fs::exists(f); });
-            if (folderOpen && !openHeld && anyOnDisk) {
-                bool mayMove = true;
-                for (const auto& f : clipboard_.readFiles()) mayMove = mayMove && !held(f.parent_path());
-                add(2, "Paste", [this, mayMove] { return pasteFiles(mayMove); });
-            }
+            if (folderOpen && anyOnDisk) add(2, "Paste", of(&Walk::pasteFiles));
         }
         if (editorMode) {
             if (world_->document->hasImage()) {
@@ -1428,7 +1722,7 @@ void Walk::step(int index) {
             add(5, "Escape", of(&Walk::escape));
         }
         if ((libraryMode || editorMode) && selected) add(8, "rate or flag", of(&Walk::rateOrFlag));
-        if ((libraryMode || editorMode) && targets && !openHeld && many) add(1, "delete", of(&Walk::deletePhotos));
+        if ((libraryMode || editorMode) && targets && many) add(1, "delete", of(&Walk::deletePhotos));
         add(libraryMode || editorMode ? 2 : 10, "change mode", of(&Walk::changeMode));
         if (!libraryMode && !editorMode) add(1, "Escape", of(&Walk::escape));
         if ((libraryMode || editorMode) && folderOpen && !applyActive() && view().batchApply()->pendingEditCount() > 0)
@@ -1451,7 +1745,10 @@ void Walk::step(int index) {
         if (gate_->parked() > 0) add(6, "renders", of(&Walk::letRendersGo));
         if (runner().phase() == Phase::running) add(2, "stop apply", of(&Walk::stopApply));
     }
-    if (!modal && many) add(1, "deleted behind the window", of(&Walk::deleteBehindTheWindow));
+    if (many) add(1, "deleted behind the window", of(&Walk::deleteBehindTheWindow));
+    add(2, "renamed behind the window", of(&Walk::renameBehindTheWindow));
+    add(2, "replaced behind the window", of(&Walk::replaceBehindTheWindow));
+    add(2, "sidecar written behind the window", of(&Walk::writeSidecarBehindTheWindow));
     add(1, "time passes", of(&Walk::timePasses));
     add(applyActive() ? 3 : 1, "kill", of(&Walk::kill));
 
@@ -1492,8 +1789,7 @@ WalkReport Walk::run() {
         std::ostringstream out;
         out << "folder walk, seed " << options_.seed << ": " << e.what() << "\nafter these steps:\n";
         for (const auto& s : report_.steps) out << "  " << s << "\n";
-        out << "replay: bench_folder_walk --seed " << options_.seed << " --steps " << report_.steps.size()
-            << (options_.pending ? " --pending" : "") << "\n";
+        out << "replay: bench_folder_walk --seed " << options_.seed << " --steps " << report_.steps.size() << "\n";
         if (options_.keep && temp_) {
             temp_->setAutoRemove(false);
             out << "the folders are left in " << root_.string() << "\n";

@@ -5,7 +5,9 @@
 // edit in the editor, undo, Escape, change mode, copy and paste edits, rate
 // and flag by keys, rename, move and copy between folders, split by date,
 // apply in either mode, stop it, answer the prompts, or kill the window and
-// build it again over the same folders), and after every step the state on
+// build it again over the same folders) or what another program could do
+// behind the window's back (rename, delete or replace a photo file, rewrite
+// a folder's sidecar), and after every step the state on
 // disk and in the window is checked against a model the walk keeps itself.
 //
 // Needs a QGuiApplication (offscreen is fine) on the calling thread.
@@ -22,9 +24,6 @@ struct WalkOptions {
     int steps = 300;
     std::filesystem::path samples; // the camera samples
     bool echo = false;             // print each step as it runs
-    // Also into the cases that wait for a decision (see "Pending" in
-    // FolderWalk.cpp), expecting what a user would: they fail there.
-    bool pending = false;
     // A failed walk leaves its folders for a look (their place is reported).
     bool keep = false;
 };

@@ -48,6 +48,9 @@ bool writeBytes(const fs::path& file, const std::string& bytes) {
 // ---- The gate ----
 
 bool RenderGate::render(const fs::path& source, const fs::path& destination, const PendingEdit& edit) {
+    // A render reads its photo as it starts and then takes its time: what
+    // happens to the file meanwhile does not change what it read.
+    const auto bytes = readBytes(source);
     std::uint64_t n = 0;
     {
         std::unique_lock lock(mutex_);
@@ -58,7 +61,6 @@ bool RenderGate::render(const fs::path& source, const fs::path& destination, con
         --parked_;
         n = ++written_;
     }
-    const auto bytes = readBytes(source);
     if (!bytes) return false;
     RenderEvent event{source, destination, edit.levels.exposure, uidOf(*bytes), "#ZWW" + std::to_string(n) + ";"};
     if (!writeBytes(destination, *bytes + event.tag)) return false;

@@ -52,8 +52,9 @@ struct RenderEvent {
 
 class RenderGate {
 public:
-    // The batch runner's renderer, on its pool threads: waits until let go,
-    // then writes the source's bytes and a tag of its own to the destination.
+    // The batch runner's renderer, on its pool threads: reads the source,
+    // waits until let go, then writes the bytes it read and a tag of its own
+    // to the destination.
     bool render(const fs::path& source, const fs::path& destination, const PendingEdit& edit);
 
     int parked() const;
