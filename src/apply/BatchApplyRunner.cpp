@@ -15,6 +15,7 @@
 #include "apply/MemoryPressureObserver.hpp"
 #include "apply/ResponsivenessProbe.hpp"
 #include "core/DiskSpace.hpp"
+#include "core/FileStamp.hpp"
 #include "core/Log.hpp"
 #include "core/MemoryScaledBudget.hpp"
 #include "editor/services/ImageDocument.hpp"
@@ -34,6 +35,8 @@ constexpr const char* kBatchApplyRunnerLog = "BatchApplyRunner";
 constexpr int kMaxRenderThreads = 4;
 constexpr const char* kRenderFailed = "render failed";
 constexpr const char* kSourceChanged = "the photo is not the size its edit was made for";
+constexpr const char* kPhotoGone = "the photo is no longer in the folder";
+constexpr const char* kPhotoRewritten = "the photo was changed by another program";
 
 // Whether the photo is still the size its edit records (an edit that records
 // none, or a file whose size cannot be read, is left to the renderer).
@@ -56,21 +59,6 @@ std::string threadLabel() {
 
 std::int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-}
-
-// What a progress log says about each name: its last record wins (a success
-// whose staged file could not be installed may be followed by a failure).
-std::vector<std::string> loggedSuccesses(const std::vector<BatchProgressLog::Entry>& entries) {
-    std::map<std::string, bool> last;
-    std::vector<std::string> order;
-    for (const auto& entry : entries) {
-        if (!last.count(entry.filename)) order.push_back(entry.filename);
-        last[entry.filename] = entry.success;
-    }
-    std::vector<std::string> successes;
-    for (const auto& name : order)
-        if (last[name]) successes.push_back(name);
-    return successes;
 }
 
 bool servesFolder(const RatingStore* store, const fs::path& folder) {
@@ -114,12 +102,12 @@ struct BatchApplyRunner::Run {
     fs::path destination;
     ApplyMode mode;
     PendingEditMap edits; // as given: the edits this run renders
-    std::vector<std::string> work;
+    std::vector<BatchPlan::PlannedPhoto> work;
     BatchProgressLog log;
     QPointer<RatingStore> store;
     std::chrono::steady_clock::time_point started;
 
-    Run(fs::path src, fs::path dst, ApplyMode m, PendingEditMap e, std::vector<std::string> w, RatingStore* s)
+    Run(fs::path src, fs::path dst, ApplyMode m, PendingEditMap e, std::vector<BatchPlan::PlannedPhoto> w, RatingStore* s)
         : source(std::move(src)), destination(std::move(dst)), mode(std::move(m)), edits(std::move(e)),
           work(std::move(w)), log(source), store(s), started(std::chrono::steady_clock::now()) {}
 };
@@ -233,9 +221,7 @@ void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, 
             earlier.clear();
         }
     }
-    std::set<std::string> logged;
-    for (const auto& entry : earlier) logged.insert(entry.filename);
-    if (logged.empty()) {
+    if (earlier.empty()) {
         try {
             progressLog.reset();
         } catch (const std::exception& e) {
@@ -266,17 +252,18 @@ void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, 
     checkpoint(Checkpoint::recorded, {});
 
     // Staged files of an interrupted run: a logged success is installed now,
-    // anything else goes.
-    const auto successes = loggedSuccesses(earlier);
-    const auto recovery = BatchStaging::recover(sourceFolder, std::set<std::string>(successes.begin(), successes.end()));
-
+    // anything else goes. Then each photo is known by its file: one the log
+    // says this apply wrote already is not written again, whatever its name.
+    const auto recovery = BatchStaging::recover(sourceFolder, earlier);
     installFailures_ = std::set<std::string>(recovery.failed.begin(), recovery.failed.end());
-    succeeded_.clear();
-    std::size_t alreadyDone = 0;
-    for (const auto& name : names) alreadyDone += logged.count(name);
+    runEntries_.clear();
+    failureReasons_.clear();
+    const auto planned = BatchPlan::plan(sourceFolder, names, pendingEdits);
+    auto resumption = BatchPlan::workList(planned, earlier);
+    const std::size_t alreadyDone = planned.size() - resumption.work.size();
 
-    run_ = std::make_shared<const Run>(sourceFolder, destination, mode, pendingEdits,
-                                       BatchPlan::workList(names, logged), &store);
+    run_ = std::make_shared<const Run>(sourceFolder, destination, mode, pendingEdits, std::move(resumption.work),
+                                       &store);
     cursor_ = 0;
     inFlight_ = 0;
     setBaseCap(base);
@@ -285,8 +272,15 @@ void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, 
     setTotal(static_cast<int>(names.size()));
     setCompleted(static_cast<int>(std::min(alreadyDone, names.size())));
     setCurrentFile({});
-    if (!errors_.isEmpty()) {
-        errors_.clear();
+    // The photos an earlier attempt failed to write are not tried again, and
+    // fail again in this run's result.
+    QStringList failedBefore;
+    for (const auto& [name, reason] : resumption.failedBefore) {
+        failedBefore.append(QString::fromStdString(name));
+        if (!reason.empty()) failureReasons_[name] = reason;
+    }
+    if (errors_ != failedBefore) {
+        errors_ = failedBefore;
         emit errorsChanged();
     }
     if (!successFilenames_.isEmpty()) {
@@ -335,8 +329,8 @@ void BatchApplyRunner::applyPressureLevel(BatchConcurrency::PressureLevel level)
 void BatchApplyRunner::fill() {
     if (!run_) return;
     while (!isCancelRequested_ && inFlight_ < currentCap_ && cursor_ < run_->work.size()) {
-        const std::string& name = run_->work[cursor_++];
-        if (!run_->edits.count(name)) continue;
+        const std::size_t index = cursor_++;
+        const std::string& name = run_->work[index].name;
         if (!isBatchFileName(name)) {
             // Not a plain file name: it fails here and is touched nowhere.
             log::error(kBatchApplyRunnerLog, "refused a pending edit under a name that is no plain file name");
@@ -345,52 +339,98 @@ void BatchApplyRunner::fill() {
             emit errorsChanged();
             continue;
         }
-        startFile(name);
+        startFile(index);
     }
     if (inFlight_ == 0 && (isCancelRequested_ || cursor_ >= run_->work.size())) finish();
 }
 
-void BatchApplyRunner::startFile(const std::string& name) {
+void BatchApplyRunner::startFile(std::size_t index) {
     ++inFlight_;
-    setCurrentFile(QString::fromStdString(name));
     auto run = run_;
-    const PendingEdit edit = run->edits.at(name);
-    pool_.start([this, run, name, edit] {
-        const Result result = processFile(options_, *run, name, edit);
+    setCurrentFile(QString::fromStdString(run->work[index].name));
+    pool_.start([this, run, index] {
+        const Result result = processFile(options_, *run, run->work[index]);
         QMetaObject::invokeMethod(this, [this, result] { takeResult(result); }, Qt::QueuedConnection);
     });
 }
 
-BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, const Run& run, const std::string& name,
-                                                      const PendingEdit& edit) {
-    Result result{name, false, false};
+BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, const Run& run,
+                                                      const BatchPlan::PlannedPhoto& planned) {
+    Result result{planned.name};
     const bool overwrite = run.mode.isOverwrite();
-    const fs::path source = run.source / name;
+    const PendingEdit& edit = planned.edit;
+    std::string name = planned.name;
+    fs::path source = run.source / name;
     // Over the originals the render goes to a staged file beside the photo.
-    const fs::path target = overwrite ? BatchStaging::stagedPath(run.source, name) : run.destination / name;
+    const auto targetFor = [&](const std::string& n) {
+        return overwrite ? BatchStaging::stagedPath(run.source, n) : run.destination / n;
+    };
+    fs::path target = targetFor(name);
     log::debug(kBatchApplyRunnerLog, "signpost begin render.image " + log::priv(name));
     log::info(kBatchApplyRunnerLog, "detached render start: " + log::priv(name) + " queue=" + threadLabel());
     const auto started = std::chrono::steady_clock::now();
     bool ok = false;
     const char* reason = kRenderFailed;
-    if (!sourceMatchesEdit(source, edit)) {
-        // The file under this name is not the photo the edit was made on
-        // (replaced behind Zarid's back): its crop would cut the wrong photo.
-        log::error(kBatchApplyRunnerLog, "not applied: " + log::priv(name) + " is not the size its edit was made for");
-        reason = kSourceChanged;
-    } else {
+    std::optional<FileStamp> written;
+    // The photo the edit was made for, wherever it is in the folder now (a
+    // rename moved its edit with it), never another file under its name. A
+    // photo that left its name while it was read is read again where it went.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::optional<fs::path> located;
+        if (planned.file) located = findFile(run.source, *planned.file, run.source / name);
+        if (located) name = located->filename().string();
+        source = run.source / name;
+        target = targetFor(name);
+        const auto now = located ? fileStamp(source) : std::nullopt;
+        if (!located || !now) {
+            const auto there = planned.file ? fileStamp(source) : std::nullopt;
+            if (there && there->sameFile(*planned.file)) {
+                // Rewritten in place since the run planned it: not what the edit was made on.
+                log::error(kBatchApplyRunnerLog, "not applied: " + log::priv(name) + " was changed by another program");
+                reason = kPhotoRewritten;
+            } else {
+                log::error(kBatchApplyRunnerLog, "not applied: " + log::priv(planned.name) + " is no longer in the folder");
+                reason = kPhotoGone;
+            }
+            break;
+        }
+        if (!sourceMatchesEdit(source, edit)) {
+            // The file under this name is not the photo the edit was made on
+            // (replaced behind Zarid's back): its crop would cut the wrong photo.
+            log::error(kBatchApplyRunnerLog, "not applied: " + log::priv(name) + " is not the size its edit was made for");
+            reason = kSourceChanged;
+            break;
+        }
         try {
             ok = options.renderer(source, target, edit);
         } catch (const std::exception& e) {
             log::error(kBatchApplyRunnerLog, std::string("render threw: ") + e.what());
         }
-    }
-    if (ok && overwrite) {
-        if (const auto ec = BatchStaging::seal(target, source)) {
-            log::error(kBatchApplyRunnerLog, "could not seal the staged file of " + log::priv(name) + ": " + ec.message());
+        if (ok && fileStamp(source) != now) {
+            // Renamed or replaced while it was read: the render may hold
+            // another file's pixels.
+            log::info(kBatchApplyRunnerLog, "the photo " + log::priv(name) + " changed place during its render: again");
             ok = false;
+            std::error_code ec;
+            fs::remove(target, ec);
+            reason = kPhotoGone;
+            continue;
         }
+        if (ok && overwrite) {
+            if (const auto ec = BatchStaging::seal(target, source)) {
+                log::error(kBatchApplyRunnerLog, "could not seal the staged file of " + log::priv(name) + ": " + ec.message());
+                ok = false;
+            }
+        }
+        if (ok) {
+            // What will hold the edit: the staged render once installed, or
+            // the photo itself for an export.
+            written = overwrite ? fileStamp(target) : now;
+            if (!written) ok = false;
+        }
+        break;
     }
+    result.filename = name;
     if (!ok && overwrite) {
         std::error_code ec;
         fs::remove(target, ec);
@@ -403,7 +443,9 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
                         " renderMs=" + std::to_string(renderMs));
     if (options.checkpoint) options.checkpoint(Checkpoint::rendered, name);
 
-    BatchProgressLog::Entry entry{name, ok, Date::now(), ok ? std::nullopt : std::optional<std::string>(reason)};
+    BatchProgressLog::Entry entry{name, ok, Date::now(), ok ? std::nullopt : std::optional<std::string>(reason),
+                                  planned.file, written, edit.lastModified};
+    if (!ok) result.reason = reason;
     try {
         run.log.append(entry);
     } catch (const std::exception& e) {
@@ -416,16 +458,26 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
         result.success = false;
         return result;
     }
+    result.logged = entry;
     if (options.checkpoint) options.checkpoint(Checkpoint::logged, name);
 
     if (ok && overwrite) {
-        if (const auto ec = BatchStaging::install(run.source, name)) {
+        auto ec = BatchStaging::installOver(target, source, *planned.file);
+        if (ec == std::errc::no_such_file_or_directory || ec == std::errc::file_exists) {
+            // Renamed since its render started: the render follows it.
+            if (const auto moved = findFile(run.source, *planned.file)) {
+                result.filename = moved->filename().string();
+                ec = BatchStaging::installOver(target, *moved, *planned.file);
+            }
+        }
+        if (ec) {
             // The success is logged; the staged file stays for another attempt.
             log::error(kBatchApplyRunnerLog, "could not replace " + log::priv(name) + " with its render: " + ec.message());
             result.installFailed = true;
+            if (ec == std::errc::no_such_file_or_directory || ec == std::errc::file_exists) result.reason = kPhotoGone;
             ok = false;
         } else if (options.checkpoint) {
-            options.checkpoint(Checkpoint::installed, name);
+            options.checkpoint(Checkpoint::installed, result.filename);
         }
     }
     result.success = ok;
@@ -437,9 +489,9 @@ void BatchApplyRunner::takeResult(const Result& result) {
                         " inFlight=" + std::to_string(inFlight_));
     --inFlight_;
     setCompleted(std::min(completed_ + 1, total_));
-    if (result.success) {
-        succeeded_.insert(result.filename);
-    } else {
+    if (result.logged) runEntries_.push_back(*result.logged);
+    if (!result.reason.empty()) failureReasons_[result.filename] = result.reason;
+    if (!result.success) {
         errors_.append(QString::fromStdString(result.filename));
         emit errorsChanged();
     }
@@ -452,7 +504,8 @@ void BatchApplyRunner::finish() {
     if (!run) return;
     setCurrentFile({});
 
-    // The successes: the log's (earlier attempts included) and this run's.
+    // What this apply wrote: the log's lines (earlier attempts included), or
+    // this run's own when the log cannot be read.
     bool logReadable = true;
     std::vector<BatchProgressLog::Entry> entries;
     try {
@@ -460,42 +513,45 @@ void BatchApplyRunner::finish() {
     } catch (const std::exception& e) {
         logReadable = false;
         log::error(kBatchApplyRunnerLog, std::string("the progress log cannot be read at the finish: ") + e.what());
-    }
-    std::vector<std::string> successes = loggedSuccesses(entries);
-    std::set<std::string> successSet(successes.begin(), successes.end());
-    for (const auto& name : run->work) {
-        if (succeeded_.count(name) && !successSet.count(name)) {
-            successes.push_back(name);
-            successSet.insert(name);
-        }
+        entries = runEntries_;
     }
     // A logged success whose staged file is still there is installed now;
     // when that fails the photo counts as failed.
-    const auto recovery = BatchStaging::recover(run->source, successSet);
+    const auto recovery = BatchStaging::recover(run->source, entries);
     for (const auto& name : recovery.failed) installFailures_.insert(name);
     for (const auto& name : recovery.installed) {
         installFailures_.erase(name);
         if (errors_.removeAll(QString::fromStdString(name)) > 0) emit errorsChanged();
     }
-    std::erase_if(successes, [&](const std::string& name) { return installFailures_.count(name) > 0; });
+    // The photos that hold what this apply wrote, under their names now.
+    std::vector<std::string> successes = BatchPlan::writtenNames(run->source, entries);
+    const std::set<std::string> written(successes.begin(), successes.end());
     for (const auto& name : installFailures_) {
         const QString qname = QString::fromStdString(name);
-        if (!errors_.contains(qname)) {
+        if (!written.count(name) && !errors_.contains(qname)) {
             errors_.append(qname);
             emit errorsChanged();
         }
     }
 
-    // The sidecar: the successes lose the edit they were rendered with, the
-    // record goes (kept while the log cannot be read: the log still counts).
-    std::vector<std::string> cleared;
+    // The sidecar: a pending edit goes only where its file holds exactly that
+    // edit; the record goes too (kept while the log cannot be read: the log
+    // still counts).
+    std::map<std::string, Date> cleared;
+    const auto clear = [&](PendingEditMap& edits) {
+        for (const auto& name : BatchPlan::editsToClear(run->source, edits, entries, run->edits)) {
+            cleared[name] = edits.at(name).lastModified;
+            edits.erase(name);
+        }
+    };
     bool saved = false;
     RatingStore* store = run->store.data();
     if (servesFolder(store, run->source)) {
-        cleared = BatchPlan::editsToClear(successes, store->pendingEdits(), run->edits);
+        PendingEditMap edits = store->pendingEdits();
+        clear(edits);
         {
             RatingStore::ChangeBatch batch(*store);
-            for (const auto& name : cleared) store->setPendingEdit(std::nullopt, name, false);
+            for (const auto& [name, modified] : cleared) store->setPendingEdit(std::nullopt, name, false);
         }
         if (logReadable) store->setBatchInProgress(std::nullopt);
         store->flush();
@@ -503,19 +559,17 @@ void BatchApplyRunner::finish() {
         saved = check.status == SidecarFile::ReadResult::Status::absent;
         if (check.status == SidecarFile::ReadResult::Status::loaded) {
             saved = !(logReadable && check.metadata.batchInProgress);
-            for (const auto& name : cleared) {
+            for (const auto& [name, modified] : cleared) {
                 const auto it = check.metadata.pendingEdits.find(name);
-                if (it != check.metadata.pendingEdits.end() &&
-                    it->second.lastModified == run->edits.at(name).lastModified)
-                    saved = false;
+                if (it != check.metadata.pendingEdits.end() && it->second.lastModified == modified) saved = false;
             }
         }
     } else {
         // Another folder is open (or the store is gone): write the source
         // folder's sidecar itself; an unreadable one is left alone.
         saved = SidecarEntries::rewrite(run->source, [&](DirectoryMetadata& metadata) {
-            cleared = BatchPlan::editsToClear(successes, metadata.pendingEdits, run->edits);
-            for (const auto& name : cleared) metadata.pendingEdits.erase(name);
+            cleared.clear();
+            clear(metadata.pendingEdits);
             if (logReadable) metadata.batchInProgress.reset();
         });
     }
@@ -554,6 +608,11 @@ void BatchApplyRunner::finish() {
     run_.reset();
     setCancelRequested(false);
     setPhase(Phase::finished);
+}
+
+std::string BatchApplyRunner::failureReason(const std::string& name) const {
+    const auto it = failureReasons_.find(name);
+    return it == failureReasons_.end() || it->second == kRenderFailed ? std::string() : it->second;
 }
 
 // ---- Setters ----

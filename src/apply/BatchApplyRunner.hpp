@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "apply/BatchConcurrency.hpp"
+#include "apply/BatchPlan.hpp"
 #include "apply/BatchProgressLog.hpp"
 #include "edit/ApplyMode.hpp"
 #include "edit/PendingEdit.hpp"
@@ -133,6 +135,9 @@ public:
     QString currentFile() const { return currentFile_; }
     QStringList errors() const { return errors_; }
     QStringList successFilenames() const { return successFilenames_; }
+    // Why a photo of `errors` was not written, when the run knows more than
+    // that its render failed (gone, changed, replaced); empty otherwise.
+    std::string failureReason(const std::string& name) const;
     const std::optional<ApplyMode>& lastMode() const { return lastMode_; }
     QString lastSourceFolder() const;
     // The folder of the run going on (running or cancelling), else nothing.
@@ -163,20 +168,21 @@ signals:
 private:
     struct Run;
     struct Result {
-        std::string filename;
+        std::string filename; // the photo's name when its render ended
         bool success = false;
         // Its success is in the log but the photo could not be replaced.
         bool installFailed = false;
+        std::string reason = {}; // why it was not written, when it was not
+        std::optional<BatchProgressLog::Entry> logged = std::nullopt;
     };
 
-    void startFile(const std::string& name);
+    void startFile(std::size_t index);
     void fill();
     void takeResult(const Result& result);
     void finish();
     void clearLeftovers(const std::filesystem::path& folder, RatingStore& store);
     void checkpoint(Checkpoint point, const std::string& name) const;
-    static Result processFile(const Options& options, const Run& run, const std::string& name,
-                              const PendingEdit& edit);
+    static Result processFile(const Options& options, const Run& run, const BatchPlan::PlannedPhoto& planned);
 
     void setPhase(Phase phase);
     void setCompleted(int completed);
@@ -206,7 +212,8 @@ private:
     int baseCap_ = 1;
     int inFlight_ = 0;
     std::size_t cursor_ = 0;
-    std::set<std::string> succeeded_;
+    std::vector<BatchProgressLog::Entry> runEntries_; // this run's lines, as appended
+    std::map<std::string, std::string> failureReasons_;
     std::set<std::string> installFailures_;
     std::int64_t longestLagMs_ = 0;
 };

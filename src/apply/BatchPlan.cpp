@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 
 namespace zarid {
 
@@ -19,12 +20,44 @@ std::vector<std::string> sortedNames(const PendingEditMap& edits) {
     return names;
 }
 
-std::vector<std::string> workList(const std::vector<std::string>& sorted, const std::set<std::string>& logged) {
-    std::vector<std::string> work;
-    work.reserve(sorted.size());
-    for (const auto& name : sorted)
-        if (!logged.count(name)) work.push_back(name);
-    return work;
+std::vector<PlannedPhoto> plan(const fs::path& folder, const std::vector<std::string>& names,
+                               const PendingEditMap& edits) {
+    std::vector<PlannedPhoto> planned;
+    planned.reserve(names.size());
+    for (const auto& name : names) {
+        const auto edit = edits.find(name);
+        if (edit == edits.end()) continue;
+        std::optional<FileStamp> file;
+        if (isBatchFileName(name)) file = fileStamp(folder / name);
+        planned.push_back({name, file, edit->second});
+    }
+    return planned;
+}
+
+bool holdsWrite(const BatchProgressLog::Entry& entry, const std::string& name, const std::optional<FileStamp>& now) {
+    if (!entry.success) return false;
+    if (!entry.result || !now) return entry.filename == name;
+    return *now == *entry.result;
+}
+
+Resumption workList(const std::vector<PlannedPhoto>& planned, const std::vector<BatchProgressLog::Entry>& logged) {
+    Resumption result;
+    result.work.reserve(planned.size());
+    for (const auto& photo : planned) {
+        const BatchProgressLog::Entry* last = nullptr; // the photo's last line
+        for (const auto& entry : logged) {
+            const bool about = entry.photo ? photo.file && (entry.success ? holdsWrite(entry, photo.name, photo.file)
+                                                                          : *entry.photo == *photo.file)
+                                           : entry.filename == photo.name;
+            if (about) last = &entry;
+        }
+        if (!last) {
+            result.work.push_back(photo);
+        } else if (!last->success) {
+            result.failedBefore.emplace_back(photo.name, last->errorDescription.value_or(std::string()));
+        }
+    }
+    return result;
 }
 
 std::int64_t requiredBytes(const fs::path& folder, const std::vector<std::string>& names) {
@@ -64,17 +97,61 @@ bool isExportTargetAllowed(const fs::path& source, const fs::path& target) {
     return true;
 }
 
-std::vector<std::string> editsToClear(const std::vector<std::string>& successes, const PendingEditMap& current,
+namespace {
+
+// A name's last line of an earlier version decides its outcome (a success
+// whose install failed may be followed by a failure).
+std::map<std::string, bool> lastOldOutcomes(const std::vector<BatchProgressLog::Entry>& logged) {
+    std::map<std::string, bool> last;
+    for (const auto& entry : logged)
+        if (!entry.photo) last[entry.filename] = entry.success;
+    return last;
+}
+
+} // namespace
+
+std::vector<std::string> editsToClear(const fs::path& folder, const PendingEditMap& current,
+                                      const std::vector<BatchProgressLog::Entry>& logged,
                                       const PendingEditMap& rendered) {
+    const auto oldOutcomes = lastOldOutcomes(logged);
     std::vector<std::string> names;
-    for (const auto& name : successes) {
-        const auto now = current.find(name);
-        if (now == current.end()) continue;
-        const auto then = rendered.find(name);
-        if (then == rendered.end() || then->second.lastModified != now->second.lastModified) continue;
-        names.push_back(name);
+    for (const auto& [name, edit] : current) {
+        if (!isBatchFileName(name)) continue;
+        const auto now = fileStamp(folder / name);
+        const bool holds = std::any_of(logged.begin(), logged.end(), [&](const BatchProgressLog::Entry& entry) {
+            if (!entry.success) return false;
+            if (entry.photo) {
+                return entry.editModified && *entry.editModified == edit.lastModified && holdsWrite(entry, name, now);
+            }
+            if (entry.filename != name) return false;
+            const auto outcome = oldOutcomes.find(name);
+            const auto then = rendered.find(name);
+            return outcome != oldOutcomes.end() && outcome->second && then != rendered.end() &&
+                   then->second.lastModified == edit.lastModified;
+        });
+        if (holds) names.push_back(name);
     }
     return names;
+}
+
+std::vector<std::string> writtenNames(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged) {
+    const auto oldOutcomes = lastOldOutcomes(logged);
+    std::set<std::string> names;
+    for (const auto& entry : logged) {
+        if (!entry.success) continue;
+        if (!entry.photo) {
+            if (oldOutcomes.at(entry.filename) && isBatchFileName(entry.filename) && fileStamp(folder / entry.filename))
+                names.insert(entry.filename);
+            continue;
+        }
+        if (!entry.result) continue;
+        const fs::path hint = isBatchFileName(entry.filename) ? folder / entry.filename : fs::path();
+        const auto found = findFile(folder, *entry.result, hint);
+        if (!found) continue;
+        if (const auto now = fileStamp(*found); now && holdsWrite(entry, found->filename().string(), now))
+            names.insert(found->filename().string());
+    }
+    return {names.begin(), names.end()};
 }
 
 } // namespace BatchPlan

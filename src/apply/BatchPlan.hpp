@@ -4,11 +4,14 @@
 // may go, and which pending edits a finished run may clear.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "apply/BatchProgressLog.hpp"
+#include "core/FileStamp.hpp"
 #include "library/DirectoryMetadata.hpp"
 
 namespace zarid {
@@ -26,8 +29,34 @@ namespace fs = std::filesystem;
 // lower-case one): A.jpg, a.jpg, b.jpg.
 std::vector<std::string> sortedNames(const PendingEditMap& edits);
 
-// `sorted` without the names the progress log already holds.
-std::vector<std::string> workList(const std::vector<std::string>& sorted, const std::set<std::string>& logged);
+// A photo a run is to write: its name and file when the run planned it (no
+// file when nothing was at the name), and its edit.
+struct PlannedPhoto {
+    std::string name;
+    std::optional<FileStamp> file;
+    PendingEdit edit;
+};
+
+// The photos of `names` (sorted) in `folder` as they are now.
+std::vector<PlannedPhoto> plan(const fs::path& folder, const std::vector<std::string>& names,
+                               const PendingEditMap& edits);
+
+// Whether the success `entry` says that the file `now` at `name` (nothing
+// when the name is free) holds the edit the entry wrote: the same file in the
+// same state as the run left it, whatever its name; a line of an earlier
+// version, or a photo no longer at any name, is matched by its name.
+bool holdsWrite(const BatchProgressLog::Entry& entry, const std::string& name, const std::optional<FileStamp>& now);
+
+// What a resumed apply still has to do: `planned` without the photos the
+// log says this apply wrote already (a photo is written once per apply,
+// under whatever name it has now) or failed to write (they count as failed
+// again, with the logged reason). Lines of an earlier version know photos by
+// their names only.
+struct Resumption {
+    std::vector<PlannedPhoto> work;
+    std::vector<std::pair<std::string, std::string>> failedBefore; // name, reason
+};
+Resumption workList(const std::vector<PlannedPhoto>& planned, const std::vector<BatchProgressLog::Entry>& logged);
 
 // The sizes of the named files in `folder` plus a fifth, truncated to whole
 // bytes; a file that cannot be read or a name that is no batch name counts 0.
@@ -41,11 +70,18 @@ bool isExportTargetAllowed(const fs::path& source, const fs::path& target);
 // The same folder, whatever trailing separators or "." components say.
 bool samePath(const fs::path& a, const fs::path& b);
 
-// Of the successes, those whose pending edit in `current` is still the one
-// the run rendered (same lastModified): only those lose their edit. An edit
-// changed during the run stays pending.
-std::vector<std::string> editsToClear(const std::vector<std::string>& successes, const PendingEditMap& current,
+// The names in `current` (the folder's pending edits now) whose file holds
+// exactly that edit by the log's successes: the file one of them wrote, and
+// the edit it wrote (same lastModified). An edit changed after its photo was
+// written stays pending. Lines of earlier versions say neither: their name's
+// last record must be a success, and the edit the one in `rendered`.
+std::vector<std::string> editsToClear(const fs::path& folder, const PendingEditMap& current,
+                                      const std::vector<BatchProgressLog::Entry>& logged,
                                       const PendingEditMap& rendered);
+
+// The names in `folder` now of the files the log's successes wrote, sorted
+// and each once.
+std::vector<std::string> writtenNames(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged);
 
 } // namespace BatchPlan
 

@@ -77,6 +77,17 @@ std::vector<std::string_view> lines(std::string_view content) {
     return out;
 }
 
+// A member holding a whole number of 0 or more (device and inode numbers use
+// all 64 bits); missing gives nothing, anything else throws.
+std::optional<std::uint64_t> unsignedMember(const json::Json& object, std::string_view key) {
+    const json::Json* value = json::optionalMember(object, key);
+    if (!value) return std::nullopt;
+    if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+    if (value->is_number_integer() && value->get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(value->get<std::int64_t>());
+    throw json::DecodeError(std::string(key) + " is not a whole number of 0 or more");
+}
+
 } // namespace
 
 BatchProgressLog::BatchProgressLog(std::filesystem::path directory) : directory_(std::move(directory)) {}
@@ -97,6 +108,18 @@ std::string BatchProgressLog::encode(const Entry& entry) {
     object["success"] = entry.success;
     object["timestamp"] = formatTimestamp(entry.timestamp);
     if (entry.errorDescription) object["errorDescription"] = *entry.errorDescription;
+    if (entry.photo) {
+        object["device"] = entry.photo->device;
+        object["inode"] = entry.photo->inode;
+        object["size"] = entry.photo->size;
+        object["modified"] = entry.photo->modifiedNs;
+    }
+    if (entry.result) {
+        object["resultInode"] = entry.result->inode;
+        object["resultModified"] = entry.result->modifiedNs;
+        object["resultSize"] = entry.result->size;
+    }
+    if (entry.editModified) object["editModified"] = json::encodeDate(*entry.editModified);
     json::WriteOptions options;
     options.sortedKeys = false;
     return json::write(object, options);
@@ -113,6 +136,20 @@ BatchProgressLog::Entry BatchProgressLog::decode(std::string_view line) {
     if (!date) throw json::DecodeError("timestamp is not a date with whole seconds: " + stamp);
     entry.timestamp = *date;
     entry.errorDescription = json::optionalString(value, "errorDescription");
+    const auto device = unsignedMember(value, "device");
+    const auto inode = unsignedMember(value, "inode");
+    const auto size = json::optionalInt(value, "size");
+    const auto modified = json::optionalInt(value, "modified");
+    if (device && inode && size && modified) {
+        entry.photo = FileStamp{*device, *inode, *size, *modified};
+        const auto resultInode = unsignedMember(value, "resultInode");
+        const auto resultModified = json::optionalInt(value, "resultModified");
+        const auto resultSize = json::optionalInt(value, "resultSize");
+        if (resultInode && resultModified && resultSize)
+            entry.result = FileStamp{*device, *resultInode, *resultSize, *resultModified};
+    }
+    if (const json::Json* modified = json::optionalMember(value, "editModified"))
+        entry.editModified = json::decodeDate(*modified);
     return entry;
 }
 

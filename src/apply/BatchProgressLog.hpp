@@ -4,6 +4,18 @@
 // object per line, only ever appended to.
 //
 //   {"errorDescription":"render failed","filename":"a.jpg","success":false,"timestamp":"2026-12-12T19:05:00Z"}
+//   {"filename":"b.jpg","success":true,"timestamp":"2026-12-12T19:05:01Z","device":2049,"inode":131,
+//    "size":5012345,"modified":1765560000000000000,
+//    "resultInode":140,"resultModified":1765566301000000000,"resultSize":5123456,"editModified":787259101.25}
+//
+// A line also says which file it is about, so that a photo renamed since is
+// still known: "device", "inode", "size" and "modified" (nanoseconds) of the
+// photo the edit was made for as the run found it,
+// "resultInode", "resultModified" (nanoseconds) and "resultSize" of the file in the folder
+// that holds the edit after a success (over the originals the staged render
+// that became the photo; for an export the photo itself), and "editModified",
+// the edit's lastModified (as the sidecar writes it). Lines of earlier
+// versions have none of these and are matched by name.
 //
 // Timestamps are UTC with whole seconds (a fraction is dropped when writing
 // and refused when reading), "/" is written as "\/", and "errorDescription"
@@ -23,6 +35,7 @@
 #include <vector>
 
 #include "core/Date.hpp"
+#include "core/FileStamp.hpp"
 
 namespace zarid {
 
@@ -35,6 +48,12 @@ public:
         bool success = false;
         Date timestamp;
         std::optional<std::string> errorDescription;
+        // The photo the edit was made for, as the run found it.
+        std::optional<FileStamp> photo = std::nullopt;
+        // After a success, the file of the folder that holds the edit (its
+        // inode, size and modification time; the device is the photo's).
+        std::optional<FileStamp> result = std::nullopt;
+        std::optional<Date> editModified = std::nullopt;
 
         bool operator==(const Entry&) const = default;
     };

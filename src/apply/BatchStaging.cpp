@@ -2,10 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
+
+#ifndef RENAME_EXCHANGE
+#define RENAME_EXCHANGE (1 << 1)
+#endif
 
 #include "apply/BatchPlan.hpp"
 #include "core/Log.hpp"
@@ -71,6 +77,41 @@ std::error_code install(const fs::path& folder, const std::string& name) {
     return {};
 }
 
+namespace {
+
+int exchange(const fs::path& a, const fs::path& b) {
+    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE));
+}
+
+} // namespace
+
+std::error_code installOver(const fs::path& staged, const fs::path& photo, const FileStamp& expected) {
+    if (!isRegularFile(staged)) return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (exchange(staged, photo) == 0) {
+        // The staged name now holds what was at the photo's name.
+        const auto out = fileStamp(staged);
+        if (!out || !(*out == expected)) {
+            if (exchange(staged, photo) != 0) {
+                // Cannot happen short of a vanished folder; the render keeps
+                // the other file's name and that file the staged name.
+                log::error(kBatchStagingLog, "could not swap back a file that took a photo's name: " + lastError().message());
+            }
+            return std::make_error_code(std::errc::file_exists);
+        }
+        if (::unlink(staged.c_str()) != 0) log::error(kBatchStagingLog, "could not remove a replaced photo: " + lastError().message());
+        syncFolder(photo.parent_path());
+        return {};
+    }
+    const int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return {err, std::generic_category()};
+    const auto now = fileStamp(photo);
+    if (!now) return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (!(*now == expected)) return std::make_error_code(std::errc::file_exists);
+    if (::rename(staged.c_str(), photo.c_str()) != 0) return lastError();
+    syncFolder(photo.parent_path());
+    return {};
+}
+
 std::vector<std::string> stagedFiles(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code ec;
@@ -81,21 +122,47 @@ std::vector<std::string> stagedFiles(const fs::path& folder) {
     return names;
 }
 
-Recovery recover(const fs::path& folder, const std::set<std::string>& successes) {
+Recovery recover(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged) {
     Recovery result;
-    for (const auto& name : successes) {
+    // Lines of earlier versions: a name whose last line is a success.
+    std::map<std::string, bool> oldOutcomes;
+    for (const auto& entry : logged)
+        if (!entry.photo) oldOutcomes[entry.filename] = entry.success;
+    std::set<std::string> tried;
+    std::set<std::string> keep; // renders that may still be installed later
+    for (const auto& entry : logged) {
+        const std::string& name = entry.filename;
         // Names come from the log, a file anyone may edit: only plain names become paths.
-        if (!isBatchFileName(name) || !isRegularFile(stagedPath(folder, name))) continue;
-        if (const auto ec = install(folder, name)) {
+        if (!entry.success || !isBatchFileName(name) || !tried.insert(name).second) continue;
+        const fs::path staged = stagedPath(folder, name);
+        if (!isRegularFile(staged)) continue;
+        std::error_code ec;
+        fs::path photo = folder / name;
+        if (!entry.photo) {
+            if (!oldOutcomes[name]) continue;
+            ec = install(folder, name);
+        } else {
+            // Only the render this line wrote, and only over its own photo.
+            const auto render = fileStamp(staged);
+            if (!entry.result || !render || !(*render == *entry.result)) continue;
+            const auto found = findFile(folder, *entry.photo, photo);
+            if (!found) {
+                log::error(kBatchStagingLog, "the photo of a staged render is gone: the render is dropped");
+                result.failed.push_back(name);
+                continue;
+            }
+            photo = *found;
+            ec = installOver(staged, photo, *entry.photo);
+        }
+        if (ec) {
             log::error(kBatchStagingLog, "could not install the staged file of " + log::priv(name) + ": " + ec.message());
             result.failed.push_back(name);
+            keep.insert(staged.filename().string());
         } else {
             log::info(kBatchStagingLog, "installed the staged file of " + log::priv(name) + " left by an interrupted apply");
-            result.installed.push_back(name);
+            result.installed.push_back(photo.filename().string());
         }
     }
-    std::set<std::string> keep;
-    for (const auto& name : result.failed) keep.insert(stagedPath(folder, name).filename().string());
     for (const auto& staged : stagedFiles(folder)) {
         if (keep.count(staged)) continue;
         std::error_code ec;

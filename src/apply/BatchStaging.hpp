@@ -12,6 +12,9 @@
 #include <system_error>
 #include <vector>
 
+#include "apply/BatchProgressLog.hpp"
+#include "core/FileStamp.hpp"
+
 namespace zarid::BatchStaging {
 
 namespace fs = std::filesystem;
@@ -29,19 +32,32 @@ std::error_code seal(const fs::path& staged, const fs::path& photo);
 // Renames the photo's staged file over the photo and syncs the folder.
 std::error_code install(const fs::path& folder, const std::string& name);
 
+// Puts `staged` in the place of `photo` and syncs the folder, but only while
+// `photo` is still the file `expected` (same file, size and time): the two are
+// swapped in one step and swapped back when what came out is another file
+// (one that took the photo's name meanwhile), which then fails with
+// errc::file_exists and leaves both as they were. No file at `photo` fails
+// with errc::no_such_file_or_directory. Where the file system cannot swap,
+// the photo is checked just before a plain rename.
+std::error_code installOver(const fs::path& staged, const fs::path& photo, const FileStamp& expected);
+
 // The staged files in `folder` (file names).
 std::vector<std::string> stagedFiles(const fs::path& folder);
 
 struct Recovery {
-    std::vector<std::string> installed; // photos whose staged file was installed
-    std::vector<std::string> failed;    // photos whose staged file could not be installed
+    std::vector<std::string> installed; // photos whose staged file was installed (their names now)
+    std::vector<std::string> failed;    // photos whose staged file could not be installed (names as logged)
     std::size_t removed = 0;            // staged files removed
 };
 
-// Installs the staged file of every photo in `successes` that still has one,
-// then removes every other staged file. A staged file that could not be
-// installed stays: its success is in the log, and a later attempt may install it.
-Recovery recover(const fs::path& folder, const std::set<std::string>& successes);
+// Installs the staged file of every logged success that still has one, then
+// removes every other staged file. A line that names its files installs only
+// the render it wrote (same inode and modification time) over the photo it
+// was made for, wherever that photo is in the folder now; when that photo is
+// gone the render is removed and its name counted as failed. A staged file
+// that could not be installed otherwise stays: its success is in the log,
+// and a later attempt may install it.
+Recovery recover(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged);
 
 // Removes every staged file in the folder; answers how many went.
 std::size_t removeAll(const fs::path& folder);

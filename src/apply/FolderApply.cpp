@@ -4,6 +4,7 @@
 #include <string>
 
 #include "apply/BatchApplyRunner.hpp"
+#include "apply/BatchPlan.hpp"
 #include "apply/BatchProgressLog.hpp"
 #include "apply/BatchStaging.hpp"
 #include "core/Log.hpp"
@@ -45,6 +46,26 @@ bool FolderApply::isOpen(const Path& folder) const {
     return store && store->holdsFolder(folder);
 }
 
+std::optional<FolderApply::Hold> FolderApply::hold(const Path& folder) const {
+    static constexpr const char* kTitle = "Finish the Apply First";
+    const std::string name = "\u201C" + folder.filename().string() + "\u201D";
+    if (const auto active = runner_.activeSourceFolder(); active && BatchPlan::samePath(*active, folder))
+        return Hold{kTitle, "Photos in " + name +
+                                " can\u2019t be moved, copied or split while its edits are being applied. Wait for the "
+                                "apply to finish or stop it."};
+    bool recorded = false;
+    if (isOpen(folder)) {
+        recorded = library_.ratingStore()->batchInProgress().has_value();
+    } else {
+        const auto read = SidecarFile::read(folder);
+        recorded = read.status == SidecarFile::ReadResult::Status::loaded && read.metadata.batchInProgress;
+    }
+    if (!recorded) return std::nullopt;
+    return Hold{kTitle, "Photos in " + name +
+                            " can\u2019t be moved, copied or split while its interrupted apply waits. Open the folder "
+                            "and choose Resume or Discard first."};
+}
+
 std::optional<FolderApply::Interrupted> FolderApply::interrupted(const Path& folder) const {
     // A live run records itself too; it is not interrupted.
     if (runnerBusyOn(folder)) return std::nullopt;
@@ -57,14 +78,23 @@ std::optional<FolderApply::Interrupted> FolderApply::interrupted(const Path& fol
     }
     if (!record) return std::nullopt;
 
+    // The photos written: each once, known by its file (lines of earlier
+    // versions by their name).
+    std::set<std::pair<std::uint64_t, std::uint64_t>> files;
     std::set<std::string> names;
     try {
-        for (const auto& entry : BatchProgressLog(folder).readDecodable().entries) names.insert(entry.filename);
+        for (const auto& entry : BatchProgressLog(folder).readDecodable().entries) {
+            if (!entry.success) continue;
+            if (entry.photo) files.insert({entry.photo->device, entry.photo->inode});
+            else names.insert(entry.filename);
+        }
     } catch (const std::exception& e) {
         log::error(kFolderApplyLog, std::string("could not read the progress log: ") + e.what());
+        files.clear();
         names.clear();
     }
-    return Interrupted{record->totalImages, static_cast<std::int64_t>(names.size()), record->startedAt, record->mode};
+    return Interrupted{record->totalImages, static_cast<std::int64_t>(files.size() + names.size()), record->startedAt,
+                       record->mode};
 }
 
 void FolderApply::discardInterrupted(const Path& folder) {
@@ -76,20 +106,20 @@ void FolderApply::discardInterrupted(const Path& folder) {
 
     // Over the originals, a success in the log is a photo that holds its
     // edit (or a staged file that does: it is installed now). Left pending,
-    // the edit would be applied a second time by the next apply.
-    std::set<std::string> written;
+    // that edit would be applied a second time by the next apply; an edit
+    // changed after its photo was written stays.
+    std::vector<std::string> written;
     if (overwrite) {
-        std::set<std::string> successes;
+        std::vector<BatchProgressLog::Entry> entries;
         try {
-            for (const auto& entry : log.readDecodable().entries)
-                if (entry.success) successes.insert(entry.filename);
+            entries = log.readDecodable().entries;
         } catch (const std::exception& e) {
             log::error(kFolderApplyLog, std::string("could not read the progress log: ") + e.what());
         }
-        const auto recovery = BatchStaging::recover(folder, successes);
-        const std::set<std::string> notInstalled(recovery.failed.begin(), recovery.failed.end());
-        for (const auto& name : successes)
-            if (!notInstalled.count(name)) written.insert(name);
+        BatchStaging::recover(folder, entries);
+        // Lines of earlier versions do not say which edit they wrote: the
+        // edit pending now counts as the one written, as it did then.
+        written = BatchPlan::editsToClear(folder, store->pendingEdits(), entries, store->pendingEdits());
     }
 
     try {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "core/Date.hpp"
 #include "edit/ApplyMode.hpp"
@@ -53,6 +54,14 @@ public:
     void discardInterrupted(const Path& folder);
     // Whether `folder` is open and the store holds its sidecar.
     bool isOpen(const Path& folder) const;
+
+    // While `folder`'s apply runs or its interrupted apply waits for an
+    // answer, why its photos may not be moved, copied or split: the alert.
+    struct Hold {
+        std::string title;
+        std::string message;
+    };
+    std::optional<Hold> hold(const Path& folder) const;
 
 private:
     bool runnerBusyOn(const Path& folder) const;

@@ -40,6 +40,8 @@ void FolderRequests::requestSubfolderForPhotos(const QString& parent, const QStr
 
 void FolderRequests::requestSplitByDate(const QString& folder) {
     if (folder.isEmpty()) return;
+    // A split would carry pending edits of photos an apply wrote already.
+    if (handlers_.apply().refuseWhenHeld(fp(folder))) return;
     mainwindow::DialogHostModel& host = handlers_.dialogs();
     host.state().splitByDateTarget = fp(folder);
     host.stateChanged();

@@ -98,6 +98,17 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
                 [this](const QString& folder) { folderClosing(Path(folder.toStdString())); });
         connect(sources, &LibrarySources::folderOpened, this,
                 [this](const QString& folder) { handlers_->folderOpened(Path(folder.toStdString())); });
+        // Photos of a folder whose apply runs or waits are not moved, copied or split.
+        sources->setHoldCheck([this](const Path& folder) -> std::optional<LibrarySources::Hold> {
+            const auto held = handlers_->apply().hold(folder);
+            if (!held) return std::nullopt;
+            return LibrarySources::Hold{held->title, held->message};
+        });
+        connect(sources, &LibrarySources::operationRefused, this, [this](const QString& title, const QString& message) {
+            mainwindow::DialogHostModel& host = handlers_->dialogs();
+            host.state().raiseError(title.toStdString(), message.toStdString());
+            host.stateChanged();
+        });
     }
     // A folder the library opened before this window existed (at launch,
     // behind the sign-in) is checked as well: an interrupted apply or split
@@ -133,6 +144,8 @@ void MainView::folderClosing(const Path& folder) {
 }
 
 MainView::~MainView() {
+    // The library outlives this window: its folders no longer hold still for it.
+    if (services_.sources) services_.sources->setHoldCheck({});
     // The operations go before the runners and the library actions they use.
     delete handlers_;
     handlers_ = nullptr;

@@ -60,7 +60,11 @@ void WindowApply::handleBatchPhaseChange(BatchApplyRunner::Phase from, BatchAppl
         mainwindow::ApplyCompletionSummary summary;
         summary.total = runner.total();
         summary.succeeded = runner.completed() - static_cast<int>(runner.errors().size());
-        for (const QString& e : runner.errors()) summary.failed.push_back(e.toStdString());
+        // Each photo not written, with why when it was not the render.
+        for (const QString& e : runner.errors()) {
+            const std::string reason = runner.failureReason(e.toStdString());
+            summary.failed.push_back(reason.empty() ? e.toStdString() : e.toStdString() + " (" + reason + ")");
+        }
         if (dialogs_) dialogs_->showApplyComplete(std::move(summary));
         // The open folder's node and counts again: an export folder the run
         // made inside it shows in the tree.

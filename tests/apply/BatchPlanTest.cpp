@@ -21,6 +21,26 @@ PendingEdit editAt(double seconds) {
     e.lastModified = Date{seconds};
     return e;
 }
+// A line of an earlier version: a name and an outcome only.
+BatchProgressLog::Entry oldLine(const std::string& name, bool success) {
+    return {name, success, Date{}, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+}
+// A success as this version logs it: the photo as planned, the file that
+// holds the edit now, and the edit's time.
+BatchProgressLog::Entry wroteLine(const std::string& name, const FileStamp& photo, const FileStamp& result,
+                                  double editTime) {
+    return {name, true, Date{}, std::nullopt, photo, result, Date{editTime}};
+}
+FileStamp stampAt(const fs::path& p) {
+    const auto s = fileStamp(p);
+    EXPECT_TRUE(s) << p;
+    return s.value_or(FileStamp{});
+}
+std::vector<std::string> namesOf(const std::vector<BatchPlan::PlannedPhoto>& photos) {
+    std::vector<std::string> names;
+    for (const auto& p : photos) names.push_back(p.name);
+    return names;
+}
 mode_t modeOf(const fs::path& p) {
     struct stat st {};
     ::stat(p.c_str(), &st);
@@ -35,12 +55,69 @@ TEST(BatchPlan, NamesThatMayBecomePaths) {
     EXPECT_FALSE(isBatchFileName(std::string("a\0b.jpg", 7)));
 }
 
-TEST(BatchPlan, WorkIsInCodePointOrderWithoutLoggedNames) {
+TEST(BatchPlan, WorkIsInCodePointOrderWithoutTheNamesOfOldLogs) {
+    TempDir dir;
     const PendingEditMap edits{{"b.jpg", {}}, {"A.jpg", {}}, {"a.jpg", {}}, {"B.jpg", {}}, {"_x.jpg", {}}};
     const auto sorted = BatchPlan::sortedNames(edits);
     EXPECT_EQ(sorted, (std::vector<std::string>{"A.jpg", "B.jpg", "_x.jpg", "a.jpg", "b.jpg"}));
-    EXPECT_EQ(BatchPlan::workList(sorted, {"B.jpg", "a.jpg", "gone.jpg"}),
-              (std::vector<std::string>{"A.jpg", "_x.jpg", "b.jpg"}));
+    // Lines of an earlier version know names only; a failure fails again.
+    const auto planned = BatchPlan::plan(dir.path(), sorted, edits);
+    auto x = oldLine("_x.jpg", false);
+    x.errorDescription = "render failed";
+    const auto resumed =
+        BatchPlan::workList(planned, {oldLine("B.jpg", true), oldLine("a.jpg", true), oldLine("gone.jpg", true), x});
+    EXPECT_EQ(namesOf(resumed.work), (std::vector<std::string>{"A.jpg", "b.jpg"}));
+    EXPECT_EQ(resumed.failedBefore, (std::vector<std::pair<std::string, std::string>>{{"_x.jpg", "render failed"}}));
+}
+
+// The cases a rename, a newcomer under an old name and a later edit make of
+// one written photo: it is written once and loses only the edit it holds.
+TEST(BatchPlan, AWrittenPhotoIsKnownByItsFileWhateverItsName) {
+    TempDir dir;
+    writeFile(dir / "a.jpg", "original a");
+    writeFile(dir / "b.jpg", "original b");
+    const FileStamp photoA = stampAt(dir / "a.jpg");
+    // The run wrote a: its staged render took a's place.
+    writeFile(dir / ".render", "edited a");
+    const FileStamp render = stampAt(dir / ".render");
+    fs::rename(dir / ".render", dir / "a.jpg");
+    const std::vector<BatchProgressLog::Entry> log{wroteLine("a.jpg", photoA, render, 10),
+                                                   {"b.jpg", false, Date{}, "render failed", stampAt(dir / "b.jpg"),
+                                                    std::nullopt, Date{20}}};
+    // Then a is renamed c (its edit goes with it) and a newcomer takes its name.
+    fs::rename(dir / "a.jpg", dir / "c.jpg");
+    writeFile(dir / "a.jpg", "newcomer");
+
+    const PendingEditMap edits{{"a.jpg", editAt(30)}, {"b.jpg", editAt(20)}, {"c.jpg", editAt(10)}};
+    const auto planned = BatchPlan::plan(dir.path(), BatchPlan::sortedNames(edits), edits);
+    // The newcomer under a's old name is to be written; b failed before.
+    const auto resumed = BatchPlan::workList(planned, log);
+    EXPECT_EQ(namesOf(resumed.work), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(resumed.failedBefore, (std::vector<std::pair<std::string, std::string>>{{"b.jpg", "render failed"}}));
+    EXPECT_EQ(BatchPlan::writtenNames(dir.path(), log), std::vector<std::string>{"c.jpg"});
+
+    struct Case {
+        const char* what;
+        PendingEditMap current;
+        std::vector<std::string> cleared;
+    };
+    const std::vector<Case> cases = {
+        {"the written edit, renamed", edits, {"c.jpg"}},
+        {"edited again after it was written", {{"c.jpg", editAt(11)}, {"a.jpg", editAt(10)}}, {}},
+        // The newcomer's edit has the written edit's time: still not its file.
+        {"a newcomer under the written name", {{"a.jpg", editAt(10)}}, {}},
+        // Gone behind Zarid's back: nothing under the name holds another photo.
+        {"the edit left under a free name", {{"d.jpg", editAt(10)}}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BatchPlan::editsToClear(dir.path(), c.current, log, {}), c.cleared) << c.what;
+    fs::rename(dir / "c.jpg", dir / "elsewhere.jpg");
+    fs::remove(dir / "a.jpg");
+    EXPECT_EQ(BatchPlan::editsToClear(dir.path(), {{"a.jpg", editAt(10)}}, log, {}), std::vector<std::string>{"a.jpg"})
+        << "the photo moved away by another program holds the edit still kept under its name";
+    // Rewritten in place since: no longer the file the run left.
+    writeFile(dir / "elsewhere.jpg", "rewritten");
+    EXPECT_TRUE(BatchPlan::writtenNames(dir.path(), log).empty());
 }
 
 TEST(BatchPlan, RequiredBytesAreTheSizesPlusAFifth) {
@@ -83,12 +160,18 @@ TEST(BatchPlan, ExportTargetsMustBeRealFoldersDirectlyInside) {
     EXPECT_TRUE(BatchPlan::isExportTargetAllowed(source / "", source / "edited"));
 }
 
-TEST(BatchPlan, OnlyTheRenderedEditIsCleared) {
-    const PendingEditMap rendered{{"a.jpg", editAt(10)}, {"b.jpg", editAt(20)}, {"c.jpg", editAt(30)}};
-    // b was edited again during the run; c's edit was removed; d appeared.
-    const PendingEditMap current{{"a.jpg", editAt(10)}, {"b.jpg", editAt(21)}, {"d.jpg", editAt(40)}};
-    EXPECT_EQ(BatchPlan::editsToClear({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, current, rendered),
-              (std::vector<std::string>{"a.jpg"}));
+TEST(BatchPlan, OldLogsClearOnlyTheRenderedEditOfALastSuccess) {
+    TempDir dir;
+    const PendingEditMap rendered{{"a.jpg", editAt(10)}, {"b.jpg", editAt(20)}, {"c.jpg", editAt(30)},
+                                  {"e.jpg", editAt(50)}};
+    // b was edited again during the run; c's edit was removed; d appeared;
+    // e's success was followed by a failure (its install failed).
+    const PendingEditMap current{{"a.jpg", editAt(10)}, {"b.jpg", editAt(21)}, {"d.jpg", editAt(40)},
+                                 {"e.jpg", editAt(50)}};
+    const std::vector<BatchProgressLog::Entry> log{oldLine("a.jpg", true), oldLine("b.jpg", true),
+                                                   oldLine("c.jpg", true), oldLine("d.jpg", true),
+                                                   oldLine("e.jpg", true), oldLine("e.jpg", false)};
+    EXPECT_EQ(BatchPlan::editsToClear(dir.path(), current, log, rendered), (std::vector<std::string>{"a.jpg"}));
 }
 
 TEST(BatchConcurrency, CapsFollowInstalledMemoryAndPressure) {
@@ -147,7 +230,8 @@ TEST(BatchStaging, RecoveryInstallsLoggedSuccessesAndRemovesTheRest) {
     // A name from an edited log that would climb out of the folder.
     writeFile(dir / ".zarid-staged..." , "odd");
 
-    const auto recovery = BatchStaging::recover(dir.path(), {"a.jpg", "c.jpg", "../c.jpg"});
+    const auto recovery = BatchStaging::recover(
+        dir.path(), {oldLine("a.jpg", true), oldLine("c.jpg", true), oldLine("../c.jpg", true), oldLine("b.jpg", false)});
     EXPECT_EQ(recovery.installed, (std::vector<std::string>{"a.jpg"}));
     EXPECT_TRUE(recovery.failed.empty());
     EXPECT_EQ(recovery.removed, 2u);
@@ -156,4 +240,53 @@ TEST(BatchStaging, RecoveryInstallsLoggedSuccessesAndRemovesTheRest) {
     EXPECT_EQ(readFile(dir / "c.jpg"), "original");
     EXPECT_TRUE(BatchStaging::stagedFiles(dir.path()).empty());
     EXPECT_TRUE(fs::exists(dir / "sub" / ".zarid-staged.x.jpg"));
+}
+
+TEST(BatchStaging, ARenderGoesOnlyOverThePhotoItWasMadeFor) {
+    TempDir dir;
+    const fs::path staged = dir / ".zarid-staged.a.jpg";
+    writeFile(dir / "a.jpg", "original");
+    const FileStamp photo = stampAt(dir / "a.jpg");
+
+    // Another file took the name: both stay as they were.
+    fs::rename(dir / "a.jpg", dir / "renamed.jpg");
+    writeFile(dir / "a.jpg", "newcomer");
+    writeFile(staged, "edited");
+    EXPECT_EQ(BatchStaging::installOver(staged, dir / "a.jpg", photo), std::errc::file_exists);
+    EXPECT_EQ(readFile(dir / "a.jpg"), "newcomer");
+    EXPECT_EQ(readFile(staged), "edited");
+    // No file under the name.
+    EXPECT_EQ(BatchStaging::installOver(staged, dir / "none.jpg", photo), std::errc::no_such_file_or_directory);
+    // Its own photo, under its new name.
+    ASSERT_FALSE(BatchStaging::installOver(staged, dir / "renamed.jpg", photo));
+    EXPECT_EQ(readFile(dir / "renamed.jpg"), "edited");
+    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_EQ(readFile(dir / "a.jpg"), "newcomer");
+}
+
+TEST(BatchStaging, RecoveryFollowsTheLoggedRenderToItsPhoto) {
+    TempDir dir;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) writeFile(dir / name, std::string("original ") + name);
+    const FileStamp a = stampAt(dir / "a.jpg"), b = stampAt(dir / "b.jpg"), c = stampAt(dir / "c.jpg");
+    writeFile(BatchStaging::stagedPath(dir.path(), "a.jpg"), "edited a");
+    writeFile(BatchStaging::stagedPath(dir.path(), "b.jpg"), "edited b");
+    writeFile(BatchStaging::stagedPath(dir.path(), "c.jpg"), "edited c");
+    const std::vector<BatchProgressLog::Entry> log{
+        wroteLine("a.jpg", a, stampAt(BatchStaging::stagedPath(dir.path(), "a.jpg")), 1),
+        wroteLine("b.jpg", b, stampAt(BatchStaging::stagedPath(dir.path(), "b.jpg")), 1),
+        wroteLine("c.jpg", c, stampAt(BatchStaging::stagedPath(dir.path(), "c.jpg")), 1)};
+    // a was renamed and another file took its name; b was deleted; c's
+    // staged file was written again after its line (not that render).
+    fs::rename(dir / "a.jpg", dir / "a2.jpg");
+    writeFile(dir / "a.jpg", "newcomer");
+    fs::remove(dir / "b.jpg");
+    writeFile(BatchStaging::stagedPath(dir.path(), "c.jpg"), "another render of c");
+
+    const auto recovery = BatchStaging::recover(dir.path(), log);
+    EXPECT_EQ(recovery.installed, std::vector<std::string>{"a2.jpg"});
+    EXPECT_EQ(recovery.failed, std::vector<std::string>{"b.jpg"});
+    EXPECT_EQ(readFile(dir / "a2.jpg"), "edited a");
+    EXPECT_EQ(readFile(dir / "a.jpg"), "newcomer");
+    EXPECT_EQ(readFile(dir / "c.jpg"), "original c.jpg");
+    EXPECT_TRUE(BatchStaging::stagedFiles(dir.path()).empty());
 }

@@ -482,4 +482,18 @@ void LibrarySources::forgetBelow(const Path& folder) {
     if (const auto& current = library_.currentFolderURL(); current && isCoveredBy(*current, folder)) closeCurrentFolder();
 }
 
+std::optional<LibrarySources::Hold> LibrarySources::holdOf(const Path& folder) const {
+    return holdCheck_ ? holdCheck_(folder) : std::nullopt;
+}
+
+bool LibrarySources::refuseWhenHeld(const std::vector<Path>& folders) {
+    for (const auto& folder : folders) {
+        if (const auto hold = holdOf(folder)) {
+            emit operationRefused(QString::fromStdString(hold->title), QString::fromStdString(hold->message));
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace zarid

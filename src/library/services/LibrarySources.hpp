@@ -117,6 +117,21 @@ public:
     // Background tasks whose results have not been applied or dropped yet.
     int pendingTasks() const { return pending_; }
 
+    // ---- Folders that hold still ----
+    // While a folder's apply runs or waits for an answer, its photos are not
+    // moved, copied or split: that would carry a pending edit of a photo the
+    // apply wrote already to another file. The alert that says so.
+    struct Hold {
+        std::string title;
+        std::string message;
+    };
+    // Answers for one folder; the main window sets it (none: nothing holds).
+    using HoldCheck = std::function<std::optional<Hold>(const Path& folder)>;
+    void setHoldCheck(HoldCheck check) { holdCheck_ = std::move(check); }
+    std::optional<Hold> holdOf(const Path& folder) const;
+    // True, with operationRefused, when one of the folders holds still.
+    bool refuseWhenHeld(const std::vector<Path>& folders);
+
     // Used by the folder operations.
     void rerootRemembered(const Path& oldFolder, const Path& newFolder);
     void forgetBelow(const Path& folder);
@@ -130,6 +145,8 @@ signals:
     // The folder is open and the store holds its sidecar.
     void folderOpened(const QString& folder);
     void scanPublished();
+    // An operation was refused; the alert to show.
+    void operationRefused(const QString& title, const QString& message);
 
 private:
     template <class Result>
@@ -149,6 +166,7 @@ private:
     std::uint64_t lastToken_ = 0;
     int pending_ = 0;
     FolderPhase phase_ = FolderPhase::none;
+    HoldCheck holdCheck_;
 };
 
 } // namespace zarid

@@ -31,6 +31,13 @@ SidecarEntry storeEntry(const RatingStore& store, const std::string& name) {
 
 } // namespace
 
+bool PhotoOperations::refusedWhileHeld(const std::vector<Path>& files, const Path& destination) {
+    std::vector<Path> folders;
+    for (const auto& file : files) addFolder(folders, file.parent_path());
+    if (!destination.empty()) addFolder(folders, destination);
+    return sources_.refuseWhenHeld(folders);
+}
+
 bool PhotoOperations::isInOpenFolder(const Path& file) const {
     const auto& current = sources_.library().currentFolderURL();
     return current && file.parent_path().native() == current->native();
@@ -38,6 +45,7 @@ bool PhotoOperations::isInOpenFolder(const Path& file) const {
 
 std::vector<PhotoOperations::Path> PhotoOperations::movePhotos(const std::vector<Path>& files, const Path& given) {
     const Path destination = canonicalFolder(given);
+    if (refusedWhileHeld(files, destination)) return {};
     PhotoLibrary& library = sources_.library();
     RatingStore& store = *library.ratingStore();
     std::vector<std::pair<Path, Path>> moved;
@@ -128,6 +136,7 @@ std::vector<PhotoOperations::Path> PhotoOperations::movePhotos(const std::vector
 std::vector<PhotoOperations::Path> PhotoOperations::copyAll(const std::vector<Path>& files, const Path& given,
                                                             const char* label) {
     const Path destination = canonicalFolder(given);
+    if (refusedWhileHeld(files, destination)) return {};
     std::vector<Path> copies;
     for (const auto& file : files) {
         const Path target = LibraryFileOps::availableName(file, destination, LibraryFileOps::NamingMode::numbered);
@@ -156,6 +165,7 @@ std::vector<PhotoOperations::Path> PhotoOperations::duplicatePhotos(const std::v
 }
 
 std::vector<PhotoOperations::Path> PhotoOperations::duplicateInPlace(const std::vector<Path>& files) {
+    if (refusedWhileHeld(files, {})) return {};
     std::vector<Path> duplicates;
     std::vector<Path> folders;
     for (const auto& file : files) {

@@ -29,6 +29,8 @@ public:
     std::vector<Path> copyPhotos(const std::vector<Path>& files, const Path& destination);
     std::vector<Path> duplicatePhotos(const std::vector<Path>& files, const Path& destination);
     // "name copy.ext", "name copy 2.ext"… beside each file.
+    // Moves, copies and duplicates touch nothing when a folder they take
+    // from or bring into holds still (LibrarySources::refuseWhenHeld).
     std::vector<Path> duplicateInPlace(const std::vector<Path>& files);
     // Renames the photo (new base name, same extension); its entries follow
     // it in its folder's sidecar. Throws LibraryFileOps::Failure.
@@ -38,6 +40,7 @@ public:
     void refreshAfterTransfer(const std::vector<Path>& folders);
 
 private:
+    bool refusedWhileHeld(const std::vector<Path>& files, const Path& destination);
     std::vector<Path> copyAll(const std::vector<Path>& files, const Path& destination, const char* label);
     bool isInOpenFolder(const Path& file) const;
     // Copies arrive without entries: whatever their folder still kept under

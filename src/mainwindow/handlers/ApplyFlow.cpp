@@ -129,6 +129,14 @@ void ApplyFlow::checkInterruptedBatch(const Path& folder) {
     dialogs_.notify();
 }
 
+bool ApplyFlow::refuseWhenHeld(const Path& folder) {
+    const auto held = apply_.hold(folder);
+    if (!held) return false;
+    dialogs_.state.raiseError(held->title, held->message);
+    dialogs_.notify();
+    return true;
+}
+
 void ApplyFlow::folderClosing(const Path& folder) {
     const auto& summary = dialogs_.state.resumeBatchSummary;
     if (!summary || summary->folder.native() != folder.native()) return;

@@ -73,6 +73,10 @@ public:
     // folder: its buttons act on that folder only, and do nothing but close
     // the prompt once another folder is open.
     void checkInterruptedBatch(const Path& folder);
+    // Why the photos of `folder` hold still now (its apply runs or waits).
+    std::optional<FolderApply::Hold> hold(const Path& folder) const { return apply_.hold(folder); }
+    // Raises the hold's alert and answers true when `folder` holds still.
+    bool refuseWhenHeld(const Path& folder);
     // The folder is left: its prompt goes (it comes back when the folder
     // opens again).
     void folderClosing(const Path& folder);

@@ -66,6 +66,47 @@ TEST_F(PhotoOperationsTest, MovingThreePhotosCarriesTheirEntriesPastANameCollisi
     EXPECT_EQ(library->mediaCounts().at(to.native()).total, 4);
 }
 
+// A folder that holds still (its apply runs or waits): nothing is moved,
+// copied or duplicated from or into it, and the refusal is announced once.
+TEST_F(PhotoOperationsTest, NothingLeavesOrEntersAFolderThatHoldsStill) {
+    const fs::path held = mkdir("Held"), other = mkdir("Other");
+    touch("Held/a.jpg");
+    touch("Other/b.jpg");
+    sources->setHoldCheck([&](const fs::path& folder) -> std::optional<LibrarySources::Hold> {
+        if (folder != held) return std::nullopt;
+        return LibrarySources::Hold{"Finish the Apply First", "Photos in \u201CHeld\u201D can\u2019t be moved."};
+    });
+    std::vector<std::pair<QString, QString>> alerts;
+    QObject::connect(sources, &LibrarySources::operationRefused,
+                     [&](const QString& title, const QString& message) { alerts.emplace_back(title, message); });
+    struct Case {
+        const char* what;
+        std::function<std::vector<fs::path>()> run;
+    };
+    const std::vector<Case> cases = {
+        {"move out", [&] { return ops().movePhotos({held / "a.jpg"}, other); }},
+        {"move in", [&] { return ops().movePhotos({other / "b.jpg"}, held); }},
+        {"copy out", [&] { return ops().copyPhotos({held / "a.jpg"}, other); }},
+        {"copy in", [&] { return ops().copyPhotos({other / "b.jpg"}, held); }},
+        {"duplicate into another folder", [&] { return ops().duplicatePhotos({held / "a.jpg"}, other); }},
+        {"duplicate in place", [&] { return ops().duplicateInPlace({held / "a.jpg"}); }},
+    };
+    for (const auto& c : cases) {
+        alerts.clear();
+        EXPECT_TRUE(c.run().empty()) << c.what;
+        ASSERT_EQ(alerts.size(), 1u) << c.what;
+        EXPECT_EQ(alerts[0].first, "Finish the Apply First");
+    }
+    std::vector<std::string> left;
+    for (const auto& folder : {held, other})
+        for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    // Others move as ever.
+    alerts.clear();
+    EXPECT_EQ(ops().duplicateInPlace({other / "b.jpg"}).size(), 1u);
+    EXPECT_TRUE(alerts.empty());
+}
+
 TEST_F(PhotoOperationsTest, MovingACloudOnlyPhotoFailsAloneAndKeepsItsEntries) {
     setCloudFileStatus(std::make_shared<CloudByName>());
     const fs::path from = mkdir("From"), to = mkdir("To");

@@ -182,7 +182,7 @@ TEST_F(ApplyFlowTest, StartFailures) {
     EXPECT_FALSE(lib.ratingStore()->batchInProgress().has_value());
 }
 
-TEST_F(ApplyFlowTest, ResumePromptCountsEveryLoggedName) {
+TEST_F(ApplyFlowTest, ResumePromptCountsTheWrittenPhotos) {
     openWithEdits({"a.jpg"});
     flow.checkInterruptedBatch(dir.path());
     EXPECT_FALSE(state.showResumeAlert); // no record
@@ -196,7 +196,8 @@ TEST_F(ApplyFlowTest, ResumePromptCountsEveryLoggedName) {
     for (const char* n : {"d.jpg", "e.jpg"}) logEntry(n, false);
     flow.checkInterruptedBatch(dir.path());
     EXPECT_EQ(dueDialog(state), DialogRow::resumeApply);
-    EXPECT_EQ(resumeApplyAlert(*state.resumeBatchSummary).message.rfind("5 of 12 images were applied. ", 0), 0u);
+    // Failures were not applied.
+    EXPECT_EQ(resumeApplyAlert(*state.resumeBatchSummary).message.rfind("3 of 12 images were applied. ", 0), 0u);
 
     // Ignore changes nothing on disk; the next check asks again alike.
     const auto before = test::readFile(dir / ".zarid-metadata.json");
@@ -205,7 +206,7 @@ TEST_F(ApplyFlowTest, ResumePromptCountsEveryLoggedName) {
     EXPECT_EQ(test::readFile(dir / ".zarid-metadata.json"), before);
     EXPECT_TRUE(fs::exists(dir / BatchProgressLog::kFileName));
     flow.checkInterruptedBatch(dir.path());
-    EXPECT_EQ(state.resumeBatchSummary->alreadyDone, 5);
+    EXPECT_EQ(state.resumeBatchSummary->alreadyDone, 3);
     EXPECT_EQ(state.resumeBatchSummary->totalImages, 12);
 }
 
@@ -357,6 +358,81 @@ TEST_F(ApplyFlowTest, AnotherModeAfterAnInterruptedOverwriteSettlesItFirst) {
     EXPECT_FALSE(lib.ratingStore()->pendingEdits().count("a.jpg"));
     EXPECT_FALSE(lib.ratingStore()->batchInProgress());
     EXPECT_EQ(test::readFile(dir / "a.jpg"), "edited once");
+}
+
+// A photo written by the interrupted run whose edit was changed since: Discard
+// and an apply in the other mode settle the run without dropping that edit.
+TEST_F(ApplyFlowTest, SettlingAnInterruptedOverwriteKeepsAnEditChangedAfterTheWrite) {
+    for (const bool discard : {true, false}) {
+        SCOPED_TRACE(discard ? "Discard" : "an export started");
+        fs::remove_all(dir / "edited");
+        renders = 0;
+        openWithEdits({"a.jpg", "b.jpg"});
+        recordBatch(ApplyMode::overwrite(), 2);
+        test::writeFile(dir / "a.jpg", "edited once");
+        const auto file = fileStamp(dir / "a.jpg");
+        ASSERT_TRUE(file);
+        const Date written = lib.ratingStore()->pendingEdits().at("a.jpg").lastModified;
+        BatchProgressLog(dir.path()).append({"a.jpg", true, Date::now(), std::nullopt, file, file, written});
+        PendingEdit newer = test::samplePendingEdit();
+        newer.lastModified = written + 60;
+        lib.ratingStore()->setPendingEdit(newer, "a.jpg", false);
+
+        if (discard) {
+            flow.checkInterruptedBatch(dir.path());
+            flow.discardPromptChosen();
+        } else {
+            flow.startApply(ApplyMode::exportTo(dir / "edited"));
+            ASSERT_TRUE(waitForFinish());
+        }
+        EXPECT_FALSE(fs::exists(dir / BatchProgressLog::kFileName));
+        EXPECT_EQ(test::readFile(dir / "a.jpg"), "edited once");
+        if (discard) {
+            // Neither edit was written: both stay.
+            ASSERT_TRUE(lib.ratingStore()->pendingEdits().count("a.jpg"));
+            EXPECT_EQ(lib.ratingStore()->pendingEdits().at("a.jpg").lastModified, newer.lastModified);
+            EXPECT_TRUE(lib.ratingStore()->pendingEdits().count("b.jpg"));
+        } else {
+            // The newer edit was exported, as b's was.
+            EXPECT_EQ(renders, 2);
+            EXPECT_TRUE(fs::exists(dir / "edited" / "a.jpg"));
+            EXPECT_TRUE(lib.ratingStore()->pendingEdits().empty());
+        }
+    }
+}
+
+// Photos of a folder whose apply waits for an answer or runs are not moved,
+// copied or split: the alert says what to finish first.
+TEST_F(ApplyFlowTest, AFolderWhoseApplyRunsOrWaitsHoldsStill) {
+    openWithEdits({"a.jpg", "b.jpg"});
+    EXPECT_FALSE(flow.refuseWhenHeld(dir.path()));
+    EXPECT_EQ(dueDialog(state), DialogRow::none);
+
+    recordBatch(ApplyMode::overwrite(), 2);
+    ASSERT_TRUE(flow.refuseWhenHeld(dir.path()));
+    EXPECT_EQ(state.applyErrorTitle, "Finish the Apply First");
+    EXPECT_NE(state.applyErrorMessage.find("interrupted apply waits"), std::string::npos);
+    flow.dismissError();
+    // Closed folders are read from their sidecar.
+    fs::create_directories(dir / "elsewhere");
+    lib.setCurrentFolderURL(dir / "elsewhere");
+    lib.ratingStore()->load(dir / "elsewhere");
+    EXPECT_TRUE(flow.hold(dir.path()));
+    EXPECT_FALSE(flow.hold(dir / "elsewhere"));
+
+    lib.setCurrentFolderURL(dir.path());
+    lib.ratingStore()->load(dir.path());
+    flow.checkInterruptedBatch(dir.path());
+    flow.discardPromptChosen();
+    EXPECT_FALSE(flow.hold(dir.path()));
+    gate = false;
+    flow.startApply(ApplyMode::overwrite());
+    ASSERT_EQ(runner.phase(), BatchApplyRunner::Phase::running);
+    ASSERT_TRUE(flow.hold(dir.path()));
+    EXPECT_NE(flow.hold(dir.path())->message.find("being applied"), std::string::npos);
+    gate = true;
+    ASSERT_TRUE(waitForFinish());
+    EXPECT_FALSE(flow.hold(dir.path()));
 }
 
 } // namespace

@@ -1,0 +1,198 @@
+// An apply follows each photo by its file, not its name: renames, newcomers
+// under an old name, photos deleted or rewritten by another program, and edits
+// changed after their photo was written, during a run and across a stop.
+#include <gtest/gtest.h>
+
+#include "apply/BatchProgressLog.hpp"
+#include "BatchRunnerFixture.hpp"
+
+using namespace zarid;
+using namespace zarid::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class BatchIdentityTest : public BatchRunnerTest {
+protected:
+    // An overwrite run over the store's edits stopped for good (the process
+    // killed) once `written` were written: the record and the log stay as
+    // they were then; the other renders never finished.
+    void interruptAfter(const std::vector<std::string>& written) {
+        auto runner = makeRunner();
+        runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+        for (const auto& name : written) renderer->release(name);
+        ASSERT_TRUE(waitFor([&] { return runner->completed() >= static_cast<int>(written.size()); }));
+        const std::string log = readFile(folder / BatchProgressLog::kFileName);
+        for (const auto& [name, edit] : store.pendingEdits()) renderer->fail(name);
+        renderer->releaseAll();
+        runner.reset();
+        writeFile(folder / BatchProgressLog::kFileName, log);
+        renderer = std::make_shared<HeldRenderer>();
+    }
+
+    // What the window does for a rename: the file and its entries move.
+    void rename(const std::string& from, const std::string& to) {
+        fs::rename(folder / from, folder / to);
+        const auto edits = store.pendingEdits();
+        RatingStore::ChangeBatch batch(store);
+        store.setPendingEdit(edits.at(from), to, false);
+        store.setPendingEdit(std::nullopt, from, false);
+    }
+    // What the window does for Move to Trash.
+    void trash(const std::string& name) {
+        fs::remove(folder / name);
+        store.setPendingEdit(std::nullopt, name, false);
+    }
+
+    std::unique_ptr<BatchApplyRunner> resume() {
+        auto runner = makeRunner();
+        renderer->releaseAll();
+        runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+        EXPECT_TRUE(waitForFinish(*runner));
+        return runner;
+    }
+    static int succeeded(const BatchApplyRunner& runner) {
+        return runner.completed() - static_cast<int>(runner.errors().size());
+    }
+};
+
+} // namespace
+
+// Killed after the first photo; a photo not yet written is trashed, the
+// written one renamed to its name; Resume.
+TEST_F(BatchIdentityTest, AWrittenPhotoRenamedBeforeResumeIsNotWrittenAgain) {
+    addPhotos({"IMG_001.JPG", "IMG_002.JPG", "IMG_003.JPG", "IMG_004.JPG"});
+    interruptAfter({"IMG_001.JPG"});
+    ASSERT_EQ(readFile(folder / "IMG_001.JPG"), "edited:original IMG_001.JPG");
+    trash("IMG_004.JPG");
+    rename("IMG_001.JPG", "IMG_004.JPG");
+
+    auto runner = resume();
+    EXPECT_EQ(readFile(folder / "IMG_004.JPG"), "edited:original IMG_001.JPG");
+    auto started = renderer->started();
+    std::sort(started.begin(), started.end());
+    EXPECT_EQ(started, (std::vector<std::string>{"IMG_002.JPG", "IMG_003.JPG"}));
+    EXPECT_EQ(runner->total(), 3);
+    EXPECT_EQ(succeeded(*runner), 3);
+    EXPECT_EQ(runner->successFilenames(), (QStringList{"IMG_002.JPG", "IMG_003.JPG", "IMG_004.JPG"}));
+    EXPECT_TRUE(store.pendingEdits().empty());
+    EXPECT_FALSE(logExists());
+}
+
+// While its render waits, a photo is renamed and another folder's photo of
+// the same name moved in: the edit goes to its own photo, the newcomer stays.
+TEST_F(BatchIdentityTest, ARenderFollowsItsPhotoAndLeavesANewcomerUnderItsNameAlone) {
+    addPhotos({"a.jpg", "b.jpg"});
+    auto runner = makeRunner();
+    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForStarted(2));
+    rename("a.jpg", "a2.jpg");
+    writeFile(folder / "a.jpg", "newcomer a.jpg");
+    store.setPendingEdit(editAt(300), "a.jpg", false); // it brought its own edit
+    renderer->releaseAll();
+    ASSERT_TRUE(waitForFinish(*runner));
+
+    EXPECT_EQ(readFile(folder / "a2.jpg"), "edited:original a.jpg");
+    EXPECT_EQ(readFile(folder / "a.jpg"), "newcomer a.jpg");
+    EXPECT_EQ(readFile(folder / "b.jpg"), "edited:original b.jpg");
+    EXPECT_TRUE(runner->errors().isEmpty());
+    EXPECT_EQ(runner->successFilenames(), (QStringList{"a2.jpg", "b.jpg"}));
+    // Only the newcomer's own edit is left.
+    ASSERT_EQ(store.pendingEdits().size(), 1u);
+    EXPECT_EQ(store.pendingEdits().at("a.jpg").lastModified, Date{300});
+    EXPECT_TRUE(BatchStaging::stagedFiles(folder).empty());
+}
+
+// The same before its render starts, with the render held back: the run finds
+// the photo at its new name from the start.
+TEST_F(BatchIdentityTest, APhotoRenamedBeforeItsRenderIsRenderedWhereItIsNow) {
+    addPhotos({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
+    auto runner = makeRunner(8); // two at a time: e waits in the queue
+    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForStarted(2));
+    rename("e.jpg", "z.jpg");
+    writeFile(folder / "e.jpg", "newcomer e.jpg");
+    renderer->releaseAll();
+    ASSERT_TRUE(waitForFinish(*runner));
+    EXPECT_EQ(readFile(folder / "z.jpg"), "edited:original e.jpg");
+    EXPECT_EQ(readFile(folder / "e.jpg"), "newcomer e.jpg");
+    EXPECT_EQ(renderer->started().back(), "z.jpg");
+}
+
+// An edit changed after its photo was written, then the process stops: the
+// resumed run neither writes that photo again nor drops the newer edit.
+TEST_F(BatchIdentityTest, AnEditChangedAfterItsPhotoWasWrittenStaysPendingAcrossResume) {
+    addPhotos({"a.jpg", "b.jpg", "c.jpg"});
+    interruptAfter({"a.jpg"});
+    store.setPendingEdit(editAt(500), "a.jpg", false);
+
+    auto runner = resume();
+    EXPECT_EQ(readFile(folder / "a.jpg"), "edited:original a.jpg");
+    auto started = renderer->started();
+    std::sort(started.begin(), started.end());
+    EXPECT_EQ(started, (std::vector<std::string>{"b.jpg", "c.jpg"}));
+    ASSERT_EQ(store.pendingEdits().size(), 1u);
+    EXPECT_EQ(store.pendingEdits().at("a.jpg").lastModified, Date{500});
+    EXPECT_EQ(onDisk().pendingEdits.at("a.jpg").lastModified, Date{500});
+}
+
+// Another program deletes, rewrites or replaces photos while they wait: none
+// is written, each is listed with why, and none counts as applied.
+TEST_F(BatchIdentityTest, PhotosChangedByAnotherProgramFailWithTheirReason) {
+    addPhotos({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
+    auto runner = makeRunner(8); // two at a time: c, d and e wait
+    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForStarted(2));
+    fs::remove(folder / "c.jpg");
+    writeFile(folder / "d.jpg", "rewritten in place, longer than before");
+    writeFile(folder / "e.new", "another photo"); // saved over e.jpg by rename
+    fs::rename(folder / "e.new", folder / "e.jpg");
+    renderer->releaseAll();
+    ASSERT_TRUE(waitForFinish(*runner));
+
+    auto started = renderer->started();
+    std::sort(started.begin(), started.end());
+    EXPECT_EQ(started, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    QStringList errors = runner->errors();
+    errors.sort();
+    EXPECT_EQ(errors, (QStringList{"c.jpg", "d.jpg", "e.jpg"}));
+    EXPECT_EQ(runner->failureReason("c.jpg"), "the photo is no longer in the folder");
+    EXPECT_EQ(runner->failureReason("d.jpg"), "the photo was changed by another program");
+    EXPECT_EQ(runner->failureReason("e.jpg"), "the photo is no longer in the folder");
+    EXPECT_EQ(succeeded(*runner), 2);
+    EXPECT_EQ(readFile(folder / "d.jpg"), "rewritten in place, longer than before");
+    EXPECT_EQ(readFile(folder / "e.jpg"), "another photo");
+    for (const char* name : {"c.jpg", "d.jpg", "e.jpg"}) EXPECT_TRUE(store.pendingEdits().count(name)) << name;
+}
+
+// Renamed while its render reads it: what was read may be another file, so the
+// render is made again from where the photo went.
+TEST_F(BatchIdentityTest, APhotoMovedDuringItsRenderIsRenderedAgainFromItsNewPlace) {
+    addPhotos({"a.jpg"});
+    renderer->onRender([this](const std::string& name) {
+        if (name != "a.jpg") return;
+        fs::rename(folder / "a.jpg", folder / "a2.jpg");
+        writeFile(folder / "a.jpg", "newcomer a.jpg");
+    });
+    auto runner = makeRunner();
+    renderer->releaseAll();
+    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForFinish(*runner));
+    EXPECT_EQ(renderer->started(), (std::vector<std::string>{"a.jpg", "a2.jpg"}));
+    EXPECT_EQ(readFile(folder / "a2.jpg"), "edited:original a.jpg");
+    EXPECT_EQ(readFile(folder / "a.jpg"), "newcomer a.jpg");
+}
+
+// The log names the file it wrote; a line of an earlier version reads too.
+TEST(BatchProgressLogLines, IdentityFieldsRoundTripAndOldLinesStillDecode) {
+    BatchProgressLog::Entry entry{"a.jpg", true, Date::fromUnix(1765566301), std::nullopt,
+                                  FileStamp{2049, 18446744073709551000ull, 0, 0},
+                                  FileStamp{2049, 140, 5123456, 1765566301123456789}, Date{787259101.25}};
+    EXPECT_EQ(BatchProgressLog::decode(BatchProgressLog::encode(entry)), entry);
+    const auto old = BatchProgressLog::decode(R"({"filename":"b.jpg","success":true,"timestamp":"2026-12-12T19:05:00Z"})");
+    EXPECT_EQ(old.filename, "b.jpg");
+    EXPECT_FALSE(old.photo || old.result || old.editModified);
+    EXPECT_THROW(BatchProgressLog::decode(
+                     R"({"filename":"b.jpg","success":true,"timestamp":"2026-12-12T19:05:00Z","device":-1,"inode":3})"),
+                 json::DecodeError);
+}
