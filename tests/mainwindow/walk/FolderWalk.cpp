@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "library/FolderCovering.hpp"
 #include "library/LibraryFileOps.hpp"
 #include "library/SidecarFile.hpp"
 #include "library/maintenance/SplitProgressJournal.hpp"
@@ -750,7 +751,8 @@ void Walk::checkEditor() {
 }
 
 // The folder just opened offers its own interrupted apply, and an
-// interrupted split where the lookup finds one; nothing else.
+// interrupted split where the lookup finds one (in a source or one of its
+// folders, or the split the opened folder lies in); nothing else.
 void Walk::checkPromptsOnOpen(const fs::path& folder) {
     const auto& s = dialogState();
     const bool busy = runner().activeSourceFolder() == folder;
@@ -763,7 +765,7 @@ void Walk::checkPromptsOnOpen(const fs::path& folder) {
     for (const fs::path& f : interruptedSplits_) {
         for (const auto& source : sourceFolders_)
             if (f == source || f.parent_path() == source) expectSplit = true;
-        if (f == folder) expectSplit = true;
+        if (isCoveredBy(folder, f)) expectSplit = true;
     }
     if (expectSplit != s.splitRecovery.has_value())
         fail(std::string("opening ") + rel(folder) + (expectSplit ? " did not offer the interrupted split" : " offered a split"));
