@@ -57,6 +57,9 @@ signals:
     void rollBackFinished();
 
 private:
+    // The open folder is `folder` or lies below it (a date folder of its split).
+    bool openFolderIsIn(const Path& folder) const;
+    // Saves the store's pending changes when the open folder is in `folder`.
     void flushSidecarFor(const Path& folder);
     // Reads the open folder's sidecar again when a roll-back let go of it.
     void reattachStore(const Path& folder);

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "library/FolderCovering.hpp"
 #include "library/LibraryFileOps.hpp"
 #include "library/SidecarFile.hpp"
 #include "library/maintenance/SplitProgressJournal.hpp"
@@ -873,7 +874,9 @@ void Walk::checkEditor() {
 }
 
 // The folder just opened offers its own interrupted apply, and an
-// interrupted split where the lookup finds one; nothing else.
+// interrupted split where the lookup finds one (in a source or one of its
+// folders, or the split the opened folder lies in, at any depth); nothing
+// else.
 void Walk::checkPromptsOnOpen(const fs::path& folder) {
     const auto& s = dialogState();
     const bool busy = runner().activeSourceFolder() == folder;
@@ -882,15 +885,11 @@ void Walk::checkPromptsOnOpen(const fs::path& folder) {
         fail(std::string("opening ") + rel(folder) + (expectResume ? " did not offer its interrupted apply" : " offered an apply to resume"));
     if (s.resumeBatchSummary && s.resumeBatchSummary->folder != folder)
         fail("opening " + rel(folder) + " offered the apply of " + rel(s.resumeBatchSummary->folder));
-    // The lookup sees the sources and their subfolders, and the folders
-    // above the open one up to its source: an interrupted split is offered
-    // from any folder inside it.
     bool expectSplit = false;
     for (const fs::path& f : interruptedSplits_) {
         for (const auto& source : sourceFolders_)
             if (f == source || f.parent_path() == source) expectSplit = true;
-        for (fs::path g = folder; !g.empty() && g != root_; g = g.parent_path())
-            if (f == g) expectSplit = true;
+        if (isCoveredBy(folder, f)) expectSplit = true;
     }
     if (expectSplit != s.splitRecovery.has_value())
         fail(std::string("opening ") + rel(folder) + (expectSplit ? " did not offer the interrupted split" : " offered a split"));
