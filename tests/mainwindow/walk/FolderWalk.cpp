@@ -72,6 +72,9 @@ struct Episode {
     std::map<std::uint64_t, Pending> planned;  // the latest run's edits, by photo
     std::set<std::pair<std::uint64_t, std::uint64_t>> written;     // (uid, version)
     std::set<std::pair<std::uint64_t, std::uint64_t>> overwritten; // of those, into the photo itself
+    // The names the progress log records the writes under (the photo's name
+    // when it was read), with the edit: (name, version).
+    std::set<std::pair<std::string, std::uint64_t>> logged, loggedOver;
     bool wrote(std::uint64_t uid) const {
         return std::any_of(written.begin(), written.end(), [uid](const auto& w) { return w.first == uid; });
     }
@@ -220,6 +223,7 @@ private:
     // The window refused a move, copy or split that involves `held`: its
     // alert shows (and is dismissed).
     void expectRefusal(const std::vector<fs::path>& held);
+    bool refusalShows() const;
     // Photos of the walk in folders that are not open, for another program.
     std::vector<std::uint64_t> photosBehindTheWindow() const;
     // A photo came under `path` behind the window's back: the entries the
@@ -447,12 +451,12 @@ void Walk::startRun(const fs::path& folder, const ApplyMode& mode) {
 // applied: it stays pending. So does the edit a photo took over with its
 // name (replaced by another program): that file was never written. An edit
 // left under a name no file has any more (another program renamed or
-// deleted the file) goes when the apply wrote that very edit.
+// deleted the file) goes when the apply wrote that very edit under that name
+// (the log knows no more of it).
 void Walk::clearWritten(const fs::path& folder, const Episode& episode, bool onDiscard) {
     const auto& cleared = onDiscard ? episode.overwritten : episode.written;
-    std::set<std::uint64_t> versions;
+    const auto& logged = onDiscard ? episode.loggedOver : episode.logged;
     for (const auto& [uid, version] : cleared) {
-        versions.insert(version);
         auto it = photos_.find(uid);
         if (it != photos_.end() && it->second.edit && it->second.version == version) {
             setEdit(it->second, std::nullopt);
@@ -465,7 +469,7 @@ void Walk::clearWritten(const fs::path& folder, const Episode& episode, bool onD
     auto orphans = orphans_.find(folder);
     if (orphans == orphans_.end()) return;
     for (auto o = orphans->second.begin(); o != orphans->second.end();) {
-        if (o->second.edit && versions.count(o->second.version)) o->second.edit.reset();
+        if (o->second.edit && logged.count({o->first, o->second.version})) o->second.edit.reset();
         o = o->second.rating.isEmpty() && !o->second.edit ? orphans->second.erase(o) : std::next(o);
     }
 }
@@ -531,6 +535,8 @@ void Walk::takeRenders() {
             p->trailer += e.tag;
             episode.written.insert({pending.uid, pending.version});
             episode.overwritten.insert({pending.uid, pending.version});
+            episode.logged.insert({e.source.filename().string(), pending.version});
+            episode.loggedOver.insert({e.source.filename().string(), pending.version});
             note("{wrote " + rel(p->path) + "}");
             continue;
         }
@@ -540,6 +546,13 @@ void Walk::takeRenders() {
         if (std::abs(e.exposure - pending.exposure) > 1e-9) fail(wrongEdit(pending));
         if (episode.wrote(pending.uid)) fail("photo #" + std::to_string(pending.uid) + " (" + rel(e.source) + ") was exported a second time in one apply");
         const Photo source = photos_.count(pending.uid) ? photo(pending.uid) : gone_.at(pending.uid);
+        // A render the run dropped (its photo changed place while it was
+        // read: it is read again where it went) left no file.
+        const auto bytes = readBytes(e.destination);
+        if (!bytes || *bytes != contentOf(source) + e.tag) {
+            note("{render of " + rel(e.source) + " dropped}");
+            continue;
+        }
         // The export replaces what the target folder held under the name.
         for (auto it = photos_.begin(); it != photos_.end(); ++it) {
             if (it->second.path != e.destination) continue;
@@ -553,10 +566,10 @@ void Walk::takeRenders() {
         out.sample = source.sample;
         out.trailer = source.trailer + e.tag + uidTag(out.uid);
         out.output = true;
-        const auto bytes = readBytes(e.destination);
-        if (!bytes || !writeBytes(e.destination, *bytes + uidTag(out.uid))) fail("could not mark " + rel(e.destination));
+        if (!writeBytes(e.destination, *bytes + uidTag(out.uid))) fail("could not mark " + rel(e.destination));
         photos_.emplace(out.uid, out);
         episode.written.insert({pending.uid, pending.version});
+        episode.logged.insert({e.source.filename().string(), pending.version});
         note("{wrote " + rel(e.destination) + "}");
     }
 }
@@ -685,6 +698,10 @@ bool Walk::awaitsSplitRecovery(const fs::path& folder) const {
 // ---- Checks ----
 
 void Walk::check(const Motion& motion, bool diskOfOpenFolder) {
+    // A split saves the store before it moves anything (taking another
+    // writer's entries in) and carries the entries from the file; a move or
+    // rename carries the store's entries and saves after.
+    if (motion.kind == Motion::Kind::split) foldOutsideWrite(false);
     checkFiles(motion);
     foldOutsideWrite(false);
     checkSidecars(diskOfOpenFolder);
@@ -1155,9 +1172,7 @@ Motion Walk::pasteEdits() {
 Motion Walk::copyFiles() {
     note(std::to_string(library().selectionTargets().size()) + " file(s)");
     if (!key(Qt::Key_C, int(Qt::ControlModifier))) fail("Copy was not taken");
-    if (view().dialogs()->host().alertTitle() == QStringLiteral("Finish the Apply First")) {
-        expectRefusal({*library().currentFolderURL()});
-    }
+    if (refusalShows()) expectRefusal({*library().currentFolderURL()});
     return {};
 }
 
@@ -1230,21 +1245,24 @@ Motion Walk::duplicate() {
     return m;
 }
 
+bool Walk::refusalShows() const {
+    return dialogRow() == "applyError" && dialogState().applyErrorTitle == "Finish the Apply First";
+}
+
 void Walk::expectRefusal(const std::vector<fs::path>& heldFolders) {
-    auto& host = view().dialogs()->host();
-    if (host.alertTitle() != QStringLiteral("Finish the Apply First"))
+    if (!refusalShows())
         fail("moving, copying or splitting photos of " + rel(heldFolders.front()) +
              ", whose apply is under way or waits, was not refused with its alert (" +
-             (host.alertTitle().isEmpty() ? std::string("no alert") : "\"" + host.alertTitle().toStdString() + "\"") + ")");
-    const std::string message = host.alertMessage().toStdString();
+             (dialogRow().empty() ? std::string("no dialog") : dialogRow() + ": " + dialogState().applyErrorTitle) + ")");
+    const std::string& message = dialogState().applyErrorMessage;
     const bool named = std::any_of(heldFolders.begin(), heldFolders.end(), [&](const fs::path& f) {
         return message.find("\u201C" + f.filename().string() + "\u201D") != std::string::npos;
     });
     if (!named) fail("the alert that refuses the move names no folder whose apply waits: " + message);
     note("(refused: Finish the Apply First)");
-    host.pressAlertButton(0);
+    view().dialogs()->host().pressDialogButton(0);
     settle();
-    if (host.alertTitle() == QStringLiteral("Finish the Apply First")) fail("the refusal's alert stays after its button");
+    if (refusalShows()) fail("the refusal's alert stays after its button");
 }
 
 Motion Walk::driveSplit(const fs::path& folder, int steps, bool stop, bool killOnTheWay) {
