@@ -94,7 +94,6 @@ struct Orphan {
 // other program made of them.
 struct OutsideWrite {
     fs::path folder;
-    std::int64_t savedHash = 0; // the store's, when the other program wrote
     std::map<std::string, ImageRating> base, theirs;
 };
 
@@ -270,6 +269,8 @@ private:
     // Photos gone from the disk (a render may have read them before).
     std::map<std::uint64_t, Photo> gone_;
     std::optional<OutsideWrite> unfolded_;
+    bool storeHashMoved_ = false; // the store's saved hash changed since
+
     std::set<fs::path> interruptedSplits_;
     std::optional<double> editClipboard_;
     std::optional<std::uint64_t> editorUid_;
@@ -325,6 +326,8 @@ void Walk::build() {
     setup.gate = gate_;
     setup.monitor = quietMonitor_.get();
     world_ = std::make_unique<World>(setup);
+    QObject::connect(world_->library->ratingStore(), &RatingStore::lastSavedHashChanged, world_->view.get(),
+                     [this] { storeHashMoved_ = true; });
     settle();
 }
 
@@ -543,8 +546,6 @@ void Walk::takeRenders() {
         if (planned == episode.planned.end())
             fail("an export wrote " + rel(e.destination) + " from " + read + " (" + rel(e.source) + "), which the run did not plan");
         const Pending pending = planned->second;
-        if (std::abs(e.exposure - pending.exposure) > 1e-9) fail(wrongEdit(pending));
-        if (episode.wrote(pending.uid)) fail("photo #" + std::to_string(pending.uid) + " (" + rel(e.source) + ") was exported a second time in one apply");
         const Photo source = photos_.count(pending.uid) ? photo(pending.uid) : gone_.at(pending.uid);
         // A render the run dropped (its photo changed place while it was
         // read: it is read again where it went) left no file.
@@ -553,6 +554,8 @@ void Walk::takeRenders() {
             note("{render of " + rel(e.source) + " dropped}");
             continue;
         }
+        if (std::abs(e.exposure - pending.exposure) > 1e-9) fail(wrongEdit(pending));
+        if (episode.wrote(pending.uid)) fail("photo #" + std::to_string(pending.uid) + " (" + rel(e.source) + ") was exported a second time in one apply");
         // The export replaces what the target folder held under the name.
         for (auto it = photos_.begin(); it != photos_.end(); ++it) {
             if (it->second.path != e.destination) continue;
@@ -657,9 +660,7 @@ void Walk::setRatingUnder(const fs::path& folder, const std::string& name, const
 // the file afresh when it comes back.
 void Walk::foldOutsideWrite(bool force) {
     if (!unfolded_) return;
-    if (!force && world_ && store().currentDirectory() == unfolded_->folder &&
-        store().lastSavedHash() == unfolded_->savedHash)
-        return;
+    if (!force && world_ && store().currentDirectory() == unfolded_->folder && !storeHashMoved_) return;
     const OutsideWrite w = *std::exchange(unfolded_, std::nullopt);
     const Entries now = expectedEntries(w.folder);
     for (const auto& [name, theirs] : w.theirs) {
@@ -1604,7 +1605,7 @@ Motion Walk::writeSidecarBehindTheWindow() {
     if (read.status == SidecarFile::ReadResult::Status::unreadable) fail("the sidecar of " + rel(folder) + " is unreadable");
     DirectoryMetadata metadata = read.metadata;
     metadata.version = DirectoryMetadata::kCurrentVersion;
-    OutsideWrite w{folder, held ? store().lastSavedHash() : 0, {}, {}};
+    OutsideWrite w{folder, {}, {}};
     const Entries before = expectedEntries(folder);
     const int n = 1 + pick(2);
     for (int k = 0; k < n; ++k) {
@@ -1624,6 +1625,7 @@ Motion Walk::writeSidecarBehindTheWindow() {
         fail("could not write the sidecar of " + rel(folder) + ": " + ec.message());
     if (held) {
         unfolded_ = std::move(w);
+        storeHashMoved_ = false;
     } else {
         for (const auto& [name, r] : w.theirs) setRatingUnder(folder, name, r);
     }
