@@ -40,8 +40,15 @@ TEST_P(FolderWalk, SeededWalksKeepEveryPhotoAndEntryWhereItBelongs) {
     zarid::log::setSink(nullptr);
 }
 
-// Each group is one CTest test. The seeds are chosen so that the walks reach,
-// among the rest, a finish while another folder is open, another writer's
-// ratings in the open folder's sidecar before a save, and a photo renamed
-// into another planned photo's name before its render.
+// Each group is one CTest test. Besides their general reach, the seeds are
+// kept for three breaks each walk here catches (steps to the failure when
+// tried): the finish clearing edits in whatever folder the store holds
+// (seed 1 at 148, seed 53 at 47, seed 13 at 78); the sidecar saved without
+// taking another writer's changes in (seed 2 at 19, seed 13 at 248); a render
+// taking the edit under its photo's current name rather than the one planned
+// for the photo (seed 45 at 45, seed 43 at 369).
 INSTANTIATE_TEST_SUITE_P(Short, FolderWalk, ::testing::Values(Walks{{1, 2, 3, 4}, 150}));
+INSTANTIATE_TEST_SUITE_P(Renames, FolderWalk, ::testing::Values(Walks{{45, 43}, 400}));
+INSTANTIATE_TEST_SUITE_P(Finish, FolderWalk, ::testing::Values(Walks{{53, 13}, 300}));
+INSTANTIATE_TEST_SUITE_P(Long, FolderWalk, ::testing::Values(Walks{{5, 6, 7, 8}, 600}));
+INSTANTIATE_TEST_SUITE_P(Longer, FolderWalk, ::testing::Values(Walks{{9, 10, 14, 15}, 600}));

@@ -962,7 +962,7 @@ Motion Walk::selectPhoto() {
 
 Motion Walk::selectSeveral() {
     const auto urls = library().imageURLs();
-    const int n = 1 + pick(3);
+    const int n = 1 + pick(4);
     for (int k = 0; k < n; ++k) {
         const fs::path& p = urls[std::size_t(pick(int(urls.size())))];
         note(rel(p));
@@ -1094,11 +1094,55 @@ Motion Walk::rename() {
     const fs::path from = *library().selectedImageURL();
     Photo* p = photoAt(from);
     if (!p) fail("the selected photo is no photo of the walk");
+    // While the folder's apply runs or waits, often the user frees another
+    // planned photo's name first (renames it in the preview), then gives
+    // that name to this one: the two photos trade places in the run's plan.
+    if (auto it = episodes_.find(from.parent_path()); it != episodes_.end() && it->second.planned.count(p->uid) && chance(70)) {
+        std::vector<std::uint64_t> others;
+        for (const auto& [uid, planned] : it->second.planned)
+            if (uid != p->uid && photos_.count(uid) && photo(uid).path.parent_path() == from.parent_path())
+                others.push_back(uid);
+        if (!others.empty()) {
+            Photo& q = photo(pickOf(others));
+            const fs::path was = q.path;
+            std::string freeStem;
+            for (int n = 1; freeStem.empty(); ++n)
+                if (!fs::exists(from.parent_path() / ("SWAP_" + std::to_string(n) + was.extension().string())))
+                    freeStem = "SWAP_" + std::to_string(n);
+            note(rel(was) + " to " + freeStem + was.extension().string() + " first;");
+            const QString original = QString::fromStdString(was.string());
+            world_->preview->setRenamingFile(original);
+            world_->preview->commitRename(original, QString::fromStdString(freeStem));
+            settle();
+            Motion first;
+            first.kind = Motion::Kind::rename;
+            first.uids = {q.uid};
+            first.newName = freeStem + was.extension().string();
+            checkFiles(first);
+            if (was.extension() == from.extension()) {
+                const QString mine = QString::fromStdString(from.string());
+                note(rel(from) + " to " + was.filename().string());
+                world_->preview->setRenamingFile(mine);
+                world_->preview->commitRename(mine, QString::fromStdString(was.stem().string()));
+                settle();
+                followEditor();
+                Motion m;
+                m.kind = Motion::Kind::rename;
+                m.uids = {p->uid};
+                m.newName = was.filename().string();
+                return m;
+            }
+        }
+    }
     std::string stem;
     // Now and then the name of a photo deleted behind the window's back.
     std::vector<std::string> leftover;
     if (auto it = orphans_.find(from.parent_path()); it != orphans_.end())
         for (const auto& [name, entry] : it->second) leftover.push_back(fs::path(name).stem().string());
+    // Or a name the folder's apply planned another photo under, now free.
+    if (auto it = episodes_.find(from.parent_path()); it != episodes_.end())
+        for (const auto& [uid, planned] : it->second.planned)
+            if (!fs::exists(from.parent_path() / planned.name)) leftover.push_back(fs::path(planned.name).stem().string());
     switch (leftover.empty() ? pick(3) : pick(4)) {
     case 3: stem = pickOf(leftover); break;
     case 0: stem = "IMG_" + std::to_string(1 + pick(6)); break;
@@ -1508,10 +1552,11 @@ Motion Walk::deleteBehindTheWindow() {
     return {};
 }
 
-// Another program renames a photo within its folder. The app cannot tell a
+// Another program renames a photo within its folder, or swaps the names of
+// two (often names an apply planned photos under). The app cannot tell a
 // rename from a deletion and an arrival: the entries stay under the old name
 // and the photo takes whatever the sidecar holds under its new one. An apply
-// that planned it follows the file (its edit was read at the plan) and
+// that planned it follows the file with the edit it planned for it, and
 // writes it under its new name.
 Motion Walk::renameBehindTheWindow() {
     const auto candidates = photosBehindTheWindow();
@@ -1521,13 +1566,33 @@ Motion Walk::renameBehindTheWindow() {
     std::vector<std::string> names;
     if (auto it = orphans_.find(folder); it != orphans_.end())
         for (const auto& [name, entry] : it->second) names.push_back(name);
+    if (auto it = episodes_.find(folder); it != episodes_.end())
+        for (const auto& [uid, planned] : it->second.planned)
+            if (uid != p.uid) names.insert(names.end(), 3, planned.name);
     for (int i = 1; i <= 6; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, i % 2 ? "DSCF%04d.JPG" : "IMG_%d.JPG", i);
         names.emplace_back(name);
     }
     const fs::path to = folder / pickOf(names);
-    if (fs::exists(to)) return {};
+    if (fs::exists(to)) {
+        Photo* q = photoAt(to);
+        if (!q || q->output || to == p.path) return {};
+        note(rel(p.path) + " and " + rel(to) + " swap names");
+        const fs::path aside = root_ / "swap.tmp";
+        std::error_code ec;
+        fs::rename(p.path, aside, ec);
+        if (!ec) fs::rename(to, p.path, ec);
+        if (!ec) fs::rename(aside, to, ec);
+        if (ec) fail("could not swap " + rel(p.path) + " and " + rel(to) + ": " + ec.message());
+        leaveOrphan(p);
+        leaveOrphan(*q);
+        q->path = p.path;
+        p.path = to;
+        takeEntriesUnder(p);
+        takeEntriesUnder(*q);
+        return {};
+    }
     note(rel(p.path) + " to " + to.filename().string());
     std::error_code ec;
     fs::rename(p.path, to, ec);
@@ -1710,10 +1775,10 @@ void Walk::step(int index) {
             add(2, "split by date", of(&Walk::splitByDate));
             if (listed) {
                 add(10, "select", of(&Walk::selectPhoto));
-                add(2, "select several", of(&Walk::selectSeveral));
+                add(5, "select several", of(&Walk::selectSeveral));
                 add(6, "open editor", of(&Walk::openEditor));
             }
-            if (selected) add(4, "rename", of(&Walk::rename));
+            if (selected) add(held(*library().currentFolderURL()) ? 8 : 4, "rename", of(&Walk::rename));
             if (selected) add(3, "preview stars", of(&Walk::rateInPreview));
             if (targets) {
                 {
