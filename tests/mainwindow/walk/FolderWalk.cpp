@@ -496,8 +496,8 @@ void Walk::followEditor() {
 // run planned (whatever its name now), with that photo's planned edit, once
 // in the apply. Over the originals a render is installed only onto the photo
 // it read, and only when that is the planned photo: the model learns from the
-// photo's file whether it was (a photo that moved while its render ran may be
-// refused and listed as failed; one that stayed must be written).
+// photo's file whether it was (a photo renamed during the run may be refused
+// and listed as failed; one that kept its name must be written).
 void Walk::takeRenders() {
     for (const RenderEvent& e : gate_->take()) {
         const fs::path folder = e.source.parent_path();
@@ -526,7 +526,10 @@ void Walk::takeRenders() {
             const Pending pending = planned->second;
             const auto bytes = readBytes(p->path);
             if (!bytes || *bytes != contentOf(*p) + e.tag) {
-                if (p->path == e.source)
+                // A photo renamed during the run may be listed as failed (it
+                // was not where its render expected it at some moment); one
+                // that kept its planned name must be written.
+                if (p->path == e.source && p->path.filename() == pending.name)
                     fail("the render of " + rel(e.source) + " was not installed, though the photo stayed where it was read");
                 note("{render of " + rel(e.source) + " not installed: the photo is " + rel(p->path) + " now}");
                 continue;
