@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <climits>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -31,6 +32,23 @@ void syncDirectory(const fs::path& dir) {
 
 int renameNoReplace(const char* from, const char* to) {
     return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+}
+
+// The start of a temporary file's name beside `destination`:
+// ".NAME.tmp-", followed by at most ten digits. A name too long for that to
+// stay within the file-system limit is cut, at a character boundary of its
+// UTF-8, so that the whole temporary name fits.
+std::string temporaryPrefix(const fs::path& destination) {
+    constexpr std::size_t kLongestSuffix = 10; // the digits of a 32-bit number; mkstemp's six X
+    constexpr std::string_view kMark = ".tmp-";
+    constexpr std::size_t kRoom = NAME_MAX - 1 - kMark.size() - kLongestSuffix;
+    std::string name = destination.filename().string();
+    if (name.size() > kRoom) {
+        std::size_t cut = kRoom;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return "." + name + std::string(kMark);
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -68,7 +86,7 @@ namespace {
 std::error_code placeAtomically(const fs::path& destination, const std::function<bool(int fd)>& writer, bool replace,
                                 bool sync, int newMode = -1) {
     const fs::path dir = destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
-    const std::string prefix = "." + destination.filename().string() + ".tmp-";
+    const std::string prefix = temporaryPrefix(destination);
 
     // Keep the destination's permission bits, else the usual 0666 & ~umask.
     struct stat st {};

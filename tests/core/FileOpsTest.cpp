@@ -132,6 +132,31 @@ TEST(WriteNew, EveryFailureLeavesNoTemporaryFile) {
     EXPECT_EQ(entryCount(dir.path()), 2u);
 }
 
+// Names of 239 to 255 bytes, the longest a file system takes, of one-, two-,
+// three- and four-byte characters: the temporary file's name must stay within
+// the limit too.
+TEST(AtomicWrite, NamesUpToTheFileSystemLimitAreWrittenAndReplaced) {
+    for (const std::string character : {"a", "\u00e9", "\u5199", "\U0001F4F7"}) {
+        for (std::size_t length = 239; length <= 255; ++length) {
+            std::string name;
+            while (name.size() + character.size() + 4 <= length) name += character;
+            name.resize(length - 4, 'x');
+            name += ".JPG";
+            SCOPED_TRACE(std::to_string(length) + " bytes of " + character);
+            TempDir dir;
+            fs::create_directory(dir / "new");
+            ASSERT_FALSE(fileops::atomicWrite(dir / name, "one"));
+            ASSERT_FALSE(fileops::atomicWrite(dir / name, "two"));
+            EXPECT_EQ(readFile(dir / name), "two");
+            ASSERT_FALSE(fileops::writeNew(dir / "new" / name, "new"));
+            EXPECT_EQ(readFile(dir / "new" / name), "new");
+            EXPECT_EQ(fileops::writeNew(dir / "new" / name, "again"), std::errc::file_exists);
+            EXPECT_EQ(entryCount(dir.path()), 2u);
+            EXPECT_EQ(entryCount(dir / "new"), 1u);
+        }
+    }
+}
+
 TEST(ReadFile, ReadsEveryByteOfFilesAndPipesAndRefusesWhatCannotBeRead) {
     TempDir dir;
     std::string big(300'000, '\0');
