@@ -252,9 +252,12 @@ void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, 
     checkpoint(Checkpoint::recorded, {});
 
     // Staged files of an interrupted run: a logged success is installed now,
-    // anything else goes. Then each photo is known by its file: one the log
-    // says this apply wrote already is not written again, whatever its name.
+    // anything else goes, and so does what a write killed before its rename
+    // left of the names this run writes. Then each photo is known by its
+    // file: one the log says this apply wrote already is not written again,
+    // whatever its name.
     const auto recovery = BatchStaging::recover(sourceFolder, earlier);
+    BatchStaging::removeStaleTemporaries(sourceFolder, destination, mode.isOverwrite(), names);
     installFailures_ = std::set<std::string>(recovery.failed.begin(), recovery.failed.end());
     runEntries_.clear();
     failureReasons_.clear();
@@ -518,6 +521,10 @@ void BatchApplyRunner::finish() {
     // A logged success whose staged file is still there is installed now;
     // when that fails the photo counts as failed.
     const auto recovery = BatchStaging::recover(run->source, entries);
+    std::vector<std::string> writtenAs; // the names this run's files had
+    for (const auto& entry : entries) writtenAs.push_back(entry.filename);
+    for (const auto& photo : run->work) writtenAs.push_back(photo.name);
+    BatchStaging::removeStaleTemporaries(run->source, run->destination, run->mode.isOverwrite(), writtenAs);
     for (const auto& name : recovery.failed) installFailures_.insert(name);
     for (const auto& name : recovery.installed) {
         installFailures_.erase(name);
