@@ -403,5 +403,58 @@ TEST_F(LifetimeJourney, SplitKeepsTheEntriesCarriedIntoTheOpenSubfolder) {
     EXPECT_EQ(recorded(there).rating, 1);
 }
 
+// Dock and Pier, side by side. Dock's DSCF0001.JPG is open in the editor
+// when the desktop hands Pier's DSCF0003.JPG to zarid (a second start with
+// the photo): the window opens Pier with that photo selected, and the editor,
+// still on screen, shows it (its pixels under the crop panel's frame), not
+// "Loading…" for good.
+TEST_F(LifetimeJourney, APhotoHandedOverWhileTheEditorShowsOpensInTheEditor) {
+    const fs::path root = desktop->home() / "Pictures" / "HandOver";
+    const fs::path dock = root / "Dock", pier = root / "Pier";
+    const fs::path open = place(dock, "DSCF0001.JPG", "X-T50-FS-ACROS+RED.JPG");
+    place(dock, "DSCF0002.JPG", "X-T50-DR-400.JPG");
+    const char* const pierSamples[] = {"X-T50-DR-Auto.JPG",   "X-T50-DRP-Strong.JPG", "X-E2S-FS-Velvia.JPG",
+                                       "X-T50-Clarity+5.JPG", "X-S10-Clarity-5.JPG",  "X-T50-FS-REALA_ACE.JPG"};
+    for (int i = 0; i < 6; ++i) place(pier, "DSCF000" + std::to_string(i + 1) + ".JPG", pierSamples[i]);
+    const fs::path handed = pier / "DSCF0003.JPG";
+    const QImage dockPhoto = shownPicture(open), pierPhoto = shownPicture(handed);
+
+    Zarid zarid(*desktop);
+    zarid.start({str(dock)});
+    ASSERT_TRUE(signedIn(zarid)) << "not signed in";
+    ASSERT_TRUE(openLibrary(zarid));
+    ASSERT_TRUE(cell(zarid, open)) << "Dock did not open";
+    desktop->click(cell(zarid, open)->centre());
+    desktop->key("Return");
+    ASSERT_TRUE(zarid.find("Light", Role::any, 30000)) << "no editor";
+    // The crop panel frames the whole photo: its crop area is the photo as drawn.
+    ASSERT_TRUE(zarid.click("Crop"));
+    std::string said;
+    const auto showing = [&](const QImage& now, const QImage& was) {
+        const auto area = zarid.find("Crop area", Role::any, 500);
+        said = area ? "" : "no crop area (no photo on the canvas)";
+        return area && shows(area->extents, now, was, false, &said);
+    };
+    ASSERT_TRUE(waitUntil([&] { return showing(dockPhoto, pierPhoto); }, 30000))
+        << "the editor does not show Dock's DSCF0001.JPG: " << said;
+
+    QString output;
+    ASSERT_EQ(zarid.startAgain({str(handed)}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return showing(pierPhoto, dockPhoto); }, 30000))
+        << "the editor does not show the handed-over photo: " << said;
+    // The filmstrip under it is Pier's, with the photo selected.
+    EXPECT_TRUE(zarid.findIf([&](const Found& f) {
+        return f.name == str(handed.filename()) && f.role == unsigned(Role::listItem) && f.has(State::selected);
+    }, 5000)) << "the handed-over photo is not selected";
+    EXPECT_TRUE(waitUntil([&] { return listedPhotos(zarid).size() == 6; }, 5000))
+        << "the filmstrip lists " << listedPhotos(zarid).join(", ").toStdString();
+    EXPECT_TRUE(zarid.findIf([](const Found& f) {
+        return f.name == "Editor" && f.role == unsigned(Role::pageTab) && f.has(State::selected);
+    }, 1000)) << "the editor did not stay on screen";
+    zarid.focusWindow();
+    desktop->key("ctrl+q");
+    EXPECT_EQ(zarid.waitForExit(30000), 0);
+}
+
 } // namespace
 } // namespace zarid::e2e::lifetime
