@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "library/FolderCovering.hpp"
 #include "library/VisibleEntries.hpp"
 #include "library/maintenance/SplitJournalPaths.hpp"
 #include "library/maintenance/SplitProgressJournal.hpp"
@@ -19,9 +20,17 @@ std::vector<fs::path> findInterruptedSplitFolders(const std::vector<fs::path>& r
             if (entry.is_directory(ec) && !ec && existsAt(entry.path() / kSplitJournalName)) found.push_back(entry.path());
         });
     }
-    if (open && existsAt(*open / kSplitJournalName) &&
-        std::none_of(found.begin(), found.end(), [&](const fs::path& p) { return p.native() == open->native(); }))
-        found.push_back(*open);
+    if (!open) return found;
+    const auto seen = [&](const fs::path& p) {
+        return std::any_of(found.begin(), found.end(), [&](const fs::path& f) { return f.native() == p.native(); });
+    };
+    // The open folder and the folders above it, up to the root it lies in: a
+    // folder inside a split (a date folder, or one below it) is part of it.
+    const auto root = std::find_if(roots.begin(), roots.end(), [&](const fs::path& r) { return isCoveredBy(*open, r); });
+    for (fs::path p = *open;; p = p.parent_path()) {
+        if (existsAt(p / kSplitJournalName) && !seen(p)) found.push_back(p);
+        if (root == roots.end() || p.native() == root->native() || !p.has_relative_path()) break;
+    }
     return found;
 }
 

@@ -7,9 +7,11 @@
 namespace zarid {
 
 // Each root (when it holds a journal) followed by its direct, non-hidden
-// subfolders that hold one, in listing order; then the open folder when it
-// holds one and was not found already (a split deeper in a tree). A root
-// listed twice gives its folders twice. The journals are not read.
+// subfolders that hold one, in listing order; then the open folder and each
+// folder above it up to the root it lies in, nearest first, that holds one
+// and was not found already (a split deeper in a tree, seen from inside it:
+// its folder, a date folder, or a folder below one). A root listed twice
+// gives its folders twice. The journals are not read.
 std::vector<std::filesystem::path> findInterruptedSplitFolders(const std::vector<std::filesystem::path>& roots,
                                                                const std::optional<std::filesystem::path>& openFolder);
 

@@ -239,7 +239,10 @@ void SplitExecution::moveNextGroup() {
 }
 
 void SplitExecution::collectTransfers() {
-    carry_ = std::make_unique<SidecarCarry>(journalEntryTransfers(plan_.sourceFolder, writer_.document()));
+    // Recovery carried the records of a stopped run before this one (with
+    // what their date folders got meanwhile); nothing can have changed this
+    // run's buckets since its records, so a name's entries there are stale.
+    carry_ = std::make_unique<SidecarCarry>(journalEntryTransfers(plan_.sourceFolder, writer_.document(), false));
     stage_ = FinalizeStage::reading;
 }
 

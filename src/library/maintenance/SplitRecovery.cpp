@@ -46,6 +46,17 @@ void writeJournal(const Journal& journal, const Journal::Document& document, std
     }
 }
 
+// The journal's document; nothing when there is none or it cannot be read
+// (then with the failure).
+std::optional<Journal::Document> readJournal(const Journal& journal, std::optional<Journal::Failure>& failure) {
+    try {
+        return journal.readDocument();
+    } catch (const Journal::Failure& f) {
+        failure = f;
+        return std::nullopt;
+    }
+}
+
 bool deleteJournal(const Journal& journal) {
     try {
         journal.remove();
@@ -54,6 +65,42 @@ bool deleteJournal(const Journal& journal) {
         log::error(kSplitRecoveryLog, std::string("journal.delete failed: ") + e.what());
         return false;
     }
+}
+
+// The entries of the moved files that are still in the split folder's
+// sidecar go to their buckets' (keeping what a bucket got since the split
+// stopped), the records are marked carried, then the split folder's copies
+// are removed: as the split's own finalize does, so a kill anywhere leaves
+// each entry at least once.
+void carryPending(const fs::path& folder, const Journal& journal, Journal::Document& document,
+                  std::vector<SplitFailureRow>& failures) {
+    SidecarCarry carry(journalEntryTransfers(folder, document, true));
+    while (carry.readStep()) {
+    }
+    while (carry.writeDestinationStep()) {
+    }
+    carry.syncDestinations();
+    const auto carried = newlyCarriedRecords(carry, document);
+    bool marked = true;
+    bool changes = false;
+    for (std::size_t r = 0; r < document.completed.size(); ++r) {
+        if (!carried[r]) continue;
+        document.completed[r].carried = true;
+        changes = true;
+    }
+    if (changes) {
+        try {
+            journal.writeDocument(document);
+        } catch (const Journal::Failure& f) {
+            marked = !journal.exists();
+            failures.push_back({kSplitJournalName, f.what()});
+        }
+    }
+    if (marked) {
+        while (carry.writeOriginStep()) {
+        }
+    }
+    for (const auto& row : carry.failures()) failures.push_back(row);
 }
 
 } // namespace
@@ -76,14 +123,12 @@ std::int64_t movedGroupCount(const fs::path& folder, const Journal::Document& do
 SettleResult settle(const fs::path& folder) {
     SettleResult result;
     const Journal journal(folder);
-    std::optional<Journal::Document> document;
-    try {
-        document = journal.readDocument();
-    } catch (const Journal::Failure& f) {
-        result.readFailure = f;
-        return result;
-    }
+    auto document = readJournal(journal, result.readFailure);
     if (!document) return result;
+    // First the entries still to carry, with what the date folders got since
+    // the stop: from then on each moved file's entries are the bucket's, and
+    // whichever way out follows takes them along.
+    carryPending(folder, journal, *document, result.failures);
 
     std::vector<SidecarTransfer> transfers;
     std::vector<Journal::CompletedGroup> kept;
@@ -214,38 +259,21 @@ KeepResult keepAsIs(const fs::path& folder) {
     result.sidecarFailures = settled.failures;
     if (settled.document) {
         result.journalRead = true;
-        auto& document = *settled.document;
-        SidecarCarry carry(journalEntryTransfers(folder, document));
-        while (carry.readStep()) {
-        }
-        while (carry.writeDestinationStep()) {
-        }
-        carry.syncDestinations();
-        // Mark the records carried before the folder's copies go, as the
-        // split's own finalize does.
-        const auto carried = newlyCarriedRecords(carry, document);
-        bool marked = true;
-        bool changes = false;
-        for (std::size_t r = 0; r < document.completed.size(); ++r) {
-            if (!carried[r]) continue;
-            document.completed[r].carried = true;
-            changes = true;
-        }
-        if (changes) {
-            try {
-                journal.writeDocument(document);
-            } catch (const Journal::Failure& f) {
-                marked = !journal.exists();
-                result.sidecarFailures.push_back({kSplitJournalName, f.what()});
-            }
-        }
-        if (marked) {
-            while (carry.writeOriginStep()) {
-            }
-        }
-        for (const auto& row : carry.failures()) result.sidecarFailures.push_back(row);
+        carryPending(folder, journal, *settled.document, result.sidecarFailures);
     }
     result.journalDeleted = deleteJournal(journal);
+    return result;
+}
+
+CarryResult carryEntries(const fs::path& folder) {
+    CarryResult result;
+    const Journal journal(folder);
+    std::optional<Journal::Failure> failure;
+    auto document = readJournal(journal, failure);
+    if (failure) log::error(kSplitRecoveryLog, std::string("carry: journal unreadable: ") + failure->what());
+    if (!document) return result;
+    result.journalRead = true;
+    carryPending(folder, journal, *document, result.sidecarFailures);
     return result;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // The three ways out of an interrupted split, as file work without prompts or
 // alerts (the main window's handlers show those). Each first settles the
-// journal: a group that was being moved when the split stopped (a file still
-// in the split folder, others in the bucket) is moved back whole and its
-// record dropped, so no group stays half moved.
+// journal: the moved files' entries still in the split folder's sidecar are
+// carried to their buckets' (carryEntries), then a group that was being
+// moved when the split stopped (a file still in the split folder, others in
+// the bucket) is moved back whole and its record dropped, so no group stays
+// half moved. A flag, stars or an edit a file got in its date folder after
+// the split stopped thus go with it whichever way is chosen.
 //
 // - Resume: settle, plan the folder again with the header's granularity and
 //   run the split with `resuming` (its finalize carries the earlier groups'
@@ -51,6 +54,18 @@ RollbackResult rollBack(const std::filesystem::path& folder);
 
 // "Couldn't restore N file(s): a, b, c, d, e, …. Try again from the recovery dialog later."
 std::string rollbackFailureMessage(const std::vector<std::string>& failedFiles);
+
+struct CarryResult {
+    bool journalRead = false;
+    std::vector<SplitFailureRow> sidecarFailures;
+};
+// While the split waits for an answer: carries the entries of the files in
+// the buckets out of the split folder's sidecar into their buckets' and marks
+// their records, so a date folder shows its photos' own entries and what is
+// changed there is what every way out takes along. A bucket's entries made
+// after the split stopped are kept over the split folder's older ones
+// (SidecarTransfer::keepNewerSince). Moves no file; the journal stays.
+CarryResult carryEntries(const std::filesystem::path& folder);
 
 struct KeepResult {
     bool journalRead = false;

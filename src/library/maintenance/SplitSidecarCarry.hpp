@@ -11,6 +11,11 @@
 // interruption between the writes duplicates entries, never loses them.
 // A sidecar that cannot be read is never written over.
 //
+// A file of an interrupted split may have been given entries at its new name
+// after the split stopped (its date folder was shown meanwhile); a transfer
+// marked with `keepNewerSince` keeps those over the old name's, field by
+// field (see SidecarTransfer).
+//
 // The work comes in steps so a caller on the main thread can yield between
 // them: read every sidecar involved, write the new folders' sidecars one at a
 // time, sync them (any thread), then write the old folders' sidecars.
@@ -22,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Date.hpp"
 #include "library/DirectoryMetadata.hpp"
 
 namespace zarid {
@@ -50,6 +56,14 @@ struct SidecarTransfer {
     std::filesystem::path toFolder;
     std::string toName;
     std::size_t tag = 0; // the caller's, reported back through carried()
+    // When set (a move into another folder only): the new folder's entries
+    // under the new name made after this moment win over the old name's. A
+    // pending edit counts when its lastModified is a second or more later; a
+    // flag or stars (which carry no time) when the new folder's sidecar was
+    // written a second or more later, and then only what they set (a flag,
+    // stars above 0) replaces the old name's, since whoever set them there
+    // started from no entry. Anything older is stale and replaced, as without.
+    std::optional<Date> keepNewerSince = std::nullopt;
 };
 
 class SidecarCarry {
@@ -83,6 +97,8 @@ private:
     struct Folder;
     Folder& folder(const std::filesystem::path& path);
     void applyInMemory();
+    void keepNewer(const Folder& to, const SidecarTransfer& t, std::optional<ImageRating>& rating,
+                   std::optional<PendingEdit>& edit) const;
     bool store(Folder& f, bool sync);
 
     std::vector<SidecarTransfer> transfers_;

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "core/Log.hpp"
+#include "library/FolderCovering.hpp"
+#include "library/maintenance/InterruptedSplitLookup.hpp"
 #include "library/maintenance/SplitProgressJournal.hpp"
 #include "library/maintenance/SplitRecovery.hpp"
 #include "library/services/PhotoLibrary.hpp"
@@ -26,8 +28,15 @@ SplitHandlers::SplitHandlers(PhotoLibrary& library, LibraryActions& actions, Spl
 
 SplitHandlers::~SplitHandlers() = default;
 
+bool SplitHandlers::openFolderIsIn(const Path& folder) const {
+    const auto& current = library_.currentFolderURL();
+    return current && isCoveredBy(*current, folder);
+}
+
 void SplitHandlers::flushSidecarFor(const Path& folder) {
-    if (library_.currentFolderURL() == folder)
+    // The split's file work reads and writes the sidecars of the folder and
+    // of its date folders on disk.
+    if (openFolderIsIn(folder))
         if (auto* store = library_.ratingStore()) store->flush();
 }
 
@@ -43,7 +52,9 @@ SplitOutcome SplitHandlers::abandonedOutcome(const SplitRecoveryPrompt& prompt, 
 
 void SplitHandlers::reattachStore(const Path& folder) {
     auto* store = library_.ratingStore();
-    if (store && library_.currentFolderURL() == folder && store->currentDirectory() != folder) store->load(folder);
+    if (!store || !openFolderIsIn(folder)) return;
+    const Path current = *library_.currentFolderURL();
+    if (store->currentDirectory() != current) store->load(current);
 }
 
 void SplitHandlers::cancelSplitDialog() {
@@ -52,7 +63,26 @@ void SplitHandlers::cancelSplitDialog() {
     runner_.reset();
 }
 
+void SplitHandlers::carrySplitEntries(const std::vector<Path>& splits, const Path& around, bool includingItself) {
+    for (const auto& split : splits) {
+        if (keptWithJournal_.count(split.native()) || !isCoveredBy(around, split)) continue;
+        if (!includingItself && split.native() == around.native()) continue;
+        flushSidecarFor(split);
+        const auto carried = SplitRecovery::carryEntries(split);
+        for (const auto& row : carried.sidecarFailures)
+            log::error(kSplitHandlersLog, "carrying an interrupted split's entries: " + row.basename + ": " + row.reason);
+        if (carried.journalRead && openFolderIsIn(split))
+            if (auto* store = library_.ratingStore()) store->reconcile();
+    }
+}
+
 void SplitHandlers::startSplit(const SplitPlan& plan, const Path& folder) {
+    // A folder inside an interrupted split (one of its date folders, or
+    // below): that split's entries come into its date folders first, so the
+    // photos moved on take their own entries along.
+    std::vector<Path> roots;
+    for (const auto& root : library_.sources()) roots.push_back(root.id);
+    carrySplitEntries(findInterruptedSplitFolders(roots, folder), folder, false);
     flushSidecarFor(folder);
     runner_.run(plan, false);
 }
@@ -68,13 +98,21 @@ void SplitHandlers::finishSplitDialog(Path folder) {
 
 void SplitHandlers::checkInterruptedSplit() {
     const auto& state = dialogs_.state;
-    if (state.splitRecovery || state.splitByDateTarget) return;
+    if (state.splitByDateTarget) return;
     // A split at work keeps its journal; so does a roll-back under way.
     if (isRollingBack()) return;
     const auto phase = runner_.phase();
     if (phase != SplitRunner::Phase::idle && phase != SplitRunner::Phase::finished) return;
 
-    for (const auto& folder : actions_.findInterruptedSplit()) {
+    const auto found = actions_.findInterruptedSplit();
+    // The open folder lies inside an interrupted split (its folder, a date
+    // folder or below): the moved photos' entries go to their date folders
+    // now, so that what the user sees and changes there is each photo's own
+    // and every way out of the split takes it along.
+    if (const auto& current = library_.currentFolderURL()) carrySplitEntries(found, *current, true);
+    if (state.splitRecovery) return;
+
+    for (const auto& folder : found) {
         if (keptWithJournal_.count(folder.native())) continue;
         std::optional<SplitProgressJournal::Document> document;
         try {
@@ -96,6 +134,9 @@ void SplitHandlers::resumeInterruptedSplit(SplitRecoveryPrompt prompt) {
     dialogs_.notify();
     flushSidecarFor(prompt.folder);
     auto prepared = SplitRecovery::prepareResume(prompt.folder);
+    // Settling wrote sidecars on disk; an open date folder takes them in.
+    if (openFolderIsIn(prompt.folder))
+        if (auto* store = library_.ratingStore()) store->reconcile();
     if (prepared.plan) {
         dialogs_.state.splitByDateTarget = prompt.folder;
         dialogs_.notify();
@@ -119,11 +160,13 @@ void SplitHandlers::resumeInterruptedSplit(SplitRecoveryPrompt prompt) {
 void SplitHandlers::rollBackInterruptedSplit(SplitRecoveryPrompt prompt) {
     dialogs_.state.splitRecovery.reset();
     dialogs_.notify();
-    // The carry reads and writes the folder's sidecar on disk, on the worker:
-    // the store writes what it holds now and then holds nothing until the
-    // library reads the folder's sidecar again at the end, so no delayed save
-    // of the store can write over the entries that come home.
-    if (library_.currentFolderURL() == prompt.folder)
+    // The carry reads and writes the sidecars of the folder and its date
+    // folders on disk, on the worker: the store of either, when open, writes
+    // what it holds now (a date folder's newest entries go home with its
+    // photos) and then holds nothing until it reads its sidecar again at the
+    // end, so no delayed save of the store can write over the entries that
+    // come home, or leave entries behind under names the photos left.
+    if (openFolderIsIn(prompt.folder))
         if (auto* store = library_.ratingStore()) {
             store->flush();
             store->detach();
@@ -137,8 +180,8 @@ void SplitHandlers::rollBackInterruptedSplit(SplitRecoveryPrompt prompt) {
             [self, prompt, result] {
                 if (!self) return;
                 --self->rollingBack_;
+                self->reattachStore(prompt.folder);
                 if (!result->journalRead) {
-                    self->reattachStore(prompt.folder);
                     emit self->rollBackFinished();
                     return;
                 }
@@ -148,7 +191,6 @@ void SplitHandlers::rollBackInterruptedSplit(SplitRecoveryPrompt prompt) {
                     self->dialogs_.notify();
                 }
                 self->actions_.splitDidFinish(prompt.folder, abandonedOutcome(prompt, true));
-                self->reattachStore(prompt.folder);
                 emit self->rollBackFinished();
             },
             Qt::QueuedConnection);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "library/maintenance/SplitExecution.hpp"
+
 #include "library/SidecarFile.hpp"
 #include "library/maintenance/SplitTestSupport.hpp"
 #include "support/TestSupport.hpp"
@@ -84,6 +86,9 @@ TEST_F(SplitRecoveryTest, RollBackCarriesEntriesBack) {
     test::writeSidecar(bucket, {{"a.jpg", recoveryStars(4)}, {"b.jpg", recoveryStars(1)}, {"own.jpg", recoveryStars(2)}},
                        {{"a.jpg", test::samplePendingEdit()}});
     test::writeSidecar(dir.path(), {{"b.jpg", recoveryStars(3)}});
+    // The bucket's sidecar is older than the records: "b.jpg"'s entry there
+    // is a stale one, not a change made in the date folder since.
+    test::setModificationTime(SidecarFile::location(bucket), Date{800000000 - 3600}.unixTime());
     writeJournal({rec("a", "2024-05-17", {"a.jpg"}, {}, true), rec("b", "2024-05-17", {"b.jpg"})});
     SplitRecovery::rollBack(dir.path());
     const auto home = test::readSidecar(dir.path());
@@ -226,6 +231,121 @@ TEST(InterruptedSplitLookup, FindsRootsTheirChildrenAndTheOpenFolder) {
     EXPECT_EQ(findInterruptedSplitFolders({rootA}, rootA / "child"), (std::vector<fs::path>{rootA, rootA / "child"}));
     EXPECT_EQ(findInterruptedSplitFolders({rootB, rootB}, std::nullopt), (std::vector<fs::path>{rootB / "x", rootB / "x"}));
     EXPECT_EQ(findInterruptedSplitFolders({dir / "missing"}, std::nullopt), std::vector<fs::path>{});
+}
+
+// A photo the split moved into a date folder, stopped before its entries
+// were carried; then a flag, stars or an edit were given to it there, before
+// any prompt (the date folder's sidecar only holds what was set) or after
+// the prompt carried its entries over. Whichever way out follows, the photo
+// keeps the change and the rest of its entry from before the split; a stale
+// entry under its new name from before the split is not inherited.
+TEST(SplitRecoveryNewerEntries, AChangeMadeInADateFolderAfterTheStopStaysWithItsPhoto) {
+    enum class Way { rollBack, keep, resume };
+    enum class Made { beforeAnyPrompt, afterTheCarry, staleFromBefore };
+    enum class Change { stars, flag, edit };
+    const Date stopped = Date::now() + -3600.0; // the records' time
+    PendingEdit oldEdit = test::samplePendingEdit(0.1);
+    PendingEdit newEdit = test::samplePendingEdit(0.7);
+    newEdit.lastModified = Date::now();
+    for (const Way way : {Way::rollBack, Way::keep, Way::resume})
+        for (const Made made : {Made::beforeAnyPrompt, Made::afterTheCarry, Made::staleFromBefore})
+            for (const Change change : {Change::stars, Change::flag, Change::edit}) {
+                if (made == Made::staleFromBefore && change != Change::stars) continue; // one stale row
+                SCOPED_TRACE(testing::Message() << "way " << int(way) << ", made " << int(made) << ", change " << int(change));
+                test::TempDir dir;
+                const fs::path bucket = dir / "2024-05-17";
+                fs::create_directory(bucket);
+                writeBytes(bucket / "a-1.jpg", test::datedJpeg("2024:05:17 10:00:00", {}, "a"));
+                writeBytes(dir / "later.jpg", test::datedJpeg("2024:05:17 11:00:00", {}, "later")); // left for a resume
+                writeBytes(bucket / "a.jpg", "a photo of the date folder's own");
+                test::writeSidecar(dir.path(), {{"a.jpg", ImageRating{ImageFlag::pick, 2}}}, {{"a.jpg", oldEdit}});
+                auto record = rec("a", "2024-05-17", {"a-1.jpg"}, {{"a-1.jpg", "a.jpg"}});
+                record.timestamp = stopped;
+                Journal::Header h;
+                h.totalGroups = 2;
+                h.bucketDirectories = {"2024-05-17"};
+                Journal(dir.path()).writeDocument({h, {record}});
+
+                ImageRating expected{ImageFlag::pick, 2};
+                PendingEdit expectedEdit = oldEdit;
+                DirectoryMetadata m;
+                if (made == Made::afterTheCarry) {
+                    ASSERT_TRUE(SplitRecovery::carryEntries(dir.path()).journalRead);
+                    m = test::readSidecar(bucket);
+                    ASSERT_EQ(m.images.at("a-1.jpg"), expected) << "the date folder shows the photo's entry";
+                    ASSERT_EQ(test::readSidecar(dir.path()).images.count("a.jpg"), 0u);
+                }
+                if (made == Made::staleFromBefore) {
+                    m.images["a-1.jpg"] = ImageRating{ImageFlag::reject, 5};
+                    m.pendingEdits["a-1.jpg"] = test::samplePendingEdit(0.3);
+                } else if (change == Change::stars) {
+                    m.images["a-1.jpg"].rating = 4;
+                    expected.rating = 4;
+                } else if (change == Change::flag) {
+                    m.images["a-1.jpg"].flag = ImageFlag::reject;
+                    expected.flag = ImageFlag::reject;
+                } else {
+                    m.pendingEdits["a-1.jpg"] = newEdit;
+                    expectedEdit = newEdit;
+                }
+                test::writeSidecar(bucket, m.images, m.pendingEdits);
+                if (made == Made::staleFromBefore)
+                    test::setModificationTime(SidecarFile::location(bucket), (stopped + -60.0).unixTime());
+
+                fs::path at = bucket / "a-1.jpg";
+                if (way == Way::rollBack) {
+                    const auto r = SplitRecovery::rollBack(dir.path());
+                    EXPECT_TRUE(r.sidecarFailures.empty());
+                    at = dir / "a.jpg";
+                } else if (way == Way::keep) {
+                    EXPECT_TRUE(SplitRecovery::keepAsIs(dir.path()).sidecarFailures.empty());
+                } else {
+                    auto prepared = SplitRecovery::prepareResume(dir.path());
+                    ASSERT_TRUE(prepared.plan);
+                    SplitExecution e(*prepared.plan, true);
+                    for (std::size_t b = 0; b < e.plan().buckets.size(); ++b) ASSERT_FALSE(e.prepareBucket(b));
+                    ASSERT_FALSE(e.startJournal());
+                    while (e.hasNextGroup()) e.moveNextGroup();
+                    while (e.finalizeStep()) {
+                    }
+                    EXPECT_TRUE(e.failures().empty());
+                    EXPECT_TRUE(fs::exists(bucket / "later.jpg"));
+                }
+                ASSERT_TRUE(fs::exists(at));
+                EXPECT_FALSE(Journal(dir.path()).exists());
+                const auto sidecar = test::readSidecar(at.parent_path());
+                const std::string name = at.filename().string();
+                ASSERT_EQ(sidecar.images.count(name), 1u);
+                EXPECT_EQ(sidecar.images.at(name), expected);
+                ASSERT_EQ(sidecar.pendingEdits.count(name), 1u);
+                EXPECT_EQ(sidecar.pendingEdits.at(name).levels.exposure, expectedEdit.levels.exposure);
+                EXPECT_NEAR(sidecar.pendingEdits.at(name).lastModified - expectedEdit.lastModified, 0.0, 0.01);
+                // Each entry once: nothing left under the name the photo is not at.
+                const auto other = test::readSidecar(way == Way::rollBack ? bucket : dir.path());
+                EXPECT_EQ(other.images.count(way == Way::rollBack ? "a-1.jpg" : "a.jpg"), 0u);
+                EXPECT_EQ(other.pendingEdits.count(way == Way::rollBack ? "a-1.jpg" : "a.jpg"), 0u);
+            }
+}
+
+TEST(InterruptedSplitLookup, FindsTheSplitAFolderLiesInAtAnyDepth) {
+    test::TempDir dir;
+    const fs::path root = dir / "Source", split = root / "Trips" / "Spring";
+    for (const auto& p : {split / "2024-05-17" / "picked", root / "Other"}) fs::create_directories(p);
+    test::writeFile(split / ".zarid-split-progress.json", "{}");
+    // Two levels below the source: not found from outside it...
+    EXPECT_TRUE(findInterruptedSplitFolders({root}, std::nullopt).empty());
+    EXPECT_TRUE(findInterruptedSplitFolders({root}, root / "Other").empty());
+    EXPECT_TRUE(findInterruptedSplitFolders({root}, root / "Trips").empty());
+    // ...but from its folder, a date folder and a folder below that.
+    for (const auto& open : {split, split / "2024-05-17", split / "2024-05-17" / "picked"})
+        EXPECT_EQ(findInterruptedSplitFolders({root}, open), std::vector<fs::path>{split}) << open;
+    // A split inside a date folder of another: the nearest first; nothing above the source.
+    test::writeFile(split / "2024-05-17" / ".zarid-split-progress.json", "{}");
+    test::writeFile(dir / ".zarid-split-progress.json", "{}");
+    EXPECT_EQ(findInterruptedSplitFolders({root}, split / "2024-05-17" / "picked"),
+              (std::vector<fs::path>{split / "2024-05-17", split}));
+    // An open folder in no source: only its own journal.
+    EXPECT_EQ(findInterruptedSplitFolders({root / "Other"}, split / "2024-05-17" / "picked"), std::vector<fs::path>{});
 }
 
 } // namespace

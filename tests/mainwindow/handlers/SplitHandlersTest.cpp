@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "library/maintenance/SplitPlanner.hpp"
 #include "library/maintenance/SplitProgressJournal.hpp"
 #include "library/maintenance/SplitTestSupport.hpp"
 #include "mainwindow/handlers/HandlerTestSupport.hpp"
@@ -192,6 +193,66 @@ TEST_F(SplitHandlersTest, RollBackRestoresNamesAndEntriesOffTheMainThread) {
     EXPECT_TRUE(library.finished[0].second.cancelled);
 }
 
+// A split two levels below the source, stopped before the moved photo's
+// entries were carried; its date folder is opened. The check offers the
+// split, and the photo's entries show there; a flag, stars and an edit given
+// to it in the store (not yet saved) go with it whichever way out is chosen
+// while the date folder is still the open one.
+TEST_F(SplitHandlersTest, AChangeInAnOpenDateFolderStaysWithItsPhoto) {
+    for (const bool rollingBack : {true, false}) {
+        SCOPED_TRACE(rollingBack ? "roll back" : "keep as-is");
+        const Path folder = dir / (rollingBack ? "r" : "k") / "deep";
+        const Path bucket = folder / "2024-05-17";
+        interrupted(folder, {record("a", "2024-05-17", {"a.jpg"})});
+        PendingEdit before = test::samplePendingEdit(0.1), after = test::samplePendingEdit(0.7);
+        after.lastModified = Date::now();
+        test::writeSidecar(folder, {{"a.jpg", ImageRating{ImageFlag::pick, 2}}, {"home.jpg", ImageRating{std::nullopt, 1}}},
+                           {{"a.jpg", before}});
+        test::writeBytes(folder / "home.jpg", "a photo that stayed");
+
+        library.open = bucket;
+        lib.setCurrentFolderURL(bucket);
+        auto* store = lib.ratingStore();
+        store->load(bucket);
+        handlers.checkInterruptedSplit();
+        ASSERT_TRUE(state.splitRecovery);
+        EXPECT_EQ(state.splitRecovery->folder, folder);
+        EXPECT_EQ(store->flagOf(QStringLiteral("a.jpg")), QStringLiteral("pick"));
+        EXPECT_EQ(store->ratingOf(QStringLiteral("a.jpg")), 2);
+        EXPECT_EQ(store->pendingEdits().count("a.jpg"), 1u);
+
+        store->setRating(4, std::string("a.jpg"));
+        store->toggleFlag(ImageFlag::reject, std::string("a.jpg"));
+        ASSERT_TRUE(store->setPendingEdit(after, "a.jpg", false));
+        ASSERT_TRUE(store->hasSaveWorkItem()); // not on disk yet
+
+        const auto prompt = *state.splitRecovery;
+        Path at = bucket;
+        if (rollingBack) {
+            ASSERT_TRUE(rollBack(prompt));
+            at = folder;
+            // The date folder's store holds its sidecar again, without the photo that left.
+            EXPECT_EQ(store->currentDirectory(), bucket);
+            EXPECT_EQ(store->ratingOf(QStringLiteral("a.jpg")), 0);
+            EXPECT_EQ(store->pendingEdits().count("a.jpg"), 0u);
+        } else {
+            handlers.keepInterruptedSplit(prompt);
+        }
+        EXPECT_FALSE(Journal(folder).exists());
+        ASSERT_TRUE(fs::exists(at / "a.jpg"));
+        const auto sidecar = test::readSidecar(at);
+        ASSERT_EQ(sidecar.images.count("a.jpg"), 1u);
+        EXPECT_EQ(sidecar.images.at("a.jpg"), (ImageRating{ImageFlag::reject, 4}));
+        ASSERT_EQ(sidecar.pendingEdits.count("a.jpg"), 1u);
+        EXPECT_EQ(sidecar.pendingEdits.at("a.jpg").levels.exposure, 0.7);
+        const auto other = test::readSidecar(rollingBack ? bucket : folder);
+        EXPECT_EQ(other.images.count("a.jpg"), 0u);
+        EXPECT_EQ(other.pendingEdits.count("a.jpg"), 0u);
+        EXPECT_EQ(test::readSidecar(folder).images.at("home.jpg"), (ImageRating{std::nullopt, 1}));
+        store->detach();
+    }
+}
+
 TEST_F(SplitHandlersTest, RollBackFailuresNameFiveFilesAndKeepTheJournal) {
     auto cloud = std::make_shared<test::FakeCloud>();
     setCloudFileStatus(cloud);
@@ -267,6 +328,32 @@ TEST_F(SplitHandlersTest, ResumeOpensTheSplitDialogOnTheRun) {
     EXPECT_EQ(runner.phase(), SplitRunner::Phase::idle);
     ASSERT_EQ(library.finished.size(), 1u);
     EXPECT_FALSE(library.finished[0].second.cancelled);
+}
+
+// Split by Date of a date folder of an interrupted split (not opened since):
+// that split's entries come into the date folder first, so the photos moved
+// on keep them.
+TEST_F(SplitHandlersTest, SplittingADateFolderOfAnInterruptedSplitTakesItsEntriesAlong) {
+    const Path folder = dir / "a" / "deep";
+    const Path bucket = folder / "2024-05-17";
+    interrupted(folder, {record("a", "2024-05-17", {"a.jpg"})});
+    test::writeBytes(bucket / "a.jpg", test::datedJpeg("2024:05:17 10:00:00"));
+    test::writeSidecar(folder, {{"a.jpg", ImageRating{ImageFlag::pick, 2}}}, {{"a.jpg", test::samplePendingEdit(0.1)}});
+    FolderNode root;
+    root.id = dir.path();
+    root.isSource = true;
+    lib.setSources({root});
+    handlers.startSplit(planSplit(bucket, SplitGranularity::month), bucket);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return runner.phase() == SplitRunner::Phase::finished; }, 10000));
+    handlers.finishSplitDialog(bucket);
+    ASSERT_TRUE(fs::exists(bucket / "2024-05" / "a.jpg"));
+    const auto moved = test::readSidecar(bucket / "2024-05");
+    ASSERT_EQ(moved.images.count("a.jpg"), 1u);
+    EXPECT_EQ(moved.images.at("a.jpg"), (ImageRating{ImageFlag::pick, 2}));
+    EXPECT_EQ(moved.pendingEdits.count("a.jpg"), 1u);
+    EXPECT_EQ(test::readSidecar(folder).images.count("a.jpg"), 0u);
+    // The outer split still waits for its answer; its photo is no longer in its date folder.
+    EXPECT_TRUE(Journal(folder).exists());
 }
 
 TEST_F(SplitHandlersTest, SplitDialogActions) {

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "library/FolderCovering.hpp"
 #include "library/LibraryFileOps.hpp"
 #include "library/SidecarFile.hpp"
 #include "library/maintenance/SplitProgressJournal.hpp"
@@ -541,15 +542,12 @@ bool Walk::awaitsSplitRecovery(const fs::path& folder) const {
     return interruptedSplits_.count(folder) || interruptedSplits_.count(folder.parent_path());
 }
 
-// Pending: the lookup of interrupted splits sees the sources, their
-// subfolders and the open folder; a split of a folder deeper down is offered
-// only when that folder itself is opened. Until then its date folders can be
-// opened and photos moved into the folder, and what is done meets the
-// entries the recovery carries later: a rating given in a date folder is
-// replaced by the one from before the split, a photo moved out of one leaves
-// its carried entries behind, and a photo moved into the folder under a name
-// a split photo left gives its entries to that photo. The walk keeps out of
-// such a split's folders until it is answered.
+// Pending: an interrupted split is offered, and its entries carried into its
+// date folders, when a folder inside it is opened (or one of its date
+// folders is split again). Until then a photo moved into the split's folder
+// from elsewhere under a name a split photo left takes that photo's entries
+// there (a roll-back then gives them to the split photo too). The walk keeps
+// out of such a split's folders until it is answered.
 bool Walk::isDateFolderOfInterruptedSplit(const fs::path& folder) const {
     return !options_.pending && interruptedSplits_.count(folder.parent_path()) > 0;
 }
@@ -750,7 +748,8 @@ void Walk::checkEditor() {
 }
 
 // The folder just opened offers its own interrupted apply, and an
-// interrupted split where the lookup finds one; nothing else.
+// interrupted split where the lookup finds one (in a source or one of its
+// folders, or the split the opened folder lies in); nothing else.
 void Walk::checkPromptsOnOpen(const fs::path& folder) {
     const auto& s = dialogState();
     const bool busy = runner().activeSourceFolder() == folder;
@@ -763,7 +762,7 @@ void Walk::checkPromptsOnOpen(const fs::path& folder) {
     for (const fs::path& f : interruptedSplits_) {
         for (const auto& source : sourceFolders_)
             if (f == source || f.parent_path() == source) expectSplit = true;
-        if (f == folder) expectSplit = true;
+        if (isCoveredBy(folder, f)) expectSplit = true;
     }
     if (expectSplit != s.splitRecovery.has_value())
         fail(std::string("opening ") + rel(folder) + (expectSplit ? " did not offer the interrupted split" : " offered a split"));
