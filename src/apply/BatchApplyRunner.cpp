@@ -17,6 +17,7 @@
 #include "core/DiskSpace.hpp"
 #include "core/Log.hpp"
 #include "core/MemoryScaledBudget.hpp"
+#include "editor/EditedFileWriter.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "library/ImageDimensions.hpp"
 #include "library/SidecarEntries.hpp"
@@ -134,7 +135,7 @@ BatchApplyRunner::BatchApplyRunner(Options options, QObject* parent) : QObject(p
             ThumbnailCache::shared().invalidate(QString::fromStdString(p.string()));
         };
     }
-    pool_.setMaxThreadCount(kMaxRenderThreads);
+    pool_.setMaxThreadCount(BatchConcurrency::bandedCap(kMaxRenderThreads, QThread::idealThreadCount()));
     pool_.setThreadPriority(QThread::LowPriority);
     pool_.setObjectName(QStringLiteral("com.zarid.BatchApplyRunner"));
 }
@@ -334,9 +335,17 @@ void BatchApplyRunner::applyPressureLevel(BatchConcurrency::PressureLevel level)
 
 void BatchApplyRunner::fill() {
     if (!run_) return;
-    while (!isCancelRequested_ && inFlight_ < currentCap_ && cursor_ < run_->work.size()) {
-        const std::string& name = run_->work[cursor_++];
-        if (!run_->edits.count(name)) continue;
+    // Edits written a band at a time hold little memory: more of them run at
+    // once, but another edit starts only below the cap.
+    const int banded = BatchConcurrency::bandedCap(currentCap_, QThread::idealThreadCount());
+    while (!isCancelRequested_ && cursor_ < run_->work.size()) {
+        const std::string& name = run_->work[cursor_];
+        const auto edit = run_->edits.find(name);
+        if (edit != run_->edits.end() &&
+            inFlight_ >= (EditedFileWriter::writesInBands(edit->second) ? banded : currentCap_))
+            break;
+        ++cursor_;
+        if (edit == run_->edits.end()) continue;
         if (!isBatchFileName(name)) {
             // Not a plain file name: it fails here and is touched nowhere.
             log::error(kBatchApplyRunnerLog, "refused a pending edit under a name that is no plain file name");

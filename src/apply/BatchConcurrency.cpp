@@ -21,6 +21,11 @@ int capFor(PressureLevel level, int base) {
     return base;
 }
 
+int bandedCap(int cap, int processors) {
+    if (cap <= 1) return 1;
+    return std::clamp(processors, cap, 4 * cap);
+}
+
 std::string_view levelName(PressureLevel level) {
     switch (level) {
     case PressureLevel::normal: return "normal";

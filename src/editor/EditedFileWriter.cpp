@@ -301,22 +301,27 @@ int subsamplingOf(std::span<const std::uint8_t> jpeg) {
 
 // A photo upright as stored whose edit is made of per-pixel steps alone
 // (light values, fade, grain, vignette) and a crop that only cuts is written
-// a strip at a time: each strip of the output is decoded, rendered and
-// encoded on its own, so the whole picture is never held (a batch's files in
-// flight need a fraction of the memory). The pixels are those of the whole
+// a strip at a time, so the whole picture is never held (a batch's files in
+// flight need a fraction of the memory): with restart markers each strip of
+// the output is decoded, rendered and encoded on its own, on every core;
+// without them the picture is decoded once from the top and each band of
+// rows rendered and encoded as it comes, on the calling thread alone (a
+// batch runs several such files at once). The bytes are those of the whole
 // picture's path. Nothing when the photo or the edit does not allow it, or
 // when a strip fails (the whole picture's path then runs and reports).
 struct EncodedStrips {
     StripJpegEncoder::Pieces pieces;
     int width = 0, height = 0;
+    bool inOrder = false; // a band at a time from the top, on the calling thread
 };
 std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes, const PendingEdit& edit) {
     const int threads = BandExecutor::shared().threadCount();
-    if (threads < 2 || !edit.heal.spots.empty() || PhotoDecoder::exifOrientation(bytes).value_or(1) != 1)
+    if (threads < 2 || !writesInBands(edit) || PhotoDecoder::exifOrientation(bytes).value_or(1) != 1)
         return std::nullopt;
     const auto bands = JpegStripDecoder::Bands::open(bytes);
-    if (!bands) return std::nullopt;
-    const int W = bands->width(), H = bands->height();
+    const auto rowsInOrder = bands ? nullptr : JpegStripDecoder::Rows::open(bytes);
+    if (!bands && !rowsInOrder) return std::nullopt;
+    const int W = bands ? bands->width() : rowsInOrder->width(), H = bands ? bands->height() : rowsInOrder->height();
     RenderWriteParams params = renderParams(nullptr, nullptr, edit);
     params.pixelCropRect = outputCropRect(edit.crop, W, H);
     const auto geometry = geometryMap(params, W, H);
@@ -344,30 +349,46 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
     strips.width = ow;
     strips.height = oh;
     strips.format = StripJpegEncoder::PixelFormat::rgbx;
-    strips.make = [&](int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
-        // On one of the executor's threads: a refused allocation fails the
-        // strip here (it must not leave the thread).
-        try {
-            Rgba8Image band = Rgba8Image::uninitialized(W, rows);
-            if (!bands->decodeRows(cy + y0, band.mutableView())) return false;
-            std::uint8_t* first = band.row(0) + 4 * std::size_t(cx);
-            const MutableRgba8View cut{first, ow, rows, band.stride()};
-            if (node != sourceNode && !RenderContext(callingThreadOnly())
-                                           .renderRegionFrom(node, {cx, cy + y0, ow, rows}, cut, cut, colorSpace.get()))
-                return false;
-            return encode(first, band.stride());
-        } catch (const std::bad_alloc&) {
+    // Renders and encodes rows [y0, y0 + rows) of the output, decoded into `band`.
+    const auto finish = [&](Rgba8Image& band, int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
+        std::uint8_t* first = band.row(0) + 4 * std::size_t(cx);
+        const MutableRgba8View cut{first, ow, rows, band.stride()};
+        if (node != sourceNode && !RenderContext(callingThreadOnly())
+                                       .renderRegionFrom(node, {cx, cy + y0, ow, rows}, cut, cut, colorSpace.get()))
             return false;
-        }
+        return encode(first, band.stride());
     };
     const int sub = subsamplingOf(bytes);
+    std::optional<StripJpegEncoder::Pieces> pieces;
     try {
-        auto pieces = StripJpegEncoder::encodePieces(strips, kQuality, sub >= 0 ? sub : TJSAMP_422, threads);
-        if (!pieces) return std::nullopt;
-        return EncodedStrips{std::move(*pieces), ow, oh};
+        if (bands) {
+            strips.make = [&](int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
+                // On one of the executor's threads: a refused allocation fails
+                // the strip here (it must not leave the thread).
+                try {
+                    Rgba8Image band = Rgba8Image::uninitialized(W, rows);
+                    return bands->decodeRows(cy + y0, band.mutableView()) && finish(band, y0, rows, encode);
+                } catch (const std::bad_alloc&) {
+                    return false;
+                }
+            };
+            pieces = StripJpegEncoder::encodePieces(strips, kQuality, sub >= 0 ? sub : TJSAMP_422, threads);
+        } else {
+            // One band buffer for every call, which come in order.
+            Rgba8Image band;
+            strips.make = [&](int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
+                if (band.height() < rows) band = Rgba8Image::uninitialized(W, rows);
+                if (y0 == 0 && !rowsInOrder->skip(cy)) return false;
+                const MutableRgba8View view{band.row(0), W, rows, band.stride()};
+                return rowsInOrder->read(view) && finish(band, y0, rows, encode);
+            };
+            pieces = StripJpegEncoder::encodeInOrder(strips, kQuality, sub >= 0 ? sub : TJSAMP_422);
+        }
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
+    if (!pieces) return std::nullopt;
+    return EncodedStrips{std::move(*pieces), ow, oh, !bands};
 }
 
 // `pieces` with the metadata of the source's `headers`, installed as `destination`.
@@ -383,6 +404,19 @@ bool installPieces(StripJpegEncoder::Pieces& pieces, std::span<const std::uint8_
 }
 
 } // namespace
+
+bool writesInBands(const PendingEdit& edit) {
+    const CropState& c = edit.crop;
+    if (!edit.heal.spots.empty() || (c.rotation90 & 3) != 0 || c.flipH || c.flipV ||
+        !(std::abs(c.angle) <= kAngleTolerance))
+        return false;
+    // The chain of a camera-sized photo (some steps scale with the size).
+    const RenderImage::Ptr source = RenderImage::fromRgba8(Rgba8View{nullptr, 6000, 4000, 6000 * 4}, nullptr, nullptr);
+    const RenderImage::Ptr node = ImageEffectsEngine::apply(ImageLevelsEngine::apply(source, edit.levels), edit.effects);
+    for (const RenderImage* step : node->steps())
+        if (step->imageStep()) return false;
+    return true;
+}
 
 bool qualifiesForLosslessCrop(const PendingEdit& edit) {
     const CropState& c = edit.crop;
@@ -619,6 +653,7 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
         const std::size_t keep = JpegSegments::headersEnd(bytes).value_or(bytes.size());
         const std::vector<std::uint8_t> headers(bytes.begin(), bytes.begin() + std::ptrdiff_t(keep));
         file.reset();
+        log::debug(kEditedFileWriterCategory, strips->inOrder ? "save: written in order" : "save: written in strips");
         return installPieces(strips->pieces, headers, strips->width, strips->height, name, destination);
     }
     auto photo = PhotoDecoder::decode(file->span(), name, start);
@@ -665,6 +700,7 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
         }
         if (pieces) {
             rows.reset();
+            log::debug(kEditedFileWriterCategory, "save: written whole");
             return installPieces(*pieces, headers, width, height, name, destination);
         }
     }
@@ -679,6 +715,7 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
         log::error(kEditedFileWriterCategory, "save: writeJPEG failed for " + name);
         return false;
     }
+    log::debug(kEditedFileWriterCategory, "save: written whole");
     auto withMetadata = carryMetadata(*jpeg, headers, width, height, name);
     if (!withMetadata) {
         log::error(kEditedFileWriterCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");
