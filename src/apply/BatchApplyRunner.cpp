@@ -135,7 +135,8 @@ BatchApplyRunner::BatchApplyRunner(Options options, QObject* parent) : QObject(p
             ThumbnailCache::shared().invalidate(QString::fromStdString(p.string()));
         };
     }
-    pool_.setMaxThreadCount(BatchConcurrency::bandedCap(kMaxRenderThreads, QThread::idealThreadCount()));
+    pool_.setMaxThreadCount(
+        BatchConcurrency::bandedCap(kMaxRenderThreads, options_.processors.value_or(QThread::idealThreadCount())));
     pool_.setThreadPriority(QThread::LowPriority);
     pool_.setObjectName(QStringLiteral("com.zarid.BatchApplyRunner"));
 }
@@ -336,13 +337,14 @@ void BatchApplyRunner::applyPressureLevel(BatchConcurrency::PressureLevel level)
 void BatchApplyRunner::fill() {
     if (!run_) return;
     // Edits written a band at a time hold little memory: more of them run at
-    // once, but another edit starts only below the cap.
-    const int banded = BatchConcurrency::bandedCap(currentCap_, QThread::idealThreadCount());
+    // once; another edit starts only below the cap for whole pictures.
+    const int banded = BatchConcurrency::bandedCap(currentCap_, options_.processors.value_or(QThread::idealThreadCount()));
     while (!isCancelRequested_ && cursor_ < run_->work.size()) {
         const std::string& name = run_->work[cursor_];
         const auto edit = run_->edits.find(name);
         if (edit != run_->edits.end() &&
-            inFlight_ >= (EditedFileWriter::writesInBands(edit->second) ? banded : currentCap_))
+            inFlight_ >= (EditedFileWriter::writesInBands(edit->second) ? banded
+                                                                         : BatchConcurrency::wholePictureCap(currentCap_)))
             break;
         ++cursor_;
         if (edit == run_->edits.end()) continue;

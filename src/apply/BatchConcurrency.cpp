@@ -21,6 +21,8 @@ int capFor(PressureLevel level, int base) {
     return base;
 }
 
+int wholePictureCap(int cap) { return std::min(cap, 3); }
+
 int bandedCap(int cap, int processors) {
     if (cap <= 1) return 1;
     return std::clamp(processors, cap, 4 * cap);

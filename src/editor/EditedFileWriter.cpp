@@ -227,6 +227,16 @@ StripJpegEncoder::RowSource resampledRows(std::shared_ptr<const Rgba8Image> src,
     StripJpegEncoder::RowSource rows;
     rows.width = ow;
     rows.height = oh;
+    // A map that only moves (a crop, no turn or flip) inside the picture
+    // reads the rows where they are: the encoder skips the fourth byte.
+    if (nearest && std::round(m.a) == 1 && std::round(m.b) == 0 && std::round(m.d) == 0 && std::round(m.e) == 1) {
+        const int x = int(std::round(m.c)) - at.x0, y = int(std::round(m.f)) - at.y0;
+        if (x >= 0 && y >= 0 && x + ow <= src->width() && y + oh <= src->height()) {
+            rows.format = StripJpegEncoder::PixelFormat::rgbx;
+            rows.row = [src = std::move(src), x, y](int j, std::uint8_t*) { return src->pixel(x, y + j); };
+            return rows;
+        }
+    }
     rows.format = StripJpegEncoder::PixelFormat::rgb;
     rows.row = [src = std::move(src), at, m, nearest, ow](int j, std::uint8_t* scratch) -> const std::uint8_t* {
         resampleRow(*src, at, m, nearest, j, ow, scratch);
@@ -257,7 +267,7 @@ RenderContext::PixelRegion readRegion(const Affine& m, int ow, int oh, int width
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// Every row of `rows` (packed RGB) in one picture.
+// Every row of `rows` in one picture of packed RGB.
 RgbImage gatherRows(const StripJpegEncoder::RowSource& rows) {
     RgbImage out;
     out.width = rows.width;
@@ -268,7 +278,16 @@ RgbImage gatherRows(const StripJpegEncoder::RowSource& rows) {
         for (int j = j0; j < j1; ++j) {
             std::uint8_t* o = out.pixels.data() + std::size_t(j) * stride;
             const std::uint8_t* r = rows.row(j, o);
-            if (r != o) std::memcpy(o, r, stride);
+            if (rows.format == StripJpegEncoder::PixelFormat::rgb) {
+                if (r != o) std::memcpy(o, r, stride);
+                continue;
+            }
+            const bool bgr = rows.format == StripJpegEncoder::PixelFormat::bgrx;
+            for (int i = 0; i < rows.width; ++i, r += 4, o += 3) {
+                o[0] = r[bgr ? 2 : 0];
+                o[1] = r[1];
+                o[2] = r[bgr ? 0 : 2];
+            }
         }
     });
     return out;
@@ -537,11 +556,10 @@ std::optional<StripJpegEncoder::RowSource> renderFinalRows(const RenderWritePara
     Placement placement{0, 0, W, H};
     if (node != sourceNode) {
         // Only the pixels the crop reads are rendered, with the margin the
-        // steps reach (a glow, which reaches everywhere, renders them all):
-        // they are the very pixels of the whole render.
-        const int reach = RenderContext::reach(node);
-        const RenderContext::PixelRegion region =
-            reach < 0 ? RenderContext::PixelRegion{0, 0, W, H} : readRegion(m, ow, oh, W, H, reach);
+        // steps reach (a glow, which reaches everywhere, is made from the
+        // whole picture and only its last pass is cut): they are the very
+        // pixels of the whole render.
+        const RenderContext::PixelRegion region = readRegion(m, ow, oh, W, H, std::max(RenderContext::reach(node), 0));
         if (inPlace) {
             // Every pass reads the source before the last one writes a row,
             // and a row is written only after it was read: the picture can

@@ -109,6 +109,18 @@ TEST(BatchConcurrency, CapsFollowInstalledMemoryAndPressure) {
         EXPECT_EQ(BatchConcurrency::capFor(L::critical, base), 1);
     }
     EXPECT_EQ(BatchConcurrency::capFor(L::warning, 1), 1);
+
+    // Whole pictures at most three at once; edits written a band at a time
+    // one per processor, between the cap and four times it, and one alone
+    // when the cap is one.
+    for (const auto& [cap, whole] : {std::pair{1, 1}, {2, 2}, {3, 3}, {4, 3}})
+        EXPECT_EQ(BatchConcurrency::wholePictureCap(cap), whole) << cap;
+    struct Banded {
+        int cap, processors, files;
+    };
+    for (const Banded b : {Banded{4, 8, 8}, Banded{4, 2, 4}, Banded{2, 32, 8}, Banded{3, 12, 12}, Banded{1, 8, 1},
+                           Banded{4, 1, 4}})
+        EXPECT_EQ(BatchConcurrency::bandedCap(b.cap, b.processors), b.files) << b.cap << " " << b.processors;
 }
 
 TEST(BatchStaging, StagedFilesAreHiddenAndInstallOverThePhoto) {
