@@ -378,6 +378,10 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
         return encode(first, band.stride());
     };
     const int sub = subsamplingOf(bytes);
+    // A file TurboJPEG cannot read the header of fails on the whole picture's
+    // path; the band-wise write of a file without restart markers does not
+    // write it either.
+    if (!bands && sub < 0) return std::nullopt;
     std::optional<StripJpegEncoder::Pieces> pieces;
     try {
         if (bands) {
