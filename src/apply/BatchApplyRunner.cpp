@@ -344,7 +344,7 @@ void BatchApplyRunner::fill() {
         const auto edit = run_->edits.find(name);
         if (edit != run_->edits.end() &&
             inFlight_ >= (EditedFileWriter::writesInBands(edit->second) ? banded
-                                                                         : BatchConcurrency::wholePictureCap(currentCap_)))
+                                                                         : BatchConcurrency::wholePictureCap(currentCap_, baseCap_)))
             break;
         ++cursor_;
         if (edit == run_->edits.end()) continue;

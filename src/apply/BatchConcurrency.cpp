@@ -21,7 +21,7 @@ int capFor(PressureLevel level, int base) {
     return base;
 }
 
-int wholePictureCap(int cap) { return std::min(cap, 3); }
+int wholePictureCap(int cap, int base) { return std::max(1, cap - std::max(0, base - 3)); }
 
 int bandedCap(int cap, int processors) {
     if (cap <= 1) return 1;

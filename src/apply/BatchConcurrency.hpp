@@ -15,10 +15,12 @@ int baseCap(std::uint64_t installedBytes);
 // normal: the base; warning: one less, at least 1; critical: 1.
 int capFor(PressureLevel level, int baseCap);
 
-// How many files of edits that hold the whole picture may be in flight: the
-// cap, at most three (a 24 MP photo with a glow holds about half a GiB while
-// it renders, and three keep such a batch under 2 GiB).
-int wholePictureCap(int cap);
+// How many files of edits that hold the whole picture may be in flight
+// where `cap` files may (the cap for the pressure level of base `base`): as
+// the cap of a base of at most three (a 24 MP photo with a glow holds about
+// half a GiB while it renders, and three keep such a batch under 2 GiB), so
+// that warning still takes one away and critical leaves one.
+int wholePictureCap(int cap, int base);
 
 // How many files of edits written a band at a time (a few MB each, one
 // thread each when the photo has no restart markers) may be in flight where
