@@ -284,6 +284,11 @@ int runChild(const fs::path& folder, bool pinned) {
     });
     const auto start = std::chrono::steady_clock::now();
     runner.run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    // Nothing pending (a folder applied before): the runner does not start.
+    if (runner.phase() != BatchApplyRunner::Phase::running) {
+        std::fprintf(stderr, "nothing to apply in %s\n", folder.c_str());
+        return 1;
+    }
     app.exec();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%f %f %f %f %f %f\n", seconds, double(runner.successFilenames().size()), double(runner.errors().size()),
