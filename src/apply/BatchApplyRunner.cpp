@@ -18,6 +18,8 @@
 #include "core/FileStamp.hpp"
 #include "core/Log.hpp"
 #include "core/MemoryScaledBudget.hpp"
+#include "editor/EditedFileWriter.hpp"
+#include "editor/PixelMemory.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "library/ImageDimensions.hpp"
 #include "library/SidecarEntries.hpp"
@@ -122,7 +124,8 @@ BatchApplyRunner::BatchApplyRunner(Options options, QObject* parent) : QObject(p
             ThumbnailCache::shared().invalidate(QString::fromStdString(p.string()));
         };
     }
-    pool_.setMaxThreadCount(kMaxRenderThreads);
+    pool_.setMaxThreadCount(
+        BatchConcurrency::bandedCap(kMaxRenderThreads, options_.processors.value_or(QThread::idealThreadCount())));
     pool_.setThreadPriority(QThread::LowPriority);
     pool_.setObjectName(QStringLiteral("com.zarid.BatchApplyRunner"));
 }
@@ -331,9 +334,17 @@ void BatchApplyRunner::applyPressureLevel(BatchConcurrency::PressureLevel level)
 
 void BatchApplyRunner::fill() {
     if (!run_) return;
-    while (!isCancelRequested_ && inFlight_ < currentCap_ && cursor_ < run_->work.size()) {
-        const std::size_t index = cursor_++;
+    // Edits written a band at a time hold little memory: more of them run at
+    // once; another edit starts only below the cap for whole pictures.
+    const int banded = BatchConcurrency::bandedCap(currentCap_, options_.processors.value_or(QThread::idealThreadCount()));
+    while (!isCancelRequested_ && cursor_ < run_->work.size()) {
+        const std::size_t index = cursor_;
         const std::string& name = run_->work[index].name;
+        const int cap = EditedFileWriter::writesInBands(run_->work[index].edit)
+                            ? banded
+                            : BatchConcurrency::wholePictureCap(currentCap_, baseCap_);
+        if (inFlight_ >= cap) break;
+        ++cursor_;
         if (!isBatchFileName(name)) {
             // Not a plain file name: it fails here and is touched nowhere.
             log::error(kBatchApplyRunnerLog, "refused a pending edit under a name that is no plain file name");
@@ -596,6 +607,8 @@ void BatchApplyRunner::finish() {
         checkpoint(Checkpoint::logDeleted, {});
     }
 
+    // The renders' pooled buffers go back to the system with the run.
+    PixelMemory::trimPool();
     pressureStream_.reset();
     pressureObserver_.reset();
     if (probe_) {
