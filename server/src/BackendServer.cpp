@@ -23,8 +23,13 @@ const std::vector<std::string> kFunctions{"upsert_custom_recipe", "upsert_custom
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-// How often what the tables hold is looked at again (measured when rows were written since).
-constexpr int kDataFiguresRefreshMs = 30'000;
+// How often the tables' write counters are looked at: what the tables hold
+// is measured again when rows were written since, soon after a write, so
+// that a value just written is costed as what it is; but no sooner than
+// kFiguresRest after the last measuring, nor than ten times as long as it
+// took (a large database is measured less often).
+constexpr int kDataFiguresLookMs = 1'000;
+constexpr auto kFiguresRest = std::chrono::seconds(2);
 
 // A table read without a session: its statements have a time-out of their own.
 bool isAnonymousRead(const HttpRequest& request) {
@@ -33,8 +38,16 @@ bool isAnonymousRead(const HttpRequest& request) {
 }
 
 nlohmann::json figuresJson(const DataFigures& figures) {
-    nlohmann::json out{{"average_bytes", figures.averageBytes}, {"children", nlohmann::json::object()}};
-    for (const auto& [key, children] : figures.children) out["children"][key] = {{"rows", children.rows}, {"bytes", children.bytes}};
+    auto bytes = [](const std::map<std::string, DataFigures::Bytes>& byColumn) {
+        nlohmann::json out = nlohmann::json::object();
+        for (const auto& [column, b] : byColumn) out[column] = {{"widest", b.widest}, {"total", b.total}};
+        return out;
+    };
+    nlohmann::json out{{"rows", figures.rows}, {"columns", nlohmann::json::object()}, {"named", nlohmann::json::object()},
+                       {"children", nlohmann::json::object()}};
+    for (const auto& [table, byColumn] : figures.columns) out["columns"][table] = bytes(byColumn);
+    for (const auto& [key, reach] : figures.named) out["named"][key] = {{"bytes", bytes(reach.bytes)}};
+    for (const auto& [key, reach] : figures.children) out["children"][key] = {{"rows", reach.rows}, {"bytes", bytes(reach.bytes)}};
     return out;
 }
 
@@ -188,8 +201,10 @@ bool BackendServer::start(std::string* error) {
         BackendContext::useConnectionOnThisThread(figuresDb_.get());
     });
     auto* figuresTimer = new QTimer(this);
-    connect(figuresTimer, &QTimer::timeout, this, [this] { figuresPool_->submit([this] { refreshDataFigures(); }); });
-    figuresTimer->start(kDataFiguresRefreshMs);
+    connect(figuresTimer, &QTimer::timeout, this, [this] {
+        if (!figuresQueued_.exchange(true)) figuresPool_->submit([this] { refreshDataFigures(); });
+    });
+    figuresTimer->start(kDataFiguresLookMs);
     if (!realtime_->start(&message)) {
         if (error) *error = message;
         return false;
@@ -305,12 +320,17 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
 }
 
 void BackendServer::refreshDataFigures() {
+    figuresQueued_ = false;
+    auto start = std::chrono::steady_clock::now();
+    if (start < nextMeasure_) return;
     std::string version = dataVersion(ctx_.db());
     if (!version.empty() && version == dataVersion_) return;
     if (auto figures = measureData(ctx_.db(), ctx_.catalog)) {
         ctx_.translator.setDataFigures(std::move(*figures));
         dataVersion_ = version;
     }
+    auto end = std::chrono::steady_clock::now();
+    nextMeasure_ = end + std::max<std::chrono::steady_clock::duration>(kFiguresRest, 10 * (end - start));
 }
 
 void BackendServer::finish(const HttpRequest& r, HttpResponse response, const HttpResponder& respond) {
