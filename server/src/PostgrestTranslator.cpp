@@ -563,9 +563,9 @@ std::variant<std::string, RestError> rowsOf(Builder& b, const CatalogTable& tabl
                              std::to_string(PostgrestTranslator::kMaxReadCost),
                          std::nullopt, std::string("Select fewer columns or embeds, or fewer rows with limit")};
     if (b.responseLimit > 0 && reading.bytes > b.responseLimit)
-        return RestError{400, "54000",
-                         "The response would be larger than " + std::to_string(b.responseLimit) + " bytes (about " +
-                             std::to_string(reading.bytes) + " bytes of values)",
+        return RestError{400, "PGRST100",
+                         "the select would write about " + std::to_string(reading.bytes) + " bytes of values, more than an answer may hold (" +
+                             std::to_string(b.responseLimit) + ")",
                          std::nullopt, std::string("Select fewer columns or embeds, or fewer rows with limit")};
     auto obj = b.object(table, "t0", std::get<std::vector<SelectItem>>(items));
     if (auto* error = std::get_if<RestError>(&obj)) return *error;

@@ -803,6 +803,51 @@ TEST(BackendLimits, ReadsAreCostedFromWhatTheTablesHold) {
     setLimits({{"statement_timeout_ms", 5000}, {"anon_read_timeout_ms", 3000}});
 }
 
+TEST(BackendLimits, ReadsAreCostedFromTheBytesTheyWrite) {
+    // An author with ten recipes: one's tags are one 900,000-character value
+    // (a few KB as stored, compressed), and the author's bio is 900 KB.
+    ProlificAuthor author(10, 16);
+    const std::string& id = author.session.userId;
+    server().sql("update public.recipes set tags = array[repeat('ab', 450000)] where id = (select id from public.recipes "
+                 "where user_id = '" + id + "' order by name limit 1)");
+    server().sql("update public.profiles set bio = repeat('b', 900000) where id = '" + id + "'");
+    auto figures = server().request("POST", "/__test/read-figures");
+    ASSERT_EQ(figures.status, 200);
+    // Measured as written, not as stored.
+    EXPECT_GE(figures.json().value(json::json_pointer("/columns/recipes/tags/widest"), 0LL), 900000)
+        << figures.body.left(600).toStdString();
+
+    // Each alias of the wide column writes it again: refused before it runs,
+    // whatever its limit; the column once is an ordinary read.
+    std::string aliases;
+    for (int i = 0; i < 50; ++i) aliases += (i ? "," : "") + std::string("a") + std::to_string(i) + ":tags";
+    auto refused = server().get("/rest/v1/recipes?user_id=eq." + id + "&limit=1&select=" + encode(aliases));
+    EXPECT_EQ(refused.status, 400) << refused.body.left(300).toStdString();
+    EXPECT_EQ(refused.json().value("code", ""), "PGRST100");
+    EXPECT_EQ(server().get("/rest/v1/recipes?user_id=eq." + id + "&select=id,tags").status, 200);
+
+    // The bio reached through each of the author's recipes (9 MB in all) is
+    // a costly read, not one of the average profile: strangers' such reads
+    // wait for the few threads of costly reads, never for the workers of
+    // cheap requests.
+    setLimits({{"statement_timeout_ms", 2 * kPatienceMs}, {"anon_read_timeout_ms", 2 * kPatienceMs}});
+    std::vector<std::unique_ptr<LoopbackClient>> readers;
+    {
+        HeldLock lock("LOCK TABLE public.profiles IN ACCESS EXCLUSIVE MODE");
+        for (int i = 0; i < 12; ++i) {
+            readers.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.76"));
+            readers.back()->send(httpText("GET", "/rest/v1/recipes?user_id=eq." + id + "&select=" + encode("id,profiles(bio)")));
+        }
+        QThread::msleep(200);
+        EXPECT_EQ(statusFrom("127.0.0.77", httpText("GET", "/rest/v1/recipes?select=id&limit=1")), 200);
+    }
+    readers.front()->read(3000, kPatienceMs);
+    EXPECT_EQ(readers.front()->status(), 200) << readers.front()->received().substr(0, 300);
+    readers.clear();
+    setLimits({{"statement_timeout_ms", 5000}, {"anon_read_timeout_ms", 3000}});
+    server().sql("update public.profiles set bio = null where id = '" + id + "'");
+}
+
 TEST(BackendLimits, StorageQuotaLongNamesAndFolders) {
     Session s = server().signUp("Quota Keeper");
     // A name longer than a file name may be: refused as a bad key, not a failure of the server.
