@@ -239,6 +239,7 @@ HttpHeadDecision BackendServer::checkHead(const HttpRequest& head) {
     // Sign-in gets through even from an address that has used its
     // connections: its answer is the session that counts per account.
     decision.admitBeyondAddressCap = head.method == "POST" && head.path == "/auth/v1/token";
+    decision.probe = head.path == "/health";
     if (head.path == "/health" || startsWith(head.path, "/__test/")) return decision;
     if (auto refusal = keyRefusal(head)) {
         decision.refusal = std::move(*refusal);
@@ -509,6 +510,8 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         long long perAddress = body.integer("connections_per_address", 0);
         long long perAccount = body.integer("connections_per_account", 0);
         long long sockets = body.integer("sockets_per_address", 0);
+        long long connections = body.integer("connections", 0);
+        long long anonymousShare = body.integer("anonymous_share_percent", 0);
         long long bodyBytes = body.integer("buffered_body_bytes", 0);
         long long bodyBytesPerClient = body.integer("body_bytes_per_client", 0);
         // In force before this answer: the test hooks come one at a time.
@@ -518,6 +521,8 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         if (perAddress > 0) limits.connectionsPerAddress = static_cast<int>(perAddress);
         if (perAccount > 0) limits.connectionsPerAccount = static_cast<int>(perAccount);
         if (sockets > 0) limits.socketsPerAddress = static_cast<int>(sockets);
+        if (connections > 0) limits.connections = static_cast<int>(connections);
+        if (anonymousShare > 0) limits.anonymousSharePercent = static_cast<int>(anonymousShare);
         if (bodyBytes > 0) limits.bufferedBodyBytes = bodyBytes;
         if (bodyBytesPerClient > 0) limits.bodyBytesPerClient = bodyBytesPerClient;
         http_->setLimits(limits);

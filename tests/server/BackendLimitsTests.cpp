@@ -636,6 +636,110 @@ TEST(BackendLimits, IdleAndUnfinishedConnectionsMakeRoomForTheAddressesOtherClie
     setLimits({{"connections_per_address", 64}, {"sockets_per_address", 64}});
 }
 
+TEST(BackendLimits, AnonymousCrowdsOfManyAddressesLeaveRoomForEveryKindOfClient) {
+    // Many addresses, each within its own cap, together at the process's
+    // cap of 40 (anonymous connections: 75 %, 30 of them).
+    setLimits({{"connections", 40}, {"anonymous_share_percent", 75}});
+    Session app = server().signUp("Crowded Process App");
+    const std::string slowBody = httpText("POST", "/rest/v1/rpc/check_username_available", {}, "{\"p_user", 100);
+    const std::string keptAlive = "GET /rest/v1/recipes?select=id&limit=1 HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\n\r\n";
+    const std::string upgrade = "GET /realtime/v1/websocket?apikey=local-test-key&vsn=2.0.0 HTTP/1.1\r\nHost: t\r\n"
+                                "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                "Sec-WebSocket-Version: 13\r\n\r\n";
+    auto crowd = [&](const std::string& request, bool readAnswer) {
+        std::vector<std::unique_ptr<LoopbackClient>> held;
+        for (int address = 0; address < 8; ++address)
+            for (int i = 0; i < 5; ++i) {
+                held.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.1." + std::to_string(10 + address)));
+                held.back()->send(request);
+                if (readAnswer) held.back()->read(300, kPatienceMs);
+            }
+        QThread::msleep(200);
+        return held;
+    };
+    auto heldCount = [](const std::vector<std::unique_ptr<LoopbackClient>>& held) {
+        return std::count_if(held.begin(), held.end(), [](const auto& c) { return !c->hungUp(); });
+    };
+
+    // Anonymous requests under way in every place they may take: a session,
+    // a sign-in and a WebSocket still get in; another anonymous one waits
+    // its turn.
+    {
+        auto busy = crowd(slowBody, false);
+        EXPECT_LE(heldCount(busy), 30); // (the test's own kept-alive connection may hold one)
+        EXPECT_GE(heldCount(busy), 28);
+        struct Case {
+            const char* name;
+            std::string request;
+            int status;
+        };
+        const std::vector<Case> cases{
+            {"signed-in read", httpText("GET", "/rest/v1/profiles?select=id&limit=1", app.accessToken), 200},
+            {"sign-in", httpText("POST", "/auth/v1/token?grant_type=password", {}, signInBody(app)), 200},
+            {"WebSocket", upgrade, 101},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            LoopbackClient client(backendPort(), "127.0.1.30");
+            client.send(c.request);
+            client.read(300, kPatienceMs);
+            EXPECT_EQ(client.status(), c.status) << client.received().substr(0, 200);
+        }
+    }
+
+    // Kept-alive connections that had their answers: once idle, the one
+    // unused longest makes room for a newcomer of any address.
+    QThread::msleep(500); // the slow bodies' places are given back
+    auto idle = crowd(keptAlive, true);
+    long long kept = heldCount(idle);
+    EXPECT_LE(kept, 30);
+    QThread::msleep(1500); // idle now
+    EXPECT_EQ(statusFrom("127.0.1.31", httpText("GET", "/rest/v1/recipes?select=id&limit=1")), 200);
+    EXPECT_TRUE(idle.front()->hungUp(kPatienceMs)) << "the connection unused longest, of another address, made room";
+    EXPECT_EQ(heldCount(idle), kept - 1);
+    idle.clear();
+    setLimits({{"connections", 100000}});
+}
+
+TEST(BackendLimits, ConnectionsThatOnlyProbeAreIdle) {
+    // Kept-alive connections that ask /health again and again, never
+    // anything else, hold their address's places: they count as idle since
+    // their last real request, and make room for the address's other clients.
+    setLimits({{"connections_per_address", 4}});
+    const std::string source = "127.0.0.83";
+    const std::string probe = "GET /health HTTP/1.1\r\nHost: t\r\n\r\n";
+    const std::string read = "GET /rest/v1/recipes?select=id&limit=1 HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\n\r\n";
+    auto ask = [&](LoopbackClient& client, const std::string& request) {
+        std::size_t before = client.received().size();
+        client.send(request);
+        while (client.received().find("\r\n\r\n", before) == std::string::npos && client.receiveMore(kPatienceMs)) {
+        }
+        return client.received().find("\r\n\r\n", before) != std::string::npos;
+    };
+    std::vector<std::unique_ptr<LoopbackClient>> holders;
+    for (int i = 0; i < 4; ++i) {
+        holders.push_back(std::make_unique<LoopbackClient>(backendPort(), source));
+        ASSERT_TRUE(ask(*holders.back(), read));
+    }
+    for (int round = 0; round < 4; ++round) {
+        QThread::msleep(400);
+        for (auto& holder : holders) ASSERT_TRUE(ask(*holder, probe));
+    }
+    EXPECT_EQ(statusFrom(source, httpText("GET", "/rest/v1/recipes?select=id&limit=1")), 200);
+    EXPECT_TRUE(holders.front()->hungUp(kPatienceMs)) << "the holder unused longest made room";
+    // A connection whose last real request is recent is in use: it stays.
+    holders.front() = std::make_unique<LoopbackClient>(backendPort(), source);
+    ASSERT_TRUE(ask(*holders.front(), read));
+    QThread::msleep(1100);
+    ASSERT_TRUE(ask(*holders.front(), probe));
+    for (std::size_t i = 1; i < holders.size(); ++i) ASSERT_TRUE(ask(*holders[i], i == 1 ? read : probe));
+    EXPECT_EQ(statusFrom(source, httpText("GET", "/rest/v1/recipes?select=id&limit=1")), 200);
+    EXPECT_FALSE(holders[1]->hungUp());
+    EXPECT_TRUE(holders[2]->hungUp(kPatienceMs));
+    holders.clear();
+    setLimits({{"connections_per_address", 64}});
+}
+
 TEST(BackendLimits, CapsHoldWhicheverThreadsAnAddressesConnectionsLandOn) {
     // Connections are spread over the server's I/O threads in turn: a cap
     // larger than their number counts connections on all of them, and every
