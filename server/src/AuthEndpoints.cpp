@@ -649,18 +649,32 @@ std::optional<HttpResponse> AuthEndpoints::changePassword(const HttpRequest& req
 HttpResponse AuthEndpoints::logout(const HttpRequest& request, const Caller& caller) {
     if (!caller.authenticated()) return authError(401, "no_authorization", "This endpoint requires a valid Bearer token");
     std::string scope = request.queryValue("scope");
-    PgResult r;
-    if (scope.empty() || scope == "global")
-        r = ctx_.db().exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid", {caller.pg.userId});
-    else if (scope == "local")
-        r = ctx_.db().exec("DELETE FROM auth.sessions WHERE id = $1::uuid", {caller.sessionId});
-    else if (scope == "others")
-        r = ctx_.db().exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid",
-                         {caller.pg.userId, caller.sessionId});
-    else
+    std::string which; // the sessions ended
+    PgParams params;
+    if (scope.empty() || scope == "global") {
+        which = "user_id = $1::uuid";
+        params = {caller.pg.userId};
+    } else if (scope == "local") {
+        which = "id = $1::uuid";
+        params = {caller.sessionId};
+    } else if (scope == "others") {
+        which = "user_id = $1::uuid AND id <> $2::uuid";
+        params = {caller.pg.userId, caller.sessionId};
+    } else
         return authError(400, "validation_failed", "Unsupported logout scope");
-    if (!r.ok) return authDatabaseError(r.error);
-    return HttpResponse::empty(204);
+    // The sessions' refresh tokens first, then the sessions: the order a
+    // refresh takes them in (its token, then its session), so that a logout
+    // and a refresh racing each other wait for one another instead of
+    // deadlocking. Should the database still pick the logout to end a
+    // deadlock (or a serialisation failure), it runs again: a logout that
+    // was asked for ends its sessions.
+    for (int attempt = 1;; ++attempt) {
+        PgTransaction tx(ctx_.db(), nullptr);
+        tx.exec("DELETE FROM auth.refresh_tokens WHERE session_id IN (SELECT id FROM auth.sessions WHERE " + which + ")", params);
+        tx.exec("DELETE FROM auth.sessions WHERE " + which, params);
+        if (tx.commit()) return HttpResponse::empty(204);
+        if (attempt == kLogoutAttempts || !isRetryableSqlState(tx.error().sqlstate)) return authDatabaseError(tx.error());
+    }
 }
 
 } // namespace zarid

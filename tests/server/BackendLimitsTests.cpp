@@ -991,3 +991,33 @@ TEST(BackendLimits, StorageQuotaLongNamesAndFolders) {
     EXPECT_EQ(uploadAvatar(s, third, picture), 200);
     setLimits({{"storage_quota", 512LL * 1024 * 1024}});
 }
+
+TEST(BackendLimits, GlobalLogoutEndsTheSessionsWhileARefreshHoldsTheirTokens) {
+    // A refresh takes its token, then its session (for the successor's
+    // key): a global logout racing it waits for it, neither deadlocks with
+    // it nor leaves the session alive.
+    Session s = server().signUp("Racing Logout");
+    zarid::PgConnection refresh(server().databaseConnection());
+    ASSERT_TRUE(refresh.exec("SET deadlock_timeout = '60s'").ok);
+    ASSERT_TRUE(refresh.exec("BEGIN").ok);
+    const std::string sessions = "(SELECT id FROM auth.sessions WHERE user_id = '" + s.userId + "')";
+    ASSERT_TRUE(refresh.exec("UPDATE auth.refresh_tokens SET revoked = revoked WHERE session_id IN " + sessions).ok);
+    LoopbackClient logout(backendPort(), "127.0.0.90");
+    logout.send(httpText("POST", "/auth/v1/logout?scope=global", s.accessToken));
+    zarid::PgConnection watch(server().databaseConnection());
+    bool waiting = false;
+    for (int i = 0; i < kPatienceMs / 20 && !waiting; ++i) {
+        zarid::PgResult r = watch.exec("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                                       "AND query LIKE 'DELETE FROM auth.%'");
+        waiting = r.ok && r.text() != "0";
+        if (!waiting) QThread::msleep(20);
+    }
+    ASSERT_TRUE(waiting) << "the logout waits for the refresh's token";
+    zarid::PgResult share = refresh.exec("SELECT 1 FROM auth.sessions WHERE id IN " + sessions + " FOR KEY SHARE");
+    EXPECT_TRUE(share.ok) << share.error.message;
+    refresh.exec("COMMIT");
+    logout.read(300, kPatienceMs);
+    EXPECT_EQ(logout.status(), 204) << logout.received().substr(0, 300);
+    EXPECT_EQ(server().sql("select count(*) from auth.sessions where user_id = '" + s.userId + "'"), "0");
+    EXPECT_EQ(server().postJson("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", s.refreshToken}}).status, 400);
+}
