@@ -174,15 +174,18 @@ void AuthEndpoints::applyTestLimits(const JsonFields& body) {
 }
 
 void AuthEndpoints::keyAddresses() {
-    PgResult rows = ctx_.db().exec("SELECT id::text, email FROM auth.users WHERE email_key IS NULL ORDER BY created_at LIMIT 1000");
+    // Also the keys kept in an earlier form: made again in this one.
+    PgResult rows = ctx_.db().exec("SELECT id::text, email FROM auth.users WHERE email_key IS NULL OR email_key_form IS DISTINCT "
+                                   "FROM 2 ORDER BY created_at LIMIT 1000");
     if (!rows.ok) return;
     for (std::size_t i = 0; i < rows.rows.size(); ++i) {
         auto forms = emailForms(rows.text(i, 1));
-        // The oldest account keeps a key two accounts would share; the
-        // other (and an address that cannot be keyed) is found by its text.
-        ctx_.db().exec("UPDATE auth.users SET email_key = CASE WHEN $2::text IS NULL OR EXISTS "
-                       "(SELECT 1 FROM auth.users WHERE email_key = $2) THEN 'unkeyed:' || id ELSE $2 END "
-                       "WHERE id = $1::uuid AND email_key IS NULL",
+        // The account that has a key two accounts would share keeps it (the
+        // oldest, for accounts keyed here in turn); the other (and an
+        // address that cannot be keyed) is found by its text.
+        ctx_.db().exec("UPDATE auth.users SET email_key_form = 2, email_key = CASE WHEN $2::text IS NULL OR EXISTS "
+                       "(SELECT 1 FROM auth.users WHERE email_key = $2 AND id <> $1::uuid) THEN 'unkeyed:' || id ELSE $2 END "
+                       "WHERE id = $1::uuid AND (email_key IS NULL OR email_key_form IS DISTINCT FROM 2)",
                        {rows.text(i, 0), forms ? PgValue(forms->key) : PgValue()});
     }
 }
