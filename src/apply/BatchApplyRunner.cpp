@@ -269,6 +269,7 @@ void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, 
     // anything else goes.
     const auto successes = loggedSuccesses(earlier);
     const auto recovery = BatchStaging::recover(sourceFolder, std::set<std::string>(successes.begin(), successes.end()));
+    BatchStaging::removeStaleTemporaries(sourceFolder, destination, mode.isOverwrite(), names);
 
     installFailures_ = std::set<std::string>(recovery.failed.begin(), recovery.failed.end());
     succeeded_.clear();
@@ -472,6 +473,7 @@ void BatchApplyRunner::finish() {
     // A logged success whose staged file is still there is installed now;
     // when that fails the photo counts as failed.
     const auto recovery = BatchStaging::recover(run->source, successSet);
+    BatchStaging::removeStaleTemporaries(run->source, run->destination, run->mode.isOverwrite(), run->work);
     for (const auto& name : recovery.failed) installFailures_.insert(name);
     for (const auto& name : recovery.installed) {
         installFailures_.erase(name);
