@@ -1021,3 +1021,22 @@ TEST(BackendLimits, GlobalLogoutEndsTheSessionsWhileARefreshHoldsTheirTokens) {
     EXPECT_EQ(server().sql("select count(*) from auth.sessions where user_id = '" + s.userId + "'"), "0");
     EXPECT_EQ(server().postJson("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", s.refreshToken}}).status, 400);
 }
+
+TEST(BackendLimits, ObjectNamesUpToTheLimitAreStored) {
+    // Names up to the file-system's 255 bytes are stored (their temporary
+    // names while written must fit as well); longer ones are refused.
+    Session s = server().signUp("Long Namer");
+    QByteArray bytes = jpeg(16, 16);
+    for (std::size_t length : {240u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        std::string stem = zarid::lowerAscii(s.userId) + "-";
+        std::string name = stem + std::string(length - stem.size() - 4, 'n') + ".jpg";
+        ASSERT_EQ(name.size(), length);
+        EXPECT_EQ(uploadAvatar(s, name, bytes), 200);
+        auto back = server().get("/storage/v1/object/public/avatars/" + name);
+        EXPECT_EQ(back.status, 200);
+        EXPECT_EQ(back.body, bytes);
+    }
+    std::string stem = zarid::lowerAscii(s.userId) + "-";
+    EXPECT_EQ(uploadAvatar(s, stem + std::string(256 - stem.size() - 4, 'n') + ".jpg", bytes), 400);
+}
