@@ -593,8 +593,13 @@ LocalFigures bulkRemovals(const std::vector<Session>& accounts, const Fixture& f
 LocalFigures strangersReading(const Fixture& f, int seconds, const std::string& target, int readers) {
     long long base = postgresAnonKiB();
     auto t0 = Clock::now();
-    int status = roundTrip("127.0.0.2", request("GET", target), 60000);
-    std::printf("one such read alone: %d in %.0f ms\n", status, msSince(t0));
+    LoopbackClient alone(port(), "127.0.0.2");
+    alone.send(request("GET", target));
+    const std::string& answer = alone.read(15000, 60000);
+    std::size_t body = answer.find("\r\n\r\n");
+    std::printf("one such read alone: %d in %.0f ms, %zu bytes: %.160s\n", alone.status(), msSince(t0),
+                body == std::string::npos ? 0 : answer.size() - body - 4,
+                body == std::string::npos ? "" : answer.c_str() + body + 4);
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     std::mutex lock;
@@ -653,7 +658,8 @@ LocalFigures wideBio(const Fixture& f, int seconds) {
                  "', 'Bio ' || g, 'fujifilm', 'published' from generate_series(1, 40) g");
     server().sql("update public.profiles set bio = (select string_agg(md5(g::text), '') from generate_series(1, 28125) g) where id = '" +
                  f.attacker.userId + "'");
-    server().request("POST", "/__test/read-figures");
+    auto measured = server().request("POST", "/__test/read-figures");
+    std::printf("figures measured: %d %.300s\n", measured.status, measured.body.constData());
     std::string select = "id";
     for (int i = 0; i < 24; ++i) select += ",p" + std::to_string(i) + ":profiles(bio)";
     LocalFigures figures = strangersReading(

@@ -31,11 +31,17 @@ bool startsWith(const std::string& text, const std::string& prefix) { return tex
 constexpr int kDataFiguresLookMs = 1'000;
 constexpr auto kFiguresRest = std::chrono::seconds(2);
 
-// A table read without a session: its statements have a time-out of their own.
-bool isAnonymousRead(const HttpRequest& request) {
-    return request.account.empty() && (request.method == "GET" || request.method == "HEAD") &&
-           startsWith(request.path, "/rest/v1/") && !startsWith(request.path, "/rest/v1/rpc/");
+// A table read (not a procedure's).
+bool isTableRead(const HttpRequest& request) {
+    return (request.method == "GET" || request.method == "HEAD") && startsWith(request.path, "/rest/v1/") &&
+           !startsWith(request.path, "/rest/v1/rpc/");
 }
+
+// A table read without a session: its statements have a time-out of their own.
+bool isAnonymousRead(const HttpRequest& request) { return request.account.empty() && isTableRead(request); }
+
+// What a table read's deadline leaves its statements beyond their time-out.
+constexpr auto kDeadlineSlack = std::chrono::milliseconds(250);
 
 nlohmann::json figuresJson(const DataFigures& figures) {
     auto bytes = [](const std::map<std::string, DataFigures::Bytes>& byColumn) {
@@ -148,7 +154,8 @@ bool BackendServer::start(std::string* error) {
     auth_.keyAddresses();
     // A read's cost is counted from what the tables hold; looked at again
     // on a thread of its own at the background priority.
-    if (auto figures = measureData(ctx_.mainDb, ctx_.catalog)) ctx_.translator.setDataFigures(std::move(*figures));
+    auto measuredFrom = std::chrono::steady_clock::now();
+    if (auto figures = measureData(ctx_.mainDb, ctx_.catalog)) ctx_.translator.setDataFigures(std::move(*figures), measuredFrom);
     dataVersion_ = dataVersion(ctx_.mainDb);
     // Sign-ins for addresses without an account (or without a password)
     // compare against this, so that they take as long as real ones.
@@ -315,7 +322,14 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
             if (isAnonymousRead(*request)) timeout = std::min(timeout, ctx_.limits.anonReadTimeoutMs.load());
             db.setSessionSetting("statement_timeout", std::to_string(timeout));
             db.setSessionSetting("zarid.max_response_bytes", std::to_string(ctx_.limits.maxResponseBytes.load()));
-            finish(*request, forced ? *forced : safeRoute(*request), respond);
+            // A table read holds its worker no longer than its time-out
+            // (and the cancel's grace): its statements end by then, also
+            // one PostgreSQL would not stop.
+            if (isTableRead(*request))
+                db.setDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout) + kDeadlineSlack);
+            HttpResponse response = forced ? *forced : safeRoute(*request);
+            db.setDeadline(std::nullopt);
+            finish(*request, std::move(response), respond);
         },
         kind, target.empty() ? std::string() : request->account + "/" + target);
 }
@@ -327,7 +341,7 @@ void BackendServer::refreshDataFigures() {
     std::string version = dataVersion(ctx_.db());
     if (!version.empty() && version == dataVersion_) return;
     if (auto figures = measureData(ctx_.db(), ctx_.catalog)) {
-        ctx_.translator.setDataFigures(std::move(*figures));
+        ctx_.translator.setDataFigures(std::move(*figures), start);
         dataVersion_ = version;
     }
     auto end = std::chrono::steady_clock::now();
@@ -483,10 +497,11 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
     }
     // What the tables hold, measured now (not waiting for the next look), as the cost of reads sees it.
     if (path == "/__test/read-figures" && request.method == "POST") {
+        auto from = std::chrono::steady_clock::now();
         auto figures = measureData(ctx_.db(), ctx_.catalog);
         if (!figures) return HttpResponse::json(500, "{\"message\":\"the tables could not be measured\"}");
         nlohmann::json out = figuresJson(*figures);
-        ctx_.translator.setDataFigures(std::move(*figures));
+        ctx_.translator.setDataFigures(std::move(*figures), from);
         return HttpResponse::json(200, out.dump());
     }
     if (path == "/__test/faults" && request.method == "DELETE") {

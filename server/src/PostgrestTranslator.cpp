@@ -609,10 +609,12 @@ long long PostgrestTranslator::readCost(const std::string& tableName, const Quer
     return b.tableReading(*table, std::get<std::vector<SelectItem>>(items), rowsAsked(query, *table, b.figures.get())).cost();
 }
 
-void PostgrestTranslator::setDataFigures(DataFigures figures) {
+void PostgrestTranslator::setDataFigures(DataFigures figures, std::chrono::steady_clock::time_point since) {
     auto shared = std::make_shared<const DataFigures>(std::move(figures));
     std::lock_guard lock(figuresMutex_);
+    if (figures_ && since < figuresSince_) return;
     figures_ = std::move(shared);
+    figuresSince_ = since;
 }
 
 std::shared_ptr<const DataFigures> PostgrestTranslator::dataFigures() const {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -76,8 +77,11 @@ public:
     static constexpr long long kMaxReadCost = 2'000'000;
     static constexpr long long kBytesPerValue = 32;
 
-    // The figures of what the tables hold (from any thread, at any time).
-    void setDataFigures(DataFigures figures);
+    // The figures of what the tables hold (from any thread, at any time),
+    // as measured from `since` on: figures whose measuring began before
+    // that of those in use are dropped (a slow measuring never replaces a
+    // newer one).
+    void setDataFigures(DataFigures figures, std::chrono::steady_clock::time_point since);
     std::shared_ptr<const DataFigures> dataFigures() const;
 
 private:
@@ -85,6 +89,7 @@ private:
     const std::atomic<long long>* responseLimit_;
     mutable std::mutex figuresMutex_;
     std::shared_ptr<const DataFigures> figures_;
+    std::chrono::steady_clock::time_point figuresSince_{};
 };
 
 std::string quoteLiteral(const std::string& text);

@@ -1040,3 +1040,26 @@ TEST(BackendLimits, ObjectNamesUpToTheLimitAreStored) {
     std::string stem = zarid::lowerAscii(s.userId) + "-";
     EXPECT_EQ(uploadAvatar(s, stem + std::string(256 - stem.size() - 4, 'n') + ".jpg", bytes), 400);
 }
+
+TEST(BackendLimits, ATableReadEndsByItsDeadlineWhenTheDatabaseIgnoresTheCancel) {
+    // A row check that swallows every cancel for five seconds: PostgreSQL
+    // goes on past the time-out (as it does inside one long step of its
+    // work), and the read still ends by its deadline, its worker free.
+    Session author = server().signUp("Stubborn Author");
+    server().sql("create or replace function public.stubborn_check() returns boolean language plpgsql as $$ begin "
+                 "for i in 1..50 loop begin perform pg_sleep(0.1); exception when query_canceled then null; end; end loop; "
+                 "return true; end $$");
+    server().sql("drop policy if exists stubborn_check on public.recipes");
+    server().sql("create policy stubborn_check on public.recipes as restrictive for select to anon "
+                 "using (name <> 'Stubborn' or public.stubborn_check())");
+    server().sql("insert into public.recipes (user_id, name, camera_brand, visibility) values ('" + author.userId +
+                 "', 'Stubborn', 'fujifilm', 'published')");
+    setLimits({{"anon_read_timeout_ms", 300}});
+    auto read = server().get("/rest/v1/recipes?name=eq.Stubborn&select=id");
+    EXPECT_EQ(read.status, 503) << read.body.toStdString();
+    EXPECT_TRUE(read.body.contains("\"57014\""));
+    setLimits({{"anon_read_timeout_ms", 3000}});
+    EXPECT_EQ(server().get("/rest/v1/recipes?select=id&limit=1").status, 200) << "the workers read on";
+    server().sql("drop policy stubborn_check on public.recipes");
+    server().sql("delete from public.recipes where name = 'Stubborn'");
+}
