@@ -652,7 +652,7 @@ TEST(BackendLimits, AnonymousCrowdsOfManyAddressesLeaveRoomForEveryKindOfClient)
             for (int i = 0; i < 5; ++i) {
                 held.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.1." + std::to_string(10 + address)));
                 held.back()->send(request);
-                if (readAnswer) held.back()->read(300, kPatienceMs);
+                if (readAnswer) held.back()->read(30, kPatienceMs);
             }
         QThread::msleep(200);
         return held;
@@ -727,15 +727,20 @@ TEST(BackendLimits, ConnectionsThatOnlyProbeAreIdle) {
     }
     EXPECT_EQ(statusFrom(source, httpText("GET", "/rest/v1/recipes?select=id&limit=1")), 200);
     EXPECT_TRUE(holders.front()->hungUp(kPatienceMs)) << "the holder unused longest made room";
-    // A connection whose last real request is recent is in use: it stays.
-    holders.front() = std::make_unique<LoopbackClient>(backendPort(), source);
-    ASSERT_TRUE(ask(*holders.front(), read));
+    // A connection whose last real request is recent is in use: it stays,
+    // and one that has only probed since goes (another address, whose
+    // places hold nothing else).
+    holders.clear();
+    const std::string other = "127.0.0.84";
+    for (int i = 0; i < 4; ++i) {
+        holders.push_back(std::make_unique<LoopbackClient>(backendPort(), other));
+        ASSERT_TRUE(ask(*holders.back(), read));
+    }
     QThread::msleep(1100);
-    ASSERT_TRUE(ask(*holders.front(), probe));
-    for (std::size_t i = 1; i < holders.size(); ++i) ASSERT_TRUE(ask(*holders[i], i == 1 ? read : probe));
-    EXPECT_EQ(statusFrom(source, httpText("GET", "/rest/v1/recipes?select=id&limit=1")), 200);
-    EXPECT_FALSE(holders[1]->hungUp());
-    EXPECT_TRUE(holders[2]->hungUp(kPatienceMs));
+    for (std::size_t i = 0; i < holders.size(); ++i) ASSERT_TRUE(ask(*holders[i], i == 0 ? read : probe));
+    EXPECT_EQ(statusFrom(other, httpText("GET", "/rest/v1/recipes?select=id&limit=1")), 200);
+    EXPECT_TRUE(holders[1]->hungUp(kPatienceMs)) << "unused longest";
+    EXPECT_FALSE(holders[0]->hungUp());
     holders.clear();
     setLimits({{"connections_per_address", 64}});
 }
