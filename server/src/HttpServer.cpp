@@ -48,6 +48,9 @@ constexpr int kAcceptsPerTurn = 16;
 // its address, once it has had no request for this long: a client that
 // uses its connection keeps it.
 constexpr auto kIdleAfter = std::chrono::seconds(1);
+// A connection without a whole request head counts as unfinished, to be
+// closed before idle ones, once it has been so for this long.
+constexpr auto kFreshHead = std::chrono::milliseconds(250);
 
 const char kBusy[] = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\n"
                      "Connection: close\r\n\r\n";
@@ -1008,11 +1011,23 @@ bool HttpServer::evictAnyIdle() { return evictFirst(evictableAll_); }
 
 bool HttpServer::evictFirst(const std::set<Evictable>& candidates) {
     if (candidates.empty()) return false;
-    quint64 id = std::get<2>(*candidates.begin());
+    auto now = std::chrono::steady_clock::now();
+    auto chosen = candidates.begin();
+    // A connection whose head has not come for a moment only (its client
+    // has just connected) goes after idle ones: its request is likely on
+    // its way. (The first of its rank has been in it longest.)
+    const Open& first = openById_.at(std::get<2>(*chosen));
+    if (first.rank == EvictRank::Unfinished && now - first.since < kFreshHead) {
+        auto idle = candidates.lower_bound(Evictable{EvictRank::Idle, 0, 0});
+        if (idle != candidates.end() && std::get<0>(*idle) == EvictRank::Idle &&
+            now - openById_.at(std::get<2>(*idle)).usedSince >= kIdleAfter)
+            chosen = idle;
+    }
+    quint64 id = std::get<2>(*chosen);
     Open& open = openById_.at(id);
     // A kept-alive connection only once it is idle (the first of that rank
     // has gone unused longest).
-    if (open.rank == EvictRank::Idle && std::chrono::steady_clock::now() - open.usedSince < kIdleAfter) return false;
+    if (open.rank == EvictRank::Idle && now - open.usedSince < kIdleAfter) return false;
     // Counted nowhere from now on; closed on its own thread.
     open.rank = EvictRank::Never;
     moveSlotLocked(id, std::string(), 0);

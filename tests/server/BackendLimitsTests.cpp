@@ -581,9 +581,11 @@ TEST(BackendLimits, IdleAndUnfinishedConnectionsMakeRoomForTheAddressesOtherClie
     // one only once it has gone a second without a request, the one idle
     // longest first.
     std::vector<std::unique_ptr<LoopbackClient>> idle, heads;
+    // (A liveness probe is no use of a connection: a table read is.)
+    const std::string use = "GET /rest/v1/recipes?select=id&limit=1 HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\n\r\n";
     auto ask = [&](LoopbackClient& client) {
         std::size_t before = client.received().size();
-        client.send(health);
+        client.send(use);
         while (client.received().find("\r\n\r\n", before) == std::string::npos && client.receiveMore(kPatienceMs)) {
         }
         return client.received().find("\r\n\r\n", before) != std::string::npos;
