@@ -652,14 +652,16 @@ LocalFigures wideValues(const Fixture& f, int seconds) {
 LocalFigures wideBio(const Fixture& f, int seconds) {
     server().sql("insert into auth.users (email) select 'crowd' || g || '@bio.example' from generate_series(1, 3380) g "
                  "on conflict do nothing");
-    server().sql("insert into public.profiles (id, username, bio) select id, 'crowd' || substr(email, 6, 4) || '_' || "
-                 "substr(md5(email), 1, 6), 'a short bio' from auth.users where email like 'crowd%@bio.example' on conflict do nothing");
+    // (Each account's profile is made with it; its bio is short.)
+    server().sql("update public.profiles set bio = 'a short bio' where id in (select id from auth.users where email like "
+                 "'crowd%@bio.example')");
+    std::printf("profiles: %s, with a bio: %s\n", server().sql("select count(*) from public.profiles").c_str(),
+                server().sql("select count(bio) from public.profiles").c_str());
     server().sql("insert into public.recipes (user_id, name, camera_brand, visibility) select '" + f.attacker.userId +
                  "', 'Bio ' || g, 'fujifilm', 'published' from generate_series(1, 40) g");
     server().sql("update public.profiles set bio = (select string_agg(md5(g::text), '') from generate_series(1, 28125) g) where id = '" +
                  f.attacker.userId + "'");
-    auto measured = server().request("POST", "/__test/read-figures");
-    std::printf("figures measured: %d %.300s\n", measured.status, measured.body.constData());
+    server().request("POST", "/__test/read-figures");
     std::string select = "id";
     for (int i = 0; i < 24; ++i) select += ",p" + std::to_string(i) + ":profiles(bio)";
     LocalFigures figures = strangersReading(
