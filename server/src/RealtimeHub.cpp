@@ -1,6 +1,7 @@
 #include "RealtimeHub.hpp"
 
 #include "Priority.hpp"
+#include "WebSocketConnection.hpp"
 
 #include <cstdio>
 
@@ -103,22 +104,44 @@ void RealtimeHub::post(std::function<void(Frames&, StateLock&)> work, ClientId a
     });
 }
 
+bool RealtimeHub::isGone(ClientId client) {
+    std::lock_guard guard(goneMutex_);
+    return gone_.count(client) > 0;
+}
+
 void RealtimeHub::message(ClientId client, std::string text) {
     post(
         [this, client, text = std::move(text)](Frames& out, StateLock& lock) {
+            if (isGone(client)) return;
             auto frame = parseJsonText(text);
-            if (!frame || !frame->is_array() || frame->size() != 5 || !(*frame)[2].is_string() || !(*frame)[3].is_string()) return;
+            if (!frame || !frame->is_array() || frame->size() != 5 || !(*frame)[2].is_string() || !(*frame)[3].is_string()) {
+                out.push_back(Outgoing::closing(client, WebSocketConnection::kInvalidData, "invalid message"));
+                return;
+            }
             handleFrame(client, *frame, out, lock);
         },
         client);
 }
 
 void RealtimeHub::message(ClientId client, json frame) {
-    post([this, client, frame = std::move(frame)](Frames& out, StateLock& lock) { handleFrame(client, frame, out, lock); }, client);
+    post(
+        [this, client, frame = std::move(frame)](Frames& out, StateLock& lock) {
+            if (!isGone(client)) handleFrame(client, frame, out, lock);
+        },
+        client);
 }
 
 void RealtimeHub::clientGone(ClientId client) {
+    {
+        std::lock_guard guard(goneMutex_);
+        gone_.insert(client);
+    }
+    // After the messages of the client that still wait.
     post([this, client](Frames&, StateLock& lock) {
+        {
+            std::lock_guard guard(goneMutex_);
+            gone_.erase(client);
+        }
         lock.lock();
         subscribers_.erase(client);
     });

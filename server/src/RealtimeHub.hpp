@@ -59,10 +59,17 @@ public:
     struct Outgoing {
         Outgoing(ClientId to, QByteArray message, QByteArray sharedPart = {}, QByteArray tailPart = {})
             : client(to), text(std::move(message)), shared(std::move(sharedPart)), tail(std::move(tailPart)) {}
+        // Not a message: the socket is closed with `code`, `reason` the close's reason.
+        static Outgoing closing(ClientId to, quint16 code, const char* reason) {
+            Outgoing closing(to, reason);
+            closing.closeCode = code;
+            return closing;
+        }
         ClientId client = 0;
         QByteArray text;
         QByteArray shared;
         QByteArray tail;
+        quint16 closeCode = 0;
     };
     // Receives, on one of the hub's threads and under its lock, the frames
     // of one piece of work in order, and the client whose message that
@@ -84,8 +91,9 @@ public:
 
     bool start(std::string* error);
 
-    // Called from the event loop; run on the hub's thread in this order.
-    void message(ClientId client, std::string text);   // a frame still to be parsed
+    // Called from the event loop; run on the hub's thread in this order. The
+    // messages of a client that is gone are answered without being read.
+    void message(ClientId client, std::string text);   // a frame still to be parsed (one that is not closes its socket)
     void message(ClientId client, nlohmann::json frame);
     void clientGone(ClientId client);
     // Row changes in the order of their commits (to the checking threads).
@@ -165,6 +173,10 @@ private:
     std::map<ClientId, Subscriber> subscribers_;
     int nextBindingId_ = 1;
     std::uint64_t nextSerial_ = 1;
+    // The clients that are gone while messages of theirs still wait.
+    std::mutex goneMutex_;
+    std::set<ClientId> gone_;
+    bool isGone(ClientId client);
     // Fixed after start.
     std::map<std::string, nlohmann::json> columns_;
     // The hub's thread only.

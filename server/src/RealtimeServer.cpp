@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 
 #include <libpq-fe.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,7 @@ RealtimeServer::RealtimeServer(BackendContext& context, AuthEndpoints& auth, QOb
     });
     connect(&housekeeping_, &QTimer::timeout, this, [this] {
         closeSilentSockets();
+        giveBackMemory();
         hub_->tick();
         if (!listener_ || !listener_->connected()) connectListener();
     });
@@ -121,7 +123,7 @@ void RealtimeServer::adopt(QTcpSocket* socket, const HttpRequest& request) {
         WebSocketConnection::refuse(socket, *refusal);
         return;
     }
-    auto* connection = new WebSocketConnection(socket, request, WebSocketConnection::Limits{});
+    auto* connection = new WebSocketConnection(socket, request, WebSocketConnection::Limits{}, books_);
     std::string apikey = request.queryValue("apikey");
     std::string vsn = request.queryValue("vsn");
     if ((!ctx_.settings.publishableKey.empty() && apikey != ctx_.settings.publishableKey) || (!vsn.empty() && vsn != "2.0.0")) {
@@ -138,7 +140,8 @@ void RealtimeServer::adopt(QTcpSocket* socket, const HttpRequest& request) {
     connect(
         connection, &WebSocketConnection::closed, this,
         [this, id] {
-            clients_.erase(id);
+            auto found = clients_.find(id);
+            if (found != clients_.end() && found->second.pending.empty()) clients_.erase(found);
             hub_->clientGone(id);
         },
         Qt::QueuedConnection);
@@ -151,7 +154,12 @@ void RealtimeServer::onMessage(RealtimeHub::ClientId id, const QByteArray& text)
     client.lastMessage.start();
     if (text.size() <= kSmallMessageBytes) {
         auto frame = parseJsonText(text.toStdString());
-        if (!frame || !frame->is_array() || frame->size() != 5 || !(*frame)[2].is_string() || !(*frame)[3].is_string()) return;
+        if (!frame || !frame->is_array() || frame->size() != 5 || !(*frame)[2].is_string() || !(*frame)[3].is_string()) {
+            // Not a message of this protocol: the client is broken or hostile,
+            // and each one it might send costs a turn of this thread.
+            client.socket->fail(WebSocketConnection::kInvalidData, "invalid message");
+            return;
+        }
         if ((*frame)[2] == "phoenix" && (*frame)[3] == "heartbeat") {
             if (hub_->answerHeartbeats)
                 client.socket->sendText(phoenixFrame(nullptr, (*frame)[1], "phoenix", "phx_reply",
@@ -165,22 +173,37 @@ void RealtimeServer::onMessage(RealtimeHub::ClientId id, const QByteArray& text)
     }
     client.pending.push_back(text.size());
     client.pendingBytes += text.size();
+    books_->holdInputAnyway(text.size());
     if (client.pending.size() >= kMaxPendingMessages || client.pendingBytes > kMaxPendingBytes) client.socket->setReading(false);
 }
 
 void RealtimeServer::onHubFrames(const std::vector<RealtimeHub::Outgoing>& frames, RealtimeHub::ClientId answered) {
     for (const auto& frame : frames) {
         auto client = clients_.find(frame.client);
-        if (client != clients_.end() && client->second.socket) client->second.socket->sendText(frame.text, frame.shared, frame.tail);
+        if (client == clients_.end() || !client->second.socket) continue;
+        if (frame.closeCode) client->second.socket->fail(frame.closeCode, frame.text.constData());
+        else client->second.socket->sendText(frame.text, frame.shared, frame.tail);
     }
     auto found = answered ? clients_.find(answered) : clients_.end();
     if (found == clients_.end() || found->second.pending.empty()) return;
     Client& client = found->second;
     // The hub answers a client's messages in the order they came.
     client.pendingBytes -= client.pending.front();
+    books_->releaseInput(client.pending.front());
     client.pending.pop_front();
-    if (client.socket && client.pending.size() < kMaxPendingMessages / 2 && client.pendingBytes <= kMaxPendingBytes / 2)
-        client.socket->setReading(true);
+    if (!client.socket) {
+        if (client.pending.empty()) clients_.erase(found);
+        return;
+    }
+    if (client.pending.size() < kMaxPendingMessages / 2 && client.pendingBytes <= kMaxPendingBytes / 2) client.socket->setReading(true);
+}
+
+// After a burst (large messages read, output for many sockets) the freed
+// memory stays with the allocator, in pieces other allocations may never
+// reuse; handed back, the resident size falls to what is in use.
+void RealtimeServer::giveBackMemory() {
+    qint64 peak = books_->takePeak();
+    if (peak - (books_->input() + books_->output()) > kTrimAfterBytes) malloc_trim(0);
 }
 
 // Clients send a heartbeat every 25 s or so: a socket silent for a minute is

@@ -44,12 +44,14 @@ public:
     // Test hooks: close every socket at once; stop or resume answering heartbeats.
     void dropAllSockets();
     void setAnswerHeartbeats(bool answer) { hub_->answerHeartbeats = answer; }
+    // Test hook: what the sockets hold in all, and its caps.
+    WebSocketBooks& books() { return *books_; }
 
 private:
     struct Client {
-        QPointer<WebSocketConnection> socket; // gone with its socket, before the client is forgotten
+        QPointer<WebSocketConnection> socket; // gone with its socket; the client is forgotten once its messages are answered
         QElapsedTimer lastMessage;
-        std::deque<qsizetype> pending; // sizes of the messages handed to the hub and not yet answered
+        std::deque<qsizetype> pending; // sizes of the messages handed to the hub and not yet answered (on the books)
         qint64 pendingBytes = 0;
     };
     static constexpr qint64 kSilenceMs = 60'000;
@@ -59,16 +61,21 @@ private:
     static constexpr qint64 kMaxPendingBytes = 2 * 1024 * 1024;
     // Messages up to this size are read here, so that heartbeats are answered at once.
     static constexpr qsizetype kSmallMessageBytes = 4096;
+    // When the sockets held this much more at their peak of the last second
+    // than they hold now, the freed memory is handed back to the system.
+    static constexpr qint64 kTrimAfterBytes = 32 * 1024 * 1024;
 
     void onMessage(RealtimeHub::ClientId id, const QByteArray& text);
     void onHubFrames(const std::vector<RealtimeHub::Outgoing>& frames, RealtimeHub::ClientId answered);
     void readNotifications();
     void closeSilentSockets();
+    void giveBackMemory();
     void connectListener();
 
     BackendContext& ctx_;
     std::unique_ptr<PgConnection> listener_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::shared_ptr<WebSocketBooks> books_ = std::make_shared<WebSocketBooks>();
     std::map<RealtimeHub::ClientId, Client> clients_;
     RealtimeHub::ClientId nextClientId_ = 1;
     QTimer housekeeping_;
