@@ -45,10 +45,11 @@ QByteArray phoenixFrame(const json& joinRef, const json& ref, const std::string&
     return QByteArray::fromStdString(dumpJson(json::array({joinRef, ref, topic, event, payload})));
 }
 
-RealtimeHub::RealtimeHub(BackendContext& context, AuthEndpoints& auth, Sink sink)
-    : ctx_(context), auth_(auth), sink_(std::move(sink)), db_(context.settings.database) {}
+RealtimeHub::RealtimeHub(BackendContext& context, AuthEndpoints& auth, Sink sink, Room room)
+    : ctx_(context), auth_(auth), sink_(std::move(sink)), room_(std::move(room)), db_(context.settings.database) {}
 
 RealtimeHub::~RealtimeHub() {
+    stopping_ = true;
     queue_.stop();
     for (auto& checker : checkers_) checker.join();
     thread_.reset();
@@ -73,6 +74,11 @@ bool RealtimeHub::start(std::string* error) {
             for (const auto& c : t->columns) columns.push_back({{"name", c.name}, {"type", c.type}});
         columns_[table] = columns;
     }
+    // The tables whose every read policy lets every row through: what one
+    // user of a role reads there, every user of it reads.
+    PgResult alike = db_.exec("SELECT tablename FROM pg_policies WHERE schemaname = 'public' AND cmd IN ('SELECT', 'ALL') "
+                              "GROUP BY tablename HAVING bool_and(permissive = 'PERMISSIVE' AND qual = 'true')");
+    for (std::size_t r = 0; alike.ok && r < alike.rows.size(); ++r) readAlike_.insert(alike.text(r, 0));
     db_.setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs));
     // The row checks multiply with every subscriber a stranger opens: they
     // run below the threads that answer requests, so sign-in and the
@@ -383,6 +389,10 @@ void RealtimeHub::join(ClientId client, const json& joinRef, const json& ref, co
                                              {"message", "Subscribed to PostgreSQL"}, {"channel", topic.substr(9)}})});
 }
 
+std::string RealtimeHub::groupOf(const Caller& caller, const std::string& table) const {
+    return caller.pg.role + "\n" + (readAlike_.count(table) ? std::string() : caller.pg.userId);
+}
+
 const json& RealtimeHub::columnsOf(const std::string& table) {
     static const json none = json::array();
     auto it = columns_.find(table);
@@ -408,7 +418,10 @@ void RealtimeHub::checkChanges(int index) {
     lowerThisThreadPriority(kBackgroundNiceness);
     PgConnection& db = *checkerDbs_[static_cast<std::size_t>(index)];
     BackendContext::useConnectionOnThisThread(&db);
-    while (auto change = queue_.take()) {
+    for (;;) {
+        room_(stopping_);
+        auto change = queue_.take();
+        if (!change) break;
         try {
             check(db, *change);
         } catch (const std::exception& failure) {
@@ -492,7 +505,7 @@ void RealtimeHub::check(PgConnection& db, const Change& notice) {
                 if (channel.caller.expiresAt != 0 && channel.caller.expiresAt <= now) continue; // expired by tick()
                 if (matching(channel.bindings, change->table, change->type, row).empty()) continue;
                 std::string session = lowerAscii(channel.caller.sessionId);
-                Group& group = groups[channel.caller.pg.role + "\n" + channel.caller.pg.userId];
+                Group& group = groups[groupOf(channel.caller, change->table)];
                 group.callers.emplace(session, channel.caller.pg);
                 group.targets.push_back({client, topic, channel.serial, session});
                 if (channel.caller.authenticated()) sessions.insert(session);
@@ -579,7 +592,7 @@ void RealtimeHub::check(PgConnection& db, const Change& notice) {
                 removeChannel(target.client, target.topic);
                 continue;
             }
-            bool sameIdentity = channel->caller.pg.role + "\n" + channel->caller.pg.userId == key;
+            bool sameIdentity = groupOf(channel->caller, change->table) == key;
             if (!group.checked || !sameIdentity) {
                 // Not served: the client reads what the channel follows anew.
                 failChannel(target.client, *channel, overdue ? "Changes waited too long" : "Changes could not be checked", out);

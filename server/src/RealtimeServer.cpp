@@ -38,11 +38,19 @@ RealtimeHub::Change changeOf(const char* notice) {
 
 RealtimeServer::RealtimeServer(BackendContext& context, AuthEndpoints& auth, QObject* parent)
     : QObject(parent), ctx_(context) {
-    hub_ = std::make_unique<RealtimeHub>(context, auth, [this](std::vector<RealtimeHub::Outgoing> frames, RealtimeHub::ClientId answered) {
-        // From the hub's thread to the event loop, in order.
-        QMetaObject::invokeMethod(
-            this, [this, frames = std::move(frames), answered] { onHubFrames(frames, answered); }, Qt::QueuedConnection);
-    });
+    hub_ = std::make_unique<RealtimeHub>(
+        context, auth,
+        [this](std::vector<RealtimeHub::Outgoing> frames, RealtimeHub::ClientId answered) {
+            // From the hub's threads to the event loop, in order.
+            std::lock_guard lock(outboxMutex_);
+            outboxFrames_ += frames.size();
+            outbox_.push_back({std::move(frames), answered});
+            if (!std::exchange(sendPosted_, true)) QMetaObject::invokeMethod(this, &RealtimeServer::sendHubFrames, Qt::QueuedConnection);
+        },
+        [this](const std::atomic<bool>& stopping) {
+            std::unique_lock lock(outboxMutex_);
+            while (outboxFrames_ > kMaxWaitingFrames && !stopping) outboxRoom_.wait_for(lock, std::chrono::milliseconds(100));
+        });
     connect(&housekeeping_, &QTimer::timeout, this, [this] {
         closeSilentSockets();
         giveBackMemory();
@@ -175,6 +183,27 @@ void RealtimeServer::onMessage(RealtimeHub::ClientId id, const QByteArray& text)
     client.pendingBytes += text.size();
     books_->holdInputAnyway(text.size());
     if (client.pending.size() >= kMaxPendingMessages || client.pendingBytes > kMaxPendingBytes) client.socket->setReading(false);
+}
+
+void RealtimeServer::sendHubFrames() {
+    std::size_t sent = 0;
+    for (;;) {
+        HubBatch batch;
+        {
+            std::lock_guard lock(outboxMutex_);
+            if (outbox_.empty() || sent >= kFramesPerTurn) {
+                sendPosted_ = !outbox_.empty();
+                if (sendPosted_) QMetaObject::invokeMethod(this, &RealtimeServer::sendHubFrames, Qt::QueuedConnection);
+                break;
+            }
+            batch = std::move(outbox_.front());
+            outbox_.pop_front();
+            outboxFrames_ -= batch.frames.size();
+        }
+        outboxRoom_.notify_all();
+        sent += batch.frames.size() + 1;
+        onHubFrames(batch.frames, batch.answered);
+    }
 }
 
 void RealtimeServer::onHubFrames(const std::vector<RealtimeHub::Outgoing>& frames, RealtimeHub::ClientId answered) {

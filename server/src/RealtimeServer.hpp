@@ -19,9 +19,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,8 @@ private:
 
     void onMessage(RealtimeHub::ClientId id, const QByteArray& text);
     void onHubFrames(const std::vector<RealtimeHub::Outgoing>& frames, RealtimeHub::ClientId answered);
+    // Sends what the hub handed over, a slice per turn of the event loop.
+    void sendHubFrames();
     void readNotifications();
     void closeSilentSockets();
     void giveBackMemory();
@@ -79,6 +83,21 @@ private:
     std::map<RealtimeHub::ClientId, Client> clients_;
     RealtimeHub::ClientId nextClientId_ = 1;
     QTimer housekeeping_;
+    // The hub's frames on their way to the event loop, in order.
+    struct HubBatch {
+        std::vector<RealtimeHub::Outgoing> frames;
+        RealtimeHub::ClientId answered = 0;
+    };
+    // A turn of the event loop sends at most this many frames, so that the
+    // sockets are read (and heartbeats answered) between slices; beyond
+    // kMaxWaitingFrames waiting, no more changes are checked until they are sent.
+    static constexpr std::size_t kFramesPerTurn = 2000;
+    static constexpr std::size_t kMaxWaitingFrames = 20000;
+    std::mutex outboxMutex_;
+    std::condition_variable outboxRoom_;
+    std::deque<HubBatch> outbox_;
+    std::size_t outboxFrames_ = 0;
+    bool sendPosted_ = false;
     std::unique_ptr<RealtimeHub> hub_;
 };
 
