@@ -721,6 +721,7 @@ void lanes(int accounts) {
                markers);
     std::this_thread::sleep_for(3s);
     auto attackStart = Clock::now();
+    double cpuAtStart = eventLoopCpuMs();
     std::atomic<long long> patched{0};
     std::atomic<int> next{0};
     std::vector<std::thread> writers;
@@ -742,6 +743,7 @@ void lanes(int accounts) {
         std::this_thread::sleep_for(1s);
     }
     for (auto& t : writers) t.join();
+    double cpuDuring = (eventLoopCpuMs() - cpuAtStart) / since(attackStart) * 100.0;
     Figures f = measure(markers, 120s);
     auto during = heartbeats.slowestSince(attackStart);
     heartbeats.stop();
@@ -750,8 +752,9 @@ void lanes(int accounts) {
     for (auto& s : subscribers) errors += s->errors;
     std::string name = "lanes" + std::to_string(accounts);
     report(name.c_str(), f, bystander);
-    std::printf("%-13s %zu accounts, %lld PATCHes in 20 s; subscribers' phx_error frames %d; heartbeats: slowest %.0f ms (%d)\n",
-                name.c_str(), flooders.size(), patched.load(), errors, during.first, during.second);
+    std::printf("%-13s %zu accounts, %lld PATCHes in 20 s; subscribers' phx_error frames %d; heartbeats: slowest %.0f ms (%d); "
+                "event loop %.0f %% of a core during the flood\n",
+                name.c_str(), flooders.size(), patched.load(), errors, during.first, during.second, cpuDuring);
     std::fflush(stdout);
 }
 

@@ -236,11 +236,13 @@ void RealtimeServer::giveBackMemory() {
 }
 
 // Clients send a heartbeat every 25 s or so: a socket silent for a minute is
-// gone or not a client, and is closed.
+// gone or not a client, and is closed; so is one that has fallen behind.
 void RealtimeServer::closeSilentSockets() {
-    for (auto& [id, client] : clients_)
-        if (client.socket && client.lastMessage.hasExpired(kSilenceMs))
-            client.socket->close(WebSocketConnection::kGoingAway, "no heartbeat");
+    for (auto& [id, client] : clients_) {
+        if (!client.socket) continue;
+        if (client.lastMessage.hasExpired(kSilenceMs)) client.socket->close(WebSocketConnection::kGoingAway, "no heartbeat");
+        else client.socket->closeIfBehind(kStalledMs);
+    }
 }
 
 } // namespace zarid

@@ -57,6 +57,9 @@ private:
         qint64 pendingBytes = 0;
     };
     static constexpr qint64 kSilenceMs = 60'000;
+    // A socket with more output waiting than its cap whose client has taken
+    // none of it for this long has fallen behind and is closed.
+    static constexpr qint64 kStalledMs = 10'000;
     // A client with this many messages, or bytes of them, in the hub's queue
     // is not read until some are done.
     static constexpr std::size_t kMaxPendingMessages = 8;
@@ -91,8 +94,8 @@ private:
     // A turn of the event loop sends at most this many frames, so that the
     // sockets are read (and heartbeats answered) between slices; beyond
     // kMaxWaitingFrames waiting, no more changes are checked until they are sent.
-    static constexpr std::size_t kFramesPerTurn = 2000;
-    static constexpr std::size_t kMaxWaitingFrames = 20000;
+    static constexpr std::size_t kFramesPerTurn = 1000;
+    static constexpr std::size_t kMaxWaitingFrames = 4000;
     std::mutex outboxMutex_;
     std::condition_variable outboxRoom_;
     std::deque<HubBatch> outbox_;

@@ -129,6 +129,7 @@ WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const HttpRequest& 
     QByteArray accept = QCryptographicHash::hash(key + kAcceptGuid, QCryptographicHash::Sha1).toBase64();
     socket_->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
                    accept + "\r\n\r\n");
+    lastTaken_.start();
     closeTimer_.setSingleShot(true);
     connect(&closeTimer_, &QTimer::timeout, this, &WebSocketConnection::abort);
     connect(socket_, &QTcpSocket::readyRead, this, &WebSocketConnection::readFrames);
@@ -331,7 +332,15 @@ void WebSocketConnection::dropUnsentFrames() {
     queuedBytes_ -= outputOffset_;
 }
 
+void WebSocketConnection::closeIfBehind(qint64 stalledMs) {
+    if (state_ != State::Open || bytesToWrite() <= limits_.maxPendingOutputBytes || !lastTaken_.hasExpired(stalledMs)) return;
+    std::fprintf(stderr, "realtime: closing a socket whose client does not read its output\n");
+    dropUnsentFrames();
+    fail(kPolicyViolation, "output not read");
+}
+
 void WebSocketConnection::onBytesWritten() {
+    lastTaken_.start();
     writeOut();
     closingGoesOn();
     if (failed_) shutdownWhenWritten();

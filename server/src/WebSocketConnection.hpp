@@ -138,6 +138,11 @@ public:
     qint64 bytesToWrite() const;
     // What that output holds in memory: a piece shared by several of its frames counted once.
     qint64 heldOutput() const { return ownOutput_ + sharedOutput_ + socketBuffered_; }
+    // A client with more output waiting than its cap (as sent, a shared
+    // piece for each frame) that has taken none of it for `stalledMs` has
+    // fallen behind: it gets the frame under way and a close (1008). A
+    // client that reads what it gets keeps its connection.
+    void closeIfBehind(qint64 stalledMs);
 
 signals:
     void textMessage(const QByteArray& utf8);
@@ -220,6 +225,7 @@ private:
     int framesThisTurn_ = 0;
     QTimer closeTimer_;
     QElapsedTimer closing_; // since the close began
+    QElapsedTimer lastTaken_; // since the kernel last took output
 };
 
 } // namespace zarid

@@ -247,20 +247,19 @@ TEST(BackendRealtimeLoad, AReadingClientOnTenChannelsGetsEveryFrameOfALargeChang
     // Ten frames of about 900 KB each (9 MB, beyond the 4 MiB a socket may
     // hold), one change's data held once: the client reads them all.
     server().sql("update recipes set description = repeat('w', 900000) where id = '" + recipe + "'");
-    auto changesIn = [&] {
-        std::set<std::string> topics;
-        for (const auto& frame : serverFrames(client.received())) {
-            json message = json::parse(frame.payload, nullptr, false);
-            if (frame.opcode == 0x1 && message.is_array() && message.size() == 5 && message[3] == "postgres_changes" &&
+    std::set<std::string> topics; // of the channels the change reached
+    std::size_t at = zarid::test::framesStart(client.received());
+    clock.restart();
+    while (topics.size() < 10 && clock.elapsed() < 4 * kPatienceMs && !client.closedWithin(0)) {
+        client.receiveMore(1000);
+        while (auto frame = zarid::test::nextServerFrame(client.received(), at)) {
+            json message = json::parse(frame->payload, nullptr, false);
+            if (frame->opcode == 0x1 && message.is_array() && message.size() == 5 && message[3] == "postgres_changes" &&
                 message[4]["data"]["record"]["description"].get<std::string>().size() == 900000u)
                 topics.insert(message[2].get<std::string>());
         }
-        return topics.size();
-    };
-    clock.restart();
-    while (changesIn() < 10 && clock.elapsed() < 4 * kPatienceMs && !client.closedWithin(0))
-        client.receiveMore(1000);
-    EXPECT_EQ(changesIn(), 10u);
+    }
+    EXPECT_EQ(topics.size(), 10u);
     EXPECT_EQ(closeCodeOf(serverFrames(client.received())), std::nullopt);
     // Still open: its heartbeat is answered.
     ASSERT_TRUE(client.send(heartbeatFrame("after")));
