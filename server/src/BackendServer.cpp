@@ -476,7 +476,7 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
                 const WebSocketBooks& books = realtime_->books();
                 out = {{"input_bytes", books.input()},
                        {"output_bytes", books.output()},
-                       {"ended_for_input", books.endedForInput()},
+                       {"waited_for_input", books.waitedForInput()},
                        {"ended_for_output", books.endedForOutput()}};
             },
             Qt::BlockingQueuedConnection);

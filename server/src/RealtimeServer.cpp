@@ -231,6 +231,7 @@ void RealtimeServer::onHubFrames(const std::vector<RealtimeHub::Outgoing>& frame
 // memory stays with the allocator, in pieces other allocations may never
 // reuse; handed back, the resident size falls to what is in use.
 void RealtimeServer::giveBackMemory() {
+    books_->releaseInput(0); // wakes sockets waiting for room there is
     qint64 peak = books_->takePeak();
     if (peak - (books_->input() + books_->output()) > kTrimAfterBytes) malloc_trim(0);
 }

@@ -197,6 +197,30 @@ void WebSocketConnection::noteSocketBuffer() {
     socketBuffered_ = buffered;
 }
 
+void WebSocketConnection::waitForRoom(qint64 bytes) {
+    waitingForRoom_ = true;
+    ++books_->waitedForInput_;
+    books_->waiting_.push_back({this, bytes - kFreeMessageBytes - messageHeld_});
+}
+
+void WebSocketBooks::releaseInput(qint64 bytes) {
+    input_ -= bytes;
+    // The sockets waiting for room, in turn, as far as it goes.
+    qint64 room = caps_.inputBytes - input_;
+    while (!waiting_.empty() && room > 0) {
+        auto [connection, need] = waiting_.front();
+        waiting_.pop_front();
+        if (!connection || !connection->waitingForRoom_) continue;
+        if (need > room) {
+            waiting_.push_front({connection, need});
+            break;
+        }
+        room -= need;
+        connection->waitingForRoom_ = false;
+        QMetaObject::invokeMethod(connection, &WebSocketConnection::readFrames, Qt::QueuedConnection);
+    }
+}
+
 bool WebSocketConnection::holdMessage(qint64 bytes) {
     qint64 more = bytes - kFreeMessageBytes - messageHeld_;
     if (more <= 0) return true;
@@ -382,6 +406,7 @@ void WebSocketConnection::fail(quint16 code, const char* reason) {
     inputPos_ = 0;
     message_.clear();
     releaseMessage();
+    waitingForRoom_ = false;
     failed_ = true;
     closeTimer_.start(kCloseWaitMs);
     shutdownWhenWritten();
@@ -404,7 +429,7 @@ void WebSocketConnection::resumeSocket() {
 }
 
 void WebSocketConnection::readFrames() {
-    if (inRead_) return; // a slot of textMessage came back here
+    if (inRead_ || waitingForRoom_) return; // a slot of textMessage came back here, or woken when there is room
     if (failed_) {
         bool more = false;
         while (!socket_->read(kReadPiece).isEmpty()) more = true;
@@ -422,6 +447,7 @@ void WebSocketConnection::readFrames() {
             break;
         }
         if (parseOne()) continue;
+        if (waitingForRoom_) break;
         if (readPiece) {
             yielded = socket_->bytesAvailable() > 0;
             break;
@@ -447,7 +473,7 @@ void WebSocketConnection::readFrames() {
             },
             Qt::QueuedConnection);
     }
-    if (reading_ || failed_) resumeSocket();
+    if ((reading_ && !waitingForRoom_) || failed_) resumeSocket();
 }
 
 bool WebSocketConnection::parseOne() {
@@ -482,6 +508,14 @@ bool WebSocketConnection::parseOne() {
             if (length >> 63) return fail(kProtocolError, "bad frame length"), false;
         }
         if (control && (!fin_ || length > 125)) return fail(kProtocolError, "fragmented or long control frame"), false;
+        // Beyond a small size, a message is read only once the sockets' input
+        // has room for all of its frame; until then nothing more of this
+        // socket is read (TCP slows its client down).
+        if (!control && static_cast<quint64>(message_.size()) + length <= static_cast<quint64>(limits_.maxMessageBytes) &&
+            !holdMessage(message_.size() + static_cast<qint64>(length))) {
+            waitForRoom(message_.size() + static_cast<qint64>(length));
+            return false;
+        }
         if (!control) {
             if (opcode_ == 0x0 && !inMessage_) return fail(kProtocolError, "continuation without a message"), false;
             if (opcode_ != 0x0 && inMessage_) return fail(kProtocolError, "a new message inside a message"), false;
@@ -505,11 +539,6 @@ bool WebSocketConnection::parseOne() {
     auto take = static_cast<qsizetype>(std::min(remaining_, available));
     if (take == 0) return false;
     QByteArray& target = (opcode_ & 0x8) ? control_ : message_;
-    // Beyond a small size, a message is read only while the sockets' input has room.
-    if (!(opcode_ & 0x8) && !holdMessage(message_.size() + take)) {
-        ++books_->endedForInput_;
-        return fail(kTryAgainLater, "server busy"), false;
-    }
     qsizetype start = target.size();
     target.resize(start + take);
     char* out = target.data() + start;
@@ -555,12 +584,14 @@ void WebSocketConnection::onFrameComplete() {
     }
     if (!fin_) return;
     QByteArray message = std::exchange(message_, {});
-    releaseMessage();
     inMessage_ = false;
-    if (state_ != State::Open || messageOpcode_ != 0x1) return; // binary messages are not part of this protocol
+    // binary messages are not part of this protocol
+    if (state_ != State::Open || messageOpcode_ != 0x1) return releaseMessage();
     if (!isValidUtf8(std::string_view(message.constData(), static_cast<std::size_t>(message.size()))))
         return fail(kInvalidData, "text is not UTF-8");
+    // Whoever takes the message holds it on the books before this socket lets go of it.
     emit textMessage(message);
+    releaseMessage();
 }
 
 } // namespace zarid

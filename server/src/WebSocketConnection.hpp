@@ -20,13 +20,15 @@
 //
 // The sockets of one server keep one set of books (WebSocketBooks) of what
 // they hold in all: the messages being read beyond a small size, and the
-// output. A message that would take the input beyond its cap ends its
-// socket (1013); output beyond its cap ends the sockets that hold the most.
+// output. A socket whose message would take the input beyond its cap is not
+// read until there is room (the sockets waiting take turns); output beyond
+// its cap ends the sockets that hold the most (1013).
 #include "HttpMessage.hpp"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <deque>
@@ -57,14 +59,15 @@ public:
     bool holdInput(qint64 bytes);
     // Input that is held already, passed on (a message handed to the hub).
     void holdInputAnyway(qint64 bytes) { input_ += bytes, noteHeld(); }
-    void releaseInput(qint64 bytes) { input_ -= bytes; }
+    // Lets go of input; the sockets waiting for room are read again, in turn.
+    void releaseInput(qint64 bytes);
     qint64 input() const { return input_; }
     // Output, a piece shared by several sockets counted once.
     qint64 output() const { return output_; }
     // The most held in all since the last call (which starts it again from what is held now).
     qint64 takePeak();
-    // The sockets ended for want of room: for a message, for output.
-    long long endedForInput() const { return endedForInput_; }
+    // The times a socket waited for room for a message; the sockets ended for want of room for output.
+    long long waitedForInput() const { return waitedForInput_; }
     long long endedForOutput() const { return endedForOutput_; }
 
 private:
@@ -81,8 +84,9 @@ private:
     qint64 output_ = 0;
     qint64 peak_ = 0;
     bool relieving_ = false;
-    long long endedForInput_ = 0;
+    long long waitedForInput_ = 0;
     long long endedForOutput_ = 0;
+    std::deque<std::pair<QPointer<WebSocketConnection>, qint64>> waiting_; // for room for a message, and how much
     std::map<const char*, std::pair<qint64, int>> shared_; // size and holders of each shared piece
     std::set<WebSocketConnection*> connections_;
 };
@@ -159,6 +163,8 @@ private:
     // Holds `bytes` of the message being read on the books, beyond what a socket reads freely.
     bool holdMessage(qint64 bytes);
     void releaseMessage();
+    // Reads nothing more until the books have room for `bytes` of the message being read.
+    void waitForRoom(qint64 bytes);
     // Queues a frame of `parts`, one after another; beyond the cap of
     // unread output the connection closes instead (1008).
     void writeFrame(quint8 opcode, std::initializer_list<QByteArray> parts);
@@ -220,6 +226,7 @@ private:
     std::map<const char*, int> sharedPieces_; // the frames of output_ carrying each shared piece
     qint64 socketBuffered_ = 0;
     qint64 messageHeld_ = 0; // of message_
+    bool waitingForRoom_ = false;
     // The current turn of reading.
     bool turnQueued_ = false;
     int framesThisTurn_ = 0;

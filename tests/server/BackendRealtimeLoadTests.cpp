@@ -300,44 +300,38 @@ TEST(BackendRealtimeLoad, AMessageThatIsNotOfTheProtocolEndsItsSocket) {
     EXPECT_EQ(server().get("/health").status, 200);
 }
 
-TEST(BackendRealtimeLoad, LargeMessagesBeyondWhatAllSocketsMayHoldEndTheirSockets) {
+TEST(BackendRealtimeLoad, ALargeMessageBeyondWhatAllSocketsMayHoldWaitsForRoom) {
     setSocketCaps({{"input_bytes", 4 * 1024 * 1024}});
-    // Eight sockets each send 1,000,000 bytes of a 1 MiB message and stop:
-    // 7.9 MB in all, twice what all sockets may hold.
-    std::string text(1024 * 1024, ' ');
-    std::string partial = clientFrame(0x1, text).substr(0, 1000000);
-    QElapsedTimer clock;
-    long long endedBefore = socketBooks()["ended_for_input"].get<long long>();
+    // Four sockets each send 1,000,000 bytes of a 1 MiB message and stop:
+    // about all that all sockets may hold.
+    std::string partial = clientFrame(0x1, std::string(1024 * 1024, ' ')).substr(0, 1000000);
     std::vector<std::unique_ptr<LoopbackClient>> stalled;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 4; ++i) {
         stalled.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.49"));
-        stalled.back()->send(kRealtimeUpgrade + partial);
+        ASSERT_TRUE(stalled.back()->send(kRealtimeUpgrade + partial));
     }
-    // Those beyond the cap are closed (1013), not held.
-    ASSERT_TRUE(endedFor("input", endedBefore + 4)) << socketBooks().dump();
+    // A fifth sends a whole one: it is not read (nor held) while there is no room.
+    long long waitedBefore = socketBooks()["waited_for_input"].get<long long>();
+    std::string whole = json::array({nullptr, "big", "realtime:none", "flood", {{"data", std::string(1000000, 'x')}}}).dump();
+    LoopbackClient client(backendPort(), "127.0.0.50");
+    ASSERT_TRUE(client.send(kRealtimeUpgrade + clientFrame(0x1, whole)));
+    QElapsedTimer clock;
+    clock.start();
+    while (socketBooks()["waited_for_input"].get<long long>() == waitedBefore && clock.elapsed() < kPatienceMs) QThread::msleep(20);
+    EXPECT_GT(socketBooks()["waited_for_input"].get<long long>(), waitedBefore);
     EXPECT_LE(socketBooks()["input_bytes"].get<long long>(), 4 * 1024 * 1024);
-    std::size_t closed = 0;
-    for (auto& client : stalled) {
-        client->read(500, 1000);
-        closed += closeCodeOf(serverFrames(client->received())) == std::optional<int>(kTryAgainLater);
-    }
-    EXPECT_GE(closed, 4u);
-    // Small messages are still read: a join and a heartbeat on another socket.
+    // Small messages are still read: a join and a heartbeat on other sockets.
     RealtimeTestClient victim(server().baseUrl());
     ASSERT_TRUE(victim.open());
     EXPECT_EQ((*victim.join("realtime:victim", "recipes", "", ""))[4]["status"], "ok");
-    heartbeatsAreAnswered("127.0.0.50");
+    heartbeatsAreAnswered("127.0.0.51");
+    client.receiveMore(100);
+    EXPECT_FALSE(answered(client, "big"));
 
-    // Once they are gone, their share is free again: a whole 1 MiB message is read and answered.
+    // Once the others are gone, the waiting message is read and answered.
     stalled.clear();
-    clock.start();
-    while (socketBooks()["input_bytes"].get<long long>() > 0 && clock.elapsed() < kPatienceMs) QThread::msleep(20);
-    std::string whole = json::array({nullptr, "big", "realtime:none", "flood", {{"data", std::string(1000000, 'x')}}}).dump();
-    LoopbackClient client(backendPort(), "127.0.0.49");
-    ASSERT_TRUE(client.send(kRealtimeUpgrade + clientFrame(0x1, whole)));
     clock.restart();
-    while (!answered(client, "big") && clock.elapsed() < kPatienceMs && !client.closedWithin(0))
-        client.receiveMore(100);
+    while (!answered(client, "big") && clock.elapsed() < kPatienceMs && !client.closedWithin(0)) client.receiveMore(100);
     EXPECT_TRUE(answered(client, "big")) << client.received().size();
     setSocketCaps(json::object());
 }
