@@ -149,7 +149,10 @@ void RealtimeServer::adopt(QTcpSocket* socket, const HttpRequest& request) {
         connection, &WebSocketConnection::closed, this,
         [this, id] {
             auto found = clients_.find(id);
-            if (found != clients_.end() && found->second.pending.empty()) clients_.erase(found);
+            if (found != clients_.end()) {
+                found->second.closed = true;
+                if (found->second.pending.empty()) clients_.erase(found);
+            }
             hub_->clientGone(id);
         },
         Qt::QueuedConnection);
@@ -220,7 +223,7 @@ void RealtimeServer::onHubFrames(const std::vector<RealtimeHub::Outgoing>& frame
     client.pendingBytes -= client.pending.front();
     books_->releaseInput(client.pending.front());
     client.pending.pop_front();
-    if (!client.socket) {
+    if (client.closed || !client.socket) {
         if (client.pending.empty()) clients_.erase(found);
         return;
     }

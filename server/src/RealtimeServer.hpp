@@ -55,6 +55,7 @@ private:
         QElapsedTimer lastMessage;
         std::deque<qsizetype> pending; // sizes of the messages handed to the hub and not yet answered (on the books)
         qint64 pendingBytes = 0;
+        bool closed = false;
     };
     static constexpr qint64 kSilenceMs = 60'000;
     // A socket with more output waiting than its cap whose client has taken

@@ -146,6 +146,7 @@ WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const HttpRequest& 
 }
 
 WebSocketConnection::~WebSocketConnection() {
+    socketGone_ = true;
     finish();
     clearOutput();
     releaseMessage();
@@ -192,7 +193,7 @@ void WebSocketConnection::clearOutput() {
 }
 
 void WebSocketConnection::noteSocketBuffer() {
-    qint64 buffered = socket_->state() == QAbstractSocket::ConnectedState ? socket_->bytesToWrite() : 0;
+    qint64 buffered = !socketGone_ && socket_->state() == QAbstractSocket::ConnectedState ? socket_->bytesToWrite() : 0;
     books_->addOutput(buffered - socketBuffered_);
     socketBuffered_ = buffered;
 }

@@ -227,6 +227,7 @@ private:
     qint64 socketBuffered_ = 0;
     qint64 messageHeld_ = 0; // of message_
     bool waitingForRoom_ = false;
+    bool socketGone_ = false; // the socket is being destroyed (this is its child)
     // The current turn of reading.
     bool turnQueued_ = false;
     int framesThisTurn_ = 0;
