@@ -495,6 +495,28 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
                                   Qt::BlockingQueuedConnection);
         return HttpResponse::empty(204);
     }
+    // What the realtime sockets hold in all (GET), and its caps (POST, bytes; absent: the default).
+    if (path == "/__test/realtime/books" && request.method == "POST") {
+        WebSocketBooks::Caps caps;
+        caps.inputBytes = body.integer("input_bytes", caps.inputBytes);
+        caps.outputBytes = body.integer("output_bytes", caps.outputBytes);
+        QMetaObject::invokeMethod(realtime_.get(), [this, caps] { realtime_->books().setCaps(caps); }, Qt::BlockingQueuedConnection);
+        return HttpResponse::empty(204);
+    }
+    if (path == "/__test/realtime/books" && request.method == "GET") {
+        nlohmann::json out;
+        QMetaObject::invokeMethod(
+            realtime_.get(),
+            [this, &out] {
+                const WebSocketBooks& books = realtime_->books();
+                out = {{"input_bytes", books.input()},
+                       {"output_bytes", books.output()},
+                       {"waited_for_input", books.waitedForInput()},
+                       {"ended_for_output", books.endedForOutput()}};
+            },
+            Qt::BlockingQueuedConnection);
+        return HttpResponse::json(200, out.dump());
+    }
     // What the tables hold, measured now (not waiting for the next look), as the cost of reads sees it.
     if (path == "/__test/read-figures" && request.method == "POST") {
         auto from = std::chrono::steady_clock::now();
