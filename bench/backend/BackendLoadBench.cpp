@@ -14,15 +14,25 @@
 // second): the address held by idle and unfinished connections, reads that
 // multiply through an author's long recipes, bulk removals of stored
 // objects; and the count of session chains racing refreshes leave and of
-// accounts one mailbox's spellings make. Takes about four minutes.
+// accounts one mailbox's spellings make. Then the attacks of the fourth
+// round, each with the same bystanders: one wide value read under many
+// aliases, one wide bio reached through many rows, a crowd of 156 addresses
+// holding the process's connections, kept-alive connections that only probe
+// /health, logouts racing refreshes, mailbox spellings folded in full, and
+// object names of 240 to 255 bytes; with PostgreSQL's memory growth. Takes
+// about eight minutes.
 //
 //   build/release/bench/backend/bench_backend_load [seconds per scenario, default 20]
-//   ZARID_LOAD_SCENARIOS=hostile,lockout,reads,reads-allowed,removal,removal-1000,refresh (default: all)
+//   ZARID_LOAD_SCENARIOS=hostile,lockout,reads,reads-allowed,removal,removal-1000,refresh,
+//     wide-values,wide-bio,crowd,probes,logout,mailbox,names (default: all)
 #include "server/BackendTestData.hpp"
 #include "server/LoopbackClient.hpp"
 #include "support/BackendTestServer.hpp"
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QUrl>
 
@@ -96,6 +106,27 @@ long long memoryKiB(const char* field) {
     while (std::getline(status, line))
         if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::strlen(field));
     return 0;
+}
+
+// The anonymous (private) memory of every process of the PostgreSQL cluster
+// together, in KiB: what its work allocates, apart from shared buffers.
+long long postgresAnonKiB() {
+    static long long postmaster = 0;
+    auto field = [](long long pid, const char* name) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind(name, 0) == 0) return std::atoll(line.c_str() + std::strlen(name));
+        return -1LL;
+    };
+    if (postmaster == 0) postmaster = field(std::atoll(server().sql("select pg_backend_pid()").c_str()), "PPid:");
+    long long total = std::max(0LL, field(postmaster, "RssAnon:"));
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        long long pid = entry.toLongLong(&number);
+        if (number && pid != postmaster && field(pid, "PPid:") == postmaster) total += std::max(0LL, field(pid, "RssAnon:"));
+    }
+    return total;
 }
 
 struct Fixture {
@@ -376,6 +407,7 @@ struct Probe {
 
 struct LocalFigures {
     long long peakKiB = 0;
+    long long postgresBaseKiB = 0, postgresPeakKiB = 0; // the cluster's private memory before and at its most
     Probe health, read, signIn, signedIn, socket;
 };
 
@@ -424,6 +456,7 @@ LocalFigures bystanders(const Fixture& f, int seconds) {
     auto end = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
         figures.peakKiB = std::max(figures.peakKiB, memoryKiB("VmHWM:"));
+        figures.postgresPeakKiB = std::max(figures.postgresPeakKiB, postgresAnonKiB());
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     stop = true;
@@ -438,7 +471,11 @@ void reportLocal(const char* name, const LocalFigures& f) {
                     percentile(p.ms, 0.99), p.ms.empty() ? 0.0 : *std::max_element(p.ms.begin(), p.ms.end()), p.ms.size(),
                     p.failed, p.statuses.empty() ? "" : ":", p.statuses.c_str());
     };
-    std::printf("%s: peak RSS %.0f MB (target <= 1024)\n", name, f.peakKiB / 1024.0);
+    std::printf("%s: peak RSS %.0f MB (target <= 1024)", name, f.peakKiB / 1024.0);
+    if (f.postgresBaseKiB > 0)
+        std::printf("; PostgreSQL private memory %.0f -> %.0f MB (growth target <= 1024)", f.postgresBaseKiB / 1024.0,
+                    f.postgresPeakKiB / 1024.0);
+    std::printf("\n");
     line("/health", f.health);
     line("anonymous read", f.read);
     line("sign-in", f.signIn);
@@ -551,6 +588,194 @@ LocalFigures bulkRemovals(const std::vector<Session>& accounts, const Fixture& f
     return figures;
 }
 
+// `readers` strangers (127.0.0.2) reading `target` in loops during the
+// bystanders' `seconds`, after one such read alone; what they were answered.
+LocalFigures strangersReading(const Fixture& f, int seconds, const std::string& target, int readers) {
+    long long base = postgresAnonKiB();
+    auto t0 = Clock::now();
+    LoopbackClient alone(port(), "127.0.0.2");
+    alone.send(request("GET", target));
+    const std::string& answer = alone.read(15000, 60000);
+    std::size_t body = answer.find("\r\n\r\n");
+    std::printf("one such read alone: %d in %.0f ms, %zu bytes: %.160s\n", alone.status(), msSince(t0),
+                body == std::string::npos ? 0 : answer.size() - body - 4,
+                body == std::string::npos ? "" : answer.c_str() + body + 4);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    std::mutex lock;
+    std::map<int, int> statuses;
+    for (int i = 0; i < readers; ++i)
+        threads.emplace_back([&] {
+            while (!stop) {
+                int s = roundTrip("127.0.0.2", request("GET", target), 60000);
+                std::lock_guard guard(lock);
+                ++statuses[s];
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    LocalFigures figures = bystanders(f, seconds);
+    figures.postgresBaseKiB = base;
+    stop = true;
+    for (auto& thread : threads) thread.join();
+    std::string seen;
+    for (const auto& [s, n] : statuses) seen += " " + std::to_string(n) + " x " + std::to_string(s);
+    std::printf("the strangers' reads answered:%s\n", seen.c_str());
+    return figures;
+}
+
+// One published recipe of the attacker whose tags are one 900,000-character
+// value (about 10 KB as stored), read by 32 strangers with 50 aliases of
+// the column (`limit=1`); alone first with 200.
+LocalFigures wideValues(const Fixture& f, int seconds) {
+    server().sql("insert into public.recipes (user_id, name, camera_brand, visibility, tags) values ('" + f.attacker.userId +
+                 "', 'Wide tags', 'fujifilm', 'published', array[repeat('film tag ', 100000)])");
+    server().request("POST", "/__test/read-figures");
+    std::printf("tags stored: %s bytes\n",
+                server().sql("select pg_column_size(tags) from public.recipes where name = 'Wide tags'").c_str());
+    auto select = [](int aliases) {
+        std::string text;
+        for (int i = 0; i < aliases; ++i) text += (i ? ",a" : "a") + std::to_string(i) + ":tags";
+        return "/rest/v1/recipes?name=eq.Wide%20tags&limit=1&select=" + QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString();
+    };
+    auto t0 = Clock::now();
+    int status = roundTrip("127.0.0.2", request("GET", select(200)), 60000);
+    std::printf("200 aliases alone: %d in %.0f ms\n", status, msSince(t0));
+    LocalFigures figures = strangersReading(f, seconds, select(50), 32);
+    server().sql("delete from public.recipes where name = 'Wide tags'");
+    server().request("POST", "/__test/read-figures");
+    return figures;
+}
+
+// One 900 KB bio among 3,380 profiles, its author with 40 published recipes;
+// 24 strangers read those recipes with 24 aliases of the author's profile
+// (`profiles(bio)`), `limit=40`.
+LocalFigures wideBio(const Fixture& f, int seconds) {
+    server().sql("insert into auth.users (email) select 'crowd' || g || '@bio.example' from generate_series(1, 3380) g "
+                 "on conflict do nothing");
+    // (Each account's profile is made with it; its bio is short.)
+    server().sql("update public.profiles set bio = 'a short bio' where id in (select id from auth.users where email like "
+                 "'crowd%@bio.example')");
+    std::printf("profiles: %s, with a bio: %s\n", server().sql("select count(*) from public.profiles").c_str(),
+                server().sql("select count(bio) from public.profiles").c_str());
+    server().sql("insert into public.recipes (user_id, name, camera_brand, visibility) select '" + f.attacker.userId +
+                 "', 'Bio ' || g, 'fujifilm', 'published' from generate_series(1, 40) g");
+    server().sql("update public.profiles set bio = (select string_agg(md5(g::text), '') from generate_series(1, 28125) g) where id = '" +
+                 f.attacker.userId + "'");
+    server().request("POST", "/__test/read-figures");
+    std::string select = "id";
+    for (int i = 0; i < 24; ++i) select += ",p" + std::to_string(i) + ":profiles(bio)";
+    LocalFigures figures = strangersReading(
+        f, seconds,
+        "/rest/v1/recipes?user_id=eq." + f.attacker.userId + "&limit=40&select=" +
+            QUrl::toPercentEncoding(QString::fromStdString(select)).toStdString(),
+        24);
+    server().sql("delete from public.recipes where user_id = '" + f.attacker.userId + "'");
+    server().sql("update public.profiles set bio = null where id = '" + f.attacker.userId + "'");
+    server().request("POST", "/__test/read-figures");
+    return figures;
+}
+
+// `perAddress` kept-alive connections that had their answers (a table
+// read) from each of `addresses` loopback addresses (127.0.2.1 on), those
+// the server closed opened again every 10 s; or, `probing`, connections from
+// 127.0.0.1 alone that ask /health every 0.9 s.
+LocalFigures crowd(const Fixture& f, int seconds, int addresses, int perAddress, bool probing) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> held{0};
+    std::string read = request("GET", "/rest/v1/recipes?select=id&limit=1", {}, {}, -1, false);
+    std::string probe = request("GET", "/health", {}, {}, -1, false);
+    std::thread attack([&] {
+        std::vector<std::unique_ptr<LoopbackClient>> clients(static_cast<std::size_t>(addresses * perAddress));
+        auto next = Clock::now();
+        while (!stop) {
+            if (Clock::now() >= next) {
+                int open = 0;
+                for (std::size_t i = 0; i < clients.size() && !stop; ++i) {
+                    auto& client = clients[i];
+                    if (!client || client->hungUp()) {
+                        std::string source = probing ? std::string("127.0.0.1")
+                                                     : "127.0.2." + std::to_string(1 + static_cast<int>(i) / perAddress);
+                        client = std::make_unique<LoopbackClient>(port(), source);
+                        client->send(probing ? probe : read); // the answers are left in the socket
+                    } else if (probing) {
+                        client->send(probe);
+                    }
+                    open += client->hungUp() ? 0 : 1;
+                }
+                held = open;
+                next = Clock::now() + std::chrono::milliseconds(probing ? 900 : 10000);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(probing ? 2 : 15)); // the crowd gathers
+    std::printf("the crowd holds %d connections\n", held.load());
+    LocalFigures figures = bystanders(f, seconds);
+    std::printf("the crowd holds %d connections\n", held.load());
+    stop = true;
+    attack.join();
+    return figures;
+}
+
+// Ten times: a signed-in session refreshed by 8 clients at once while a
+// global logout of its user runs; the logouts' answers and the sessions left.
+void logoutRaces() {
+    std::map<int, int> statuses;
+    int alive = 0;
+    for (int round = 0; round < 10; ++round) {
+        Session s = server().signUp("Racing Logout " + std::to_string(round));
+        std::vector<std::unique_ptr<LoopbackClient>> racing;
+        std::string refresh = request("POST", "/auth/v1/token?grant_type=refresh_token", {},
+                                      json{{"refresh_token", s.refreshToken}}.dump());
+        for (int i = 0; i < 8; ++i) racing.push_back(std::make_unique<LoopbackClient>(port(), "127.0.0.4"));
+        LoopbackClient logout(port(), "127.0.0.4");
+        for (int i = 0; i < 4; ++i) racing[static_cast<std::size_t>(i)]->send(refresh);
+        logout.send(request("POST", "/auth/v1/logout?scope=global", s.accessToken));
+        for (int i = 4; i < 8; ++i) racing[static_cast<std::size_t>(i)]->send(refresh);
+        logout.read(1500, 15000);
+        for (auto& client : racing) client->read(1500, 15000);
+        ++statuses[logout.status()];
+        alive += std::atoi(server().sql("select count(*) from auth.sessions where user_id = '" + s.userId + "'").c_str()) > 0;
+    }
+    std::string seen;
+    for (const auto& [s, n] : statuses) seen += " " + std::to_string(n) + " x " + std::to_string(s);
+    std::printf("10 global logouts racing 8 refreshes each: answered%s; sessions left alive: %d\n", seen.c_str(), alive);
+    std::fflush(stdout);
+}
+
+// Sign-ups of one mailbox in spellings that full case folding and the
+// domain's root dot make one.
+void mailboxSpellings() {
+    std::string tag = zarid::test::newId().substr(0, 8);
+    std::vector<std::string> spellings{"stra\u00DFe+" + tag + "@example.org", "STRASSE+" + tag + "@EXAMPLE.ORG",
+                                       "strasse+" + tag + "@example.org.", "\uFB01sh+" + tag + "@example.org",
+                                       "FISH+" + tag + "@example.org"};
+    std::string statuses;
+    for (const auto& email : spellings)
+        statuses += " " + std::to_string(server().postJson("/auth/v1/signup", {{"email", email}, {"password", "secret-pass"}}).status);
+    std::printf("sign-ups of two mailboxes in 3 and 2 spellings (sharp s, upper case, root dot; the fi ligature):%s; accounts made: %s\n",
+                statuses.c_str(), server().sql("select count(*) from auth.users where email like '%" + tag + "%'").c_str());
+    std::fflush(stdout);
+}
+
+// Uploads of objects whose names are 240 to 255 bytes long.
+void longNames(const Fixture& f) {
+    std::string stem = QString::fromStdString(f.attacker.userId).toLower().toStdString() + "-";
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(qRgb(1, 2, 3));
+    QByteArray bytes = jpegOf(small, false);
+    std::map<int, int> statuses;
+    for (std::size_t length = 240; length <= 255; ++length) {
+        std::string name = stem + std::string(length - stem.size() - 4, 'n') + ".jpg";
+        ++statuses[server().request("POST", "/storage/v1/object/avatars/" + name, bytes, {{"Content-Type", "image/jpeg"}},
+                                    f.attacker.accessToken).status];
+    }
+    std::string seen;
+    for (const auto& [s, n] : statuses) seen += " " + std::to_string(n) + " x " + std::to_string(s);
+    std::printf("uploads of names of 240 to 255 bytes:%s\n", seen.c_str());
+    std::fflush(stdout);
+}
+
 // 20 refreshes of one refresh token at once, and sign-ups of one mailbox
 // written in other ways: what they leave behind.
 void sessionsAndAddresses() {
@@ -604,6 +829,11 @@ void report(const char* name, const Figures& f) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // 20,000 open files, as on a desktop session with a raised limit: the
+    // backend's process-wide cap is then 9,936 connections (half of what is
+    // left after its own files), which the crowd of 156 addresses fills.
+    rlimit files{20000, 20000};
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) std::perror("setrlimit");
     int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 20;
     BackendTestServer& s = server();
     s.setExtraArguments({"--bcrypt-cost", "10"}); // passwords hashed as in production
@@ -660,6 +890,25 @@ int main(int argc, char** argv) {
         }
     }
     if (scenarioChosen("refresh")) sessionsAndAddresses();
+    if (scenarioChosen("wide-values")) {
+        reportLocal("one 900,000-character value under 50 aliases", wideValues(fixture, seconds));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    if (scenarioChosen("wide-bio")) {
+        reportLocal("one 900 KB bio reached through 40 rows under 24 aliases", wideBio(fixture, seconds));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    if (scenarioChosen("crowd")) {
+        reportLocal("156 addresses x 64 idle kept-alive connections", crowd(fixture, seconds, 156, 64, false));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    if (scenarioChosen("probes")) {
+        reportLocal("64 connections of 127.0.0.1 asking /health every 0.9 s", crowd(fixture, seconds, 1, 64, true));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    if (scenarioChosen("logout")) logoutRaces();
+    if (scenarioChosen("mailbox")) mailboxSpellings();
+    if (scenarioChosen("names")) longNames(fixture);
     s.stop();
     return 0;
 }

@@ -8,13 +8,24 @@
 //   (reopened when closed), while an author changes a recipe every second;
 // - one account: 100 sessions of one account follow every profile, then the
 //   account changes its profile from eight connections for 6 s, while five
-//   other accounts change theirs every 500 ms.
-// Meanwhile a subscriber that reads follows the changes it expects, and an
+//   other accounts change theirs every 500 ms;
+// - big messages (big384, big768): 384 or 768 sockets send 1 MiB messages
+//   as fast as the server takes them for 30 s (reopened when closed), while
+//   a victim joins a channel on a fresh socket every second;
+// - invalid messages: 128 sockets send messages of one `[` as fast as the
+//   server takes them for 20 s (reopened when closed);
+// - ten channels: a client that reads follows "recipes" on ten channels of
+//   one socket while the author's 900 KB changes come every 3 s;
+// - lanes (lanes200, lanes400, lanes800): that many accounts PATCH their
+//   own profiles in loops for 20 s while 400 sockets, each signed in as one
+//   of them, follow every profile.
+// Meanwhile a subscriber that reads follows the changes it expects, a
+// prober sends a heartbeat every 250 ms on a socket of its own, and an
 // anonymous bystander asks /health and reads recipes every 50 ms. Prints per
 // attack the backend's peak resident memory, the reading subscriber's delay
 // (from the write's answer to the change's arrival) and the changes that
-// never arrived, and the bystander's p99. The server runs as in the server
-// tests (a throw-away cluster).
+// never arrived, the heartbeats' answer times and the bystander's p99. The
+// server runs as in the server tests (a throw-away cluster).
 //
 //   build/release/bench/backend/bench_backend_realtime [attacks, default slow,pongs,account]
 #include "server/BackendTestData.hpp"
@@ -25,6 +36,12 @@
 #include <QCoreApplication>
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -34,7 +51,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -95,6 +114,7 @@ struct Markers {
     std::mutex lock;
     std::map<std::string, Clock::time_point> written, arrived;
     std::map<std::string, std::set<const void*>> receivers; // the subscribers that got each
+    std::map<std::string, int> frames;                      // the frames that carried each
     void wrote(const std::string& marker) {
         std::lock_guard guard(lock);
         written[marker] = Clock::now();
@@ -103,6 +123,7 @@ struct Markers {
         std::lock_guard guard(lock);
         arrived.emplace(marker, Clock::now());
         receivers[marker].insert(receiver);
+        ++frames[marker];
     }
     bool allArrived() {
         std::lock_guard guard(lock);
@@ -127,6 +148,9 @@ public:
         stop_ = true;
         thread_.join();
     }
+    bool hungUp() { return client_.hungUp(); }
+    std::atomic<int> closeCode{0}; // of the server's close frame, if one came
+    std::atomic<int> errors{0};    // phx_error frames
 
 private:
     void run() {
@@ -140,7 +164,9 @@ private:
                 at = zarid::test::framesStart(received);
             }
             while (auto frame = zarid::test::nextServerFrame(received, at)) {
+                if (frame->opcode == 0x8) closeCode = frame->closeCode();
                 json message = json::parse(frame->payload, nullptr, false);
+                if (message.is_array() && message.size() == 5 && message[3] == "phx_error") ++errors;
                 if (!message.is_array() || message.size() != 5 || message[3] != "postgres_changes") continue;
                 const json& value = message[4]["data"]["record"][column_];
                 if (value.is_string()) markers_.arrive(value.get<std::string>().substr(0, value.get<std::string>().find(' ')), this);
@@ -256,17 +282,218 @@ std::string recipeOf(const Session& author) {
     return id;
 }
 
+// A socket of its own that sends a heartbeat every 250 ms and notes how
+// long each answer took (one never answered counts until the end).
+class HeartbeatProber {
+public:
+    HeartbeatProber() {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~HeartbeatProber() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // The slowest answer among the heartbeats sent from `from` on, and how many were sent.
+    std::pair<double, int> slowestSince(Clock::time_point from) {
+        std::lock_guard guard(lock_);
+        double slowest = 0;
+        int sent = 0;
+        for (const auto& [ref, at] : sent_) {
+            if (at < from) continue;
+            ++sent;
+            auto answered = answered_.find(ref);
+            slowest = std::max(slowest, answered == answered_.end() ? since(at) : answered->second);
+        }
+        return {slowest, sent};
+    }
+    int reopened = 0;
+
+private:
+    void run() {
+        int ref = 0;
+        while (!stop_) {
+            LoopbackClient client(port(), "127.0.0.46");
+            client.send(zarid::test::kRealtimeUpgrade);
+            std::size_t at = std::string::npos;
+            auto next = Clock::now();
+            while (!stop_ && !client.hungUp()) {
+                if (Clock::now() >= next) {
+                    std::string id = std::to_string(++ref);
+                    {
+                        std::lock_guard guard(lock_);
+                        sent_[id] = Clock::now();
+                    }
+                    client.send(zarid::test::clientFrame(0x1, R"([null,")" + id + R"(","phoenix","heartbeat",{}])"));
+                    next += 250ms;
+                }
+                client.receiveMore(10);
+                const std::string& received = client.received();
+                if (at == std::string::npos) {
+                    if (received.find("\r\n\r\n") == std::string::npos) continue;
+                    at = zarid::test::framesStart(received);
+                }
+                while (auto frame = zarid::test::nextServerFrame(received, at)) {
+                    json message = json::parse(frame->payload, nullptr, false);
+                    if (!message.is_array() || message.size() != 5 || message[3] != "phx_reply" || !message[1].is_string()) continue;
+                    std::lock_guard guard(lock_);
+                    auto sent = sent_.find(message[1].get<std::string>());
+                    if (sent != sent_.end()) answered_.emplace(sent->first, since(sent->second));
+                }
+            }
+            if (!stop_) ++reopened;
+        }
+    }
+    std::mutex lock_;
+    std::map<std::string, Clock::time_point> sent_;
+    std::map<std::string, double> answered_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A victim that joins a channel on a fresh socket every second and notes how
+// long the join's answer took (one never answered within 30 s counts 30 s).
+class JoinProber {
+public:
+    JoinProber() {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~JoinProber() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    std::vector<double> times;
+
+private:
+    void run() {
+        for (int n = 0; !stop_; ++n) {
+            auto t0 = Clock::now();
+            LoopbackClient client(port(), "127.0.0.47");
+            client.send(zarid::test::kRealtimeUpgrade + joinFrame("realtime:victim" + std::to_string(n), "recipes", "", ""));
+            bool answered = false;
+            while (!answered && since(t0) < 30000 && !client.hungUp()) {
+                client.receiveMore(10);
+                answered = client.received().find("\"phx_reply\"") != std::string::npos;
+            }
+            times.push_back(answered ? since(t0) : 30000.0);
+            std::this_thread::sleep_for(1s - std::min<std::chrono::nanoseconds>(Clock::now() - t0, 1s));
+        }
+    }
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Sockets from one address that send `message` as fast as the server takes it
+// and read (and drop) whatever comes back, each opened again when the server
+// closes it, until `stop`. Non-blocking, so one thread keeps many busy.
+void flood(const std::atomic<bool>& stop, const std::string& source, int count, const std::string& message,
+           std::atomic<long long>& opened) {
+    struct Raw {
+        int fd = -1;
+        std::string out;
+        std::size_t at = 0;
+    };
+    std::string batch;
+    while (batch.size() < 64 * 1024) batch += message;
+    std::vector<Raw> sockets(static_cast<std::size_t>(count));
+    std::vector<char> sink(64 * 1024);
+    while (!stop) {
+        bool progress = false;
+        for (auto& raw : sockets) {
+            if (stop) break;
+            if (raw.fd < 0) {
+                raw.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in local{};
+                local.sin_family = AF_INET;
+                ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+                sockaddr_in remote{};
+                remote.sin_family = AF_INET;
+                remote.sin_port = htons(static_cast<uint16_t>(port()));
+                remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (::bind(raw.fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+                    ::connect(raw.fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+                    ::close(raw.fd);
+                    raw.fd = -1;
+                    continue;
+                }
+                ::fcntl(raw.fd, F_SETFL, ::fcntl(raw.fd, F_GETFL) | O_NONBLOCK);
+                raw.out = zarid::test::kRealtimeUpgrade + batch;
+                raw.at = 0;
+                ++opened;
+            }
+            bool gone = false;
+            ssize_t got = ::recv(raw.fd, sink.data(), sink.size(), MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) gone = true;
+            if (!gone) {
+                if (raw.at == raw.out.size()) {
+                    raw.out = batch;
+                    raw.at = 0;
+                }
+                ssize_t n = ::send(raw.fd, raw.out.data() + raw.at, raw.out.size() - raw.at, MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n > 0) {
+                    raw.at += static_cast<std::size_t>(n);
+                    progress = true;
+                } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                    gone = true;
+                }
+            }
+            if (gone) {
+                ::close(raw.fd);
+                raw.fd = -1;
+            }
+        }
+        if (!progress) std::this_thread::sleep_for(1ms);
+    }
+    for (auto& raw : sockets)
+        if (raw.fd >= 0) ::close(raw.fd);
+}
+
+// The CPU time (ms) the backend's main thread (its event loop) has used.
+double eventLoopCpuMs() {
+    std::ifstream stat("/proc/" + std::to_string(server().pid()) + "/task/" + std::to_string(server().pid()) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::vector<std::string> fields;
+    std::size_t at = close + 2;
+    while (at < text.size()) {
+        auto space = text.find(' ', at);
+        fields.push_back(text.substr(at, space - at));
+        if (space == std::string::npos) break;
+        at = space + 1;
+    }
+    if (fields.size() < 13) return 0;
+    // utime and stime: fields 14 and 15 of the line, 12 and 13 after the name.
+    return (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+struct Extras {
+    int readerChannels = 1; // channels of the reading subscriber's socket on its recipe
+    bool joins = false;     // a victim joins a channel every second
+};
+
 // An author changes a published recipe `changes` times, `every` apart, to
 // a description of `size` bytes, while the threads `attack` starts run
-// (until `stop`) and a subscriber that reads follows the recipe.
+// (until `stop`) and a subscriber that reads follows the recipe. After the
+// attack, ten more seconds of heartbeats, the event loop's CPU and the
+// resident memory show what the attack left behind.
 void recipeChangesUnder(const char* name, int changes, std::chrono::seconds every, std::size_t size,
-                        const std::function<std::vector<std::thread>(const std::atomic<bool>& stop)>& attack) {
+                        const std::function<std::vector<std::thread>(const std::atomic<bool>& stop)>& attack, Extras extras = {}) {
     Session author = server().signUp("Recipe Writer");
     std::string recipe = recipeOf(author);
     Markers markers;
     resetPeak();
+    long long idleKiB = serverKiB("VmRSS:");
     Bystander bystander;
-    Reader reader("127.0.0.43", {joinFrame("realtime:reading", "recipes", "id=eq." + recipe, "")}, "description", markers);
+    HeartbeatProber heartbeats;
+    std::vector<std::string> joins;
+    for (int c = 0; c < extras.readerChannels; ++c)
+        joins.push_back(joinFrame("realtime:reading" + std::to_string(c), "recipes", "id=eq." + recipe, ""));
+    Reader reader("127.0.0.43", joins, "description", markers);
+    std::optional<JoinProber> victim;
+    if (extras.joins) victim.emplace();
+    auto attackStart = Clock::now();
     std::atomic<bool> stop{false};
     std::vector<std::thread> attackers = attack(stop);
     std::this_thread::sleep_for(3s);
@@ -279,8 +506,31 @@ void recipeChangesUnder(const char* name, int changes, std::chrono::seconds ever
     Figures f = measure(markers, 60s);
     stop = true;
     for (auto& t : attackers) t.join();
+    auto attackEnd = Clock::now();
+    double cpuAtEnd = eventLoopCpuMs();
+    std::this_thread::sleep_for(10s);
+    double cpuAfter = (eventLoopCpuMs() - cpuAtEnd) / 100.0; // % of one core over 10 s
+    auto during = heartbeats.slowestSince(attackStart);
+    auto after = heartbeats.slowestSince(attackEnd + 1s);
+    heartbeats.stop();
+    if (victim) victim->stop();
     bystander.stop();
     report(name, f, bystander);
+    std::printf("%-13s heartbeats: slowest answer %.0f ms during (%d sent), %.0f ms after (%d sent), prober reopened %d; "
+                "event loop %.0f %% of a core in the 10 s after; RSS idle %.0f MB, 10 s after %.0f MB\n",
+                name, during.first, during.second, after.first, after.second, heartbeats.reopened, cpuAfter, idleKiB / 1024.0,
+                serverKiB("VmRSS:") / 1024.0);
+    if (victim)
+        std::printf("%-13s victim's joins: p50 %.0f ms, max %.0f ms (%zu)\n", name, quantile(victim->times, 0.5),
+                    victim->times.empty() ? 0.0 : *std::max_element(victim->times.begin(), victim->times.end()), victim->times.size());
+    if (extras.readerChannels > 1) {
+        std::lock_guard guard(markers.lock);
+        int fewest = markers.written.empty() ? 0 : 1 << 30;
+        for (const auto& [marker, at] : markers.written) fewest = std::min(fewest, markers.frames[marker]);
+        std::printf("%-13s reading subscriber on %d channels: fewest frames of one change %d; %s (close code %d), %d errors\n", name,
+                    extras.readerChannels, fewest, reader.hungUp() ? "closed" : "open", reader.closeCode.load(), reader.errors.load());
+    }
+    std::fflush(stdout);
 }
 
 // 384 sockets from six addresses, ten channels each on every recipe change, never read.
@@ -376,6 +626,138 @@ void oneAccount() {
     report("one account", f, bystander);
 }
 
+// `count` sockets from addresses of 64 each send 1 MiB messages (frames
+// the hub must parse) as fast as the server takes them, for 30 s.
+void bigMessages(int count) {
+    std::string text = json::array({nullptr, "1", "realtime:big", "flood", {{"data", std::string(1024 * 1024 - 64, 'x')}}}).dump();
+    std::string message = zarid::test::clientFrame(0x1, text);
+    std::atomic<long long> opened{0};
+    std::string name = "big" + std::to_string(count);
+    recipeChangesUnder(
+        name.c_str(), 27, 1s, 10,
+        [&](const std::atomic<bool>& stop) {
+            std::vector<std::thread> attackers;
+            for (int a = 0; a < count / 64; ++a)
+                attackers.emplace_back(flood, std::cref(stop), "127.0.1." + std::to_string(1 + a), 64, message, std::ref(opened));
+            return attackers;
+        },
+        Extras{1, true});
+    std::printf("%-13s %lld sockets opened\n", name.c_str(), opened.load());
+}
+
+// 128 sockets from two addresses send messages of one `[` as fast as the server takes them, for 20 s.
+void invalidMessages() {
+    std::string message = zarid::test::clientFrame(0x1, "[");
+    std::atomic<long long> opened{0};
+    recipeChangesUnder("invalid", 17, 1s, 10, [&](const std::atomic<bool>& stop) {
+        std::vector<std::thread> attackers;
+        for (int a = 0; a < 2; ++a)
+            attackers.emplace_back(flood, std::cref(stop), "127.0.2." + std::to_string(1 + a), 64, message, std::ref(opened));
+        return attackers;
+    });
+    std::printf("%-13s %lld sockets opened\n", "invalid", opened.load());
+}
+
+// A client that reads follows the recipe on ten channels of one socket while its 900 KB changes come.
+void tenChannels() {
+    recipeChangesUnder("ten channels", 5, 3s, 900000, [](const std::atomic<bool>&) { return std::vector<std::thread>{}; }, Extras{10, false});
+}
+
+// An account made over a connection of its own from `source` (nothing when the sign-up failed).
+std::optional<Session> signUpFrom(const std::string& source, const std::string& email) {
+    json body{{"email", email}, {"password", "secret-pass"}, {"data", {{"display_name", "Lane " + email.substr(0, 8)}}}};
+    std::string text = body.dump();
+    LoopbackClient client(port(), source);
+    if (!client.send("POST /auth/v1/signup HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: local-test-key\r\nConnection: close\r\n"
+                     "Content-Type: application/json\r\nContent-Length: " +
+                     std::to_string(text.size()) + "\r\n\r\n" + text))
+        return std::nullopt;
+    const std::string& answer = client.read(10000, 60000);
+    auto start = answer.find("\r\n\r\n");
+    if (client.status() != 200 || start == std::string::npos) return std::nullopt;
+    json reply = json::parse(answer.substr(start + 4), nullptr, false);
+    if (!reply.is_object() || !reply.contains("access_token")) return std::nullopt;
+    Session session;
+    session.email = email;
+    session.userId = reply["user"]["id"].get<std::string>();
+    session.accessToken = reply["access_token"].get<std::string>();
+    return session;
+}
+
+// `accounts` accounts PATCH their own profiles in loops for 20 s from 16
+// connections at a time, while 400 sockets, each signed in as one of them,
+// follow every profile (and read), and a bystander account changes its
+// profile every second, followed by a subscriber of its own.
+void lanes(int accounts) {
+    std::vector<Session> flooders(static_cast<std::size_t>(accounts));
+    {
+        std::vector<std::thread> makers;
+        std::atomic<int> next{0};
+        for (int t = 0; t < 8; ++t)
+            makers.emplace_back([&, t] {
+                for (int i; (i = next++) < accounts;) {
+                    auto made = signUpFrom("127.0.3." + std::to_string(1 + t),
+                                           "lane" + std::to_string(i) + "-" + std::to_string(::getpid()) + "@example.test");
+                    if (made) flooders[static_cast<std::size_t>(i)] = *made;
+                }
+            });
+        for (auto& t : makers) t.join();
+    }
+    std::erase_if(flooders, [](const Session& s) { return s.accessToken.empty(); });
+    if (flooders.empty()) return;
+    Session bystanderAccount = server().signUp("Lane Bystander");
+    Markers markers, all;
+    resetPeak();
+    Bystander bystander;
+    HeartbeatProber heartbeats;
+    std::vector<std::unique_ptr<Reader>> subscribers;
+    for (std::size_t i = 0; i < 400; ++i)
+        subscribers.push_back(std::make_unique<Reader>(
+            "127.0.4." + std::to_string(1 + i / 50),
+            std::vector<std::string>{joinFrame("realtime:profiles", "profiles", "", flooders[i % flooders.size()].accessToken)}, "bio",
+            all));
+    Reader own("127.0.0.43",
+               {joinFrame("realtime:own", "profiles", "id=eq." + bystanderAccount.userId, bystanderAccount.accessToken)}, "bio",
+               markers);
+    std::this_thread::sleep_for(3s);
+    auto attackStart = Clock::now();
+    double cpuAtStart = eventLoopCpuMs();
+    std::atomic<long long> patched{0};
+    std::atomic<int> next{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 16; ++w)
+        writers.emplace_back([&] {
+            auto until = Clock::now() + 20s;
+            while (Clock::now() < until) {
+                const Session& s = flooders[static_cast<std::size_t>(next++) % flooders.size()];
+                if (call("127.0.0.13", "PATCH", "/rest/v1/profiles?id=eq." + s.userId, s.accessToken,
+                         json{{"bio", "flood " + std::to_string(next.load())}}.dump()) == 204)
+                    ++patched;
+            }
+        });
+    for (int n = 0; n < 20; ++n) {
+        std::string marker = "bystander" + std::to_string(n);
+        if (call("127.0.0.42", "PATCH", "/rest/v1/profiles?id=eq." + bystanderAccount.userId, bystanderAccount.accessToken,
+                 json{{"bio", marker + " mine"}}.dump()) == 204)
+            markers.wrote(marker);
+        std::this_thread::sleep_for(1s);
+    }
+    for (auto& t : writers) t.join();
+    double cpuDuring = (eventLoopCpuMs() - cpuAtStart) / since(attackStart) * 100.0;
+    Figures f = measure(markers, 120s);
+    auto during = heartbeats.slowestSince(attackStart);
+    heartbeats.stop();
+    bystander.stop();
+    int errors = own.errors;
+    for (auto& s : subscribers) errors += s->errors;
+    std::string name = "lanes" + std::to_string(accounts);
+    report(name.c_str(), f, bystander);
+    std::printf("%-13s %zu accounts, %lld PATCHes in 20 s; subscribers' phx_error frames %d; heartbeats: slowest %.0f ms (%d); "
+                "event loop %.0f %% of a core during the flood\n",
+                name.c_str(), flooders.size(), patched.load(), errors, during.first, during.second, cpuDuring);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -394,7 +776,15 @@ int main(int argc, char** argv) {
     if (chosen("slow")) slowReaders();
     if (chosen("pongs")) pongs();
     if (chosen("account")) oneAccount();
-    std::printf("targets: peak RSS <= 1024 MB, reading subscriber delay <= 3000 ms, bystander p99 <= 1000 ms, no change lost\n");
+    if (chosen("big384")) bigMessages(384);
+    if (chosen("big768")) bigMessages(768);
+    if (chosen("invalid")) invalidMessages();
+    if (chosen("channels")) tenChannels();
+    if (chosen("lanes200")) lanes(200);
+    if (chosen("lanes400")) lanes(400);
+    if (chosen("lanes800")) lanes(800);
+    std::printf("targets: peak RSS <= 1024 MB, reading subscriber delay <= 3000 ms, bystander p99 <= 1000 ms, heartbeats <= 1000 ms, "
+                "no change lost, a reading subscriber never closed, no phx_error for others' floods\n");
     s.stop();
     return 0;
 }

@@ -316,6 +316,18 @@ int writeSamples(const fs::path& dir) {
         full.effects.sharpnessAmount = 40;
         full.effects.grainAmount = 30;
         full.effects.vignetteAmount = 30;
+        // The batch's full edit (a glow, the light values, per-pixel
+        // effects, a crop) and its per-pixel part alone.
+        PendingEdit glow = crop;
+        glow.levels.exposure = 0.4;
+        glow.levels.contrast = 20;
+        glow.levels.highlights = -30;
+        glow.levels.shadows = 25;
+        glow.levels.saturation = 10;
+        glow.effects.grainAmount = 30;
+        glow.effects.vignetteAmount = 30;
+        PendingEdit banded = glow;
+        glow.effects.halationAmount = 30;
         PendingEdit all = full;
         all.effects = everything().effects;
         for (int i = 0; i < 10; ++i) {
@@ -324,7 +336,7 @@ int writeSamples(const fs::path& dir) {
         }
         const std::pair<const char*, const PendingEdit*> edits[] = {
             {"light", &light}, {"curve", &curve}, {"turned", &turned}, {"effects", &effects},
-            {"crop", &crop},   {"full", &full},   {"all", &all}};
+            {"crop", &crop},   {"full", &full},   {"all", &all},         {"glow", &glow}, {"banded", &banded}};
         for (const auto& [label, edit] : edits) {
             const fs::path out = dir / (std::to_string(index) + "-" + label + ".jpg");
             fs::copy_file(photo, out, fs::copy_options::overwrite_existing);
@@ -343,7 +355,7 @@ int writeSamples(const fs::path& dir) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--write-samples") {
-        const int rc = writeSamples(argv[2]);
+        const int rc = writeSamples(fs::absolute(argv[2]).lexically_normal());
         fs::remove_all(workDir());
         return rc;
     }

@@ -41,6 +41,15 @@ create table if not exists auth.users (
 alter table auth.users add column if not exists email_key text;
 create unique index if not exists users_email_key_idx on auth.users (email_key);
 create index if not exists users_unkeyed_idx on auth.users (created_at) where email_key is null;
+-- The form of the key: 2 is full case folding ("straße" is "strasse") and a
+-- domain without its trailing dot. Keys kept before it (NULL here, for the
+-- rows that existed when the column came) are made again in this form by
+-- zarid-backend; a key two accounts would then share stays with the one
+-- that has it, the other is found by its stored text.
+alter table auth.users add column if not exists email_key_form smallint;
+alter table auth.users alter column email_key_form set default 2;
+create index if not exists users_rekey_idx on auth.users (created_at)
+  where email_key is null or email_key_form is distinct from 2;
 
 create table if not exists auth.sessions (
   id          uuid primary key default gen_random_uuid(),

@@ -174,15 +174,18 @@ void AuthEndpoints::applyTestLimits(const JsonFields& body) {
 }
 
 void AuthEndpoints::keyAddresses() {
-    PgResult rows = ctx_.db().exec("SELECT id::text, email FROM auth.users WHERE email_key IS NULL ORDER BY created_at LIMIT 1000");
+    // Also the keys kept in an earlier form: made again in this one.
+    PgResult rows = ctx_.db().exec("SELECT id::text, email FROM auth.users WHERE email_key IS NULL OR email_key_form IS DISTINCT "
+                                   "FROM 2 ORDER BY created_at LIMIT 1000");
     if (!rows.ok) return;
     for (std::size_t i = 0; i < rows.rows.size(); ++i) {
         auto forms = emailForms(rows.text(i, 1));
-        // The oldest account keeps a key two accounts would share; the
-        // other (and an address that cannot be keyed) is found by its text.
-        ctx_.db().exec("UPDATE auth.users SET email_key = CASE WHEN $2::text IS NULL OR EXISTS "
-                       "(SELECT 1 FROM auth.users WHERE email_key = $2) THEN 'unkeyed:' || id ELSE $2 END "
-                       "WHERE id = $1::uuid AND email_key IS NULL",
+        // The account that has a key two accounts would share keeps it (the
+        // oldest, for accounts keyed here in turn); the other (and an
+        // address that cannot be keyed) is found by its text.
+        ctx_.db().exec("UPDATE auth.users SET email_key_form = 2, email_key = CASE WHEN $2::text IS NULL OR EXISTS "
+                       "(SELECT 1 FROM auth.users WHERE email_key = $2 AND id <> $1::uuid) THEN 'unkeyed:' || id ELSE $2 END "
+                       "WHERE id = $1::uuid AND (email_key IS NULL OR email_key_form IS DISTINCT FROM 2)",
                        {rows.text(i, 0), forms ? PgValue(forms->key) : PgValue()});
     }
 }
@@ -649,18 +652,32 @@ std::optional<HttpResponse> AuthEndpoints::changePassword(const HttpRequest& req
 HttpResponse AuthEndpoints::logout(const HttpRequest& request, const Caller& caller) {
     if (!caller.authenticated()) return authError(401, "no_authorization", "This endpoint requires a valid Bearer token");
     std::string scope = request.queryValue("scope");
-    PgResult r;
-    if (scope.empty() || scope == "global")
-        r = ctx_.db().exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid", {caller.pg.userId});
-    else if (scope == "local")
-        r = ctx_.db().exec("DELETE FROM auth.sessions WHERE id = $1::uuid", {caller.sessionId});
-    else if (scope == "others")
-        r = ctx_.db().exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid",
-                         {caller.pg.userId, caller.sessionId});
-    else
+    std::string which; // the sessions ended
+    PgParams params;
+    if (scope.empty() || scope == "global") {
+        which = "user_id = $1::uuid";
+        params = {caller.pg.userId};
+    } else if (scope == "local") {
+        which = "id = $1::uuid";
+        params = {caller.sessionId};
+    } else if (scope == "others") {
+        which = "user_id = $1::uuid AND id <> $2::uuid";
+        params = {caller.pg.userId, caller.sessionId};
+    } else
         return authError(400, "validation_failed", "Unsupported logout scope");
-    if (!r.ok) return authDatabaseError(r.error);
-    return HttpResponse::empty(204);
+    // The sessions' refresh tokens first, then the sessions: the order a
+    // refresh takes them in (its token, then its session), so that a logout
+    // and a refresh racing each other wait for one another instead of
+    // deadlocking. Should the database still pick the logout to end a
+    // deadlock (or a serialisation failure), it runs again: a logout that
+    // was asked for ends its sessions.
+    for (int attempt = 1;; ++attempt) {
+        PgTransaction tx(ctx_.db(), nullptr);
+        tx.exec("DELETE FROM auth.refresh_tokens WHERE session_id IN (SELECT id FROM auth.sessions WHERE " + which + ")", params);
+        tx.exec("DELETE FROM auth.sessions WHERE " + which, params);
+        if (tx.commit()) return HttpResponse::empty(204);
+        if (attempt == kLogoutAttempts || !isRetryableSqlState(tx.error().sqlstate)) return authDatabaseError(tx.error());
+    }
 }
 
 } // namespace zarid

@@ -12,6 +12,7 @@ namespace zarid {
 class AuthEndpoints {
 public:
     explicit AuthEndpoints(BackendContext& context) : ctx_(context) {}
+    static constexpr int kLogoutAttempts = 5; // a logout the database picked to end a deadlock runs again
     ~AuthEndpoints(); // waits for a recovery mail being sent
 
     // `path` is the part after "/auth/v1".

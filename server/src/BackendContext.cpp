@@ -9,7 +9,7 @@ namespace {
 thread_local PgConnection* threadConnection = nullptr;
 } // namespace
 
-BackendContext::BackendContext(BackendSettings s) : settings(std::move(s)), mainDb(settings.database), translator(catalog) {
+BackendContext::BackendContext(BackendSettings s) : settings(std::move(s)), mainDb(settings.database), translator(catalog, &limits.maxResponseBytes) {
     tokenLifetime = settings.tokenLifetimeSeconds;
     limits.statementTimeoutMs = settings.statementTimeoutMs;
     limits.anonReadTimeoutMs = settings.anonReadTimeoutMs;

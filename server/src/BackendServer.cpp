@@ -23,18 +23,37 @@ const std::vector<std::string> kFunctions{"upsert_custom_recipe", "upsert_custom
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-// How often what the tables hold is looked at again (measured when rows were written since).
-constexpr int kDataFiguresRefreshMs = 30'000;
+// How often the tables' write counters are looked at: what the tables hold
+// is measured again when rows were written since, soon after a write, so
+// that a value just written is costed as what it is; but no sooner than
+// kFiguresRest after the last measuring, nor than ten times as long as it
+// took (a large database is measured less often).
+constexpr int kDataFiguresLookMs = 1'000;
+constexpr auto kFiguresRest = std::chrono::seconds(2);
 
-// A table read without a session: its statements have a time-out of their own.
-bool isAnonymousRead(const HttpRequest& request) {
-    return request.account.empty() && (request.method == "GET" || request.method == "HEAD") &&
-           startsWith(request.path, "/rest/v1/") && !startsWith(request.path, "/rest/v1/rpc/");
+// A table read (not a procedure's).
+bool isTableRead(const HttpRequest& request) {
+    return (request.method == "GET" || request.method == "HEAD") && startsWith(request.path, "/rest/v1/") &&
+           !startsWith(request.path, "/rest/v1/rpc/");
 }
 
+// A table read without a session: its statements have a time-out of their own.
+bool isAnonymousRead(const HttpRequest& request) { return request.account.empty() && isTableRead(request); }
+
+// What a table read's deadline leaves its statements beyond their time-out.
+constexpr auto kDeadlineSlack = std::chrono::milliseconds(250);
+
 nlohmann::json figuresJson(const DataFigures& figures) {
-    nlohmann::json out{{"average_bytes", figures.averageBytes}, {"children", nlohmann::json::object()}};
-    for (const auto& [key, children] : figures.children) out["children"][key] = {{"rows", children.rows}, {"bytes", children.bytes}};
+    auto bytes = [](const std::map<std::string, DataFigures::Bytes>& byColumn) {
+        nlohmann::json out = nlohmann::json::object();
+        for (const auto& [column, b] : byColumn) out[column] = {{"widest", b.widest}, {"total", b.total}};
+        return out;
+    };
+    nlohmann::json out{{"rows", figures.rows}, {"columns", nlohmann::json::object()}, {"named", nlohmann::json::object()},
+                       {"children", nlohmann::json::object()}};
+    for (const auto& [table, byColumn] : figures.columns) out["columns"][table] = bytes(byColumn);
+    for (const auto& [key, reach] : figures.named) out["named"][key] = {{"bytes", bytes(reach.bytes)}};
+    for (const auto& [key, reach] : figures.children) out["children"][key] = {{"rows", reach.rows}, {"bytes", bytes(reach.bytes)}};
     return out;
 }
 
@@ -135,7 +154,8 @@ bool BackendServer::start(std::string* error) {
     auth_.keyAddresses();
     // A read's cost is counted from what the tables hold; looked at again
     // on a thread of its own at the background priority.
-    if (auto figures = measureData(ctx_.mainDb, ctx_.catalog)) ctx_.translator.setDataFigures(std::move(*figures));
+    auto measuredFrom = std::chrono::steady_clock::now();
+    if (auto figures = measureData(ctx_.mainDb, ctx_.catalog)) ctx_.translator.setDataFigures(std::move(*figures), measuredFrom);
     dataVersion_ = dataVersion(ctx_.mainDb);
     // Sign-ins for addresses without an account (or without a password)
     // compare against this, so that they take as long as real ones.
@@ -188,8 +208,10 @@ bool BackendServer::start(std::string* error) {
         BackendContext::useConnectionOnThisThread(figuresDb_.get());
     });
     auto* figuresTimer = new QTimer(this);
-    connect(figuresTimer, &QTimer::timeout, this, [this] { figuresPool_->submit([this] { refreshDataFigures(); }); });
-    figuresTimer->start(kDataFiguresRefreshMs);
+    connect(figuresTimer, &QTimer::timeout, this, [this] {
+        if (!figuresQueued_.exchange(true)) figuresPool_->submit([this] { refreshDataFigures(); });
+    });
+    figuresTimer->start(kDataFiguresLookMs);
     if (!realtime_->start(&message)) {
         if (error) *error = message;
         return false;
@@ -224,6 +246,7 @@ HttpHeadDecision BackendServer::checkHead(const HttpRequest& head) {
     // Sign-in gets through even from an address that has used its
     // connections: its answer is the session that counts per account.
     decision.admitBeyondAddressCap = head.method == "POST" && head.path == "/auth/v1/token";
+    decision.probe = head.path == "/health";
     if (head.path == "/health" || startsWith(head.path, "/__test/")) return decision;
     if (auto refusal = keyRefusal(head)) {
         decision.refusal = std::move(*refusal);
@@ -299,18 +322,30 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
             if (isAnonymousRead(*request)) timeout = std::min(timeout, ctx_.limits.anonReadTimeoutMs.load());
             db.setSessionSetting("statement_timeout", std::to_string(timeout));
             db.setSessionSetting("zarid.max_response_bytes", std::to_string(ctx_.limits.maxResponseBytes.load()));
-            finish(*request, forced ? *forced : safeRoute(*request), respond);
+            // A table read holds its worker no longer than its time-out
+            // (and the cancel's grace): its statements end by then, also
+            // one PostgreSQL would not stop.
+            if (isTableRead(*request))
+                db.setDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout) + kDeadlineSlack);
+            HttpResponse response = forced ? *forced : safeRoute(*request);
+            db.setDeadline(std::nullopt);
+            finish(*request, std::move(response), respond);
         },
         kind, target.empty() ? std::string() : request->account + "/" + target);
 }
 
 void BackendServer::refreshDataFigures() {
+    figuresQueued_ = false;
+    auto start = std::chrono::steady_clock::now();
+    if (start < nextMeasure_) return;
     std::string version = dataVersion(ctx_.db());
     if (!version.empty() && version == dataVersion_) return;
     if (auto figures = measureData(ctx_.db(), ctx_.catalog)) {
-        ctx_.translator.setDataFigures(std::move(*figures));
+        ctx_.translator.setDataFigures(std::move(*figures), start);
         dataVersion_ = version;
     }
+    auto end = std::chrono::steady_clock::now();
+    nextMeasure_ = end + std::max<std::chrono::steady_clock::duration>(kFiguresRest, 10 * (end - start));
 }
 
 void BackendServer::finish(const HttpRequest& r, HttpResponse response, const HttpResponder& respond) {
@@ -460,12 +495,35 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
                                   Qt::BlockingQueuedConnection);
         return HttpResponse::empty(204);
     }
+    // What the realtime sockets hold in all (GET), and its caps (POST, bytes; absent: the default).
+    if (path == "/__test/realtime/books" && request.method == "POST") {
+        WebSocketBooks::Caps caps;
+        caps.inputBytes = body.integer("input_bytes", caps.inputBytes);
+        caps.outputBytes = body.integer("output_bytes", caps.outputBytes);
+        QMetaObject::invokeMethod(realtime_.get(), [this, caps] { realtime_->books().setCaps(caps); }, Qt::BlockingQueuedConnection);
+        return HttpResponse::empty(204);
+    }
+    if (path == "/__test/realtime/books" && request.method == "GET") {
+        nlohmann::json out;
+        QMetaObject::invokeMethod(
+            realtime_.get(),
+            [this, &out] {
+                const WebSocketBooks& books = realtime_->books();
+                out = {{"input_bytes", books.input()},
+                       {"output_bytes", books.output()},
+                       {"waited_for_input", books.waitedForInput()},
+                       {"ended_for_output", books.endedForOutput()}};
+            },
+            Qt::BlockingQueuedConnection);
+        return HttpResponse::json(200, out.dump());
+    }
     // What the tables hold, measured now (not waiting for the next look), as the cost of reads sees it.
     if (path == "/__test/read-figures" && request.method == "POST") {
+        auto from = std::chrono::steady_clock::now();
         auto figures = measureData(ctx_.db(), ctx_.catalog);
         if (!figures) return HttpResponse::json(500, "{\"message\":\"the tables could not be measured\"}");
         nlohmann::json out = figuresJson(*figures);
-        ctx_.translator.setDataFigures(std::move(*figures));
+        ctx_.translator.setDataFigures(std::move(*figures), from);
         return HttpResponse::json(200, out.dump());
     }
     if (path == "/__test/faults" && request.method == "DELETE") {
@@ -489,6 +547,8 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         long long perAddress = body.integer("connections_per_address", 0);
         long long perAccount = body.integer("connections_per_account", 0);
         long long sockets = body.integer("sockets_per_address", 0);
+        long long connections = body.integer("connections", 0);
+        long long anonymousShare = body.integer("anonymous_share_percent", 0);
         long long bodyBytes = body.integer("buffered_body_bytes", 0);
         long long bodyBytesPerClient = body.integer("body_bytes_per_client", 0);
         // In force before this answer: the test hooks come one at a time.
@@ -498,6 +558,8 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         if (perAddress > 0) limits.connectionsPerAddress = static_cast<int>(perAddress);
         if (perAccount > 0) limits.connectionsPerAccount = static_cast<int>(perAccount);
         if (sockets > 0) limits.socketsPerAddress = static_cast<int>(sockets);
+        if (connections > 0) limits.connections = static_cast<int>(connections);
+        if (anonymousShare > 0) limits.anonymousSharePercent = static_cast<int>(anonymousShare);
         if (bodyBytes > 0) limits.bufferedBodyBytes = bodyBytes;
         if (bodyBytesPerClient > 0) limits.bodyBytesPerClient = bodyBytesPerClient;
         http_->setLimits(limits);

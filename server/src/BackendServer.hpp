@@ -14,6 +14,8 @@
 
 #include <QObject>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -93,6 +95,8 @@ private:
     // (and database process) of the lower priority when rows were written.
     std::unique_ptr<PgConnection> figuresDb_;
     std::string dataVersion_; // the write counters last measured at; on that thread
+    std::chrono::steady_clock::time_point nextMeasure_{}; // the earliest next measuring; on that thread
+    std::atomic<bool> figuresQueued_{false};              // a look at the counters is waiting for that thread
     std::unique_ptr<RequestWorkerPool> figuresPool_;
     // Anonymous renders and expensive reads, on threads (and database
     // processes) of a lower priority: what strangers make the server compute

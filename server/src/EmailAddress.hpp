@@ -12,8 +12,9 @@ struct EmailForms {
     // What is kept with the account and mailed to: the Unicode compatibility
     // form (NFKC), in lower case.
     std::string stored;
-    // What accounts are told apart by: NFKC, case folded, the domain in
-    // IDNA's ASCII form.
+    // What accounts are told apart by: NFKC, fully case folded ("straße"
+    // and "STRASSE" are one), the domain in IDNA's ASCII form without a
+    // trailing dot.
     std::string key;
 };
 

@@ -48,6 +48,9 @@ constexpr int kAcceptsPerTurn = 16;
 // its address, once it has had no request for this long: a client that
 // uses its connection keeps it.
 constexpr auto kIdleAfter = std::chrono::seconds(1);
+// A connection without a whole request head counts as unfinished, to be
+// closed before idle ones, once it has been so for this long.
+constexpr auto kFreshHead = std::chrono::milliseconds(250);
 
 const char kBusy[] = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\n"
                      "Connection: close\r\n\r\n";
@@ -107,6 +110,9 @@ int connectionCeiling() {
     // stored file being sent per connection.
     return static_cast<int>(std::max<rlim_t>(16, (files > 256 ? files - 128 : files / 2) / 2));
 }
+
+// Slots of anonymous HTTP connections: counted against their share of the cap.
+bool anonymousSlot(const std::string& slot) { return slot.rfind("address:", 0) == 0 || slot.rfind("beyond:", 0) == 0; }
 
 // One per core, up to six: under load each thread then has fewer
 // connections' bytes to move ahead of a short request.
@@ -283,7 +289,8 @@ private:
         EvictRank now = evictRank();
         if (now == evictNoted_) return;
         evictNoted_ = now;
-        server_->setEvictRank(id_, now);
+        server_->setEvictRank(id_, now, used_ && now == EvictRank::Idle);
+        if (now == EvictRank::Idle) used_ = false;
     }
 
     void sendNow(HttpResponse response) {
@@ -508,6 +515,7 @@ private:
             return false;
         }
         request_.account = decision.account;
+        probe_ = decision.probe;
         if (!decision.account.empty() && decision.account != account_) {
             // A signed-in client counts against its account, not its address.
             if (!server_->moveSlot(id_, "account:" + decision.account, limits().connectionsPerAccount)) {
@@ -585,6 +593,7 @@ private:
 
     void dispatch() {
         state_ = State::Waiting;
+        if (!probe_) used_ = true;
         timer_.stop();
         HttpIoThread* io = io_;
         quint64 id = id_;
@@ -737,6 +746,8 @@ private:
     bool pumpScheduled_ = false;
     bool shutDown_ = false;
     EvictRank evictNoted_;        // what the server's books say
+    bool probe_ = false;          // the request under way is a liveness probe
+    bool used_ = false;           // a request other than a probe was taken up since the books last heard
     bool answered_ = false;       // an answer was sent: between requests it is kept alive
     bool handedOver_ = false;     // the socket went to a WebSocket
 };
@@ -918,9 +929,11 @@ bool HttpServer::moveSlotLocked(quint64 id, const std::string& slot, int cap) {
     if (!current.empty()) {
         auto count = slots_.find(current);
         if (count != slots_.end() && --count->second <= 0) slots_.erase(count);
+        if (anonymousSlot(current)) --anonymous_;
     }
     current = slot;
     if (!slot.empty()) ++slots_[slot];
+    if (anonymousSlot(slot)) ++anonymous_;
     indexEvictable(id);
     return true;
 }
@@ -933,9 +946,10 @@ void HttpServer::indexEvictable(quint64 id) {
     bool anonymous = open.slot.rfind("address:", 0) == 0 || open.slot.rfind("beyond:", 0) == 0 ||
                      open.slot.rfind("signin:", 0) == 0;
     std::string indexed = open.rank != EvictRank::Never && anonymous ? open.slot : std::string();
-    // Unread answers go the oldest connection first; unfinished and idle
-    // ones the one in that state longest first.
-    Evictable entry{open.rank, open.rank == EvictRank::NotReading ? id : open.order, id};
+    // Unread answers go the oldest connection first; unfinished ones the one
+    // in that state longest first, idle ones the one unused longest.
+    quint64 order = open.rank == EvictRank::NotReading ? id : open.rank == EvictRank::Idle ? open.usedOrder : open.order;
+    Evictable entry{open.rank, order, id};
     if (indexed == open.indexed && entry == open.indexedAs) return;
     if (!open.indexed.empty()) {
         auto bySlot = evictable_.find(open.indexed);
@@ -943,8 +957,12 @@ void HttpServer::indexEvictable(quint64 id) {
             bySlot->second.erase(open.indexedAs);
             if (bySlot->second.empty()) evictable_.erase(bySlot);
         }
+        evictableAll_.erase(open.indexedAs);
     }
-    if (!indexed.empty()) evictable_[indexed].insert(entry);
+    if (!indexed.empty()) {
+        evictable_[indexed].insert(entry);
+        evictableAll_.insert(entry);
+    }
     open.indexed = std::move(indexed);
     open.indexedAs = entry;
 }
@@ -960,31 +978,61 @@ void HttpServer::forgetLocked(quint64 id) {
     // Out of its slot, and so out of the index of evictable connections.
     it->second.rank = EvictRank::Never;
     moveSlotLocked(id, std::string(), 0);
+    if (it->second.counted) --counted_;
     openById_.erase(it);
     --open_;
 }
 
-void HttpServer::setEvictRank(quint64 id, EvictRank rank) {
+void HttpServer::setEvictRank(quint64 id, EvictRank rank, bool used) {
     std::lock_guard lock(mutex_);
     auto it = openById_.find(id);
     if (it == openById_.end() || it->second.slot.empty()) return;
-    it->second.rank = rank;
-    it->second.order = nextChange_++;
-    it->second.since = std::chrono::steady_clock::now();
+    Open& open = it->second;
+    open.rank = rank;
+    open.order = nextChange_++;
+    open.since = std::chrono::steady_clock::now();
+    if (used) {
+        open.usedOrder = open.order;
+        open.usedSince = open.since;
+    }
     indexEvictable(id);
+}
+
+int HttpServer::anonymousCap() const {
+    return std::max(1, static_cast<int>(static_cast<long long>(maxConnections_) * std::clamp(limits_.anonymousSharePercent, 1, 100) / 100));
 }
 
 bool HttpServer::evictIdle(const std::string& slot) {
     auto bySlot = evictable_.find(slot);
-    if (bySlot == evictable_.end() || bySlot->second.empty()) return false;
-    quint64 id = std::get<2>(*bySlot->second.begin());
+    return bySlot != evictable_.end() && evictFirst(bySlot->second);
+}
+
+bool HttpServer::evictAnyIdle() { return evictFirst(evictableAll_); }
+
+bool HttpServer::evictFirst(const std::set<Evictable>& candidates) {
+    if (candidates.empty()) return false;
+    auto now = std::chrono::steady_clock::now();
+    auto chosen = candidates.begin();
+    // A connection whose head has not come for a moment only (its client
+    // has just connected) goes after idle ones: its request is likely on
+    // its way. (The first of its rank has been in it longest.)
+    const Open& first = openById_.at(std::get<2>(*chosen));
+    if (first.rank == EvictRank::Unfinished && now - first.since < kFreshHead) {
+        auto idle = candidates.lower_bound(Evictable{EvictRank::Idle, 0, 0});
+        if (idle != candidates.end() && std::get<0>(*idle) == EvictRank::Idle &&
+            now - openById_.at(std::get<2>(*idle)).usedSince >= kIdleAfter)
+            chosen = idle;
+    }
+    quint64 id = std::get<2>(*chosen);
     Open& open = openById_.at(id);
     // A kept-alive connection only once it is idle (the first of that rank
-    // has been in it longest).
-    if (open.rank == EvictRank::Idle && std::chrono::steady_clock::now() - open.since < kIdleAfter) return false;
+    // has gone unused longest).
+    if (open.rank == EvictRank::Idle && now - open.usedSince < kIdleAfter) return false;
     // Counted nowhere from now on; closed on its own thread.
     open.rank = EvictRank::Never;
     moveSlotLocked(id, std::string(), 0);
+    if (open.counted) --counted_;
+    open.counted = false;
     open.io->evict(id);
     return true;
 }
@@ -1046,7 +1094,14 @@ void HttpServer::onIncoming(int fd) {
     // other new connection has its head unfinished (or none sent).
     EvictRank rank = headWaiting(fd) ? EvictRank::Never : EvictRank::Unfinished;
     std::unique_lock lock(mutex_);
-    if (open_ < maxConnections_ && slotCount(slot) >= limits_.connectionsPerAddress && !evictIdle(slot)) {
+    // At the process's cap, or with anonymous connections at their share,
+    // the anonymous connection of any address that waits longest for
+    // nothing but its client makes room: one crowd of addresses cannot
+    // hold every place, nor the places kept for sign-ins, sessions and
+    // WebSockets.
+    if (counted_ >= maxConnections_ || anonymous_ >= anonymousCap()) evictAnyIdle();
+    bool addressFull = slotCount(slot) >= limits_.connectionsPerAddress && !evictIdle(slot);
+    if (counted_ < maxConnections_ && (addressFull || anonymous_ >= anonymousCap())) {
         lock.unlock(); // the head check may take a while
         if (refusedBeyondCap(fd)) {
             refuseAccepted(fd);
@@ -1057,7 +1112,7 @@ void HttpServer::onIncoming(int fd) {
         beyondCap = true;
         if (slotCount(slot) >= limits_.connectionsPerAddress) evictIdle(slot);
     }
-    if (open_ >= maxConnections_ || slotCount(slot) >= limits_.connectionsPerAddress) {
+    if (counted_ >= maxConnections_ || slotCount(slot) >= limits_.connectionsPerAddress) {
         lock.unlock();
         refuseAccepted(fd);
         return;
@@ -1066,12 +1121,15 @@ void HttpServer::onIncoming(int fd) {
     quint64 id = nextId_++;
     HttpIoThread* io = io_[nextIo_++ % io_.size()].get();
     ++open_;
+    ++counted_;
     Open& open = openById_[id];
     open.io = io;
     open.address = key;
     open.rank = rank;
     open.order = nextChange_++;
     open.since = std::chrono::steady_clock::now();
+    open.usedOrder = open.order;
+    open.usedSince = open.since;
     moveSlotLocked(id, slot, limits_.connectionsPerAddress);
     lock.unlock();
     io->adopt(fd, id, address, beyondCap, rank);

@@ -58,6 +58,9 @@ struct HttpHeadDecision {
     // Served even on a connection taken beyond its address's cap (sign-in:
     // what a client needs to get the session that lifts it off that cap).
     bool admitBeyondAddressCap = false;
+    // Does no work (a liveness probe): the connection counts as waiting for
+    // its client since its last other request, however often it asks this.
+    bool probe = false;
 };
 using HttpHeadCheck = std::function<HttpHeadDecision(const HttpRequest& head)>;
 // Takes over the socket of an upgrade request; its head has been read from the socket.
@@ -71,6 +74,10 @@ struct HttpLimits {
     int connectionsPerAccount = 64;  // connections whose requests carry one account's token
     int socketsPerAddress = 64;      // WebSockets of one client address, counted apart
     int connections = 0;             // in all; 0: derived from the open-file limit
+    // Of those, anonymous HTTP connections (of addresses, and beyond their
+    // caps) hold at most this share in percent: the rest stays for sign-ins,
+    // signed-in sessions and WebSockets.
+    int anonymousSharePercent = 75;
     qint64 pendingOutputBytes = 1024 * 1024; // unread answers beyond this stop the reading of requests and files
     qint64 bufferedBodyBytes = 256 * 1024 * 1024; // request bodies held at once, all connections together
     qint64 bodyBytesPerClient = 64 * 1024 * 1024;  // of those, by one account or one anonymous address
@@ -81,11 +88,14 @@ class HttpConnection;
 class HttpIoThread;
 
 // How soon an anonymous connection is closed to make room for a newer one of
-// its address (the lower first): its answers not read (the oldest first),
-// its request head unfinished or none sent, idle (kept alive between
-// requests, once without a request for a second; these two the one in that
-// state longest first); never while a request of it is under way, a stream
-// is being read or it closes after its answer.
+// its address, or for any newer one when the process is at its cap or
+// anonymous connections at their share (the lower first): its answers not
+// read (the oldest first), its request head unfinished or none sent, idle
+// (kept alive between requests, once without a request for a second; these
+// two the one in that state longest first; liveness probes are no use of a
+// connection: one that only sends those is idle since it last did
+// anything else); never while a request of it is under way, a stream is
+// being read or it closes after its answer.
 enum class EvictRank { NotReading = 1, Unfinished = 2, Idle = 3, Never = 4 };
 
 class HttpServer : public QObject {
@@ -136,7 +146,8 @@ private:
     // The connection's socket is gone: it counts nowhere any more.
     void forget(quint64 id);
     // Whether (and how soon) connection `id` may be closed to make room for its address (see evictIdle).
-    void setEvictRank(quint64 id, EvictRank rank);
+    // `used`: it has just answered a request other than a probe.
+    void setEvictRank(quint64 id, EvictRank rank, bool used);
     // The following four with mutex_ held.
     bool moveSlotLocked(quint64 id, const std::string& slot, int cap);
     int slotCount(const std::string& slot) const;
@@ -144,6 +155,10 @@ private:
     // waits for nothing but its client, by rank, the one in its rank longest
     // first; false when there is none.
     bool evictIdle(const std::string& slot);
+    // The same among the anonymous connections of every address.
+    bool evictAnyIdle();
+    bool evictFirst(const std::set<std::tuple<EvictRank, quint64, quint64>>& candidates);
+    int anonymousCap() const;
     void forgetLocked(quint64 id);
     // Keeps evictable_ in step with the connection's rank and slot.
     void indexEvictable(quint64 id);
@@ -172,6 +187,9 @@ private:
         EvictRank rank = EvictRank::Never;
         quint64 order = 0;      // when it took that rank, as a count of changes
         std::chrono::steady_clock::time_point since; // and as a time
+        quint64 usedOrder = 0;  // when it was last used (accepted, or a request other than a probe answered)
+        std::chrono::steady_clock::time_point usedSince; // and as a time
+        bool counted = true;    // counts against the process's cap (not once it is being closed to make room)
         std::string indexed;    // the slot it is listed under in evictable_, "" for none
         std::tuple<EvictRank, quint64, quint64> indexedAs; // and as what
     };
@@ -179,6 +197,8 @@ private:
     HttpLimits limits_;
     int maxConnections_ = 1000;
     int open_ = 0;
+    int counted_ = 0;       // open ones counting against the cap: not those being closed to make room
+    int anonymous_ = 0;     // of those, in slots of addresses or beyond their caps
     qint64 bufferedBody_ = 0;
     std::map<std::string, qint64> bodyBytesByClient_;
     quint64 nextId_ = 1;
@@ -189,6 +209,7 @@ private:
     // it: a full address is looked up here as each connection arrives.
     using Evictable = std::tuple<EvictRank, quint64, quint64>; // rank, order within it, id
     std::map<std::string, std::set<Evictable>> evictable_;
+    std::set<Evictable> evictableAll_; // all of those together
     quint64 nextChange_ = 1;
     friend class HttpConnection;
     friend HttpIoThread;

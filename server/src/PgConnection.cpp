@@ -4,6 +4,9 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -85,14 +88,25 @@ bool PgConnection::connected() const { return conn_ && PQstatus(conn_) == CONNEC
 
 int PgConnection::socket() const { return conn_ ? PQsocket(conn_) : -1; }
 
+void PgConnection::setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) { deadline_ = deadline; }
+
 PgResult PgConnection::exec(const std::string& sql, const PgParams& params) {
     PgResult result;
     if (!connected() && !connect(&result.error.message)) return result;
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-    PGresult* res = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
-                                 nullptr, nullptr, 0);
+    PGresult* res = nullptr;
+    if (!deadline_) {
+        res = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    } else if (!awaitResult(sql, values, &res)) {
+        // Past the deadline, and the cancel was not heeded in time: the
+        // connection is given up (a new one is made for the next
+        // statement), and the statement ends as a time-out.
+        result.error.sqlstate = "57014";
+        result.error.message = "canceling statement due to the request's deadline";
+        return result;
+    }
     if (!res || PQstatus(conn_) != CONNECTION_OK) {
         if (res) PQclear(res);
         // A lost connection between statements: reconnect once. Inside a
@@ -134,6 +148,41 @@ PgResult PgConnection::exec(const std::string& sql, const PgParams& params) {
     }
     PQclear(res);
     return result;
+}
+
+bool PgConnection::awaitResult(const std::string& sql, const std::vector<const char*>& values, PGresult** res) {
+    using Clock = std::chrono::steady_clock;
+    if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0))
+        return true; // *res stays null: reported as a lost connection
+    std::optional<Clock::time_point> giveUp;
+    while (true) {
+        if (!PQconsumeInput(conn_)) break;
+        if (!PQisBusy(conn_)) break;
+        auto now = Clock::now();
+        if (!giveUp && now >= *deadline_) {
+            if (PGcancel* cancel = PQgetCancel(conn_)) {
+                char error[256];
+                PQcancel(cancel, error, sizeof error);
+                PQfreeCancel(cancel);
+            }
+            giveUp = now + kCancelGrace;
+        }
+        if (giveUp && now >= *giveUp) {
+            PQfinish(conn_);
+            conn_ = nullptr;
+            return false;
+        }
+        auto until = giveUp ? *giveUp : *deadline_;
+        long long wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+        pollfd watch{PQsocket(conn_), POLLIN, 0};
+        ::poll(&watch, 1, static_cast<int>(std::clamp<long long>(wait, 1, 1000)));
+    }
+    // The last result is the statement's; those before it (none for one statement) are dropped.
+    while (PGresult* next = PQgetResult(conn_)) {
+        if (*res) PQclear(*res);
+        *res = next;
+    }
+    return true;
 }
 
 PgTransaction::PgTransaction(PgConnection& db, const PgCaller* caller) : db_(db) {

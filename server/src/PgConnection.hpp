@@ -1,12 +1,14 @@
 #pragma once
 // A libpq connection with parameterised statements only: request values are
 // always bound as parameters, never spliced into SQL text.
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 struct pg_conn;
+struct pg_result;
 
 namespace zarid {
 
@@ -48,6 +50,14 @@ public:
     // connection was lost between statements.
     PgResult exec(const std::string& sql, const PgParams& params = {});
 
+    // A time by which every statement from now on must have ended (none:
+    // as long as the database takes). Past it the statement is cancelled;
+    // one still running kCancelGrace later (PostgreSQL heeds a cancel only
+    // between steps of its work) is left behind with its connection, and
+    // fails as a time-out (57014): the caller's request ends on time.
+    void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);
+    static constexpr std::chrono::milliseconds kCancelGrace{1000};
+
     // A setting of the session ("statement_timeout", custom "x.y" settings),
     // applied when it changes and again after every reconnection.
     void setSessionSetting(const std::string& name, const std::string& value);
@@ -62,12 +72,16 @@ public:
 private:
     void applySettings();
     void applyPriority();
+    // Sends the statement and waits for its result until the deadline (and
+    // the grace after the cancel); false when the connection was given up.
+    bool awaitResult(const std::string& sql, const std::vector<const char*>& values, pg_result** res);
 
     std::string conninfo_;
     pg_conn* conn_ = nullptr;
     std::map<std::string, std::string> settings_;
     std::map<std::string, std::string> applied_;
     int lowerBy_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 // Who a statement runs as: the role and the caller's claims, so that row

@@ -136,12 +136,20 @@ bool countsOnly(const SelectItem& item, const CatalogTable& target) {
            item.children[0].alias.empty() && !target.column("count");
 }
 
+// What a read writes: JSON values, and the bytes of the values of variable width.
+struct Reading {
+    long long values = 0;
+    long long bytes = 0;
+    long long cost() const { return values + bytes / PostgrestTranslator::kBytesPerValue; }
+};
+
 struct Builder {
     const SchemaCatalog& catalog;
     PgParams params;
     int aliasCounter = 0;
     int selectedColumns = 0;
     std::shared_ptr<const DataFigures> figures{}; // none: the cost assumes kAssumedFanOut rows of no bytes
+    long long responseLimit = 0;                    // the bytes an answer may hold; 0: not checked
 
     std::optional<RestError> count(std::size_t columns) {
         selectedColumns += static_cast<int>(columns);
@@ -156,16 +164,29 @@ struct Builder {
 
     std::string newAlias() { return "t" + std::to_string(aliasCounter++); }
 
-    // The average bytes of a column's values; 0 without figures.
-    long long averageBytes(const CatalogTable& table, const std::string& column) const {
+    // The bytes `rows` rows' values of a column hold at most, from `figures`
+    // of it (none: nothing known): each value (or one parent's) its widest,
+    // no more than all of them together when the rows are distinct ones.
+    static long long boundBytes(const DataFigures::Bytes* figures, long long rows, bool distinct) {
         if (!figures) return 0;
-        auto byTable = figures->averageBytes.find(table.name);
-        if (byTable == figures->averageBytes.end()) return 0;
-        auto byColumn = byTable->second.find(column);
-        return byColumn == byTable->second.end() ? 0 : static_cast<long long>(byColumn->second);
+        long long most = capped(rows, figures->widest);
+        return distinct ? std::min(most, figures->total) : most;
     }
 
-    // The columns of `table` these items name themselves (not their embeds').
+    static long long capped(long long a, long long b) {
+        constexpr long long kCeiling = 1LL << 50;
+        if (a <= 0 || b <= 0) return 0;
+        return a > kCeiling / b ? kCeiling : a * b;
+    }
+
+    template <typename Map>
+    static const typename Map::mapped_type* find(const Map& map, const typename Map::key_type& key) {
+        auto it = map.find(key);
+        return it == map.end() ? nullptr : &it->second;
+    }
+
+    // The columns of `table` these items name themselves (not their embeds'),
+    // each as often as it is named.
     static std::vector<std::string> ownColumns(const CatalogTable& table, const std::vector<SelectItem>& items) {
         std::vector<std::string> names;
         for (const auto& item : items) {
@@ -177,48 +198,60 @@ struct Builder {
         return names;
     }
 
-    // What one row of `table` with these items costs (see readCost): a value
-    // per column, and its average bytes when `ownBytes`; embeds as theirs. A
-    // to-many embed counts the most rows one parent has and, apart, the most
-    // bytes their columns hold; ten rows of average bytes without figures.
-    // Items the build refuses count one.
-    long long rowCost(const CatalogTable& table, const std::vector<SelectItem>& items, bool ownBytes) const {
-        long long total = 0;
-        for (const std::string& column : ownColumns(table, items))
-            total += 1 + (ownBytes ? averageBytes(table, column) / PostgrestTranslator::kBytesPerValue : 0);
+    // What `rows` rows of `table` with these items write (see readCost): a
+    // value per column named and row, and the bytes of the values; embeds
+    // as theirs. `own` holds the figures of the table's columns as these
+    // rows reach them, counted `bytesRows` times (the rows, or their parents
+    // for an embed of many); `ownDistinct`: those are distinct rows, so that
+    // together they hold no more than all. `rowsDistinct`: these rows are
+    // distinct rows of the table (the table read itself). An embed of one
+    // row counts, for each of these rows, the widest values of the rows it
+    // names; an embed of many the most rows one parent has and the most
+    // bytes they hold; ten rows of nothing while the tables' figures are not
+    // known. Items the build refuses count one value a row.
+    Reading reading(const CatalogTable& table, const std::vector<SelectItem>& items, long long rows,
+                    const std::map<std::string, DataFigures::Bytes>* own, long long bytesRows, bool ownDistinct,
+                    bool rowsDistinct) const {
+        Reading total;
+        for (const std::string& column : ownColumns(table, items)) {
+            total.values += rows;
+            total.bytes += boundBytes(own ? find(*own, column) : nullptr, bytesRows, ownDistinct);
+        }
         for (const auto& item : items) {
             if (item.kind != SelectItem::Kind::Embed) continue;
             const CatalogTable* target = catalog.table(item.name);
             auto rel = target ? relation(table, item.name, item.hint) : std::variant<Relation, RestError>(RestError{});
             if (!target || std::holds_alternative<RestError>(rel) || countsOnly(item, *target)) {
-                total += 1;
+                total.values += rows;
                 continue;
             }
             const Relation& r = std::get<Relation>(rel);
             std::vector<SelectItem> children = item.children;
             if (children.empty()) children.push_back(SelectItem{SelectItem::Kind::Star, {}, {}, {}, {}});
-            if (r.toOne) {
-                total += rowCost(*target, children, true);
-                continue;
+            Reading part;
+            if (r.parentHoldsKey) {
+                const DataFigures::Reach* reach = figures ? find(figures->named, r.fk->name) : nullptr;
+                part = reading(*target, children, rows, reach ? &reach->bytes : nullptr, rows, rowsDistinct, false);
+            } else {
+                const DataFigures::Reach* reach = figures ? find(figures->children, r.fk->name) : nullptr;
+                long long perParent = reach ? std::max(1LL, reach->rows) : (r.toOne ? 1 : kAssumedFanOut);
+                long long childRows = capped(rows, perParent);
+                const long long* held = figures ? find(figures->rows, target->name) : nullptr;
+                if (rowsDistinct && held) childRows = std::min(childRows, 2 * *held + kAssumedFanOut);
+                part = reading(*target, children, childRows, reach ? &reach->bytes : nullptr, rows, rowsDistinct, false);
             }
-            const DataFigures::Children* measured = nullptr;
-            if (figures) {
-                auto found = figures->children.find(r.fk->name);
-                if (found != figures->children.end()) measured = &found->second;
-            }
-            if (!measured) {
-                total += kAssumedFanOut * rowCost(*target, children, true);
-                continue;
-            }
-            long long bytes = 0;
-            for (const std::string& column : ownColumns(*target, children)) {
-                auto held = measured->bytes.find(column);
-                if (held != measured->bytes.end()) bytes += held->second;
-            }
-            total += std::max(1LL, measured->rows) * rowCost(*target, children, false) +
-                     bytes / PostgrestTranslator::kBytesPerValue;
+            total.values += part.values;
+            total.bytes += part.bytes;
         }
-        return std::max(1LL, total);
+        total.values = std::max(1LL, total.values);
+        return total;
+    }
+
+    // The reading of `rows` rows of the table read itself.
+    Reading tableReading(const CatalogTable& table, const std::vector<SelectItem>& items, long long rows) const {
+        const std::map<std::string, DataFigures::Bytes>* own = figures ? find(figures->columns, table.name) : nullptr;
+        rows = std::max(1LL, rows);
+        return reading(table, items, rows, own, rows, true, true);
     }
 
     struct Relation {
@@ -522,11 +555,17 @@ std::variant<std::string, RestError> rowsOf(Builder& b, const CatalogTable& tabl
                                             const QueryPairs& query, long long rows) {
     auto items = b.selectItems(query);
     if (auto* error = std::get_if<RestError>(&items)) return *error;
-    long long cost = b.rowCost(table, std::get<std::vector<SelectItem>>(items), true) * std::max(1LL, rows);
+    Reading reading = b.tableReading(table, std::get<std::vector<SelectItem>>(items), rows);
+    long long cost = reading.cost();
     if (cost > PostgrestTranslator::kMaxReadCost)
         return RestError{400, "PGRST100",
                          "the select would give about " + std::to_string(cost) + " values, more than " +
                              std::to_string(PostgrestTranslator::kMaxReadCost),
+                         std::nullopt, std::string("Select fewer columns or embeds, or fewer rows with limit")};
+    if (b.responseLimit > 0 && reading.bytes > b.responseLimit)
+        return RestError{400, "PGRST100",
+                         "the select would write about " + std::to_string(reading.bytes) + " bytes of values, more than an answer may hold (" +
+                             std::to_string(b.responseLimit) + ")",
                          std::nullopt, std::string("Select fewer columns or embeds, or fewer rows with limit")};
     auto obj = b.object(table, "t0", std::get<std::vector<SelectItem>>(items));
     if (auto* error = std::get_if<RestError>(&obj)) return *error;
@@ -567,14 +606,15 @@ long long PostgrestTranslator::readCost(const std::string& tableName, const Quer
     Builder b{catalog_, {}, 1, 0, dataFigures()};
     auto items = b.selectItems(query);
     if (std::holds_alternative<RestError>(items)) return 0;
-    return b.rowCost(*table, std::get<std::vector<SelectItem>>(items), true) *
-           std::max(1LL, rowsAsked(query, *table, b.figures.get()));
+    return b.tableReading(*table, std::get<std::vector<SelectItem>>(items), rowsAsked(query, *table, b.figures.get())).cost();
 }
 
-void PostgrestTranslator::setDataFigures(DataFigures figures) {
+void PostgrestTranslator::setDataFigures(DataFigures figures, std::chrono::steady_clock::time_point since) {
     auto shared = std::make_shared<const DataFigures>(std::move(figures));
     std::lock_guard lock(figuresMutex_);
+    if (figures_ && since < figuresSince_) return;
     figures_ = std::move(shared);
+    figuresSince_ = since;
 }
 
 std::shared_ptr<const DataFigures> PostgrestTranslator::dataFigures() const {
@@ -585,7 +625,7 @@ std::shared_ptr<const DataFigures> PostgrestTranslator::dataFigures() const {
 Translation PostgrestTranslator::select(const std::string& tableName, const QueryPairs& query) const {
     const CatalogTable* table = catalog_.table(tableName);
     if (!table) return unknownTable(tableName);
-    Builder b{catalog_, {}, 1, 0, dataFigures()};
+    Builder b{catalog_, {}, 1, 0, dataFigures(), responseLimit_ ? responseLimit_->load() : 0};
     auto head = rowsOf(b, *table, "public." + quoteIdentifier(table->name) + " AS t0", query,
                        rowsAsked(query, *table, b.figures.get()));
     if (auto* error = std::get_if<RestError>(&head)) return *error;

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,7 +48,10 @@ enum class RpcResultKind { Void, Rows, Scalar };
 
 class PostgrestTranslator {
 public:
-    explicit PostgrestTranslator(const SchemaCatalog& catalog) : catalog_(catalog) {}
+    // `responseLimit`, when given, holds the bytes an answer may hold: a
+    // select taken to write more values than that is refused before it runs.
+    explicit PostgrestTranslator(const SchemaCatalog& catalog, const std::atomic<long long>* responseLimit = nullptr)
+        : catalog_(catalog), responseLimit_(responseLimit) {}
 
     Translation select(const std::string& table, const QueryPairs& query) const;
     Translation insert(const std::string& table, const QueryPairs& query, const nlohmann::json& body,
@@ -56,27 +61,35 @@ public:
     Translation call(const std::string& function, const nlohmann::json& arguments, RpcResultKind* kind) const;
 
     // What a read is taken to cost before it runs: the JSON values of its
-    // answer, each column's value counting one more for every
-    // kBytesPerValue bytes its values hold on average, as the cost of one
-    // row times the rows asked for (its limit, else a thousand). A to-many
-    // embed counts as many rows as one parent has at most, and the bytes
-    // those rows hold at most (ten rows of average bytes while the tables'
-    // figures are not known). 0 when the read is refused anyway. Selects
-    // beyond kMaxReadCost are refused (400 PGRST100); reads beyond
-    // kExpensiveReadCost share a few workers.
+    // answer, each column's values counting one more for every
+    // kBytesPerValue bytes of JSON text they write, for the rows asked for
+    // (its limit, else a thousand; no more than the table holds). The bytes
+    // are the widest value of each column named (each alias again), no more
+    // than the column holds in all for the rows of the table read; an embed
+    // of one row counts the widest values of the rows it reaches, an embed
+    // of many the most rows one parent has and the most bytes they hold
+    // (ten rows of nothing while the tables' figures are not known). 0 when
+    // the read is refused anyway. Selects beyond kMaxReadCost, or whose
+    // values would write more than the answer may hold, are refused (400);
+    // reads beyond kExpensiveReadCost share a few workers.
     long long readCost(const std::string& table, const QueryPairs& query) const;
     static constexpr long long kExpensiveReadCost = 200'000;
     static constexpr long long kMaxReadCost = 2'000'000;
     static constexpr long long kBytesPerValue = 32;
 
-    // The figures of what the tables hold (from any thread, at any time).
-    void setDataFigures(DataFigures figures);
+    // The figures of what the tables hold (from any thread, at any time),
+    // as measured from `since` on: figures whose measuring began before
+    // that of those in use are dropped (a slow measuring never replaces a
+    // newer one).
+    void setDataFigures(DataFigures figures, std::chrono::steady_clock::time_point since);
     std::shared_ptr<const DataFigures> dataFigures() const;
 
 private:
     const SchemaCatalog& catalog_;
+    const std::atomic<long long>* responseLimit_;
     mutable std::mutex figuresMutex_;
     std::shared_ptr<const DataFigures> figures_;
+    std::chrono::steady_clock::time_point figuresSince_{};
 };
 
 std::string quoteLiteral(const std::string& text);

@@ -23,30 +23,36 @@ void RealtimeChangeQueue::add(Change change) {
     if (change.queued == Clock::time_point{}) change.queued = Clock::now();
     auto entry = std::make_shared<Entry>(Entry{std::move(change), false});
     row.push_back(entry);
-    lanes_[entry->change.account].waiting.push_back(entry);
+    auto [lane, made] = lanes_.try_emplace(entry->change.account);
+    if (made) {
+        auto before = servedBefore_.find(entry->change.account);
+        if (before != servedBefore_.end()) {
+            lane->second.servedAt = before->second;
+            servedBefore_.erase(before);
+        }
+    }
+    lane->second.waiting.push_back(entry);
     ready_.notify_one();
 }
 
 std::optional<RealtimeChangeQueue::Change> RealtimeChangeQueue::next() {
-    if (lanes_.empty()) return std::nullopt;
-    // The lanes in turn, from the one after the lane served last.
-    auto start = served_ ? lanes_.upper_bound(lastLane_) : lanes_.begin();
-    auto it = start == lanes_.end() ? lanes_.begin() : start;
-    for (std::size_t seen = 0; seen < lanes_.size(); ++seen, it = std::next(it) == lanes_.end() ? lanes_.begin() : std::next(it)) {
-        Lane& lane = it->second;
-        if (lane.busy || lane.waiting.empty()) continue;
+    // Of the lanes whose next change may be checked now, the one served longest ago.
+    Lane* chosen = nullptr;
+    for (auto& [account, lane] : lanes_) {
+        if (lane.busy || lane.waiting.empty() || (chosen && lane.servedAt >= chosen->servedAt)) continue;
         const auto& entry = lane.waiting.front();
         // An earlier change of its row is still waiting or being checked.
         if (rows_[rowOf(entry->change)].front() != entry) continue;
-        entry->taken = true;
-        lane.busy = true;
-        Change change = entry->change;
-        lane.waiting.pop_front();
-        lastLane_ = it->first;
-        served_ = true;
-        return change;
+        chosen = &lane;
     }
-    return std::nullopt;
+    if (!chosen) return std::nullopt;
+    const auto& entry = chosen->waiting.front();
+    entry->taken = true;
+    chosen->busy = true;
+    chosen->servedAt = ++served_;
+    Change change = entry->change;
+    chosen->waiting.pop_front();
+    return change;
 }
 
 std::optional<RealtimeChangeQueue::Change> RealtimeChangeQueue::tryTake() {
@@ -74,10 +80,23 @@ void RealtimeChangeQueue::done(const Change& change) {
     auto lane = lanes_.find(change.account);
     if (lane != lanes_.end()) {
         lane->second.busy = false;
-        if (lane->second.waiting.empty()) lanes_.erase(lane);
+        if (lane->second.waiting.empty()) {
+            servedBefore_[lane->first] = lane->second.servedAt;
+            lanes_.erase(lane);
+            forgetOldTurns();
+        }
     }
     // The lane, and maybe another lane's change of the same row, may go on.
     ready_.notify_all();
+}
+
+// A lane gone before every lane there is was served last comes before all
+// of them when it comes back, as a lane never served: it need not be kept.
+void RealtimeChangeQueue::forgetOldTurns() {
+    if (servedBefore_.size() <= 2 * lanes_.size() + 64) return;
+    std::uint64_t oldest = served_;
+    for (const auto& [account, lane] : lanes_) oldest = std::min(oldest, lane.servedAt);
+    std::erase_if(servedBefore_, [&](const auto& item) { return item.second < oldest; });
 }
 
 void RealtimeChangeQueue::stop() {

@@ -1,9 +1,12 @@
 #pragma once
 // The row changes waiting for their checks, queued fairly: each account that
 // made changes has a lane of its own (changes without an account share
-// one), the lanes take turns, and a lane has one change checked at a time,
-// so one account's stream of writes takes at most one of the checking
-// threads and waits behind nobody else's work but its own. The changes of
+// one), and a lane has one change checked at a time, so one account's
+// stream of writes takes at most one of the checking threads and waits
+// behind nobody else's work but its own. The lane served longest ago goes
+// first: lanes that flood take turns among themselves, and an account that
+// writes now and then is served next, however many lanes flood (in plain
+// turns it would wait for a change of each). The changes of
 // one row are checked one after another in the order of their commits,
 // whichever lanes they are in, so a subscriber never gets a row older than
 // one it already has. An update of a row whose insert or update is still
@@ -12,6 +15,7 @@
 // them), under the later change's id.
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -53,17 +57,22 @@ private:
     };
     struct Lane {
         std::deque<std::shared_ptr<Entry>> waiting;
-        bool busy = false; // one of its changes is being checked
+        bool busy = false;          // one of its changes is being checked
+        std::uint64_t servedAt = 0; // when it was served last (0: not lately)
     };
     static std::string rowOf(const Change& change);
     std::optional<Change> next();
+    void forgetOldTurns();
 
     mutable std::mutex mutex_;
     std::condition_variable ready_;
     bool stopped_ = false;
     std::map<std::string, Lane> lanes_;
-    std::string lastLane_; // the lane served last; the turn passes to the next
-    bool served_ = false;
+    std::uint64_t served_ = 0; // changes taken so far
+    // When lanes gone (nothing waiting) were served last, while that is
+    // later than when any lane there is was: the account is served as
+    // lately as it was.
+    std::map<std::string, std::uint64_t> servedBefore_;
     // Each row's changes waiting or being checked, in commit order.
     std::map<std::string, std::deque<std::shared_ptr<Entry>>> rows_;
 };

@@ -1,6 +1,7 @@
 #include "RealtimeHub.hpp"
 
 #include "Priority.hpp"
+#include "WebSocketConnection.hpp"
 
 #include <cstdio>
 
@@ -44,10 +45,11 @@ QByteArray phoenixFrame(const json& joinRef, const json& ref, const std::string&
     return QByteArray::fromStdString(dumpJson(json::array({joinRef, ref, topic, event, payload})));
 }
 
-RealtimeHub::RealtimeHub(BackendContext& context, AuthEndpoints& auth, Sink sink)
-    : ctx_(context), auth_(auth), sink_(std::move(sink)), db_(context.settings.database) {}
+RealtimeHub::RealtimeHub(BackendContext& context, AuthEndpoints& auth, Sink sink, Room room)
+    : ctx_(context), auth_(auth), sink_(std::move(sink)), room_(std::move(room)), db_(context.settings.database) {}
 
 RealtimeHub::~RealtimeHub() {
+    stopping_ = true;
     queue_.stop();
     for (auto& checker : checkers_) checker.join();
     thread_.reset();
@@ -72,6 +74,11 @@ bool RealtimeHub::start(std::string* error) {
             for (const auto& c : t->columns) columns.push_back({{"name", c.name}, {"type", c.type}});
         columns_[table] = columns;
     }
+    // The tables whose every read policy lets every row through: what one
+    // user of a role reads there, every user of it reads.
+    PgResult alike = db_.exec("SELECT tablename FROM pg_policies WHERE schemaname = 'public' AND cmd IN ('SELECT', 'ALL') "
+                              "GROUP BY tablename HAVING bool_and(permissive = 'PERMISSIVE' AND qual = 'true')");
+    for (std::size_t r = 0; alike.ok && r < alike.rows.size(); ++r) readAlike_.insert(alike.text(r, 0));
     db_.setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs));
     // The row checks multiply with every subscriber a stranger opens: they
     // run below the threads that answer requests, so sign-in and the
@@ -103,22 +110,44 @@ void RealtimeHub::post(std::function<void(Frames&, StateLock&)> work, ClientId a
     });
 }
 
+bool RealtimeHub::isGone(ClientId client) {
+    std::lock_guard guard(goneMutex_);
+    return gone_.count(client) > 0;
+}
+
 void RealtimeHub::message(ClientId client, std::string text) {
     post(
         [this, client, text = std::move(text)](Frames& out, StateLock& lock) {
+            if (isGone(client)) return;
             auto frame = parseJsonText(text);
-            if (!frame || !frame->is_array() || frame->size() != 5 || !(*frame)[2].is_string() || !(*frame)[3].is_string()) return;
+            if (!frame || !frame->is_array() || frame->size() != 5 || !(*frame)[2].is_string() || !(*frame)[3].is_string()) {
+                out.push_back(Outgoing::closing(client, WebSocketConnection::kInvalidData, "invalid message"));
+                return;
+            }
             handleFrame(client, *frame, out, lock);
         },
         client);
 }
 
 void RealtimeHub::message(ClientId client, json frame) {
-    post([this, client, frame = std::move(frame)](Frames& out, StateLock& lock) { handleFrame(client, frame, out, lock); }, client);
+    post(
+        [this, client, frame = std::move(frame)](Frames& out, StateLock& lock) {
+            if (!isGone(client)) handleFrame(client, frame, out, lock);
+        },
+        client);
 }
 
 void RealtimeHub::clientGone(ClientId client) {
+    {
+        std::lock_guard guard(goneMutex_);
+        gone_.insert(client);
+    }
+    // After the messages of the client that still wait.
     post([this, client](Frames&, StateLock& lock) {
+        {
+            std::lock_guard guard(goneMutex_);
+            gone_.erase(client);
+        }
         lock.lock();
         subscribers_.erase(client);
     });
@@ -360,6 +389,10 @@ void RealtimeHub::join(ClientId client, const json& joinRef, const json& ref, co
                                              {"message", "Subscribed to PostgreSQL"}, {"channel", topic.substr(9)}})});
 }
 
+std::string RealtimeHub::groupOf(const Caller& caller, const std::string& table) const {
+    return caller.pg.role + "\n" + (readAlike_.count(table) ? std::string() : caller.pg.userId);
+}
+
 const json& RealtimeHub::columnsOf(const std::string& table) {
     static const json none = json::array();
     auto it = columns_.find(table);
@@ -385,7 +418,10 @@ void RealtimeHub::checkChanges(int index) {
     lowerThisThreadPriority(kBackgroundNiceness);
     PgConnection& db = *checkerDbs_[static_cast<std::size_t>(index)];
     BackendContext::useConnectionOnThisThread(&db);
-    while (auto change = queue_.take()) {
+    for (;;) {
+        room_(stopping_);
+        auto change = queue_.take();
+        if (!change) break;
         try {
             check(db, *change);
         } catch (const std::exception& failure) {
@@ -469,7 +505,7 @@ void RealtimeHub::check(PgConnection& db, const Change& notice) {
                 if (channel.caller.expiresAt != 0 && channel.caller.expiresAt <= now) continue; // expired by tick()
                 if (matching(channel.bindings, change->table, change->type, row).empty()) continue;
                 std::string session = lowerAscii(channel.caller.sessionId);
-                Group& group = groups[channel.caller.pg.role + "\n" + channel.caller.pg.userId];
+                Group& group = groups[groupOf(channel.caller, change->table)];
                 group.callers.emplace(session, channel.caller.pg);
                 group.targets.push_back({client, topic, channel.serial, session});
                 if (channel.caller.authenticated()) sessions.insert(session);
@@ -556,7 +592,7 @@ void RealtimeHub::check(PgConnection& db, const Change& notice) {
                 removeChannel(target.client, target.topic);
                 continue;
             }
-            bool sameIdentity = channel->caller.pg.role + "\n" + channel->caller.pg.userId == key;
+            bool sameIdentity = groupOf(channel->caller, change->table) == key;
             if (!group.checked || !sameIdentity) {
                 // Not served: the client reads what the channel follows anew.
                 failChannel(target.client, *channel, overdue ? "Changes waited too long" : "Changes could not be checked", out);

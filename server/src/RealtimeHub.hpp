@@ -10,8 +10,9 @@
 // A change is checked once per group of subscribers that read rows alike:
 // row-level security here depends on the role and the user (auth.uid())
 // alone, so every channel of one user, whatever its session, and all
-// anonymous subscribers each form one group. (A read policy that looks at
-// other claims would need those claims in the group's key.) One read-only
+// anonymous subscribers each form one group; on a table whose every read
+// policy is `true` (profiles) all users of a role form one. (A read policy
+// that looks at other claims would need those claims in the group's key.) One read-only
 // transaction confirms the sessions and reads the row as each group. What
 // a subscriber receives of an insert or update is the row as its group
 // reads it there, never an older version it might not have been allowed to
@@ -59,15 +60,26 @@ public:
     struct Outgoing {
         Outgoing(ClientId to, QByteArray message, QByteArray sharedPart = {}, QByteArray tailPart = {})
             : client(to), text(std::move(message)), shared(std::move(sharedPart)), tail(std::move(tailPart)) {}
+        // Not a message: the socket is closed with `code`, `reason` the close's reason.
+        static Outgoing closing(ClientId to, quint16 code, const char* reason) {
+            Outgoing closing(to, reason);
+            closing.closeCode = code;
+            return closing;
+        }
         ClientId client = 0;
         QByteArray text;
         QByteArray shared;
         QByteArray tail;
+        quint16 closeCode = 0;
     };
     // Receives, on one of the hub's threads and under its lock, the frames
     // of one piece of work in order, and the client whose message that
     // work answered (0: none).
     using Sink = std::function<void(std::vector<Outgoing> frames, ClientId answered)>;
+    // Called by a checking thread before it takes a change: returns once the
+    // frames handed to the sink and not yet sent leave room for more (or the
+    // hub stops), so that the changes wait, and join, in their lanes meanwhile.
+    using Room = std::function<void(const std::atomic<bool>& stopping)>;
     using Change = RealtimeChangeQueue::Change;
 
     static constexpr std::size_t kMaxChannelsPerSocket = 100;
@@ -79,13 +91,14 @@ public:
     // channels it is for get an error and read anew.
     static constexpr std::chrono::seconds kMaxChangeWait{60};
 
-    RealtimeHub(BackendContext& context, AuthEndpoints& auth, Sink sink);
+    RealtimeHub(BackendContext& context, AuthEndpoints& auth, Sink sink, Room room);
     ~RealtimeHub(); // waits for the running pieces of work; the rest is dropped
 
     bool start(std::string* error);
 
-    // Called from the event loop; run on the hub's thread in this order.
-    void message(ClientId client, std::string text);   // a frame still to be parsed
+    // Called from the event loop; run on the hub's thread in this order. The
+    // messages of a client that is gone are answered without being read.
+    void message(ClientId client, std::string text);   // a frame still to be parsed (one that is not closes its socket)
     void message(ClientId client, nlohmann::json frame);
     void clientGone(ClientId client);
     // Row changes in the order of their commits (to the checking threads).
@@ -149,6 +162,8 @@ private:
     void removeChannel(ClientId client, const std::string& topic);
     const Channel* channelOf(const Target& target) const;
     const nlohmann::json& columnsOf(const std::string& table);
+    // The key of the group that reads rows of `table` as `caller` does.
+    std::string groupOf(const Caller& caller, const std::string& table) const;
     static std::size_t bytesOf(const Channel& channel);
     // The ids of the bindings that want a change of `type` to `table` of a row with `values`.
     static std::vector<int> matching(const std::vector<Binding>& bindings, const std::string& table, const std::string& type,
@@ -157,6 +172,8 @@ private:
     BackendContext& ctx_;
     AuthEndpoints& auth_;
     Sink sink_;
+    Room room_;
+    std::atomic<bool> stopping_{false};
     PgConnection db_; // the hub's thread's
     std::vector<std::unique_ptr<PgConnection>> checkerDbs_;
     RealtimeChangeQueue queue_;
@@ -165,8 +182,13 @@ private:
     std::map<ClientId, Subscriber> subscribers_;
     int nextBindingId_ = 1;
     std::uint64_t nextSerial_ = 1;
+    // The clients that are gone while messages of theirs still wait.
+    std::mutex goneMutex_;
+    std::set<ClientId> gone_;
+    bool isGone(ClientId client);
     // Fixed after start.
     std::map<std::string, nlohmann::json> columns_;
+    std::set<std::string> readAlike_; // tables every user of a role reads alike
     // The hub's thread only.
     int ticks_ = 0;
     std::vector<std::thread> checkers_;

@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 
 #include <libpq-fe.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -37,13 +38,22 @@ RealtimeHub::Change changeOf(const char* notice) {
 
 RealtimeServer::RealtimeServer(BackendContext& context, AuthEndpoints& auth, QObject* parent)
     : QObject(parent), ctx_(context) {
-    hub_ = std::make_unique<RealtimeHub>(context, auth, [this](std::vector<RealtimeHub::Outgoing> frames, RealtimeHub::ClientId answered) {
-        // From the hub's thread to the event loop, in order.
-        QMetaObject::invokeMethod(
-            this, [this, frames = std::move(frames), answered] { onHubFrames(frames, answered); }, Qt::QueuedConnection);
-    });
+    hub_ = std::make_unique<RealtimeHub>(
+        context, auth,
+        [this](std::vector<RealtimeHub::Outgoing> frames, RealtimeHub::ClientId answered) {
+            // From the hub's threads to the event loop, in order.
+            std::lock_guard lock(outboxMutex_);
+            outboxFrames_ += frames.size();
+            outbox_.push_back({std::move(frames), answered});
+            if (!std::exchange(sendPosted_, true)) QMetaObject::invokeMethod(this, &RealtimeServer::sendHubFrames, Qt::QueuedConnection);
+        },
+        [this](const std::atomic<bool>& stopping) {
+            std::unique_lock lock(outboxMutex_);
+            while (outboxFrames_ > kMaxWaitingFrames && !stopping) outboxRoom_.wait_for(lock, std::chrono::milliseconds(100));
+        });
     connect(&housekeeping_, &QTimer::timeout, this, [this] {
         closeSilentSockets();
+        giveBackMemory();
         hub_->tick();
         if (!listener_ || !listener_->connected()) connectListener();
     });
@@ -121,7 +131,7 @@ void RealtimeServer::adopt(QTcpSocket* socket, const HttpRequest& request) {
         WebSocketConnection::refuse(socket, *refusal);
         return;
     }
-    auto* connection = new WebSocketConnection(socket, request, WebSocketConnection::Limits{});
+    auto* connection = new WebSocketConnection(socket, request, WebSocketConnection::Limits{}, books_);
     std::string apikey = request.queryValue("apikey");
     std::string vsn = request.queryValue("vsn");
     if ((!ctx_.settings.publishableKey.empty() && apikey != ctx_.settings.publishableKey) || (!vsn.empty() && vsn != "2.0.0")) {
@@ -138,7 +148,11 @@ void RealtimeServer::adopt(QTcpSocket* socket, const HttpRequest& request) {
     connect(
         connection, &WebSocketConnection::closed, this,
         [this, id] {
-            clients_.erase(id);
+            auto found = clients_.find(id);
+            if (found != clients_.end()) {
+                found->second.closed = true;
+                if (found->second.pending.empty()) clients_.erase(found);
+            }
             hub_->clientGone(id);
         },
         Qt::QueuedConnection);
@@ -151,7 +165,12 @@ void RealtimeServer::onMessage(RealtimeHub::ClientId id, const QByteArray& text)
     client.lastMessage.start();
     if (text.size() <= kSmallMessageBytes) {
         auto frame = parseJsonText(text.toStdString());
-        if (!frame || !frame->is_array() || frame->size() != 5 || !(*frame)[2].is_string() || !(*frame)[3].is_string()) return;
+        if (!frame || !frame->is_array() || frame->size() != 5 || !(*frame)[2].is_string() || !(*frame)[3].is_string()) {
+            // Not a message of this protocol: the client is broken or hostile,
+            // and each one it might send costs a turn of this thread.
+            client.socket->fail(WebSocketConnection::kInvalidData, "invalid message");
+            return;
+        }
         if ((*frame)[2] == "phoenix" && (*frame)[3] == "heartbeat") {
             if (hub_->answerHeartbeats)
                 client.socket->sendText(phoenixFrame(nullptr, (*frame)[1], "phoenix", "phx_reply",
@@ -165,30 +184,69 @@ void RealtimeServer::onMessage(RealtimeHub::ClientId id, const QByteArray& text)
     }
     client.pending.push_back(text.size());
     client.pendingBytes += text.size();
+    books_->holdInputAnyway(text.size());
     if (client.pending.size() >= kMaxPendingMessages || client.pendingBytes > kMaxPendingBytes) client.socket->setReading(false);
+}
+
+void RealtimeServer::sendHubFrames() {
+    std::size_t sent = 0;
+    for (;;) {
+        HubBatch batch;
+        {
+            std::lock_guard lock(outboxMutex_);
+            if (outbox_.empty() || sent >= kFramesPerTurn) {
+                sendPosted_ = !outbox_.empty();
+                if (sendPosted_) QMetaObject::invokeMethod(this, &RealtimeServer::sendHubFrames, Qt::QueuedConnection);
+                break;
+            }
+            batch = std::move(outbox_.front());
+            outbox_.pop_front();
+            outboxFrames_ -= batch.frames.size();
+        }
+        outboxRoom_.notify_all();
+        sent += batch.frames.size() + 1;
+        onHubFrames(batch.frames, batch.answered);
+    }
 }
 
 void RealtimeServer::onHubFrames(const std::vector<RealtimeHub::Outgoing>& frames, RealtimeHub::ClientId answered) {
     for (const auto& frame : frames) {
         auto client = clients_.find(frame.client);
-        if (client != clients_.end() && client->second.socket) client->second.socket->sendText(frame.text, frame.shared, frame.tail);
+        if (client == clients_.end() || !client->second.socket) continue;
+        if (frame.closeCode) client->second.socket->fail(frame.closeCode, frame.text.constData());
+        else client->second.socket->sendText(frame.text, frame.shared, frame.tail);
     }
     auto found = answered ? clients_.find(answered) : clients_.end();
     if (found == clients_.end() || found->second.pending.empty()) return;
     Client& client = found->second;
     // The hub answers a client's messages in the order they came.
     client.pendingBytes -= client.pending.front();
+    books_->releaseInput(client.pending.front());
     client.pending.pop_front();
-    if (client.socket && client.pending.size() < kMaxPendingMessages / 2 && client.pendingBytes <= kMaxPendingBytes / 2)
-        client.socket->setReading(true);
+    if (client.closed || !client.socket) {
+        if (client.pending.empty()) clients_.erase(found);
+        return;
+    }
+    if (client.pending.size() < kMaxPendingMessages / 2 && client.pendingBytes <= kMaxPendingBytes / 2) client.socket->setReading(true);
+}
+
+// After a burst (large messages read, output for many sockets) the freed
+// memory stays with the allocator, in pieces other allocations may never
+// reuse; handed back, the resident size falls to what is in use.
+void RealtimeServer::giveBackMemory() {
+    books_->releaseInput(0); // wakes sockets waiting for room there is
+    qint64 peak = books_->takePeak();
+    if (peak - (books_->input() + books_->output()) > kTrimAfterBytes) malloc_trim(0);
 }
 
 // Clients send a heartbeat every 25 s or so: a socket silent for a minute is
-// gone or not a client, and is closed.
+// gone or not a client, and is closed; so is one that has fallen behind.
 void RealtimeServer::closeSilentSockets() {
-    for (auto& [id, client] : clients_)
-        if (client.socket && client.lastMessage.hasExpired(kSilenceMs))
-            client.socket->close(WebSocketConnection::kGoingAway, "no heartbeat");
+    for (auto& [id, client] : clients_) {
+        if (!client.socket) continue;
+        if (client.lastMessage.hasExpired(kSilenceMs)) client.socket->close(WebSocketConnection::kGoingAway, "no heartbeat");
+        else client.socket->closeIfBehind(kStalledMs);
+    }
 }
 
 } // namespace zarid

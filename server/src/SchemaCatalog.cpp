@@ -127,15 +127,48 @@ bool SchemaCatalog::load(PgConnection& db, const std::vector<std::string>& table
 
 namespace {
 
-// The bytes of a value of a column of variable width, read without fetching
-// a long value; nothing for columns of fixed width, which count as one value.
+// The bytes of the JSON text a read writes for a value of a column of
+// variable width (escapes and all, however the value is stored); nothing
+// for columns of fixed width, which count as one value.
 std::optional<std::string> bytesOf(const CatalogColumn& column, const std::string& alias) {
     const std::string& type = column.type;
-    std::string name = alias + "." + quoteIdentifier(column.name);
-    if (type == "text" || type == "bytea" || type.rfind("character varying", 0) == 0) return "octet_length(" + name + ")";
-    if (type == "json" || type == "jsonb" || (type.size() > 2 && type.compare(type.size() - 2, 2, "[]") == 0))
-        return "pg_column_size(" + name + ")";
-    return std::nullopt;
+    bool variable = type == "text" || type == "bytea" || type.rfind("character varying", 0) == 0 || type == "json" ||
+                    type == "jsonb" || (type.size() > 2 && type.compare(type.size() - 2, 2, "[]") == 0);
+    if (!variable) return std::nullopt;
+    return "octet_length(to_json(" + alias + "." + quoteIdentifier(column.name) + ")::text)";
+}
+
+// The columns of `table` measured, and "coalesce(max(bN), 0), coalesce(sum(bN), 0)" for each
+// over a subquery that names their bytes bN (selected by `inner`).
+struct Measured {
+    std::vector<std::string> names;
+    std::string inner, outer;
+};
+
+Measured measuredColumns(const CatalogTable& table, const std::string& alias) {
+    Measured m;
+    for (const auto& column : table.columns)
+        if (auto bytes = bytesOf(column, alias)) {
+            std::string b = "b" + std::to_string(m.names.size());
+            m.names.push_back(column.name);
+            m.inner += ", " + *bytes + " AS " + b;
+            m.outer += ", coalesce(max(" + b + "), 0)::bigint, coalesce(sum(" + b + "), 0)::bigint";
+        }
+    return m;
+}
+
+// The join condition of a foreign key from the key holder `k` to the named row `t`.
+std::string joinOn(const CatalogForeignKey& key) {
+    std::string on;
+    for (std::size_t i = 0; i < key.columns.size() && i < key.refColumns.size(); ++i)
+        on += (on.empty() ? "" : " AND ") + ("k." + quoteIdentifier(key.columns[i]) + " = t." + quoteIdentifier(key.refColumns[i]));
+    return on;
+}
+
+void readBytes(const PgResult& r, std::size_t first, const std::vector<std::string>& names,
+               std::map<std::string, DataFigures::Bytes>& into) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        into[names[i]] = {std::atoll(r.text(0, first + 2 * i).c_str()), std::atoll(r.text(0, first + 2 * i + 1).c_str())};
 }
 
 } // namespace
@@ -143,25 +176,30 @@ std::optional<std::string> bytesOf(const CatalogColumn& column, const std::strin
 std::optional<DataFigures> measureData(PgConnection& db, const SchemaCatalog& catalog) {
     DataFigures figures;
     for (const CatalogTable& table : catalog.tables()) {
-        std::vector<std::string> names;
-        std::string select = "count(*)";
-        for (const auto& column : table.columns)
-            if (auto bytes = bytesOf(column, "t")) {
-                names.push_back(column.name);
-                select += ", coalesce(avg(" + *bytes + "), 0)::float8";
-            }
-        PgResult r = db.exec("SELECT " + select + " FROM public." + quoteIdentifier(table.name) + " AS t");
+        Measured m = measuredColumns(table, "t");
+        PgResult r = db.exec("SELECT count(*)" + m.outer + " FROM (SELECT 1 AS one" + m.inner + " FROM public." +
+                             quoteIdentifier(table.name) + " AS t) AS m");
         if (!r.ok || r.empty()) return std::nullopt;
         figures.rows[table.name] = std::atoll(r.text(0, 0).c_str());
-        for (std::size_t i = 0; i < names.size(); ++i)
-            figures.averageBytes[table.name][names[i]] = std::atof(r.text(0, i + 1).c_str());
+        readBytes(r, 1, m.names, figures.columns[table.name]);
     }
     for (const auto& key : catalog.foreignKeys()) {
-        const CatalogTable* child = catalog.table(key.table);
-        if (!child || !catalog.toMany(key)) continue;
+        const CatalogTable* holder = catalog.table(key.table);
+        const CatalogTable* named = catalog.table(key.refTable);
+        if (!holder || !named) continue;
+        // From the key holders to the rows they name: each reached row's values, once per holder.
+        Measured reached = measuredColumns(*named, "t");
+        PgResult r = db.exec("SELECT count(*)" + reached.outer + " FROM (SELECT 1 AS one" + reached.inner + " FROM public." +
+                             quoteIdentifier(holder->name) + " AS k JOIN public." + quoteIdentifier(named->name) + " AS t ON " +
+                             joinOn(key) + ") AS m");
+        if (!r.ok || r.empty()) return std::nullopt;
+        DataFigures::Reach& toNamed = figures.named[key.name];
+        toNamed.rows = 1;
+        readBytes(r, 1, reached.names, toNamed.bytes);
+        // From a named row to its key holders: the most of them one has, and the most bytes they hold.
         std::vector<std::string> names;
         std::string perParent = "count(*) AS n", most = "coalesce(max(g.n), 0)", group, present;
-        for (const auto& column : child->columns)
+        for (const auto& column : holder->columns)
             if (auto bytes = bytesOf(column, "t")) {
                 std::string alias = "b" + std::to_string(names.size());
                 names.push_back(column.name);
@@ -172,12 +210,16 @@ std::optional<DataFigures> measureData(PgConnection& db, const SchemaCatalog& ca
             group += (group.empty() ? "" : ", ") + ("t." + quoteIdentifier(column));
             present += (present.empty() ? "" : " AND ") + ("t." + quoteIdentifier(column) + " IS NOT NULL");
         }
-        PgResult r = db.exec("SELECT " + most + " FROM (SELECT " + perParent + " FROM public." + quoteIdentifier(child->name) +
+        PgResult c = db.exec("SELECT " + most + " FROM (SELECT " + perParent + " FROM public." + quoteIdentifier(holder->name) +
                              " AS t WHERE " + present + " GROUP BY " + group + ") AS g");
-        if (!r.ok || r.empty()) return std::nullopt;
-        DataFigures::Children& children = figures.children[key.name];
-        children.rows = std::atoll(r.text(0, 0).c_str());
-        for (std::size_t i = 0; i < names.size(); ++i) children.bytes[names[i]] = std::atoll(r.text(0, i + 1).c_str());
+        if (!c.ok || c.empty()) return std::nullopt;
+        DataFigures::Reach& children = figures.children[key.name];
+        children.rows = std::atoll(c.text(0, 0).c_str());
+        const auto& totals = figures.columns[holder->name];
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            auto total = totals.find(names[i]);
+            children.bytes[names[i]] = {std::atoll(c.text(0, i + 1).c_str()), total == totals.end() ? 0 : total->second.total};
+        }
     }
     return figures;
 }

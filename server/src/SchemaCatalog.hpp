@@ -46,19 +46,27 @@ struct CatalogFunction {
     bool returnsVoid = false;
 };
 
-// What the tables hold, for the cost of a read (measureData): per table, its
-// rows and the average bytes of each column's values (columns of variable
-// width only); per foreign key whose rows one parent may have many of, the
-// most rows one parent has and, per column, the most bytes one parent's rows
-// hold there.
+// What the tables hold, for the cost of a read (measureData), in the bytes
+// of the JSON text a read writes for each value (uncompressed, escapes
+// counted): per table, its rows and, per column of variable width, its
+// widest value and all its values together; per foreign key, both ways:
+// from the rows holding the key to the row they name (always one), the
+// widest value of each column reached and all reached together (a row
+// named by many counts once for each); from a named row to the rows naming
+// it, the most rows one has and, per column, the most bytes one's rows hold.
 struct DataFigures {
-    struct Children {
-        long long rows = 0;
-        std::map<std::string, long long> bytes; // by column
+    struct Bytes {
+        long long widest = 0; // one value (to-many: one parent's rows together)
+        long long total = 0;  // all of them
     };
-    std::map<std::string, long long> rows;                             // by table
-    std::map<std::string, std::map<std::string, double>> averageBytes; // by table, then column
-    std::map<std::string, Children> children;                         // by foreign key name
+    struct Reach {
+        long long rows = 0; // to-many: the most rows one parent has
+        std::map<std::string, Bytes> bytes; // by column of the embedded table
+    };
+    std::map<std::string, long long> rows;                           // by table
+    std::map<std::string, std::map<std::string, Bytes>> columns;     // by table, then column
+    std::map<std::string, Reach> named;                              // by foreign key name: key holder -> named row
+    std::map<std::string, Reach> children;                           // by foreign key name: named row -> key holders
 };
 
 class SchemaCatalog {
@@ -87,8 +95,8 @@ private:
 };
 
 // Counts the figures of the catalogue's tables from their rows: a full read
-// of each, which octet_length keeps cheap for long values (it reads their
-// length, not the values). Nothing when a statement fails.
+// of each (and of each foreign key's join), every value of variable width
+// written as JSON text to be measured. Nothing when a statement fails.
 std::optional<DataFigures> measureData(PgConnection& db, const SchemaCatalog& catalog);
 // A number that changes whenever rows of the public tables were written
 // (from the database's activity counters); "" when it cannot be read.

@@ -18,6 +18,10 @@ const QByteArray kAcceptGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 constexpr qint64 kReadPiece = 64 * 1024;
 // Output is handed to the socket while it holds less than this unsent.
 constexpr qint64 kWriteAhead = 64 * 1024;
+// A turn of reading takes at most this many frames, or one piece of input.
+constexpr int kFramesPerTurn = 64;
+// A message up to this size is read without asking the books.
+constexpr qint64 kFreeMessageBytes = 16 * 1024;
 // Messages up to this size are copied into a piece with their frame head,
 // next to other small frames in pieces of up to kSmallFramesPiece.
 constexpr qsizetype kCopiedMessageBytes = 4096;
@@ -50,6 +54,48 @@ HttpResponse plainRefusal(int status, const std::string& message) {
 
 } // namespace
 
+bool WebSocketBooks::holdInput(qint64 bytes) {
+    if (input_ + bytes > caps_.inputBytes) return false;
+    input_ += bytes;
+    noteHeld();
+    return true;
+}
+
+qint64 WebSocketBooks::takePeak() {
+    qint64 peak = peak_;
+    peak_ = input_ + output_;
+    return peak;
+}
+
+void WebSocketBooks::holdShared(const QByteArray& piece) {
+    auto& [size, holders] = shared_[piece.constData()];
+    if (holders++ == 0) {
+        size = piece.size();
+        addOutput(size);
+    }
+}
+
+void WebSocketBooks::releaseShared(const QByteArray& piece) {
+    auto found = shared_.find(piece.constData());
+    if (found == shared_.end() || --found->second.second > 0) return;
+    output_ -= found->second.first;
+    shared_.erase(found);
+}
+
+void WebSocketBooks::relieve() {
+    if (relieving_ || output_ <= caps_.outputBytes) return;
+    relieving_ = true;
+    for (int ended = 0; output_ > caps_.outputBytes && ended < 16; ++ended) {
+        WebSocketConnection* most = nullptr;
+        for (auto* connection : connections_)
+            if (connection->isOpen() && (!most || connection->heldOutput() > most->heldOutput())) most = connection;
+        if (!most || most->heldOutput() == 0) break;
+        ++endedForOutput_;
+        most->shed();
+    }
+    relieving_ = false;
+}
+
 std::optional<HttpResponse> WebSocketConnection::handshakeRefusal(const HttpRequest& request) {
     if (request.method != "GET" || request.http10) return plainRefusal(400, "a WebSocket handshake is a GET of HTTP/1.1");
     if (!hasToken(request.header("upgrade"), "websocket") || !hasToken(request.header("connection"), "upgrade"))
@@ -74,13 +120,16 @@ void WebSocketConnection::refuse(QTcpSocket* socket, const HttpResponse& refusal
     socket->disconnectFromHost();
 }
 
-WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const HttpRequest& request, Limits limits)
-    : QObject(socket), socket_(socket), limits_(limits) {
+WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const HttpRequest& request, Limits limits,
+                                         std::shared_ptr<WebSocketBooks> books)
+    : QObject(socket), socket_(socket), limits_(limits), books_(std::move(books)) {
+    books_->connections_.insert(this);
     socket_->setReadBufferSize(kReadPiece);
     QByteArray key = QByteArray::fromStdString(request.header("sec-websocket-key"));
     QByteArray accept = QCryptographicHash::hash(key + kAcceptGuid, QCryptographicHash::Sha1).toBase64();
     socket_->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
                    accept + "\r\n\r\n");
+    lastTaken_.start();
     closeTimer_.setSingleShot(true);
     connect(&closeTimer_, &QTimer::timeout, this, &WebSocketConnection::abort);
     connect(socket_, &QTcpSocket::readyRead, this, &WebSocketConnection::readFrames);
@@ -96,7 +145,95 @@ WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const HttpRequest& 
         Qt::QueuedConnection);
 }
 
-WebSocketConnection::~WebSocketConnection() { finish(); }
+WebSocketConnection::~WebSocketConnection() {
+    socketGone_ = true;
+    finish();
+    clearOutput();
+    releaseMessage();
+    books_->connections_.erase(this);
+}
+
+void WebSocketConnection::pushPiece(Piece piece) {
+    if (piece.shared) {
+        if (sharedPieces_[piece.bytes.constData()]++ == 0) {
+            sharedOutput_ += piece.bytes.size();
+            books_->holdShared(piece.bytes);
+        }
+    } else {
+        ownOutput_ += piece.bytes.size();
+        books_->addOutput(piece.bytes.size());
+    }
+    output_.push_back(std::move(piece));
+}
+
+void WebSocketConnection::popPiece() {
+    releasePiece(output_.front());
+    output_.pop_front();
+}
+
+void WebSocketConnection::releasePiece(const Piece& piece) {
+    if (piece.shared) {
+        auto found = sharedPieces_.find(piece.bytes.constData());
+        if (found != sharedPieces_.end() && --found->second == 0) {
+            sharedOutput_ -= piece.bytes.size();
+            sharedPieces_.erase(found);
+            books_->releaseShared(piece.bytes);
+        }
+    } else {
+        ownOutput_ -= piece.bytes.size();
+        books_->output_ -= piece.bytes.size();
+    }
+}
+
+void WebSocketConnection::clearOutput() {
+    while (!output_.empty()) popPiece();
+    outputOffset_ = 0;
+    queuedBytes_ = 0;
+    noteSocketBuffer();
+}
+
+void WebSocketConnection::noteSocketBuffer() {
+    qint64 buffered = !socketGone_ && socket_->state() == QAbstractSocket::ConnectedState ? socket_->bytesToWrite() : 0;
+    books_->addOutput(buffered - socketBuffered_);
+    socketBuffered_ = buffered;
+}
+
+void WebSocketConnection::waitForRoom(qint64 bytes) {
+    waitingForRoom_ = true;
+    ++books_->waitedForInput_;
+    books_->waiting_.push_back({this, bytes - kFreeMessageBytes - messageHeld_});
+}
+
+void WebSocketBooks::releaseInput(qint64 bytes) {
+    input_ -= bytes;
+    // The sockets waiting for room, in turn, as far as it goes.
+    qint64 room = caps_.inputBytes - input_;
+    while (!waiting_.empty() && room > 0) {
+        auto [connection, need] = waiting_.front();
+        waiting_.pop_front();
+        if (!connection || !connection->waitingForRoom_) continue;
+        if (need > room) {
+            waiting_.push_front({connection, need});
+            break;
+        }
+        room -= need;
+        connection->waitingForRoom_ = false;
+        QMetaObject::invokeMethod(connection, &WebSocketConnection::readFrames, Qt::QueuedConnection);
+    }
+}
+
+bool WebSocketConnection::holdMessage(qint64 bytes) {
+    qint64 more = bytes - kFreeMessageBytes - messageHeld_;
+    if (more <= 0) return true;
+    if (!books_->holdInput(more)) return false;
+    messageHeld_ += more;
+    return true;
+}
+
+void WebSocketConnection::releaseMessage() {
+    books_->releaseInput(messageHeld_);
+    messageHeld_ = 0;
+}
 
 qint64 WebSocketConnection::bytesToWrite() const { return queuedBytes_ + socket_->bytesToWrite(); }
 
@@ -105,6 +242,10 @@ void WebSocketConnection::finish() {
     closeTimer_.stop();
     if (finished_) return;
     finished_ = true;
+    // Nothing more goes out, nor is read.
+    clearOutput();
+    message_.clear();
+    releaseMessage();
     emit closed();
 }
 
@@ -115,10 +256,8 @@ void WebSocketConnection::abort() {
         ::setsockopt(static_cast<int>(socket_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     }
     state_ = State::Closed;
-    output_.clear();
-    outputOffset_ = 0;
-    queuedBytes_ = 0;
     socket_->abort();
+    clearOutput();
     finish();
 }
 
@@ -149,24 +288,37 @@ void WebSocketConnection::writeFrame(quint8 opcode, std::initializer_list<QByteA
         for (const auto& part : parts) head.append(part);
         // Small frames share a piece (a flood of pongs costs its bytes, not a piece each).
         Piece* last = output_.empty() ? nullptr : &output_.back();
-        if (last && last->smallFrames && last->bytes.size() + head.size() <= kSmallFramesPiece) last->bytes.append(head);
-        else output_.push_back({std::move(head), true, true});
+        if (last && last->smallFrames && last->bytes.size() + head.size() <= kSmallFramesPiece) {
+            last->bytes.append(head);
+            ownOutput_ += head.size();
+            books_->addOutput(head.size());
+        } else {
+            pushPiece({std::move(head), true, true, false});
+        }
     } else {
-        // Large parts are queued as they are, shared with every other socket
-        // they go to; a small first part joins the frame head.
+        // Large parts are queued as they are, shared with every other frame
+        // and socket they go to; a small first part joins the frame head.
         auto part = parts.begin();
         if (part->size() <= kCopiedMessageBytes) head.append(*part++);
-        output_.push_back({std::move(head), true, false});
+        pushPiece({std::move(head), true, false, false});
         for (; part != parts.end(); ++part)
-            if (!part->isEmpty()) output_.push_back({*part, false, false});
+            if (!part->isEmpty()) pushPiece({*part, false, false, part->size() > kCopiedMessageBytes});
     }
     writeOut();
-    if (state_ != State::Open || bytesToWrite() <= limits_.maxPendingOutputBytes) return;
-    // What stays here beyond the cap belongs to a client that does not
-    // read: it gets the frame under way and a close, nothing more.
-    std::fprintf(stderr, "realtime: closing a socket whose client does not read its output\n");
+    if (state_ == State::Open && heldOutput() > limits_.maxPendingOutputBytes) {
+        // What stays here beyond the cap belongs to a client that does not
+        // read: it gets the frame under way and a close, nothing more.
+        std::fprintf(stderr, "realtime: closing a socket whose client does not read its output\n");
+        dropUnsentFrames();
+        fail(kPolicyViolation, "output not read");
+    }
+    books_->relieve();
+}
+
+void WebSocketConnection::shed() {
+    std::fprintf(stderr, "realtime: closing the socket that holds the most output, the sockets' output being at its cap\n");
     dropUnsentFrames();
-    fail(kPolicyViolation, "output not read");
+    fail(kTryAgainLater, "too much output waiting");
 }
 
 void WebSocketConnection::writeOut() {
@@ -184,10 +336,11 @@ void WebSocketConnection::writeOut() {
         outputOffset_ += written;
         queuedBytes_ -= written;
         if (outputOffset_ == piece.bytes.size()) {
-            output_.pop_front();
+            popPiece();
             outputOffset_ = 0;
         }
     }
+    noteSocketBuffer();
     inWriteOut_ = false;
 }
 
@@ -197,13 +350,22 @@ void WebSocketConnection::dropUnsentFrames() {
         keep = 1; // the frame under way goes out whole (with the small frames of its piece)
         while (keep < output_.size() && !output_[keep].startsFrame) ++keep;
     }
+    for (std::size_t i = keep; i < output_.size(); ++i) releasePiece(output_[i]);
     output_.erase(output_.begin() + static_cast<std::ptrdiff_t>(keep), output_.end());
     queuedBytes_ = 0;
     for (const auto& piece : output_) queuedBytes_ += piece.bytes.size();
     queuedBytes_ -= outputOffset_;
 }
 
+void WebSocketConnection::closeIfBehind(qint64 stalledMs) {
+    if (state_ != State::Open || bytesToWrite() <= limits_.maxPendingOutputBytes || !lastTaken_.hasExpired(stalledMs)) return;
+    std::fprintf(stderr, "realtime: closing a socket whose client does not read its output\n");
+    dropUnsentFrames();
+    fail(kPolicyViolation, "output not read");
+}
+
 void WebSocketConnection::onBytesWritten() {
+    lastTaken_.start();
     writeOut();
     closingGoesOn();
     if (failed_) shutdownWhenWritten();
@@ -243,6 +405,9 @@ void WebSocketConnection::fail(quint16 code, const char* reason) {
     if (!closing_.isValid()) closing_.start();
     input_.clear();
     inputPos_ = 0;
+    message_.clear();
+    releaseMessage();
+    waitingForRoom_ = false;
     failed_ = true;
     closeTimer_.start(kCloseWaitMs);
     shutdownWhenWritten();
@@ -265,7 +430,7 @@ void WebSocketConnection::resumeSocket() {
 }
 
 void WebSocketConnection::readFrames() {
-    if (inRead_) return; // a slot of textMessage came back here
+    if (inRead_ || waitingForRoom_) return; // a slot of textMessage came back here, or woken when there is room
     if (failed_) {
         bool more = false;
         while (!socket_->read(kReadPiece).isEmpty()) more = true;
@@ -274,10 +439,23 @@ void WebSocketConnection::readFrames() {
         return;
     }
     inRead_ = true;
+    framesThisTurn_ = 0;
+    bool readPiece = false;
+    bool yielded = false;
     while (reading_ && !failed_ && state_ != State::Closed) {
+        if (framesThisTurn_ >= kFramesPerTurn) {
+            yielded = true;
+            break;
+        }
         if (parseOne()) continue;
+        if (waitingForRoom_) break;
+        if (readPiece) {
+            yielded = socket_->bytesAvailable() > 0;
+            break;
+        }
         QByteArray more = socket_->read(kReadPiece);
         if (more.isEmpty()) break;
+        readPiece = true;
         if (inputPos_ > 0) {
             input_.remove(0, inputPos_);
             inputPos_ = 0;
@@ -285,7 +463,18 @@ void WebSocketConnection::readFrames() {
         input_ += more;
     }
     inRead_ = false;
-    if (reading_ || failed_) resumeSocket();
+    if (yielded && !turnQueued_) {
+        // The other sockets' turns first; this one goes on after them.
+        turnQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                turnQueued_ = false;
+                readFrames();
+            },
+            Qt::QueuedConnection);
+    }
+    if ((reading_ && !waitingForRoom_) || failed_) resumeSocket();
 }
 
 bool WebSocketConnection::parseOne() {
@@ -320,6 +509,14 @@ bool WebSocketConnection::parseOne() {
             if (length >> 63) return fail(kProtocolError, "bad frame length"), false;
         }
         if (control && (!fin_ || length > 125)) return fail(kProtocolError, "fragmented or long control frame"), false;
+        // Beyond a small size, a message is read only once the sockets' input
+        // has room for all of its frame; until then nothing more of this
+        // socket is read (TCP slows its client down).
+        if (!control && static_cast<quint64>(message_.size()) + length <= static_cast<quint64>(limits_.maxMessageBytes) &&
+            !holdMessage(message_.size() + static_cast<qint64>(length))) {
+            waitForRoom(message_.size() + static_cast<qint64>(length));
+            return false;
+        }
         if (!control) {
             if (opcode_ == 0x0 && !inMessage_) return fail(kProtocolError, "continuation without a message"), false;
             if (opcode_ != 0x0 && inMessage_) return fail(kProtocolError, "a new message inside a message"), false;
@@ -356,6 +553,7 @@ bool WebSocketConnection::parseOne() {
 
 void WebSocketConnection::onFrameComplete() {
     haveHeader_ = false;
+    ++framesThisTurn_;
     if (opcode_ & 0x8) {
         QByteArray payload = std::exchange(control_, {});
         if (opcode_ == 0x9) {
@@ -376,9 +574,10 @@ void WebSocketConnection::onFrameComplete() {
                 writeFrame(0x8, {payload.left(2)});
             }
             state_ = State::Closing;
-            for (; !output_.empty(); output_.pop_front(), outputOffset_ = 0)
+            for (; !output_.empty(); popPiece(), outputOffset_ = 0)
                 socket_->write(output_.front().bytes.constData() + outputOffset_, output_.front().bytes.size() - outputOffset_);
             queuedBytes_ = 0;
+            noteSocketBuffer();
             if (!closeTimer_.isActive()) closeTimer_.start(kCloseWaitMs);
             socket_->disconnectFromHost();
         }
@@ -387,10 +586,13 @@ void WebSocketConnection::onFrameComplete() {
     if (!fin_) return;
     QByteArray message = std::exchange(message_, {});
     inMessage_ = false;
-    if (state_ != State::Open || messageOpcode_ != 0x1) return; // binary messages are not part of this protocol
+    // binary messages are not part of this protocol
+    if (state_ != State::Open || messageOpcode_ != 0x1) return releaseMessage();
     if (!isValidUtf8(std::string_view(message.constData(), static_cast<std::size_t>(message.size()))))
         return fail(kInvalidData, "text is not UTF-8");
+    // Whoever takes the message holds it on the books before this socket lets go of it.
     emit textMessage(message);
+    releaseMessage();
 }
 
 } // namespace zarid

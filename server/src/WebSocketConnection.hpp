@@ -7,29 +7,94 @@
 // close the connection with the matching status. Input is taken in small
 // pieces, so a large message never waits for a buffer to fill.
 //
+// Each turn of the event loop takes at most a few frames or 64 KiB of a
+// socket, so a client that floods cannot hold the thread from the others.
+//
 // Output waits in a queue of implicitly shared pieces and is handed to the
 // socket only a little ahead of what the kernel takes, so one large message
-// queued on many sockets is held once. Every queued byte, pongs and other
-// control frames included, counts against a cap: a client with more unread
-// output than that gets a close (1008) after the frame under way, and the
-// rest is dropped.
+// queued on many sockets, or on several channels of one socket, is held
+// once. What a socket holds, pongs and other control frames included, counts
+// against a cap, a shared piece once however many of its frames carry it: a
+// client with more unsent output than that gets a close (1008) after the
+// frame under way, and the rest is dropped.
+//
+// The sockets of one server keep one set of books (WebSocketBooks) of what
+// they hold in all: the messages being read beyond a small size, and the
+// output. A socket whose message would take the input beyond its cap is not
+// read until there is room (the sockets waiting take turns); output beyond
+// its cap ends the sockets that hold the most (1013).
 #include "HttpMessage.hpp"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <deque>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 
 class QTcpSocket;
 
 namespace zarid {
 
+class WebSocketConnection;
+
+// What the WebSockets of one thread hold in memory, in all. Used on that thread only.
+class WebSocketBooks {
+public:
+    struct Caps {
+        qint64 inputBytes = 32 * 1024 * 1024;   // messages being read or waiting for their answers
+        qint64 outputBytes = 256 * 1024 * 1024; // output not yet taken by the kernel
+    };
+    explicit WebSocketBooks(Caps caps) : caps_(caps) {}
+    WebSocketBooks() : WebSocketBooks(Caps{}) {}
+    void setCaps(Caps caps) { caps_ = caps; }
+
+    // Input: false (and nothing held) when `bytes` more would pass the cap.
+    bool holdInput(qint64 bytes);
+    // Input that is held already, passed on (a message handed to the hub).
+    void holdInputAnyway(qint64 bytes) { input_ += bytes, noteHeld(); }
+    // Lets go of input; the sockets waiting for room are read again, in turn.
+    void releaseInput(qint64 bytes);
+    qint64 input() const { return input_; }
+    // Output, a piece shared by several sockets counted once.
+    qint64 output() const { return output_; }
+    // The most held in all since the last call (which starts it again from what is held now).
+    qint64 takePeak();
+    // The times a socket waited for room for a message; the sockets ended for want of room for output.
+    long long waitedForInput() const { return waitedForInput_; }
+    long long endedForOutput() const { return endedForOutput_; }
+
+private:
+    friend class WebSocketConnection;
+    void holdShared(const QByteArray& piece);
+    void releaseShared(const QByteArray& piece);
+    void addOutput(qint64 bytes) { output_ += bytes, noteHeld(); }
+    void noteHeld() { peak_ = std::max(peak_, input_ + output_); }
+    // Past the output cap: ends the sockets that hold the most until it is met.
+    void relieve();
+
+    Caps caps_;
+    qint64 input_ = 0;
+    qint64 output_ = 0;
+    qint64 peak_ = 0;
+    bool relieving_ = false;
+    long long waitedForInput_ = 0;
+    long long endedForOutput_ = 0;
+    std::deque<std::pair<QPointer<WebSocketConnection>, qint64>> waiting_; // for room for a message, and how much
+    std::map<const char*, std::pair<qint64, int>> shared_; // size and holders of each shared piece
+    std::set<WebSocketConnection*> connections_;
+};
+
 class WebSocketConnection : public QObject {
     Q_OBJECT
+    friend class WebSocketBooks;
+
 public:
     struct Limits {
         qint64 maxMessageBytes = 1024 * 1024;
@@ -43,6 +108,7 @@ public:
     static constexpr quint16 kInvalidData = 1007;
     static constexpr quint16 kPolicyViolation = 1008;
     static constexpr quint16 kTooBig = 1009;
+    static constexpr quint16 kTryAgainLater = 1013;
 
     // Nothing when the request is a WebSocket handshake this class accepts,
     // otherwise the answer that refuses it.
@@ -52,8 +118,9 @@ public:
 
     // Takes over `socket` (and becomes its child) and answers the handshake
     // of `request`, which handshakeRefusal() accepted. Bytes already read
-    // beyond the request head are frames and are taken up at once.
-    WebSocketConnection(QTcpSocket* socket, const HttpRequest& request, Limits limits);
+    // beyond the request head are frames and are taken up at once. What it
+    // holds is kept in `books`, with the other sockets' of this thread.
+    WebSocketConnection(QTcpSocket* socket, const HttpRequest& request, Limits limits, std::shared_ptr<WebSocketBooks> books);
     ~WebSocketConnection() override;
 
     // One text message: `head`, `body` and `tail` one after another. The
@@ -64,12 +131,22 @@ public:
     void close(quint16 code, const QByteArray& reason);
     // Ends the connection at once, dropping unsent output.
     void abort();
+    // Closes with `code` and takes no more messages: what the client still
+    // sends is dropped, unread, until it closes.
+    void fail(quint16 code, const char* reason);
     // While paused no messages are taken in: the socket's buffer fills and
     // the client is slowed down by TCP.
     void setReading(bool reading);
     bool isOpen() const { return state_ == State::Open; }
     // Output not yet taken by the kernel: queued here and in the socket.
     qint64 bytesToWrite() const;
+    // What that output holds in memory: a piece shared by several of its frames counted once.
+    qint64 heldOutput() const { return ownOutput_ + sharedOutput_ + socketBuffered_; }
+    // A client with more output waiting than its cap (as sent, a shared
+    // piece for each frame) that has taken none of it for `stalledMs` has
+    // fallen behind: it gets the frame under way and a close (1008). A
+    // client that reads what it gets keeps its connection.
+    void closeIfBehind(qint64 stalledMs);
 
 signals:
     void textMessage(const QByteArray& utf8);
@@ -83,7 +160,11 @@ private:
     // Parses what is buffered; false when it stopped for want of bytes.
     bool parseOne();
     void onFrameComplete();
-    void fail(quint16 code, const char* reason);
+    // Holds `bytes` of the message being read on the books, beyond what a socket reads freely.
+    bool holdMessage(qint64 bytes);
+    void releaseMessage();
+    // Reads nothing more until the books have room for `bytes` of the message being read.
+    void waitForRoom(qint64 bytes);
     // Queues a frame of `parts`, one after another; beyond the cap of
     // unread output the connection closes instead (1008).
     void writeFrame(quint8 opcode, std::initializer_list<QByteArray> parts);
@@ -91,6 +172,8 @@ private:
     void writeOut();
     // Drops queued frames the socket has not begun to send.
     void dropUnsentFrames();
+    // Ends a socket that holds the most output when the books are past their cap.
+    void shed();
     void onBytesWritten();
     void closingGoesOn();
     void resumeSocket();
@@ -125,13 +208,32 @@ private:
         QByteArray bytes;
         bool startsFrame = false;
         bool smallFrames = false;
+        bool shared = false; // queued as it came, maybe also on other sockets
     };
+    void pushPiece(Piece piece);
+    void popPiece();
+    void releasePiece(const Piece& piece); // off the books
+    void clearOutput();
+    void noteSocketBuffer(); // what the socket holds unsent, on the books
     std::deque<Piece> output_;
     qsizetype outputOffset_ = 0; // what of output_.front() the socket has
     qint64 queuedBytes_ = 0;     // what output_ holds beyond that
     bool inWriteOut_ = false;
+    // On the books: own pieces, shared pieces once each, what the socket holds unsent.
+    std::shared_ptr<WebSocketBooks> books_;
+    qint64 ownOutput_ = 0;
+    qint64 sharedOutput_ = 0;
+    std::map<const char*, int> sharedPieces_; // the frames of output_ carrying each shared piece
+    qint64 socketBuffered_ = 0;
+    qint64 messageHeld_ = 0; // of message_
+    bool waitingForRoom_ = false;
+    bool socketGone_ = false; // the socket is being destroyed (this is its child)
+    // The current turn of reading.
+    bool turnQueued_ = false;
+    int framesThisTurn_ = 0;
     QTimer closeTimer_;
     QElapsedTimer closing_; // since the close began
+    QElapsedTimer lastTaken_; // since the kernel last took output
 };
 
 } // namespace zarid

@@ -18,6 +18,8 @@
 #include "core/FileStamp.hpp"
 #include "core/Log.hpp"
 #include "core/MemoryScaledBudget.hpp"
+#include "editor/EditedFileWriter.hpp"
+#include "editor/PixelMemory.hpp"
 #include "editor/services/ImageDocument.hpp"
 #include "library/ImageDimensions.hpp"
 #include "library/SidecarEntries.hpp"
@@ -122,7 +124,8 @@ BatchApplyRunner::BatchApplyRunner(Options options, QObject* parent) : QObject(p
             ThumbnailCache::shared().invalidate(QString::fromStdString(p.string()));
         };
     }
-    pool_.setMaxThreadCount(kMaxRenderThreads);
+    pool_.setMaxThreadCount(
+        BatchConcurrency::bandedCap(kMaxRenderThreads, options_.processors.value_or(QThread::idealThreadCount())));
     pool_.setThreadPriority(QThread::LowPriority);
     pool_.setObjectName(QStringLiteral("com.zarid.BatchApplyRunner"));
 }
@@ -252,9 +255,12 @@ void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, 
     checkpoint(Checkpoint::recorded, {});
 
     // Staged files of an interrupted run: a logged success is installed now,
-    // anything else goes. Then each photo is known by its file: one the log
-    // says this apply wrote already is not written again, whatever its name.
+    // anything else goes, and so does what a write killed before its rename
+    // left of the names this run writes. Then each photo is known by its
+    // file: one the log says this apply wrote already is not written again,
+    // whatever its name.
     const auto recovery = BatchStaging::recover(sourceFolder, earlier);
+    BatchStaging::removeStaleTemporaries(sourceFolder, destination, mode.isOverwrite(), names);
     installFailures_ = std::set<std::string>(recovery.failed.begin(), recovery.failed.end());
     runEntries_.clear();
     failureReasons_.clear();
@@ -328,9 +334,17 @@ void BatchApplyRunner::applyPressureLevel(BatchConcurrency::PressureLevel level)
 
 void BatchApplyRunner::fill() {
     if (!run_) return;
-    while (!isCancelRequested_ && inFlight_ < currentCap_ && cursor_ < run_->work.size()) {
-        const std::size_t index = cursor_++;
+    // Edits written a band at a time hold little memory: more of them run at
+    // once; another edit starts only below the cap for whole pictures.
+    const int banded = BatchConcurrency::bandedCap(currentCap_, options_.processors.value_or(QThread::idealThreadCount()));
+    while (!isCancelRequested_ && cursor_ < run_->work.size()) {
+        const std::size_t index = cursor_;
         const std::string& name = run_->work[index].name;
+        const int cap = EditedFileWriter::writesInBands(run_->work[index].edit)
+                            ? banded
+                            : BatchConcurrency::wholePictureCap(currentCap_, baseCap_);
+        if (inFlight_ >= cap) break;
+        ++cursor_;
         if (!isBatchFileName(name)) {
             // Not a plain file name: it fails here and is touched nowhere.
             log::error(kBatchApplyRunnerLog, "refused a pending edit under a name that is no plain file name");
@@ -518,6 +532,10 @@ void BatchApplyRunner::finish() {
     // A logged success whose staged file is still there is installed now;
     // when that fails the photo counts as failed.
     const auto recovery = BatchStaging::recover(run->source, entries);
+    std::vector<std::string> writtenAs; // the names this run's files had
+    for (const auto& entry : entries) writtenAs.push_back(entry.filename);
+    for (const auto& photo : run->work) writtenAs.push_back(photo.name);
+    BatchStaging::removeStaleTemporaries(run->source, run->destination, run->mode.isOverwrite(), writtenAs);
     for (const auto& name : recovery.failed) installFailures_.insert(name);
     for (const auto& name : recovery.installed) {
         installFailures_.erase(name);
@@ -589,6 +607,8 @@ void BatchApplyRunner::finish() {
         checkpoint(Checkpoint::logDeleted, {});
     }
 
+    // The renders' pooled buffers go back to the system with the run.
+    PixelMemory::trimPool();
     pressureStream_.reset();
     pressureObserver_.reset();
     if (probe_) {

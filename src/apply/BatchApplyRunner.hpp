@@ -106,6 +106,7 @@ public:
         Renderer renderer;                        // default: ImageDocument::renderToOutputInPool
         MemoryPressureMonitor* monitor = nullptr; // default: the shared monitor
         std::optional<std::uint64_t> installedMemory; // default: the machine's
+        std::optional<int> processors;                // default: the machine's
         // Free bytes where the run writes; default: statvfs.
         std::function<std::optional<std::int64_t>(const std::filesystem::path&)> availableBytes;
         // Forgets a rewritten photo's thumbnails; default: the shared thumbnail cache.

@@ -21,6 +21,13 @@ int capFor(PressureLevel level, int base) {
     return base;
 }
 
+int wholePictureCap(int cap, int base) { return std::max(1, cap - std::max(0, base - 3)); }
+
+int bandedCap(int cap, int processors) {
+    if (cap <= 1) return 1;
+    return std::clamp(processors, cap, 4 * cap);
+}
+
 std::string_view levelName(PressureLevel level) {
     switch (level) {
     case PressureLevel::normal: return "normal";

@@ -115,7 +115,9 @@ std::vector<std::string> editsToClear(const fs::path& folder, const PendingEditM
                                       const PendingEditMap& rendered) {
     const auto oldOutcomes = lastOldOutcomes(logged);
     std::vector<std::string> names;
-    for (const auto& [name, edit] : current) {
+    for (const auto& item : current) {
+        const std::string& name = item.first;
+        const PendingEdit& edit = item.second;
         if (!isBatchFileName(name)) continue;
         const auto now = fileStamp(folder / name);
         const bool holds = std::any_of(logged.begin(), logged.end(), [&](const BatchProgressLog::Entry& entry) {

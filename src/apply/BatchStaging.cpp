@@ -14,6 +14,7 @@
 #endif
 
 #include "apply/BatchPlan.hpp"
+#include "core/FileOps.hpp"
 #include "core/Log.hpp"
 #include "library/SidecarFile.hpp"
 
@@ -174,6 +175,19 @@ Recovery recover(const fs::path& folder, const std::vector<BatchProgressLog::Ent
     }
     if (result.removed > 0) syncFolder(folder);
     return result;
+}
+
+std::size_t removeStaleTemporaries(const fs::path& source, const fs::path& destination, bool overwrite,
+                                   const std::vector<std::string>& names) {
+    std::vector<std::string> written;
+    written.reserve(names.size());
+    for (const auto& name : names) {
+        if (!isBatchFileName(name)) continue;
+        written.push_back(overwrite ? stagedPath(source, name).filename().string() : name);
+    }
+    const std::size_t removed = fileops::removeStaleTemporaries(overwrite ? source : destination, written);
+    if (removed > 0) log::info(kBatchStagingLog, "removed " + std::to_string(removed) + " temporary files of an interrupted apply");
+    return removed;
 }
 
 std::size_t removeAll(const fs::path& folder) {

@@ -59,6 +59,12 @@ struct Recovery {
 // and a later attempt may install it.
 Recovery recover(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged);
 
+// Removes the temporary files a killed run left of the files it writes: the
+// photos `names` of an export into `destination`, or their staged files in
+// `source` over the originals. Answers how many went.
+std::size_t removeStaleTemporaries(const fs::path& source, const fs::path& destination, bool overwrite,
+                                   const std::vector<std::string>& names);
+
 // Removes every staged file in the folder; answers how many went.
 std::size_t removeAll(const fs::path& folder);
 

@@ -108,14 +108,22 @@ void FolderApply::discardInterrupted(const Path& folder) {
     // edit (or a staged file that does: it is installed now). Left pending,
     // that edit would be applied a second time by the next apply; an edit
     // changed after its photo was written stays.
+    std::vector<BatchProgressLog::Entry> entries;
+    try {
+        entries = log.readDecodable().entries;
+    } catch (const std::exception& e) {
+        log::error(kFolderApplyLog, std::string("could not read the progress log: ") + e.what());
+    }
+    // An export's folder comes from the sidecar: only one inside this folder.
+    if (record && (overwrite || BatchPlan::isExportTargetAllowed(folder, record->mode.targetFolder))) {
+        // What a write killed before its rename left of the run's files.
+        std::vector<std::string> names;
+        for (const auto& [name, edit] : store->pendingEdits()) names.push_back(name);
+        for (const auto& entry : entries) names.push_back(entry.filename);
+        BatchStaging::removeStaleTemporaries(folder, overwrite ? folder : record->mode.targetFolder, overwrite, names);
+    }
     std::vector<std::string> written;
     if (overwrite) {
-        std::vector<BatchProgressLog::Entry> entries;
-        try {
-            entries = log.readDecodable().entries;
-        } catch (const std::exception& e) {
-            log::error(kFolderApplyLog, std::string("could not read the progress log: ") + e.what());
-        }
         BatchStaging::recover(folder, entries);
         // Lines of earlier versions do not say which edit they wrote: the
         // edit pending now counts as the one written, as it did then.

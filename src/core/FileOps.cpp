@@ -1,10 +1,14 @@
 #include "core/FileOps.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <climits>
 #include <random>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -21,6 +25,8 @@ namespace {
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
+std::atomic<TemporaryNamedHook> temporaryNamedHook{nullptr};
+
 void syncDirectory(const fs::path& dir) {
     const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -31,6 +37,23 @@ void syncDirectory(const fs::path& dir) {
 
 int renameNoReplace(const char* from, const char* to) {
     return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+}
+
+// The start of the name of a temporary file beside the file `name`:
+// ".NAME.tmp-", followed by at most ten digits. A name too long for that to
+// stay within the file-system limit is cut, at a character boundary of its
+// UTF-8, so that the whole temporary name fits.
+constexpr std::size_t kLongestTemporarySuffix = 10; // the digits of a 32-bit number; mkstemp's six X
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+std::string temporaryPrefix(std::string name) {
+    constexpr std::size_t kRoom = NAME_MAX - 1 - kTemporaryMark.size() - kLongestTemporarySuffix;
+    if (name.size() > kRoom) {
+        std::size_t cut = kRoom;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return "." + name + std::string(kTemporaryMark);
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -68,15 +91,17 @@ namespace {
 std::error_code placeAtomically(const fs::path& destination, const std::function<bool(int fd)>& writer, bool replace,
                                 bool sync, int newMode = -1) {
     const fs::path dir = destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
-    const std::string prefix = "." + destination.filename().string() + ".tmp-";
+    const std::string prefix = temporaryPrefix(destination.filename().string());
 
     // Keep the destination's permission bits, else the usual 0666 & ~umask.
     struct stat st {};
     mode_t mode;
+    bool replacing = false;
     if (!replace && newMode >= 0) {
         mode = static_cast<mode_t>(newMode) & 07777;
     } else if (replace && ::stat(destination.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
+        replacing = true;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -85,8 +110,10 @@ std::error_code placeAtomically(const fs::path& destination, const std::function
 
     // Write into an unnamed file in the destination's folder where the file
     // system allows it: a process killed while writing then leaves nothing
-    // behind. The file gets a name only once it is complete, just before the
-    // rename. Elsewhere a named temporary file is used from the start.
+    // behind. Once complete, a new file takes the destination's name at once;
+    // one that replaces a file gets a temporary name just before the rename
+    // (which removeStaleTemporaries clears after a kill in between).
+    // Elsewhere a named temporary file is used from the start.
     int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     const bool unnamed = fd >= 0;
     fs::path temp;
@@ -117,6 +144,20 @@ std::error_code placeAtomically(const fs::path& destination, const std::function
 
     if (unnamed) {
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (!replacing) {
+            // A link never replaces an entry: a new file takes its name atomically.
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                if (::close(fd) != 0) {
+                    const auto ec = lastError();
+                    ::unlink(destination.c_str());
+                    return ec;
+                }
+                if (sync) syncDirectory(dir);
+                return {};
+            }
+            if (errno != EEXIST) return abandon(lastError());
+            if (!replace) return abandon(std::make_error_code(std::errc::file_exists));
+        }
         std::random_device random;
         for (int attempt = 0; attempt < 16 && temp.empty(); ++attempt) {
             const fs::path candidate = dir / (prefix + std::to_string(random()));
@@ -134,6 +175,7 @@ std::error_code placeAtomically(const fs::path& destination, const std::function
         ::unlink(temp.c_str());
         return ec;
     }
+    if (const auto hook = temporaryNamedHook.load()) hook(temp, destination);
     if (!replace) {
         if (const auto ec = moveNoReplace(temp, destination)) {
             ::unlink(temp.c_str());
@@ -149,6 +191,8 @@ std::error_code placeAtomically(const fs::path& destination, const std::function
 }
 
 } // namespace
+
+void setTemporaryNamedHookForTesting(TemporaryNamedHook hook) { temporaryNamedHook = hook; }
 
 std::error_code atomicWrite(const fs::path& destination, const std::function<bool(int fd)>& writer) {
     return placeAtomically(destination, writer, true, true);
@@ -202,6 +246,28 @@ std::error_code readWhole(const fs::path& file, Buffer& out) {
 }
 
 } // namespace
+
+std::size_t removeStaleTemporaries(const fs::path& folder, const std::vector<std::string>& names) {
+    std::set<std::string> prefixes;
+    for (const auto& name : names) prefixes.insert(temporaryPrefix(name));
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        const auto mark = entry.rfind(kTemporaryMark);
+        if (mark == std::string::npos) continue;
+        const std::string_view suffix = std::string_view(entry).substr(mark + kTemporaryMark.size());
+        const bool temporary =
+            !suffix.empty() && suffix.size() <= kLongestTemporarySuffix &&
+            std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        if (!temporary || !prefixes.count(entry.substr(0, mark + kTemporaryMark.size()))) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    if (removed > 0) syncDirectory(folder);
+    return removed;
+}
 
 std::error_code readFile(const fs::path& file, std::string& out) { return readWhole(file, out); }
 

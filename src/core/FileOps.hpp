@@ -49,6 +49,18 @@ std::error_code readFile(const fs::path& file, std::vector<std::uint8_t>& out);
 // Flushes a file and its folder entry to disk.
 std::error_code syncFile(const fs::path& file);
 
+// Removes the temporary files that writers killed between naming a finished
+// temporary file and its rename left beside the files `names` of `folder`
+// (".NAME.tmp-…", the name shortened as the writers shorten it). Only for
+// names nobody is writing meanwhile. Answers how many went.
+std::size_t removeStaleTemporaries(const fs::path& folder, const std::vector<std::string>& names);
+
+// For crash tests: called by every atomic write or new file once its finished
+// temporary file has a name beside `destination`, just before that is renamed
+// to the destination's name; null for none.
+using TemporaryNamedHook = void (*)(const fs::path& temporary, const fs::path& destination);
+void setTemporaryNamedHookForTesting(TemporaryNamedHook hook);
+
 // Writes all of `data` to `fd`, retrying short writes and EINTR.
 bool writeAll(int fd, std::string_view data);
 

@@ -227,6 +227,16 @@ StripJpegEncoder::RowSource resampledRows(std::shared_ptr<const Rgba8Image> src,
     StripJpegEncoder::RowSource rows;
     rows.width = ow;
     rows.height = oh;
+    // A map that only moves (a crop, no turn or flip) inside the picture
+    // reads the rows where they are: the encoder skips the fourth byte.
+    if (nearest && std::round(m.a) == 1 && std::round(m.b) == 0 && std::round(m.d) == 0 && std::round(m.e) == 1) {
+        const int x = int(std::round(m.c)) - at.x0, y = int(std::round(m.f)) - at.y0;
+        if (x >= 0 && y >= 0 && x + ow <= src->width() && y + oh <= src->height()) {
+            rows.format = StripJpegEncoder::PixelFormat::rgbx;
+            rows.row = [src = std::move(src), x, y](int j, std::uint8_t*) { return src->pixel(x, y + j); };
+            return rows;
+        }
+    }
     rows.format = StripJpegEncoder::PixelFormat::rgb;
     rows.row = [src = std::move(src), at, m, nearest, ow](int j, std::uint8_t* scratch) -> const std::uint8_t* {
         resampleRow(*src, at, m, nearest, j, ow, scratch);
@@ -257,7 +267,7 @@ RenderContext::PixelRegion readRegion(const Affine& m, int ow, int oh, int width
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// Every row of `rows` (packed RGB) in one picture.
+// Every row of `rows` in one picture of packed RGB.
 RgbImage gatherRows(const StripJpegEncoder::RowSource& rows) {
     RgbImage out;
     out.width = rows.width;
@@ -268,7 +278,16 @@ RgbImage gatherRows(const StripJpegEncoder::RowSource& rows) {
         for (int j = j0; j < j1; ++j) {
             std::uint8_t* o = out.pixels.data() + std::size_t(j) * stride;
             const std::uint8_t* r = rows.row(j, o);
-            if (r != o) std::memcpy(o, r, stride);
+            if (rows.format == StripJpegEncoder::PixelFormat::rgb) {
+                if (r != o) std::memcpy(o, r, stride);
+                continue;
+            }
+            const bool bgr = rows.format == StripJpegEncoder::PixelFormat::bgrx;
+            for (int i = 0; i < rows.width; ++i, r += 4, o += 3) {
+                o[0] = r[bgr ? 2 : 0];
+                o[1] = r[1];
+                o[2] = r[bgr ? 0 : 2];
+            }
         }
     });
     return out;
@@ -301,22 +320,27 @@ int subsamplingOf(std::span<const std::uint8_t> jpeg) {
 
 // A photo upright as stored whose edit is made of per-pixel steps alone
 // (light values, fade, grain, vignette) and a crop that only cuts is written
-// a strip at a time: each strip of the output is decoded, rendered and
-// encoded on its own, so the whole picture is never held (a batch's files in
-// flight need a fraction of the memory). The pixels are those of the whole
+// a strip at a time, so the whole picture is never held (a batch's files in
+// flight need a fraction of the memory): with restart markers each strip of
+// the output is decoded, rendered and encoded on its own, on every core;
+// without them the picture is decoded once from the top and each band of
+// rows rendered and encoded as it comes, on the calling thread alone (a
+// batch runs several such files at once). The bytes are those of the whole
 // picture's path. Nothing when the photo or the edit does not allow it, or
 // when a strip fails (the whole picture's path then runs and reports).
 struct EncodedStrips {
     StripJpegEncoder::Pieces pieces;
     int width = 0, height = 0;
+    bool inOrder = false; // a band at a time from the top, on the calling thread
 };
 std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes, const PendingEdit& edit) {
     const int threads = BandExecutor::shared().threadCount();
-    if (threads < 2 || !edit.heal.spots.empty() || PhotoDecoder::exifOrientation(bytes).value_or(1) != 1)
+    if (threads < 2 || !writesInBands(edit) || PhotoDecoder::exifOrientation(bytes).value_or(1) != 1)
         return std::nullopt;
     const auto bands = JpegStripDecoder::Bands::open(bytes);
-    if (!bands) return std::nullopt;
-    const int W = bands->width(), H = bands->height();
+    const auto rowsInOrder = bands ? nullptr : JpegStripDecoder::Rows::open(bytes);
+    if (!bands && !rowsInOrder) return std::nullopt;
+    const int W = bands ? bands->width() : rowsInOrder->width(), H = bands ? bands->height() : rowsInOrder->height();
     RenderWriteParams params = renderParams(nullptr, nullptr, edit);
     params.pixelCropRect = outputCropRect(edit.crop, W, H);
     const auto geometry = geometryMap(params, W, H);
@@ -344,30 +368,50 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
     strips.width = ow;
     strips.height = oh;
     strips.format = StripJpegEncoder::PixelFormat::rgbx;
-    strips.make = [&](int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
-        // On one of the executor's threads: a refused allocation fails the
-        // strip here (it must not leave the thread).
-        try {
-            Rgba8Image band = Rgba8Image::uninitialized(W, rows);
-            if (!bands->decodeRows(cy + y0, band.mutableView())) return false;
-            std::uint8_t* first = band.row(0) + 4 * std::size_t(cx);
-            const MutableRgba8View cut{first, ow, rows, band.stride()};
-            if (node != sourceNode && !RenderContext(callingThreadOnly())
-                                           .renderRegionFrom(node, {cx, cy + y0, ow, rows}, cut, cut, colorSpace.get()))
-                return false;
-            return encode(first, band.stride());
-        } catch (const std::bad_alloc&) {
+    // Renders and encodes rows [y0, y0 + rows) of the output, decoded into `band`.
+    const auto finish = [&](Rgba8Image& band, int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
+        std::uint8_t* first = band.row(0) + 4 * std::size_t(cx);
+        const MutableRgba8View cut{first, ow, rows, band.stride()};
+        if (node != sourceNode && !RenderContext(callingThreadOnly())
+                                       .renderRegionFrom(node, {cx, cy + y0, ow, rows}, cut, cut, colorSpace.get()))
             return false;
-        }
+        return encode(first, band.stride());
     };
     const int sub = subsamplingOf(bytes);
+    // A file TurboJPEG cannot read the header of fails on the whole picture's
+    // path; the band-wise write of a file without restart markers does not
+    // write it either.
+    if (!bands && sub < 0) return std::nullopt;
+    std::optional<StripJpegEncoder::Pieces> pieces;
     try {
-        auto pieces = StripJpegEncoder::encodePieces(strips, kQuality, sub >= 0 ? sub : TJSAMP_422, threads);
-        if (!pieces) return std::nullopt;
-        return EncodedStrips{std::move(*pieces), ow, oh};
+        if (bands) {
+            strips.make = [&](int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
+                // On one of the executor's threads: a refused allocation fails
+                // the strip here (it must not leave the thread).
+                try {
+                    Rgba8Image band = Rgba8Image::uninitialized(W, rows);
+                    return bands->decodeRows(cy + y0, band.mutableView()) && finish(band, y0, rows, encode);
+                } catch (const std::bad_alloc&) {
+                    return false;
+                }
+            };
+            pieces = StripJpegEncoder::encodePieces(strips, kQuality, sub >= 0 ? sub : TJSAMP_422, threads);
+        } else {
+            // One band buffer for every call, which come in order.
+            Rgba8Image band;
+            strips.make = [&](int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
+                if (band.height() < rows) band = Rgba8Image::uninitialized(W, rows);
+                if (y0 == 0 && !rowsInOrder->skip(cy)) return false;
+                const MutableRgba8View view{band.row(0), W, rows, band.stride()};
+                return rowsInOrder->read(view) && finish(band, y0, rows, encode);
+            };
+            pieces = StripJpegEncoder::encodeInOrder(strips, kQuality, sub >= 0 ? sub : TJSAMP_422);
+        }
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
+    if (!pieces) return std::nullopt;
+    return EncodedStrips{std::move(*pieces), ow, oh, !bands};
 }
 
 // `pieces` with the metadata of the source's `headers`, installed as `destination`.
@@ -383,6 +427,19 @@ bool installPieces(StripJpegEncoder::Pieces& pieces, std::span<const std::uint8_
 }
 
 } // namespace
+
+bool writesInBands(const PendingEdit& edit) {
+    const CropState& c = edit.crop;
+    if (!edit.heal.spots.empty() || (c.rotation90 & 3) != 0 || c.flipH || c.flipV ||
+        !(std::abs(c.angle) <= kAngleTolerance))
+        return false;
+    // The chain of a camera-sized photo (some steps scale with the size).
+    const RenderImage::Ptr source = RenderImage::fromRgba8(Rgba8View{nullptr, 6000, 4000, 6000 * 4}, nullptr, nullptr);
+    const RenderImage::Ptr node = ImageEffectsEngine::apply(ImageLevelsEngine::apply(source, edit.levels), edit.effects);
+    for (const RenderImage* step : node->steps())
+        if (step->imageStep()) return false;
+    return true;
+}
 
 bool qualifiesForLosslessCrop(const PendingEdit& edit) {
     const CropState& c = edit.crop;
@@ -503,11 +560,10 @@ std::optional<StripJpegEncoder::RowSource> renderFinalRows(const RenderWritePara
     Placement placement{0, 0, W, H};
     if (node != sourceNode) {
         // Only the pixels the crop reads are rendered, with the margin the
-        // steps reach (a glow, which reaches everywhere, renders them all):
-        // they are the very pixels of the whole render.
-        const int reach = RenderContext::reach(node);
-        const RenderContext::PixelRegion region =
-            reach < 0 ? RenderContext::PixelRegion{0, 0, W, H} : readRegion(m, ow, oh, W, H, reach);
+        // steps reach (a glow, which reaches everywhere, is made from the
+        // whole picture and only its last pass is cut): they are the very
+        // pixels of the whole render.
+        const RenderContext::PixelRegion region = readRegion(m, ow, oh, W, H, std::max(RenderContext::reach(node), 0));
         if (inPlace) {
             // Every pass reads the source before the last one writes a row,
             // and a row is written only after it was read: the picture can
@@ -619,6 +675,7 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
         const std::size_t keep = JpegSegments::headersEnd(bytes).value_or(bytes.size());
         const std::vector<std::uint8_t> headers(bytes.begin(), bytes.begin() + std::ptrdiff_t(keep));
         file.reset();
+        log::debug(kEditedFileWriterCategory, strips->inOrder ? "save: written in order" : "save: written in strips");
         return installPieces(strips->pieces, headers, strips->width, strips->height, name, destination);
     }
     auto photo = PhotoDecoder::decode(file->span(), name, start);
@@ -665,6 +722,7 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
         }
         if (pieces) {
             rows.reset();
+            log::debug(kEditedFileWriterCategory, "save: written whole");
             return installPieces(*pieces, headers, width, height, name, destination);
         }
     }
@@ -679,6 +737,7 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
         log::error(kEditedFileWriterCategory, "save: writeJPEG failed for " + name);
         return false;
     }
+    log::debug(kEditedFileWriterCategory, "save: written whole");
     auto withMetadata = carryMetadata(*jpeg, headers, width, height, name);
     if (!withMetadata) {
         log::error(kEditedFileWriterCategory, "save: metadata splice failed for " + name + "; refusing to strip metadata");

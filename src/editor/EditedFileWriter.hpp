@@ -60,6 +60,12 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
 // Whether the edit qualifies for the lossless cut.
 bool qualifiesForLosslessCrop(const PendingEdit& edit);
 
+// Whether a tier-2 write of `edit` goes a band of rows at a time over an
+// upright JPEG as large as a camera's (per-pixel steps alone, a crop that
+// only cuts, no heal): such a write holds its file, its output and a few
+// bands, not the decoded picture, so a batch can run more of them at once.
+bool writesInBands(const PendingEdit& edit);
+
 // The crop rectangle of both tiers in the bottom-up convention of the turned
 // frame, pan applied. A crop that was never set (no source size, as a pasted
 // edit has) stands for the whole frame of a photo of width x height.

@@ -283,6 +283,106 @@ bool Bands::decodeRows(int first, MutableRgba8View out) const {
                         int(firstInterval % 8), int(d0 * s.mcuH), first, last, out, first, scratch.data());
 }
 
+// libjpeg's decoder of a whole file, kept open between the calls of Rows.
+struct Rows::Codec {
+    jpeg_decompress_struct cinfo;
+    libjpeg::ErrorManager err;
+    PieceSource src;
+    bool created = false;
+    bool failed = false;
+    std::vector<std::uint8_t> scratch; // a dropped row
+    ~Codec() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+namespace {
+
+// Plain C data only between setjmp and longjmp: each libjpeg call of the
+// codec is made in a function of its own that sets the jump.
+bool startRows(Rows::Codec& c, std::span<const std::uint8_t> jpeg) {
+    c.cinfo.err = libjpeg::install(c.err);
+    if (setjmp(c.err.jump)) return false;
+    jpeg_create_decompress(&c.cinfo);
+    c.created = true;
+    c.src.base.init_source = PieceSource::init;
+    c.src.base.fill_input_buffer = PieceSource::fill;
+    c.src.base.skip_input_data = PieceSource::skip;
+    c.src.base.resync_to_restart = PieceSource::resync;
+    c.src.base.term_source = PieceSource::term;
+    c.src.base.bytes_in_buffer = 0;
+    c.src.base.next_input_byte = nullptr;
+    c.src.pieces = {jpeg, {}, {}};
+    c.cinfo.src = &c.src.base;
+    jpeg_read_header(&c.cinfo, TRUE);
+    c.cinfo.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&c.cinfo);
+    return c.cinfo.output_components == 4;
+}
+
+// Up to `count` rows into `rows`: how many were read, 0 on failure.
+int readSome(Rows::Codec& c, JSAMPROW* rows, int count) {
+    if (setjmp(c.err.jump)) return 0;
+    return int(jpeg_read_scanlines(&c.cinfo, rows, JDIMENSION(count)));
+}
+
+// `count` rows (at most 16) into `rows`.
+bool readRows(Rows::Codec& c, JSAMPROW* rows, int count) {
+    while (count > 0) {
+        const int got = readSome(c, rows, count);
+        if (got <= 0) return false;
+        rows += got;
+        count -= got;
+    }
+    return true;
+}
+
+} // namespace
+
+Rows::Rows(std::unique_ptr<Codec> codec) : codec_(std::move(codec)) {}
+Rows::~Rows() = default;
+
+std::unique_ptr<Rows> Rows::open(std::span<const std::uint8_t> jpeg) {
+    if (!readHeader(jpeg).supported) return nullptr;
+    auto codec = std::make_unique<Codec>();
+    if (!startRows(*codec, jpeg)) return nullptr;
+    codec->scratch.resize(std::size_t(codec->cinfo.output_width) * 4);
+    return std::unique_ptr<Rows>(new Rows(std::move(codec)));
+}
+
+int Rows::width() const { return int(codec_->cinfo.output_width); }
+int Rows::height() const { return int(codec_->cinfo.output_height); }
+
+bool Rows::read(MutableRgba8View out) {
+    Codec& c = *codec_;
+    if (c.failed || out.width != width() || out.height < 0 ||
+        int(c.cinfo.output_scanline) + out.height > height())
+        return false;
+    JSAMPROW rows[16];
+    for (int y = 0; y < out.height;) {
+        const int n = std::min(16, out.height - y);
+        for (int k = 0; k < n; ++k) rows[k] = out.row(y + k);
+        if (!readRows(c, rows, n)) {
+            c.failed = true;
+            return false;
+        }
+        y += n;
+    }
+    return true;
+}
+
+bool Rows::skip(int count) {
+    Codec& c = *codec_;
+    if (c.failed || count < 0 || int(c.cinfo.output_scanline) + count > height()) return false;
+    JSAMPROW row = c.scratch.data();
+    for (int y = 0; y < count; ++y)
+        if (!readRows(c, &row, 1)) {
+            c.failed = true;
+            return false;
+        }
+    return true;
+}
+
 Header readHeader(std::span<const std::uint8_t> jpeg) {
     Layout l;
     Header h;

@@ -54,6 +54,31 @@ private:
     std::shared_ptr<const State> state_;
 };
 
+// A picture decoded once from its top, a band of rows at a time, on the
+// calling thread: for a caller that streams a picture `Bands` cannot cut
+// (no restart markers) and never holds it whole. Any JPEG of the kinds
+// `readHeader` supports; its pixels are those of `decode`'s single pass.
+class Rows {
+public:
+    static std::unique_ptr<Rows> open(std::span<const std::uint8_t> jpeg);
+    ~Rows();
+    Rows(const Rows&) = delete;
+    Rows& operator=(const Rows&) = delete;
+    int width() const;
+    int height() const;
+    // The next out.height rows into `out`, which is as wide as the picture;
+    // false on failure, and for every call after one.
+    bool read(MutableRgba8View out);
+    // Decodes the next `count` rows and drops them.
+    bool skip(int count);
+
+    struct Codec;
+
+private:
+    explicit Rows(std::unique_ptr<Codec> codec);
+    std::unique_ptr<Codec> codec_;
+};
+
 // Decodes `jpeg` into `out`, which must have its size. Damaged data that
 // libjpeg gets through with a warning still counts as decoded; rows it could
 // not give are left black. Answers how many strips were decoded (1 for a

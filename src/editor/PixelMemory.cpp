@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -14,7 +15,7 @@ namespace zarid::PixelMemory {
 namespace {
 constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
 constexpr std::size_t kPoolBlocks = 16;
-constexpr std::size_t kPoolBytes = std::size_t(1) << 30;
+constexpr std::size_t kPoolBytes = std::size_t(3) << 29; // 1.5 GiB
 
 std::size_t pageSize() {
     static const std::size_t size = std::size_t(sysconf(_SC_PAGESIZE));
@@ -119,22 +120,44 @@ void release(void* data) noexcept {
     if (!data) return;
     State& s = state();
     std::size_t length = 0;
+    std::vector<Block> evicted;
     {
         std::lock_guard lock(s.mutex);
         auto it = s.mappings.find(data);
         if (it == s.mappings.end()) return;
         length = it->second.length;
-        if (s.pool.size() < kPoolBlocks && s.pooled + length <= kPoolBytes) {
+        // Room is made by giving smaller pooled buffers back, smallest first:
+        // the bigger a buffer, the more its fresh pages would cost again.
+        const auto fits = [&] { return s.pool.size() < kPoolBlocks && s.pooled + length <= kPoolBytes; };
+        std::size_t smaller = 0, count = 0;
+        for (const Block& b : s.pool)
+            if (b.mapping.length < length) smaller += b.mapping.length, ++count;
+        const bool room = length <= kPoolBytes && s.pooled - smaller + length <= kPoolBytes &&
+                          s.pool.size() - count < kPoolBlocks;
+        if (room) {
             try {
+                evicted.reserve(s.pool.size());
+                s.pool.reserve(s.pool.size() + 1);
+                std::sort(s.pool.begin(), s.pool.end(),
+                          [](const Block& a, const Block& b) { return a.mapping.length > b.mapping.length; });
+                while (!fits()) {
+                    evicted.push_back(s.pool.back());
+                    s.pooled -= s.pool.back().mapping.length;
+                    s.mappings.erase(s.pool.back().data);
+                    s.pool.pop_back();
+                }
                 s.pool.push_back({data, it->second});
                 s.pooled += length;
-                return;
             } catch (...) {
+                s.mappings.erase(it);
+                evicted.push_back({data, Mapping{length, true}});
             }
+        } else {
+            s.mappings.erase(it);
+            evicted.push_back({data, Mapping{length, true}});
         }
-        s.mappings.erase(it);
     }
-    munmap(data, length);
+    for (const Block& b : evicted) munmap(b.data, b.mapping.length);
 }
 
 std::size_t trimPool() {

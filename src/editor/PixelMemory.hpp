@@ -6,9 +6,11 @@
 // instead of per 4 KiB. Small buffers belong on the heap.
 //
 // Buffers given back go to a small process-wide pool (at most 16 buffers,
-// 1 GiB), from which buffers whose contents need not start zeroed are taken
+// 1.5 GiB: the float copies and pictures of three whole-picture writes of a
+// batch), from which buffers whose contents need not start zeroed are taken
 // again: on this kind of virtual machine fresh pages cost about 1–5 ms per
-// MB, which otherwise dominates a render or a batch of written files.
+// MB, which otherwise dominates a render or a batch of written files. A
+// buffer given back to a full pool takes the place of smaller ones.
 #include <cstddef>
 
 namespace zarid::PixelMemory {
@@ -34,8 +36,9 @@ enum class Use { whole, part };
 // a little too small for it (those of a slightly smaller photo), which would
 // otherwise sit beside it unused. Throws std::bad_alloc when refused.
 void* take(std::size_t bytes, Use use = Use::whole);
-// Gives back a buffer of `map` or `take`: into the pool while it has room,
-// else to the system.
+// Gives back a buffer of `map` or `take`: into the pool while it has room
+// or smaller pooled buffers can make room (they go to the system, smallest
+// first), else to the system.
 void release(void* data) noexcept;
 // Frees the pooled buffers; answers the bytes given back.
 std::size_t trimPool();

@@ -157,9 +157,11 @@ FoldedSource foldLeadingSteps(const RenderImage& source, const StepList& steps, 
 
 // One fused pass over the frame: rows from `buffer` (or the source when it
 // is null), the per-pixel steps [first, last), then into `sink`.
+// `buffer` holds the frame's pixels from its column `bx` and row `by` on (a
+// final pass may cover part of the frame the buffer was made for).
 void fusedPass(const RenderImage& source, const Frame& frame, const LinearImage* buffer, const StepList& steps,
                std::size_t first, std::size_t last, const RowSink& sink, BandExecutor& executor,
-               const std::shared_ptr<const PixelStep>& leading = nullptr) {
+               const std::shared_ptr<const PixelStep>& leading = nullptr, int bx = 0, int by = 0) {
     const int w = frame.width, h = frame.height;
     FoldedSource folded;
     if (!buffer && first == 0) {
@@ -206,7 +208,7 @@ void fusedPass(const RenderImage& source, const Frame& frame, const LinearImage*
         for (int y = b; y < e; ++y) {
             PixelDomain d = PixelDomain::Linear;
             if (buffer) {
-                splitPixels(buffer->row(y), row, w);
+                splitPixels(buffer->row(by + y) + 4 * std::size_t(bx), row, w);
             } else if (folded.used) {
                 const std::uint8_t* in = sourcePixels(source, frame, y);
                 for (int x = 0; x < w; ++x, in += 4) {
@@ -226,9 +228,11 @@ void fusedPass(const RenderImage& source, const Frame& frame, const LinearImage*
     });
 }
 
-// Runs the whole chain over the frame; the last pass goes into `sink`.
+// Runs the whole chain over the frame; the last pass goes into `sink`. With
+// `last`, a part of the frame, the passes before a whole-image step's
+// result cover the frame and the final pass from it only `last`.
 bool run(const RenderImage::Ptr& image, const Frame& frame, const RowSink& finalSink, const std::atomic<bool>* cancel,
-         BandExecutor& executor) {
+         BandExecutor& executor, const Frame* last = nullptr) {
     const RenderImage& source = image->source();
     StepList steps = image->steps();
     std::size_t firstImageStep = steps.size();
@@ -238,9 +242,12 @@ bool run(const RenderImage::Ptr& image, const Frame& frame, const RowSink& final
             break;
         }
     if (firstImageStep == steps.size()) {
-        fusedPass(source, frame, nullptr, steps, 0, steps.size(), finalSink, executor);
+        fusedPass(source, last ? *last : frame, nullptr, steps, 0, steps.size(), finalSink, executor);
         return !cancelled(cancel);
     }
+    // The final pass, from the buffer.
+    const Frame& out = last ? *last : frame;
+    const int bx = out.x0 - frame.x0, by = out.y0 - frame.y0;
 
     LinearImage buffer = LinearImage::uninitialized(frame.width, frame.height);
     LinearImage scratch;
@@ -265,7 +272,7 @@ bool run(const RenderImage::Ptr& image, const Frame& frame, const RowSink& final
         std::size_t j = i;
         while (j < steps.size() && !steps[j]->imageStep()) ++j;
         if (j == steps.size()) {
-            fusedPass(source, frame, &buffer, steps, i, j, finalSink, executor, pending);
+            fusedPass(source, out, &buffer, steps, i, j, finalSink, executor, pending, bx, by);
             return !cancelled(cancel);
         }
         fusedPass(source, frame, &buffer, steps, i, j, toBuffer, executor, pending);
@@ -273,7 +280,7 @@ bool run(const RenderImage::Ptr& image, const Frame& frame, const RowSink& final
         i = j;
     }
     if (cancelled(cancel)) return false;
-    fusedPass(source, frame, &buffer, steps, 0, 0, finalSink, executor, pending);
+    fusedPass(source, out, &buffer, steps, 0, 0, finalSink, executor, pending, bx, by);
     return !cancelled(cancel);
 }
 
@@ -297,17 +304,16 @@ bool RenderContext::renderRegion(const RenderImage::Ptr& image, const PixelRegio
         region.x + region.width > image->width() || region.y + region.height > image->height() ||
         out.width != region.width || out.height != region.height)
         return false;
-    // A step reaching the whole image (a glow) is made from every pixel; its
-    // per-pixel rest reads rows of that whole-image field, so such a chain
-    // renders only the whole frame.
-    const bool whole = region.x == 0 && region.y == 0 && region.width == image->width() &&
-                       region.height == image->height();
-    if (!whole && reach(image) < 0) return false;
     if (cancelled(cancel)) return false;
     RowSink sink;
     sink.rgba8 = out;
     sink.profile = output;
-    return run(image, {region.x, region.y, region.width, region.height, {}}, sink, cancel, *executor_);
+    const Frame frame{region.x, region.y, region.width, region.height, {}};
+    // A step reaching the whole image (a glow) is made from every pixel: the
+    // passes up to the last whole-image step cover the whole image, and only
+    // the final per-pixel pass is the region's.
+    if (reach(image) < 0) return run(image, wholeFrame(*image), sink, cancel, *executor_, &frame);
+    return run(image, frame, sink, cancel, *executor_);
 }
 
 bool RenderContext::renderRegionFrom(const RenderImage::Ptr& image, const PixelRegion& region, Rgba8View pixels,

@@ -37,10 +37,11 @@ public:
     // The render of `region` alone into caller-owned pixels of its size. Its
     // pixels that lie at least reach(image) pixels inside the region's edges
     // (or at the image's own edges) are exactly those of the whole render;
-    // the others are what the steps make of the region alone. False when
-    // cancelled, when the region is not inside the image, when the sizes
-    // differ or when a step reaches the whole image (reach() is -1) and the
-    // region is not the whole image.
+    // the others are what the steps make of the region alone. When a step
+    // reaches the whole image (reach() is -1), every step up to the last
+    // such one covers the whole image and all of the region's pixels are
+    // the whole render's. False when cancelled, when the region is not
+    // inside the image or when the sizes differ.
     bool renderRegion(const RenderImage::Ptr& image, const PixelRegion& region, MutableRgba8View out,
                       const std::atomic<bool>* cancel = nullptr, const IccColorTransform* output = nullptr) const;
     // The render of `region` of a chain of per-pixel steps alone, from the

@@ -80,26 +80,13 @@ J_COLOR_SPACE colorSpaceOf(PixelFormat format) {
     return JCS_RGB;
 }
 
-// Rows [y0, y0 + rows) of `source` as a complete JPEG. Plain C data only
-// between setjmp and longjmp.
-bool encodeStrip(const RowSource& source, int y0, int rows, int quality, int subsampling, RegionDestination& dest,
-                 std::uint8_t* scratch) {
-    jpeg_compress_struct cinfo;
-    libjpeg::ErrorManager err;
-    cinfo.err = libjpeg::install(err);
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    dest.base.init_destination = RegionDestination::init;
-    dest.base.empty_output_buffer = RegionDestination::empty;
-    dest.base.term_destination = RegionDestination::term;
-    cinfo.dest = &dest.base;
-    cinfo.image_width = JDIMENSION(source.width);
-    cinfo.image_height = JDIMENSION(rows);
-    cinfo.input_components = bytesPerPixel(source.format);
-    cinfo.in_color_space = colorSpaceOf(source.format);
+// Sets up `cinfo` (created, its destination set) for a picture of `width` x
+// `height`: every file of this encoder has these settings.
+void configure(jpeg_compress_struct& cinfo, int width, int height, PixelFormat format, int quality, int subsampling) {
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = bytesPerPixel(format);
+    cinfo.in_color_space = colorSpaceOf(format);
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.dct_method = JDCT_ISLOW;
@@ -114,6 +101,29 @@ bool encodeStrip(const RowSource& source, int y0, int rows, int quality, int sub
         cinfo.comp_info[0].v_samp_factor = v;
         for (int c = 1; c < 3; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
     }
+}
+
+void setDestination(jpeg_compress_struct& cinfo, RegionDestination& dest) {
+    dest.base.init_destination = RegionDestination::init;
+    dest.base.empty_output_buffer = RegionDestination::empty;
+    dest.base.term_destination = RegionDestination::term;
+    cinfo.dest = &dest.base;
+}
+
+// Rows [y0, y0 + rows) of `source` as a complete JPEG. Plain C data only
+// between setjmp and longjmp.
+bool encodeStrip(const RowSource& source, int y0, int rows, int quality, int subsampling, RegionDestination& dest,
+                 std::uint8_t* scratch) {
+    jpeg_compress_struct cinfo;
+    libjpeg::ErrorManager err;
+    cinfo.err = libjpeg::install(err);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    setDestination(cinfo, dest);
+    configure(cinfo, source.width, rows, source.format, quality, subsampling);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(source.row(y0 + int(cinfo.next_scanline), scratch));
@@ -121,6 +131,45 @@ bool encodeStrip(const RowSource& source, int y0, int rows, int quality, int sub
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+// A compression kept open between calls, for a file encoded in order. Each
+// libjpeg call sets the jump in a function of its own (plain C data only
+// between setjmp and longjmp).
+struct OpenCompress {
+    jpeg_compress_struct cinfo;
+    libjpeg::ErrorManager err;
+    bool created = false;
+    ~OpenCompress() {
+        if (created) jpeg_destroy_compress(&cinfo);
+    }
+};
+
+bool startCompress(OpenCompress& c, RegionDestination& dest, int width, int height, PixelFormat format, int quality,
+                   int subsampling) {
+    c.cinfo.err = libjpeg::install(c.err);
+    if (setjmp(c.err.jump)) return false;
+    jpeg_create_compress(&c.cinfo);
+    c.created = true;
+    setDestination(c.cinfo, dest);
+    configure(c.cinfo, width, height, format, quality, subsampling);
+    jpeg_start_compress(&c.cinfo, TRUE);
+    return true;
+}
+
+bool writeRows(OpenCompress& c, const std::uint8_t* data, std::ptrdiff_t stride, int rows) {
+    if (setjmp(c.err.jump)) return false;
+    for (int y = 0; y < rows; ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(data + stride * y);
+        jpeg_write_scanlines(&c.cinfo, &row, 1);
+    }
+    return true;
+}
+
+bool finishCompress(OpenCompress& c) {
+    if (setjmp(c.err.jump)) return false;
+    jpeg_finish_compress(&c.cinfo);
     return true;
 }
 
@@ -185,6 +234,41 @@ std::vector<std::uint8_t> Pieces::join() const {
 
 namespace {
 
+// Room for encoded output, taken from the pool of big buffers: no fresh
+// pages to fault in once a batch is under way. Only its start is written
+// (the output is a fraction of the room), so it never takes a buffer that
+// held a picture.
+std::shared_ptr<std::uint8_t> reserve(std::size_t total) {
+    std::uint8_t* memory = total >= PixelMemory::kMapFrom
+                               ? static_cast<std::uint8_t*>(PixelMemory::take(total, PixelMemory::Use::part))
+                               : new std::uint8_t[total];
+    return std::shared_ptr<std::uint8_t>(memory, [total](std::uint8_t* p) {
+        if (total >= PixelMemory::kMapFrom) PixelMemory::release(p);
+        else delete[] p;
+    });
+}
+
+// The first strip's headers, with the whole height in its frame header;
+// every strip's data between its SOS segment and its EOI. False when a strip
+// is not a JPEG of this encoder.
+bool trimStrips(Pieces& pieces, int height) {
+    const std::span<const std::uint8_t> first = pieces.strips[0].data;
+    const std::size_t firstStart = scanStart(first);
+    if (firstStart == 0) return false;
+    pieces.headers.assign(first.begin(), first.begin() + std::ptrdiff_t(firstStart));
+    const std::size_t sof = frameHeader(pieces.headers);
+    if (sof == 0) return false;
+    pieces.headers[sof + 5] = std::uint8_t(height >> 8);
+    pieces.headers[sof + 6] = std::uint8_t(height & 0xFF);
+    for (Pieces::Strip& s : pieces.strips) {
+        const std::size_t start = &s == &pieces.strips[0] ? firstStart : scanStart(s.data);
+        if (start == 0 || s.data.size() < start + 2 || s.data[s.data.size() - 2] != 0xFF || s.data.back() != 0xD9)
+            return false;
+        s.data = s.data.subspan(start, s.data.size() - 2 - start);
+    }
+    return true;
+}
+
 // Encodes strip s (rows [y0, y0 + rows)) into `dest`; `scratch` is a row of
 // the source's width.
 using StripEncoder = std::function<bool(int y0, int rows, RegionDestination& dest, std::uint8_t* scratch)>;
@@ -205,19 +289,10 @@ std::optional<Pieces> encodeStrips(int width, int height, PixelFormat format, in
 
     Pieces pieces;
     pieces.strips.resize(std::size_t(count));
-    // One reservation for every strip's output, taken from the pool of big
-    // buffers: no fresh pages to fault in once a batch is under way. Only
-    // its start is written (the output is a fraction of the room a strip
-    // has), so it never takes a buffer that held a picture.
+    // One reservation for every strip's output.
     const std::size_t region = std::size_t(stripRows) * std::size_t(width) * 3 + 65536;
-    const std::size_t total = region * std::size_t(count);
-    std::uint8_t* memory = total >= PixelMemory::kMapFrom
-                               ? static_cast<std::uint8_t*>(PixelMemory::take(total, PixelMemory::Use::part))
-                               : new std::uint8_t[total];
-    pieces.memory = std::shared_ptr<std::uint8_t>(memory, [total](std::uint8_t* p) {
-        if (total >= PixelMemory::kMapFrom) PixelMemory::release(p);
-        else delete[] p;
-    });
+    pieces.memory = reserve(region * std::size_t(count));
+    std::uint8_t* memory = pieces.memory.get();
     std::vector<char> ok(std::size_t(count), 0);
     BandExecutor::shared().forBands(count, 1, [&](int b0, int b1) {
         std::vector<std::uint8_t> scratch(rowBytes);
@@ -237,22 +312,7 @@ std::optional<Pieces> encodeStrips(int width, int height, PixelFormat format, in
     for (char k : ok)
         if (!k) return std::nullopt;
 
-    // The first strip's headers, with the whole height in its frame header;
-    // every strip's data between its SOS segment and its EOI.
-    const std::span<const std::uint8_t> first = pieces.strips[0].data;
-    const std::size_t firstStart = scanStart(first);
-    if (firstStart == 0) return std::nullopt;
-    pieces.headers.assign(first.begin(), first.begin() + std::ptrdiff_t(firstStart));
-    const std::size_t sof = frameHeader(pieces.headers);
-    if (sof == 0) return std::nullopt;
-    pieces.headers[sof + 5] = std::uint8_t(height >> 8);
-    pieces.headers[sof + 6] = std::uint8_t(height & 0xFF);
-    for (Pieces::Strip& s : pieces.strips) {
-        const std::size_t start = &s == &pieces.strips[0] ? firstStart : scanStart(s.data);
-        if (start == 0 || s.data.size() < start + 2 || s.data[s.data.size() - 2] != 0xFF || s.data.back() != 0xD9)
-            return std::nullopt;
-        s.data = s.data.subspan(start, s.data.size() - 2 - start);
-    }
+    if (!trimStrips(pieces, height)) return std::nullopt;
     return pieces;
 }
 
@@ -275,6 +335,40 @@ std::optional<Pieces> encodePieces(const StripSource& source, int quality, int s
                                 return encodeStrip(strip, 0, rows, quality, subsampling, dest, scratch);
                             });
                         });
+}
+
+std::optional<Pieces> encodeInOrder(const StripSource& source, int quality, int subsampling) {
+    int h = 1, v = 1;
+    const int width = source.width, height = source.height;
+    if (!source.make || width < 1 || height < 1 || height > 65535 || width > 65535 || !factors(subsampling, h, v))
+        return std::nullopt;
+    // Bands of 16 MCU rows: few calls, each band a few MB.
+    const int bandRows = 16 * (subsampling == 3 ? 8 : 8 * v);
+    Pieces pieces;
+    pieces.strips.resize(1);
+    const std::size_t total = std::size_t(height) * std::size_t(width) * 3 + 65536;
+    pieces.memory = reserve(total);
+    Pieces::Strip& strip = pieces.strips[0];
+    RegionDestination dest{};
+    dest.region = pieces.memory.get();
+    dest.capacity = total;
+    dest.overflow = &strip.overflow;
+    {
+        OpenCompress c;
+        if (!startCompress(c, dest, width, height, source.format, quality, subsampling)) return std::nullopt;
+        for (int y0 = 0; y0 < height; y0 += bandRows) {
+            const int rows = std::min(bandRows, height - y0);
+            if (!source.make(y0, rows, [&](const std::uint8_t* data, std::ptrdiff_t stride) {
+                    return writeRows(c, data, stride, rows);
+                }))
+                return std::nullopt;
+        }
+        if (!finishCompress(c)) return std::nullopt;
+    }
+    strip.data = dest.overflowed ? std::span<const std::uint8_t>(strip.overflow)
+                                 : std::span<const std::uint8_t>(dest.region, dest.length);
+    if (!trimStrips(pieces, height)) return std::nullopt;
+    return pieces;
 }
 
 std::optional<std::vector<std::uint8_t>> encode(const std::uint8_t* rgb, int width, int height, int quality,

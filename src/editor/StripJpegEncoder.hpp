@@ -82,6 +82,13 @@ struct Pieces {
 std::optional<Pieces> encodePieces(const RowSource& source, int quality, int subsampling, int strips);
 std::optional<Pieces> encodePieces(const StripSource& source, int quality, int subsampling, int strips);
 
+// The same file as `encodePieces` gives for `source`, made on the calling
+// thread alone: `source.make` is called for consecutive bands of rows from
+// the top, one after the other (for a source that can only make its rows in
+// order), and the pieces hold one strip. For a caller that runs several
+// files at once, one per thread.
+std::optional<Pieces> encodeInOrder(const StripSource& source, int quality, int subsampling);
+
 // Packed RGB rows (width * 3 bytes each) at `quality` with TurboJPEG's
 // subsampling value `subsampling` (4:4:4, 4:2:2, 4:2:0, grey, 4:4:0, 4:1:1),
 // accurate DCT. Nothing on any failure.

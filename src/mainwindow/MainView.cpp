@@ -89,6 +89,11 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
                                  this);
 
     connect(library, &PhotoLibrary::selectedImageChanged, this, &MainView::positionTextChanged);
+    // The editor shows the selected photo whoever selects it: a hand-over, a
+    // folder switch (which let go of the editor's photo), arrivals.
+    connect(library, &PhotoLibrary::selectedImageChanged, this, [this] {
+        if (handlers_) handlers_->navigation().followSelection();
+    });
     connect(library, &PhotoLibrary::filteredImageURLsChanged, this, &MainView::positionTextChanged);
     // The open folder's switch: what belongs to the folder left ends first;
     // each folder opened, once its sidecar is loaded, is checked for an

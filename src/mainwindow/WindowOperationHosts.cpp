@@ -17,6 +17,10 @@ void WindowOperationHosts::loadDocument(const Path& file) {
     services_.document.load(url);
 }
 
+WindowOperationHosts::Path WindowOperationHosts::documentFile() const {
+    return services_.document.fileURL().toLocalFile().toStdString();
+}
+
 void WindowOperationHosts::resetEditState() {
     EditState next = services_.session.editState();
     next.reset();

@@ -38,6 +38,7 @@ public:
     void renewRecipeView() override;
     void clearUndoHistory() override;
     void loadDocument(const Path& file) override;
+    Path documentFile() const override;
     void resetEditState() override;
     void thumbnailsChanged(const std::vector<Path>& trashed) override;
     double thumbnailScale() const override;

@@ -132,11 +132,15 @@ TEST_F(PublicProfileViewQml, ColumnCardsFiltersSearchAndChoosing) {
     click("filtersButton");
     EXPECT_EQ(find("filtersChevron")->property("direction").toString(), "up");
     EXPECT_TRUE(model->showFilters());
-    // The card grows in 0.15 s; the search field stays in the window.
+    // The panel slides open in 0.15 s; the search field stays in the window.
+    // Its switch is clipped away until the slide ends (on a busy machine the
+    // slide's frames come late, so only its end is waited for, not a height).
     ASSERT_TRUE(QmlHarness::waitFor([&] {
         QQuickItem* card = find("filtersCard");
-        return card->height() > 100 && card->height() == card->implicitHeight();
-    }));
+        QQuickItem* panel = find("filtersPanel");
+        return panel->parentItem()->height() == panel->implicitHeight() && card->height() == card->implicitHeight();
+    }, 10000));
+    EXPECT_GT(find("filtersCard")->height(), 100);
     EXPECT_TRUE(shown("filtersPanel"));
     EXPECT_LE(find("searchField")->mapToScene(QPointF(0, 32)).y(), 760 - 20);
     click("bwToggle");

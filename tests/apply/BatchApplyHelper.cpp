@@ -3,7 +3,9 @@
 // with the recorded mode (as the interrupted-apply prompt does), or starts
 // one in the mode given. It can stop itself with SIGKILL at a checkpoint, and
 // can first mount a small tmpfs as the export folder in a mount namespace of
-// its own.
+// its own. Besides the runner's checkpoints, "temporaryNamed" stops it when a
+// file the run writes (an exported photo, a staged render) has been given its
+// temporary name and is not yet renamed into place.
 //
 //   batch_apply_helper FOLDER [--export NAME] [--kill-at CHECKPOINT:N] [--tmpfs KIB]
 //
@@ -28,6 +30,9 @@
 #include <string>
 
 #include "apply/BatchApplyRunner.hpp"
+#include "apply/BatchPlan.hpp"
+#include "apply/BatchStaging.hpp"
+#include "core/FileOps.hpp"
 #include "library/SidecarFile.hpp"
 #include "library/services/RatingStore.hpp"
 #include "platform/MemoryPressureMonitor.hpp"
@@ -75,6 +80,18 @@ bool mountTmpfs(const fs::path& where, long kib) {
 }
 
 std::string joined(const QStringList& list) { return list.join(QLatin1Char(',')).toStdString(); }
+
+// The "temporaryNamed" kill point: the folder the run writes its files to, and
+// how many of their temporaries may be named before the kill.
+fs::path runFolder;
+bool runOverwrites = false;
+std::atomic<int> temporariesBeforeKill{0};
+
+void killAtTemporaryNamed(const fs::path&, const fs::path& destination) {
+    const bool runs = BatchPlan::samePath(destination.parent_path(), runFolder) &&
+                      (!runOverwrites || BatchStaging::isStagedName(destination.filename().string()));
+    if (runs && --temporariesBeforeKill == 0) ::raise(SIGKILL);
+}
 
 } // namespace
 
@@ -128,6 +145,12 @@ int main(int argc, char** argv) {
     store.load(folder);
     ApplyMode mode = exportName.empty() ? ApplyMode::overwrite() : ApplyMode::exportTo(folder / exportName);
     if (store.batchInProgress()) mode = store.batchInProgress()->mode;
+    if (killPoint == "temporaryNamed") {
+        runOverwrites = mode.isOverwrite();
+        runFolder = runOverwrites ? folder : mode.targetFolder;
+        temporariesBeforeKill = killCount;
+        fileops::setTemporaryNamedHookForTesting(&killAtTemporaryNamed);
+    }
 
     try {
         runner.run(folder, mode, store.pendingEdits(), store);

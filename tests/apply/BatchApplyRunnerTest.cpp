@@ -100,6 +100,44 @@ TEST_F(BatchRunnerTest, WorksInCodePointOrderNeverAboveTheCap) {
     EXPECT_EQ(readFile(folder / "A.jpg"), "edited:original A.jpg");
 }
 
+TEST_F(BatchRunnerTest, EditsWrittenABandAtATimeRunMoreAtOnceThanWholePictures) {
+    // Base cap 4 on eight processors: eight light edits at once; an edit with
+    // a glow holds the whole picture and starts only below three.
+    std::vector<std::string> names;
+    const auto name = [](int i) { return "p" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".jpg"; };
+    for (int i = 0; i < 12; ++i) names.push_back(name(i));
+    addPhotos(names);
+    PendingEditMap edits = store.pendingEdits();
+    for (int i = 8; i < 12; ++i) edits[name(i)].effects.halationAmount = 30;
+    ASSERT_TRUE(EditedFileWriter::writesInBands(edits[name(0)]));
+    ASSERT_FALSE(EditedFileWriter::writesInBands(edits[name(8)]));
+    auto runner = makeRunner(32, 8);
+    runner->run(folder, ApplyMode::overwrite(), edits, store);
+    ASSERT_TRUE(waitForStarted(8));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runner->inFlight(), 8);
+    // The ninth waits until only two are left.
+    for (int i = 0; i < 5; ++i) renderer->release(name(i));
+    ASSERT_TRUE(waitFor([&] { return runner->completed() == 5; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(renderer->started().size(), 8u);
+    renderer->release(name(5));
+    ASSERT_TRUE(waitForStarted(9));
+    EXPECT_EQ(renderer->started().back(), name(8));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runner->inFlight(), 3);
+    // Under critical pressure one file at a time.
+    setPressure("50.00");
+    for (int i = 6; i < 9; ++i) renderer->release(name(i));
+    ASSERT_TRUE(waitForStarted(10));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runner->inFlight(), 1);
+    renderer->releaseAll();
+    ASSERT_TRUE(waitForFinish(*runner));
+    EXPECT_EQ(renderer->maxInFlight(), 8);
+    EXPECT_EQ(runner->completed(), 12);
+}
+
 TEST_F(BatchRunnerTest, MemoryPressureLowersAndRestoresTheCapFromTheNextResult) {
     std::vector<std::string> names;
     for (int i = 0; i < 9; ++i) names.push_back("p" + std::to_string(i) + ".jpg");

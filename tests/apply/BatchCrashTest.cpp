@@ -282,6 +282,49 @@ TEST(BatchCrash, ExportsKilledAtRandomLeaveNoPartialFile) {
     }
 }
 
+// Killed when a finished file has its temporary name and is not yet renamed
+// into place, in a first export and in one over earlier exported files:
+// once resumed, the export folder holds the photos and nothing else.
+TEST(BatchCrash, ExportsKilledBeforeARenameLeaveNoTemporaryFile) {
+    ensureGuiApplication();
+    const Fixture f;
+    const auto entries = [](const fs::path& dir) {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+        return names;
+    };
+    std::set<std::string> photos;
+    for (int i = 0; i < kPhotos; ++i) photos.insert(nameOf(i));
+    const auto expectExported = [&](const fs::path& folder) {
+        EXPECT_EQ(entries(folder / "edited"), photos);
+        for (int i = 0; i < kPhotos; ++i)
+            EXPECT_TRUE(readFile(folder / "edited" / nameOf(i)) == f.editedOnce[i]) << nameOf(i) << " not exported";
+        EXPECT_TRUE(SidecarFile::read(folder).metadata.pendingEdits.empty());
+    };
+    for (const int nth : {1, kPhotos}) {
+        SCOPED_TRACE("killed at the temporary name of the " + std::to_string(nth) + ". file");
+        TempDir dir;
+        const fs::path folder = dir / "photos";
+        f.lay(folder);
+        const QString path = QString::fromStdString(folder.string());
+        const QStringList killed{path, "--export", "edited", "--kill-at", "temporaryNamed:" + QString::number(nth)};
+
+        // A first export: each file is killed before its rename or never named a temporary.
+        runHelper(killed);
+        EXPECT_EQ(runHelper({path, "--export", "edited"}).exitCode, 0);
+        expectExported(folder);
+
+        // Again over the exported files, which are replaced through a temporary name.
+        f.lay(folder);
+        const Outcome first = runHelper(killed);
+        ASSERT_TRUE(first.killed) << first.output.toStdString();
+        EXPECT_GT(entries(folder / "edited").size(), photos.size()) << "the kill left no temporary file to clear";
+        const Outcome resumed = runHelper({path});
+        EXPECT_EQ(resumed.exitCode, 0) << resumed.output.toStdString();
+        expectExported(folder);
+    }
+}
+
 TEST(BatchDiskFull, AnExportOntoAFullTmpfsFailsCleanly) {
     ensureGuiApplication();
     TempDir dir;

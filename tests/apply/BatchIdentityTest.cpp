@@ -116,7 +116,9 @@ TEST_F(BatchIdentityTest, APhotoRenamedBeforeItsRenderIsRenderedWhereItIsNow) {
     ASSERT_TRUE(waitForFinish(*runner));
     EXPECT_EQ(readFile(folder / "z.jpg"), "edited:original e.jpg");
     EXPECT_EQ(readFile(folder / "e.jpg"), "newcomer e.jpg");
-    EXPECT_EQ(renderer->started().back(), "z.jpg");
+    const auto started = renderer->started();
+    EXPECT_EQ(std::count(started.begin(), started.end(), "z.jpg"), 1);
+    EXPECT_EQ(std::count(started.begin(), started.end(), "e.jpg"), 0);
 }
 
 // An edit changed after its photo was written, then the process stops: the

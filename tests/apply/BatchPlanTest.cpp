@@ -192,6 +192,22 @@ TEST(BatchConcurrency, CapsFollowInstalledMemoryAndPressure) {
         EXPECT_EQ(BatchConcurrency::capFor(L::critical, base), 1);
     }
     EXPECT_EQ(BatchConcurrency::capFor(L::warning, 1), 1);
+
+    // Whole pictures as under a base of at most three (pressure still takes
+    // one away); edits written a band at a time one per processor, between
+    // the cap and four times it, and one alone when the cap is one.
+    struct Whole {
+        int cap, base, files;
+    };
+    for (const Whole w : {Whole{4, 4, 3}, Whole{3, 4, 2}, Whole{1, 4, 1}, Whole{3, 3, 3}, Whole{2, 3, 2},
+                          Whole{1, 3, 1}, Whole{2, 2, 2}, Whole{1, 2, 1}})
+        EXPECT_EQ(BatchConcurrency::wholePictureCap(w.cap, w.base), w.files) << w.cap << " " << w.base;
+    struct Banded {
+        int cap, processors, files;
+    };
+    for (const Banded b : {Banded{4, 8, 8}, Banded{4, 2, 4}, Banded{2, 32, 8}, Banded{3, 12, 12}, Banded{1, 8, 1},
+                           Banded{4, 1, 4}})
+        EXPECT_EQ(BatchConcurrency::bandedCap(b.cap, b.processors), b.files) << b.cap << " " << b.processors;
 }
 
 TEST(BatchStaging, StagedFilesAreHiddenAndInstallOverThePhoto) {

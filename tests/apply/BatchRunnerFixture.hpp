@@ -105,8 +105,11 @@ protected:
     }
 
     // The runner with `gib` of installed memory.
-    std::unique_ptr<BatchApplyRunner> makeRunner(double gib = 32) {
+    // One processor: edits written a band at a time run no more at once
+    // than others.
+    std::unique_ptr<BatchApplyRunner> makeRunner(double gib = 32, int processors = 1) {
         BatchApplyRunner::Options options;
+        options.processors = processors;
         options.renderer = [r = renderer](const fs::path& s, const fs::path& d, const PendingEdit&) {
             return r->render(s, d);
         };

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,6 +131,86 @@ TEST(WriteNew, EveryFailureLeavesNoTemporaryFile) {
     EXPECT_EQ(readFile(dir / "thumb.jpg"), "t");
     EXPECT_EQ(modeOf(dir / "thumb.jpg"), 0644u);
     EXPECT_EQ(entryCount(dir.path()), 2u);
+}
+
+// Names of 239 to 255 bytes, the longest a file system takes, of one-, two-,
+// three- and four-byte characters: the temporary file's name must stay within
+// the limit too.
+TEST(AtomicWrite, NamesUpToTheFileSystemLimitAreWrittenAndReplaced) {
+    for (const std::string character : {"a", "\u00e9", "\u5199", "\U0001F4F7"}) {
+        for (std::size_t length = 239; length <= 255; ++length) {
+            std::string name;
+            while (name.size() + character.size() + 4 <= length) name += character;
+            name.resize(length - 4, 'x');
+            name += ".JPG";
+            SCOPED_TRACE(std::to_string(length) + " bytes of " + character);
+            TempDir dir;
+            fs::create_directory(dir / "new");
+            ASSERT_FALSE(fileops::atomicWrite(dir / name, "one"));
+            ASSERT_FALSE(fileops::atomicWrite(dir / name, "two"));
+            EXPECT_EQ(readFile(dir / name), "two");
+            ASSERT_FALSE(fileops::writeNew(dir / "new" / name, "new"));
+            EXPECT_EQ(readFile(dir / "new" / name), "new");
+            EXPECT_EQ(fileops::writeNew(dir / "new" / name, "again"), std::errc::file_exists);
+            EXPECT_EQ(entryCount(dir.path()), 2u);
+            EXPECT_EQ(entryCount(dir / "new"), 1u);
+        }
+    }
+}
+
+// A child killed when its finished file has a temporary name, just before
+// the rename: a new file never has one, a replaced file leaves one behind
+// (its name within the limit, cut at a character boundary), and
+// removeStaleTemporaries clears exactly those of the names given.
+TEST(RemoveStaleTemporaries, ClearsWhatAWriterKilledBeforeItsRenameLeftOfTheGivenNames) {
+    const auto writeKilledAtTheTemporaryName = [](const std::function<std::error_code()>& write) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            fileops::setTemporaryNamedHookForTesting([](const fs::path&, const fs::path&) { ::raise(SIGKILL); });
+            ::_exit(write() ? 1 : 0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFSIGNALED(status) ? std::string("killed") : "exit " + std::to_string(WEXITSTATUS(status));
+    };
+    std::string longName;
+    for (int i = 0; i < 83; ++i) longName += "\u5199"; // three bytes each
+    longName += "xx.JPG";
+    ASSERT_EQ(longName.size(), 255u);
+
+    for (const std::string& name : {std::string("photo.jpg"), longName}) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+        TempDir dir;
+        const auto file = dir / name;
+        EXPECT_EQ(writeKilledAtTheTemporaryName([&] { return fileops::atomicWrite(file, "new"); }), "exit 0");
+        EXPECT_EQ(writeKilledAtTheTemporaryName([&] { return fileops::writeNew(dir / ("new" + name.substr(3)), "n"); }),
+                  "exit 0");
+        EXPECT_EQ(entryCount(dir.path()), 2u) << "a new file had a temporary name";
+
+        ASSERT_EQ(writeKilledAtTheTemporaryName([&] { return fileops::atomicWrite(file, "newer"); }), "killed");
+        EXPECT_EQ(readFile(file), "new");
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string entry = e.path().filename().string();
+            if (entry.front() == '.') left.push_back(entry);
+        }
+        ASSERT_EQ(left.size(), 1u);
+        const std::string kept = left[0].substr(1, left[0].rfind(".tmp-") - 1);
+        EXPECT_EQ(name.substr(0, kept.size()), kept);
+        if (kept.size() < name.size()) {
+            EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80) << "cut inside a character";
+        }
+
+        // Look-alikes that stay: another name's temporary, other suffixes, a folder.
+        const std::string start = left[0].substr(0, left[0].rfind(".tmp-") + 5);
+        const std::vector<std::string> alike = {".other.jpg.tmp-123", start, start + "1.bak", start + "1-2"};
+        for (const auto& entry : alike) writeFile(dir / entry, "x");
+        fs::create_directory(dir / (start + "77"));
+        EXPECT_EQ(fileops::removeStaleTemporaries(dir.path(), {"photo.jpg.", name, "missing.jpg"}), 1u);
+        EXPECT_EQ(entryCount(dir.path()), 2u + alike.size() + 1);
+        EXPECT_FALSE(fs::exists(dir / left[0]));
+        EXPECT_EQ(readFile(file), "new");
+    }
 }
 
 TEST(ReadFile, ReadsEveryByteOfFilesAndPipesAndRefusesWhatCannotBeRead) {

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "apply/BatchProgressLog.hpp"
+#include "core/FileStamp.hpp"
 #include "e2e/JourneySupport.hpp"
 #include "library/DirectoryMetadata.hpp"
 #include "library/ImageFlag.hpp"
@@ -353,6 +354,114 @@ TEST_F(LifetimeJourney, EditsAndEntriesStayWithTheirPhoto) {
     EXPECT_EQ(zarid.waitForExit(30000), 0);
 }
 
+// Pier, where an overwrite apply of four photos was cut short after it wrote
+// DSCF0001.JPG (the sidecar's batch record and the progress log say so; the
+// photo holds its edit and its pending edit is still there), and Dock. The
+// prompt is ignored; DSCF0004.JPG goes to the Trash and DSCF0001.JPG, already
+// written, takes its name. Moving a photo out of Pier is refused while the
+// apply waits, with an alert that says to resume or discard it. Back in Pier,
+// Resume writes the two photos left, each once, and never the renamed one
+// again: the result counts three of three and the sidecar keeps no edit.
+TEST_F(LifetimeJourney, ResumeWritesEachPhotoOnceWhateverItsName) {
+    const fs::path root = desktop->home() / "Pictures" / "Wharf";
+    const fs::path pier = root / "Pier", dock = root / "Dock";
+    const fs::path p1 = place(pier, "DSCF0001.JPG", "X-T50-DR-400.JPG");
+    const fs::path p2 = place(pier, "DSCF0002.JPG", "X-T50-DR-Auto.JPG");
+    const fs::path p3 = place(pier, "DSCF0003.JPG", "X-T50-Sharpness-4.JPG");
+    const fs::path p4 = place(pier, "DSCF0004.JPG", "X-T50-Saturation-4.JPG");
+    const fs::path d1 = place(dock, "DSCF0010.JPG", "X-T50-CC-off-weak.JPG");
+    DirectoryMetadata cut;
+    cut.version = DirectoryMetadata::kCurrentVersion;
+    for (const fs::path& p : {p1, p2, p3, p4}) cut.pendingEdits[p.filename().string()] = exposed(p, 1.2);
+    cut.batchInProgress = BatchState{Date::now(), ApplyMode::overwrite(), 4, pier};
+    writeSidecar(pier, cut);
+    // DSCF0001.JPG as the run left it: its render renamed over it (a file of
+    // the same size in pixels), its success logged with both files and the
+    // edit's time as the sidecar keeps it.
+    const auto original = fileStamp(p1);
+    const fs::path staged = place(pier, ".DSCF0001.JPG.staged", "X-T50-NoiseReduction+4.JPG");
+    fs::rename(staged, p1);
+    const auto written = fileStamp(p1);
+    const auto edit = recorded(p1).edit;
+    ASSERT_TRUE(original && written && edit);
+    BatchProgressLog(pier).append(
+        {"DSCF0001.JPG", true, Date::now(), std::nullopt, original, written, edit->lastModified});
+    const std::int64_t writtenHash = hashOf(p1);
+    std::map<fs::path, std::int64_t> before;
+    for (const fs::path& p : {p2, p3}) before[p] = hashOf(p);
+
+    Zarid zarid(*desktop);
+    zarid.start({str(root)});
+    ASSERT_TRUE(signedIn(zarid)) << "not signed in";
+    ASSERT_TRUE(openLibrary(zarid));
+
+    // Pier: the prompt counts the photo written; Ignore.
+    ASSERT_TRUE(openFolder(zarid, "Pier", p3)) << "Pier did not open";
+    ASSERT_TRUE(zarid.find("Previous Apply was interrupted", Role::any, 10000)) << "no prompt over Pier";
+    EXPECT_TRUE(zarid.findIf([](const Found& f) { return f.name.startsWith("1 of 4 images were applied."); }, 1000))
+        << "the prompt does not count Pier's run";
+    ASSERT_TRUE(zarid.click("Ignore", Role::pushButton));
+    ASSERT_TRUE(zarid.gone("Previous Apply was interrupted"));
+
+    // DSCF0004.JPG to the Trash; DSCF0001.JPG renamed DSCF0004.
+    desktop->click(cell(zarid, p4)->centre());
+    ASSERT_TRUE(choose(zarid, p4, "Move to Trash")) << "no Move to Trash";
+    // The confirmation's button, below its title (the preview panel has one of that name too).
+    const auto asked = zarid.find("Delete Images", Role::any, 10000);
+    ASSERT_TRUE(asked) << "no confirmation of the Trash";
+    const auto confirm = zarid.findIf([&](const Found& f) {
+        return f.name == "Move to Trash" && f.role == unsigned(Role::pushButton) &&
+               f.extents.top() > asked->extents.bottom();
+    });
+    ASSERT_TRUE(confirm) << "no Move to Trash in the confirmation";
+    desktop->click(confirm->centre());
+    ASSERT_TRUE(waitUntil([&] { return !fs::exists(p4) && !cell(zarid, p4, 0); })) << "DSCF0004.JPG is still in Pier";
+    desktop->click(cell(zarid, p1)->centre());
+    ASSERT_TRUE(choose(zarid, p1, "Rename")) << "no Rename";
+    ASSERT_TRUE(zarid.find("Photo name", Role::any, 5000)) << "no rename field";
+    desktop->type("DSCF0004");
+    desktop->key("Return");
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(p4) && !fs::exists(p1) && recorded(p4).edit; }))
+        << "DSCF0001.JPG was not renamed DSCF0004.JPG with its edit";
+    ASSERT_EQ(hashOf(p4), writtenHash);
+
+    // DSCF0002.JPG moved to Dock: refused while Pier's apply waits.
+    desktop->click(cell(zarid, p2)->centre());
+    ASSERT_TRUE(choose(zarid, p2, "Move to\u2026")) << "no Move to…";
+    ASSERT_TRUE(zarid.click("Dock", Role::menuItem)) << "Dock is not offered";
+    const bool refused = zarid.find("Finish the Apply First", Role::any, 5000).has_value();
+    EXPECT_TRUE(refused) << "moving a photo out of Pier was not refused while its apply waits";
+    if (refused) {
+        EXPECT_TRUE(zarid.findIf([](const Found& f) { return f.name.contains("Resume or Discard"); }, 1000))
+            << "the alert does not say to resume or discard the apply";
+        ASSERT_TRUE(zarid.click("OK", Role::pushButton));
+        EXPECT_TRUE(zarid.gone("Finish the Apply First"));
+    }
+    EXPECT_TRUE(fs::exists(p2) && hashOf(p2) == before[p2]) << "DSCF0002.JPG left Pier or changed";
+    EXPECT_FALSE(fs::exists(dock / "DSCF0002.JPG")) << "DSCF0002.JPG arrived in Dock";
+
+    // Dock, then Pier again: offered again; Resume.
+    ASSERT_TRUE(openFolder(zarid, "Dock", d1)) << "Dock did not open";
+    ASSERT_TRUE(openFolder(zarid, "Pier", p3)) << "Pier did not open again";
+    ASSERT_TRUE(zarid.find("Previous Apply was interrupted", Role::any, 10000)) << "no prompt over Pier again";
+    ASSERT_TRUE(zarid.click("Resume", Role::pushButton));
+    const auto said = zarid.findIf([](const Found& f) { return f.name.startsWith("Applied "); }, 60000);
+    EXPECT_TRUE(said && said->name == "Applied 3 of 3 images.")
+        << "the result says " << (said ? said->name.toStdString() : "nothing");
+    ASSERT_TRUE(acknowledgeApply(zarid)) << "the resumed apply did not finish";
+    EXPECT_EQ(hashOf(p4), writtenHash) << "DSCF0004.JPG (DSCF0001.JPG, written before) was written again";
+    EXPECT_TRUE(fs::exists(p2) && hashOf(p2) != before[p2]) << "Resume did not write DSCF0002.JPG";
+    EXPECT_NE(hashOf(p3), before[p3]) << "Resume did not write DSCF0003.JPG";
+    EXPECT_TRUE(waitUntil([&] {
+        const auto read = SidecarFile::read(pier);
+        return read.status == SidecarFile::ReadResult::Status::absent ||
+               (read.status == SidecarFile::ReadResult::Status::loaded && !read.metadata.batchInProgress &&
+                read.metadata.pendingEdits.empty());
+    })) << "Pier's sidecar still records the run or keeps a pending edit";
+    desktop->key("ctrl+q");
+    EXPECT_EQ(zarid.waitForExit(30000), 0);
+}
+
 // A folder split by date while one of its date subfolders, which already
 // holds a photo, is open: the photos of that date move into it with their
 // ratings and flags, and a rating given afterwards in the open subfolder
@@ -401,6 +510,59 @@ TEST_F(LifetimeJourney, SplitKeepsTheEntriesCarriedIntoTheOpenSubfolder) {
     EXPECT_EQ(recorded(dated / "DSCF0101.JPG").rating, 4) << "the carried rating is lost";
     EXPECT_EQ(recorded(dated / "DSCF0102.JPG").flag, "pick") << "the carried flag is lost";
     EXPECT_EQ(recorded(there).rating, 1);
+}
+
+// Dock and Pier, side by side. Dock's DSCF0001.JPG is open in the editor
+// when the desktop hands Pier's DSCF0003.JPG to zarid (a second start with
+// the photo): the window opens Pier with that photo selected, and the editor,
+// still on screen, shows it (its pixels under the crop panel's frame), not
+// "Loading…" for good.
+TEST_F(LifetimeJourney, APhotoHandedOverWhileTheEditorShowsOpensInTheEditor) {
+    const fs::path root = desktop->home() / "Pictures" / "HandOver";
+    const fs::path dock = root / "Dock", pier = root / "Pier";
+    const fs::path open = place(dock, "DSCF0001.JPG", "X-T50-FS-ACROS+RED.JPG");
+    place(dock, "DSCF0002.JPG", "X-T50-DR-400.JPG");
+    const char* const pierSamples[] = {"X-T50-DR-Auto.JPG",   "X-T50-DRP-Strong.JPG", "X-E2S-FS-Velvia.JPG",
+                                       "X-T50-Clarity+5.JPG", "X-S10-Clarity-5.JPG",  "X-T50-FS-REALA_ACE.JPG"};
+    for (int i = 0; i < 6; ++i) place(pier, "DSCF000" + std::to_string(i + 1) + ".JPG", pierSamples[i]);
+    const fs::path handed = pier / "DSCF0003.JPG";
+    const QImage dockPhoto = shownPicture(open), pierPhoto = shownPicture(handed);
+
+    Zarid zarid(*desktop);
+    zarid.start({str(dock)});
+    ASSERT_TRUE(signedIn(zarid)) << "not signed in";
+    ASSERT_TRUE(openLibrary(zarid));
+    ASSERT_TRUE(cell(zarid, open)) << "Dock did not open";
+    desktop->click(cell(zarid, open)->centre());
+    desktop->key("Return");
+    ASSERT_TRUE(zarid.find("Light", Role::any, 30000)) << "no editor";
+    // The crop panel frames the whole photo: its crop area is the photo as drawn.
+    ASSERT_TRUE(zarid.click("Crop"));
+    std::string said;
+    const auto showing = [&](const QImage& now, const QImage& was) {
+        const auto area = zarid.find("Crop area", Role::any, 500);
+        said = area ? "" : "no crop area (no photo on the canvas)";
+        return area && shows(area->extents, now, was, false, &said);
+    };
+    ASSERT_TRUE(waitUntil([&] { return showing(dockPhoto, pierPhoto); }, 30000))
+        << "the editor does not show Dock's DSCF0001.JPG: " << said;
+
+    QString output;
+    ASSERT_EQ(zarid.startAgain({str(handed)}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return showing(pierPhoto, dockPhoto); }, 30000))
+        << "the editor does not show the handed-over photo: " << said;
+    // The filmstrip under it is Pier's, with the photo selected.
+    EXPECT_TRUE(zarid.findIf([&](const Found& f) {
+        return f.name == str(handed.filename()) && f.role == unsigned(Role::listItem) && f.has(State::selected);
+    }, 5000)) << "the handed-over photo is not selected";
+    EXPECT_TRUE(waitUntil([&] { return listedPhotos(zarid).size() == 6; }, 5000))
+        << "the filmstrip lists " << listedPhotos(zarid).join(", ").toStdString();
+    EXPECT_TRUE(zarid.findIf([](const Found& f) {
+        return f.name == "Editor" && f.role == unsigned(Role::pageTab) && f.has(State::selected);
+    }, 1000)) << "the editor did not stay on screen";
+    zarid.focusWindow();
+    desktop->key("ctrl+q");
+    EXPECT_EQ(zarid.waitForExit(30000), 0);
 }
 
 } // namespace

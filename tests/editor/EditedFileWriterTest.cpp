@@ -16,9 +16,11 @@
 #include <functional>
 #include <map>
 
+#include "core/Log.hpp"
 #include "editor/EditedFileWriter.hpp"
 #include "editor/ImageEffectsEngine.hpp"
 #include "editor/ImageLevelsEngine.hpp"
+#include "editor/JpegStripDecoder.hpp"
 #include "editor/LosslessJPEGCrop.hpp"
 #include "editor/PhotoDecoder.hpp"
 #include "editor/RenderContext.hpp"
@@ -450,6 +452,25 @@ TEST(RenderedFile, StripEncodingReadsEveryPixelLayoutToTheSameFile) {
             EXPECT_EQ(pieces->size(), reference->size());
             EXPECT_TRUE(pieces->join() == *reference);
         }
+        // Made in order on the calling thread, a band at a time, from a
+        // source that can only give its rows in order.
+        StripJpegEncoder::StripSource inOrder;
+        inOrder.width = 301;
+        inOrder.height = 517;
+        inOrder.format = PixelFormat::rgbx;
+        int next = 0;
+        inOrder.make = [&](int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
+            EXPECT_EQ(y0, next);
+            next = y0 + rows;
+            return encode(rgbx.data() + y0 * stride, stride);
+        };
+        const auto pieces = StripJpegEncoder::encodeInOrder(inOrder, 95, sub);
+        ASSERT_TRUE(pieces);
+        EXPECT_EQ(next, 517);
+        EXPECT_TRUE(pieces->join() == *reference);
+        // A band that cannot be made fails the whole.
+        inOrder.make = [&](int y0, int, const StripJpegEncoder::StripSource::Encode&) { return y0 == 0; };
+        EXPECT_FALSE(StripJpegEncoder::encodeInOrder(inOrder, 95, sub));
     }
 }
 
@@ -611,10 +632,51 @@ TEST(RenderedFile, LargeFullWriteIsTheWholeRenderEncodedWithItsMetadata) {
     EXPECT_TRUE(readBytes(dir / "out.jpg") == *expected);
 }
 
+namespace {
+
+// `img` as a JPEG without restart markers (TurboJPEG, as cameras write).
+Bytes withoutRestartMarkers(const W::RgbImage& img, int subsampling) {
+    tjhandle tj = tjInitCompress();
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    const int rc = tjCompress2(tj, img.pixels.data(), img.width, img.width * 3, img.height, TJPF_RGB, &buf, &size,
+                               subsampling, 95, TJFLAG_ACCURATEDCT);
+    Bytes out = rc == 0 ? Bytes(buf, buf + size) : Bytes();
+    tjFree(buf);
+    tjDestroy(tj);
+    return out;
+}
+
+// The writer's notes of how it wrote each file, while it lives.
+struct WritePaths {
+    std::vector<std::string> notes;
+    WritePaths() {
+        log::setSink([this](log::Level, std::string_view, std::string_view message) {
+            if (message.rfind("save: written ", 0) == 0) notes.emplace_back(message);
+        });
+    }
+    ~WritePaths() { log::setSink(nullptr); }
+    std::string last() const { return notes.empty() ? std::string() : notes.back(); }
+};
+
+// The file the separate steps over the whole picture give for `edit` of `source`.
+Bytes wholePictureFile(const Bytes& source, const PendingEdit& edit) {
+    const auto photo = PhotoDecoder::decode(source, "in.jpg");
+    if (!photo) return {};
+    const auto rendered = W::renderFinal(W::renderParams(photo->image, photo->colorSpace, edit));
+    if (!rendered || std::int64_t(rendered->width) * rendered->height < 2'000'000) return {};
+    const auto jpeg = W::encodeJPEG(*rendered, photo->properties.subsampling);
+    if (!jpeg) return {};
+    return W::carryMetadata(*jpeg, source, rendered->width, rendered->height).value_or(Bytes());
+}
+
+} // namespace
+
 TEST(RenderedFile, PerPixelEditsWrittenInStripsAreTheWholeRenderEncoded) {
     // Edits of per-pixel steps alone with a crop that only cuts are decoded,
-    // rendered and encoded a strip at a time; the file is the one the
-    // separate steps over the whole picture give.
+    // rendered and encoded a strip at a time (with restart markers) or a band
+    // at a time in order (without); the file is the one the separate steps
+    // over the whole picture give.
     struct Case {
         const char* name;
         int subsampling;
@@ -638,28 +700,75 @@ TEST(RenderedFile, PerPixelEditsWrittenInStripsAreTheWholeRenderEncoded) {
     };
     const W::RgbImage img = pattern(1900, 1300);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        Bytes icc;
-        const Bytes source = c.wideGamut ? withWideGamutProfile(jpegFile(img, c.subsampling, 1), icc)
-                                         : jpegFile(img, c.subsampling, 1);
-        writeBytes(dir / "in.jpg", source);
-        PendingEdit edit;
-        edit.crop = CropState::forPhoto(1900, 1300);
-        c.edit(edit);
-        ASSERT_TRUE(W::renderToOutput(dir / "in.jpg", dir / "out.jpg", edit));
+        for (const bool restartMarkers : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (restartMarkers ? ", restart markers" : ", no restart markers"));
+            TempDir dir;
+            Bytes icc;
+            Bytes source = restartMarkers ? jpegFile(img, c.subsampling, 1)
+                                          : *JpegSegments::replaceExifSegment(withoutRestartMarkers(img, c.subsampling),
+                                                                              exifPayload(1, 1900, 1300));
+            if (c.wideGamut) source = withWideGamutProfile(source, icc);
+            writeBytes(dir / "in.jpg", source);
+            PendingEdit edit;
+            edit.crop = CropState::forPhoto(1900, 1300);
+            c.edit(edit);
+            ASSERT_TRUE(W::writesInBands(edit));
+            WritePaths paths;
+            ASSERT_TRUE(W::renderToOutput(dir / "in.jpg", dir / "out.jpg", edit));
+            EXPECT_EQ(paths.last(), restartMarkers ? "save: written in strips" : "save: written in order");
+            EXPECT_EQ(bool(PhotoDecoder::decode(source, "in.jpg")->colorSpace), c.wideGamut);
+            const Bytes expected = wholePictureFile(source, edit);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_TRUE(readBytes(dir / "out.jpg") == expected);
+        }
+    }
+}
 
-        const auto photo = PhotoDecoder::decode(source, "in.jpg");
-        ASSERT_TRUE(photo);
-        EXPECT_EQ(bool(photo->colorSpace), c.wideGamut);
-        const auto rendered = W::renderFinal(W::renderParams(photo->image, photo->colorSpace, edit));
-        ASSERT_TRUE(rendered);
-        ASSERT_GE(std::int64_t(rendered->width) * rendered->height, 2'000'000);
-        const auto jpeg = W::encodeJPEG(*rendered, c.subsampling);
-        ASSERT_TRUE(jpeg);
-        const auto expected = W::carryMetadata(*jpeg, source, rendered->width, rendered->height);
-        ASSERT_TRUE(expected);
-        EXPECT_TRUE(readBytes(dir / "out.jpg") == *expected);
+TEST(RenderedFile, CameraPhotosWrittenABandAtATimeAreTheWholeRenderEncoded) {
+    // Real camera files, with their metadata, without restart markers (a
+    // Canon G11) and with one per MCU row (a Ricoh GR III): +1 EV over the
+    // whole frame and a cropped edit of every kind of per-pixel step give
+    // the file of the whole picture's path; a glow or a turn takes that path.
+    PendingEdit light;
+    light.levels.exposure = 1;
+    PendingEdit cropped;
+    cropped.levels.contrast = 20;
+    cropped.levels.highlights = -30;
+    cropped.levels.shadows = 25;
+    cropped.levels.saturation = 10;
+    cropped.effects.fadeAmount = 20;
+    cropped.effects.grainAmount = 30;
+    cropped.effects.vignetteAmount = 30;
+    PendingEdit glow = light;
+    glow.effects.halationAmount = 30;
+    PendingEdit turned = light;
+    turned.crop.rotation90 = 1;
+    struct Photo {
+        const char* file;
+        const char* path; // the way the writer takes for band-wise edits
+    };
+    const Photo photos[] = {{"other/mei_Canon_PowerShot_G11.jpg", "save: written in order"},
+                            {"ricoh-pentax/GRIII_R0002265_nomakernote.JPG", "save: written in strips"}};
+    for (const Photo& p : photos) {
+        const Bytes source = readBytes(samplesDir() / p.file);
+        const auto header = JpegStripDecoder::readHeader(source);
+        ASSERT_TRUE(header.supported) << p.file;
+        cropped.crop = CropState::forPhoto(header.width, header.height);
+        cropped.crop.cropPixels = {{101, 37}, {header.width * 0.64, header.height * 0.72}};
+        for (const auto& [name, edit] : {std::pair{"+1 EV", light}, std::pair{"cropped", cropped},
+                                         std::pair{"halation", glow}, std::pair{"turned", turned}}) {
+            // The whole picture's path once is enough.
+            if (&p != &photos[0] && !W::writesInBands(edit)) continue;
+            SCOPED_TRACE(std::string(p.file) + ", " + name);
+            TempDir dir;
+            writeBytes(dir / "in.jpg", source);
+            WritePaths paths;
+            ASSERT_TRUE(W::renderToOutput(dir / "in.jpg", dir / "out.jpg", edit));
+            EXPECT_EQ(paths.last(), W::writesInBands(edit) ? p.path : "save: written whole");
+            const Bytes expected = wholePictureFile(source, edit);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_TRUE(readBytes(dir / "out.jpg") == expected);
+        }
     }
 }
 

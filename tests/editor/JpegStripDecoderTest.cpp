@@ -210,3 +210,47 @@ TEST(JpegStripDecoder, BandsOfAnyRowsGiveTheSinglePassRows) {
     EXPECT_FALSE(JpegStripDecoder::Bands::open(encode({"no markers", 300, 300, 3, 2, 2, 0, false})));
     EXPECT_FALSE(JpegStripDecoder::Bands::open(encode({"progressive", 300, 300, 3, 2, 2, -1, true})));
 }
+
+TEST(JpegStripDecoder, RowsInOrderGiveTheSinglePassRows) {
+    // Any picture, read from the top in bands of any height after skipped
+    // rows: the single pass's pixels, damaged data included.
+    const Bytes whole = encode({"420 restart per row", 1000, 700, 3, 2, 2, -1, false});
+    const Layout layouts[] = {
+        {"420 without restart markers", 1001, 777, 3, 2, 2, 0, false},
+        {"440 without restart markers", 400, 500, 3, 1, 2, 0, false},
+        {"grey without restart markers", 500, 300, 1, 1, 1, 0, false},
+        {"420 progressive", 640, 480, 3, 2, 2, 0, true},
+    };
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const Layout& l : layouts) files.emplace_back(l.name, encode(l));
+    files.emplace_back("cut off in the middle", Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)));
+    for (const auto& [name, jpeg] : files) {
+        SCOPED_TRACE(name);
+        const Rgba8Image expected = turboDecode(jpeg);
+        const int h = expected.height(), w = expected.width();
+        for (const int skipped : {0, 1, 37}) {
+            for (const int band : {1, 16, 61, h}) {
+                SCOPED_TRACE(std::to_string(skipped) + " skipped, bands of " + std::to_string(band));
+                const auto rows = JpegStripDecoder::Rows::open(jpeg);
+                ASSERT_TRUE(rows);
+                ASSERT_EQ(rows->width(), w);
+                ASSERT_EQ(rows->height(), h);
+                ASSERT_TRUE(rows->skip(skipped));
+                Rgba8Image out = Rgba8Image::uninitialized(w, band);
+                for (int y = skipped; y < h; y += band) {
+                    const int n = std::min(band, h - y);
+                    ASSERT_TRUE(rows->read({out.row(0), w, n, out.stride()}));
+                    for (int k = 0; k < n; ++k)
+                        ASSERT_EQ(std::memcmp(out.row(k), expected.row(y + k), std::size_t(w) * 4), 0) << y + k;
+                }
+                // Past the last row, or a band of another width.
+                EXPECT_FALSE(rows->read({out.row(0), w, 1, out.stride()}));
+            }
+        }
+        const auto rows = JpegStripDecoder::Rows::open(jpeg);
+        Rgba8Image narrow = Rgba8Image::uninitialized(w - 1, 1);
+        EXPECT_FALSE(rows->read(narrow.mutableView()));
+    }
+    const Bytes junk = {0xFF, 0xD8, 0xFF, 0xD9};
+    EXPECT_FALSE(JpegStripDecoder::Rows::open(junk));
+}

@@ -1,9 +1,11 @@
 // The pool of big pixel buffers: an encoder's output room never takes a
 // buffer that held a picture, and a picture buffer of a slightly bigger photo
-// replaces the pooled ones it would otherwise sit beside.
+// replaces the pooled ones it would otherwise sit beside; a full pool makes
+// room for a bigger buffer.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "editor/PixelMemory.hpp"
 
@@ -55,5 +57,26 @@ TEST(PixelMemory, AFreshPictureBufferReplacesPooledOnesALittleTooSmall) {
     EXPECT_EQ(PixelMemory::pooledBytes(), 9 * kMiB);
     PixelMemory::release(bigger);
     EXPECT_EQ(PixelMemory::pooledBytes(), 17 * kMiB);
+    PixelMemory::trimPool();
+}
+
+TEST(PixelMemory, ABufferGivenBackToAFullPoolTakesThePlaceOfSmallerOnes) {
+    // Sixteen buffers fill the pool; a bigger one given back puts the
+    // smallest out (its fresh pages would cost less again), one smaller than
+    // every pooled buffer goes back to the system.
+    PixelMemory::trimPool();
+    std::vector<void*> held;
+    for (int i = 0; i < 16; ++i) held.push_back(PixelMemory::take(std::size_t(2 + i % 2) * kMiB));
+    void* big = PixelMemory::take(8 * kMiB);
+    void* small = PixelMemory::take(1 * kMiB);
+    for (void* p : held) PixelMemory::release(p);
+    ASSERT_EQ(PixelMemory::pooledBytes(), 40 * kMiB); // eight of 2 MiB, eight of 3 MiB
+    PixelMemory::release(big);
+    EXPECT_EQ(PixelMemory::pooledBytes(), (40 - 2 + 8) * kMiB);
+    PixelMemory::release(small);
+    EXPECT_EQ(PixelMemory::pooledBytes(), (40 - 2 + 8) * kMiB);
+    // The big buffer is there to be taken again.
+    EXPECT_EQ(PixelMemory::take(8 * kMiB), big);
+    PixelMemory::release(big);
     PixelMemory::trimPool();
 }

@@ -106,13 +106,20 @@ TEST(RenderContext, ARegionGivesTheWholeRendersPixelsInsideItsReach) {
                                      std::size_t(r.width - left - right) * 4) != 0;
         EXPECT_EQ(differing, 0);
     }
-    // A glow reaches everywhere; a region outside the image is refused.
+    // A glow reaches everywhere: it is made from the whole image, and every
+    // pixel of a region is the whole render's.
     EXPECT_EQ(RenderContext::reach(fullChain(card)), -1);
-    Rgba8Image corner(120, 80);
-    EXPECT_FALSE(context.renderRegion(fullChain(card), {0, 0, 120, 80}, corner.mutableView()));
-    Rgba8Image all(301, 203);
-    ASSERT_TRUE(context.renderRegion(fullChain(card), {0, 0, 301, 203}, all.mutableView()));
-    EXPECT_EQ(all, *context.render(fullChain(card)));
+    const auto glowing = context.render(fullChain(card));
+    ASSERT_TRUE(glowing);
+    for (const auto& r : regions) {
+        Rgba8Image part(r.width, r.height);
+        ASSERT_TRUE(context.renderRegion(fullChain(card), r, part.mutableView()));
+        int differing = 0;
+        for (int y = 0; y < r.height; ++y)
+            differing += std::memcmp(part.row(y), glowing->row(r.y + y) + 4 * r.x, std::size_t(r.width) * 4) != 0;
+        EXPECT_EQ(differing, 0) << r.x << "," << r.y;
+    }
+    // A region outside the image is refused.
     Rgba8Image out(10, 10);
     EXPECT_FALSE(context.renderRegion(chain, {295, 0, 10, 10}, out.mutableView()));
 }

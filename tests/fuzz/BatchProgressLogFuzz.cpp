@@ -20,13 +20,23 @@ void require(bool condition) {
     if (!condition) std::abort();
 }
 
+// The folder the log is written in, removed when the fuzzer exits.
+struct ScratchFolder {
+    std::filesystem::path path;
+    ScratchFolder() : path(std::filesystem::temp_directory_path() / ("zarid-fuzz-batch-log-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+};
+
 const std::filesystem::path& folder() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("zarid-fuzz-batch-log-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static const ScratchFolder scratch;
+    return scratch.path;
 }
 
 } // namespace

@@ -44,6 +44,14 @@ protected:
         SplitProgressJournal(folder).writeDocument({header, {record}});
         return bucket;
     }
+    // The window over the source, with `folder` open when it appears.
+    MainView& openInWindow(const fs::path& source, const fs::path& folder) {
+        sources->addSource(source, false);
+        sources->openFolder(folder);
+        settle();
+        librarySources = sources;
+        return make();
+    }
     const mainwindow::SplitRecoveryPrompt& prompt() { return *view->handlers().dialogs().state().splitRecovery; }
 };
 
@@ -139,11 +147,7 @@ TEST_F(FolderDialogs, ADateFolderOfASplitDeeperDownOffersIt) {
     const fs::path source = mkdir("photos");
     const fs::path split = source / "Trips" / "Spring";
     const fs::path bucket = interruptedSplit(split, "DSCF0001.JPG");
-    sources->addSource(source, false);
-    sources->openFolder(bucket);
-    settle();
-    librarySources = sources;
-    MainView& v = make();
+    MainView& v = openInWindow(source, bucket);
     ASSERT_EQ(row(), "splitRecovery");
     EXPECT_EQ(prompt().folder, split);
     ASSERT_NE(v.dialogs()->recoveryDialog(), nullptr);
@@ -170,11 +174,7 @@ TEST_F(FolderDialogs, RatingsAndEditsMadeInADateFolderComeHomeOnRollBack) {
     const fs::path split = source / "Trips" / "Spring";
     const fs::path bucket = interruptedSplit(split, "DSCF0001.JPG");
     interruptedSplit(source / "Other", "DSCF0009.JPG"); // found first, from anywhere
-    sources->addSource(source, false);
-    sources->openFolder(bucket);
-    settle();
-    librarySources = sources;
-    MainView& v = make();
+    MainView& v = openInWindow(source, bucket);
     ASSERT_EQ(row(), "splitRecovery");
     ASSERT_EQ(prompt().folder, source / "Other");
     v.dialogs()->recoveryDialog()->keepAsIs();

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "account/AccountTestSupport.hpp"
@@ -444,6 +445,62 @@ TEST_F(MainViewFixture, WorkingEditIsLoadedAndStored) {
     endLoad();
     session->setLightValue("Exposure", 0.75);
     EXPECT_DOUBLE_EQ(library->ratingStore()->pendingEdits().at("a.jpg").levels.exposure, 0.75);
+}
+
+// Whoever changes the selection while the editor shows, the editor loads the
+// selected photo: a second start handing over a photo of another folder (the
+// folder switch lets go of the editor's photo first), the same folder handed
+// over again, a selection made by the library itself; a file the editor cannot
+// open sends the window to the library.
+TEST_F(MainViewFixture, TheEditorFollowsTheSelectionWhoeverChangesIt) {
+    librarySources = sources;
+    settings->setValue("lastBrowseTab", "library");
+    openFolderWith({{"fujifilm/X-S10-Clarity-5.JPG", "a.jpg"}, {"fujifilm/X-T50-Clarity-5.JPG", "b.jpg"}});
+    const fs::path other = mkdir("other");
+    fs::copy_file(samplesDir() / "fujifilm/X-E2S-FS-Velvia.JPG", other / "c.jpg");
+    fs::copy_file(samplesDir() / "fujifilm/X-S10-FS-CLASSIC_NEG.JPG", other / "d.jpg");
+    writeFile(other / "e.RAF", "not decoded here");
+    MainView& v = make();
+    openInEditor(0);
+
+    const auto shows = [this](const char* name) {
+        return QmlHarness::waitFor([this, name] {
+            return document.fileURL().fileName() == QString::fromUtf8(name) && document.hasImage() &&
+                   !document.isLoading();
+        }, 10000);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        const char* shown;
+        const char* position;
+    };
+    const Step steps[] = {
+        {"hand-over of another folder's photo",
+         [&] {
+             sources->addSource(other, false);
+             sources->openFolder(other, other / "d.jpg");
+         },
+         "d.jpg", "2 / 3"},
+        {"the library selects", [&] { library->selectImage(0); }, "c.jpg", "1 / 3"},
+        {"hand-over into the open folder", [&] { sources->openFolder(other, other / "d.jpg"); }, "d.jpg", "2 / 3"},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        settle();
+        EXPECT_TRUE(shows(step.shown)) << step.name << ": " << document.fileURL().toString().toStdString();
+        EXPECT_EQ(v.viewMode(), ViewMode::editor) << step.name;
+        EXPECT_EQ(v.positionText(), step.position) << step.name;
+        EXPECT_EQ(session->lastLoadedDocumentURL(), document.fileURL()) << step.name;
+        endLoad();
+    }
+
+    // A raw file the editor does not open shows in the library.
+    sources->openFolder(other, other / "e.RAF");
+    settle();
+    EXPECT_EQ(v.viewMode(), ViewMode::library);
+    EXPECT_FALSE(document.hasImage());
+    EXPECT_EQ(library->selectedImagePath().toStdString(), (other / "e.RAF").string());
 }
 
 TEST_F(MainViewFixture, TemplateSlotSources) {

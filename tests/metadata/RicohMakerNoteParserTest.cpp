@@ -319,9 +319,10 @@ TEST_P(RicohMakerNote, DirectoryEntries) {
     EXPECT_EQ(absent, s->wbCompensationAB);
 }
 
+// Runs in a dying child: a folder that does not exist holds no catalogue,
+// where a temporary one would stay behind.
 void parseWithoutCatalogues() {
-    TempDir dir;
-    SpecData::setCatalogueDirectoryForTesting(dir.path());
+    SpecData::setCatalogueDirectoryForTesting("/nonexistent/zarid-catalogues");
     const Bytes plain = {0xFF, 0xD8, 0xFF, 0xD9};
     if (!RicohMakerNoteParser::parseBytes(plain)) std::fputs("after a file without a note\n", stderr);
     const Bytes note = jpegWithMakerNote(ricohNote({{79, 3, 1, u16s(false, {256})}}, false), false);

@@ -170,10 +170,11 @@ TEST(SpecDataLoading, TwoThreadsShareOneLoad) {
 
 TEST(SpecDataLoadingDeathTest, MissingCatalogueStopsTheProcessOnFirstUse) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A folder that does not exist holds no catalogue; a temporary one made by
+    // the dying child would stay behind.
     EXPECT_DEATH(
         {
-            TempDir dir;
-            SpecData::setCatalogueDirectoryForTesting(dir.path());
+            SpecData::setCatalogueDirectoryForTesting("/nonexistent/zarid-catalogues");
             SpecData::ricoh();
         },
         "SpecData missing: ricoh.json");

@@ -435,3 +435,44 @@ TEST(BackendAuthAccess, OneMailboxIsOneAccountHoweverItsAddressIsWritten) {
     EXPECT_EQ(signIn(unkeyable, "secret-pass").status, 200);
     setLimits({{"reset_counters", true}});
 }
+
+TEST(BackendAuthAccess, FullyFoldedSpellingsAndTheRootDotAreOneMailbox) {
+    setLimits({{"reset_counters", true}});
+    std::string tag = newId().substr(0, 8);
+    auto made = server().postJson("/auth/v1/signup", {{"email", "stra\u00DFe+" + tag + "@example.org"}, {"password", "secret-pass"}});
+    ASSERT_EQ(made.status, 200) << made.body.toStdString();
+    std::string id = made.json()["user"]["id"];
+    const std::vector<std::pair<const char*, std::string>> sameMailbox{
+        {"upper case, folded in full", "STRASSE+" + upper(tag) + "@EXAMPLE.ORG"},
+        {"ss for the sharp s", "strasse+" + tag + "@example.org"},
+        {"the domain with its root's dot", "stra\u00DFe+" + tag + "@example.org."},
+    };
+    for (const auto& [name, email] : sameMailbox) {
+        SCOPED_TRACE(name);
+        auto again = server().postJson("/auth/v1/signup", {{"email", email}, {"password", "other-pass"}});
+        EXPECT_EQ(again.status, 422) << again.body.toStdString();
+        auto in = signIn(email, "secret-pass");
+        ASSERT_EQ(in.status, 200) << in.body.toStdString();
+        EXPECT_EQ(in.json()["user"]["id"], id);
+    }
+    EXPECT_EQ(server().sql("select count(*) from auth.users where email like '%" + tag + "%'"), "1");
+
+    // Two accounts keyed in the earlier form, when "straße" and "STRASSE"
+    // were two mailboxes: each still signs in as it was written, and no
+    // third spelling makes another.
+    std::string older = newId().substr(0, 8);
+    std::vector<std::string> ids;
+    for (const std::string& stored : {"stra\u00DFe+" + older + "@example.org", "strasse+" + older + "@example.org"})
+        ids.push_back(server().sql("insert into auth.users (email, email_key, email_key_form, encrypted_password, email_confirmed_at) "
+                                   "values ('" + stored + "', '" + stored + "', null, crypt('secret-pass', gen_salt('bf', 4)), now()) "
+                                   "returning id"));
+    auto third = server().postJson("/auth/v1/signup", {{"email", "Strasse+" + older + "@example.org"}, {"password", "other-pass"}});
+    EXPECT_EQ(third.status, 422) << third.body.toStdString();
+    auto sharp = signIn("stra\u00DFe+" + older + "@example.org", "secret-pass");
+    ASSERT_EQ(sharp.status, 200) << sharp.body.toStdString();
+    EXPECT_EQ(sharp.json()["user"]["id"], ids[0]);
+    auto plain = signIn("STRASSE+" + upper(older) + "@example.org", "secret-pass");
+    ASSERT_EQ(plain.status, 200) << plain.body.toStdString();
+    EXPECT_EQ(plain.json()["user"]["id"], ids[1]);
+    setLimits({{"reset_counters", true}});
+}

@@ -581,9 +581,11 @@ TEST(BackendLimits, IdleAndUnfinishedConnectionsMakeRoomForTheAddressesOtherClie
     // one only once it has gone a second without a request, the one idle
     // longest first.
     std::vector<std::unique_ptr<LoopbackClient>> idle, heads;
+    // (A liveness probe is no use of a connection: a table read is.)
+    const std::string use = "GET /rest/v1/recipes?select=id&limit=1 HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\n\r\n";
     auto ask = [&](LoopbackClient& client) {
         std::size_t before = client.received().size();
-        client.send(health);
+        client.send(use);
         while (client.received().find("\r\n\r\n", before) == std::string::npos && client.receiveMore(kPatienceMs)) {
         }
         return client.received().find("\r\n\r\n", before) != std::string::npos;
@@ -634,6 +636,115 @@ TEST(BackendLimits, IdleAndUnfinishedConnectionsMakeRoomForTheAddressesOtherClie
     heads.clear();
     busy.clear();
     setLimits({{"connections_per_address", 64}, {"sockets_per_address", 64}});
+}
+
+TEST(BackendLimits, AnonymousCrowdsOfManyAddressesLeaveRoomForEveryKindOfClient) {
+    // Many addresses, each within its own cap, together at the process's
+    // cap of 40 (anonymous connections: 75 %, 30 of them).
+    setLimits({{"connections", 40}, {"anonymous_share_percent", 75}});
+    Session app = server().signUp("Crowded Process App");
+    const std::string slowBody = httpText("POST", "/rest/v1/rpc/check_username_available", {}, "{\"p_user", 100);
+    const std::string keptAlive = "GET /rest/v1/recipes?select=id&limit=1 HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\n\r\n";
+    const std::string upgrade = "GET /realtime/v1/websocket?apikey=local-test-key&vsn=2.0.0 HTTP/1.1\r\nHost: t\r\n"
+                                "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                "Sec-WebSocket-Version: 13\r\n\r\n";
+    auto crowd = [&](const std::string& request, bool readAnswer) {
+        std::vector<std::unique_ptr<LoopbackClient>> held;
+        for (int address = 0; address < 8; ++address)
+            for (int i = 0; i < 5; ++i) {
+                held.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.1." + std::to_string(10 + address)));
+                held.back()->send(request);
+                if (readAnswer) held.back()->read(30, kPatienceMs);
+            }
+        QThread::msleep(200);
+        return held;
+    };
+    auto heldCount = [](const std::vector<std::unique_ptr<LoopbackClient>>& held) {
+        return std::count_if(held.begin(), held.end(), [](const auto& c) { return !c->hungUp(); });
+    };
+
+    // Anonymous requests under way in every place they may take: a session,
+    // a sign-in and a WebSocket still get in; another anonymous one waits
+    // its turn.
+    {
+        auto busy = crowd(slowBody, false);
+        EXPECT_LE(heldCount(busy), 30); // (the test's own kept-alive connection may hold one)
+        EXPECT_GE(heldCount(busy), 28);
+        struct Case {
+            const char* name;
+            std::string request;
+            int status;
+        };
+        const std::vector<Case> cases{
+            {"signed-in read", httpText("GET", "/rest/v1/profiles?select=id&limit=1", app.accessToken), 200},
+            {"sign-in", httpText("POST", "/auth/v1/token?grant_type=password", {}, signInBody(app)), 200},
+            {"WebSocket", upgrade, 101},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            LoopbackClient client(backendPort(), "127.0.1.30");
+            client.send(c.request);
+            client.read(300, kPatienceMs);
+            EXPECT_EQ(client.status(), c.status) << client.received().substr(0, 200);
+        }
+    }
+
+    // Kept-alive connections that had their answers: once idle, the one
+    // unused longest makes room for a newcomer of any address.
+    QThread::msleep(500); // the slow bodies' places are given back
+    auto idle = crowd(keptAlive, true);
+    long long kept = heldCount(idle);
+    EXPECT_LE(kept, 30);
+    QThread::msleep(1500); // idle now
+    EXPECT_EQ(statusFrom("127.0.1.31", httpText("GET", "/rest/v1/recipes?select=id&limit=1")), 200);
+    EXPECT_TRUE(idle.front()->hungUp(kPatienceMs)) << "the connection unused longest, of another address, made room";
+    EXPECT_EQ(heldCount(idle), kept - 1);
+    idle.clear();
+    setLimits({{"connections", 100000}});
+}
+
+TEST(BackendLimits, ConnectionsThatOnlyProbeAreIdle) {
+    // Kept-alive connections that ask /health again and again, never
+    // anything else, hold their address's places: they count as idle since
+    // their last real request, and make room for the address's other clients.
+    setLimits({{"connections_per_address", 4}});
+    const std::string source = "127.0.0.83";
+    const std::string probe = "GET /health HTTP/1.1\r\nHost: t\r\n\r\n";
+    const std::string read = "GET /rest/v1/recipes?select=id&limit=1 HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\n\r\n";
+    auto ask = [&](LoopbackClient& client, const std::string& request) {
+        std::size_t before = client.received().size();
+        client.send(request);
+        while (client.received().find("\r\n\r\n", before) == std::string::npos && client.receiveMore(kPatienceMs)) {
+        }
+        return client.received().find("\r\n\r\n", before) != std::string::npos;
+    };
+    std::vector<std::unique_ptr<LoopbackClient>> holders;
+    for (int i = 0; i < 4; ++i) {
+        holders.push_back(std::make_unique<LoopbackClient>(backendPort(), source));
+        ASSERT_TRUE(ask(*holders.back(), read));
+    }
+    for (int round = 0; round < 4; ++round) {
+        QThread::msleep(400);
+        for (auto& holder : holders) ASSERT_TRUE(ask(*holder, probe));
+    }
+    EXPECT_EQ(statusFrom(source, httpText("GET", "/rest/v1/recipes?select=id&limit=1")), 200);
+    EXPECT_TRUE(holders.front()->hungUp(kPatienceMs)) << "the holder unused longest made room";
+    // A connection whose last real request is recent is in use: it stays,
+    // and one that has only probed since goes (another address, whose
+    // places hold nothing else).
+    holders.clear();
+    const std::string other = "127.0.0.84";
+    for (int i = 0; i < 4; ++i) {
+        holders.push_back(std::make_unique<LoopbackClient>(backendPort(), other));
+        ASSERT_TRUE(ask(*holders.back(), read));
+    }
+    QThread::msleep(1100);
+    for (std::size_t i = 0; i < holders.size(); ++i) ASSERT_TRUE(ask(*holders[i], i == 0 ? read : probe));
+    EXPECT_EQ(statusFrom(other, httpText("GET", "/rest/v1/recipes?select=id&limit=1")), 200);
+    EXPECT_TRUE(holders[1]->hungUp(kPatienceMs)) << "unused longest";
+    EXPECT_FALSE(holders[0]->hungUp());
+    holders.clear();
+    setLimits({{"connections_per_address", 64}});
 }
 
 TEST(BackendLimits, CapsHoldWhicheverThreadsAnAddressesConnectionsLandOn) {
@@ -803,6 +914,51 @@ TEST(BackendLimits, ReadsAreCostedFromWhatTheTablesHold) {
     setLimits({{"statement_timeout_ms", 5000}, {"anon_read_timeout_ms", 3000}});
 }
 
+TEST(BackendLimits, ReadsAreCostedFromTheBytesTheyWrite) {
+    // An author with ten recipes: one's tags are one 900,000-character value
+    // (a few KB as stored, compressed), and the author's bio is 900 KB.
+    ProlificAuthor author(10, 16);
+    const std::string& id = author.session.userId;
+    server().sql("update public.recipes set tags = array[repeat('ab', 450000)] where id = (select id from public.recipes "
+                 "where user_id = '" + id + "' order by name limit 1)");
+    server().sql("update public.profiles set bio = repeat('b', 900000) where id = '" + id + "'");
+    auto figures = server().request("POST", "/__test/read-figures");
+    ASSERT_EQ(figures.status, 200);
+    // Measured as written, not as stored.
+    EXPECT_GE(figures.json().value(json::json_pointer("/columns/recipes/tags/widest"), 0LL), 900000)
+        << figures.body.left(600).toStdString();
+
+    // Each alias of the wide column writes it again: refused before it runs,
+    // whatever its limit; the column once is an ordinary read.
+    std::string aliases;
+    for (int i = 0; i < 50; ++i) aliases += (i ? "," : "") + std::string("a") + std::to_string(i) + ":tags";
+    auto refused = server().get("/rest/v1/recipes?user_id=eq." + id + "&limit=1&select=" + encode(aliases));
+    EXPECT_EQ(refused.status, 400) << refused.body.left(300).toStdString();
+    EXPECT_EQ(refused.json().value("code", ""), "PGRST100");
+    EXPECT_EQ(server().get("/rest/v1/recipes?user_id=eq." + id + "&select=id,tags").status, 200);
+
+    // The bio reached through each of the author's recipes (9 MB in all) is
+    // a costly read, not one of the average profile: strangers' such reads
+    // wait for the few threads of costly reads, never for the workers of
+    // cheap requests.
+    setLimits({{"statement_timeout_ms", 2 * kPatienceMs}, {"anon_read_timeout_ms", 2 * kPatienceMs}});
+    std::vector<std::unique_ptr<LoopbackClient>> readers;
+    {
+        HeldLock lock("LOCK TABLE public.profiles IN ACCESS EXCLUSIVE MODE");
+        for (int i = 0; i < 12; ++i) {
+            readers.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.76"));
+            readers.back()->send(httpText("GET", "/rest/v1/recipes?user_id=eq." + id + "&select=" + encode("id,profiles(bio)")));
+        }
+        QThread::msleep(200);
+        EXPECT_EQ(statusFrom("127.0.0.77", httpText("GET", "/rest/v1/recipes?select=id&limit=1")), 200);
+    }
+    readers.front()->read(3000, kPatienceMs);
+    EXPECT_EQ(readers.front()->status(), 200) << readers.front()->received().substr(0, 300);
+    readers.clear();
+    setLimits({{"statement_timeout_ms", 5000}, {"anon_read_timeout_ms", 3000}});
+    server().sql("update public.profiles set bio = null where id = '" + id + "'");
+}
+
 TEST(BackendLimits, StorageQuotaLongNamesAndFolders) {
     Session s = server().signUp("Quota Keeper");
     // A name longer than a file name may be: refused as a bad key, not a failure of the server.
@@ -841,4 +997,76 @@ TEST(BackendLimits, StorageQuotaLongNamesAndFolders) {
     ASSERT_EQ(removed.status, 200);
     EXPECT_EQ(uploadAvatar(s, third, picture), 200);
     setLimits({{"storage_quota", 512LL * 1024 * 1024}});
+}
+
+TEST(BackendLimits, GlobalLogoutEndsTheSessionsWhileARefreshHoldsTheirTokens) {
+    // A refresh takes its token, then its session (for the successor's
+    // key): a global logout racing it waits for it, neither deadlocks with
+    // it nor leaves the session alive.
+    Session s = server().signUp("Racing Logout");
+    zarid::PgConnection refresh(server().databaseConnection());
+    ASSERT_TRUE(refresh.exec("SET deadlock_timeout = '60s'").ok);
+    ASSERT_TRUE(refresh.exec("BEGIN").ok);
+    const std::string sessions = "(SELECT id FROM auth.sessions WHERE user_id = '" + s.userId + "')";
+    ASSERT_TRUE(refresh.exec("UPDATE auth.refresh_tokens SET revoked = revoked WHERE session_id IN " + sessions).ok);
+    LoopbackClient logout(backendPort(), "127.0.0.90");
+    logout.send(httpText("POST", "/auth/v1/logout?scope=global", s.accessToken));
+    zarid::PgConnection watch(server().databaseConnection());
+    bool waiting = false;
+    for (int i = 0; i < kPatienceMs / 20 && !waiting; ++i) {
+        zarid::PgResult r = watch.exec("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                                       "AND query LIKE 'DELETE FROM auth.%'");
+        waiting = r.ok && r.text() != "0";
+        if (!waiting) QThread::msleep(20);
+    }
+    ASSERT_TRUE(waiting) << "the logout waits for the refresh's token";
+    zarid::PgResult share = refresh.exec("SELECT 1 FROM auth.sessions WHERE id IN " + sessions + " FOR KEY SHARE");
+    EXPECT_TRUE(share.ok) << share.error.message;
+    refresh.exec("COMMIT");
+    logout.read(300, kPatienceMs);
+    EXPECT_EQ(logout.status(), 204) << logout.received().substr(0, 300);
+    EXPECT_EQ(server().sql("select count(*) from auth.sessions where user_id = '" + s.userId + "'"), "0");
+    EXPECT_EQ(server().postJson("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", s.refreshToken}}).status, 400);
+}
+
+TEST(BackendLimits, ObjectNamesUpToTheLimitAreStored) {
+    // Names up to the file-system's 255 bytes are stored (their temporary
+    // names while written must fit as well); longer ones are refused.
+    Session s = server().signUp("Long Namer");
+    QByteArray bytes = jpeg(16, 16);
+    for (std::size_t length : {240u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        std::string stem = zarid::lowerAscii(s.userId) + "-";
+        std::string name = stem + std::string(length - stem.size() - 4, 'n') + ".jpg";
+        ASSERT_EQ(name.size(), length);
+        EXPECT_EQ(uploadAvatar(s, name, bytes), 200);
+        auto back = server().get("/storage/v1/object/public/avatars/" + name);
+        EXPECT_EQ(back.status, 200);
+        EXPECT_EQ(back.body, bytes);
+    }
+    std::string stem = zarid::lowerAscii(s.userId) + "-";
+    EXPECT_EQ(uploadAvatar(s, stem + std::string(256 - stem.size() - 4, 'n') + ".jpg", bytes), 400);
+}
+
+TEST(BackendLimits, ATableReadEndsByItsDeadlineWhenTheDatabaseIgnoresTheCancel) {
+    // A row check that swallows every cancel for five seconds: PostgreSQL
+    // goes on past the time-out (as it does inside one long step of its
+    // work), and the read still ends by its deadline, its worker free.
+    Session author = server().signUp("Stubborn Author");
+    server().sql("create or replace function public.stubborn_check() returns boolean language plpgsql as $$ begin "
+                 "for i in 1..50 loop begin perform pg_sleep(0.1); exception when query_canceled then null; end; end loop; "
+                 "return true; end $$");
+    server().sql("drop policy if exists stubborn_check on public.recipes");
+    server().sql("create policy stubborn_check on public.recipes as restrictive for select to anon "
+                 "using (name <> 'Stubborn' or public.stubborn_check())");
+    server().sql("insert into public.recipes (user_id, name, camera_brand, visibility) values ('" + author.userId +
+                 "', 'Stubborn', 'fujifilm', 'published')");
+    setLimits({{"anon_read_timeout_ms", 300}});
+    auto read = server().get("/rest/v1/recipes?name=eq.Stubborn&select=id");
+    EXPECT_EQ(read.status, 503) << read.body.toStdString();
+    EXPECT_TRUE(read.body.contains("\"57014\""));
+    setLimits({{"anon_read_timeout_ms", 3000}});
+    EXPECT_EQ(server().get("/rest/v1/recipes?select=id&limit=1").status, 200) << "the workers read on";
+    server().sql("drop policy stubborn_check on public.recipes");
+    server().sql("delete from public.recipes where name = 'Stubborn'");
 }

@@ -1,6 +1,8 @@
 // The realtime feed under loads one client makes for everyone, over real
-// sockets: a large change sent to many sockets that do not read, a flood
-// of pings whose pongs are never read, and one account's stream of changes
+// sockets: large changes sent to many sockets that do not read, a large
+// change to a client that reads on ten channels, a flood of pings whose
+// pongs are never read, messages that are not of the protocol, what all
+// sockets hold together past its caps, and one account's stream of changes
 // while another account waits for its own.
 #include "BackendTestData.hpp"
 #include "LoopbackClient.hpp"
@@ -12,10 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,7 +44,9 @@ using zarid::test::upper;
 
 namespace {
 
+constexpr int kInvalidData = 1007;
 constexpr int kPolicyViolation = 1008;
+constexpr int kTryAgainLater = 1013;
 constexpr long long kOutputCap = 4 * 1024 * 1024; // a socket's unread output
 
 long long serverMemoryKiB(const char* field) {
@@ -96,6 +103,41 @@ void readAllUntilClosed(std::vector<std::unique_ptr<LoopbackClient>>& clients, i
     }
 }
 
+std::string heartbeatFrame(const std::string& ref) { return clientFrame(0x1, R"([null,")" + ref + R"(","phoenix","heartbeat",{}])"); }
+
+bool answered(const LoopbackClient& client, const std::string& ref) {
+    for (const auto& frame : serverFrames(client.received())) {
+        json message = json::parse(frame.payload, nullptr, false);
+        if (frame.opcode == 0x1 && message.is_array() && message.size() == 5 && message[1] == ref && message[3] == "phx_reply") return true;
+    }
+    return false;
+}
+
+// A fresh socket's heartbeat is answered.
+void heartbeatsAreAnswered(const std::string& source) {
+    LoopbackClient client(backendPort(), source);
+    ASSERT_TRUE(client.send(kRealtimeUpgrade + heartbeatFrame("probe")));
+    QElapsedTimer clock;
+    clock.start();
+    while (!answered(client, "probe") && clock.elapsed() < kPatienceMs && !client.closedWithin(0))
+        client.receiveMore(100);
+    EXPECT_TRUE(answered(client, "probe"));
+}
+
+// The caps of what all realtime sockets hold together (the server's defaults when empty).
+void setSocketCaps(const json& caps) { ASSERT_EQ(server().postJson("/__test/realtime/books", caps).status, 204); }
+
+// What all realtime sockets hold together, and how many were ended for want of room.
+json socketBooks() { return server().get("/__test/realtime/books").json(); }
+
+// Waits until the books show `count` sockets ended for want of room for `what` ("input" or "output").
+bool endedFor(const std::string& what, long long count) {
+    QElapsedTimer clock;
+    clock.start();
+    while (socketBooks()["ended_for_" + what].get<long long>() < count && clock.elapsed() < 4 * kPatienceMs) QThread::msleep(20);
+    return socketBooks()["ended_for_" + what].get<long long>() >= count;
+}
+
 } // namespace
 
 TEST(BackendRealtimeLoad, ALargeChangeForSocketsThatDoNotReadIsSharedAndClosesThem) {
@@ -123,24 +165,39 @@ TEST(BackendRealtimeLoad, ALargeChangeForSocketsThatDoNotReadIsSharedAndClosesTh
         idle.push_back(std::move(client));
     }
 
+    // Four more recipes the reader follows too.
+    std::vector<std::string> others;
+    for (int i = 0; i < 4; ++i) {
+        others.push_back(recipeOf(author, "published"));
+        ASSERT_EQ((*reader.join("realtime:reading" + std::to_string(i), "recipes", "id=eq." + others.back(), ""))[4]["status"], "ok");
+    }
+
     resetServerPeakMemory();
     long long before = serverMemoryKiB("VmRSS:");
-    // 400 channels get a change of about 900 KB: copied for each, that would be 360 MB.
+    // 400 channels get five changes of about 900 KB each: copied for each, that would be 1.8 GB.
     server().sql("update recipes set description = repeat('d', 900000) where id = '" + recipe + "'");
-    readAllUntilClosed(idle, 4 * kPatienceMs);
+    for (int i = 0; i < 4; ++i)
+        server().sql("update recipes set description = repeat('" + std::string(1, static_cast<char>('e' + i)) + "', 900000) where id = '" +
+                     others[static_cast<std::size_t>(i)] + "'");
+    // Each change goes to every socket at once, so once the reader has all
+    // five, every idle socket has them queued (or was closed).
     auto change = reader.waitForChange(topic);
     ASSERT_TRUE(change);
     EXPECT_EQ((*change)[4]["data"]["record"]["description"].get<std::string>().size(), 900000u);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(reader.waitForChange("realtime:reading" + std::to_string(i))) << i;
+    readAllUntilClosed(idle, 4 * kPatienceMs);
 
-    // Each socket had ten times that queued, beyond its cap: it gets the
-    // frame under way, then a close, not the rest.
+    // Each socket had five different changes queued, beyond its cap even
+    // counting each change once for its ten channels: it gets the frame
+    // under way, then a close, not the rest.
     for (std::size_t i = 0; i < idle.size(); ++i) {
         auto frames = serverFrames(idle[i]->received());
         EXPECT_EQ(closeCodeOf(frames), std::optional<int>(kPolicyViolation)) << i;
         std::size_t changes = 0;
         for (const auto& frame : frames) {
             json message = json::parse(frame.payload, nullptr, false);
-            changes += frame.opcode == 0x1 && message.is_array() && message.size() == 5 && message[3] == "postgres_changes";
+            changes += frame.opcode == 0x1 && message.is_array() && message.size() == 5 && message[3] == "postgres_changes" &&
+                       message[4]["data"]["record"]["description"].get<std::string>().size() == 900000u;
         }
         EXPECT_LE(changes, 1u) << i;
     }
@@ -172,6 +229,136 @@ TEST(BackendRealtimeLoad, PongsCountAgainstTheOutputCap) {
     EXPECT_EQ(closeCodeOf(frames), std::optional<int>(kPolicyViolation));
     EXPECT_LT(pongBytes, kOutputCap);
     EXPECT_EQ(server().get("/health").status, 200);
+}
+
+TEST(BackendRealtimeLoad, AReadingClientOnTenChannelsGetsEveryFrameOfALargeChange) {
+    Session author = server().signUp("Wide Writer");
+    std::string recipe = recipeOf(author, "published");
+    json follows = json::array({{{"event", "*"}, {"schema", "public"}, {"table", "recipes"}, {"filter", "id=eq." + recipe}}});
+    LoopbackClient client(backendPort(), "127.0.0.46");
+    std::string joins = kRealtimeUpgrade;
+    for (int c = 0; c < 10; ++c) joins += joinFrame("realtime:wide" + std::to_string(c), follows);
+    ASSERT_TRUE(client.send(joins));
+    QElapsedTimer clock;
+    clock.start();
+    while (repliesIn(client) < 10 && clock.elapsed() < kPatienceMs) client.receiveMore(100);
+    ASSERT_EQ(repliesIn(client), 10u);
+
+    // Ten frames of about 900 KB each (9 MB, beyond the 4 MiB a socket may
+    // hold), one change's data held once: the client reads them all.
+    server().sql("update recipes set description = repeat('w', 900000) where id = '" + recipe + "'");
+    std::set<std::string> topics; // of the channels the change reached
+    std::size_t at = zarid::test::framesStart(client.received());
+    clock.restart();
+    while (topics.size() < 10 && clock.elapsed() < 4 * kPatienceMs && !client.closedWithin(0)) {
+        client.receiveMore(1000);
+        while (auto frame = zarid::test::nextServerFrame(client.received(), at)) {
+            json message = json::parse(frame->payload, nullptr, false);
+            if (frame->opcode == 0x1 && message.is_array() && message.size() == 5 && message[3] == "postgres_changes" &&
+                message[4]["data"]["record"]["description"].get<std::string>().size() == 900000u)
+                topics.insert(message[2].get<std::string>());
+        }
+    }
+    EXPECT_EQ(topics.size(), 10u);
+    EXPECT_EQ(closeCodeOf(serverFrames(client.received())), std::nullopt);
+    // Still open: its heartbeat is answered.
+    ASSERT_TRUE(client.send(heartbeatFrame("after")));
+    clock.restart();
+    while (!answered(client, "after") && clock.elapsed() < kPatienceMs && !client.closedWithin(0))
+        client.receiveMore(100);
+    EXPECT_TRUE(answered(client, "after"));
+}
+
+TEST(BackendRealtimeLoad, AMessageThatIsNotOfTheProtocolEndsItsSocket) {
+    struct Case {
+        const char* name;
+        std::string messages; // sent after the upgrade, each case on a socket of its own
+        bool readHere;        // small enough to be read on the sockets' thread
+    };
+    std::string flood;
+    for (int i = 0; i < 50000; ++i) flood += clientFrame(0x1, "[");
+    const std::vector<Case> cases{
+        {"a lone bracket", clientFrame(0x1, "["), true},
+        {"a flood of them", flood, true},
+        {"an object", clientFrame(0x1, "{}"), true},
+        {"a short array", clientFrame(0x1, "[1,2]"), true},
+        {"a topic that is not text", clientFrame(0x1, R"([null,"1",7,"phx_join",{}])"), true},
+        {"a large one", clientFrame(0x1, "[" + std::string(100000, ' ')), false},
+    };
+    for (const auto& c : cases) {
+        LoopbackClient client(backendPort(), "127.0.0.47");
+        ASSERT_TRUE(client.send(kRealtimeUpgrade + c.messages + heartbeatFrame("later"))) << c.name;
+        ASSERT_TRUE(client.closedWithin(kPatienceMs)) << c.name;
+        auto frames = serverFrames(client.received());
+        EXPECT_EQ(closeCodeOf(frames), std::optional<int>(kInvalidData)) << c.name;
+        // Nothing after it is taken.
+        if (c.readHere) {
+            EXPECT_FALSE(answered(client, "later")) << c.name;
+        }
+    }
+    heartbeatsAreAnswered("127.0.0.48");
+    EXPECT_EQ(server().get("/health").status, 200);
+}
+
+TEST(BackendRealtimeLoad, ALargeMessageBeyondWhatAllSocketsMayHoldWaitsForRoom) {
+    setSocketCaps({{"input_bytes", 4 * 1024 * 1024}});
+    // Four sockets each send 1,000,000 bytes of a 1 MiB message and stop:
+    // about all that all sockets may hold.
+    std::string partial = clientFrame(0x1, std::string(1024 * 1024, ' ')).substr(0, 1000000);
+    std::vector<std::unique_ptr<LoopbackClient>> stalled;
+    for (int i = 0; i < 4; ++i) {
+        stalled.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.49"));
+        ASSERT_TRUE(stalled.back()->send(kRealtimeUpgrade + partial));
+    }
+    // A fifth sends a whole one: it is not read (nor held) while there is no room.
+    long long waitedBefore = socketBooks()["waited_for_input"].get<long long>();
+    std::string whole = json::array({nullptr, "big", "realtime:none", "flood", {{"data", std::string(1000000, 'x')}}}).dump();
+    LoopbackClient client(backendPort(), "127.0.0.50");
+    ASSERT_TRUE(client.send(kRealtimeUpgrade + clientFrame(0x1, whole)));
+    QElapsedTimer clock;
+    clock.start();
+    while (socketBooks()["waited_for_input"].get<long long>() == waitedBefore && clock.elapsed() < kPatienceMs) QThread::msleep(20);
+    EXPECT_GT(socketBooks()["waited_for_input"].get<long long>(), waitedBefore);
+    EXPECT_LE(socketBooks()["input_bytes"].get<long long>(), 4 * 1024 * 1024);
+    // Small messages are still read: a join and a heartbeat on other sockets.
+    RealtimeTestClient victim(server().baseUrl());
+    ASSERT_TRUE(victim.open());
+    EXPECT_EQ((*victim.join("realtime:victim", "recipes", "", ""))[4]["status"], "ok");
+    heartbeatsAreAnswered("127.0.0.51");
+    client.receiveMore(100);
+    EXPECT_FALSE(answered(client, "big"));
+
+    // Once the others are gone, the waiting message is read and answered.
+    stalled.clear();
+    clock.restart();
+    while (!answered(client, "big") && clock.elapsed() < kPatienceMs && !client.closedWithin(0)) client.receiveMore(100);
+    EXPECT_TRUE(answered(client, "big")) << client.received().size();
+    setSocketCaps(json::object());
+}
+
+TEST(BackendRealtimeLoad, OutputBeyondWhatAllSocketsMayHoldEndsTheSocketsHoldingTheMost) {
+    setSocketCaps({{"output_bytes", 4 * 1024 * 1024}});
+    // Two sockets that do not read each get about 3 MB of pongs, under a
+    // socket's own cap, together past what all sockets may hold.
+    std::string pings;
+    for (int i = 0; i < 24000; ++i) pings += clientFrame(0x9, std::string(125, 'p'));
+    long long endedBefore = socketBooks()["ended_for_output"].get<long long>();
+    std::vector<std::unique_ptr<LoopbackClient>> holders;
+    for (int i = 0; i < 2; ++i) {
+        holders.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.51", 4096));
+        holders.back()->send(kRealtimeUpgrade + pings);
+    }
+    // Read only once the server has ended one: until then the pongs stay with it.
+    ASSERT_TRUE(endedFor("output", endedBefore + 1));
+    EXPECT_LE(socketBooks()["output_bytes"].get<long long>(), 4 * 1024 * 1024);
+    std::vector<std::optional<int>> codes;
+    for (auto& client : holders) {
+        client->read(1000, kPatienceMs);
+        codes.push_back(closeCodeOf(serverFrames(client->received())));
+    }
+    EXPECT_TRUE(codes[0] == kTryAgainLater || codes[1] == kTryAgainLater) << codes[0].value_or(0) << " " << codes[1].value_or(0);
+    heartbeatsAreAnswered("127.0.0.52");
+    setSocketCaps(json::object());
 }
 
 TEST(BackendRealtimeLoad, OneAccountsChangesWaitInTheirOwnLane) {

@@ -81,3 +81,31 @@ TEST(RealtimeChangeQueue, WaitingUpdatesOfARowAreCheckedOnce) {
     queue.done(*inserted);
     EXPECT_EQ(drain(queue), std::vector<long long>({5, 6, 7, 8}));
 }
+
+TEST(RealtimeChangeQueue, AnAccountThatWritesNowAndThenGoesBeforeTheLanesThatFlood) {
+    RealtimeChangeQueue queue;
+    // A hundred accounts flood, each its own rows; half of them had a turn.
+    long long id = 0;
+    for (int round = 0; round < 3; ++round)
+        for (int lane = 0; lane < 100; ++lane) {
+            ++id;
+            queue.add(change(id, "flood" + std::to_string(100 + lane), "f" + std::to_string(id)));
+        }
+    for (int served = 0; served < 50; ++served) {
+        auto taken = queue.tryTake();
+        ASSERT_TRUE(taken);
+        queue.done(*taken);
+    }
+    // A bystander's change goes next, not after a change of each of the other lanes.
+    queue.add(change(++id, "bystander", "b"));
+    auto next = queue.tryTake();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->account, "bystander");
+    queue.done(*next);
+    // The flooding lanes keep taking turns among themselves: the ones not served yet come first.
+    auto after = queue.tryTake();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->account, "flood150");
+    queue.done(*after);
+    EXPECT_EQ(drain(queue).size(), 3u * 100 - 50 - 1);
+}

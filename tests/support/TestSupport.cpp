@@ -39,8 +39,21 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
+    // A test that failed halfway may leave a folder inside without write or
+    // search permission (which stops the removal for an ordinary user), and a
+    // writer still finishing may add an entry while the tree goes: the
+    // folders get their permissions back and the removal is tried again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+        if (!ec) return;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (fs::recursive_directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code ignored;
+            if (it->is_directory(ignored) && !it->is_symlink(ignored))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+    }
 }
 
 } // namespace zarid::test

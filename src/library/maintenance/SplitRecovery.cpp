@@ -46,6 +46,17 @@ void writeJournal(const Journal& journal, const Journal::Document& document, std
     }
 }
 
+// The journal's document; nothing when there is none or it cannot be read
+// (then with the failure).
+std::optional<Journal::Document> readJournal(const Journal& journal, std::optional<Journal::Failure>& failure) {
+    try {
+        return journal.readDocument();
+    } catch (const Journal::Failure& f) {
+        failure = f;
+        return std::nullopt;
+    }
+}
+
 bool deleteJournal(const Journal& journal) {
     try {
         journal.remove();
@@ -112,13 +123,7 @@ std::int64_t movedGroupCount(const fs::path& folder, const Journal::Document& do
 SettleResult settle(const fs::path& folder) {
     SettleResult result;
     const Journal journal(folder);
-    std::optional<Journal::Document> document;
-    try {
-        document = journal.readDocument();
-    } catch (const Journal::Failure& f) {
-        result.readFailure = f;
-        return result;
-    }
+    auto document = readJournal(journal, result.readFailure);
     if (!document) return result;
     // First the entries still to carry, with what the date folders got since
     // the stop: from then on each moved file's entries are the bucket's, and
@@ -263,13 +268,9 @@ KeepResult keepAsIs(const fs::path& folder) {
 CarryResult carryEntries(const fs::path& folder) {
     CarryResult result;
     const Journal journal(folder);
-    std::optional<Journal::Document> document;
-    try {
-        document = journal.readDocument();
-    } catch (const Journal::Failure& f) {
-        log::error(kSplitRecoveryLog, std::string("carry: journal unreadable: ") + f.what());
-        return result;
-    }
+    std::optional<Journal::Failure> failure;
+    auto document = readJournal(journal, failure);
+    if (failure) log::error(kSplitRecoveryLog, std::string("carry: journal unreadable: ") + failure->what());
     if (!document) return result;
     result.journalRead = true;
     carryPending(folder, journal, *document, result.sidecarFailures);

@@ -12,6 +12,18 @@ namespace {
 constexpr const char* kPhotoNavigationLog = "Navigation";
 
 bool isJpeg(const std::filesystem::path& file) { return isEditable(mediaKindOf(file)); }
+
+// One of the navigation's own operations under way, for as long as it lives.
+class Steering {
+public:
+    explicit Steering(int& count) : count_(count) { ++count_; }
+    ~Steering() { --count_; }
+    Steering(const Steering&) = delete;
+    Steering& operator=(const Steering&) = delete;
+
+private:
+    int& count_;
+};
 } // namespace
 
 PhotoNavigation::PhotoNavigation(PhotoLibrary& library, NavigationHost& host, DialogContext dialogs)
@@ -22,6 +34,7 @@ void PhotoNavigation::flushSidecar() {
 }
 
 void PhotoNavigation::selectMode(ViewMode mode) {
+    const Steering steering(steering_);
     if (mode != host_.viewMode()) {
         flushSidecar();
         applyMode(mode);
@@ -43,6 +56,7 @@ void PhotoNavigation::applyMode(ViewMode mode) {
 }
 
 void PhotoNavigation::openImage(std::int64_t index) {
+    const Steering steering(steering_);
     library_.clearSelection();
     library_.selectImage(index);
     const auto selected = library_.selectedImageURL();
@@ -80,6 +94,7 @@ void PhotoNavigation::navigateEditor(std::int64_t index) {
         raiseNonEditableAlert(file);
         return;
     }
+    const Steering steering(steering_);
     flushSidecar();
     library_.selectImage(index);
     loadSelectedImage();
@@ -102,6 +117,18 @@ void PhotoNavigation::loadSelectedImage() {
     host_.loadDocument(*selected);
 }
 
+void PhotoNavigation::followSelection() {
+    if (steering_ > 0 || host_.viewMode() != ViewMode::editor) return;
+    const auto selected = library_.selectedImageURL();
+    if (!selected || host_.documentFile().native() == selected->native()) return;
+    if (!isJpeg(*selected)) {
+        log::info(kPhotoNavigationLog, "followSelection: not editable, back to the library");
+        selectMode(ViewMode::library);
+        return;
+    }
+    loadSelectedImage();
+}
+
 std::optional<std::int64_t> PhotoNavigation::nearestJpeg(std::int64_t from) const {
     const auto& urls = library_.imageURLs();
     const auto n = static_cast<std::int64_t>(urls.size());
@@ -113,6 +140,7 @@ std::optional<std::int64_t> PhotoNavigation::nearestJpeg(std::int64_t from) cons
 }
 
 void PhotoNavigation::deleteSelectedPhotos() {
+    const Steering steering(steering_);
     const auto trashed = library_.deleteSelection();
     if (trashed.empty()) return;
     host_.thumbnailsChanged(trashed);

@@ -3,7 +3,8 @@
 // editor: choosing a mode, opening a photo from the gallery, stepping through
 // photos in the editor, jumping to one from the filmstrip, loading the
 // selected photo, and the library commands behind the toolbar's shortcuts
-// (delete, select all, thumbnail zoom). The editor opens JPEG files only;
+// (delete, select all, thumbnail zoom). While the editor shows, it shows the
+// selected photo, whoever changed the selection. The editor opens JPEG files only;
 // every road into it refuses another kind with the "Can't edit this file"
 // alert and leaves the mode as it was. Main thread.
 #include <cstdint>
@@ -33,6 +34,9 @@ public:
     virtual void clearUndoHistory() = 0;
     // Starts decoding the photo in the editor document; returns at once.
     virtual void loadDocument(const Path& file) = 0;
+    // The photo the editor document holds, decodes or could not decode;
+    // empty once it let go of its photo.
+    virtual Path documentFile() const = 0;
     // The open photo's edits back to their defaults.
     virtual void resetEditState() = 0;
     // Drops the files' cached thumbnails (in the background) and raises the
@@ -54,6 +58,12 @@ public:
     void navigateEditor(std::int64_t index);
     void raiseNonEditableAlert(const Path& file);
     void loadSelectedImage();
+    // The selection changed (a hand-over, a folder switch, arrivals, a
+    // rename, any owner): while the editor shows, it loads the selected
+    // photo unless it holds it already; a selected file the editor cannot
+    // open sends the window to the library, where it shows. Nothing while
+    // one of this class's own operations runs: they load what they select.
+    void followSelection();
 
     // The "Move to Trash" button and Ctrl+Delete.
     void deleteSelectedPhotos();
@@ -72,6 +82,8 @@ private:
     PhotoLibrary& library_;
     NavigationHost& host_;
     DialogContext dialogs_;
+    // Operations of this class under way (their selections are not followed).
+    int steering_ = 0;
 };
 
 } // namespace zarid::mainwindow

@@ -8,6 +8,7 @@
 
 #include "core/Log.hpp"
 #include "library/FolderCovering.hpp"
+#include "library/maintenance/InterruptedSplitLookup.hpp"
 #include "library/maintenance/SplitProgressJournal.hpp"
 #include "library/maintenance/SplitRecovery.hpp"
 #include "library/services/PhotoLibrary.hpp"
@@ -62,7 +63,26 @@ void SplitHandlers::cancelSplitDialog() {
     runner_.reset();
 }
 
+void SplitHandlers::carrySplitEntries(const std::vector<Path>& splits, const Path& around, bool includingItself) {
+    for (const auto& split : splits) {
+        if (keptWithJournal_.count(split.native()) || !isCoveredBy(around, split)) continue;
+        if (!includingItself && split.native() == around.native()) continue;
+        flushSidecarFor(split);
+        const auto carried = SplitRecovery::carryEntries(split);
+        for (const auto& row : carried.sidecarFailures)
+            log::error(kSplitHandlersLog, "carrying an interrupted split's entries: " + row.basename + ": " + row.reason);
+        if (carried.journalRead && openFolderIsIn(split))
+            if (auto* store = library_.ratingStore()) store->reconcile();
+    }
+}
+
 void SplitHandlers::startSplit(const SplitPlan& plan, const Path& folder) {
+    // A folder inside an interrupted split (one of its date folders, or
+    // below): that split's entries come into its date folders first, so the
+    // photos moved on take their own entries along.
+    std::vector<Path> roots;
+    for (const auto& root : library_.sources()) roots.push_back(root.id);
+    carrySplitEntries(findInterruptedSplitFolders(roots, folder), folder, false);
     flushSidecarFor(folder);
     runner_.run(plan, false);
 }
@@ -89,14 +109,7 @@ void SplitHandlers::checkInterruptedSplit() {
     // folder or below): the moved photos' entries go to their date folders
     // now, so that what the user sees and changes there is each photo's own
     // and every way out of the split takes it along.
-    for (const auto& folder : found) {
-        if (keptWithJournal_.count(folder.native()) || !openFolderIsIn(folder)) continue;
-        flushSidecarFor(folder);
-        const auto carried = SplitRecovery::carryEntries(folder);
-        for (const auto& row : carried.sidecarFailures)
-            log::error(kSplitHandlersLog, "carrying an interrupted split's entries: " + row.basename + ": " + row.reason);
-        if (auto* store = library_.ratingStore(); store && carried.journalRead) store->reconcile();
-    }
+    if (const auto& current = library_.currentFolderURL()) carrySplitEntries(found, *current, true);
     if (state.splitRecovery) return;
 
     for (const auto& folder : found) {

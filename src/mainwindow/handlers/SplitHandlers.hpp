@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <filesystem>
 #include <functional>
@@ -61,6 +62,10 @@ private:
     bool openFolderIsIn(const Path& folder) const;
     // Saves the store's pending changes when the open folder is in `folder`.
     void flushSidecarFor(const Path& folder);
+    // Carries the entries of each interrupted split of `splits` that `around`
+    // lies in (or is, when `includingItself`) into its date folders, the
+    // store saved before and reconciled after (SplitRecovery::carryEntries).
+    void carrySplitEntries(const std::vector<Path>& splits, const Path& around, bool includingItself);
     // Reads the open folder's sidecar again when a roll-back let go of it.
     void reattachStore(const Path& folder);
     static SplitOutcome abandonedOutcome(const SplitRecoveryPrompt& prompt, bool rolledBack);

@@ -53,6 +53,7 @@ public:
         history.clear();
     }
     void loadDocument(const Path& file) override { loaded.push_back(file); }
+    Path documentFile() const override { return loaded.empty() ? Path() : loaded.back(); }
     void resetEditState() override {
         ++editResets;
         edit.reset();

@@ -239,6 +239,39 @@ TEST_F(PhotoNavigationTest, DeleteInTheEditorOpensTheNearestJpeg) {
     }
 }
 
+// With the window's wiring (every selection change followed): another
+// owner's selection loads in the editor, once; a raw file sends the window to
+// the library, which follows nothing. The navigation's own steps are not
+// followed while they run: a delete passing over a raw file stays in the
+// editor, and each step loads once.
+TEST_F(PhotoNavigationTest, TheEditorFollowsOtherOwnersSelectionsNotItsOwnSteps) {
+    open({"a.jpg", "b.jpg", "c.raf", "d.jpg"});
+    QObject wiring;
+    QObject::connect(&lib, &PhotoLibrary::selectedImageChanged, &wiring, [this] { nav.followSelection(); });
+    win.mode = ViewMode::editor;
+    const auto indexOf = [this](const char* name) { return *lib.unfilteredIndex(folder / name); };
+
+    lib.selectImage(indexOf("a.jpg"));
+    EXPECT_EQ(lastLoaded(), "a.jpg");
+    nav.navigateEditor(indexOf("b.jpg"));
+    EXPECT_EQ(lastLoaded(), "b.jpg");
+    EXPECT_EQ(win.loaded.size(), 2u);
+    nav.deleteSelectedPhotos();
+    EXPECT_EQ(lastLoaded(), "d.jpg");
+    EXPECT_EQ(win.loaded.size(), 3u);
+    EXPECT_EQ(win.mode, ViewMode::editor);
+
+    lib.selectImage(indexOf("a.jpg"));
+    lib.selectImage(indexOf("a.jpg"));
+    EXPECT_EQ(lastLoaded(), "a.jpg");
+    EXPECT_EQ(win.loaded.size(), 4u);
+    lib.selectImage(indexOf("c.raf"));
+    EXPECT_EQ(win.mode, ViewMode::library);
+    EXPECT_FALSE(dialogs.showNonEditableAlert);
+    lib.selectImage(indexOf("d.jpg"));
+    EXPECT_EQ(win.loaded.size(), 4u);
+}
+
 TEST_F(PhotoNavigationTest, LibraryCommandsOnlyInTheLibrary) {
     open({"a.jpg", "b.jpg"});
     nav.selectAll();

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "library/maintenance/SplitPlanner.hpp"
 #include "library/maintenance/SplitProgressJournal.hpp"
 #include "library/maintenance/SplitTestSupport.hpp"
 #include "mainwindow/handlers/HandlerTestSupport.hpp"
@@ -327,6 +328,32 @@ TEST_F(SplitHandlersTest, ResumeOpensTheSplitDialogOnTheRun) {
     EXPECT_EQ(runner.phase(), SplitRunner::Phase::idle);
     ASSERT_EQ(library.finished.size(), 1u);
     EXPECT_FALSE(library.finished[0].second.cancelled);
+}
+
+// Split by Date of a date folder of an interrupted split (not opened since):
+// that split's entries come into the date folder first, so the photos moved
+// on keep them.
+TEST_F(SplitHandlersTest, SplittingADateFolderOfAnInterruptedSplitTakesItsEntriesAlong) {
+    const Path folder = dir / "a" / "deep";
+    const Path bucket = folder / "2024-05-17";
+    interrupted(folder, {record("a", "2024-05-17", {"a.jpg"})});
+    test::writeBytes(bucket / "a.jpg", test::datedJpeg("2024:05:17 10:00:00"));
+    test::writeSidecar(folder, {{"a.jpg", ImageRating{ImageFlag::pick, 2}}}, {{"a.jpg", test::samplePendingEdit(0.1)}});
+    FolderNode root;
+    root.id = dir.path();
+    root.isSource = true;
+    lib.setSources({root});
+    handlers.startSplit(planSplit(bucket, SplitGranularity::month), bucket);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return runner.phase() == SplitRunner::Phase::finished; }, 10000));
+    handlers.finishSplitDialog(bucket);
+    ASSERT_TRUE(fs::exists(bucket / "2024-05" / "a.jpg"));
+    const auto moved = test::readSidecar(bucket / "2024-05");
+    ASSERT_EQ(moved.images.count("a.jpg"), 1u);
+    EXPECT_EQ(moved.images.at("a.jpg"), (ImageRating{ImageFlag::pick, 2}));
+    EXPECT_EQ(moved.pendingEdits.count("a.jpg"), 1u);
+    EXPECT_EQ(test::readSidecar(folder).images.count("a.jpg"), 0u);
+    // The outer split still waits for its answer; its photo is no longer in its date folder.
+    EXPECT_TRUE(Journal(folder).exists());
 }
 
 TEST_F(SplitHandlersTest, SplitDialogActions) {
