@@ -261,6 +261,7 @@ void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, 
     // whatever its name.
     const auto recovery = BatchStaging::recover(sourceFolder, earlier);
     BatchStaging::removeStaleTemporaries(sourceFolder, destination, mode.isOverwrite(), names);
+    if (mode.isExport()) BatchStaging::removeAll(destination);
     installFailures_ = std::set<std::string>(recovery.failed.begin(), recovery.failed.end());
     runEntries_.clear();
     failureReasons_.clear();
@@ -375,9 +376,11 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     const PendingEdit& edit = planned.edit;
     std::string name = planned.name;
     fs::path source = run.source / name;
-    // Over the originals the render goes to a staged file beside the photo.
+    // The render goes to a staged file: beside the photo over the originals,
+    // in the export folder for an export, so that a render dropped on the
+    // way never takes the place of what the name held.
     const auto targetFor = [&](const std::string& n) {
-        return overwrite ? BatchStaging::stagedPath(run.source, n) : run.destination / n;
+        return BatchStaging::stagedPath(overwrite ? run.source : run.destination, n);
     };
     fs::path target = targetFor(name);
     log::debug(kBatchApplyRunnerLog, "signpost begin render.image " + log::priv(name));
@@ -445,7 +448,7 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
         break;
     }
     result.filename = name;
-    if (!ok && overwrite) {
+    if (!ok) {
         std::error_code ec;
         fs::remove(target, ec);
     }
@@ -456,6 +459,15 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     log::info(kBatchApplyRunnerLog, "addTask body resume after render: " + log::priv(name) + " queue=" + threadLabel() +
                         " renderMs=" + std::to_string(renderMs));
     if (options.checkpoint) options.checkpoint(Checkpoint::rendered, name);
+    if (ok && !overwrite) {
+        // An export takes its name now; a repeat of it later writes the same file.
+        if (const auto ec = BatchStaging::publish(target, run.destination / name)) {
+            log::error(kBatchApplyRunnerLog, "could not name the export of " + log::priv(name) + ": " + ec.message());
+            std::error_code removed;
+            fs::remove(target, removed);
+            ok = false;
+        }
+    }
 
     BatchProgressLog::Entry entry{name, ok, Date::now(), ok ? std::nullopt : std::optional<std::string>(reason),
                                   planned.file, written, edit.lastModified};
@@ -536,6 +548,7 @@ void BatchApplyRunner::finish() {
     for (const auto& entry : entries) writtenAs.push_back(entry.filename);
     for (const auto& photo : run->work) writtenAs.push_back(photo.name);
     BatchStaging::removeStaleTemporaries(run->source, run->destination, run->mode.isOverwrite(), writtenAs);
+    if (run->mode.isExport()) BatchStaging::removeAll(run->destination);
     for (const auto& name : recovery.failed) installFailures_.insert(name);
     for (const auto& name : recovery.installed) {
         installFailures_.erase(name);

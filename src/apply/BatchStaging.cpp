@@ -113,6 +113,12 @@ std::error_code installOver(const fs::path& staged, const fs::path& photo, const
     return {};
 }
 
+std::error_code publish(const fs::path& staged, const fs::path& destination) {
+    if (::rename(staged.c_str(), destination.c_str()) != 0) return lastError();
+    syncFolder(destination.parent_path());
+    return {};
+}
+
 std::vector<std::string> stagedFiles(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code ec;

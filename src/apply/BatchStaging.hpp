@@ -41,6 +41,10 @@ std::error_code install(const fs::path& folder, const std::string& name);
 // the photo is checked just before a plain rename.
 std::error_code installOver(const fs::path& staged, const fs::path& photo, const FileStamp& expected);
 
+// Renames a finished staged export to its name in the export folder (over
+// what was there) and syncs the folder.
+std::error_code publish(const fs::path& staged, const fs::path& destination);
+
 // The staged files in `folder` (file names).
 std::vector<std::string> stagedFiles(const fs::path& folder);
 

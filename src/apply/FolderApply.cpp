@@ -121,6 +121,7 @@ void FolderApply::discardInterrupted(const Path& folder) {
         for (const auto& [name, edit] : store->pendingEdits()) names.push_back(name);
         for (const auto& entry : entries) names.push_back(entry.filename);
         BatchStaging::removeStaleTemporaries(folder, overwrite ? folder : record->mode.targetFolder, overwrite, names);
+        if (!overwrite) BatchStaging::removeAll(record->mode.targetFolder);
     }
     std::vector<std::string> written;
     if (overwrite) {

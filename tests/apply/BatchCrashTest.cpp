@@ -314,9 +314,10 @@ TEST(BatchCrash, ExportsKilledBeforeARenameLeaveNoTemporaryFile) {
         EXPECT_EQ(runHelper({path, "--export", "edited"}).exitCode, 0);
         expectExported(folder);
 
-        // Again over the exported files, which are replaced through a temporary name.
+        // Again over the exported files: killed with a render staged in the
+        // export folder, before it takes its name.
         f.lay(folder);
-        const Outcome first = runHelper(killed);
+        const Outcome first = runHelper({path, "--export", "edited", "--kill-at", "rendered:" + QString::number(nth)});
         ASSERT_TRUE(first.killed) << first.output.toStdString();
         EXPECT_GT(entries(folder / "edited").size(), photos.size()) << "the kill left no temporary file to clear";
         const Outcome resumed = runHelper({path});

@@ -546,13 +546,18 @@ void Walk::takeRenders() {
             note("{wrote " + rel(p->path) + "}");
             continue;
         }
+        // An export is rendered into a staged file of the export folder and
+        // then takes its name there.
+        fs::path exported = e.destination;
+        if (const std::string n = exported.filename().string(); n.rfind(".zarid-staged.", 0) == 0)
+            exported = exported.parent_path() / n.substr(std::string(".zarid-staged.").size());
         if (planned == episode.planned.end())
-            fail("an export wrote " + rel(e.destination) + " from " + read + " (" + rel(e.source) + "), which the run did not plan");
+            fail("an export wrote " + rel(exported) + " from " + read + " (" + rel(e.source) + "), which the run did not plan");
         const Pending pending = planned->second;
         const Photo source = photos_.count(pending.uid) ? photo(pending.uid) : gone_.at(pending.uid);
         // A render the run dropped (its photo changed place while it was
         // read: it is read again where it went) left no file.
-        const auto bytes = readBytes(e.destination);
+        const auto bytes = readBytes(exported);
         if (!bytes || *bytes != contentOf(source) + e.tag) {
             note("{render of " + rel(e.source) + " dropped}");
             continue;
@@ -561,22 +566,22 @@ void Walk::takeRenders() {
         if (episode.wrote(pending.uid)) fail("photo #" + std::to_string(pending.uid) + " (" + rel(e.source) + ") was exported a second time in one apply");
         // The export replaces what the target folder held under the name.
         for (auto it = photos_.begin(); it != photos_.end(); ++it) {
-            if (it->second.path != e.destination) continue;
-            if (!it->second.output) fail("an export wrote over the photo " + rel(e.destination));
+            if (it->second.path != exported) continue;
+            if (!it->second.output) fail("an export wrote over the photo " + rel(exported));
             photos_.erase(it);
             break;
         }
         Photo out;
         out.uid = nextUid_++;
-        out.path = e.destination;
+        out.path = exported;
         out.sample = source.sample;
         out.trailer = source.trailer + e.tag + uidTag(out.uid);
         out.output = true;
-        if (!writeBytes(e.destination, *bytes + uidTag(out.uid))) fail("could not mark " + rel(e.destination));
+        if (!writeBytes(exported, *bytes + uidTag(out.uid))) fail("could not mark " + rel(exported));
         photos_.emplace(out.uid, out);
         episode.written.insert({pending.uid, pending.version});
         episode.logged.insert({e.source.filename().string(), pending.version});
-        note("{wrote " + rel(e.destination) + "}");
+        note("{wrote " + rel(exported) + "}");
     }
 }
 
