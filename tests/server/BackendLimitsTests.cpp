@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QImage>
 #include <QThread>
 #include <QUrl>
@@ -662,13 +664,20 @@ TEST(BackendLimits, AnonymousCrowdsOfManyAddressesLeaveRoomForEveryKindOfClient)
     auto heldCount = [](const std::vector<std::unique_ptr<LoopbackClient>>& held) {
         return std::count_if(held.begin(), held.end(), [](const auto& c) { return !c->hungUp(); });
     };
+    // The server closes what is beyond the share as it reads the crowd:
+    // what it keeps, once it has closed the rest (or after the patience).
+    auto keptOf = [&](const std::vector<std::unique_ptr<LoopbackClient>>& held, long long most) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        while (heldCount(held) > most && std::chrono::steady_clock::now() < until) QThread::msleep(20);
+        return static_cast<long long>(heldCount(held));
+    };
 
     // Anonymous requests under way in every place they may take: a session,
     // a sign-in and a WebSocket still get in; another anonymous one waits
     // its turn.
     {
         auto busy = crowd(slowBody, false);
-        EXPECT_LE(heldCount(busy), 30); // (the test's own kept-alive connection may hold one)
+        EXPECT_LE(keptOf(busy, 30), 30); // (the test's own kept-alive connection may hold one)
         EXPECT_GE(heldCount(busy), 28);
         struct Case {
             const char* name;
@@ -693,7 +702,7 @@ TEST(BackendLimits, AnonymousCrowdsOfManyAddressesLeaveRoomForEveryKindOfClient)
     // unused longest makes room for a newcomer of any address.
     QThread::msleep(500); // the slow bodies' places are given back
     auto idle = crowd(keptAlive, true);
-    long long kept = heldCount(idle);
+    long long kept = keptOf(idle, 30);
     EXPECT_LE(kept, 30);
     QThread::msleep(1500); // idle now
     EXPECT_EQ(statusFrom("127.0.1.31", httpText("GET", "/rest/v1/recipes?select=id&limit=1")), 200);
