@@ -378,11 +378,10 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     fs::path source = run.source / name;
     // The render goes to a staged file: beside the photo over the originals,
     // in the export folder for an export, so that a render dropped on the
-    // way never takes the place of what the name held.
-    const auto targetFor = [&](const std::string& n) {
-        return BatchStaging::stagedPath(overwrite ? run.source : run.destination, n);
-    };
-    fs::path target = targetFor(name);
+    // way never takes the place of what the name held. It is named after the
+    // name the run planned, which no other photo of the run has: a photo that
+    // takes the name of one still being rendered never shares its file.
+    const fs::path target = BatchStaging::stagedPath(overwrite ? run.source : run.destination, planned.name);
     log::debug(kBatchApplyRunnerLog, "signpost begin render.image " + log::priv(name));
     log::info(kBatchApplyRunnerLog, "detached render start: " + log::priv(name) + " queue=" + threadLabel());
     const auto started = std::chrono::steady_clock::now();
@@ -397,7 +396,6 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
         if (planned.file) located = findFile(run.source, *planned.file, run.source / name);
         if (located) name = located->filename().string();
         source = run.source / name;
-        target = targetFor(name);
         const auto now = located ? fileStamp(source) : std::nullopt;
         if (!located || !now) {
             const auto there = planned.file ? fileStamp(source) : std::nullopt;

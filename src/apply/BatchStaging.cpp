@@ -140,18 +140,21 @@ Recovery recover(const fs::path& folder, const std::vector<BatchProgressLog::Ent
     for (const auto& entry : logged) {
         const std::string& name = entry.filename;
         // Names come from the log, a file anyone may edit: only plain names become paths.
-        if (!entry.success || !isBatchFileName(name) || !tried.insert(name).second) continue;
-        const fs::path staged = stagedPath(folder, name);
-        if (!isRegularFile(staged)) continue;
+        if (!entry.success || !isBatchFileName(name)) continue;
+        fs::path staged = stagedPath(folder, name);
         std::error_code ec;
         fs::path photo = folder / name;
         if (!entry.photo) {
-            if (!oldOutcomes[name]) continue;
+            if (!tried.insert(name).second || !isRegularFile(staged) || !oldOutcomes[name]) continue;
             ec = install(folder, name);
         } else {
-            // Only the render this line wrote, and only over its own photo.
-            const auto render = fileStamp(staged);
-            if (!entry.result || !render || !(*render == *entry.result)) continue;
+            // Only the render this line wrote (a staged file named after the
+            // name the run planned, which may not be the name it read), and
+            // only over its own photo.
+            if (!entry.result) continue;
+            const auto render = findFile(folder, *entry.result, staged);
+            if (!render || !isStagedName(render->filename().string()) || !isRegularFile(*render)) continue;
+            staged = *render;
             const auto found = findFile(folder, *entry.photo, photo);
             if (!found) {
                 log::error(kBatchStagingLog, "the photo of a staged render is gone: the render is dropped");
