@@ -35,6 +35,7 @@ namespace {
 
 constexpr const char* kBatchApplyRunnerLog = "BatchApplyRunner";
 constexpr int kMaxRenderThreads = 4;
+constexpr int kMaxUnsettledReads = 8;
 constexpr const char* kRenderFailed = "render failed";
 constexpr const char* kSourceChanged = "the photo is not the size its edit was made for";
 constexpr const char* kPhotoGone = "the photo is no longer in the folder";
@@ -390,15 +391,25 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     std::optional<FileStamp> written;
     // The photo the edit was made for, wherever it is in the folder now (a
     // rename moved its edit with it), never another file under its name. A
-    // photo that left its name while it was read is read again where it went.
+    // photo that left its name while it was read is read again where it went;
+    // so is one that a neighbour's install took out of its name and put back
+    // while it was read (that does not count as a move).
+    int unsettled = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::optional<fs::path> located;
-        if (planned.file) located = findFile(run.source, *planned.file, run.source / name);
-        if (located) name = located->filename().string();
-        source = run.source / name;
-        const auto now = located ? fileStamp(source) : std::nullopt;
+        std::optional<FileStamp> now;
+        std::optional<FileStamp> there;
+        std::uint64_t undone = 0;
+        {
+            const BatchStaging::SettledLookups settled;
+            undone = settled.undoneSwaps();
+            if (planned.file) located = findFile(run.source, *planned.file, run.source / name);
+            if (located) name = located->filename().string();
+            source = run.source / name;
+            if (located) now = fileStamp(source);
+            if (!now && planned.file) there = fileStamp(source);
+        }
         if (!located || !now) {
-            const auto there = planned.file ? fileStamp(source) : std::nullopt;
             if (there && there->sameFile(*planned.file)) {
                 // Rewritten in place since the run planned it: not what the edit was made on.
                 log::error(kBatchApplyRunnerLog, "not applied: " + log::priv(name) + " was changed by another program");
@@ -421,14 +432,24 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
         } catch (const std::exception& e) {
             log::error(kBatchApplyRunnerLog, std::string("render threw: ") + e.what());
         }
-        if (ok && fileStamp(source) != now) {
-            // Renamed or replaced while it was read: the render may hold
-            // another file's pixels.
+        bool moved = false;
+        bool unsettledRead = false;
+        if (ok) {
+            const BatchStaging::SettledLookups settled;
+            moved = fileStamp(source) != now;
+            unsettledRead = settled.undoneSwaps() != undone;
+        }
+        if (moved || unsettledRead) {
+            // Renamed or replaced while it was read, or maybe out of its name
+            // for a moment: the render may hold another file's pixels.
             log::info(kBatchApplyRunnerLog, "the photo " + log::priv(name) + " changed place during its render: again");
             ok = false;
             std::error_code ec;
             fs::remove(target, ec);
             reason = kPhotoGone;
+            // Swaps are undone only when another program put a file under a
+            // photo's name: few, but not counted against the photo's moves.
+            if (!moved && ++unsettled <= kMaxUnsettledReads) --attempt;
             continue;
         }
         if (ok && overwrite) {
@@ -489,7 +510,12 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
         auto ec = BatchStaging::installOver(target, source, *planned.file);
         if (ec == std::errc::no_such_file_or_directory || ec == std::errc::file_exists) {
             // Renamed since its render started: the render follows it.
-            if (const auto moved = findFile(run.source, *planned.file)) {
+            std::optional<fs::path> moved;
+            {
+                const BatchStaging::SettledLookups settled;
+                moved = findFile(run.source, *planned.file);
+            }
+            if (moved) {
                 result.filename = moved->filename().string();
                 ec = BatchStaging::installOver(target, *moved, *planned.file);
             }

@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -84,12 +85,39 @@ int exchange(const fs::path& a, const fs::path& b) {
     return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE));
 }
 
+// Held exclusively by a swap from its first exchange until the folder is
+// settled again, and shared by lookups. One for all folders: a swap lasts
+// a few system calls.
+std::shared_mutex& swapLock() {
+    static std::shared_mutex lock;
+    return lock;
+}
+
+std::atomic<std::uint64_t> undoneSwapCount{0};
+
+std::function<void(SwapMoment)>& swapHook() {
+    static std::function<void(SwapMoment)> hook;
+    return hook;
+}
+
 } // namespace
+
+SettledLookups::SettledLookups() : lock_(swapLock(), std::try_to_lock) {
+    if (lock_.owns_lock()) return;
+    if (const auto& hook = swapHook()) hook(SwapMoment::lookupWaits);
+    lock_.lock();
+}
+
+std::uint64_t SettledLookups::undoneSwaps() const { return undoneSwapCount.load(); }
+
+void setSwapHookForTesting(std::function<void(SwapMoment)> hook) { swapHook() = std::move(hook); }
 
 std::error_code installOver(const fs::path& staged, const fs::path& photo, const FileStamp& expected) {
     if (!isRegularFile(staged)) return std::make_error_code(std::errc::no_such_file_or_directory);
+    std::unique_lock swapping(swapLock());
     if (exchange(staged, photo) == 0) {
         // The staged name now holds what was at the photo's name.
+        if (const auto& hook = swapHook()) hook(SwapMoment::swappedOut);
         const auto out = fileStamp(staged);
         if (!out || !(*out == expected)) {
             if (exchange(staged, photo) != 0) {
@@ -97,9 +125,11 @@ std::error_code installOver(const fs::path& staged, const fs::path& photo, const
                 // the other file's name and that file the staged name.
                 log::error(kBatchStagingLog, "could not swap back a file that took a photo's name: " + lastError().message());
             }
+            ++undoneSwapCount;
             return std::make_error_code(std::errc::file_exists);
         }
         if (::unlink(staged.c_str()) != 0) log::error(kBatchStagingLog, "could not remove a replaced photo: " + lastError().message());
+        swapping.unlock();
         syncFolder(photo.parent_path());
         return {};
     }
@@ -109,6 +139,7 @@ std::error_code installOver(const fs::path& staged, const fs::path& photo, const
     if (!now) return std::make_error_code(std::errc::no_such_file_or_directory);
     if (!(*now == expected)) return std::make_error_code(std::errc::file_exists);
     if (::rename(staged.c_str(), photo.c_str()) != 0) return lastError();
+    swapping.unlock();
     syncFolder(photo.parent_path());
     return {};
 }

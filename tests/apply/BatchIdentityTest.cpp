@@ -39,6 +39,13 @@ protected:
         store.setPendingEdit(edits.at(from), to, false);
         store.setPendingEdit(std::nullopt, from, false);
     }
+    // Another program trades the names of two photos; the sidecar's entries
+    // stay under the names.
+    void trade(const std::string& a, const std::string& b) {
+        fs::rename(folder / a, dir / "trading");
+        fs::rename(folder / b, folder / a);
+        fs::rename(dir / "trading", folder / b);
+    }
     // What the window does for Move to Trash.
     void trash(const std::string& name) {
         fs::remove(folder / name);
@@ -194,13 +201,6 @@ protected:
     ApplyMode mode() const { return GetParam() ? ApplyMode::overwrite() : ApplyMode::exportTo(folder / "edited"); }
     // Where the edit of the photo now called `name` was written.
     fs::path writtenAt(const std::string& name) const { return GetParam() ? folder / name : folder / "edited" / name; }
-    // Another program trades the names of two photos; the sidecar's entries
-    // stay under the names.
-    void trade(const std::string& a, const std::string& b) {
-        fs::rename(folder / a, folder / "trading");
-        fs::rename(folder / b, folder / a);
-        fs::rename(folder / "trading", folder / b);
-    }
 };
 
 } // namespace
@@ -286,6 +286,115 @@ TEST_P(BatchIdentityModesTest, APhotoTakingTheNameOfOneBeingRenderedIsRenderedIn
     if (!GetParam()) {
         EXPECT_TRUE(BatchStaging::stagedFiles(folder / "edited").empty());
     }
+}
+
+namespace {
+
+// Over the originals a render goes in by a swap with its photo, and is
+// swapped back when what came out is not that photo. Here a's first render
+// ends once b's render is logged, after another program traded the two
+// names: b's swap then takes a out of its new name for a moment.
+class SwappedOutTest : public BatchIdentityTest {
+protected:
+    void TearDown() override { BatchStaging::setSwapHookForTesting({}); }
+
+    bool write(const fs::path& source, const fs::path& destination) {
+        {
+            std::lock_guard lock(readMutex);
+            read.push_back(source.filename().string());
+        }
+        writeFile(destination, "edited:" + readFile(source));
+        return true;
+    }
+    std::vector<std::string> sourcesRead() {
+        std::lock_guard lock(readMutex);
+        return read;
+    }
+    void expectBothWrittenOnce(BatchApplyRunner& runner) {
+        EXPECT_TRUE(runner.errors().isEmpty()) << runner.errors().join(", ").toStdString();
+        EXPECT_EQ(readFile(folder / "b.jpg"), "edited:original a.jpg");
+        EXPECT_EQ(readFile(folder / "a.jpg"), "edited:original b.jpg");
+        EXPECT_TRUE(BatchStaging::stagedFiles(folder).empty());
+        for (const auto& name : sourcesRead()) EXPECT_FALSE(BatchStaging::isStagedName(name)) << name;
+    }
+
+    Moments moments;
+    std::mutex readMutex;
+    std::vector<std::string> read;
+};
+
+} // namespace
+
+// a is read under its new name while b's swap has put b's render there.
+TEST_F(SwappedOutTest, ARenderReadingItsPhotoWhileANeighboursSwapHasItOutReadsItAgain) {
+    addPhotos({"a.jpg", "b.jpg"});
+    checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string& name) {
+        if (point != BatchApplyRunner::Checkpoint::logged || name != "b.jpg") return;
+        moments.reach("b logged");
+        moments.await("a reading"); // b's swap waits until a's render reads b.jpg
+    };
+    BatchStaging::setSwapHookForTesting([&](BatchStaging::SwapMoment moment) {
+        if (moment != BatchStaging::SwapMoment::swappedOut || moments.reached("swapped out")) return;
+        moments.reach("swapped out");
+        moments.await("a read");
+    });
+    const auto render = [&](const fs::path& source, const fs::path& destination, const PendingEdit&) {
+        const std::string name = source.filename().string();
+        if (name == "a.jpg" && !moments.reached("traded")) {
+            moments.await("b logged");
+            trade("a.jpg", "b.jpg");
+            moments.reach("traded");
+            return write(source, destination); // dropped: a is not at a.jpg any more
+        }
+        if (name == "b.jpg" && moments.reached("traded") && !moments.reached("a reading")) {
+            moments.reach("a reading");
+            moments.await("swapped out");
+            write(source, destination);
+            moments.reach("a read");
+            return true;
+        }
+        return write(source, destination);
+    };
+    auto runner = makeRunner(8, 1, render); // both at once
+    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForFinish(*runner));
+    expectBothWrittenOnce(*runner);
+}
+
+// a's render is dropped (a left a.jpg) and a looked up again while b's swap
+// has it out: the lookup sees the folder once the swap is settled.
+TEST_F(SwappedOutTest, APhotoLookedUpWhileANeighboursSwapHasItOutIsFoundUnderItsName) {
+    addPhotos({"a.jpg", "b.jpg"});
+    checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string& name) {
+        if (point != BatchApplyRunner::Checkpoint::logged || name != "b.jpg") return;
+        moments.reach("b logged");
+        moments.await("traded");
+    };
+    BatchStaging::setSwapHookForTesting([&](BatchStaging::SwapMoment moment) {
+        if (moment == BatchStaging::SwapMoment::lookupWaits) {
+            moments.reach("a looked up");
+        } else if (!moments.reached("swapped out")) {
+            moments.reach("swapped out");
+            moments.await("a looked up");
+        }
+    });
+    const auto render = [&](const fs::path& source, const fs::path& destination, const PendingEdit&) {
+        const std::string name = source.filename().string();
+        if (name == "a.jpg" && !moments.reached("traded")) {
+            moments.await("b logged");
+            trade("a.jpg", "b.jpg");
+            moments.reach("traded");
+            moments.await("swapped out"); // a's check and lookup come while b's swap has it out
+            return write(source, destination);
+        }
+        if (moments.reached("traded")) moments.reach("a looked up");
+        return write(source, destination);
+    };
+    auto runner = makeRunner(8, 1, render);
+    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForFinish(*runner));
+    expectBothWrittenOnce(*runner);
+    EXPECT_EQ(sourcesRead(), (std::vector<std::string>{"b.jpg", "a.jpg", "b.jpg"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BatchIdentityModesTest, ::testing::Bool(),

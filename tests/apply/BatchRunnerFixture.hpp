@@ -150,6 +150,7 @@ protected:
             invalidated.push_back(p.filename().string());
         };
         options.probeResponsiveness = false;
+        options.checkpoint = checkpoint;
         return std::make_unique<BatchApplyRunner>(std::move(options));
     }
 
@@ -192,6 +193,7 @@ protected:
     std::unique_ptr<MemoryPressureMonitor> monitor;
     std::shared_ptr<HeldRenderer> renderer = std::make_shared<HeldRenderer>();
     std::optional<std::int64_t> free;
+    std::function<void(BatchApplyRunner::Checkpoint, const std::string&)> checkpoint;
     std::mutex invalidatedMutex;
     std::vector<std::string> invalidated;
     RatingStore store;
