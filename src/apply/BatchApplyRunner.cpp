@@ -402,10 +402,10 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
         std::uint64_t undone = 0;
         {
             const BatchStaging::SettledLookups settled;
-            undone = settled.undoneSwaps();
             if (planned.file) located = findFile(run.source, *planned.file, run.source / name);
             if (located) name = located->filename().string();
             source = run.source / name;
+            undone = settled.undoneSwaps(source);
             if (located) now = fileStamp(source);
             if (!now && planned.file) there = fileStamp(source);
         }
@@ -437,7 +437,7 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
         if (ok) {
             const BatchStaging::SettledLookups settled;
             moved = fileStamp(source) != now;
-            unsettledRead = settled.undoneSwaps() != undone;
+            unsettledRead = settled.undoneSwaps(source) != undone;
         }
         if (moved || unsettledRead) {
             // Renamed or replaced while it was read, or maybe out of its name

@@ -5,7 +5,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -93,7 +92,14 @@ std::shared_mutex& swapLock() {
     return lock;
 }
 
-std::atomic<std::uint64_t> undoneSwapCount{0};
+// How many swaps were undone at each photo path (guarded by swapLock; few:
+// a swap is undone only where another program put a file under a name).
+std::map<std::string, std::uint64_t>& undoneSwapCounts() {
+    static std::map<std::string, std::uint64_t> counts;
+    return counts;
+}
+
+std::string swapKey(const fs::path& photo) { return photo.lexically_normal().string(); }
 
 std::function<void(SwapMoment)>& swapHook() {
     static std::function<void(SwapMoment)> hook;
@@ -108,7 +114,11 @@ SettledLookups::SettledLookups() : lock_(swapLock(), std::try_to_lock) {
     lock_.lock();
 }
 
-std::uint64_t SettledLookups::undoneSwaps() const { return undoneSwapCount.load(); }
+std::uint64_t SettledLookups::undoneSwaps(const fs::path& photo) const {
+    const auto& counts = undoneSwapCounts();
+    const auto it = counts.find(swapKey(photo));
+    return it == counts.end() ? 0 : it->second;
+}
 
 void setSwapHookForTesting(std::function<void(SwapMoment)> hook) { swapHook() = std::move(hook); }
 
@@ -125,7 +135,7 @@ std::error_code installOver(const fs::path& staged, const fs::path& photo, const
                 // the other file's name and that file the staged name.
                 log::error(kBatchStagingLog, "could not swap back a file that took a photo's name: " + lastError().message());
             }
-            ++undoneSwapCount;
+            ++undoneSwapCounts()[swapKey(photo)];
             return std::make_error_code(std::errc::file_exists);
         }
         if (::unlink(staged.c_str()) != 0) log::error(kBatchStagingLog, "could not remove a replaced photo: " + lastError().message());

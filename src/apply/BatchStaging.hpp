@@ -50,8 +50,8 @@ std::error_code installOver(const fs::path& staged, const fs::path& photo, const
 // and another file (or a render) under the photo's. While a value of this
 // class lives, no swap is half-way: lookups of a photo (findFile, fileStamp)
 // made then see the folders as they are between swaps. Swaps undone (what
-// came out was not the expected photo) are counted: a render that read its
-// photo by name while the count moved may have read another file for a
+// came out was not the expected photo) are counted by path: a render that
+// read its photo by a name whose count moved may have read another file for a
 // moment, whatever the photo's stamp says before and after. Hold one only
 // for a few lookups, never across a render or a sync.
 class SettledLookups {
@@ -59,8 +59,8 @@ public:
     SettledLookups();
     SettledLookups(const SettledLookups&) = delete;
     SettledLookups& operator=(const SettledLookups&) = delete;
-    // The swaps undone so far, in any folder.
-    std::uint64_t undoneSwaps() const;
+    // The swaps undone so far at `photo` (a path as installOver was given it).
+    std::uint64_t undoneSwaps(const fs::path& photo) const;
 
 private:
     std::shared_lock<std::shared_mutex> lock_;
