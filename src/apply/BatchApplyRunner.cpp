@@ -35,6 +35,7 @@ namespace {
 
 constexpr const char* kBatchApplyRunnerLog = "BatchApplyRunner";
 constexpr int kMaxRenderThreads = 4;
+constexpr int kMaxUnsettledReads = 8;
 constexpr const char* kRenderFailed = "render failed";
 constexpr const char* kSourceChanged = "the photo is not the size its edit was made for";
 constexpr const char* kPhotoGone = "the photo is no longer in the folder";
@@ -378,11 +379,10 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     fs::path source = run.source / name;
     // The render goes to a staged file: beside the photo over the originals,
     // in the export folder for an export, so that a render dropped on the
-    // way never takes the place of what the name held.
-    const auto targetFor = [&](const std::string& n) {
-        return BatchStaging::stagedPath(overwrite ? run.source : run.destination, n);
-    };
-    fs::path target = targetFor(name);
+    // way never takes the place of what the name held. It is named after the
+    // name the run planned, which no other photo of the run has: a photo that
+    // takes the name of one still being rendered never shares its file.
+    const fs::path target = BatchStaging::stagedPath(overwrite ? run.source : run.destination, planned.name);
     log::debug(kBatchApplyRunnerLog, "signpost begin render.image " + log::priv(name));
     log::info(kBatchApplyRunnerLog, "detached render start: " + log::priv(name) + " queue=" + threadLabel());
     const auto started = std::chrono::steady_clock::now();
@@ -391,16 +391,25 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     std::optional<FileStamp> written;
     // The photo the edit was made for, wherever it is in the folder now (a
     // rename moved its edit with it), never another file under its name. A
-    // photo that left its name while it was read is read again where it went.
+    // photo that left its name while it was read is read again where it went;
+    // so is one that a neighbour's install took out of its name and put back
+    // while it was read (that does not count as a move).
+    int unsettled = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::optional<fs::path> located;
-        if (planned.file) located = findFile(run.source, *planned.file, run.source / name);
-        if (located) name = located->filename().string();
-        source = run.source / name;
-        target = targetFor(name);
-        const auto now = located ? fileStamp(source) : std::nullopt;
+        std::optional<FileStamp> now;
+        std::optional<FileStamp> there;
+        std::uint64_t undone = 0;
+        {
+            const BatchStaging::SettledLookups settled;
+            if (planned.file) located = findFile(run.source, *planned.file, run.source / name);
+            if (located) name = located->filename().string();
+            source = run.source / name;
+            undone = settled.undoneSwaps(source);
+            if (located) now = fileStamp(source);
+            if (!now && planned.file) there = fileStamp(source);
+        }
         if (!located || !now) {
-            const auto there = planned.file ? fileStamp(source) : std::nullopt;
             if (there && there->sameFile(*planned.file)) {
                 // Rewritten in place since the run planned it: not what the edit was made on.
                 log::error(kBatchApplyRunnerLog, "not applied: " + log::priv(name) + " was changed by another program");
@@ -423,14 +432,24 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
         } catch (const std::exception& e) {
             log::error(kBatchApplyRunnerLog, std::string("render threw: ") + e.what());
         }
-        if (ok && fileStamp(source) != now) {
-            // Renamed or replaced while it was read: the render may hold
-            // another file's pixels.
+        bool moved = false;
+        bool unsettledRead = false;
+        if (ok) {
+            const BatchStaging::SettledLookups settled;
+            moved = fileStamp(source) != now;
+            unsettledRead = settled.undoneSwaps(source) != undone;
+        }
+        if (moved || unsettledRead) {
+            // Renamed or replaced while it was read, or maybe out of its name
+            // for a moment: the render may hold another file's pixels.
             log::info(kBatchApplyRunnerLog, "the photo " + log::priv(name) + " changed place during its render: again");
             ok = false;
             std::error_code ec;
             fs::remove(target, ec);
             reason = kPhotoGone;
+            // Swaps are undone only when another program put a file under a
+            // photo's name: few, but not counted against the photo's moves.
+            if (!moved && ++unsettled <= kMaxUnsettledReads) --attempt;
             continue;
         }
         if (ok && overwrite) {
@@ -491,7 +510,12 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
         auto ec = BatchStaging::installOver(target, source, *planned.file);
         if (ec == std::errc::no_such_file_or_directory || ec == std::errc::file_exists) {
             // Renamed since its render started: the render follows it.
-            if (const auto moved = findFile(run.source, *planned.file)) {
+            std::optional<fs::path> moved;
+            {
+                const BatchStaging::SettledLookups settled;
+                moved = findFile(run.source, *planned.file);
+            }
+            if (moved) {
                 result.filename = moved->filename().string();
                 ec = BatchStaging::installOver(target, *moved, *planned.file);
             }

@@ -84,12 +84,50 @@ int exchange(const fs::path& a, const fs::path& b) {
     return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE));
 }
 
+// Held exclusively by a swap from its first exchange until the folder is
+// settled again, and shared by lookups. One for all folders: a swap lasts
+// a few system calls.
+std::shared_mutex& swapLock() {
+    static std::shared_mutex lock;
+    return lock;
+}
+
+// How many swaps were undone at each photo path (guarded by swapLock; few:
+// a swap is undone only where another program put a file under a name).
+std::map<std::string, std::uint64_t>& undoneSwapCounts() {
+    static std::map<std::string, std::uint64_t> counts;
+    return counts;
+}
+
+std::string swapKey(const fs::path& photo) { return photo.lexically_normal().string(); }
+
+std::function<void(SwapMoment)>& swapHook() {
+    static std::function<void(SwapMoment)> hook;
+    return hook;
+}
+
 } // namespace
+
+SettledLookups::SettledLookups() : lock_(swapLock(), std::try_to_lock) {
+    if (lock_.owns_lock()) return;
+    if (const auto& hook = swapHook()) hook(SwapMoment::lookupWaits);
+    lock_.lock();
+}
+
+std::uint64_t SettledLookups::undoneSwaps(const fs::path& photo) const {
+    const auto& counts = undoneSwapCounts();
+    const auto it = counts.find(swapKey(photo));
+    return it == counts.end() ? 0 : it->second;
+}
+
+void setSwapHookForTesting(std::function<void(SwapMoment)> hook) { swapHook() = std::move(hook); }
 
 std::error_code installOver(const fs::path& staged, const fs::path& photo, const FileStamp& expected) {
     if (!isRegularFile(staged)) return std::make_error_code(std::errc::no_such_file_or_directory);
+    std::unique_lock swapping(swapLock());
     if (exchange(staged, photo) == 0) {
         // The staged name now holds what was at the photo's name.
+        if (const auto& hook = swapHook()) hook(SwapMoment::swappedOut);
         const auto out = fileStamp(staged);
         if (!out || !(*out == expected)) {
             if (exchange(staged, photo) != 0) {
@@ -97,9 +135,11 @@ std::error_code installOver(const fs::path& staged, const fs::path& photo, const
                 // the other file's name and that file the staged name.
                 log::error(kBatchStagingLog, "could not swap back a file that took a photo's name: " + lastError().message());
             }
+            ++undoneSwapCounts()[swapKey(photo)];
             return std::make_error_code(std::errc::file_exists);
         }
         if (::unlink(staged.c_str()) != 0) log::error(kBatchStagingLog, "could not remove a replaced photo: " + lastError().message());
+        swapping.unlock();
         syncFolder(photo.parent_path());
         return {};
     }
@@ -109,6 +149,7 @@ std::error_code installOver(const fs::path& staged, const fs::path& photo, const
     if (!now) return std::make_error_code(std::errc::no_such_file_or_directory);
     if (!(*now == expected)) return std::make_error_code(std::errc::file_exists);
     if (::rename(staged.c_str(), photo.c_str()) != 0) return lastError();
+    swapping.unlock();
     syncFolder(photo.parent_path());
     return {};
 }
@@ -140,18 +181,21 @@ Recovery recover(const fs::path& folder, const std::vector<BatchProgressLog::Ent
     for (const auto& entry : logged) {
         const std::string& name = entry.filename;
         // Names come from the log, a file anyone may edit: only plain names become paths.
-        if (!entry.success || !isBatchFileName(name) || !tried.insert(name).second) continue;
-        const fs::path staged = stagedPath(folder, name);
-        if (!isRegularFile(staged)) continue;
+        if (!entry.success || !isBatchFileName(name)) continue;
+        fs::path staged = stagedPath(folder, name);
         std::error_code ec;
         fs::path photo = folder / name;
         if (!entry.photo) {
-            if (!oldOutcomes[name]) continue;
+            if (!tried.insert(name).second || !isRegularFile(staged) || !oldOutcomes[name]) continue;
             ec = install(folder, name);
         } else {
-            // Only the render this line wrote, and only over its own photo.
-            const auto render = fileStamp(staged);
-            if (!entry.result || !render || !(*render == *entry.result)) continue;
+            // Only the render this line wrote (a staged file named after the
+            // name the run planned, which may not be the name it read), and
+            // only over its own photo.
+            if (!entry.result) continue;
+            const auto render = findFile(folder, *entry.result, staged);
+            if (!render || !isStagedName(render->filename().string()) || !isRegularFile(*render)) continue;
+            staged = *render;
             const auto found = findFile(folder, *entry.photo, photo);
             if (!found) {
                 log::error(kBatchStagingLog, "the photo of a staged render is gone: the render is dropped");

@@ -5,7 +5,11 @@
 // holds the photo's success is the staged file renamed over the photo. A
 // crash therefore leaves every photo either untouched or edited once, and a
 // staged file whose success is logged can still be installed later.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -40,6 +44,33 @@ std::error_code install(const fs::path& folder, const std::string& name);
 // with errc::no_such_file_or_directory. Where the file system cannot swap,
 // the photo is checked just before a plain rename.
 std::error_code installOver(const fs::path& staged, const fs::path& photo, const FileStamp& expected);
+
+// What a render sees of the folders while a swap of installOver is half-way
+// is no state any folder is ever left in: the photo under the staged name
+// and another file (or a render) under the photo's. While a value of this
+// class lives, no swap is half-way: lookups of a photo (findFile, fileStamp)
+// made then see the folders as they are between swaps. Swaps undone (what
+// came out was not the expected photo) are counted by path: a render that
+// read its photo by a name whose count moved may have read another file for a
+// moment, whatever the photo's stamp says before and after. Hold one only
+// for a few lookups, never across a render or a sync.
+class SettledLookups {
+public:
+    SettledLookups();
+    SettledLookups(const SettledLookups&) = delete;
+    SettledLookups& operator=(const SettledLookups&) = delete;
+    // The swaps undone so far at `photo` (a path as installOver was given it).
+    std::uint64_t undoneSwaps(const fs::path& photo) const;
+
+private:
+    std::shared_lock<std::shared_mutex> lock_;
+};
+
+// The moments a test of the swaps holds: a swap has taken the photo out (the
+// staged name holds it, the photo's name the render) and not yet checked it;
+// a lookup waits for a swap half-way.
+enum class SwapMoment { swappedOut, lookupWaits };
+void setSwapHookForTesting(std::function<void(SwapMoment)> hook);
 
 // Renames a finished staged export to its name in the export folder (over
 // what was there) and syncs the folder.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "apply/BatchProgressLog.hpp"
+#include "library/services/EditClipboard.hpp"
 #include "BatchRunnerFixture.hpp"
 
 using namespace zarid;
@@ -14,12 +15,12 @@ namespace {
 
 class BatchIdentityTest : public BatchRunnerTest {
 protected:
-    // An overwrite run over the store's edits stopped for good (the process
-    // killed) once `written` were written: the record and the log stay as
-    // they were then; the other renders never finished.
-    void interruptAfter(const std::vector<std::string>& written) {
+    // A run over the store's edits stopped for good (the process killed)
+    // once `written` were written: the record and the log stay as they were
+    // then; the other renders never finished.
+    void interruptAfter(const std::vector<std::string>& written, const ApplyMode& mode = ApplyMode::overwrite()) {
         auto runner = makeRunner();
-        runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+        runner->run(folder, mode, store.pendingEdits(), store);
         for (const auto& name : written) renderer->release(name);
         ASSERT_TRUE(waitFor([&] { return runner->completed() >= static_cast<int>(written.size()); }));
         const std::string log = readFile(folder / BatchProgressLog::kFileName);
@@ -38,16 +39,23 @@ protected:
         store.setPendingEdit(edits.at(from), to, false);
         store.setPendingEdit(std::nullopt, from, false);
     }
+    // Another program trades the names of two photos; the sidecar's entries
+    // stay under the names.
+    void trade(const std::string& a, const std::string& b) {
+        fs::rename(folder / a, dir / "trading");
+        fs::rename(folder / b, folder / a);
+        fs::rename(dir / "trading", folder / b);
+    }
     // What the window does for Move to Trash.
     void trash(const std::string& name) {
         fs::remove(folder / name);
         store.setPendingEdit(std::nullopt, name, false);
     }
 
-    std::unique_ptr<BatchApplyRunner> resume() {
+    std::unique_ptr<BatchApplyRunner> resume(const ApplyMode& mode = ApplyMode::overwrite()) {
         auto runner = makeRunner();
         renderer->releaseAll();
-        runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+        runner->run(folder, mode, store.pendingEdits(), store);
         EXPECT_TRUE(waitForFinish(*runner));
         return runner;
     }
@@ -184,6 +192,215 @@ TEST_F(BatchIdentityTest, APhotoMovedDuringItsRenderIsRenderedAgainFromItsNewPla
     EXPECT_EQ(readFile(folder / "a2.jpg"), "edited:original a.jpg");
     EXPECT_EQ(readFile(folder / "a.jpg"), "newcomer a.jpg");
 }
+
+namespace {
+
+// Over the originals (true) and as exports (false).
+class BatchIdentityModesTest : public BatchIdentityTest, public ::testing::WithParamInterface<bool> {
+protected:
+    ApplyMode mode() const { return GetParam() ? ApplyMode::overwrite() : ApplyMode::exportTo(folder / "edited"); }
+    // Where the edit of the photo now called `name` was written.
+    fs::path writtenAt(const std::string& name) const { return GetParam() ? folder / name : folder / "edited" / name; }
+};
+
+} // namespace
+
+// One paste gives several photos their edits. Two are written, then the run
+// stops and another program trades their names. Each name now holds the
+// other photo, written with the other photo's edit: Resume writes neither
+// again, and clears neither edit (neither file holds the edit under its
+// name now, however alike the two are).
+TEST_P(BatchIdentityModesTest, EditsPastedTogetherAreNotTakenForEachOtherAfterTheirPhotosTradeNames) {
+    addPhotos({"a.jpg", "b.jpg", "c.jpg"});
+    EditClipboard clipboard;
+    EditPayload payload;
+    payload.levels.exposure = 0.55;
+    clipboard.setPayload(payload);
+    ASSERT_EQ(clipboard.paste({folder / "a.jpg", folder / "b.jpg", folder / "c.jpg"}, store).pasted, 3);
+    const PendingEditMap pasted = store.pendingEdits();
+    interruptAfter({"a.jpg", "b.jpg"}, mode());
+    trade("a.jpg", "b.jpg");
+
+    auto runner = resume(mode());
+    EXPECT_EQ(renderer->started(), (std::vector<std::string>{"c.jpg"}));
+    EXPECT_EQ(readFile(writtenAt("a.jpg")), GetParam() ? "edited:original b.jpg" : "edited:original a.jpg");
+    EXPECT_EQ(readFile(writtenAt("b.jpg")), GetParam() ? "edited:original a.jpg" : "edited:original b.jpg");
+    EXPECT_EQ(readFile(writtenAt("c.jpg")), "edited:original c.jpg");
+    const DirectoryMetadata disk = onDisk();
+    for (const PendingEditMap* edits : {&store.pendingEdits(), &disk.pendingEdits}) {
+        ASSERT_EQ(edits->size(), 2u);
+        EXPECT_EQ(edits->at("a.jpg").lastModified, pasted.at("a.jpg").lastModified);
+        EXPECT_EQ(edits->at("b.jpg").lastModified, pasted.at("b.jpg").lastModified);
+    }
+}
+
+// A photo takes the name of another whose render is still being made (the
+// window renamed both, or another program did), and its own render starts
+// before the other's ends: each is rendered into a file of its own, so the
+// other's render, dropped and made again where its photo went, takes
+// nothing of it.
+TEST_P(BatchIdentityModesTest, APhotoTakingTheNameOfOneBeingRenderedIsRenderedIntoAFileOfItsOwn) {
+    addPhotos({"a.jpg", "b.jpg", "c.jpg"});
+    Moments moments;
+    const auto write = [](const fs::path& source, const fs::path& destination) {
+        writeFile(destination, "edited:" + readFile(source));
+        return true;
+    };
+    const auto render = [&](const fs::path& source, const fs::path& destination, const PendingEdit&) {
+        const std::string name = source.filename().string();
+        if (name == "b.jpg") {
+            // b holds the second place until the names are traded; c starts after it.
+            moments.await("traded");
+            return write(source, destination);
+        }
+        if (name == "a.jpg" && !moments.reached("traded")) {
+            // a's first render: a becomes z and c takes its name; this render
+            // ends once c's has written its file.
+            fs::rename(folder / "a.jpg", folder / "z.jpg");
+            fs::rename(folder / "c.jpg", folder / "a.jpg");
+            moments.reach("traded");
+            moments.await("c written");
+            writeFile(destination, "a render to be dropped");
+            return true;
+        }
+        if (name == "a.jpg") {
+            // c, read under a's name: it ends once a's render was made again.
+            write(source, destination);
+            moments.reach("c written");
+            moments.await("z rendered");
+            return true;
+        }
+        write(source, destination);
+        if (name == "z.jpg") moments.reach("z rendered");
+        return true;
+    };
+    auto runner = makeRunner(8, 1, render); // two at a time
+    runner->run(folder, mode(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForFinish(*runner));
+
+    EXPECT_TRUE(runner->errors().isEmpty()) << runner->errors().join(", ").toStdString();
+    EXPECT_EQ(readFile(writtenAt("z.jpg")), "edited:original a.jpg");
+    EXPECT_EQ(readFile(writtenAt("a.jpg")), "edited:original c.jpg");
+    EXPECT_EQ(readFile(writtenAt("b.jpg")), "edited:original b.jpg");
+    EXPECT_TRUE(BatchStaging::stagedFiles(folder).empty());
+    if (!GetParam()) {
+        EXPECT_TRUE(BatchStaging::stagedFiles(folder / "edited").empty());
+    }
+}
+
+namespace {
+
+// Over the originals a render goes in by a swap with its photo, and is
+// swapped back when what came out is not that photo. Here a's first render
+// ends once b's render is logged, after another program traded the two
+// names: b's swap then takes a out of its new name for a moment.
+class SwappedOutTest : public BatchIdentityTest {
+protected:
+    void TearDown() override { BatchStaging::setSwapHookForTesting({}); }
+
+    bool write(const fs::path& source, const fs::path& destination) {
+        {
+            std::lock_guard lock(readMutex);
+            read.push_back(source.filename().string());
+        }
+        writeFile(destination, "edited:" + readFile(source));
+        return true;
+    }
+    std::vector<std::string> sourcesRead() {
+        std::lock_guard lock(readMutex);
+        return read;
+    }
+    void expectBothWrittenOnce(BatchApplyRunner& runner) {
+        EXPECT_TRUE(runner.errors().isEmpty()) << runner.errors().join(", ").toStdString();
+        EXPECT_EQ(readFile(folder / "b.jpg"), "edited:original a.jpg");
+        EXPECT_EQ(readFile(folder / "a.jpg"), "edited:original b.jpg");
+        EXPECT_TRUE(BatchStaging::stagedFiles(folder).empty());
+        for (const auto& name : sourcesRead()) EXPECT_FALSE(BatchStaging::isStagedName(name)) << name;
+    }
+
+    Moments moments;
+    std::mutex readMutex;
+    std::vector<std::string> read;
+};
+
+} // namespace
+
+// a is read under its new name while b's swap has put b's render there.
+TEST_F(SwappedOutTest, ARenderReadingItsPhotoWhileANeighboursSwapHasItOutReadsItAgain) {
+    addPhotos({"a.jpg", "b.jpg"});
+    checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string& name) {
+        if (point != BatchApplyRunner::Checkpoint::logged || name != "b.jpg") return;
+        moments.reach("b logged");
+        moments.await("a reading"); // b's swap waits until a's render reads b.jpg
+    };
+    BatchStaging::setSwapHookForTesting([&](BatchStaging::SwapMoment moment) {
+        if (moment != BatchStaging::SwapMoment::swappedOut || moments.reached("swapped out")) return;
+        moments.reach("swapped out");
+        moments.await("a read");
+    });
+    const auto render = [&](const fs::path& source, const fs::path& destination, const PendingEdit&) {
+        const std::string name = source.filename().string();
+        if (name == "a.jpg" && !moments.reached("traded")) {
+            moments.await("b logged");
+            trade("a.jpg", "b.jpg");
+            moments.reach("traded");
+            return write(source, destination); // dropped: a is not at a.jpg any more
+        }
+        if (name == "b.jpg" && moments.reached("traded") && !moments.reached("a reading")) {
+            moments.reach("a reading");
+            moments.await("swapped out");
+            write(source, destination);
+            moments.reach("a read");
+            return true;
+        }
+        return write(source, destination);
+    };
+    auto runner = makeRunner(8, 1, render); // both at once
+    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForFinish(*runner));
+    expectBothWrittenOnce(*runner);
+}
+
+// a's render is dropped (a left a.jpg) and a looked up again while b's swap
+// has it out: the lookup sees the folder once the swap is settled.
+TEST_F(SwappedOutTest, APhotoLookedUpWhileANeighboursSwapHasItOutIsFoundUnderItsName) {
+    addPhotos({"a.jpg", "b.jpg"});
+    checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string& name) {
+        if (point != BatchApplyRunner::Checkpoint::logged || name != "b.jpg") return;
+        moments.reach("b logged");
+        moments.await("traded");
+    };
+    BatchStaging::setSwapHookForTesting([&](BatchStaging::SwapMoment moment) {
+        if (moment == BatchStaging::SwapMoment::lookupWaits) {
+            moments.reach("a looked up");
+        } else if (!moments.reached("swapped out")) {
+            moments.reach("swapped out");
+            moments.await("a looked up");
+        }
+    });
+    const auto render = [&](const fs::path& source, const fs::path& destination, const PendingEdit&) {
+        const std::string name = source.filename().string();
+        if (name == "a.jpg" && !moments.reached("traded")) {
+            moments.await("b logged");
+            trade("a.jpg", "b.jpg");
+            moments.reach("traded");
+            moments.await("swapped out"); // a's check and lookup come while b's swap has it out
+            return write(source, destination);
+        }
+        if (moments.reached("traded")) moments.reach("a looked up");
+        return write(source, destination);
+    };
+    auto runner = makeRunner(8, 1, render);
+    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForFinish(*runner));
+    expectBothWrittenOnce(*runner);
+    EXPECT_EQ(sourcesRead(), (std::vector<std::string>{"b.jpg", "a.jpg", "b.jpg"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BatchIdentityModesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Overwrite" : "Export";
+                         });
 
 // The log names the file it wrote; a line of an earlier version reads too.
 TEST(BatchProgressLogLines, IdentityFieldsRoundTripAndOldLinesStillDecode) {

@@ -3,6 +3,7 @@
 // the test releases its file, then writes "edited:" + the source's bytes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,31 @@ private:
     std::function<void(const std::string&)> hook_;
 };
 
+// Named moments that render threads and the test reach and wait for, so a
+// test orders what threads do without waiting on the clock. A wait gives up
+// after ten seconds (a broken order fails the test instead of hanging it).
+class Moments {
+public:
+    void reach(const std::string& moment) {
+        std::lock_guard lock(mutex_);
+        reached_.insert(moment);
+        wake_.notify_all();
+    }
+    bool reached(const std::string& moment) {
+        std::lock_guard lock(mutex_);
+        return reached_.count(moment) > 0;
+    }
+    bool await(const std::string& moment) {
+        std::unique_lock lock(mutex_);
+        return wake_.wait_for(lock, std::chrono::seconds(10), [&] { return reached_.count(moment) > 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::set<std::string> reached_;
+};
+
 inline PendingEdit editAt(double seconds) {
     PendingEdit e;
     e.levels.exposure = 0.5;
@@ -104,15 +130,18 @@ protected:
         fs::create_directories(folder);
     }
 
-    // The runner with `gib` of installed memory.
+    // The runner with `gib` of installed memory, over the held renderer or
+    // `render`.
     // One processor: edits written a band at a time run no more at once
     // than others.
-    std::unique_ptr<BatchApplyRunner> makeRunner(double gib = 32, int processors = 1) {
+    std::unique_ptr<BatchApplyRunner> makeRunner(double gib = 32, int processors = 1,
+                                                 BatchApplyRunner::Renderer render = {}) {
         BatchApplyRunner::Options options;
         options.processors = processors;
-        options.renderer = [r = renderer](const fs::path& s, const fs::path& d, const PendingEdit&) {
-            return r->render(s, d);
-        };
+        options.renderer = render ? std::move(render)
+                                  : [r = renderer](const fs::path& s, const fs::path& d, const PendingEdit&) {
+                                        return r->render(s, d);
+                                    };
         options.monitor = monitor.get();
         options.installedMemory = static_cast<std::uint64_t>(gib * 1024 * 1024 * 1024);
         options.availableBytes = [this](const fs::path&) { return free; };
@@ -121,6 +150,7 @@ protected:
             invalidated.push_back(p.filename().string());
         };
         options.probeResponsiveness = false;
+        options.checkpoint = checkpoint;
         return std::make_unique<BatchApplyRunner>(std::move(options));
     }
 
@@ -163,6 +193,7 @@ protected:
     std::unique_ptr<MemoryPressureMonitor> monitor;
     std::shared_ptr<HeldRenderer> renderer = std::make_shared<HeldRenderer>();
     std::optional<std::int64_t> free;
+    std::function<void(BatchApplyRunner::Checkpoint, const std::string&)> checkpoint;
     std::mutex invalidatedMutex;
     std::vector<std::string> invalidated;
     RatingStore store;

@@ -31,6 +31,11 @@ EditClipboard::PasteResult EditClipboard::paste(const std::vector<std::filesyste
                                                 const SizeReader& sizeOf) {
     PasteResult result;
     if (!payload_ || files.empty()) return result;
+    // Every photo gets an edit of its own time, a microsecond after the one
+    // before: an apply knows which edit a photo was written with by that time
+    // alone, and must not take one photo's edit for another's (say after
+    // another program traded their names).
+    constexpr double kApart = 1e-6;
     const Date now = Date::now();
     {
         RatingStore::ChangeBatch batch(store);
@@ -53,7 +58,8 @@ EditClipboard::PasteResult EditClipboard::paste(const std::vector<std::filesyste
                 }
                 size = *read;
             }
-            if (store.setPendingEdit(payload_->pastedOnto(existing, size, now), name, false)) {
+            const Date at = now + kApart * (result.pasted + result.skipped);
+            if (store.setPendingEdit(payload_->pastedOnto(existing, size, at), name, false)) {
                 ++result.pasted;
             } else {
                 ++result.skipped;

@@ -41,7 +41,8 @@ public:
         bool operator==(const PasteResult&) const = default;
     };
     // Writes the payload into the pending edit of every editable file, with
-    // one change notification and one sidecar write at the end.
+    // one change notification and one sidecar write at the end. No two of the
+    // edits have the same lastModified.
     PasteResult paste(const std::vector<std::filesystem::path>& files, RatingStore& store);
     PasteResult paste(const std::vector<std::filesystem::path>& files, RatingStore& store, const SizeReader& sizeOf);
 

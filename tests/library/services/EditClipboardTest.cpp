@@ -112,6 +112,9 @@ TEST_F(EditClipboardTest, PasteKeepsCropAndSpotsAndBuildsFullFrameForNewEdits) {
     EXPECT_FALSE(fresh.crop.hasGeometryChanges());
     EXPECT_TRUE(fresh.heal.spots.empty());
     EXPECT_EQ(fresh.levels, payload.levels);
+    // Each photo's edit is one of its own: an apply tells them apart by time.
+    EXPECT_NE(fresh.lastModified, edited.lastModified);
+    EXPECT_EQ(SidecarFile::read(dir.path()).metadata.pendingEdits.at("fresh.JPG").lastModified, fresh.lastModified);
 }
 
 TEST_F(EditClipboardTest, PasteOntoThreePhotosWritesOnceAndReportsOnce) {

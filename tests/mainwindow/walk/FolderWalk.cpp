@@ -547,10 +547,8 @@ void Walk::takeRenders() {
             continue;
         }
         // An export is rendered into a staged file of the export folder and
-        // then takes its name there.
-        fs::path exported = e.destination;
-        if (const std::string n = exported.filename().string(); n.rfind(".zarid-staged.", 0) == 0)
-            exported = exported.parent_path() / n.substr(std::string(".zarid-staged.").size());
+        // then takes there the name its photo was read under.
+        const fs::path exported = e.destination.parent_path() / e.source.filename();
         if (planned == episode.planned.end())
             fail("an export wrote " + rel(exported) + " from " + read + " (" + rel(e.source) + "), which the run did not plan");
         const Pending pending = planned->second;
