@@ -510,10 +510,50 @@ void unsharpMask(LinearImage& image, double radius, double intensity, BandExecut
 
 // --- blur field --------------------------------------------------------------------
 
-BlurField::BlurField(const LinearImage& image, double radius, LinearImage& scratch, BandExecutor& executor)
-    : width_(image.width()), height_(image.height()) {
+namespace {
+
+// The average of every k x k block of a width x height image (edge blocks
+// over the pixels they have); rowOf(y, work) gives image row y, written into
+// `work` (width * 4 floats) or held elsewhere.
+template <typename RowOf>
+LinearImage boxAverage(int width, int height, int k, BandExecutor& executor, const RowOf& rowOf) {
+    const int lw = (width + k - 1) / k, lh = (height + k - 1) / k;
+    LinearImage box = LinearImage::uninitialized(lw, lh);
+    executor.forBands(lh, executor.grainFor(lh, 2), [&](int b, int e) {
+        std::vector<float> work(std::size_t(width) * 4);
+        for (int ly = b; ly < e; ++ly) {
+            float* out = box.row(ly);
+            std::fill(out, out + box.floatsPerRow(), 0.0f);
+            const int y0 = ly * k, y1 = std::min(height, y0 + k);
+            for (int y = y0; y < y1; ++y) {
+                const float* src = rowOf(y, work.data());
+                // One pixel per vector, each channel summed along x.
+                for (int lx = 0; lx < lw; ++lx) {
+                    const int x1 = std::min(width, (lx + 1) * k);
+                    Pixel4 sum = {0, 0, 0, 0};
+                    for (int x = lx * k; x < x1; ++x) sum += loadPixel(src + 4 * x);
+                    storePixel(out + 4 * lx, loadPixel(out + 4 * lx) + sum);
+                }
+            }
+            for (int lx = 0; lx < lw; ++lx) {
+                const int cols = std::min(width, (lx + 1) * k) - lx * k;
+                const float inv = 1.0f / float(cols * (y1 - y0));
+                storePixel(out + 4 * lx, loadPixel(out + 4 * lx) * inv);
+            }
+        }
+    });
+    return box;
+}
+
+std::uint64_t nextFieldId() {
     static std::atomic<std::uint64_t> fields{0};
-    id_ = ++fields;
+    return ++fields;
+}
+
+} // namespace
+
+BlurField::BlurField(const LinearImage& image, double radius, LinearImage& scratch, BandExecutor& executor)
+    : id_(nextFieldId()), width_(image.width()), height_(image.height()) {
     factor_ = radius >= 6.0 ? int(std::floor(radius / 3.0)) : 1;
     if (factor_ <= 1) {
         factor_ = 1;
@@ -521,32 +561,23 @@ BlurField::BlurField(const LinearImage& image, double radius, LinearImage& scrat
         full_ = &scratch;
         return;
     }
-    const int k = factor_;
-    const int lw = (width_ + k - 1) / k, lh = (height_ + k - 1) / k;
-    // Box average over k x k blocks (edge blocks over the pixels they have).
-    LinearImage box = LinearImage::uninitialized(lw, lh);
-    executor.forBands(lh, executor.grainFor(lh, 2), [&](int b, int e) {
-        for (int ly = b; ly < e; ++ly) {
-            float* out = box.row(ly);
-            std::fill(out, out + box.floatsPerRow(), 0.0f);
-            const int y0 = ly * k, y1 = std::min(height_, y0 + k);
-            for (int y = y0; y < y1; ++y) {
-                const float* src = image.row(y);
-                // One pixel per vector, each channel summed along x.
-                for (int lx = 0; lx < lw; ++lx) {
-                    const int x1 = std::min(width_, (lx + 1) * k);
-                    Pixel4 sum = {0, 0, 0, 0};
-                    for (int x = lx * k; x < x1; ++x) sum += loadPixel(src + 4 * x);
-                    storePixel(out + 4 * lx, loadPixel(out + 4 * lx) + sum);
-                }
-            }
-            for (int lx = 0; lx < lw; ++lx) {
-                const int cols = std::min(width_, (lx + 1) * k) - lx * k;
-                const float inv = 1.0f / float(cols * (y1 - y0));
-                storePixel(out + 4 * lx, loadPixel(out + 4 * lx) * inv);
-            }
-        }
+    LinearImage box = boxAverage(width_, height_, factor_, executor, [&](int y, float*) { return image.row(y); });
+    finish(box, radius, executor);
+}
+
+BlurField::BlurField(int width, int height, double radius, const RowReader& rows, BandExecutor& executor)
+    : id_(nextFieldId()), width_(std::max(width, 0)), height_(std::max(height, 0)) {
+    factor_ = std::max(2, int(std::floor(std::max(radius, 6.0) / 3.0)));
+    LinearImage box = boxAverage(width_, height_, factor_, executor, [&](int y, float* work) {
+        rows(y, work);
+        return static_cast<const float*>(work);
     });
+    finish(box, radius, executor);
+}
+
+void BlurField::finish(LinearImage& box, double radius, BandExecutor& executor) {
+    const int k = factor_;
+    const int lw = box.width();
     // The box average and the bilinear read-back each add blur; take their
     // spread (about k / 2 in all) off the Gaussian done at low resolution.
     const double extra = double(k) / 2.0;

@@ -312,12 +312,22 @@ void unsharpMask(LinearImage& image, double radius, double intensity, BandExecut
 class BlurField {
 public:
     BlurField(const LinearImage& image, double radius, LinearImage& scratch, BandExecutor& executor);
+    // Writes row y of an image (width * 4 floats) into `out`.
+    using RowReader = std::function<void(int y, float* out)>;
+    // The same field of a width x height image whose rows are made on
+    // demand, each read once (from several threads at a time): no image
+    // buffer. Only for a box-averaged field (madeFromRows).
+    BlurField(int width, int height, double radius, const RowReader& rows, BandExecutor& executor);
+    // Whether a field of `radius` can be made from rows read once.
+    static bool madeFromRows(double radius) { return radius >= 6.0; }
     // Row y of the blurred image (width * 4 floats).
     void row(int y, float* out) const;
     // The same values as planes.
     void rowPlanes(int y, const PixelPlanes& out) const;
 
 private:
+    // The low-resolution field from its box average.
+    void finish(LinearImage& box, double radius, BandExecutor& executor);
     // Low row `ly` widened to full width (bilinear along x).
     void widen(int ly, float* out) const;
     // The two widened low rows row y lies between, and its weight of the lower one.

@@ -1,5 +1,6 @@
 #include "editor/RenderContext.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -155,6 +156,55 @@ FoldedSource foldLeadingSteps(const RenderImage& source, const StepList& steps, 
     return f;
 }
 
+// Where the rows of a pass come from: `buffer`, which holds the frame's
+// pixels from its column `bx` and row `by` on (a final pass may cover part of
+// the frame the buffer was made for), or the source, through the folded
+// tables when they are used.
+struct PassInput {
+    const RenderImage& source;
+    const Frame& frame;
+    const LinearImage* buffer = nullptr;
+    int bx = 0, by = 0;
+    const FoldedSource* folded = nullptr;
+
+    // Whether load needs an interleaved work row.
+    bool interleaves() const { return !buffer && !folded->used; }
+
+    // Row y of the frame into `row`; returns its domain. `rgba` is a work
+    // row of width * 4 floats.
+    PixelDomain load(int y, const PixelPlanes& row, float* rgba) const {
+        const int w = frame.width;
+        if (buffer) {
+            splitPixels(buffer->row(by + y) + 4 * std::size_t(bx), row, w);
+            return PixelDomain::Linear;
+        }
+        if (folded->used) {
+            const std::uint8_t* in = sourcePixels(source, frame, y);
+            for (int x = 0; x < w; ++x, in += 4) {
+                row.r[x] = folded->table[0][in[0]];
+                row.g[x] = folded->table[1][in[1]];
+                row.b[x] = folded->table[2][in[2]];
+                row.a[x] = float(in[3]) * (1.0f / 255.0f);
+            }
+            return folded->domain;
+        }
+        sourceRow(source, frame, y, rgba);
+        splitPixels(rgba, row, w);
+        return PixelDomain::Linear;
+    }
+};
+
+// A row as planes and an interleaved row, for one band of a pass.
+struct WorkRow {
+    std::vector<float> planes, interleaved;
+    PixelPlanes row;
+    WorkRow(int width, bool interleave) : planes(4 * std::size_t(width)) {
+        const std::size_t n = std::size_t(width);
+        row = {planes.data(), planes.data() + n, planes.data() + 2 * n, planes.data() + 3 * n};
+        if (interleave) interleaved.resize(4 * n);
+    }
+};
+
 // One fused pass over the frame: rows from `buffer` (or the source when it
 // is null), the per-pixel steps [first, last), then into `sink`.
 // `buffer` holds the frame's pixels from its column `bx` and row `by` on (a
@@ -196,36 +246,58 @@ void fusedPass(const RenderImage& source, const Frame& frame, const LinearImage*
     std::vector<const PixelStep*> compiled = compileSteps(steps, first + folded.steps, last, keep);
     // The rest of a whole-image step that finishes per pixel runs first.
     if (leading) compiled.insert(compiled.begin(), leading.get());
+    const PassInput input{source, frame, buffer, bx, by, &folded};
     executor.forBands(h, executor.grainFor(h, 4), [&](int b, int e) {
-        // The row as planes, and an interleaved row where a source or a
-        // sink needs one.
-        const std::size_t n = std::size_t(w);
-        std::vector<float> planes(4 * n);
-        const PixelPlanes row{planes.data(), planes.data() + n, planes.data() + 2 * n, planes.data() + 3 * n};
-        std::vector<float> interleaved;
-        if ((!buffer && !folded.used) || sink.profile) interleaved.resize(4 * n);
-        float* rgba = interleaved.data();
+        WorkRow work(w, input.interleaves() || sink.profile);
         for (int y = b; y < e; ++y) {
-            PixelDomain d = PixelDomain::Linear;
-            if (buffer) {
-                splitPixels(buffer->row(by + y) + 4 * std::size_t(bx), row, w);
-            } else if (folded.used) {
-                const std::uint8_t* in = sourcePixels(source, frame, y);
-                for (int x = 0; x < w; ++x, in += 4) {
-                    row.r[x] = folded.table[0][in[0]];
-                    row.g[x] = folded.table[1][in[1]];
-                    row.b[x] = folded.table[2][in[2]];
-                    row.a[x] = float(in[3]) * (1.0f / 255.0f);
-                }
-                d = folded.domain;
-            } else {
-                sourceRow(source, frame, y, rgba);
-                splitPixels(rgba, row, w);
-            }
-            d = runPixelSteps(compiled, row, w, frame.x0, frame.y0 + y, d);
-            writeRow(row, w, y, d, sink, rgba);
+            PixelDomain d = input.load(y, work.row, work.interleaved.data());
+            d = runPixelSteps(compiled, work.row, w, frame.x0, frame.y0 + y, d);
+            writeRow(work.row, w, y, d, sink, work.interleaved.data());
         }
     });
+}
+
+// A chain whose one whole-image step reads each row of its input once (a
+// glow): the step is made from the rows of the per-pixel steps before it,
+// worked out as it asks for them, and the final pass works those steps out
+// again for the rows it covers, then the step's rest and the steps after it.
+// No buffer of the frame; the same pixels as the buffered passes (the rows
+// are the same arithmetic on the same values).
+bool runWithoutBuffer(const RenderImage& source, const Frame& frame, const Frame& out, const StepList& steps,
+                      std::size_t imageStep, const RowSink& sink, const std::atomic<bool>* cancel,
+                      BandExecutor& executor) {
+    const FoldedSource folded = foldLeadingSteps(source, steps, imageStep, PixelDomain::Linear);
+    std::vector<std::shared_ptr<const PixelStep>> keep;
+    const std::vector<const PixelStep*> head = compileSteps(steps, folded.steps, imageStep, keep);
+    const PassInput whole{source, frame, nullptr, 0, 0, &folded};
+    const ImageStep::RowReader rows = [&](int y, float* rgba) {
+        thread_local std::vector<float> planes;
+        const std::size_t n = std::size_t(frame.width);
+        planes.resize(4 * n);
+        const PixelPlanes row{planes.data(), planes.data() + n, planes.data() + 2 * n, planes.data() + 3 * n};
+        PixelDomain d = whole.load(y, row, rgba);
+        d = runPixelSteps(head, row, frame.width, frame.x0, frame.y0 + y, d);
+        convert(row, frame.width, d, PixelDomain::Linear);
+        joinPixels(row, rgba, frame.width);
+    };
+    const std::shared_ptr<const PixelStep> rest =
+        steps[imageStep]->imageStep()->applyFromRows(frame.width, frame.height, rows, executor);
+    if (!rest || cancelled(cancel)) return false;
+    std::vector<const PixelStep*> tail = compileSteps(steps, imageStep + 1, steps.size(), keep);
+    tail.insert(tail.begin(), rest.get());
+    const PassInput input{source, out, nullptr, 0, 0, &folded};
+    const int w = out.width;
+    executor.forBands(out.height, executor.grainFor(out.height, 4), [&](int b, int e) {
+        WorkRow work(w, input.interleaves() || sink.profile);
+        for (int y = b; y < e; ++y) {
+            PixelDomain d = input.load(y, work.row, work.interleaved.data());
+            d = runPixelSteps(head, work.row, w, out.x0, out.y0 + y, d);
+            convert(work.row, w, d, PixelDomain::Linear);
+            d = runPixelSteps(tail, work.row, w, out.x0, out.y0 + y, PixelDomain::Linear);
+            writeRow(work.row, w, y, d, sink, work.interleaved.data());
+        }
+    });
+    return !cancelled(cancel);
 }
 
 // Runs the whole chain over the frame; the last pass goes into `sink`. With
@@ -245,8 +317,13 @@ bool run(const RenderImage::Ptr& image, const Frame& frame, const RowSink& final
         fusedPass(source, last ? *last : frame, nullptr, steps, 0, steps.size(), finalSink, executor);
         return !cancelled(cancel);
     }
-    // The final pass, from the buffer.
     const Frame& out = last ? *last : frame;
+    const ImageStep& imageStep = *steps[firstImageStep]->imageStep();
+    if (imageStep.readsRowsOnce() &&
+        std::none_of(steps.begin() + std::ptrdiff_t(firstImageStep) + 1, steps.end(),
+                     [](const RenderImage* step) { return step->imageStep() != nullptr; }))
+        return runWithoutBuffer(source, frame, out, steps, firstImageStep, finalSink, cancel, executor);
+    // The final pass, from the buffer.
     const int bx = out.x0 - frame.x0, by = out.y0 - frame.y0;
 
     LinearImage buffer = LinearImage::uninitialized(frame.width, frame.height);

@@ -4,6 +4,7 @@
 // it. Nodes are immutable and shared; applying a chain that changes nothing
 // hands back the very same node.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,20 @@ public:
     virtual std::shared_ptr<const PixelStep> applyDeferred(LinearImage& image, LinearImage& scratch,
                                                            BandExecutor& executor) const {
         apply(image, scratch, executor);
+        return nullptr;
+    }
+    // Writes row y of the step's input (width * 4 floats, linear light).
+    using RowReader = std::function<void(int y, float* rgba)>;
+    // Whether the step reads each row of its input once and keeps only what
+    // it makes of them before its per-pixel stage (a glow from a reduced
+    // copy): it can then be made from rows produced on demand, with no
+    // buffer of the image, by applyFromRows.
+    virtual bool readsRowsOnce() const { return false; }
+    // For such a step: what applyDeferred leaves to do, made from the rows of
+    // a width x height input (asked for from several threads at a time); the
+    // per-pixel rest then runs on each input row, as it would on `image`.
+    virtual std::shared_ptr<const PixelStep> applyFromRows(int /*width*/, int /*height*/, const RowReader& /*rows*/,
+                                                           BandExecutor& /*executor*/) const {
         return nullptr;
     }
 };
