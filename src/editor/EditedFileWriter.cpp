@@ -361,8 +361,14 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
                                                                colorSpace);
     RenderImage::Ptr node = ImageLevelsEngine::apply(sourceNode, edit.levels);
     node = ImageEffectsEngine::apply(node, edit.effects);
-    for (const RenderImage* step : node->steps())
-        if (step->imageStep()) return std::nullopt;
+    // A chain with a glow made from rows is rendered as the picture streams
+    // by, on this thread; any other whole-image step needs the picture.
+    std::unique_ptr<RenderStream> stream;
+    const auto steps = node->steps();
+    if (std::any_of(steps.begin(), steps.end(), [](const RenderImage* step) { return step->imageStep() != nullptr; })) {
+        stream = RenderStream::open(node, {cx, cy, ow, oh}, colorSpace);
+        if (!stream) return std::nullopt;
+    }
 
     StripJpegEncoder::StripSource strips;
     strips.width = ow;
@@ -384,7 +390,26 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
     if (!bands && sub < 0) return std::nullopt;
     std::optional<StripJpegEncoder::Pieces> pieces;
     try {
-        if (bands) {
+        if (stream) {
+            // The picture decoded from the top a few rows at a time and given
+            // to the render, until the band asked for is ready.
+            constexpr int kRows = 128;
+            Rgba8Image rows = Rgba8Image::uninitialized(W, std::min(kRows, H));
+            Rgba8Image band;
+            strips.make = [&](int y0, int count, const StripJpegEncoder::StripSource::Encode& encode) {
+                while (stream->readyRows() < y0 + count) {
+                    const int first = stream->pushedRows(), n = std::min(kRows, H - first);
+                    if (n <= 0) return false;
+                    const MutableRgba8View view{rows.row(0), W, n, rows.stride()};
+                    if (!(bands ? bands->decodeRows(first, view) : rowsInOrder->read(view))) return false;
+                    stream->push(Rgba8View{view.data, W, n, view.stride});
+                }
+                if (band.height() < count) band = Rgba8Image::uninitialized(ow, count);
+                return stream->render(MutableRgba8View{band.row(0), ow, count, band.stride()}) &&
+                       encode(band.row(0), band.stride());
+            };
+            pieces = StripJpegEncoder::encodeInOrder(strips, kQuality, sub >= 0 ? sub : TJSAMP_422);
+        } else if (bands) {
             strips.make = [&](int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
                 // On one of the executor's threads: a refused allocation fails
                 // the strip here (it must not leave the thread).
@@ -411,7 +436,7 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
         return std::nullopt;
     }
     if (!pieces) return std::nullopt;
-    return EncodedStrips{std::move(*pieces), ow, oh, !bands};
+    return EncodedStrips{std::move(*pieces), ow, oh, !bands || stream};
 }
 
 // `pieces` with the metadata of the source's `headers`, installed as `destination`.
@@ -428,17 +453,28 @@ bool installPieces(StripJpegEncoder::Pieces& pieces, std::span<const std::uint8_
 
 } // namespace
 
+namespace {
+
+// The whole-image steps of the chain of `edit` over a camera-sized photo
+// (some steps scale with the size).
+std::vector<const ImageStep*> cameraImageSteps(const PendingEdit& edit) {
+    const RenderImage::Ptr source = RenderImage::fromRgba8(Rgba8View{nullptr, 6000, 4000, 6000 * 4}, nullptr, nullptr);
+    const RenderImage::Ptr node = ImageEffectsEngine::apply(ImageLevelsEngine::apply(source, edit.levels), edit.effects);
+    std::vector<const ImageStep*> out;
+    for (const RenderImage* step : node->steps())
+        if (step->imageStep()) out.push_back(step->imageStep().get());
+    return out;
+}
+
+} // namespace
+
 bool writesInBands(const PendingEdit& edit) {
     const CropState& c = edit.crop;
     if (!edit.heal.spots.empty() || (c.rotation90 & 3) != 0 || c.flipH || c.flipV ||
         !(std::abs(c.angle) <= kAngleTolerance))
         return false;
-    // The chain of a camera-sized photo (some steps scale with the size).
-    const RenderImage::Ptr source = RenderImage::fromRgba8(Rgba8View{nullptr, 6000, 4000, 6000 * 4}, nullptr, nullptr);
-    const RenderImage::Ptr node = ImageEffectsEngine::apply(ImageLevelsEngine::apply(source, edit.levels), edit.effects);
-    for (const RenderImage* step : node->steps())
-        if (step->imageStep()) return false;
-    return true;
+    const auto steps = cameraImageSteps(edit);
+    return steps.empty() || (steps.size() == 1 && steps.front()->readsRowsOnce());
 }
 
 bool qualifiesForLosslessCrop(const PendingEdit& edit) {

@@ -559,6 +559,7 @@ BlurField::BlurField(const LinearImage& image, double radius, LinearImage& scrat
         factor_ = 1;
         gaussianBlur(image, scratch, radius, executor);
         full_ = &scratch;
+        readable_ = height_;
         return;
     }
     LinearImage box = boxAverage(width_, height_, factor_, executor, [&](int y, float*) { return image.row(y); });
@@ -575,15 +576,91 @@ BlurField::BlurField(int width, int height, double radius, const RowReader& rows
     finish(box, radius, executor);
 }
 
-void BlurField::finish(LinearImage& box, double radius, BandExecutor& executor) {
-    const int k = factor_;
-    const int lw = box.width();
-    // The box average and the bilinear read-back each add blur; take their
-    // spread (about k / 2 in all) off the Gaussian done at low resolution.
+namespace {
+
+// The spread of the Gaussian done at low resolution for a field of `radius`
+// reduced by k: the box average and the bilinear read-back each add blur;
+// their spread (about k / 2 in all) is taken off.
+double lowSigmaFor(double radius, int k) {
     const double extra = double(k) / 2.0;
-    const double lowSigma = std::sqrt(std::max(radius * radius - extra * extra, 0.25)) / double(k);
-    gaussianBlur(box, low_, lowSigma, executor);
+    return std::sqrt(std::max(radius * radius - extra * extra, 0.25)) / double(k);
+}
+
+} // namespace
+
+void BlurField::finish(LinearImage& box, double radius, BandExecutor& executor) {
+    gaussianBlur(box, low_, lowSigmaFor(radius, factor_), executor);
     box.release();
+    placeColumns();
+    readable_ = height_;
+}
+
+std::shared_ptr<BlurField> BlurField::streamed(int width, int height, double radius) {
+    std::shared_ptr<BlurField> f(new BlurField);
+    f->id_ = nextFieldId();
+    f->width_ = std::max(width, 0);
+    f->height_ = std::max(height, 0);
+    const int k = f->factor_ = std::max(2, int(std::floor(std::max(radius, 6.0) / 3.0)));
+    const int lw = (f->width_ + k - 1) / k, lh = (f->height_ + k - 1) / k;
+    f->stream_ = std::make_unique<Stream>();
+    Stream& s = *f->stream_;
+    s.box = LinearImage::uninitialized(lw, lh);
+    s.weights = gaussianKernel(lowSigmaFor(radius, k));
+    s.vertical.resize(s.box.floatsPerRow());
+    f->low_ = LinearImage::uninitialized(lw, lh);
+    f->placeColumns();
+    return f;
+}
+
+void BlurField::push(const float* src) {
+    Stream& s = *stream_;
+    const int k = factor_, y = s.pushed++;
+    const int lw = s.box.width(), lh = s.box.height();
+    const int ly = y / k;
+    // The box row's sums, as boxAverage makes them.
+    float* out = s.box.row(ly);
+    if (y % k == 0) std::fill(out, out + s.box.floatsPerRow(), 0.0f);
+    for (int lx = 0; lx < lw; ++lx) {
+        const int x1 = std::min(width_, (lx + 1) * k);
+        Pixel4 sum = {0, 0, 0, 0};
+        for (int x = lx * k; x < x1; ++x) sum += loadPixel(src + 4 * x);
+        storePixel(out + 4 * lx, loadPixel(out + 4 * lx) + sum);
+    }
+    const int y0 = ly * k, y1 = std::min(height_, y0 + k);
+    if (y + 1 < y1) return;
+    for (int lx = 0; lx < lw; ++lx) {
+        const int cols = std::min(width_, (lx + 1) * k) - lx * k;
+        const float inv = 1.0f / float(cols * (y1 - y0));
+        storePixel(out + 4 * lx, loadPixel(out + 4 * lx) * inv);
+    }
+    s.boxRows = ly + 1;
+    // The low rows whose taps are all there, blurred as gaussianBlur blurs
+    // them (vertical pass, then horizontal).
+    const int r = int(s.weights.size()) - 1;
+    while (s.lowRows < lh && (std::min(s.lowRows + r, lh - 1) < s.boxRows)) {
+        const int l = s.lowRows++;
+        if (r == 0) {
+            std::memcpy(low_.row(l), s.box.row(l), s.box.floatsPerRow() * sizeof(float));
+            continue;
+        }
+        verticalRows(lh, int(s.box.floatsPerRow()), s.weights, l, l + 1, [&](int yy) { return s.box.row(yy); },
+                     [&](int) { return s.vertical.data(); });
+        horizontalRow(s.vertical.data(), low_.row(l), lw, s.weights);
+    }
+    while (readable_ < height_ && lastLowRowFor(readable_) < s.lowRows) ++readable_;
+}
+
+int BlurField::lastLowRowFor(int y) const {
+    const int k = factor_;
+    const int lh = low_.height();
+    const float sy = std::clamp((float(y) + 0.5f) / float(k) - 0.5f, 0.0f, float(lh - 1));
+    const int y0 = std::min(int(sy), std::max(lh - 2, 0));
+    return std::min(y0 + 1, lh - 1);
+}
+
+void BlurField::placeColumns() {
+    const int k = factor_;
+    const int lw = low_.width();
     // The bilinear read-back along x, once for every column.
     x0_.resize(static_cast<std::size_t>(width_));
     fx_.resize(static_cast<std::size_t>(width_));

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/Geometry.hpp"
@@ -320,14 +321,31 @@ public:
     BlurField(int width, int height, double radius, const RowReader& rows, BandExecutor& executor);
     // Whether a field of `radius` can be made from rows read once.
     static bool madeFromRows(double radius) { return radius >= 6.0; }
+
+    // The same field of a width x height image made from its rows given in
+    // order from the top (push), on one thread, for a caller that streams
+    // the image: its rows can be read as soon as the rows pushed decide them
+    // (readableRows), a few times the radius behind the last row pushed.
+    // Only for a box-averaged field (madeFromRows).
+    static std::shared_ptr<BlurField> streamed(int width, int height, double radius);
+    // The next row of the image (width * 4 floats).
+    void push(const float* row);
+    // How many rows from the top can be read (row, rowPlanes); all of them
+    // once every row was pushed.
+    int readableRows() const { return readable_; }
     // Row y of the blurred image (width * 4 floats).
     void row(int y, float* out) const;
     // The same values as planes.
     void rowPlanes(int y, const PixelPlanes& out) const;
 
 private:
+    BlurField() = default;
     // The low-resolution field from its box average.
     void finish(LinearImage& box, double radius, BandExecutor& executor);
+    // The read-back columns.
+    void placeColumns();
+    // The low row the read of row y needs last.
+    int lastLowRowFor(int y) const;
     // Low row `ly` widened to full width (bilinear along x).
     void widen(int ly, float* out) const;
     // The two widened low rows row y lies between, and its weight of the lower one.
@@ -342,6 +360,16 @@ private:
     // of the right one.
     std::vector<int> x0_;
     std::vector<float> fx_;
+    int readable_ = 0; // rows that can be read
+    // A streamed field: its box average as it fills, the Gaussian of the low
+    // resolution, how many image rows were pushed and how many box and
+    // blurred low rows are done.
+    struct Stream {
+        LinearImage box;
+        std::vector<float> weights, vertical;
+        int pushed = 0, boxRows = 0, lowRows = 0;
+    };
+    std::unique_ptr<Stream> stream_;
 };
 
 // --- "CIBloom" (linear light) ---------------------------------------------------

@@ -115,6 +115,14 @@ RenderImage::Ptr halation(const RenderImage::Ptr& in, const EffectsState& fx) {
             if (hasBloom) glow = std::make_shared<filters::BlurField>(width, height, p.bloomRadius, rows, ex);
             return composite(std::move(glow), width);
         }
+        std::optional<RowFeed> feedRows(int width, int height) const override {
+            if (!readsRowsOnce()) return std::nullopt;
+            if (!hasBloom)
+                return RowFeed{[](const float*) {}, [height] { return height; }, composite(nullptr, width)};
+            std::shared_ptr<filters::BlurField> glow = filters::BlurField::streamed(width, height, p.bloomRadius);
+            return RowFeed{[glow](const float* row) { glow->push(row); }, [glow] { return glow->readableRows(); },
+                           composite(glow, width)};
+        }
         // The glow's composite over each row of an image `fullWidth` wide.
         std::shared_ptr<const PixelStep> composite(std::shared_ptr<filters::BlurField> glow, int fullWidth) const {
             const float i = float(p.bloomIntensity);

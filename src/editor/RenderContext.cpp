@@ -365,6 +365,115 @@ Frame wholeFrame(const RenderImage& image) { return {0, 0, image.width(), image.
 
 } // namespace
 
+struct RenderStream::State {
+    RenderImage::Ptr image;
+    RenderContext::PixelRegion region;
+    std::shared_ptr<const IccColorTransform> output;
+    FoldedSource folded;
+    std::vector<std::shared_ptr<const PixelStep>> keep;
+    std::vector<const PixelStep*> head, tail;
+    ImageStep::RowFeed feed;
+    int pushed = 0;   // source rows given
+    int stored = 0;   // region rows in `window`
+    int rendered = 0; // region rows rendered
+    // The region's rows from `rendered` to `stored` after the steps before
+    // the whole-image step, in linear light: row j in row j % height.
+    LinearImage window;
+    std::vector<float> planes, rgba;
+    PixelPlanes row;
+
+    void growWindow() {
+        LinearImage wider = LinearImage::uninitialized(region.width, std::max(64, 2 * window.height()));
+        for (int j = rendered; j < stored; ++j)
+            std::memcpy(wider.row(j % wider.height()), window.row(j % window.height()),
+                        window.floatsPerRow() * sizeof(float));
+        window = std::move(wider);
+    }
+};
+
+RenderStream::RenderStream(std::unique_ptr<State> state) : s_(std::move(state)) {}
+RenderStream::~RenderStream() = default;
+
+std::unique_ptr<RenderStream> RenderStream::open(const RenderImage::Ptr& image,
+                                                 const RenderContext::PixelRegion& region,
+                                                 std::shared_ptr<const IccColorTransform> output) {
+    if (!image || image->source().linear() || region.x < 0 || region.y < 0 || region.width < 1 || region.height < 1 ||
+        region.x + region.width > image->width() || region.y + region.height > image->height())
+        return nullptr;
+    const StepList steps = image->steps();
+    std::size_t imageStep = steps.size();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!steps[i]->imageStep()) continue;
+        if (imageStep != steps.size()) return nullptr;
+        imageStep = i;
+    }
+    if (imageStep == steps.size()) return nullptr;
+    auto feed = steps[imageStep]->imageStep()->feedRows(image->width(), image->height());
+    if (!feed) return nullptr;
+    auto s = std::make_unique<State>();
+    s->image = image;
+    s->region = region;
+    s->output = std::move(output);
+    s->folded = foldLeadingSteps(image->source(), steps, imageStep, PixelDomain::Linear);
+    s->head = compileSteps(steps, s->folded.steps, imageStep, s->keep);
+    s->tail = compileSteps(steps, imageStep + 1, steps.size(), s->keep);
+    s->tail.insert(s->tail.begin(), feed->rest.get());
+    s->keep.push_back(feed->rest);
+    s->feed = std::move(*feed);
+    const std::size_t n = std::size_t(image->width());
+    s->planes.resize(4 * n);
+    s->rgba.resize(4 * n);
+    s->row = {s->planes.data(), s->planes.data() + n, s->planes.data() + 2 * n, s->planes.data() + 3 * n};
+    s->window = LinearImage::uninitialized(region.width, 64);
+    return std::unique_ptr<RenderStream>(new RenderStream(std::move(s)));
+}
+
+void RenderStream::push(Rgba8View rows) {
+    State& s = *s_;
+    const RenderImage& source = s.image->source();
+    const int w = s.image->width();
+    const RenderContext::PixelRegion& r = s.region;
+    const Frame frame{0, s.pushed, w, rows.height, rows};
+    const PassInput input{source, frame, nullptr, 0, 0, &s.folded};
+    for (int j = 0; j < rows.height && s.pushed < s.image->height(); ++j) {
+        const int y = s.pushed++;
+        PixelDomain d = input.load(j, s.row, s.rgba.data());
+        d = runPixelSteps(s.head, s.row, w, 0, y, d);
+        convert(s.row, w, d, PixelDomain::Linear);
+        joinPixels(s.row, s.rgba.data(), w);
+        s.feed.push(s.rgba.data());
+        if (y < r.y || y >= r.y + r.height) continue;
+        if (s.stored - s.rendered == s.window.height()) s.growWindow();
+        std::memcpy(s.window.row(s.stored % s.window.height()), s.rgba.data() + 4 * std::size_t(r.x),
+                    s.window.floatsPerRow() * sizeof(float));
+        ++s.stored;
+    }
+}
+
+int RenderStream::pushedRows() const { return s_->pushed; }
+
+int RenderStream::readyRows() const {
+    const State& s = *s_;
+    return std::clamp(std::min(s.feed.readableRows(), s.pushed) - s.region.y, 0, s.stored);
+}
+
+bool RenderStream::render(MutableRgba8View out) {
+    State& s = *s_;
+    const RenderContext::PixelRegion& r = s.region;
+    if (out.width != r.width || out.height < 0 || s.rendered + out.height > readyRows()) return false;
+    RowSink sink;
+    sink.rgba8 = out;
+    sink.profile = s.output.get();
+    const PixelPlanes row{s.row.r, s.row.r + r.width, s.row.r + 2 * std::size_t(r.width),
+                          s.row.r + 3 * std::size_t(r.width)};
+    for (int j = 0; j < out.height; ++j, ++s.rendered) {
+        splitPixels(s.window.row(s.rendered % s.window.height()), row, r.width);
+        const PixelDomain d = runPixelSteps(s.tail, row, r.width, r.x, r.y + s.rendered, PixelDomain::Linear);
+        writeRow(row, r.width, j, d, sink, s.rgba.data());
+    }
+    return true;
+}
+
 bool RenderContext::renderInto(const RenderImage::Ptr& image, MutableRgba8View out, const std::atomic<bool>* cancel,
                                const IccColorTransform* output) const {
     if (!image || out.width != image->width() || out.height != image->height()) return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,18 @@ public:
                                                            BandExecutor& /*executor*/) const {
         return nullptr;
     }
+    // For such a step, made from the rows of a width x height input given
+    // in order from the top on one thread (for a caller that streams the
+    // picture): `push` takes the next row (width * 4 floats, linear light),
+    // `readableRows` tells on how many rows from the top `rest`, the
+    // per-pixel rest as applyFromRows gives it, can run so far. Nothing when
+    // the step cannot be fed so.
+    struct RowFeed {
+        std::function<void(const float* rgba)> push;
+        std::function<int()> readableRows;
+        std::shared_ptr<const PixelStep> rest;
+    };
+    virtual std::optional<RowFeed> feedRows(int /*width*/, int /*height*/) const { return std::nullopt; }
 };
 
 class RenderImage {

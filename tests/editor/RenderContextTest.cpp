@@ -17,6 +17,7 @@
 #include "editor/Rgba8Image.hpp"
 #include "editor/SrgbTransfer.hpp"
 #include "RenderTestImages.hpp"
+#include "support/WideGamutProfile.hpp"
 
 namespace zarid {
 namespace {
@@ -186,6 +187,66 @@ TEST(RenderContext, AGlowMadeFromRowsGivesTheBufferedRendersPixels) {
             EXPECT_TRUE(context.renderLinear(chain) == context.renderLinear(buffered));
         }
     }
+}
+
+TEST(RenderStream, RowsGivenInOrderRenderTheWholeRendersRegion) {
+    // The source's rows given a few at a time from the top, the region's
+    // rows rendered as soon as they are ready, in bands of any height: the
+    // region of the whole render, also into another colour space. Rows not
+    // ready yet are refused.
+    auto card = test::testCard(640, 427);
+    EffectsState fx;
+    fx.halationAmount = 100;
+    fx.grainAmount = 35;
+    fx.vignetteAmount = 30;
+    const auto chain = ImageEffectsEngine::apply(ImageLevelsEngine::apply(source(card), everyLight()), fx);
+    const auto wide = IccColorTransform::fromIccProfile(test::wideGamutProfile());
+    ASSERT_TRUE(wide);
+    struct Case {
+        RenderContext::PixelRegion region;
+        int given, band; // source rows given at a time, region rows rendered at a time
+        const IccColorTransform* output;
+    };
+    const Case cases[] = {{{0, 0, 640, 427}, 1, 1, nullptr},
+                          {{101, 37, 409, 307}, 7, 64, nullptr},
+                          {{101, 37, 409, 307}, 128, 5, wide.get()},
+                          {{0, 426, 640, 1}, 500, 1, nullptr}};
+    const RenderContext context;
+    for (const Case& c : cases) {
+        const auto& r = c.region;
+        SCOPED_TRACE(std::to_string(r.y) + " " + std::to_string(c.given) + " " + std::to_string(c.band));
+        Rgba8Image expected(r.width, r.height), out(r.width, r.height);
+        ASSERT_TRUE(context.renderRegion(chain, r, expected.mutableView(), nullptr, c.output));
+        auto stream = RenderStream::open(chain, r, c.output ? wide : nullptr);
+        ASSERT_TRUE(stream);
+        int done = 0;
+        while (done < r.height) {
+            const int n = std::min(c.band, r.height - done);
+            while (stream->readyRows() < done + n) {
+                const int first = stream->pushedRows();
+                ASSERT_LT(first, 427);
+                const int rows = std::min(c.given, 427 - first);
+                stream->push(Rgba8View{card->row(first), 640, rows, card->stride()});
+            }
+            ASSERT_FALSE(done + n < r.height && stream->pushedRows() == 427 && stream->readyRows() < r.height);
+            ASSERT_TRUE(stream->render(MutableRgba8View{out.row(done), r.width, n, out.stride()}));
+            done += n;
+        }
+        EXPECT_TRUE(out == expected);
+        EXPECT_FALSE(stream->render(MutableRgba8View{out.row(0), r.width, 1, out.stride()}));
+    }
+    // A stream renders nothing before the rows that decide it.
+    auto early = RenderStream::open(chain, {0, 0, 640, 427});
+    ASSERT_TRUE(early);
+    early->push(Rgba8View{card->row(0), 640, 4, card->stride()});
+    EXPECT_EQ(early->readyRows(), 0);
+    Rgba8Image one(640, 1);
+    EXPECT_FALSE(early->render(one.mutableView()));
+    // Chains without such a step, with two whole-image steps, or regions
+    // outside the image are refused.
+    EXPECT_FALSE(RenderStream::open(ImageLevelsEngine::apply(source(card), everyLight()), {0, 0, 640, 427}));
+    EXPECT_FALSE(RenderStream::open(fullChain(card), {0, 0, 640, 427}));
+    EXPECT_FALSE(RenderStream::open(chain, {1, 0, 640, 427}));
 }
 
 TEST(RenderContext, AGlowRenderKeepsNoFloatBufferOfTheFrame) {
