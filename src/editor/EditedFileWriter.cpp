@@ -387,12 +387,17 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
     // A file TurboJPEG cannot read the header of fails on the whole picture's
     // path; the band-wise write of a file without restart markers does not
     // write it either.
-    if (!bands && sub < 0) return std::nullopt;
+    if ((!bands || stream) && sub < 0) return std::nullopt;
     std::optional<StripJpegEncoder::Pieces> pieces;
     try {
         if (stream) {
-            // The picture decoded from the top a few rows at a time and given
-            // to the render, until the band asked for is ready.
+            // The picture decoded once from the top (also when it has restart
+            // markers: cut at them, each band would decode the rows its
+            // chroma reads again) a few rows at a time and given to the
+            // render, until the band asked for is ready.
+            const auto sequential = rowsInOrder ? nullptr : JpegStripDecoder::Rows::open(bytes);
+            JpegStripDecoder::Rows* const decoder = rowsInOrder ? rowsInOrder.get() : sequential.get();
+            if (!decoder) return std::nullopt;
             constexpr int kRows = 128;
             Rgba8Image rows = Rgba8Image::uninitialized(W, std::min(kRows, H));
             Rgba8Image band;
@@ -401,7 +406,7 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
                     const int first = stream->pushedRows(), n = std::min(kRows, H - first);
                     if (n <= 0) return false;
                     const MutableRgba8View view{rows.row(0), W, n, rows.stride()};
-                    if (!(bands ? bands->decodeRows(first, view) : rowsInOrder->read(view))) return false;
+                    if (!decoder->read(view)) return false;
                     stream->push(Rgba8View{view.data, W, n, view.stride});
                 }
                 if (band.height() < count) band = Rgba8Image::uninitialized(ow, count);

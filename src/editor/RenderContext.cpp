@@ -383,7 +383,7 @@ struct RenderStream::State {
     PixelPlanes row;
 
     void growWindow() {
-        LinearImage wider = LinearImage::uninitialized(region.width, std::max(64, 2 * window.height()));
+        LinearImage wider = LinearImage::uninitialized(region.width, 2 * window.height());
         for (int j = rendered; j < stored; ++j)
             std::memcpy(wider.row(j % wider.height()), window.row(j % window.height()),
                         window.floatsPerRow() * sizeof(float));
@@ -424,7 +424,9 @@ std::unique_ptr<RenderStream> RenderStream::open(const RenderImage::Ptr& image,
     s->planes.resize(4 * n);
     s->rgba.resize(4 * n);
     s->row = {s->planes.data(), s->planes.data() + n, s->planes.data() + 2 * n, s->planes.data() + 3 * n};
-    s->window = LinearImage::uninitialized(region.width, 64);
+    // Room for a band of the encoder and the rows the glow waits for; more
+    // when a caller holds more back.
+    s->window = LinearImage::uninitialized(region.width, std::min(region.height, 512));
     return std::unique_ptr<RenderStream>(new RenderStream(std::move(s)));
 }
 
