@@ -612,19 +612,24 @@ std::shared_ptr<BlurField> BlurField::streamed(int width, int height, double rad
     return f;
 }
 
-void BlurField::push(const float* src) {
+void BlurField::push(const PixelPlanes& src) {
     Stream& s = *stream_;
     const int k = factor_, y = s.pushed++;
     const int lw = s.box.width(), lh = s.box.height();
     const int ly = y / k;
-    // The box row's sums, as boxAverage makes them.
+    // The box row's sums, as boxAverage makes them (its vector lanes are
+    // the channels, each summed in the same order).
     float* out = s.box.row(ly);
     if (y % k == 0) std::fill(out, out + s.box.floatsPerRow(), 0.0f);
+    const float* planes[4] = {src.r, src.g, src.b, src.a};
     for (int lx = 0; lx < lw; ++lx) {
-        const int x1 = std::min(width_, (lx + 1) * k);
-        Pixel4 sum = {0, 0, 0, 0};
-        for (int x = lx * k; x < x1; ++x) sum += loadPixel(src + 4 * x);
-        storePixel(out + 4 * lx, loadPixel(out + 4 * lx) + sum);
+        const int x0 = lx * k, x1 = std::min(width_, x0 + k);
+        for (int c = 0; c < 4; ++c) {
+            const float* p = planes[c];
+            float sum = 0.0f;
+            for (int x = x0; x < x1; ++x) sum += p[x];
+            out[4 * lx + c] += sum;
+        }
     }
     const int y0 = ly * k, y1 = std::min(height_, y0 + k);
     if (y + 1 < y1) return;

@@ -328,8 +328,8 @@ public:
     // (readableRows), a few times the radius behind the last row pushed.
     // Only for a box-averaged field (madeFromRows).
     static std::shared_ptr<BlurField> streamed(int width, int height, double radius);
-    // The next row of the image (width * 4 floats).
-    void push(const float* row);
+    // The next row of the image.
+    void push(const PixelPlanes& row);
     // How many rows from the top can be read (row, rowPlanes); all of them
     // once every row was pushed.
     int readableRows() const { return readable_; }

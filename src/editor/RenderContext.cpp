@@ -377,7 +377,8 @@ struct RenderStream::State {
     int stored = 0;   // region rows in `window`
     int rendered = 0; // region rows rendered
     // The region's rows from `rendered` to `stored` after the steps before
-    // the whole-image step, in linear light: row j in row j % height.
+    // the whole-image step, in linear light: row j in row j % height, as
+    // planes.
     LinearImage window;
     std::vector<float> planes, rgba;
     PixelPlanes row;
@@ -442,12 +443,15 @@ void RenderStream::push(Rgba8View rows) {
         PixelDomain d = input.load(j, s.row, s.rgba.data());
         d = runPixelSteps(s.head, s.row, w, 0, y, d);
         convert(s.row, w, d, PixelDomain::Linear);
-        joinPixels(s.row, s.rgba.data(), w);
-        s.feed.push(s.rgba.data());
+        s.feed.push(s.row);
         if (y < r.y || y >= r.y + r.height) continue;
         if (s.stored - s.rendered == s.window.height()) s.growWindow();
-        std::memcpy(s.window.row(s.stored % s.window.height()), s.rgba.data() + 4 * std::size_t(r.x),
-                    s.window.floatsPerRow() * sizeof(float));
+        float* stored = s.window.row(s.stored % s.window.height());
+        const std::size_t n = std::size_t(r.width), bytes = n * sizeof(float);
+        std::memcpy(stored, s.row.r + r.x, bytes);
+        std::memcpy(stored + n, s.row.g + r.x, bytes);
+        std::memcpy(stored + 2 * n, s.row.b + r.x, bytes);
+        std::memcpy(stored + 3 * n, s.row.a + r.x, bytes);
         ++s.stored;
     }
 }
@@ -466,10 +470,10 @@ bool RenderStream::render(MutableRgba8View out) {
     RowSink sink;
     sink.rgba8 = out;
     sink.profile = s.output.get();
-    const PixelPlanes row{s.row.r, s.row.r + r.width, s.row.r + 2 * std::size_t(r.width),
-                          s.row.r + 3 * std::size_t(r.width)};
+    const std::size_t n = std::size_t(r.width);
     for (int j = 0; j < out.height; ++j, ++s.rendered) {
-        splitPixels(s.window.row(s.rendered % s.window.height()), row, r.width);
+        float* stored = s.window.row(s.rendered % s.window.height());
+        const PixelPlanes row{stored, stored + n, stored + 2 * n, stored + 3 * n};
         const PixelDomain d = runPixelSteps(s.tail, row, r.width, r.x, r.y + s.rendered, PixelDomain::Linear);
         writeRow(row, r.width, j, d, sink, s.rgba.data());
     }

@@ -97,12 +97,12 @@ public:
     }
     // For such a step, made from the rows of a width x height input given
     // in order from the top on one thread (for a caller that streams the
-    // picture): `push` takes the next row (width * 4 floats, linear light),
+    // picture): `push` takes the next row (as planes, linear light),
     // `readableRows` tells on how many rows from the top `rest`, the
     // per-pixel rest as applyFromRows gives it, can run so far. Nothing when
     // the step cannot be fed so.
     struct RowFeed {
-        std::function<void(const float* rgba)> push;
+        std::function<void(const PixelPlanes& row)> push;
         std::function<int()> readableRows;
         std::shared_ptr<const PixelStep> rest;
     };
