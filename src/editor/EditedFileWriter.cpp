@@ -398,7 +398,7 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
             const auto sequential = rowsInOrder ? nullptr : JpegStripDecoder::Rows::open(bytes);
             JpegStripDecoder::Rows* const decoder = rowsInOrder ? rowsInOrder.get() : sequential.get();
             if (!decoder) return std::nullopt;
-            constexpr int kRows = 128;
+            constexpr int kRows = 32;
             Rgba8Image rows = Rgba8Image::uninitialized(W, std::min(kRows, H));
             Rgba8Image band;
             strips.make = [&](int y0, int count, const StripJpegEncoder::StripSource::Encode& encode) {

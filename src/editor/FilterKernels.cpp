@@ -604,8 +604,11 @@ std::shared_ptr<BlurField> BlurField::streamed(int width, int height, double rad
     const int lw = (f->width_ + k - 1) / k, lh = (f->height_ + k - 1) / k;
     f->stream_ = std::make_unique<Stream>();
     Stream& s = *f->stream_;
-    s.box = LinearImage::uninitialized(lw, lh);
     s.weights = gaussianKernel(lowSigmaFor(radius, k));
+    // A low row is blurred as soon as the box rows its taps read are done:
+    // those and the box row being summed lie within 2r + 2 rows.
+    s.boxHeight = lh;
+    s.box = LinearImage::uninitialized(lw, std::min(lh, 2 * (int(s.weights.size()) - 1) + 2));
     s.vertical.resize(s.box.floatsPerRow());
     f->low_ = LinearImage::uninitialized(lw, lh);
     f->placeColumns();
@@ -615,11 +618,12 @@ std::shared_ptr<BlurField> BlurField::streamed(int width, int height, double rad
 void BlurField::push(const PixelPlanes& src) {
     Stream& s = *stream_;
     const int k = factor_, y = s.pushed++;
-    const int lw = s.box.width(), lh = s.box.height();
+    const int lw = s.box.width(), lh = s.boxHeight;
+    const auto boxRow = [&](int b) { return s.box.row(b % s.box.height()); };
     const int ly = y / k;
     // The box row's sums, as boxAverage makes them (its vector lanes are
     // the channels, each summed in the same order).
-    float* out = s.box.row(ly);
+    float* out = boxRow(ly);
     if (y % k == 0) std::fill(out, out + s.box.floatsPerRow(), 0.0f);
     const float* planes[4] = {src.r, src.g, src.b, src.a};
     for (int lx = 0; lx < lw; ++lx) {
@@ -645,14 +649,21 @@ void BlurField::push(const PixelPlanes& src) {
     while (s.lowRows < lh && (std::min(s.lowRows + r, lh - 1) < s.boxRows)) {
         const int l = s.lowRows++;
         if (r == 0) {
-            std::memcpy(low_.row(l), s.box.row(l), s.box.floatsPerRow() * sizeof(float));
+            std::memcpy(low_.row(l), boxRow(l), s.box.floatsPerRow() * sizeof(float));
             continue;
         }
-        verticalRows(lh, int(s.box.floatsPerRow()), s.weights, l, l + 1, [&](int yy) { return s.box.row(yy); },
+        verticalRows(lh, int(s.box.floatsPerRow()), s.weights, l, l + 1, [&](int yy) { return boxRow(yy); },
                      [&](int) { return s.vertical.data(); });
         horizontalRow(s.vertical.data(), low_.row(l), lw, s.weights);
     }
     while (readable_ < height_ && lastLowRowFor(readable_) < s.lowRows) ++readable_;
+}
+
+int BlurField::lag() const {
+    // Row y reads low rows up to about y / k + 1, whose taps reach r box rows
+    // further, each k image rows tall.
+    const int r = stream_ ? int(stream_->weights.size()) - 1 : 0;
+    return (r + 3) * factor_;
 }
 
 int BlurField::lastLowRowFor(int y) const {

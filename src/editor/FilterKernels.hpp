@@ -333,6 +333,8 @@ public:
     // How many rows from the top can be read (row, rowPlanes); all of them
     // once every row was pushed.
     int readableRows() const { return readable_; }
+    // How many rows past row y must be pushed, at most, before row y can be read.
+    int lag() const;
     // Row y of the blurred image (width * 4 floats).
     void row(int y, float* out) const;
     // The same values as planes.
@@ -361,11 +363,13 @@ private:
     std::vector<int> x0_;
     std::vector<float> fx_;
     int readable_ = 0; // rows that can be read
-    // A streamed field: its box average as it fills, the Gaussian of the low
+    // A streamed field: the box average's rows the low rows still to blur
+    // read (box row b in row b % its height), the Gaussian of the low
     // resolution, how many image rows were pushed and how many box and
     // blurred low rows are done.
     struct Stream {
         LinearImage box;
+        int boxHeight = 0; // of the whole box average
         std::vector<float> weights, vertical;
         int pushed = 0, boxRows = 0, lowRows = 0;
     };

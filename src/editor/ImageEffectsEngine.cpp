@@ -118,10 +118,10 @@ RenderImage::Ptr halation(const RenderImage::Ptr& in, const EffectsState& fx) {
         std::optional<RowFeed> feedRows(int width, int height) const override {
             if (!readsRowsOnce()) return std::nullopt;
             if (!hasBloom)
-                return RowFeed{[](const PixelPlanes&) {}, [height] { return height; }, composite(nullptr, width)};
+                return RowFeed{[](const PixelPlanes&) {}, [height] { return height; }, composite(nullptr, width), 0};
             std::shared_ptr<filters::BlurField> glow = filters::BlurField::streamed(width, height, p.bloomRadius);
             return RowFeed{[glow](const PixelPlanes& row) { glow->push(row); }, [glow] { return glow->readableRows(); },
-                           composite(glow, width)};
+                           composite(glow, width), glow->lag()};
         }
         // The glow's composite over each row of an image `fullWidth` wide.
         std::shared_ptr<const PixelStep> composite(std::shared_ptr<filters::BlurField> glow, int fullWidth) const {

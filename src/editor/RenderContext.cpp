@@ -425,9 +425,9 @@ std::unique_ptr<RenderStream> RenderStream::open(const RenderImage::Ptr& image,
     s->planes.resize(4 * n);
     s->rgba.resize(4 * n);
     s->row = {s->planes.data(), s->planes.data() + n, s->planes.data() + 2 * n, s->planes.data() + 3 * n};
-    // Room for a band of the encoder and the rows the glow waits for; more
-    // when a caller holds more back.
-    s->window = LinearImage::uninitialized(region.width, std::min(region.height, 512));
+    // Room for a band of the encoder (256 rows), the rows the glow waits for
+    // and some given at a time; more when a caller holds more back.
+    s->window = LinearImage::uninitialized(region.width, std::min(region.height, 256 + 64 + s->feed.lag));
     return std::unique_ptr<RenderStream>(new RenderStream(std::move(s)));
 }
 

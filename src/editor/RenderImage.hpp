@@ -99,12 +99,14 @@ public:
     // in order from the top on one thread (for a caller that streams the
     // picture): `push` takes the next row (as planes, linear light),
     // `readableRows` tells on how many rows from the top `rest`, the
-    // per-pixel rest as applyFromRows gives it, can run so far. Nothing when
-    // the step cannot be fed so.
+    // per-pixel rest as applyFromRows gives it, can run so far, and `lag`
+    // how many rows past a row must be given, at most, before it can. Nothing
+    // when the step cannot be fed so.
     struct RowFeed {
         std::function<void(const PixelPlanes& row)> push;
         std::function<int()> readableRows;
         std::shared_ptr<const PixelStep> rest;
+        int lag = 0;
     };
     virtual std::optional<RowFeed> feedRows(int /*width*/, int /*height*/) const { return std::nullopt; }
 };
