@@ -605,6 +605,10 @@ std::optional<StripJpegEncoder::RowSource> renderFinalRows(const RenderWritePara
         // whole picture and only its last pass is cut): they are the very
         // pixels of the whole render.
         const RenderContext::PixelRegion region = readRegion(m, ow, oh, W, H, std::max(RenderContext::reach(node), 0));
+        // A written file is rendered once: a glow is made without a float
+        // buffer of the frame.
+        RenderContext context;
+        context.setSavesMemory(true);
         if (inPlace) {
             // Every pass reads the source before the last one writes a row,
             // and a row is written only after it was read: the picture can
@@ -612,10 +616,10 @@ std::optional<StripJpegEncoder::RowSource> renderFinalRows(const RenderWritePara
             Rgba8Image& own = const_cast<Rgba8Image&>(*image);
             const MutableRgba8View target{own.row(region.y) + 4 * std::size_t(region.x), region.width, region.height,
                                           own.stride()};
-            if (!RenderContext().renderRegion(node, region, target, nullptr, p.colorSpace.get())) return std::nullopt;
+            if (!context.renderRegion(node, region, target, nullptr, p.colorSpace.get())) return std::nullopt;
         } else {
             auto out = std::make_shared<Rgba8Image>(Rgba8Image::uninitialized(region.width, region.height));
-            if (!RenderContext().renderRegion(node, region, out->mutableView(), nullptr, p.colorSpace.get()))
+            if (!context.renderRegion(node, region, out->mutableView(), nullptr, p.colorSpace.get()))
                 return std::nullopt;
             image.reset();
             rendered = std::move(out);

@@ -304,7 +304,7 @@ bool runWithoutBuffer(const RenderImage& source, const Frame& frame, const Frame
 // `last`, a part of the frame, the passes before a whole-image step's
 // result cover the frame and the final pass from it only `last`.
 bool run(const RenderImage::Ptr& image, const Frame& frame, const RowSink& finalSink, const std::atomic<bool>* cancel,
-         BandExecutor& executor, const Frame* last = nullptr) {
+         BandExecutor& executor, bool savesMemory, const Frame* last = nullptr) {
     const RenderImage& source = image->source();
     StepList steps = image->steps();
     std::size_t firstImageStep = steps.size();
@@ -319,7 +319,7 @@ bool run(const RenderImage::Ptr& image, const Frame& frame, const RowSink& final
     }
     const Frame& out = last ? *last : frame;
     const ImageStep& imageStep = *steps[firstImageStep]->imageStep();
-    if (imageStep.readsRowsOnce() &&
+    if (savesMemory && imageStep.readsRowsOnce() &&
         std::none_of(steps.begin() + std::ptrdiff_t(firstImageStep) + 1, steps.end(),
                      [](const RenderImage* step) { return step->imageStep() != nullptr; }))
         return runWithoutBuffer(source, frame, out, steps, firstImageStep, finalSink, cancel, executor);
@@ -487,7 +487,7 @@ bool RenderContext::renderInto(const RenderImage::Ptr& image, MutableRgba8View o
     RowSink sink;
     sink.rgba8 = out;
     sink.profile = output;
-    return run(image, wholeFrame(*image), sink, cancel, *executor_);
+    return run(image, wholeFrame(*image), sink, cancel, *executor_, savesMemory_);
 }
 
 bool RenderContext::renderRegion(const RenderImage::Ptr& image, const PixelRegion& region, MutableRgba8View out,
@@ -504,8 +504,8 @@ bool RenderContext::renderRegion(const RenderImage::Ptr& image, const PixelRegio
     // A step reaching the whole image (a glow) is made from every pixel: the
     // passes up to the last whole-image step cover the whole image, and only
     // the final per-pixel pass is the region's.
-    if (reach(image) < 0) return run(image, wholeFrame(*image), sink, cancel, *executor_, &frame);
-    return run(image, frame, sink, cancel, *executor_);
+    if (reach(image) < 0) return run(image, wholeFrame(*image), sink, cancel, *executor_, savesMemory_, &frame);
+    return run(image, frame, sink, cancel, *executor_, savesMemory_);
 }
 
 bool RenderContext::renderRegionFrom(const RenderImage::Ptr& image, const PixelRegion& region, Rgba8View pixels,
@@ -520,7 +520,7 @@ bool RenderContext::renderRegionFrom(const RenderImage::Ptr& image, const PixelR
     RowSink sink;
     sink.rgba8 = out;
     sink.profile = output;
-    return run(image, {region.x, region.y, region.width, region.height, pixels}, sink, nullptr, *executor_);
+    return run(image, {region.x, region.y, region.width, region.height, pixels}, sink, nullptr, *executor_, savesMemory_);
 }
 
 int RenderContext::reach(const RenderImage::Ptr& image) {
@@ -546,7 +546,7 @@ LinearImage RenderContext::renderLinear(const RenderImage::Ptr& image) const {
     LinearImage out(image->width(), image->height());
     RowSink sink;
     sink.linear = &out;
-    run(image, wholeFrame(*image), sink, nullptr, *executor_);
+    run(image, wholeFrame(*image), sink, nullptr, *executor_, savesMemory_);
     return out;
 }
 

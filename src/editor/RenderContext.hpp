@@ -22,6 +22,15 @@ class RenderContext {
 public:
     explicit RenderContext(BandExecutor& executor = BandExecutor::shared()) : executor_(&executor) {}
 
+    // Whether a chain whose one whole-image step reads each row of its input
+    // once (a glow made from a reduced copy) is rendered without a float
+    // buffer of the frame: the steps before it are then worked out again for
+    // the rows of the final pass (more arithmetic). For a render made once of
+    // a big photo, as a written file, whose buffer's memory and fresh pages
+    // cost more; off by default, for renders made again and again (a
+    // preview), which take the buffer from the pool.
+    void setSavesMemory(bool saves) { savesMemory_ = saves; }
+
     // 8-bit RGBA of the whole image, sRGB-encoded, or encoded for `output`
     // when given. Nothing when `cancel` was raised before the render ended
     // (it is checked between passes).
@@ -64,6 +73,7 @@ public:
 
 private:
     BandExecutor* executor_;
+    bool savesMemory_ = false;
 };
 
 // A render of a region of a chain of per-pixel steps around one whole-image

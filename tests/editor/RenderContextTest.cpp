@@ -126,34 +126,13 @@ TEST(RenderContext, ARegionGivesTheWholeRendersPixelsInsideItsReach) {
     EXPECT_FALSE(context.renderRegion(chain, {295, 0, 10, 10}, out.mutableView()));
 }
 
-// The chain of `image` with each whole-image step run on a buffer of the
-// frame, as any such step can be.
-RenderImage::Ptr onBuffers(const RenderImage::Ptr& image) {
-    struct Buffered final : ImageStep {
-        std::shared_ptr<const ImageStep> step;
-        explicit Buffered(std::shared_ptr<const ImageStep> s) : step(std::move(s)) {}
-        int reach() const override { return step->reach(); }
-        void apply(LinearImage& i, LinearImage& scratch, BandExecutor& ex) const override { step->apply(i, scratch, ex); }
-        std::shared_ptr<const PixelStep> applyDeferred(LinearImage& i, LinearImage& scratch,
-                                                       BandExecutor& ex) const override {
-            return step->applyDeferred(i, scratch, ex);
-        }
-    };
-    RenderImage::Ptr node = image;
-    while (!node->isSource()) node = node->input();
-    for (const RenderImage* step : image->steps())
-        node = step->imageStep()
-                   ? RenderImage::withStep(node, std::make_shared<Buffered>(step->imageStep()), step->stepName())
-                   : RenderImage::withStep(node, step->pixelStep(), step->stepName());
-    return node;
-}
-
 TEST(RenderContext, AGlowMadeFromRowsGivesTheBufferedRendersPixels) {
     // A glow big enough to be made from a reduced copy, between per-pixel
     // steps (light values before it; fade, grain and vignette after it): made
-    // from rows worked out as it reads them, with no buffer of the frame, the
-    // whole render, regions of it and the linear result are those of the
-    // render on a buffer, on one thread and on several.
+    // from rows worked out as it reads them, with no buffer of the frame (a
+    // render that saves memory), the whole render, regions of it and the
+    // linear result are those of the render on a buffer, on one thread and
+    // on several.
     auto card = test::testCard(640, 427);
     EffectsState fx;
     fx.halationAmount = 100;
@@ -171,20 +150,21 @@ TEST(RenderContext, AGlowMadeFromRowsGivesTheBufferedRendersPixels) {
     const RenderContext::PixelRegion regions[] = {{0, 0, 640, 427}, {101, 37, 409, 307}, {639, 0, 1, 427}};
     for (int threads : {1, 4}) {
         BandExecutor executor(threads);
-        const RenderContext context(executor);
+        const RenderContext buffered(executor);
+        RenderContext saving(executor);
+        saving.setSavesMemory(true);
         for (std::size_t c = 0; c < std::size(chains); ++c) {
             SCOPED_TRACE("chain " + std::to_string(c) + ", threads " + std::to_string(threads));
             const auto& chain = chains[c];
             const auto names = chain->stepNames();
             ASSERT_EQ(std::count(names.begin(), names.end(), "halation"), 1);
-            const auto buffered = onBuffers(chain);
             for (const auto& r : regions) {
                 Rgba8Image rows(r.width, r.height), buffer(r.width, r.height);
-                ASSERT_TRUE(context.renderRegion(chain, r, rows.mutableView()));
-                ASSERT_TRUE(context.renderRegion(buffered, r, buffer.mutableView()));
+                ASSERT_TRUE(saving.renderRegion(chain, r, rows.mutableView()));
+                ASSERT_TRUE(buffered.renderRegion(chain, r, buffer.mutableView()));
                 EXPECT_TRUE(rows == buffer) << r.x << "," << r.y << " " << r.width << "x" << r.height;
             }
-            EXPECT_TRUE(context.renderLinear(chain) == context.renderLinear(buffered));
+            EXPECT_TRUE(saving.renderLinear(chain) == buffered.renderLinear(chain));
         }
     }
 }
@@ -249,7 +229,7 @@ TEST(RenderStream, RowsGivenInOrderRenderTheWholeRendersRegion) {
     EXPECT_FALSE(RenderStream::open(chain, {1, 0, 640, 427}));
 }
 
-TEST(RenderContext, AGlowRenderKeepsNoFloatBufferOfTheFrame) {
+TEST(RenderContext, AGlowRenderThatSavesMemoryKeepsNoFloatBufferOfTheFrame) {
     // The frame as floats (16 bytes a pixel) would be the render's largest
     // buffer; a glow made from rows never takes one.
     auto card = test::testCard(1600, 1000);
@@ -258,7 +238,9 @@ TEST(RenderContext, AGlowRenderKeepsNoFloatBufferOfTheFrame) {
     fx.grainAmount = 35;
     const auto chain = ImageEffectsEngine::apply(ImageLevelsEngine::apply(source(card), everyLight()), fx);
     PixelMemory::trimPool();
-    const auto out = RenderContext().render(chain);
+    RenderContext context;
+    context.setSavesMemory(true);
+    const auto out = context.render(chain);
     ASSERT_TRUE(out);
     EXPECT_LT(PixelMemory::pooledBytes(), std::size_t(1600) * 1000 * 16);
     PixelMemory::trimPool();
