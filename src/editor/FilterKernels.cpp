@@ -621,20 +621,32 @@ void BlurField::push(const PixelPlanes& src) {
     const int lw = s.box.width(), lh = s.boxHeight;
     const auto boxRow = [&](int b) { return s.box.row(b % s.box.height()); };
     const int ly = y / k;
-    // The box row's sums, as boxAverage makes them (its vector lanes are
-    // the channels, each summed in the same order).
+    // The box row's sums, as boxAverage makes them: each block's pixels
+    // summed one after the other from zero, a pixel per vector, and the sum
+    // added to the row. Four pixels at a time are turned from planes into
+    // pixels in registers.
     float* out = boxRow(ly);
     if (y % k == 0) std::fill(out, out + s.box.floatsPerRow(), 0.0f);
-    const float* planes[4] = {src.r, src.g, src.b, src.a};
-    for (int lx = 0; lx < lw; ++lx) {
-        const int x0 = lx * k, x1 = std::min(width_, x0 + k);
-        for (int c = 0; c < 4; ++c) {
-            const float* p = planes[c];
-            float sum = 0.0f;
-            for (int x = x0; x < x1; ++x) sum += p[x];
-            out[4 * lx + c] += sum;
+    Pixel4 sum = {0, 0, 0, 0};
+    int block = 0, blockEnd = std::min(width_, k);
+    const auto add = [&](int x, Pixel4 px) __attribute__((always_inline)) {
+        if (x == blockEnd) {
+            storePixel(out + 4 * block, loadPixel(out + 4 * block) + sum);
+            sum = Pixel4{0, 0, 0, 0};
+            ++block;
+            blockEnd = std::min(width_, blockEnd + k);
         }
+        sum += px;
+    };
+    int x = 0;
+    for (; x + 4 <= width_; x += 4) {
+        __m128 v[4] = {_mm_loadu_ps(src.r + x), _mm_loadu_ps(src.g + x), _mm_loadu_ps(src.b + x),
+                       _mm_loadu_ps(src.a + x)};
+        _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+        for (int j = 0; j < 4; ++j) add(x + j, Pixel4(v[j]));
     }
+    for (; x < width_; ++x) add(x, Pixel4{src.r[x], src.g[x], src.b[x], src.a[x]});
+    storePixel(out + 4 * block, loadPixel(out + 4 * block) + sum);
     const int y0 = ly * k, y1 = std::min(height_, y0 + k);
     if (y + 1 < y1) return;
     for (int lx = 0; lx < lw; ++lx) {
