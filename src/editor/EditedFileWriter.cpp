@@ -407,7 +407,7 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
                     if (n <= 0) return false;
                     const MutableRgba8View view{rows.row(0), W, n, rows.stride()};
                     if (!decoder->read(view)) return false;
-                    stream->push(Rgba8View{view.data, W, n, view.stride});
+                    if (!stream->push(Rgba8View{view.data, W, n, view.stride})) return false;
                 }
                 if (band.height() < count) band = Rgba8Image::uninitialized(ow, count);
                 return stream->render(MutableRgba8View{band.row(0), ow, count, band.stride()}) &&

@@ -431,14 +431,15 @@ std::unique_ptr<RenderStream> RenderStream::open(const RenderImage::Ptr& image,
     return std::unique_ptr<RenderStream>(new RenderStream(std::move(s)));
 }
 
-void RenderStream::push(Rgba8View rows) {
+bool RenderStream::push(Rgba8View rows) {
     State& s = *s_;
     const RenderImage& source = s.image->source();
     const int w = s.image->width();
+    if (rows.width != w || rows.height < 0 || !rows.data || rows.height > s.image->height() - s.pushed) return false;
     const RenderContext::PixelRegion& r = s.region;
     const Frame frame{0, s.pushed, w, rows.height, rows};
     const PassInput input{source, frame, nullptr, 0, 0, &s.folded};
-    for (int j = 0; j < rows.height && s.pushed < s.image->height(); ++j) {
+    for (int j = 0; j < rows.height; ++j) {
         const int y = s.pushed++;
         PixelDomain d = input.load(j, s.row, s.rgba.data());
         d = runPixelSteps(s.head, s.row, w, 0, y, d);
@@ -454,6 +455,7 @@ void RenderStream::push(Rgba8View rows) {
         std::memcpy(stored + 3 * n, s.row.a + r.x, bytes);
         ++s.stored;
     }
+    return true;
 }
 
 int RenderStream::pushedRows() const { return s_->pushed; }

@@ -94,8 +94,9 @@ public:
     ~RenderStream();
     RenderStream(const RenderStream&) = delete;
     RenderStream& operator=(const RenderStream&) = delete;
-    // The next rows of the source (as wide as the image).
-    void push(Rgba8View rows);
+    // The next rows of the source (as wide as the image); false, and
+    // nothing taken, when they are not as wide or run past its bottom.
+    bool push(Rgba8View rows);
     // How many rows of the source were given.
     int pushedRows() const;
     // How many rows of the region, from its top, can be rendered so far.

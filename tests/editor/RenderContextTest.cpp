@@ -206,7 +206,7 @@ TEST(RenderStream, RowsGivenInOrderRenderTheWholeRendersRegion) {
                 const int first = stream->pushedRows();
                 ASSERT_LT(first, 427);
                 const int rows = std::min(c.given, 427 - first);
-                stream->push(Rgba8View{card->row(first), 640, rows, card->stride()});
+                ASSERT_TRUE(stream->push(Rgba8View{card->row(first), 640, rows, card->stride()}));
             }
             ASSERT_FALSE(done + n < r.height && stream->pushedRows() == 427 && stream->readyRows() < r.height);
             ASSERT_TRUE(stream->render(MutableRgba8View{out.row(done), r.width, n, out.stride()}));
@@ -218,8 +218,12 @@ TEST(RenderStream, RowsGivenInOrderRenderTheWholeRendersRegion) {
     // A stream renders nothing before the rows that decide it.
     auto early = RenderStream::open(chain, {0, 0, 640, 427});
     ASSERT_TRUE(early);
-    early->push(Rgba8View{card->row(0), 640, 4, card->stride()});
+    ASSERT_TRUE(early->push(Rgba8View{card->row(0), 640, 4, card->stride()}));
     EXPECT_EQ(early->readyRows(), 0);
+    // Rows of another width, or past the bottom, are refused.
+    EXPECT_FALSE(early->push(Rgba8View{card->row(4), 639, 1, card->stride()}));
+    EXPECT_FALSE(early->push(Rgba8View{card->row(4), 640, 424, card->stride()}));
+    EXPECT_EQ(early->pushedRows(), 4);
     Rgba8Image one(640, 1);
     EXPECT_FALSE(early->render(one.mutableView()));
     // Chains without such a step, with two whole-image steps, or regions
