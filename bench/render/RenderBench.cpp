@@ -1,7 +1,10 @@
 // Render pipeline benchmarks: the editor preview (2250 x 1500) and a full
 // 26-megapixel render (6240 x 4160), both with every light value and every
 // effect set, 8-bit in and out, at several thread counts; and the preview
-// with the light values alone. "cpu_ms" is the processor time of every
+// with the light values alone, and with the light values and a halation
+// (on a float buffer of the frame, and made from rows to save memory, as a
+// written file is).
+// "cpu_ms" is the processor time of every
 // thread per render. The "peak_MB"
 // counter is the process's resident high-water mark; run the full-size case
 // alone (--benchmark_filter=Full) to read it for one render.
@@ -88,16 +91,32 @@ double peakMegabytes() {
     return 0;
 }
 
-void renderBench(benchmark::State& state, int width, int height, bool lightOnly = false) {
+// The light values and a halation alone.
+EffectsState glowOnly() {
+    EffectsState e;
+    e.halationAmount = 50;
+    return e;
+}
+
+enum class Chain { every, light, glow, glowSavingMemory };
+
+void renderBench(benchmark::State& state, int width, int height, Chain chain = Chain::every) {
     const int threads = int(state.range(0));
     BandExecutor executor(threads);
     RenderContext context(executor);
+    context.setSavesMemory(chain == Chain::glowSavingMemory);
     auto source = photoLike(width, height);
     Rgba8Image out(width, height);
     // The chains are built for every render, as the preview does.
     auto build = [&] {
         auto light = ImageLevelsEngine::apply(RenderImage::fromRgba8(source), everyLight());
-        return lightOnly ? light : ImageEffectsEngine::apply(light, everyEffect());
+        switch (chain) {
+        case Chain::light: return light;
+        case Chain::glow:
+        case Chain::glowSavingMemory: return ImageEffectsEngine::apply(light, glowOnly());
+        case Chain::every: break;
+        }
+        return ImageEffectsEngine::apply(light, everyEffect());
     };
     // One render outside the timing: it maps the float buffers, whose fresh
     // pages are expensive on virtual machines; later renders reuse them from
@@ -123,7 +142,14 @@ void renderBench(benchmark::State& state, int width, int height, bool lightOnly 
 
 void BM_Preview2250x1500(benchmark::State& state) { renderBench(state, 2250, 1500); }
 // The light values alone (no effect): one pass of per-pixel steps.
-void BM_PreviewLight2250x1500(benchmark::State& state) { renderBench(state, 2250, 1500, true); }
+void BM_PreviewLight2250x1500(benchmark::State& state) { renderBench(state, 2250, 1500, Chain::light); }
+// The light values and a halation, on a buffer and made from rows.
+void BM_PreviewGlow2250x1500(benchmark::State& state) { renderBench(state, 2250, 1500, Chain::glow); }
+void BM_PreviewGlowSavingMemory2250x1500(benchmark::State& state) {
+    renderBench(state, 2250, 1500, Chain::glowSavingMemory);
+}
+void BM_FullGlow6240x4160(benchmark::State& state) { renderBench(state, 6240, 4160, Chain::glow); }
+void BM_FullGlowSavingMemory6240x4160(benchmark::State& state) { renderBench(state, 6240, 4160, Chain::glowSavingMemory); }
 void BM_Full6240x4160(benchmark::State& state) { renderBench(state, 6240, 4160); }
 
 } // namespace
@@ -136,6 +162,14 @@ BENCHMARK(BM_Preview2250x1500)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::
     ->Repetitions(7)->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PreviewLight2250x1500)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Repetitions(7)->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PreviewGlow2250x1500)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Repetitions(7)->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PreviewGlowSavingMemory2250x1500)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Repetitions(7)->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FullGlow6240x4160)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
+    ->Repetitions(3)->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FullGlowSavingMemory6240x4160)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
+    ->Repetitions(3)->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Full6240x4160)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
     ->Repetitions(3)->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
 

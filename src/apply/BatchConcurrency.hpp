@@ -17,8 +17,9 @@ int capFor(PressureLevel level, int baseCap);
 
 // How many files of edits that hold the whole picture may be in flight
 // where `cap` files may (the cap for the pressure level of base `base`): as
-// the cap of a base of at most three (a 24 MP photo with a glow holds about
-// half a GiB while it renders, and three keep such a batch under 2 GiB), so
+// the cap of a base of at most three (a 24 MP photo rendered on a float
+// buffer of the frame, as sharpening needs, holds about half a GiB while it
+// renders, and three keep such a batch under 2 GiB), so
 // that warning still takes one away and critical leaves one.
 int wholePictureCap(int cap, int base);
 

@@ -361,8 +361,14 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
                                                                colorSpace);
     RenderImage::Ptr node = ImageLevelsEngine::apply(sourceNode, edit.levels);
     node = ImageEffectsEngine::apply(node, edit.effects);
-    for (const RenderImage* step : node->steps())
-        if (step->imageStep()) return std::nullopt;
+    // A chain with a glow made from rows is rendered as the picture streams
+    // by, on this thread; any other whole-image step needs the picture.
+    std::unique_ptr<RenderStream> stream;
+    const auto steps = node->steps();
+    if (std::any_of(steps.begin(), steps.end(), [](const RenderImage* step) { return step->imageStep() != nullptr; })) {
+        stream = RenderStream::open(node, {cx, cy, ow, oh}, colorSpace);
+        if (!stream) return std::nullopt;
+    }
 
     StripJpegEncoder::StripSource strips;
     strips.width = ow;
@@ -381,10 +387,34 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
     // A file TurboJPEG cannot read the header of fails on the whole picture's
     // path; the band-wise write of a file without restart markers does not
     // write it either.
-    if (!bands && sub < 0) return std::nullopt;
+    if ((!bands || stream) && sub < 0) return std::nullopt;
     std::optional<StripJpegEncoder::Pieces> pieces;
     try {
-        if (bands) {
+        if (stream) {
+            // The picture decoded once from the top (also when it has restart
+            // markers: cut at them, each band would decode the rows its
+            // chroma reads again) a few rows at a time and given to the
+            // render, until the band asked for is ready.
+            const auto sequential = rowsInOrder ? nullptr : JpegStripDecoder::Rows::open(bytes);
+            JpegStripDecoder::Rows* const decoder = rowsInOrder ? rowsInOrder.get() : sequential.get();
+            if (!decoder) return std::nullopt;
+            constexpr int kRows = 32;
+            Rgba8Image rows = Rgba8Image::uninitialized(W, std::min(kRows, H));
+            Rgba8Image band;
+            strips.make = [&](int y0, int count, const StripJpegEncoder::StripSource::Encode& encode) {
+                while (stream->readyRows() < y0 + count) {
+                    const int first = stream->pushedRows(), n = std::min(kRows, H - first);
+                    if (n <= 0) return false;
+                    const MutableRgba8View view{rows.row(0), W, n, rows.stride()};
+                    if (!decoder->read(view)) return false;
+                    if (!stream->push(Rgba8View{view.data, W, n, view.stride})) return false;
+                }
+                if (band.height() < count) band = Rgba8Image::uninitialized(ow, count);
+                return stream->render(MutableRgba8View{band.row(0), ow, count, band.stride()}) &&
+                       encode(band.row(0), band.stride());
+            };
+            pieces = StripJpegEncoder::encodeInOrder(strips, kQuality, sub >= 0 ? sub : TJSAMP_422);
+        } else if (bands) {
             strips.make = [&](int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
                 // On one of the executor's threads: a refused allocation fails
                 // the strip here (it must not leave the thread).
@@ -411,7 +441,7 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
         return std::nullopt;
     }
     if (!pieces) return std::nullopt;
-    return EncodedStrips{std::move(*pieces), ow, oh, !bands};
+    return EncodedStrips{std::move(*pieces), ow, oh, !bands || stream};
 }
 
 // `pieces` with the metadata of the source's `headers`, installed as `destination`.
@@ -428,17 +458,28 @@ bool installPieces(StripJpegEncoder::Pieces& pieces, std::span<const std::uint8_
 
 } // namespace
 
+namespace {
+
+// The whole-image steps of the chain of `edit` over a camera-sized photo
+// (some steps scale with the size).
+std::vector<const ImageStep*> cameraImageSteps(const PendingEdit& edit) {
+    const RenderImage::Ptr source = RenderImage::fromRgba8(Rgba8View{nullptr, 6000, 4000, 6000 * 4}, nullptr, nullptr);
+    const RenderImage::Ptr node = ImageEffectsEngine::apply(ImageLevelsEngine::apply(source, edit.levels), edit.effects);
+    std::vector<const ImageStep*> out;
+    for (const RenderImage* step : node->steps())
+        if (step->imageStep()) out.push_back(step->imageStep().get());
+    return out;
+}
+
+} // namespace
+
 bool writesInBands(const PendingEdit& edit) {
     const CropState& c = edit.crop;
     if (!edit.heal.spots.empty() || (c.rotation90 & 3) != 0 || c.flipH || c.flipV ||
         !(std::abs(c.angle) <= kAngleTolerance))
         return false;
-    // The chain of a camera-sized photo (some steps scale with the size).
-    const RenderImage::Ptr source = RenderImage::fromRgba8(Rgba8View{nullptr, 6000, 4000, 6000 * 4}, nullptr, nullptr);
-    const RenderImage::Ptr node = ImageEffectsEngine::apply(ImageLevelsEngine::apply(source, edit.levels), edit.effects);
-    for (const RenderImage* step : node->steps())
-        if (step->imageStep()) return false;
-    return true;
+    const auto steps = cameraImageSteps(edit);
+    return steps.empty() || (steps.size() == 1 && steps.front()->readsRowsOnce());
 }
 
 bool qualifiesForLosslessCrop(const PendingEdit& edit) {
@@ -564,6 +605,10 @@ std::optional<StripJpegEncoder::RowSource> renderFinalRows(const RenderWritePara
         // whole picture and only its last pass is cut): they are the very
         // pixels of the whole render.
         const RenderContext::PixelRegion region = readRegion(m, ow, oh, W, H, std::max(RenderContext::reach(node), 0));
+        // A written file is rendered once: a glow is made without a float
+        // buffer of the frame.
+        RenderContext context;
+        context.setSavesMemory(true);
         if (inPlace) {
             // Every pass reads the source before the last one writes a row,
             // and a row is written only after it was read: the picture can
@@ -571,10 +616,10 @@ std::optional<StripJpegEncoder::RowSource> renderFinalRows(const RenderWritePara
             Rgba8Image& own = const_cast<Rgba8Image&>(*image);
             const MutableRgba8View target{own.row(region.y) + 4 * std::size_t(region.x), region.width, region.height,
                                           own.stride()};
-            if (!RenderContext().renderRegion(node, region, target, nullptr, p.colorSpace.get())) return std::nullopt;
+            if (!context.renderRegion(node, region, target, nullptr, p.colorSpace.get())) return std::nullopt;
         } else {
             auto out = std::make_shared<Rgba8Image>(Rgba8Image::uninitialized(region.width, region.height));
-            if (!RenderContext().renderRegion(node, region, out->mutableView(), nullptr, p.colorSpace.get()))
+            if (!context.renderRegion(node, region, out->mutableView(), nullptr, p.colorSpace.get()))
                 return std::nullopt;
             image.reset();
             rendered = std::move(out);

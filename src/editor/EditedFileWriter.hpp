@@ -61,9 +61,10 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
 bool qualifiesForLosslessCrop(const PendingEdit& edit);
 
 // Whether a tier-2 write of `edit` goes a band of rows at a time over an
-// upright JPEG as large as a camera's (per-pixel steps alone, a crop that
-// only cuts, no heal): such a write holds its file, its output and a few
-// bands, not the decoded picture, so a batch can run more of them at once.
+// upright JPEG as large as a camera's (per-pixel steps, and at most a glow
+// made from a reduced copy, with a crop that only cuts and no heal): such a
+// write holds its file, its output, a few bands and the glow's reduced copy,
+// not the decoded picture, so a batch can run more of them at once.
 bool writesInBands(const PendingEdit& edit);
 
 // The crop rectangle of both tiers in the bottom-up convention of the turned

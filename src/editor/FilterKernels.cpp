@@ -510,49 +510,185 @@ void unsharpMask(LinearImage& image, double radius, double intensity, BandExecut
 
 // --- blur field --------------------------------------------------------------------
 
-BlurField::BlurField(const LinearImage& image, double radius, LinearImage& scratch, BandExecutor& executor)
-    : width_(image.width()), height_(image.height()) {
-    static std::atomic<std::uint64_t> fields{0};
-    id_ = ++fields;
-    factor_ = radius >= 6.0 ? int(std::floor(radius / 3.0)) : 1;
-    if (factor_ <= 1) {
-        factor_ = 1;
-        gaussianBlur(image, scratch, radius, executor);
-        full_ = &scratch;
-        return;
-    }
-    const int k = factor_;
-    const int lw = (width_ + k - 1) / k, lh = (height_ + k - 1) / k;
-    // Box average over k x k blocks (edge blocks over the pixels they have).
+namespace {
+
+// The average of every k x k block of a width x height image (edge blocks
+// over the pixels they have); rowOf(y, work) gives image row y, written into
+// `work` (width * 4 floats) or held elsewhere.
+template <typename RowOf>
+LinearImage boxAverage(int width, int height, int k, BandExecutor& executor, const RowOf& rowOf) {
+    const int lw = (width + k - 1) / k, lh = (height + k - 1) / k;
     LinearImage box = LinearImage::uninitialized(lw, lh);
     executor.forBands(lh, executor.grainFor(lh, 2), [&](int b, int e) {
+        std::vector<float> work(std::size_t(width) * 4);
         for (int ly = b; ly < e; ++ly) {
             float* out = box.row(ly);
             std::fill(out, out + box.floatsPerRow(), 0.0f);
-            const int y0 = ly * k, y1 = std::min(height_, y0 + k);
+            const int y0 = ly * k, y1 = std::min(height, y0 + k);
             for (int y = y0; y < y1; ++y) {
-                const float* src = image.row(y);
+                const float* src = rowOf(y, work.data());
                 // One pixel per vector, each channel summed along x.
                 for (int lx = 0; lx < lw; ++lx) {
-                    const int x1 = std::min(width_, (lx + 1) * k);
+                    const int x1 = std::min(width, (lx + 1) * k);
                     Pixel4 sum = {0, 0, 0, 0};
                     for (int x = lx * k; x < x1; ++x) sum += loadPixel(src + 4 * x);
                     storePixel(out + 4 * lx, loadPixel(out + 4 * lx) + sum);
                 }
             }
             for (int lx = 0; lx < lw; ++lx) {
-                const int cols = std::min(width_, (lx + 1) * k) - lx * k;
+                const int cols = std::min(width, (lx + 1) * k) - lx * k;
                 const float inv = 1.0f / float(cols * (y1 - y0));
                 storePixel(out + 4 * lx, loadPixel(out + 4 * lx) * inv);
             }
         }
     });
-    // The box average and the bilinear read-back each add blur; take their
-    // spread (about k / 2 in all) off the Gaussian done at low resolution.
+    return box;
+}
+
+std::uint64_t nextFieldId() {
+    static std::atomic<std::uint64_t> fields{0};
+    return ++fields;
+}
+
+} // namespace
+
+BlurField::BlurField(const LinearImage& image, double radius, LinearImage& scratch, BandExecutor& executor)
+    : id_(nextFieldId()), width_(image.width()), height_(image.height()) {
+    factor_ = radius >= 6.0 ? int(std::floor(radius / 3.0)) : 1;
+    if (factor_ <= 1) {
+        factor_ = 1;
+        gaussianBlur(image, scratch, radius, executor);
+        full_ = &scratch;
+        readable_ = height_;
+        return;
+    }
+    LinearImage box = boxAverage(width_, height_, factor_, executor, [&](int y, float*) { return image.row(y); });
+    finish(box, radius, executor);
+}
+
+BlurField::BlurField(int width, int height, double radius, const RowReader& rows, BandExecutor& executor)
+    : id_(nextFieldId()), width_(std::max(width, 0)), height_(std::max(height, 0)) {
+    factor_ = std::max(2, int(std::floor(std::max(radius, 6.0) / 3.0)));
+    LinearImage box = boxAverage(width_, height_, factor_, executor, [&](int y, float* work) {
+        rows(y, work);
+        return static_cast<const float*>(work);
+    });
+    finish(box, radius, executor);
+}
+
+namespace {
+
+// The spread of the Gaussian done at low resolution for a field of `radius`
+// reduced by k: the box average and the bilinear read-back each add blur;
+// their spread (about k / 2 in all) is taken off.
+double lowSigmaFor(double radius, int k) {
     const double extra = double(k) / 2.0;
-    const double lowSigma = std::sqrt(std::max(radius * radius - extra * extra, 0.25)) / double(k);
-    gaussianBlur(box, low_, lowSigma, executor);
+    return std::sqrt(std::max(radius * radius - extra * extra, 0.25)) / double(k);
+}
+
+} // namespace
+
+void BlurField::finish(LinearImage& box, double radius, BandExecutor& executor) {
+    gaussianBlur(box, low_, lowSigmaFor(radius, factor_), executor);
     box.release();
+    placeColumns();
+    readable_ = height_;
+}
+
+std::shared_ptr<BlurField> BlurField::streamed(int width, int height, double radius) {
+    std::shared_ptr<BlurField> f(new BlurField);
+    f->id_ = nextFieldId();
+    f->width_ = std::max(width, 0);
+    f->height_ = std::max(height, 0);
+    const int k = f->factor_ = std::max(2, int(std::floor(std::max(radius, 6.0) / 3.0)));
+    const int lw = (f->width_ + k - 1) / k, lh = (f->height_ + k - 1) / k;
+    f->stream_ = std::make_unique<Stream>();
+    Stream& s = *f->stream_;
+    s.weights = gaussianKernel(lowSigmaFor(radius, k));
+    // A low row is blurred as soon as the box rows its taps read are done:
+    // those and the box row being summed lie within 2r + 2 rows.
+    s.boxHeight = lh;
+    s.box = LinearImage::uninitialized(lw, std::min(lh, 2 * (int(s.weights.size()) - 1) + 2));
+    s.vertical.resize(s.box.floatsPerRow());
+    f->low_ = LinearImage::uninitialized(lw, lh);
+    f->placeColumns();
+    return f;
+}
+
+void BlurField::push(const PixelPlanes& src) {
+    Stream& s = *stream_;
+    const int k = factor_, y = s.pushed++;
+    const int lw = s.box.width(), lh = s.boxHeight;
+    const auto boxRow = [&](int b) { return s.box.row(b % s.box.height()); };
+    const int ly = y / k;
+    // The box row's sums, as boxAverage makes them: each block's pixels
+    // summed one after the other from zero, a pixel per vector, and the sum
+    // added to the row. Four pixels at a time are turned from planes into
+    // pixels in registers.
+    float* out = boxRow(ly);
+    if (y % k == 0) std::fill(out, out + s.box.floatsPerRow(), 0.0f);
+    Pixel4 sum = {0, 0, 0, 0};
+    int block = 0, blockEnd = std::min(width_, k);
+    const auto add = [&](int x, Pixel4 px) __attribute__((always_inline)) {
+        if (x == blockEnd) {
+            storePixel(out + 4 * block, loadPixel(out + 4 * block) + sum);
+            sum = Pixel4{0, 0, 0, 0};
+            ++block;
+            blockEnd = std::min(width_, blockEnd + k);
+        }
+        sum += px;
+    };
+    int x = 0;
+    for (; x + 4 <= width_; x += 4) {
+        __m128 v[4] = {_mm_loadu_ps(src.r + x), _mm_loadu_ps(src.g + x), _mm_loadu_ps(src.b + x),
+                       _mm_loadu_ps(src.a + x)};
+        _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+        for (int j = 0; j < 4; ++j) add(x + j, Pixel4(v[j]));
+    }
+    for (; x < width_; ++x) add(x, Pixel4{src.r[x], src.g[x], src.b[x], src.a[x]});
+    storePixel(out + 4 * block, loadPixel(out + 4 * block) + sum);
+    const int y0 = ly * k, y1 = std::min(height_, y0 + k);
+    if (y + 1 < y1) return;
+    for (int lx = 0; lx < lw; ++lx) {
+        const int cols = std::min(width_, (lx + 1) * k) - lx * k;
+        const float inv = 1.0f / float(cols * (y1 - y0));
+        storePixel(out + 4 * lx, loadPixel(out + 4 * lx) * inv);
+    }
+    s.boxRows = ly + 1;
+    // The low rows whose taps are all there, blurred as gaussianBlur blurs
+    // them (vertical pass, then horizontal).
+    const int r = int(s.weights.size()) - 1;
+    while (s.lowRows < lh && (std::min(s.lowRows + r, lh - 1) < s.boxRows)) {
+        const int l = s.lowRows++;
+        if (r == 0) {
+            std::memcpy(low_.row(l), boxRow(l), s.box.floatsPerRow() * sizeof(float));
+            continue;
+        }
+        verticalRows(lh, int(s.box.floatsPerRow()), s.weights, l, l + 1, [&](int yy) { return boxRow(yy); },
+                     [&](int) { return s.vertical.data(); });
+        horizontalRow(s.vertical.data(), low_.row(l), lw, s.weights);
+    }
+    while (readable_ < height_ && lastLowRowFor(readable_) < s.lowRows) ++readable_;
+}
+
+int BlurField::lag() const {
+    // Row y reads low rows up to about y / k + 1, whose taps reach r box rows
+    // further, each k image rows tall.
+    const int r = stream_ ? int(stream_->weights.size()) - 1 : 0;
+    return (r + 3) * factor_;
+}
+
+int BlurField::lastLowRowFor(int y) const {
+    const int k = factor_;
+    const int lh = low_.height();
+    const float sy = std::clamp((float(y) + 0.5f) / float(k) - 0.5f, 0.0f, float(lh - 1));
+    const int y0 = std::min(int(sy), std::max(lh - 2, 0));
+    return std::min(y0 + 1, lh - 1);
+}
+
+void BlurField::placeColumns() {
+    const int k = factor_;
+    const int lw = low_.width();
     // The bilinear read-back along x, once for every column.
     x0_.resize(static_cast<std::size_t>(width_));
     fx_.resize(static_cast<std::size_t>(width_));

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/Geometry.hpp"
@@ -312,12 +313,41 @@ void unsharpMask(LinearImage& image, double radius, double intensity, BandExecut
 class BlurField {
 public:
     BlurField(const LinearImage& image, double radius, LinearImage& scratch, BandExecutor& executor);
+    // Writes row y of an image (width * 4 floats) into `out`.
+    using RowReader = std::function<void(int y, float* out)>;
+    // The same field of a width x height image whose rows are made on
+    // demand, each read once (from several threads at a time): no image
+    // buffer. Only for a box-averaged field (madeFromRows).
+    BlurField(int width, int height, double radius, const RowReader& rows, BandExecutor& executor);
+    // Whether a field of `radius` can be made from rows read once.
+    static bool madeFromRows(double radius) { return radius >= 6.0; }
+
+    // The same field of a width x height image made from its rows given in
+    // order from the top (push), on one thread, for a caller that streams
+    // the image: its rows can be read as soon as the rows pushed decide them
+    // (readableRows), a few times the radius behind the last row pushed.
+    // Only for a box-averaged field (madeFromRows).
+    static std::shared_ptr<BlurField> streamed(int width, int height, double radius);
+    // The next row of the image.
+    void push(const PixelPlanes& row);
+    // How many rows from the top can be read (row, rowPlanes); all of them
+    // once every row was pushed.
+    int readableRows() const { return readable_; }
+    // How many rows past row y must be pushed, at most, before row y can be read.
+    int lag() const;
     // Row y of the blurred image (width * 4 floats).
     void row(int y, float* out) const;
     // The same values as planes.
     void rowPlanes(int y, const PixelPlanes& out) const;
 
 private:
+    BlurField() = default;
+    // The low-resolution field from its box average.
+    void finish(LinearImage& box, double radius, BandExecutor& executor);
+    // The read-back columns.
+    void placeColumns();
+    // The low row the read of row y needs last.
+    int lastLowRowFor(int y) const;
     // Low row `ly` widened to full width (bilinear along x).
     void widen(int ly, float* out) const;
     // The two widened low rows row y lies between, and its weight of the lower one.
@@ -332,6 +362,18 @@ private:
     // of the right one.
     std::vector<int> x0_;
     std::vector<float> fx_;
+    int readable_ = 0; // rows that can be read
+    // A streamed field: the box average's rows the low rows still to blur
+    // read (box row b in row b % its height), the Gaussian of the low
+    // resolution, how many image rows were pushed and how many box and
+    // blurred low rows are done.
+    struct Stream {
+        LinearImage box;
+        int boxHeight = 0; // of the whole box average
+        std::vector<float> weights, vertical;
+        int pushed = 0, boxRows = 0, lowRows = 0;
+    };
+    std::unique_ptr<Stream> stream_;
 };
 
 // --- "CIBloom" (linear light) ---------------------------------------------------

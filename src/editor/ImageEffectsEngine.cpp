@@ -105,12 +105,31 @@ RenderImage::Ptr halation(const RenderImage::Ptr& in, const EffectsState& fx) {
                                                        BandExecutor& ex) const override {
             std::shared_ptr<filters::BlurField> glow;
             if (hasBloom) glow = std::make_shared<filters::BlurField>(image, p.bloomRadius, scratch, ex);
+            return composite(std::move(glow), image.width());
+        }
+        bool readsRowsOnce() const override { return !hasBloom || filters::BlurField::madeFromRows(p.bloomRadius); }
+        std::shared_ptr<const PixelStep> applyFromRows(int width, int height, const RowReader& rows,
+                                                       BandExecutor& ex) const override {
+            if (!readsRowsOnce()) return nullptr;
+            std::shared_ptr<filters::BlurField> glow;
+            if (hasBloom) glow = std::make_shared<filters::BlurField>(width, height, p.bloomRadius, rows, ex);
+            return composite(std::move(glow), width);
+        }
+        std::optional<RowFeed> feedRows(int width, int height) const override {
+            if (!readsRowsOnce()) return std::nullopt;
+            if (!hasBloom)
+                return RowFeed{[](const PixelPlanes&) {}, [height] { return height; }, composite(nullptr, width), 0};
+            std::shared_ptr<filters::BlurField> glow = filters::BlurField::streamed(width, height, p.bloomRadius);
+            return RowFeed{[glow](const PixelPlanes& row) { glow->push(row); }, [glow] { return glow->readableRows(); },
+                           composite(glow, width), glow->lag()};
+        }
+        // The glow's composite over each row of an image `fullWidth` wide.
+        std::shared_ptr<const PixelStep> composite(std::shared_ptr<filters::BlurField> glow, int fullWidth) const {
             const float i = float(p.bloomIntensity);
             // bloomPixel, the tint matrix (only its diagonal is set) and
             // sourceOver, one pixel per vector.
             const filters::Pixel4 k = {i, i, i, 0.0f};
             const filters::Pixel4 t = {p.tint.r[0], p.tint.g[1], p.tint.b[2], p.tint.a[3]};
-            const int fullWidth = image.width();
             // On planes, lane by lane the arithmetic of bloomPixel4, the
             // tint and sourceOver4.
             return makePlanarStep(PixelDomain::Linear, [glow, k, t, fullWidth](const PixelPlanes& px, int width, int x0,

@@ -14,7 +14,6 @@ namespace zarid::PixelMemory {
 
 namespace {
 constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-constexpr std::size_t kPoolBlocks = 16;
 constexpr std::size_t kPoolBytes = std::size_t(3) << 29; // 1.5 GiB
 
 std::size_t pageSize() {

@@ -5,15 +5,19 @@
 // passes that write it, often on every core) takes a fault per 2 MiB
 // instead of per 4 KiB. Small buffers belong on the heap.
 //
-// Buffers given back go to a small process-wide pool (at most 16 buffers,
+// Buffers given back go to a small process-wide pool (at most 64 buffers,
 // 1.5 GiB: the float copies and pictures of three whole-picture writes of a
-// batch), from which buffers whose contents need not start zeroed are taken
+// batch, or the bands, rows and glow copies of eight files written a band
+// at a time, several each), from which buffers whose contents need not start zeroed are taken
 // again: on this kind of virtual machine fresh pages cost about 1–5 ms per
 // MB, which otherwise dominates a render or a batch of written files. A
 // buffer given back to a full pool takes the place of smaller ones.
 #include <cstddef>
 
 namespace zarid::PixelMemory {
+
+// How many buffers the pool keeps at most.
+inline constexpr std::size_t kPoolBlocks = 64;
 
 // Buffers from this size on are worth a mapping of their own.
 inline constexpr std::size_t kMapFrom = std::size_t(1) << 20;

@@ -1,5 +1,6 @@
 #include "editor/RenderContext.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -155,6 +156,55 @@ FoldedSource foldLeadingSteps(const RenderImage& source, const StepList& steps, 
     return f;
 }
 
+// Where the rows of a pass come from: `buffer`, which holds the frame's
+// pixels from its column `bx` and row `by` on (a final pass may cover part of
+// the frame the buffer was made for), or the source, through the folded
+// tables when they are used.
+struct PassInput {
+    const RenderImage& source;
+    const Frame& frame;
+    const LinearImage* buffer = nullptr;
+    int bx = 0, by = 0;
+    const FoldedSource* folded = nullptr;
+
+    // Whether load needs an interleaved work row.
+    bool interleaves() const { return !buffer && !folded->used; }
+
+    // Row y of the frame into `row`; returns its domain. `rgba` is a work
+    // row of width * 4 floats.
+    PixelDomain load(int y, const PixelPlanes& row, float* rgba) const {
+        const int w = frame.width;
+        if (buffer) {
+            splitPixels(buffer->row(by + y) + 4 * std::size_t(bx), row, w);
+            return PixelDomain::Linear;
+        }
+        if (folded->used) {
+            const std::uint8_t* in = sourcePixels(source, frame, y);
+            for (int x = 0; x < w; ++x, in += 4) {
+                row.r[x] = folded->table[0][in[0]];
+                row.g[x] = folded->table[1][in[1]];
+                row.b[x] = folded->table[2][in[2]];
+                row.a[x] = float(in[3]) * (1.0f / 255.0f);
+            }
+            return folded->domain;
+        }
+        sourceRow(source, frame, y, rgba);
+        splitPixels(rgba, row, w);
+        return PixelDomain::Linear;
+    }
+};
+
+// A row as planes and an interleaved row, for one band of a pass.
+struct WorkRow {
+    std::vector<float> planes, interleaved;
+    PixelPlanes row;
+    WorkRow(int width, bool interleave) : planes(4 * std::size_t(width)) {
+        const std::size_t n = std::size_t(width);
+        row = {planes.data(), planes.data() + n, planes.data() + 2 * n, planes.data() + 3 * n};
+        if (interleave) interleaved.resize(4 * n);
+    }
+};
+
 // One fused pass over the frame: rows from `buffer` (or the source when it
 // is null), the per-pixel steps [first, last), then into `sink`.
 // `buffer` holds the frame's pixels from its column `bx` and row `by` on (a
@@ -196,43 +246,65 @@ void fusedPass(const RenderImage& source, const Frame& frame, const LinearImage*
     std::vector<const PixelStep*> compiled = compileSteps(steps, first + folded.steps, last, keep);
     // The rest of a whole-image step that finishes per pixel runs first.
     if (leading) compiled.insert(compiled.begin(), leading.get());
+    const PassInput input{source, frame, buffer, bx, by, &folded};
     executor.forBands(h, executor.grainFor(h, 4), [&](int b, int e) {
-        // The row as planes, and an interleaved row where a source or a
-        // sink needs one.
-        const std::size_t n = std::size_t(w);
-        std::vector<float> planes(4 * n);
-        const PixelPlanes row{planes.data(), planes.data() + n, planes.data() + 2 * n, planes.data() + 3 * n};
-        std::vector<float> interleaved;
-        if ((!buffer && !folded.used) || sink.profile) interleaved.resize(4 * n);
-        float* rgba = interleaved.data();
+        WorkRow work(w, input.interleaves() || sink.profile);
         for (int y = b; y < e; ++y) {
-            PixelDomain d = PixelDomain::Linear;
-            if (buffer) {
-                splitPixels(buffer->row(by + y) + 4 * std::size_t(bx), row, w);
-            } else if (folded.used) {
-                const std::uint8_t* in = sourcePixels(source, frame, y);
-                for (int x = 0; x < w; ++x, in += 4) {
-                    row.r[x] = folded.table[0][in[0]];
-                    row.g[x] = folded.table[1][in[1]];
-                    row.b[x] = folded.table[2][in[2]];
-                    row.a[x] = float(in[3]) * (1.0f / 255.0f);
-                }
-                d = folded.domain;
-            } else {
-                sourceRow(source, frame, y, rgba);
-                splitPixels(rgba, row, w);
-            }
-            d = runPixelSteps(compiled, row, w, frame.x0, frame.y0 + y, d);
-            writeRow(row, w, y, d, sink, rgba);
+            PixelDomain d = input.load(y, work.row, work.interleaved.data());
+            d = runPixelSteps(compiled, work.row, w, frame.x0, frame.y0 + y, d);
+            writeRow(work.row, w, y, d, sink, work.interleaved.data());
         }
     });
+}
+
+// A chain whose one whole-image step reads each row of its input once (a
+// glow): the step is made from the rows of the per-pixel steps before it,
+// worked out as it asks for them, and the final pass works those steps out
+// again for the rows it covers, then the step's rest and the steps after it.
+// No buffer of the frame; the same pixels as the buffered passes (the rows
+// are the same arithmetic on the same values).
+bool runWithoutBuffer(const RenderImage& source, const Frame& frame, const Frame& out, const StepList& steps,
+                      std::size_t imageStep, const RowSink& sink, const std::atomic<bool>* cancel,
+                      BandExecutor& executor) {
+    const FoldedSource folded = foldLeadingSteps(source, steps, imageStep, PixelDomain::Linear);
+    std::vector<std::shared_ptr<const PixelStep>> keep;
+    const std::vector<const PixelStep*> head = compileSteps(steps, folded.steps, imageStep, keep);
+    const PassInput whole{source, frame, nullptr, 0, 0, &folded};
+    const ImageStep::RowReader rows = [&](int y, float* rgba) {
+        thread_local std::vector<float> planes;
+        const std::size_t n = std::size_t(frame.width);
+        planes.resize(4 * n);
+        const PixelPlanes row{planes.data(), planes.data() + n, planes.data() + 2 * n, planes.data() + 3 * n};
+        PixelDomain d = whole.load(y, row, rgba);
+        d = runPixelSteps(head, row, frame.width, frame.x0, frame.y0 + y, d);
+        convert(row, frame.width, d, PixelDomain::Linear);
+        joinPixels(row, rgba, frame.width);
+    };
+    const std::shared_ptr<const PixelStep> rest =
+        steps[imageStep]->imageStep()->applyFromRows(frame.width, frame.height, rows, executor);
+    if (!rest || cancelled(cancel)) return false;
+    std::vector<const PixelStep*> tail = compileSteps(steps, imageStep + 1, steps.size(), keep);
+    tail.insert(tail.begin(), rest.get());
+    const PassInput input{source, out, nullptr, 0, 0, &folded};
+    const int w = out.width;
+    executor.forBands(out.height, executor.grainFor(out.height, 4), [&](int b, int e) {
+        WorkRow work(w, input.interleaves() || sink.profile);
+        for (int y = b; y < e; ++y) {
+            PixelDomain d = input.load(y, work.row, work.interleaved.data());
+            d = runPixelSteps(head, work.row, w, out.x0, out.y0 + y, d);
+            convert(work.row, w, d, PixelDomain::Linear);
+            d = runPixelSteps(tail, work.row, w, out.x0, out.y0 + y, PixelDomain::Linear);
+            writeRow(work.row, w, y, d, sink, work.interleaved.data());
+        }
+    });
+    return !cancelled(cancel);
 }
 
 // Runs the whole chain over the frame; the last pass goes into `sink`. With
 // `last`, a part of the frame, the passes before a whole-image step's
 // result cover the frame and the final pass from it only `last`.
 bool run(const RenderImage::Ptr& image, const Frame& frame, const RowSink& finalSink, const std::atomic<bool>* cancel,
-         BandExecutor& executor, const Frame* last = nullptr) {
+         BandExecutor& executor, bool savesMemory, const Frame* last = nullptr) {
     const RenderImage& source = image->source();
     StepList steps = image->steps();
     std::size_t firstImageStep = steps.size();
@@ -245,8 +317,13 @@ bool run(const RenderImage::Ptr& image, const Frame& frame, const RowSink& final
         fusedPass(source, last ? *last : frame, nullptr, steps, 0, steps.size(), finalSink, executor);
         return !cancelled(cancel);
     }
-    // The final pass, from the buffer.
     const Frame& out = last ? *last : frame;
+    const ImageStep& imageStep = *steps[firstImageStep]->imageStep();
+    if (savesMemory && imageStep.readsRowsOnce() &&
+        std::none_of(steps.begin() + std::ptrdiff_t(firstImageStep) + 1, steps.end(),
+                     [](const RenderImage* step) { return step->imageStep() != nullptr; }))
+        return runWithoutBuffer(source, frame, out, steps, firstImageStep, finalSink, cancel, executor);
+    // The final pass, from the buffer.
     const int bx = out.x0 - frame.x0, by = out.y0 - frame.y0;
 
     LinearImage buffer = LinearImage::uninitialized(frame.width, frame.height);
@@ -288,6 +365,123 @@ Frame wholeFrame(const RenderImage& image) { return {0, 0, image.width(), image.
 
 } // namespace
 
+struct RenderStream::State {
+    RenderImage::Ptr image;
+    RenderContext::PixelRegion region;
+    std::shared_ptr<const IccColorTransform> output;
+    FoldedSource folded;
+    std::vector<std::shared_ptr<const PixelStep>> keep;
+    std::vector<const PixelStep*> head, tail;
+    ImageStep::RowFeed feed;
+    int pushed = 0;   // source rows given
+    int stored = 0;   // region rows in `window`
+    int rendered = 0; // region rows rendered
+    // The region's rows from `rendered` to `stored` after the steps before
+    // the whole-image step, in linear light: row j in row j % height, as
+    // planes.
+    LinearImage window;
+    std::vector<float> planes, rgba;
+    PixelPlanes row;
+
+    void growWindow() {
+        LinearImage wider = LinearImage::uninitialized(region.width, 2 * window.height());
+        for (int j = rendered; j < stored; ++j)
+            std::memcpy(wider.row(j % wider.height()), window.row(j % window.height()),
+                        window.floatsPerRow() * sizeof(float));
+        window = std::move(wider);
+    }
+};
+
+RenderStream::RenderStream(std::unique_ptr<State> state) : s_(std::move(state)) {}
+RenderStream::~RenderStream() = default;
+
+std::unique_ptr<RenderStream> RenderStream::open(const RenderImage::Ptr& image,
+                                                 const RenderContext::PixelRegion& region,
+                                                 std::shared_ptr<const IccColorTransform> output) {
+    if (!image || image->source().linear() || region.x < 0 || region.y < 0 || region.width < 1 || region.height < 1 ||
+        region.x + region.width > image->width() || region.y + region.height > image->height())
+        return nullptr;
+    const StepList steps = image->steps();
+    std::size_t imageStep = steps.size();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!steps[i]->imageStep()) continue;
+        if (imageStep != steps.size()) return nullptr;
+        imageStep = i;
+    }
+    if (imageStep == steps.size()) return nullptr;
+    auto feed = steps[imageStep]->imageStep()->feedRows(image->width(), image->height());
+    if (!feed) return nullptr;
+    auto s = std::make_unique<State>();
+    s->image = image;
+    s->region = region;
+    s->output = std::move(output);
+    s->folded = foldLeadingSteps(image->source(), steps, imageStep, PixelDomain::Linear);
+    s->head = compileSteps(steps, s->folded.steps, imageStep, s->keep);
+    s->tail = compileSteps(steps, imageStep + 1, steps.size(), s->keep);
+    s->tail.insert(s->tail.begin(), feed->rest.get());
+    s->keep.push_back(feed->rest);
+    s->feed = std::move(*feed);
+    const std::size_t n = std::size_t(image->width());
+    s->planes.resize(4 * n);
+    s->rgba.resize(4 * n);
+    s->row = {s->planes.data(), s->planes.data() + n, s->planes.data() + 2 * n, s->planes.data() + 3 * n};
+    // Room for a band of the encoder (256 rows), the rows the glow waits for
+    // and some given at a time; more when a caller holds more back.
+    s->window = LinearImage::uninitialized(region.width, std::min(region.height, 256 + 64 + s->feed.lag));
+    return std::unique_ptr<RenderStream>(new RenderStream(std::move(s)));
+}
+
+bool RenderStream::push(Rgba8View rows) {
+    State& s = *s_;
+    const RenderImage& source = s.image->source();
+    const int w = s.image->width();
+    if (rows.width != w || rows.height < 0 || !rows.data || rows.height > s.image->height() - s.pushed) return false;
+    const RenderContext::PixelRegion& r = s.region;
+    const Frame frame{0, s.pushed, w, rows.height, rows};
+    const PassInput input{source, frame, nullptr, 0, 0, &s.folded};
+    for (int j = 0; j < rows.height; ++j) {
+        const int y = s.pushed++;
+        PixelDomain d = input.load(j, s.row, s.rgba.data());
+        d = runPixelSteps(s.head, s.row, w, 0, y, d);
+        convert(s.row, w, d, PixelDomain::Linear);
+        s.feed.push(s.row);
+        if (y < r.y || y >= r.y + r.height) continue;
+        if (s.stored - s.rendered == s.window.height()) s.growWindow();
+        float* stored = s.window.row(s.stored % s.window.height());
+        const std::size_t n = std::size_t(r.width), bytes = n * sizeof(float);
+        std::memcpy(stored, s.row.r + r.x, bytes);
+        std::memcpy(stored + n, s.row.g + r.x, bytes);
+        std::memcpy(stored + 2 * n, s.row.b + r.x, bytes);
+        std::memcpy(stored + 3 * n, s.row.a + r.x, bytes);
+        ++s.stored;
+    }
+    return true;
+}
+
+int RenderStream::pushedRows() const { return s_->pushed; }
+
+int RenderStream::readyRows() const {
+    const State& s = *s_;
+    return std::clamp(std::min(s.feed.readableRows(), s.pushed) - s.region.y, 0, s.stored);
+}
+
+bool RenderStream::render(MutableRgba8View out) {
+    State& s = *s_;
+    const RenderContext::PixelRegion& r = s.region;
+    if (out.width != r.width || out.height < 0 || s.rendered + out.height > readyRows()) return false;
+    RowSink sink;
+    sink.rgba8 = out;
+    sink.profile = s.output.get();
+    const std::size_t n = std::size_t(r.width);
+    for (int j = 0; j < out.height; ++j, ++s.rendered) {
+        float* stored = s.window.row(s.rendered % s.window.height());
+        const PixelPlanes row{stored, stored + n, stored + 2 * n, stored + 3 * n};
+        const PixelDomain d = runPixelSteps(s.tail, row, r.width, r.x, r.y + s.rendered, PixelDomain::Linear);
+        writeRow(row, r.width, j, d, sink, s.rgba.data());
+    }
+    return true;
+}
+
 bool RenderContext::renderInto(const RenderImage::Ptr& image, MutableRgba8View out, const std::atomic<bool>* cancel,
                                const IccColorTransform* output) const {
     if (!image || out.width != image->width() || out.height != image->height()) return false;
@@ -295,7 +489,7 @@ bool RenderContext::renderInto(const RenderImage::Ptr& image, MutableRgba8View o
     RowSink sink;
     sink.rgba8 = out;
     sink.profile = output;
-    return run(image, wholeFrame(*image), sink, cancel, *executor_);
+    return run(image, wholeFrame(*image), sink, cancel, *executor_, savesMemory_);
 }
 
 bool RenderContext::renderRegion(const RenderImage::Ptr& image, const PixelRegion& region, MutableRgba8View out,
@@ -312,8 +506,8 @@ bool RenderContext::renderRegion(const RenderImage::Ptr& image, const PixelRegio
     // A step reaching the whole image (a glow) is made from every pixel: the
     // passes up to the last whole-image step cover the whole image, and only
     // the final per-pixel pass is the region's.
-    if (reach(image) < 0) return run(image, wholeFrame(*image), sink, cancel, *executor_, &frame);
-    return run(image, frame, sink, cancel, *executor_);
+    if (reach(image) < 0) return run(image, wholeFrame(*image), sink, cancel, *executor_, savesMemory_, &frame);
+    return run(image, frame, sink, cancel, *executor_, savesMemory_);
 }
 
 bool RenderContext::renderRegionFrom(const RenderImage::Ptr& image, const PixelRegion& region, Rgba8View pixels,
@@ -328,7 +522,7 @@ bool RenderContext::renderRegionFrom(const RenderImage::Ptr& image, const PixelR
     RowSink sink;
     sink.rgba8 = out;
     sink.profile = output;
-    return run(image, {region.x, region.y, region.width, region.height, pixels}, sink, nullptr, *executor_);
+    return run(image, {region.x, region.y, region.width, region.height, pixels}, sink, nullptr, *executor_, savesMemory_);
 }
 
 int RenderContext::reach(const RenderImage::Ptr& image) {
@@ -354,7 +548,7 @@ LinearImage RenderContext::renderLinear(const RenderImage::Ptr& image) const {
     LinearImage out(image->width(), image->height());
     RowSink sink;
     sink.linear = &out;
-    run(image, wholeFrame(*image), sink, nullptr, *executor_);
+    run(image, wholeFrame(*image), sink, nullptr, *executor_, savesMemory_);
     return out;
 }
 

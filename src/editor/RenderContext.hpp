@@ -7,6 +7,7 @@
 // per-pixel steps alone none of the float buffers. Rows are spread over the
 // executor's threads in bands; a row's bytes never depend on the banding.
 #include <atomic>
+#include <memory>
 #include <optional>
 
 #include "editor/BandExecutor.hpp"
@@ -20,6 +21,15 @@ namespace zarid {
 class RenderContext {
 public:
     explicit RenderContext(BandExecutor& executor = BandExecutor::shared()) : executor_(&executor) {}
+
+    // Whether a chain whose one whole-image step reads each row of its input
+    // once (a glow made from a reduced copy) is rendered without a float
+    // buffer of the frame: the steps before it are then worked out again for
+    // the rows of the final pass (more arithmetic). For a render made once of
+    // a big photo, as a written file, whose buffer's memory and fresh pages
+    // cost more; off by default, for renders made again and again (a
+    // preview), which take the buffer from the pool.
+    void setSavesMemory(bool saves) { savesMemory_ = saves; }
 
     // 8-bit RGBA of the whole image, sRGB-encoded, or encoded for `output`
     // when given. Nothing when `cancel` was raised before the render ended
@@ -63,6 +73,43 @@ public:
 
 private:
     BandExecutor* executor_;
+    bool savesMemory_ = false;
+};
+
+// A render of a region of a chain of per-pixel steps around one whole-image
+// step that can be fed its rows in order (a glow made from a reduced copy),
+// from the rows of the 8-bit source given in order from the top, on the
+// calling thread alone: for a caller that streams a photo it never holds
+// whole. The region's rows can be rendered, in order, as soon as the rows
+// given decide them (a few times the glow's radius behind the last row
+// given); their pixels are those of the whole render. It holds the glow's
+// reduced copy and the region's rows between the last one rendered and the
+// last one given, as floats.
+class RenderStream {
+public:
+    // Nothing when the chain is not of that kind, its source is not 8-bit or
+    // the region is not inside the image. `output` as for RenderContext.
+    static std::unique_ptr<RenderStream> open(const RenderImage::Ptr& image, const RenderContext::PixelRegion& region,
+                                              std::shared_ptr<const IccColorTransform> output = nullptr);
+    ~RenderStream();
+    RenderStream(const RenderStream&) = delete;
+    RenderStream& operator=(const RenderStream&) = delete;
+    // The next rows of the source (as wide as the image); false, and
+    // nothing taken, when they are not as wide or run past its bottom.
+    bool push(Rgba8View rows);
+    // How many rows of the source were given.
+    int pushedRows() const;
+    // How many rows of the region, from its top, can be rendered so far.
+    int readyRows() const;
+    // The region's next out.height rows into `out` (as wide as the region);
+    // false when they are not all ready.
+    bool render(MutableRgba8View out);
+
+    struct State;
+
+private:
+    explicit RenderStream(std::unique_ptr<State> state);
+    std::unique_ptr<State> s_;
 };
 
 } // namespace zarid

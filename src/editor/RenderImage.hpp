@@ -4,7 +4,9 @@
 // it. Nodes are immutable and shared; applying a chain that changes nothing
 // hands back the very same node.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,34 @@ public:
         apply(image, scratch, executor);
         return nullptr;
     }
+    // Writes row y of the step's input (width * 4 floats, linear light).
+    using RowReader = std::function<void(int y, float* rgba)>;
+    // Whether the step reads each row of its input once and keeps only what
+    // it makes of them before its per-pixel stage (a glow from a reduced
+    // copy): it can then be made from rows produced on demand, with no
+    // buffer of the image, by applyFromRows.
+    virtual bool readsRowsOnce() const { return false; }
+    // For such a step: what applyDeferred leaves to do, made from the rows of
+    // a width x height input (asked for from several threads at a time); the
+    // per-pixel rest then runs on each input row, as it would on `image`.
+    virtual std::shared_ptr<const PixelStep> applyFromRows(int /*width*/, int /*height*/, const RowReader& /*rows*/,
+                                                           BandExecutor& /*executor*/) const {
+        return nullptr;
+    }
+    // For such a step, made from the rows of a width x height input given
+    // in order from the top on one thread (for a caller that streams the
+    // picture): `push` takes the next row (as planes, linear light),
+    // `readableRows` tells on how many rows from the top `rest`, the
+    // per-pixel rest as applyFromRows gives it, can run so far, and `lag`
+    // how many rows past a row must be given, at most, before it can. Nothing
+    // when the step cannot be fed so.
+    struct RowFeed {
+        std::function<void(const PixelPlanes& row)> push;
+        std::function<int()> readableRows;
+        std::shared_ptr<const PixelStep> rest;
+        int lag = 0;
+    };
+    virtual std::optional<RowFeed> feedRows(int /*width*/, int /*height*/) const { return std::nullopt; }
 };
 
 class RenderImage {

@@ -101,15 +101,18 @@ TEST_F(BatchRunnerTest, WorksInCodePointOrderNeverAboveTheCap) {
 }
 
 TEST_F(BatchRunnerTest, EditsWrittenABandAtATimeRunMoreAtOnceThanWholePictures) {
-    // Base cap 4 on eight processors: eight light edits at once; an edit with
-    // a glow holds the whole picture and starts only below three.
+    // Base cap 4 on eight processors: eight light edits (or edits with a glow)
+    // at once; an edit with sharpening holds the whole picture and starts
+    // only below three.
     std::vector<std::string> names;
     const auto name = [](int i) { return "p" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".jpg"; };
     for (int i = 0; i < 12; ++i) names.push_back(name(i));
     addPhotos(names);
     PendingEditMap edits = store.pendingEdits();
-    for (int i = 8; i < 12; ++i) edits[name(i)].effects.halationAmount = 30;
+    for (int i = 4; i < 8; ++i) edits[name(i)].effects.halationAmount = 30;
+    for (int i = 8; i < 12; ++i) edits[name(i)].effects.sharpnessAmount = 30;
     ASSERT_TRUE(EditedFileWriter::writesInBands(edits[name(0)]));
+    ASSERT_TRUE(EditedFileWriter::writesInBands(edits[name(4)]));
     ASSERT_FALSE(EditedFileWriter::writesInBands(edits[name(8)]));
     auto runner = makeRunner(32, 8);
     runner->run(folder, ApplyMode::overwrite(), edits, store);

@@ -724,11 +724,52 @@ TEST(RenderedFile, PerPixelEditsWrittenInStripsAreTheWholeRenderEncoded) {
     }
 }
 
+TEST(RenderedFile, GlowEditsWrittenAsThePictureStreamsAreTheWholeRenderEncoded) {
+    // A glow made from a reduced copy between per-pixel steps, with a crop
+    // that only cuts: the picture is decoded from the top and rendered and
+    // encoded a band at a time as the glow gets what each band needs, with
+    // and without restart markers, in sRGB and in a wide-gamut space; the
+    // file is the one the separate steps over the whole picture give.
+    const W::RgbImage img = pattern(1900, 1300);
+    PendingEdit edit;
+    edit.crop = CropState::forPhoto(1900, 1300);
+    edit.crop.cropPixels = {{37, 51}, {1800, 1200}};
+    edit.levels.exposure = 0.4;
+    edit.levels.contrast = 20;
+    edit.levels.highlights = -30;
+    edit.effects.halationAmount = 100;
+    edit.effects.grainAmount = 30;
+    edit.effects.vignetteAmount = 30;
+    PendingEdit whole = edit;
+    whole.crop = CropState::forPhoto(1900, 1300);
+    ASSERT_TRUE(W::writesInBands(edit));
+    for (const bool restartMarkers : {true, false})
+        for (const bool wideGamut : {false, true})
+            for (const PendingEdit* e : {&edit, &whole}) {
+                SCOPED_TRACE(std::string(restartMarkers ? "restart markers" : "no restart markers") +
+                             (wideGamut ? ", wide gamut" : "") + (e == &whole ? ", whole frame" : ", cropped"));
+                TempDir dir;
+                Bytes icc;
+                Bytes source = restartMarkers ? jpegFile(img, 2, 1)
+                                              : *JpegSegments::replaceExifSegment(withoutRestartMarkers(img, 2),
+                                                                                  exifPayload(1, 1900, 1300));
+                if (wideGamut) source = withWideGamutProfile(source, icc);
+                writeBytes(dir / "in.jpg", source);
+                WritePaths paths;
+                ASSERT_TRUE(W::renderToOutput(dir / "in.jpg", dir / "out.jpg", *e));
+                EXPECT_EQ(paths.last(), "save: written in order");
+                const Bytes expected = wholePictureFile(source, *e);
+                ASSERT_FALSE(expected.empty());
+                EXPECT_TRUE(readBytes(dir / "out.jpg") == expected);
+            }
+}
+
 TEST(RenderedFile, CameraPhotosWrittenABandAtATimeAreTheWholeRenderEncoded) {
     // Real camera files, with their metadata, without restart markers (a
     // Canon G11) and with one per MCU row (a Ricoh GR III): +1 EV over the
-    // whole frame and a cropped edit of every kind of per-pixel step give
-    // the file of the whole picture's path; a glow or a turn takes that path.
+    // whole frame, a cropped edit of every kind of per-pixel step and the
+    // same with a glow give the file of the whole picture's path; a glow is
+    // rendered as the picture streams by, and a turn takes that path.
     PendingEdit light;
     light.levels.exposure = 1;
     PendingEdit cropped;
@@ -741,6 +782,8 @@ TEST(RenderedFile, CameraPhotosWrittenABandAtATimeAreTheWholeRenderEncoded) {
     cropped.effects.vignetteAmount = 30;
     PendingEdit glow = light;
     glow.effects.halationAmount = 30;
+    PendingEdit croppedGlow = cropped;
+    croppedGlow.effects.halationAmount = 30;
     PendingEdit turned = light;
     turned.crop.rotation90 = 1;
     struct Photo {
@@ -755,8 +798,10 @@ TEST(RenderedFile, CameraPhotosWrittenABandAtATimeAreTheWholeRenderEncoded) {
         ASSERT_TRUE(header.supported) << p.file;
         cropped.crop = CropState::forPhoto(header.width, header.height);
         cropped.crop.cropPixels = {{101, 37}, {header.width * 0.64, header.height * 0.72}};
-        for (const auto& [name, edit] : {std::pair{"+1 EV", light}, std::pair{"cropped", cropped},
-                                         std::pair{"halation", glow}, std::pair{"turned", turned}}) {
+        croppedGlow.crop = cropped.crop;
+        for (const auto& [name, edit] :
+             {std::pair{"+1 EV", light}, std::pair{"cropped", cropped}, std::pair{"halation", glow},
+              std::pair{"cropped, halation", croppedGlow}, std::pair{"turned", turned}}) {
             // The whole picture's path once is enough.
             if (&p != &photos[0] && !W::writesInBands(edit)) continue;
             SCOPED_TRACE(std::string(p.file) + ", " + name);
@@ -764,7 +809,10 @@ TEST(RenderedFile, CameraPhotosWrittenABandAtATimeAreTheWholeRenderEncoded) {
             writeBytes(dir / "in.jpg", source);
             WritePaths paths;
             ASSERT_TRUE(W::renderToOutput(dir / "in.jpg", dir / "out.jpg", edit));
-            EXPECT_EQ(paths.last(), W::writesInBands(edit) ? p.path : "save: written whole");
+            const bool streamed = edit.effects.halationAmount > 0;
+            EXPECT_EQ(paths.last(), !W::writesInBands(edit) ? "save: written whole"
+                                    : streamed              ? "save: written in order"
+                                                            : p.path);
             const Bytes expected = wholePictureFile(source, edit);
             ASSERT_FALSE(expected.empty());
             EXPECT_TRUE(readBytes(dir / "out.jpg") == expected);

@@ -61,20 +61,21 @@ TEST(PixelMemory, AFreshPictureBufferReplacesPooledOnesALittleTooSmall) {
 }
 
 TEST(PixelMemory, ABufferGivenBackToAFullPoolTakesThePlaceOfSmallerOnes) {
-    // Sixteen buffers fill the pool; a bigger one given back puts the
-    // smallest out (its fresh pages would cost less again), one smaller than
-    // every pooled buffer goes back to the system.
+    // As many buffers as the pool keeps fill it; a bigger one given back
+    // puts the smallest out (its fresh pages would cost less again), one
+    // smaller than every pooled buffer goes back to the system.
     PixelMemory::trimPool();
     std::vector<void*> held;
-    for (int i = 0; i < 16; ++i) held.push_back(PixelMemory::take(std::size_t(2 + i % 2) * kMiB));
+    const std::size_t n = PixelMemory::kPoolBlocks, full = n / 2 * 2 + n / 2 * 3; // MiB
+    for (std::size_t i = 0; i < n; ++i) held.push_back(PixelMemory::take(std::size_t(2 + i % 2) * kMiB));
     void* big = PixelMemory::take(8 * kMiB);
     void* small = PixelMemory::take(1 * kMiB);
     for (void* p : held) PixelMemory::release(p);
-    ASSERT_EQ(PixelMemory::pooledBytes(), 40 * kMiB); // eight of 2 MiB, eight of 3 MiB
+    ASSERT_EQ(PixelMemory::pooledBytes(), full * kMiB); // half of 2 MiB, half of 3 MiB
     PixelMemory::release(big);
-    EXPECT_EQ(PixelMemory::pooledBytes(), (40 - 2 + 8) * kMiB);
+    EXPECT_EQ(PixelMemory::pooledBytes(), (full - 2 + 8) * kMiB);
     PixelMemory::release(small);
-    EXPECT_EQ(PixelMemory::pooledBytes(), (40 - 2 + 8) * kMiB);
+    EXPECT_EQ(PixelMemory::pooledBytes(), (full - 2 + 8) * kMiB);
     // The big buffer is there to be taken again.
     EXPECT_EQ(PixelMemory::take(8 * kMiB), big);
     PixelMemory::release(big);

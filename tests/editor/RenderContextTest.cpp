@@ -13,9 +13,11 @@
 #include "editor/ImageEffectsEngine.hpp"
 #include "editor/ImageLevelsEngine.hpp"
 #include "editor/LinearImage.hpp"
+#include "editor/PixelMemory.hpp"
 #include "editor/Rgba8Image.hpp"
 #include "editor/SrgbTransfer.hpp"
 #include "RenderTestImages.hpp"
+#include "support/WideGamutProfile.hpp"
 
 namespace zarid {
 namespace {
@@ -122,6 +124,130 @@ TEST(RenderContext, ARegionGivesTheWholeRendersPixelsInsideItsReach) {
     // A region outside the image is refused.
     Rgba8Image out(10, 10);
     EXPECT_FALSE(context.renderRegion(chain, {295, 0, 10, 10}, out.mutableView()));
+}
+
+TEST(RenderContext, AGlowMadeFromRowsGivesTheBufferedRendersPixels) {
+    // A glow big enough to be made from a reduced copy, between per-pixel
+    // steps (light values before it; fade, grain and vignette after it): made
+    // from rows worked out as it reads them, with no buffer of the frame (a
+    // render that saves memory), the whole render, regions of it and the
+    // linear result are those of the render on a buffer, on one thread and
+    // on several.
+    auto card = test::testCard(640, 427);
+    EffectsState fx;
+    fx.halationAmount = 100;
+    fx.halationWarmth = 30;
+    fx.fadeAmount = 20;
+    fx.grainAmount = 35;
+    fx.vignetteAmount = 30;
+    LevelsState exposureOnly;
+    exposureOnly.exposure = 0.7;
+    const RenderImage::Ptr chains[] = {
+        ImageEffectsEngine::apply(ImageLevelsEngine::apply(source(card), everyLight()), fx),
+        ImageEffectsEngine::apply(ImageLevelsEngine::apply(source(card), exposureOnly), fx),
+        ImageEffectsEngine::apply(source(card), fx),
+    };
+    const RenderContext::PixelRegion regions[] = {{0, 0, 640, 427}, {101, 37, 409, 307}, {639, 0, 1, 427}};
+    for (int threads : {1, 4}) {
+        BandExecutor executor(threads);
+        const RenderContext buffered(executor);
+        RenderContext saving(executor);
+        saving.setSavesMemory(true);
+        for (std::size_t c = 0; c < std::size(chains); ++c) {
+            SCOPED_TRACE("chain " + std::to_string(c) + ", threads " + std::to_string(threads));
+            const auto& chain = chains[c];
+            const auto names = chain->stepNames();
+            ASSERT_EQ(std::count(names.begin(), names.end(), "halation"), 1);
+            for (const auto& r : regions) {
+                Rgba8Image rows(r.width, r.height), buffer(r.width, r.height);
+                ASSERT_TRUE(saving.renderRegion(chain, r, rows.mutableView()));
+                ASSERT_TRUE(buffered.renderRegion(chain, r, buffer.mutableView()));
+                EXPECT_TRUE(rows == buffer) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+            }
+            EXPECT_TRUE(saving.renderLinear(chain) == buffered.renderLinear(chain));
+        }
+    }
+}
+
+TEST(RenderStream, RowsGivenInOrderRenderTheWholeRendersRegion) {
+    // The source's rows given a few at a time from the top, the region's
+    // rows rendered as soon as they are ready, in bands of any height: the
+    // region of the whole render, also into another colour space. Rows not
+    // ready yet are refused.
+    auto card = test::testCard(640, 427);
+    EffectsState fx;
+    fx.halationAmount = 100;
+    fx.grainAmount = 35;
+    fx.vignetteAmount = 30;
+    const auto chain = ImageEffectsEngine::apply(ImageLevelsEngine::apply(source(card), everyLight()), fx);
+    const auto wide = IccColorTransform::fromIccProfile(test::wideGamutProfile());
+    ASSERT_TRUE(wide);
+    struct Case {
+        RenderContext::PixelRegion region;
+        int given, band; // source rows given at a time, region rows rendered at a time
+        const IccColorTransform* output;
+    };
+    const Case cases[] = {{{0, 0, 640, 427}, 1, 1, nullptr},
+                          {{101, 37, 409, 307}, 7, 64, nullptr},
+                          {{101, 37, 409, 307}, 128, 5, wide.get()},
+                          {{0, 426, 640, 1}, 500, 1, nullptr}};
+    const RenderContext context;
+    for (const Case& c : cases) {
+        const auto& r = c.region;
+        SCOPED_TRACE(std::to_string(r.y) + " " + std::to_string(c.given) + " " + std::to_string(c.band));
+        Rgba8Image expected(r.width, r.height), out(r.width, r.height);
+        ASSERT_TRUE(context.renderRegion(chain, r, expected.mutableView(), nullptr, c.output));
+        auto stream = RenderStream::open(chain, r, c.output ? wide : nullptr);
+        ASSERT_TRUE(stream);
+        int done = 0;
+        while (done < r.height) {
+            const int n = std::min(c.band, r.height - done);
+            while (stream->readyRows() < done + n) {
+                const int first = stream->pushedRows();
+                ASSERT_LT(first, 427);
+                const int rows = std::min(c.given, 427 - first);
+                ASSERT_TRUE(stream->push(Rgba8View{card->row(first), 640, rows, card->stride()}));
+            }
+            ASSERT_FALSE(done + n < r.height && stream->pushedRows() == 427 && stream->readyRows() < r.height);
+            ASSERT_TRUE(stream->render(MutableRgba8View{out.row(done), r.width, n, out.stride()}));
+            done += n;
+        }
+        EXPECT_TRUE(out == expected);
+        EXPECT_FALSE(stream->render(MutableRgba8View{out.row(0), r.width, 1, out.stride()}));
+    }
+    // A stream renders nothing before the rows that decide it.
+    auto early = RenderStream::open(chain, {0, 0, 640, 427});
+    ASSERT_TRUE(early);
+    ASSERT_TRUE(early->push(Rgba8View{card->row(0), 640, 4, card->stride()}));
+    EXPECT_EQ(early->readyRows(), 0);
+    // Rows of another width, or past the bottom, are refused.
+    EXPECT_FALSE(early->push(Rgba8View{card->row(4), 639, 1, card->stride()}));
+    EXPECT_FALSE(early->push(Rgba8View{card->row(4), 640, 424, card->stride()}));
+    EXPECT_EQ(early->pushedRows(), 4);
+    Rgba8Image one(640, 1);
+    EXPECT_FALSE(early->render(one.mutableView()));
+    // Chains without such a step, with two whole-image steps, or regions
+    // outside the image are refused.
+    EXPECT_FALSE(RenderStream::open(ImageLevelsEngine::apply(source(card), everyLight()), {0, 0, 640, 427}));
+    EXPECT_FALSE(RenderStream::open(fullChain(card), {0, 0, 640, 427}));
+    EXPECT_FALSE(RenderStream::open(chain, {1, 0, 640, 427}));
+}
+
+TEST(RenderContext, AGlowRenderThatSavesMemoryKeepsNoFloatBufferOfTheFrame) {
+    // The frame as floats (16 bytes a pixel) would be the render's largest
+    // buffer; a glow made from rows never takes one.
+    auto card = test::testCard(1600, 1000);
+    EffectsState fx;
+    fx.halationAmount = 60;
+    fx.grainAmount = 35;
+    const auto chain = ImageEffectsEngine::apply(ImageLevelsEngine::apply(source(card), everyLight()), fx);
+    PixelMemory::trimPool();
+    RenderContext context;
+    context.setSavesMemory(true);
+    const auto out = context.render(chain);
+    ASSERT_TRUE(out);
+    EXPECT_LT(PixelMemory::pooledBytes(), std::size_t(1600) * 1000 * 16);
+    PixelMemory::trimPool();
 }
 
 TEST(RenderContext, ARegionFromTheCallersPixelsIsTheWholeRendersRegion) {
