@@ -7,6 +7,7 @@
 //             noise added, written by vips at quality 95, 4:2:0; made at the
 //             start of the run in the work folder (needs vips)
 //   restart   the same picture with a restart marker after every MCU row
+//   sideways  the camera-like file stored sideways (Exif orientation 6)
 //   generated the earlier synthetic files (24, 25 and 26 MP, quality 98, this
 //             application's encoder: a restart marker after every MCU row)
 // Cases (--cases):
@@ -30,7 +31,7 @@
 // the ratios.
 //
 //   bench_batch [--files N] [--rounds R] [--cases light,full,every,lossless]
-//               [--photos camera,restart,generated] [--peer-quality Q]
+//               [--photos camera,restart,sideways,generated] [--peer-quality Q]
 //               [--one-core] [--dir DIR]
 //   bench_batch --child FOLDER all|pinned   (one Zarid run, as above)
 //
@@ -158,6 +159,22 @@ std::optional<PhotoSet> cameraSet(bool restart) {
                                 " --Q 95 --subsample-mode on" + (restart ? " --restart-interval 375" : "");
     if (std::system(command.c_str()) != 0) return std::nullopt;
     return PhotoSet{restart ? "restart" : "camera", {out}, {{6000, 4000}}};
+}
+
+// The camera-like photo stored sideways: its Exif says to turn it a quarter
+// to the right (orientation 6), which sends it down the whole-picture path.
+std::optional<PhotoSet> sidewaysSet() {
+    const auto camera = cameraSet(false);
+    if (!camera) return std::nullopt;
+    std::ifstream in(camera->files[0], std::ios::binary);
+    std::vector<std::uint8_t> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                                            0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    const auto turned = JpegSegments::replaceExifSegment(jpeg, exif);
+    if (!turned) return std::nullopt;
+    const fs::path out = workDir() / "camera-sideways.jpg";
+    writeFile(out, *turned);
+    return PhotoSet{"sideways", {out}, {{4000, 6000}}};
 }
 
 PendingEdit cropEdit(const PhotoSize& size) {
@@ -403,6 +420,7 @@ int runBench(const Options& o) {
         std::optional<PhotoSet> set;
         if (name == "generated") set = generatedSet();
         else if (name == "camera" || name == "restart") set = cameraSet(name == "restart");
+        else if (name == "sideways") set = sidewaysSet();
         if (!set) {
             std::fprintf(stderr, "could not make the %s photos\n", name.c_str());
             fs::remove_all(workDir());
@@ -512,7 +530,7 @@ int main(int argc, char** argv) {
         else if (a == "--one-core") o.oneCore = true;
         else if (a == "--photos" && hasValue) {
             o.photos = splitList(argv[++i]);
-            for (const auto& p : o.photos) known = known && (p == "camera" || p == "restart" || p == "generated");
+            for (const auto& p : o.photos) known = known && (p == "camera" || p == "restart" || p == "sideways" || p == "generated");
         } else if (a == "--cases" && hasValue) {
             const auto cases = splitList(argv[++i]);
             const auto has = [&](const char* c) { return std::find(cases.begin(), cases.end(), c) != cases.end(); };
@@ -525,7 +543,7 @@ int main(int argc, char** argv) {
         if (!known) {
             std::fprintf(stderr,
                          "usage: bench_batch [--files N] [--rounds R] [--cases light,full,every,lossless] "
-                         "[--photos camera,restart,generated] [--peer-quality Q] [--one-core] [--dir DIR]\n"
+                         "[--photos camera,restart,sideways,generated] [--peer-quality Q] [--one-core] [--dir DIR]\n"
                          "       bench_batch --child FOLDER all|pinned\n");
             return 2;
         }
