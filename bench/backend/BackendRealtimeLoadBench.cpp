@@ -243,6 +243,9 @@ struct Figures {
     long long peakKiB = 0;
     std::vector<double> delays;
     std::size_t written = 0, lost = 0;
+    // Of the lost: those whose row a later change reached the subscriber
+    // with (it has the row as it stands, but never saw this change).
+    std::size_t superseded = 0;
 };
 
 Figures measure(Markers& markers, std::chrono::seconds patience) {
@@ -254,17 +257,23 @@ Figures measure(Markers& markers, std::chrono::seconds patience) {
     f.written = markers.written.size();
     for (const auto& [marker, at] : markers.written) {
         auto arrived = markers.arrived.find(marker);
-        if (arrived == markers.arrived.end()) ++f.lost;
-        else f.delays.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(arrived->second - at).count()));
+        if (arrived == markers.arrived.end()) {
+            ++f.lost;
+            for (const auto& [later, laterAt] : markers.written)
+                if (laterAt > at && markers.arrived.count(later)) {
+                    ++f.superseded;
+                    break;
+                }
+        } else f.delays.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(arrived->second - at).count()));
     }
     return f;
 }
 
 void report(const char* attack, const Figures& f, Bystander& bystander) {
     std::printf("%-13s peak RSS %.0f MB; reading subscriber: delay p50 %.0f ms, max %.0f ms, %zu of %zu changes lost; "
-                "bystander p99: /health %.1f ms, REST read %.1f ms (%zu + %zu, %d failed)\n",
+                "(%zu of them superseded by a later one); bystander p99: /health %.1f ms, REST read %.1f ms (%zu + %zu, %d failed)\n",
                 attack, f.peakKiB / 1024.0, quantile(f.delays, 0.5),
-                f.delays.empty() ? 0.0 : *std::max_element(f.delays.begin(), f.delays.end()), f.lost, f.written,
+                f.delays.empty() ? 0.0 : *std::max_element(f.delays.begin(), f.delays.end()), f.lost, f.written, f.superseded,
                 quantile(bystander.health, 0.99), quantile(bystander.reads, 0.99), bystander.health.size(), bystander.reads.size(),
                 bystander.failures);
     std::fflush(stdout);
@@ -697,7 +706,8 @@ void lanes(int accounts) {
             makers.emplace_back([&, t] {
                 for (int i; (i = next++) < accounts;) {
                     auto made = signUpFrom("127.0.3." + std::to_string(1 + t),
-                                           "lane" + std::to_string(i) + "-" + std::to_string(::getpid()) + "@example.test");
+                                           "lane" + std::to_string(accounts) + "." + std::to_string(i) + "-" +
+                                               std::to_string(::getpid()) + "@example.test");
                     if (made) flooders[static_cast<std::size_t>(i)] = *made;
                 }
             });
@@ -762,7 +772,10 @@ void lanes(int accounts) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::string attacks = argc > 1 ? argv[1] : "slow,pongs,account";
+    // The attacks as one list or several arguments ("lanes200,big384" or "lanes200 big384").
+    std::string attacks;
+    for (int a = 1; a < argc; ++a) attacks += (attacks.empty() ? "" : ",") + std::string(argv[a]);
+    if (attacks.empty()) attacks = "slow,pongs,account";
     BackendTestServer& s = server();
     s.setExtraArguments({"--bcrypt-cost", "10"}); // passwords hashed as in production
     s.setQuiet(true);
