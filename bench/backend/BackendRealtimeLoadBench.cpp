@@ -134,10 +134,12 @@ struct Markers {
 };
 
 // A subscriber that reads every change of its channels on a thread of its
-// own and notes the marker each carries (the start of `column`, up to a space).
+// own and notes the marker each carries (the start of `column`, up to a
+// space); without markers it only reads what comes and counts the errors
+// (so that hundreds of them do not take the cores the probes need).
 class Reader {
 public:
-    Reader(const std::string& source, const std::vector<std::string>& joins, std::string column, Markers& markers)
+    Reader(const std::string& source, const std::vector<std::string>& joins, std::string column, Markers* markers)
         : client_(port(), source), column_(std::move(column)), markers_(markers) {
         std::string opening = zarid::test::kRealtimeUpgrade;
         for (const auto& join : joins) opening += join;
@@ -165,11 +167,19 @@ private:
             }
             while (auto frame = zarid::test::nextServerFrame(received, at)) {
                 if (frame->opcode == 0x8) closeCode = frame->closeCode();
+                if (!markers_) {
+                    if (frame->payload.find("\"phx_error\"") != std::string::npos) ++errors;
+                    continue;
+                }
                 json message = json::parse(frame->payload, nullptr, false);
                 if (message.is_array() && message.size() == 5 && message[3] == "phx_error") ++errors;
                 if (!message.is_array() || message.size() != 5 || message[3] != "postgres_changes") continue;
                 const json& value = message[4]["data"]["record"][column_];
-                if (value.is_string()) markers_.arrive(value.get<std::string>().substr(0, value.get<std::string>().find(' ')), this);
+                if (value.is_string()) markers_->arrive(value.get<std::string>().substr(0, value.get<std::string>().find(' ')), this);
+            }
+            if (at > (1u << 20)) {
+                client_.dropReceived(at);
+                at = 0;
             }
             if (Clock::now() - beat > 20s) {
                 client_.send(heartbeatFrame());
@@ -180,7 +190,7 @@ private:
 
     LoopbackClient client_;
     std::string column_;
-    Markers& markers_;
+    Markers* markers_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -499,7 +509,7 @@ void recipeChangesUnder(const char* name, int changes, std::chrono::seconds ever
     std::vector<std::string> joins;
     for (int c = 0; c < extras.readerChannels; ++c)
         joins.push_back(joinFrame("realtime:reading" + std::to_string(c), "recipes", "id=eq." + recipe, ""));
-    Reader reader("127.0.0.43", joins, "description", markers);
+    Reader reader("127.0.0.43", joins, "description", &markers);
     std::optional<JoinProber> victim;
     if (extras.joins) victim.emplace();
     auto attackStart = Clock::now();
@@ -590,12 +600,12 @@ void oneAccount() {
     for (std::size_t i = 0; i < tokens.size(); ++i)
         sessions.push_back(std::make_unique<Reader>("127.0.0." + std::to_string(11 + i / 50),
                                                     std::vector<std::string>{joinFrame("realtime:profiles", "profiles", "", tokens[i])},
-                                                    "bio", own));
+                                                    "bio", &own));
     std::vector<std::unique_ptr<Reader>> readers;
     for (const auto& other : others)
         readers.push_back(std::make_unique<Reader>(
             "127.0.0.43", std::vector<std::string>{joinFrame("realtime:profile", "profiles", "id=eq." + other.userId, other.accessToken)},
-            "bio", markers));
+            "bio", &markers));
     std::this_thread::sleep_for(3s);
     std::atomic<bool> stop{false};
     std::atomic<int> flood{0};
@@ -716,19 +726,20 @@ void lanes(int accounts) {
     std::erase_if(flooders, [](const Session& s) { return s.accessToken.empty(); });
     if (flooders.empty()) return;
     Session bystanderAccount = server().signUp("Lane Bystander");
-    Markers markers, all;
+    Markers markers;
     resetPeak();
     Bystander bystander;
     HeartbeatProber heartbeats;
+    // The flood's subscribers read what comes but note no markers.
     std::vector<std::unique_ptr<Reader>> subscribers;
     for (std::size_t i = 0; i < 400; ++i)
         subscribers.push_back(std::make_unique<Reader>(
             "127.0.4." + std::to_string(1 + i / 50),
             std::vector<std::string>{joinFrame("realtime:profiles", "profiles", "", flooders[i % flooders.size()].accessToken)}, "bio",
-            all));
+            nullptr));
     Reader own("127.0.0.43",
                {joinFrame("realtime:own", "profiles", "id=eq." + bystanderAccount.userId, bystanderAccount.accessToken)}, "bio",
-               markers);
+               &markers);
     std::this_thread::sleep_for(3s);
     auto attackStart = Clock::now();
     double cpuAtStart = eventLoopCpuMs();
