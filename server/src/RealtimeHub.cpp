@@ -82,16 +82,16 @@ bool RealtimeHub::start(std::string* error) {
     for (std::size_t r = 0; alike.ok && r < alike.rows.size(); ++r) readAlike_.insert(alike.text(r, 0));
     db_.setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs));
     // The row checks multiply with every subscriber a stranger opens: they
-    // run below the threads that answer requests, so sign-in and the
-    // sockets win a core first.
-    db_.lowerServerPriority(kBackgroundNiceness);
+    // run a little below the threads that answer requests, so sign-in and
+    // the sockets win a core first.
+    db_.lowerServerPriority(kRealtimeNiceness);
     thread_ = std::thread([this] {
-        lowerThisThreadPriority(kBackgroundNiceness);
+        lowerThisThreadPriority(kRealtimeNiceness);
         BackendContext::useConnectionOnThisThread(&db_);
         while (auto work = work_.take()) (*work)();
     });
     for (int i = 0; i < kCheckThreads; ++i) {
-        checkerDbs_[static_cast<std::size_t>(i)]->lowerServerPriority(kBackgroundNiceness);
+        checkerDbs_[static_cast<std::size_t>(i)]->lowerServerPriority(kRealtimeNiceness);
         checkers_.emplace_back([this, i] { checkChanges(i); });
     }
     return true;
@@ -419,7 +419,7 @@ std::vector<int> RealtimeHub::matching(const std::vector<Binding>& bindings, con
 }
 
 void RealtimeHub::checkChanges(int index) {
-    lowerThisThreadPriority(kBackgroundNiceness);
+    lowerThisThreadPriority(kRealtimeNiceness);
     PgConnection& db = *checkerDbs_[static_cast<std::size_t>(index)];
     BackendContext::useConnectionOnThisThread(&db);
     for (;;) {

@@ -2,10 +2,12 @@
 // The subscriptions of the realtime feed and all of its work that needs the
 // database. Messages of clients (joins, token changes, leaves), ended
 // sessions and the housekeeping run on a thread of their own with its own
-// database connection, in the order they came; row changes are checked by
-// a few threads of their own (each with its own connection), taken from a
-// fair queue (RealtimeChangeQueue), so that the event loop only moves
-// frames and one account's writes wait behind nobody else's.
+// database connection, each client's in the order they came, joins before
+// others' large messages (RealtimeWorkLanes); row changes are checked by a
+// few threads of their own (each with its own connection), taken from a
+// fair queue (RealtimeChangeQueue) several lanes at a time, so that the
+// event loop only moves frames and one account's writes wait behind nobody
+// else's.
 //
 // A change is checked once per group of subscribers that read rows alike:
 // row-level security here depends on the role and the user (auth.uid())
