@@ -439,3 +439,52 @@ TEST(BackendRealtimeLoad, OneAccountsChangesWaitInTheirOwnLane) {
     EXPECT_TRUE(sessions.front()->waitFor(
         [&](const json& f) { return f[3] == "postgres_changes" && f[4]["data"]["record"]["description"] == "checked again"; }));
 }
+
+// Changes of several accounts queued while a check is held are taken
+// several at a time, and each reaches whom it may, as its row then stands:
+// an update seen by all, one of a personal recipe seen by its author only,
+// a deletion, and another table's change.
+TEST(BackendRealtimeLoad, ChangesQueuedBehindAHeldCheckReachEachWhomItMay) {
+    Session author = server().signUp("Batch Author");
+    Session other = server().signUp("Batch Other");
+    Session profileOwner = server().signUp("Batch Profile");
+    std::string shared = recipeOf(author, "published");
+    std::string own = recipeOf(author, "personal");
+    std::string gone = recipeOf(other, "published");
+    // Anonymous reads of recipes wait while the test holds a lock.
+    CountedReadCheck gate("recipes", "anon", 7303);
+
+    RealtimeTestClient anyone(server().baseUrl()), writer(server().baseUrl()), owner(server().baseUrl());
+    ASSERT_TRUE(anyone.open() && writer.open() && owner.open());
+    ASSERT_EQ((*anyone.join("realtime:all", "recipes", "", ""))[4]["status"], "ok");
+    ASSERT_EQ((*writer.join("realtime:mine", "recipes", "user_id=eq." + upper(author.userId), author.accessToken))[4]["status"], "ok");
+    ASSERT_EQ((*owner.join("realtime:me", "profiles", "id=eq." + upper(profileOwner.userId), profileOwner.accessToken))[4]["status"],
+              "ok");
+    auto describe = [&](const std::string& recipe, const std::string& text) {
+        inOneTransaction(asAccount(author.userId, "update recipes set description = '" + text + "' where id = '" + recipe + "'"));
+    };
+    auto changeOf = [](const std::string& type, const std::string& field, const std::string& value) {
+        return [=](const json& f) {
+            return f[3] == "postgres_changes" && f[4]["data"]["type"] == type &&
+                   f[4]["data"][type == "DELETE" ? "old_record" : "record"][field] == value;
+        };
+    };
+    setLimits({{"statement_timeout_ms", 4 * kPatienceMs}}); // the checks wait on the test's lock meanwhile
+    {
+        HeldLock held(gate.lockStatement());
+        describe(shared, "for everyone");
+        describe(own, "for its author");
+        inOneTransaction(asAccount(other.userId, "delete from recipes where id = '" + gone + "'"));
+        inOneTransaction(asAccount(profileOwner.userId, "update profiles set bio = 'mine' where id = '" + profileOwner.userId + "'"));
+    }
+    setLimits({{"statement_timeout_ms", 5000}});
+    describe(shared, "last");
+    EXPECT_TRUE(anyone.waitFor(changeOf("UPDATE", "description", "for everyone")));
+    EXPECT_TRUE(anyone.waitFor(changeOf("DELETE", "id", gone)));
+    EXPECT_TRUE(anyone.waitFor(changeOf("UPDATE", "description", "last")));
+    // The author's personal recipe changed before "last": never to anyone else.
+    EXPECT_FALSE(anyone.waitFor(changeOf("UPDATE", "description", "for its author"), 0));
+    EXPECT_TRUE(writer.waitFor(changeOf("UPDATE", "description", "for everyone")));
+    EXPECT_TRUE(writer.waitFor(changeOf("UPDATE", "description", "for its author")));
+    EXPECT_TRUE(owner.waitFor(changeOf("UPDATE", "bio", "mine")));
+}
