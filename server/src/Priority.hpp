@@ -8,12 +8,12 @@ namespace zarid {
 // How many nice levels below the request threads background work runs.
 inline constexpr int kBackgroundNiceness = 10;
 
-// The realtime hub's threads (joins, row checks) and their database
-// processes run a little below the request threads, not at the background
-// level: their work is bounded (one change per account at a time, checked
-// in batches), and a bystander's change or a join must not wait for a core
-// for seconds when the machine is busy (at ten levels down, with a few
-// busy processes per core, a statement's round trip took tens of ms).
+// The realtime feed's row checks and their database processes run a little
+// below the request threads, not at the background level: their work is
+// bounded (one change per account at a time, checked in batches), and a
+// bystander's change must not wait for a core for seconds when the machine
+// is busy (at ten levels down, with a few busy processes per core, a
+// statement's round trip took tens of ms).
 inline constexpr int kRealtimeNiceness = 3;
 
 // Runs process or thread `id` `steps` nice levels below where it runs now

@@ -81,12 +81,16 @@ bool RealtimeHub::start(std::string* error) {
                               "GROUP BY tablename HAVING bool_and(permissive = 'PERMISSIVE' AND qual = 'true')");
     for (std::size_t r = 0; alike.ok && r < alike.rows.size(); ++r) readAlike_.insert(alike.text(r, 0));
     db_.setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs));
-    // The row checks multiply with every subscriber a stranger opens: they
-    // run a little below the threads that answer requests, so sign-in and
-    // the sockets win a core first.
-    db_.lowerServerPriority(kRealtimeNiceness);
+    // The hub's thread parses what strangers send, up to 32 MiB of large
+    // messages at a time: it runs at the background priority, so that a
+    // flood of them is slowed down rather than the sockets (its joins go
+    // before that flood: see RealtimeWorkLanes). The row checks multiply
+    // with every subscriber a stranger opens: they run a little below the
+    // threads that answer requests, so sign-in and the sockets win a core
+    // first, but not so far below that a change waits seconds for a core.
+    db_.lowerServerPriority(kBackgroundNiceness);
     thread_ = std::thread([this] {
-        lowerThisThreadPriority(kRealtimeNiceness);
+        lowerThisThreadPriority(kBackgroundNiceness);
         BackendContext::useConnectionOnThisThread(&db_);
         while (auto work = work_.take()) (*work)();
     });
