@@ -488,3 +488,36 @@ TEST(BackendRealtimeLoad, ChangesQueuedBehindAHeldCheckReachEachWhomItMay) {
     EXPECT_TRUE(writer.waitFor(changeOf("UPDATE", "description", "for its author")));
     EXPECT_TRUE(owner.waitFor(changeOf("UPDATE", "bio", "mine")));
 }
+
+// A large text message is unmasked and checked as UTF-8 a word at a time:
+// a byte that is not UTF-8 ends its socket wherever it falls, and a
+// character split across words is taken.
+TEST(BackendRealtimeLoad, LargeTextIsUnmaskedAndCheckedWhereverItsBytesFall) {
+    for (std::size_t at : {20000u, 20001u, 20007u, 20008u, 20013u}) {
+        // [null,"1","phoenix","heartbeat",{"pad":"…"}] with its pad's byte at `at` changed.
+        std::string text = R"([null,"1","phoenix","heartbeat",{"pad":")" + std::string(30000, 'p') + R"("}])";
+        for (const auto& [bytes, valid] : std::vector<std::pair<std::string, bool>>{{"\xFF", false}, {"\xE2\x82\xAC", true}}) {
+            std::string message = text;
+            message.replace(at, 1, bytes);
+            LoopbackClient client(backendPort(), "127.0.0.47");
+            ASSERT_TRUE(client.send(kRealtimeUpgrade + clientFrame(0x1, message) + heartbeatFrame("after")));
+            if (valid) {
+                QElapsedTimer clock;
+                clock.start();
+                while (!(answered(client, "1") && answered(client, "after")) && clock.elapsed() < kPatienceMs && !client.closedWithin(0))
+                    client.receiveMore(100);
+                EXPECT_TRUE(answered(client, "1")) << at;
+                EXPECT_TRUE(answered(client, "after")) << at;
+            } else {
+                ASSERT_TRUE(client.closedWithin(kPatienceMs)) << at;
+                auto frames = serverFrames(client.received());
+                EXPECT_EQ(closeCodeOf(frames), std::optional<int>(kInvalidData)) << at;
+                // Ended by the socket's own check, not later by the parser that reads it.
+                std::string reason;
+                for (const auto& frame : frames)
+                    if (frame.opcode == 0x8 && frame.payload.size() > 2) reason = frame.payload.substr(2);
+                EXPECT_EQ(reason, "text is not UTF-8") << at;
+            }
+        }
+    }
+}
