@@ -24,10 +24,11 @@
 // anonymous bystander asks /health and reads recipes every 50 ms. Prints per
 // attack the backend's peak resident memory, the reading subscriber's delay
 // (from the write's answer to the change's arrival) and the changes that
-// never arrived, the heartbeats' answer times and the bystander's p99. The
+// never arrived (and of those, the ones a later change of the same row
+// superseded), the heartbeats' answer times and the bystander's p99. The
 // server runs as in the server tests (a throw-away cluster).
 //
-//   build/release/bench/backend/bench_backend_realtime [attacks, default slow,pongs,account]
+//   build/release/bench/backend/bench_backend_realtime [attack[,attack…] …, default slow,pongs,account]
 #include "server/BackendTestData.hpp"
 #include "server/LoopbackClient.hpp"
 #include "server/WebSocketFrames.hpp"
