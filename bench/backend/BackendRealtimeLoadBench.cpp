@@ -24,10 +24,11 @@
 // anonymous bystander asks /health and reads recipes every 50 ms. Prints per
 // attack the backend's peak resident memory, the reading subscriber's delay
 // (from the write's answer to the change's arrival) and the changes that
-// never arrived, the heartbeats' answer times and the bystander's p99. The
+// never arrived (and of those, the ones a later change of the same row
+// superseded), the heartbeats' answer times and the bystander's p99. The
 // server runs as in the server tests (a throw-away cluster).
 //
-//   build/release/bench/backend/bench_backend_realtime [attacks, default slow,pongs,account]
+//   build/release/bench/backend/bench_backend_realtime [attack[,attack…] …, default slow,pongs,account]
 #include "server/BackendTestData.hpp"
 #include "server/LoopbackClient.hpp"
 #include "server/WebSocketFrames.hpp"
@@ -134,10 +135,12 @@ struct Markers {
 };
 
 // A subscriber that reads every change of its channels on a thread of its
-// own and notes the marker each carries (the start of `column`, up to a space).
+// own and notes the marker each carries (the start of `column`, up to a
+// space); without markers it only reads what comes and counts the errors
+// (so that hundreds of them do not take the cores the probes need).
 class Reader {
 public:
-    Reader(const std::string& source, const std::vector<std::string>& joins, std::string column, Markers& markers)
+    Reader(const std::string& source, const std::vector<std::string>& joins, std::string column, Markers* markers)
         : client_(port(), source), column_(std::move(column)), markers_(markers) {
         std::string opening = zarid::test::kRealtimeUpgrade;
         for (const auto& join : joins) opening += join;
@@ -165,11 +168,19 @@ private:
             }
             while (auto frame = zarid::test::nextServerFrame(received, at)) {
                 if (frame->opcode == 0x8) closeCode = frame->closeCode();
+                if (!markers_) {
+                    if (frame->payload.find("\"phx_error\"") != std::string::npos) ++errors;
+                    continue;
+                }
                 json message = json::parse(frame->payload, nullptr, false);
                 if (message.is_array() && message.size() == 5 && message[3] == "phx_error") ++errors;
                 if (!message.is_array() || message.size() != 5 || message[3] != "postgres_changes") continue;
                 const json& value = message[4]["data"]["record"][column_];
-                if (value.is_string()) markers_.arrive(value.get<std::string>().substr(0, value.get<std::string>().find(' ')), this);
+                if (value.is_string()) markers_->arrive(value.get<std::string>().substr(0, value.get<std::string>().find(' ')), this);
+            }
+            if (at > (1u << 20)) {
+                client_.dropReceived(at);
+                at = 0;
             }
             if (Clock::now() - beat > 20s) {
                 client_.send(heartbeatFrame());
@@ -180,7 +191,7 @@ private:
 
     LoopbackClient client_;
     std::string column_;
-    Markers& markers_;
+    Markers* markers_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -243,6 +254,9 @@ struct Figures {
     long long peakKiB = 0;
     std::vector<double> delays;
     std::size_t written = 0, lost = 0;
+    // Of the lost: those whose row a later change reached the subscriber
+    // with (it has the row as it stands, but never saw this change).
+    std::size_t superseded = 0;
 };
 
 Figures measure(Markers& markers, std::chrono::seconds patience) {
@@ -254,17 +268,23 @@ Figures measure(Markers& markers, std::chrono::seconds patience) {
     f.written = markers.written.size();
     for (const auto& [marker, at] : markers.written) {
         auto arrived = markers.arrived.find(marker);
-        if (arrived == markers.arrived.end()) ++f.lost;
-        else f.delays.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(arrived->second - at).count()));
+        if (arrived == markers.arrived.end()) {
+            ++f.lost;
+            for (const auto& [later, laterAt] : markers.written)
+                if (laterAt > at && markers.arrived.count(later)) {
+                    ++f.superseded;
+                    break;
+                }
+        } else f.delays.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(arrived->second - at).count()));
     }
     return f;
 }
 
 void report(const char* attack, const Figures& f, Bystander& bystander) {
     std::printf("%-13s peak RSS %.0f MB; reading subscriber: delay p50 %.0f ms, max %.0f ms, %zu of %zu changes lost; "
-                "bystander p99: /health %.1f ms, REST read %.1f ms (%zu + %zu, %d failed)\n",
+                "(%zu of them superseded by a later one); bystander p99: /health %.1f ms, REST read %.1f ms (%zu + %zu, %d failed)\n",
                 attack, f.peakKiB / 1024.0, quantile(f.delays, 0.5),
-                f.delays.empty() ? 0.0 : *std::max_element(f.delays.begin(), f.delays.end()), f.lost, f.written,
+                f.delays.empty() ? 0.0 : *std::max_element(f.delays.begin(), f.delays.end()), f.lost, f.written, f.superseded,
                 quantile(bystander.health, 0.99), quantile(bystander.reads, 0.99), bystander.health.size(), bystander.reads.size(),
                 bystander.failures);
     std::fflush(stdout);
@@ -490,7 +510,7 @@ void recipeChangesUnder(const char* name, int changes, std::chrono::seconds ever
     std::vector<std::string> joins;
     for (int c = 0; c < extras.readerChannels; ++c)
         joins.push_back(joinFrame("realtime:reading" + std::to_string(c), "recipes", "id=eq." + recipe, ""));
-    Reader reader("127.0.0.43", joins, "description", markers);
+    Reader reader("127.0.0.43", joins, "description", &markers);
     std::optional<JoinProber> victim;
     if (extras.joins) victim.emplace();
     auto attackStart = Clock::now();
@@ -581,12 +601,12 @@ void oneAccount() {
     for (std::size_t i = 0; i < tokens.size(); ++i)
         sessions.push_back(std::make_unique<Reader>("127.0.0." + std::to_string(11 + i / 50),
                                                     std::vector<std::string>{joinFrame("realtime:profiles", "profiles", "", tokens[i])},
-                                                    "bio", own));
+                                                    "bio", &own));
     std::vector<std::unique_ptr<Reader>> readers;
     for (const auto& other : others)
         readers.push_back(std::make_unique<Reader>(
             "127.0.0.43", std::vector<std::string>{joinFrame("realtime:profile", "profiles", "id=eq." + other.userId, other.accessToken)},
-            "bio", markers));
+            "bio", &markers));
     std::this_thread::sleep_for(3s);
     std::atomic<bool> stop{false};
     std::atomic<int> flood{0};
@@ -697,7 +717,8 @@ void lanes(int accounts) {
             makers.emplace_back([&, t] {
                 for (int i; (i = next++) < accounts;) {
                     auto made = signUpFrom("127.0.3." + std::to_string(1 + t),
-                                           "lane" + std::to_string(i) + "-" + std::to_string(::getpid()) + "@example.test");
+                                           "lane" + std::to_string(accounts) + "." + std::to_string(i) + "-" +
+                                               std::to_string(::getpid()) + "@example.test");
                     if (made) flooders[static_cast<std::size_t>(i)] = *made;
                 }
             });
@@ -706,19 +727,20 @@ void lanes(int accounts) {
     std::erase_if(flooders, [](const Session& s) { return s.accessToken.empty(); });
     if (flooders.empty()) return;
     Session bystanderAccount = server().signUp("Lane Bystander");
-    Markers markers, all;
+    Markers markers;
     resetPeak();
     Bystander bystander;
     HeartbeatProber heartbeats;
+    // The flood's subscribers read what comes but note no markers.
     std::vector<std::unique_ptr<Reader>> subscribers;
     for (std::size_t i = 0; i < 400; ++i)
         subscribers.push_back(std::make_unique<Reader>(
             "127.0.4." + std::to_string(1 + i / 50),
             std::vector<std::string>{joinFrame("realtime:profiles", "profiles", "", flooders[i % flooders.size()].accessToken)}, "bio",
-            all));
+            nullptr));
     Reader own("127.0.0.43",
                {joinFrame("realtime:own", "profiles", "id=eq." + bystanderAccount.userId, bystanderAccount.accessToken)}, "bio",
-               markers);
+               &markers);
     std::this_thread::sleep_for(3s);
     auto attackStart = Clock::now();
     double cpuAtStart = eventLoopCpuMs();
@@ -762,7 +784,10 @@ void lanes(int accounts) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::string attacks = argc > 1 ? argv[1] : "slow,pongs,account";
+    // The attacks as one list or several arguments ("lanes200,big384" or "lanes200 big384").
+    std::string attacks;
+    for (int a = 1; a < argc; ++a) attacks += (attacks.empty() ? "" : ",") + std::string(argv[a]);
+    if (attacks.empty()) attacks = "slow,pongs,account";
     BackendTestServer& s = server();
     s.setExtraArguments({"--bcrypt-cost", "10"}); // passwords hashed as in production
     s.setQuiet(true);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 namespace zarid {
 
@@ -114,6 +116,11 @@ bool isValidUtf8(std::string_view text) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             ++i;
+            // Plain ASCII, eight bytes at a time (large messages are mostly that).
+            for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
+                std::memcpy(&word, text.data() + i, 8);
+                if (word & 0x8080808080808080ULL) break;
+            }
             continue;
         }
         int length = 0;

@@ -69,6 +69,21 @@ std::optional<RealtimeChangeQueue::Change> RealtimeChangeQueue::take() {
     return std::nullopt;
 }
 
+std::vector<RealtimeChangeQueue::Change> RealtimeChangeQueue::takeSome(std::size_t most) {
+    std::vector<Change> taken;
+    std::unique_lock lock(mutex_);
+    while (!stopped_ && taken.empty()) {
+        if (auto change = next()) taken.push_back(std::move(*change));
+        else ready_.wait(lock);
+    }
+    while (!stopped_ && taken.size() < most) {
+        auto change = next();
+        if (!change) break;
+        taken.push_back(std::move(*change));
+    }
+    return taken;
+}
+
 void RealtimeChangeQueue::done(const Change& change) {
     std::lock_guard lock(mutex_);
     // Taken from the front of its row, which only grows at the back.

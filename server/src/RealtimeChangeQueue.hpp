@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zarid {
 
@@ -42,6 +43,10 @@ public:
     void add(Change change);
     // The next change to check, waiting for one; nothing once stopped.
     std::optional<Change> take();
+    // Waits for a change to check, then takes with it those of other lanes
+    // that may be checked now, up to `most` in all, in the lanes' order;
+    // each is ended with done(). Nothing once stopped.
+    std::vector<Change> takeSome(std::size_t most);
     // The next change to check if one may be checked now.
     std::optional<Change> tryTake();
     // Ends the check of a change take() gave.

@@ -52,7 +52,8 @@ RealtimeHub::~RealtimeHub() {
     stopping_ = true;
     queue_.stop();
     for (auto& checker : checkers_) checker.join();
-    thread_.reset();
+    work_.stop();
+    if (thread_.joinable()) thread_.join();
 }
 
 bool RealtimeHub::start(std::string* error) {
@@ -80,24 +81,28 @@ bool RealtimeHub::start(std::string* error) {
                               "GROUP BY tablename HAVING bool_and(permissive = 'PERMISSIVE' AND qual = 'true')");
     for (std::size_t r = 0; alike.ok && r < alike.rows.size(); ++r) readAlike_.insert(alike.text(r, 0));
     db_.setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs));
-    // The row checks multiply with every subscriber a stranger opens: they
-    // run below the threads that answer requests, so sign-in and the
-    // sockets win a core first.
+    // The hub's thread parses what strangers send, up to 32 MiB of large
+    // messages at a time: it runs at the background priority, so that a
+    // flood of them is slowed down rather than the sockets (its joins go
+    // before that flood: see RealtimeWorkLanes). The row checks multiply
+    // with every subscriber a stranger opens: they run a little below the
+    // threads that answer requests, so sign-in and the sockets win a core
+    // first, but not so far below that a change waits seconds for a core.
     db_.lowerServerPriority(kBackgroundNiceness);
-    thread_ = std::make_unique<RequestWorkerPool>(1, WorkerShares{}, [this](int) {
+    thread_ = std::thread([this] {
         lowerThisThreadPriority(kBackgroundNiceness);
         BackendContext::useConnectionOnThisThread(&db_);
+        while (auto work = work_.take()) (*work)();
     });
     for (int i = 0; i < kCheckThreads; ++i) {
-        checkerDbs_[static_cast<std::size_t>(i)]->lowerServerPriority(kBackgroundNiceness);
+        checkerDbs_[static_cast<std::size_t>(i)]->lowerServerPriority(kRealtimeNiceness);
         checkers_.emplace_back([this, i] { checkChanges(i); });
     }
     return true;
 }
 
-void RealtimeHub::post(std::function<void(Frames&, StateLock&)> work, ClientId answered) {
-    if (!thread_) return;
-    thread_->submit([this, work = std::move(work), answered] {
+void RealtimeHub::post(std::function<void(Frames&, StateLock&)> work, ClientId answered, ClientId client, bool heavy) {
+    auto run = [this, work = std::move(work), answered] {
         Frames out;
         StateLock lock(stateMutex_, std::defer_lock);
         try {
@@ -107,7 +112,8 @@ void RealtimeHub::post(std::function<void(Frames&, StateLock&)> work, ClientId a
         }
         if (!lock.owns_lock()) lock.lock();
         if (!out.empty() || answered) sink_(std::move(out), answered);
-    });
+    };
+    work_.add(client, std::move(run), heavy);
 }
 
 bool RealtimeHub::isGone(ClientId client) {
@@ -126,7 +132,7 @@ void RealtimeHub::message(ClientId client, std::string text) {
             }
             handleFrame(client, *frame, out, lock);
         },
-        client);
+        client, client, true);
 }
 
 void RealtimeHub::message(ClientId client, json frame) {
@@ -134,7 +140,7 @@ void RealtimeHub::message(ClientId client, json frame) {
         [this, client, frame = std::move(frame)](Frames& out, StateLock& lock) {
             if (!isGone(client)) handleFrame(client, frame, out, lock);
         },
-        client);
+        client, client);
 }
 
 void RealtimeHub::clientGone(ClientId client) {
@@ -143,14 +149,16 @@ void RealtimeHub::clientGone(ClientId client) {
         gone_.insert(client);
     }
     // After the messages of the client that still wait.
-    post([this, client](Frames&, StateLock& lock) {
-        {
-            std::lock_guard guard(goneMutex_);
-            gone_.erase(client);
-        }
-        lock.lock();
-        subscribers_.erase(client);
-    });
+    post(
+        [this, client](Frames&, StateLock& lock) {
+            {
+                std::lock_guard guard(goneMutex_);
+                gone_.erase(client);
+            }
+            lock.lock();
+            subscribers_.erase(client);
+        },
+        0, client);
 }
 
 void RealtimeHub::changes(std::vector<Change> changes) {
@@ -415,122 +423,161 @@ std::vector<int> RealtimeHub::matching(const std::vector<Binding>& bindings, con
 }
 
 void RealtimeHub::checkChanges(int index) {
-    lowerThisThreadPriority(kBackgroundNiceness);
+    lowerThisThreadPriority(kRealtimeNiceness);
     PgConnection& db = *checkerDbs_[static_cast<std::size_t>(index)];
     BackendContext::useConnectionOnThisThread(&db);
     for (;;) {
         room_(stopping_);
-        auto change = queue_.take();
-        if (!change) break;
+        auto changes = queue_.takeSome(kChangesPerCheck);
+        if (changes.empty()) break;
         try {
-            check(db, *change);
+            check(db, changes);
         } catch (const std::exception& failure) {
-            std::fprintf(stderr, "realtime: change %lld not checked: %s\n", change->id, failure.what());
+            std::fprintf(stderr, "realtime: changes from %lld on not checked: %s\n", changes.front().id, failure.what());
         }
-        queue_.done(*change);
+        for (const auto& change : changes) queue_.done(change);
     }
 }
 
-std::optional<RealtimeHub::ChangeRow> RealtimeHub::readChange(PgConnection& db, const Change& notice) {
-    PgResult rows = db.exec("SELECT table_name, type, coalesce(record::text, 'null'), coalesce(old_record::text, 'null'), "
-                            "to_json(commit_timestamp)::text FROM realtime.changes WHERE id = $1",
-                            {std::to_string(notice.id)});
-    if (!rows.ok || rows.empty()) {
-        std::fprintf(stderr, "realtime: change %lld not read: %s\n", notice.id, rows.ok ? "gone" : rows.error.message.c_str());
-        if (rows.ok) return std::nullopt;
-        // Who it was for is unknown: every channel following its table reads anew.
-        Frames out;
-        std::lock_guard lock(stateMutex_);
-        for (auto& [client, subscriber] : subscribers_) {
-            std::vector<std::string> failing;
-            for (const auto& [topic, channel] : subscriber.channels)
-                for (const auto& binding : channel.bindings)
-                    if (notice.table.empty() || binding.table == notice.table) {
-                        failing.push_back(topic);
-                        break;
-                    }
-            for (const auto& topic : failing) {
-                failChannel(client, subscriber.channels.at(topic), "Changes could not be read", out);
-                removeChannel(client, topic);
-            }
+void RealtimeHub::failFollowers(const std::vector<Change>& notices) {
+    std::set<std::string> tables;
+    bool unknown = false;
+    for (const auto& notice : notices) {
+        if (notice.table.empty()) unknown = true;
+        tables.insert(notice.table);
+    }
+    Frames out;
+    std::lock_guard lock(stateMutex_);
+    for (auto& [client, subscriber] : subscribers_) {
+        std::vector<std::string> failing;
+        for (const auto& [topic, channel] : subscriber.channels)
+            for (const auto& binding : channel.bindings)
+                if (unknown || tables.count(binding.table)) {
+                    failing.push_back(topic);
+                    break;
+                }
+        for (const auto& topic : failing) {
+            failChannel(client, subscriber.channels.at(topic), "Changes could not be read", out);
+            removeChannel(client, topic);
         }
-        if (!out.empty()) sink_(std::move(out), 0);
+    }
+    if (!out.empty()) sink_(std::move(out), 0);
+}
+
+std::optional<std::vector<RealtimeHub::ChangeRow>> RealtimeHub::readChanges(PgConnection& db, const std::vector<Change>& notices) {
+    std::vector<std::string> ids;
+    std::map<long long, const Change*> byId;
+    for (const auto& notice : notices) {
+        ids.push_back(std::to_string(notice.id));
+        byId[notice.id] = &notice;
+    }
+    PgResult rows = db.exec("SELECT id, table_name, type, coalesce(record::text, 'null'), coalesce(old_record::text, 'null'), "
+                            "to_json(commit_timestamp)::text FROM realtime.changes WHERE id = ANY($1::bigint[]) ORDER BY id",
+                            {arrayLiteral(ids)});
+    if (!rows.ok) {
+        std::fprintf(stderr, "realtime: changes not read: %s\n", rows.error.message.c_str());
+        // Who they were for is unknown: every channel following their tables reads anew.
+        failFollowers(notices);
         return std::nullopt;
     }
-    ChangeRow change;
-    change.id = notice.id;
-    change.table = rows.text(0, 0);
-    change.type = rows.text(0, 1);
-    // An update that joined the insert before it is sent as that insert.
-    if (notice.type == "INSERT") change.type = "INSERT";
-    change.record = json::parse(rows.text(0, 2));
-    change.oldRecord = json::parse(rows.text(0, 3));
-    change.commitTimestamp = json::parse(rows.text(0, 4));
-    return change;
+    std::vector<ChangeRow> changes;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        ChangeRow change;
+        change.id = std::atoll(rows.text(r, 0).c_str());
+        change.table = rows.text(r, 1);
+        change.type = rows.text(r, 2);
+        // An update that joined the insert before it is sent as that insert.
+        auto notice = byId.find(change.id);
+        if (notice != byId.end() && notice->second->type == "INSERT") change.type = "INSERT";
+        change.record = json::parse(rows.text(r, 3));
+        change.oldRecord = json::parse(rows.text(r, 4));
+        change.commitTimestamp = json::parse(rows.text(r, 5));
+        changes.push_back(std::move(change));
+    }
+    if (changes.size() < notices.size()) std::fprintf(stderr, "realtime: %zu changes not read: gone\n", notices.size() - changes.size());
+    return changes;
 }
 
-void RealtimeHub::check(PgConnection& db, const Change& notice) {
-    if (!notice.table.empty()) {
-        // Nobody follows its table: nothing to read.
+void RealtimeHub::check(PgConnection& db, const std::vector<Change>& notices) {
+    std::vector<Change> wanted;
+    {
+        // Changes of tables nobody follows: nothing to read.
+        std::set<std::string> followed;
         std::lock_guard lock(stateMutex_);
-        bool followed = false;
         for (const auto& [client, subscriber] : subscribers_)
             for (const auto& [topic, channel] : subscriber.channels)
-                for (const auto& binding : channel.bindings) followed = followed || binding.table == notice.table;
-        if (!followed) return;
+                for (const auto& binding : channel.bindings) followed.insert(binding.table);
+        for (const auto& notice : notices)
+            if (notice.table.empty() || followed.count(notice.table)) wanted.push_back(notice);
     }
+    if (wanted.empty()) return;
     db.setSessionSetting("statement_timeout", std::to_string(ctx_.limits.statementTimeoutMs.load()));
-    auto change = readChange(db, notice);
-    if (!change) return;
-    const CatalogTable* table = ctx_.catalog.table(change->table);
-    bool deleted = change->type == "DELETE";
-    const json& row = deleted ? change->oldRecord : change->record;
-    if (!table || table->primaryKey.empty() || !row.is_object()) return;
+    auto read = readChanges(db, wanted);
+    if (!read) return;
+    std::map<long long, RealtimeChangeQueue::Clock::time_point> queuedAt;
+    for (const auto& notice : wanted) queuedAt[notice.id] = notice.queued;
 
-    // The channels the change is for, in groups that read rows alike.
+    // A group of channels that read rows alike, and the changes it is to
+    // see, one query per table.
     struct Group {
         std::map<std::string, PgCaller> callers; // by session ("" for anon)
-        std::vector<Target> targets;
-        bool checked = false;
-        std::optional<std::string> sent; // the row as the group reads it, when it may
+        std::map<std::string, std::vector<std::size_t>> items; // by table: the changes it is checked for
     };
+    // One change and whom it is for.
+    struct Item {
+        ChangeRow change;
+        const CatalogTable* table = nullptr;
+        bool deleted = false;
+        bool overdue = false;
+        std::map<std::string, std::vector<Target>> targets; // by group
+        std::set<std::string> checked;                       // the groups it was checked for
+        std::map<std::string, std::string> sent;             // the row as each group reads it, when it may
+    };
+    std::vector<Item> items;
     std::map<std::string, Group> groups;
     std::set<std::string> sessions;
+    auto now = RealtimeChangeQueue::Clock::now();
     {
         std::lock_guard lock(stateMutex_);
-        long long now = ctx_.now();
-        for (const auto& [client, subscriber] : subscribers_) {
-            for (const auto& [topic, channel] : subscriber.channels) {
-                if (change->id <= channel.afterChange) continue;
-                if (channel.caller.expiresAt != 0 && channel.caller.expiresAt <= now) continue; // expired by tick()
-                if (matching(channel.bindings, change->table, change->type, row).empty()) continue;
-                std::string session = lowerAscii(channel.caller.sessionId);
-                Group& group = groups[groupOf(channel.caller, change->table)];
-                group.callers.emplace(session, channel.caller.pg);
-                group.targets.push_back({client, topic, channel.serial, session});
-                if (channel.caller.authenticated()) sessions.insert(session);
+        long long seconds = ctx_.now();
+        for (auto& change : *read) {
+            Item item;
+            item.table = ctx_.catalog.table(change.table);
+            item.deleted = change.type == "DELETE";
+            const json& row = item.deleted ? change.oldRecord : change.record;
+            if (!item.table || item.table->primaryKey.empty() || !row.is_object()) continue;
+            item.overdue = now - queuedAt[change.id] > kMaxChangeWait;
+            for (const auto& [client, subscriber] : subscribers_) {
+                for (const auto& [topic, channel] : subscriber.channels) {
+                    if (change.id <= channel.afterChange) continue;
+                    if (channel.caller.expiresAt != 0 && channel.caller.expiresAt <= seconds) continue; // expired by tick()
+                    if (matching(channel.bindings, change.table, change.type, row).empty()) continue;
+                    std::string session = lowerAscii(channel.caller.sessionId);
+                    std::string key = groupOf(channel.caller, change.table);
+                    Group& group = groups[key];
+                    if (!group.callers.count(session)) group.callers.emplace(session, channel.caller.pg);
+                    item.targets[key].push_back({client, topic, channel.serial, session});
+                    if (channel.caller.authenticated()) sessions.insert(session);
+                }
             }
+            if (item.targets.empty()) continue;
+            item.change = std::move(change);
+            std::size_t index = items.size();
+            if (!item.overdue)
+                for (const auto& [key, targets] : item.targets) groups[key].items[item.change.table].push_back(index);
+            items.push_back(std::move(item));
         }
     }
-    if (groups.empty()) return;
-    bool overdue = RealtimeChangeQueue::Clock::now() - notice.queued > kMaxChangeWait;
+    if (items.empty()) return;
 
-    json keyOnlyOld = json::object();
-    if (change->oldRecord.is_object())
-        for (const auto& key : table->primaryKey)
-            if (change->oldRecord.contains(key)) keyOnlyOld[key] = change->oldRecord[key];
-    std::string where;
-    for (const auto& key : table->primaryKey)
-        where += (where.empty() ? "" : " AND ") + std::string("t.") + quoteIdentifier(key) + " = r." + quoteIdentifier(key);
-    std::string currentRow = "SELECT to_jsonb(t)::text FROM public." + quoteIdentifier(change->table) +
-                             " AS t, jsonb_populate_record(NULL::public." + quoteIdentifier(change->table) +
-                             ", $1::jsonb) AS r WHERE " + where;
-
-    // One snapshot for every group: the sessions, then each group's view of
-    // the row, as one of its members whose session lives.
+    // One snapshot for every change and group: the sessions, then each
+    // group's view of the rows of each table, as one of its members whose
+    // session lives.
     std::set<std::string> live;
     bool sessionsKnown = false;
-    if (!overdue) {
+    bool anyToCheck = false;
+    for (const auto& item : items) anyToCheck = anyToCheck || !item.overdue;
+    if (anyToCheck) {
         PgTransaction tx(db, nullptr);
         tx.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
         if (!sessions.empty()) {
@@ -539,77 +586,103 @@ void RealtimeHub::check(PgConnection& db, const Change& notice) {
             for (std::size_t r = 0; r < alive.rows.size(); ++r) live.insert(alive.text(r, 0));
         }
         sessionsKnown = tx.ok();
-        std::string rowText = row.dump();
         for (auto& [key, group] : groups) {
+            if (group.items.empty()) continue;
             const PgCaller* caller = nullptr;
             for (const auto& [session, member] : group.callers)
                 if (session.empty() || live.count(session)) caller = &member;
             if (!caller) continue; // every session of the group ended
             if (!tx.ok() || !tx.actAs(*caller)) break;
-            if (deleted) {
-                PgResult r = tx.exec("SELECT realtime.deleted_row_visible($1, $2::jsonb)", {change->table, rowText});
+            for (const auto& [tableName, indexes] : group.items) {
+                const CatalogTable* table = items[indexes.front()].table;
+                // Each row as it stands and is visible to the group; a
+                // deleted row by its old values.
+                json list = json::array();
+                for (std::size_t index : indexes) {
+                    const Item& item = items[index];
+                    list.push_back({{"deleted", item.deleted}, {"row", item.deleted ? item.change.oldRecord : item.change.record}});
+                }
+                std::string where;
+                for (const auto& k : table->primaryKey)
+                    where += (where.empty() ? "" : " AND ") + std::string("t.") + quoteIdentifier(k) + " = r." + quoteIdentifier(k);
+                std::string name = quoteIdentifier(tableName);
+                PgResult r = tx.exec("SELECT i.n, CASE WHEN (i.v ->> 'deleted')::boolean THEN "
+                                     "CASE WHEN realtime.deleted_row_visible($2, i.v -> 'row') THEN (i.v -> 'row')::text END "
+                                     "ELSE (SELECT to_jsonb(t)::text FROM public." + name + " AS t WHERE " + where + ") END "
+                                     "FROM jsonb_array_elements($1::jsonb) WITH ORDINALITY AS i(v, n), "
+                                     "jsonb_populate_record(NULL::public." + name + ", i.v -> 'row') AS r",
+                                     {list.dump(), tableName});
                 if (!r.ok) break;
-                if (r.text() == "t") group.sent = rowText;
-            } else {
-                PgResult r = tx.exec(currentRow, {rowText});
-                if (!r.ok) break;
-                if (!r.empty()) group.sent = r.text();
+                for (std::size_t row = 0; row < r.rows.size(); ++row) {
+                    std::size_t n = static_cast<std::size_t>(std::atoll(r.text(row, 0).c_str()));
+                    if (n < 1 || n > indexes.size()) continue;
+                    if (!r.isNull(row, 1)) items[indexes[n - 1]].sent[key] = r.text(row, 1);
+                }
+                for (std::size_t index : indexes) items[index].checked.insert(key);
             }
-            group.checked = true;
+            if (!tx.ok()) break;
         }
-        if (!tx.ok()) std::fprintf(stderr, "realtime: change %lld not checked: %s\n", change->id, tx.error().message.c_str());
-    } else {
-        std::fprintf(stderr, "realtime: change %lld waited too long to be checked\n", change->id);
-    }
-
-    // The data of the change, once per distinct row text, and the row to
-    // match each channel's filters against.
-    struct Data {
-        json row;
-        QByteArray bytes;
-    };
-    std::map<std::string, Data> data;
-    for (const auto& [key, group] : groups) {
-        if (!group.sent || data.count(*group.sent)) continue;
-        json sent = json::parse(*group.sent);
-        json payload{{"schema", "public"}, {"table", change->table}, {"commit_timestamp", change->commitTimestamp},
-                     {"type", change->type}, {"columns", columnsOf(change->table)}, {"errors", nullptr}};
-        payload[deleted ? "old_record" : "record"] = sent;
-        if (change->type == "UPDATE") payload["old_record"] = keyOnlyOld;
-        data[*group.sent] = {std::move(sent), QByteArray::fromStdString(dumpJson(payload))};
+        if (!tx.ok()) std::fprintf(stderr, "realtime: changes from %lld on not checked: %s\n", items.front().change.id, tx.error().message.c_str());
     }
 
     static const QByteArray tail("}]");
-    Frames out;
     std::lock_guard lock(stateMutex_);
-    for (const auto& [key, group] : groups) {
-        for (const auto& target : group.targets) {
-            const Channel* channel = channelOf(target);
-            if (!channel) continue; // left or joined again meanwhile
-            if (!target.sessionId.empty() && sessionsKnown && !live.count(target.sessionId)) {
-                // The session ended (its notice may still be on its way): the channel goes now.
-                closeChannel(target.client, *channel, "Session ended", out);
-                removeChannel(target.client, target.topic);
-                continue;
-            }
-            bool sameIdentity = groupOf(channel->caller, change->table) == key;
-            if (!group.checked || !sameIdentity) {
-                // Not served: the client reads what the channel follows anew.
-                failChannel(target.client, *channel, overdue ? "Changes waited too long" : "Changes could not be checked", out);
-                removeChannel(target.client, target.topic);
-                continue;
-            }
-            if (!group.sent) continue;
-            const Data& sent = data.at(*group.sent);
-            // What is sent must also be what the channel asked for.
-            std::vector<int> ids = matching(channel->bindings, change->table, change->type, sent.row);
-            if (ids.empty()) continue;
-            std::string head = "[" + dumpJson(channel->joinRef) + ",null," + dumpJson(json(target.topic)) +
-                               ",\"postgres_changes\",{\"ids\":" + json(ids).dump() + ",\"data\":";
-            out.push_back({target.client, QByteArray::fromStdString(head), sent.bytes, tail});
+    for (auto& item : items) {
+        const ChangeRow& change = item.change;
+        if (item.overdue) std::fprintf(stderr, "realtime: change %lld waited too long to be checked\n", change.id);
+        // The data of the change, once per distinct row text, and the row
+        // to match each channel's filters against.
+        struct Data {
+            json row;
+            QByteArray bytes;
+        };
+        std::map<std::string, Data> data;
+        json keyOnlyOld = json::object();
+        if (change.oldRecord.is_object())
+            for (const auto& key : item.table->primaryKey)
+                if (change.oldRecord.contains(key)) keyOnlyOld[key] = change.oldRecord[key];
+        for (const auto& [key, text] : item.sent) {
+            if (data.count(text)) continue;
+            json sent = json::parse(text);
+            json payload{{"schema", "public"}, {"table", change.table}, {"commit_timestamp", change.commitTimestamp},
+                         {"type", change.type}, {"columns", columnsOf(change.table)}, {"errors", nullptr}};
+            payload[item.deleted ? "old_record" : "record"] = sent;
+            if (change.type == "UPDATE") payload["old_record"] = keyOnlyOld;
+            data[text] = {std::move(sent), QByteArray::fromStdString(dumpJson(payload))};
         }
+        Frames out;
+        for (const auto& [key, targets] : item.targets) {
+            auto sent = item.sent.find(key);
+            for (const auto& target : targets) {
+                const Channel* channel = channelOf(target);
+                if (!channel) continue; // left or joined again meanwhile
+                if (!target.sessionId.empty() && sessionsKnown && !live.count(target.sessionId)) {
+                    // The session ended (its notice may still be on its way): the channel goes now.
+                    closeChannel(target.client, *channel, "Session ended", out);
+                    removeChannel(target.client, target.topic);
+                    continue;
+                }
+                bool sameIdentity = groupOf(channel->caller, change.table) == key;
+                if (!item.checked.count(key) || !sameIdentity) {
+                    // Not served: the client reads what the channel follows anew.
+                    failChannel(target.client, *channel, item.overdue ? "Changes waited too long" : "Changes could not be checked",
+                                out);
+                    removeChannel(target.client, target.topic);
+                    continue;
+                }
+                if (sent == item.sent.end()) continue;
+                const Data& row = data.at(sent->second);
+                // What is sent must also be what the channel asked for.
+                std::vector<int> ids = matching(channel->bindings, change.table, change.type, row.row);
+                if (ids.empty()) continue;
+                std::string head = "[" + dumpJson(channel->joinRef) + ",null," + dumpJson(json(target.topic)) +
+                                   ",\"postgres_changes\",{\"ids\":" + json(ids).dump() + ",\"data\":";
+                out.push_back({target.client, QByteArray::fromStdString(head), row.bytes, tail});
+            }
+        }
+        // A change's frames at a time, so that the event loop sends them in slices.
+        if (!out.empty()) sink_(std::move(out), 0);
     }
-    if (!out.empty()) sink_(std::move(out), 0);
 }
 
 } // namespace zarid

@@ -2,10 +2,12 @@
 // The subscriptions of the realtime feed and all of its work that needs the
 // database. Messages of clients (joins, token changes, leaves), ended
 // sessions and the housekeeping run on a thread of their own with its own
-// database connection, in the order they came; row changes are checked by
-// a few threads of their own (each with its own connection), taken from a
-// fair queue (RealtimeChangeQueue), so that the event loop only moves
-// frames and one account's writes wait behind nobody else's.
+// database connection, each client's in the order they came, joins before
+// others' large messages (RealtimeWorkLanes); row changes are checked by a
+// few threads of their own (each with its own connection), taken from a
+// fair queue (RealtimeChangeQueue) several lanes at a time, so that the
+// event loop only moves frames and one account's writes wait behind nobody
+// else's.
 //
 // A change is checked once per group of subscribers that read rows alike:
 // row-level security here depends on the role and the user (auth.uid())
@@ -31,7 +33,7 @@
 #include "AuthEndpoints.hpp"
 #include "BackendContext.hpp"
 #include "RealtimeChangeQueue.hpp"
-#include "RequestWorkerPool.hpp"
+#include "RealtimeWorkLanes.hpp"
 
 #include <QByteArray>
 
@@ -87,6 +89,11 @@ public:
     static constexpr std::size_t kMaxChannelsPerTable = 10;    // channels of one socket following one table
     static constexpr std::size_t kMaxBytesPerSocket = 256 * 1024; // subscriptions held for one socket
     static constexpr int kCheckThreads = 4;
+    // A checking thread takes up to this many changes of different lanes at
+    // once and checks them in one snapshot, with a few statements for all:
+    // the round trips to the database, not the work, bound how many
+    // changes are checked a second when hundreds of lanes have one waiting.
+    static constexpr std::size_t kChangesPerCheck = 16;
     // A change that waited this long for its turn is not checked: the
     // channels it is for get an error and read anew.
     static constexpr std::chrono::seconds kMaxChangeWait{60};
@@ -146,17 +153,22 @@ private:
     using Frames = std::vector<Outgoing>;
     using StateLock = std::unique_lock<std::mutex>;
 
-    // Runs `work` on the hub's thread; `work` takes the lock (the one it is
+    // Runs `work` on the hub's thread, after the work posted before for the
+    // same client (0: the hub's own); `work` takes the lock (the one it is
     // given) before it touches the subscriptions, and its frames go to the
-    // sink under that lock.
-    void post(std::function<void(Frames&, StateLock&)> work, ClientId answered = 0);
+    // sink under that lock. Heavy work is a large message still to be parsed.
+    void post(std::function<void(Frames&, StateLock&)> work, ClientId answered = 0, ClientId client = 0, bool heavy = false);
     void handleFrame(ClientId client, const nlohmann::json& frame, Frames& out, StateLock& lock);
     void join(ClientId client, const nlohmann::json& joinRef, const nlohmann::json& ref, const std::string& topic,
               const nlohmann::json& payload, Frames& out, StateLock& lock);
     std::optional<Caller> callerFor(const std::string& token);
     void checkChanges(int index);
-    void check(PgConnection& db, const Change& notice);
-    std::optional<ChangeRow> readChange(PgConnection& db, const Change& notice);
+    void check(PgConnection& db, const std::vector<Change>& notices);
+    // The changes as the log holds them (those gone are left out); nothing
+    // when the log could not be read.
+    std::optional<std::vector<ChangeRow>> readChanges(PgConnection& db, const std::vector<Change>& notices);
+    // The channels following the tables of `notices` read them anew.
+    void failFollowers(const std::vector<Change>& notices);
     void closeChannel(ClientId client, const Channel& channel, const std::string& message, Frames& out);
     void failChannel(ClientId client, const Channel& channel, const std::string& reason, Frames& out);
     void removeChannel(ClientId client, const std::string& topic);
@@ -192,7 +204,8 @@ private:
     // The hub's thread only.
     int ticks_ = 0;
     std::vector<std::thread> checkers_;
-    std::unique_ptr<RequestWorkerPool> thread_; // last: stops before what it uses goes
+    RealtimeWorkLanes work_; // the hub's thread's
+    std::thread thread_; // last: stops before what it uses goes
 };
 
 } // namespace zarid

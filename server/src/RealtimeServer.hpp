@@ -95,7 +95,11 @@ private:
     // A turn of the event loop sends at most this many frames, so that the
     // sockets are read (and heartbeats answered) between slices; beyond
     // kMaxWaitingFrames waiting, no more changes are checked until they are sent.
-    static constexpr std::size_t kFramesPerTurn = 1000;
+    // Each socket's frames of a turn go to the kernel in one write (when the
+    // loop next polls), and on loopback that write's cost, not its bytes, is
+    // most of the sending: with a change going to hundreds of sockets, a
+    // turn of a few frames per socket spent half of the event loop in writes.
+    static constexpr std::size_t kFramesPerTurn = 4000;
     static constexpr std::size_t kMaxWaitingFrames = 4000;
     std::mutex outboxMutex_;
     std::condition_variable outboxRoom_;

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace zarid {
 
@@ -543,7 +545,18 @@ bool WebSocketConnection::parseOne() {
     qsizetype start = target.size();
     target.resize(start + take);
     char* out = target.data() + start;
-    for (qsizetype i = 0; i < take; ++i) out[i] = static_cast<char>(bytes[i] ^ mask_[(maskOffset_ + static_cast<quint64>(i)) & 3]);
+    // Unmasked eight bytes at a time: the mask repeats every four.
+    unsigned char phased[8];
+    for (int k = 0; k < 8; ++k) phased[k] = mask_[(maskOffset_ + static_cast<quint64>(k)) & 3];
+    std::uint64_t mask8 = 0;
+    std::memcpy(&mask8, phased, 8);
+    qsizetype i = 0;
+    for (std::uint64_t word; i + 8 <= take; i += 8) {
+        std::memcpy(&word, bytes + i, 8);
+        word ^= mask8;
+        std::memcpy(out + i, &word, 8);
+    }
+    for (; i < take; ++i) out[i] = static_cast<char>(bytes[i] ^ phased[i & 7]);
     maskOffset_ += static_cast<quint64>(take);
     inputPos_ += take;
     remaining_ -= static_cast<quint64>(take);

@@ -439,3 +439,85 @@ TEST(BackendRealtimeLoad, OneAccountsChangesWaitInTheirOwnLane) {
     EXPECT_TRUE(sessions.front()->waitFor(
         [&](const json& f) { return f[3] == "postgres_changes" && f[4]["data"]["record"]["description"] == "checked again"; }));
 }
+
+// Changes of several accounts queued while a check is held are taken
+// several at a time, and each reaches whom it may, as its row then stands:
+// an update seen by all, one of a personal recipe seen by its author only,
+// a deletion, and another table's change.
+TEST(BackendRealtimeLoad, ChangesQueuedBehindAHeldCheckReachEachWhomItMay) {
+    Session author = server().signUp("Batch Author");
+    Session other = server().signUp("Batch Other");
+    Session profileOwner = server().signUp("Batch Profile");
+    std::string shared = recipeOf(author, "published");
+    std::string own = recipeOf(author, "personal");
+    std::string gone = recipeOf(other, "published");
+    // Anonymous reads of recipes wait while the test holds a lock.
+    CountedReadCheck gate("recipes", "anon", 7303);
+
+    RealtimeTestClient anyone(server().baseUrl()), writer(server().baseUrl()), owner(server().baseUrl());
+    ASSERT_TRUE(anyone.open() && writer.open() && owner.open());
+    ASSERT_EQ((*anyone.join("realtime:all", "recipes", "", ""))[4]["status"], "ok");
+    ASSERT_EQ((*writer.join("realtime:mine", "recipes", "user_id=eq." + upper(author.userId), author.accessToken))[4]["status"], "ok");
+    ASSERT_EQ((*owner.join("realtime:me", "profiles", "id=eq." + upper(profileOwner.userId), profileOwner.accessToken))[4]["status"],
+              "ok");
+    auto describe = [&](const std::string& recipe, const std::string& text) {
+        inOneTransaction(asAccount(author.userId, "update recipes set description = '" + text + "' where id = '" + recipe + "'"));
+    };
+    auto changeOf = [](const std::string& type, const std::string& field, const std::string& value) {
+        return [=](const json& f) {
+            return f[3] == "postgres_changes" && f[4]["data"]["type"] == type &&
+                   f[4]["data"][type == "DELETE" ? "old_record" : "record"][field] == value;
+        };
+    };
+    setLimits({{"statement_timeout_ms", 4 * kPatienceMs}}); // the checks wait on the test's lock meanwhile
+    {
+        HeldLock held(gate.lockStatement());
+        describe(shared, "for everyone");
+        describe(own, "for its author");
+        inOneTransaction(asAccount(other.userId, "delete from recipes where id = '" + gone + "'"));
+        inOneTransaction(asAccount(profileOwner.userId, "update profiles set bio = 'mine' where id = '" + profileOwner.userId + "'"));
+    }
+    setLimits({{"statement_timeout_ms", 5000}});
+    describe(shared, "last");
+    EXPECT_TRUE(anyone.waitFor(changeOf("UPDATE", "description", "for everyone")));
+    EXPECT_TRUE(anyone.waitFor(changeOf("DELETE", "id", gone)));
+    EXPECT_TRUE(anyone.waitFor(changeOf("UPDATE", "description", "last")));
+    // The author's personal recipe changed before "last": never to anyone else.
+    EXPECT_FALSE(anyone.waitFor(changeOf("UPDATE", "description", "for its author"), 0));
+    EXPECT_TRUE(writer.waitFor(changeOf("UPDATE", "description", "for everyone")));
+    EXPECT_TRUE(writer.waitFor(changeOf("UPDATE", "description", "for its author")));
+    EXPECT_TRUE(owner.waitFor(changeOf("UPDATE", "bio", "mine")));
+}
+
+// A large text message is unmasked and checked as UTF-8 a word at a time:
+// a byte that is not UTF-8 ends its socket wherever it falls, and a
+// character split across words is taken.
+TEST(BackendRealtimeLoad, LargeTextIsUnmaskedAndCheckedWhereverItsBytesFall) {
+    for (std::size_t at : {20000u, 20001u, 20007u, 20008u, 20013u}) {
+        // [null,"1","phoenix","heartbeat",{"pad":"…"}] with its pad's byte at `at` changed.
+        std::string text = R"([null,"1","phoenix","heartbeat",{"pad":")" + std::string(30000, 'p') + R"("}])";
+        for (const auto& [bytes, valid] : std::vector<std::pair<std::string, bool>>{{"\xFF", false}, {"\xE2\x82\xAC", true}}) {
+            std::string message = text;
+            message.replace(at, 1, bytes);
+            LoopbackClient client(backendPort(), "127.0.0.47");
+            ASSERT_TRUE(client.send(kRealtimeUpgrade + clientFrame(0x1, message) + heartbeatFrame("after")));
+            if (valid) {
+                QElapsedTimer clock;
+                clock.start();
+                while (!(answered(client, "1") && answered(client, "after")) && clock.elapsed() < kPatienceMs && !client.closedWithin(0))
+                    client.receiveMore(100);
+                EXPECT_TRUE(answered(client, "1")) << at;
+                EXPECT_TRUE(answered(client, "after")) << at;
+            } else {
+                ASSERT_TRUE(client.closedWithin(kPatienceMs)) << at;
+                auto frames = serverFrames(client.received());
+                EXPECT_EQ(closeCodeOf(frames), std::optional<int>(kInvalidData)) << at;
+                // Ended by the socket's own check, not later by the parser that reads it.
+                std::string reason;
+                for (const auto& frame : frames)
+                    if (frame.opcode == 0x8 && frame.payload.size() > 2) reason = frame.payload.substr(2);
+                EXPECT_EQ(reason, "text is not UTF-8") << at;
+            }
+        }
+    }
+}

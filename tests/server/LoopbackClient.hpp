@@ -109,6 +109,8 @@ public:
     }
 
     const std::string& received() const { return received_; }
+    // Forgets the first `count` bytes received (a long-running reader's, already read).
+    void dropReceived(std::size_t count) { received_.erase(0, count); }
     // The status of the first answer received, 0 before one arrived.
     int status() const { return received_.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(received_.c_str() + 9) : 0; }
 

@@ -1,11 +1,15 @@
 // The order in which the realtime feed checks row changes: accounts take
 // turns, one change of an account at a time, a row's changes in commit
 // order, and updates still waiting join the change of their row before them.
+// And the order of the hub's own work: each client's in turn, joins before
+// the large messages of others.
 #include "RealtimeChangeQueue.hpp"
+#include "RealtimeWorkLanes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,4 +112,61 @@ TEST(RealtimeChangeQueue, AnAccountThatWritesNowAndThenGoesBeforeTheLanesThatFlo
     EXPECT_EQ(after->account, "flood150");
     queue.done(*after);
     EXPECT_EQ(drain(queue).size(), 3u * 100 - 50 - 1);
+}
+
+TEST(RealtimeChangeQueue, ACheckTakesOneChangeOfEachOfManyLanes) {
+    RealtimeChangeQueue queue;
+    long long id = 0;
+    for (int round = 0; round < 2; ++round)
+        for (int lane = 0; lane < 20; ++lane) {
+            ++id;
+            queue.add(change(id, "lane" + std::to_string(lane), "own" + std::to_string(id)));
+        }
+    queue.add(change(41, "late", "shared")); // two accounts' changes of one row
+    queue.add(change(42, "lane0", "shared"));
+    // The first change of as many lanes as asked for, then of the lanes not
+    // under way: never two of one lane, nor two of one row.
+    auto first = queue.takeSome(16);
+    auto second = queue.takeSome(16);
+    EXPECT_EQ(first.size(), 16u);
+    EXPECT_EQ(second.size(), 5u);
+    std::set<std::string> lanes;
+    for (const auto* batch : {&first, &second})
+        for (const auto& c : *batch) {
+            EXPECT_TRUE(lanes.insert(c.account).second) << c.account;
+            EXPECT_TRUE(c.id <= 20 || c.id == 41) << c.id;
+        }
+    for (const auto* batch : {&first, &second})
+        for (const auto& c : *batch) queue.done(c);
+    auto rest = drain(queue);
+    EXPECT_EQ(rest.size(), 21u);
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), 42), 1);
+}
+
+TEST(RealtimeWorkLanes, AJoinGoesBeforeTheLargeMessagesOthersSentEarlier) {
+    zarid::RealtimeWorkLanes lanes;
+    std::vector<std::string> ran;
+    auto piece = [&](const std::string& name) { return [&ran, name] { ran.push_back(name); }; };
+    for (zarid::RealtimeWorkLanes::Lane client = 1; client <= 4; ++client)
+        lanes.add(client, piece("large" + std::to_string(client)), true);
+    lanes.add(1, piece("join1")); // after its own large message, whatever others do
+    lanes.add(5, piece("join5"));
+    lanes.add(0, piece("housekeeping"));
+    while (auto work = lanes.tryTake()) (*work)();
+    EXPECT_EQ(ran, std::vector<std::string>({"join5", "housekeeping", "large1", "join1", "large2", "large3", "large4"}));
+}
+
+TEST(RealtimeWorkLanes, LargeMessagesAreNotHeldBackForGoodByLightWork) {
+    zarid::RealtimeWorkLanes lanes;
+    int light = 0, lightBeforeLarge = -1;
+    for (int i = 0; i < 3 * zarid::RealtimeWorkLanes::kLightInARow; ++i) lanes.add(7, [&] { ++light; });
+    lanes.add(8, [&] { lightBeforeLarge = light; }, true);
+    while (auto work = lanes.tryTake()) (*work)();
+    EXPECT_EQ(lightBeforeLarge, zarid::RealtimeWorkLanes::kLightInARow);
+    EXPECT_EQ(light, 3 * zarid::RealtimeWorkLanes::kLightInARow);
+    // Once stopped, what waits is dropped.
+    lanes.add(7, [&] { ++light; });
+    lanes.stop();
+    EXPECT_FALSE(lanes.take());
+    EXPECT_EQ(light, 3 * zarid::RealtimeWorkLanes::kLightInARow);
 }
