@@ -10,9 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
-#include <climits>
 #include <cstdio>
+#include <iterator>
 
 namespace zarid {
 
