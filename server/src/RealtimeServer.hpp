@@ -76,6 +76,7 @@ private:
     static constexpr qint64 kTrimAfterBytes = 32 * 1024 * 1024;
 
     void onMessage(RealtimeHub::ClientId id, const QByteArray& text);
+    void handOver(); // the delivering thread's
     // The closes the hub asked for, and the client whose message it answered.
     void onHubAnswered(const std::vector<RealtimeHub::Outgoing>& closings, RealtimeHub::ClientId answered);
     void readNotifications();
@@ -93,12 +94,25 @@ private:
     long long heartbeatsAnswered_ = 0;
     RealtimeHub::ClientId nextClientId_ = 1;
     QTimer housekeeping_;
-    // Beyond this many of the hub's frames handed to the writers and not
-    // yet queued for their sockets, no more changes are checked until they
-    // are (they wait, and are checked together, in their lanes). Handing on
-    // is cheap: this bounds the memory of frames on their way, not the pace
-    // of the sending, which each socket's own backlog bounds (kBehindFrames).
+    // The hub's frames go, in the order it hands them over (under its
+    // lock), to a thread of their own that hands them to the sockets'
+    // writers: handing them on (a socket's output looked up for each frame)
+    // held the lock the checking threads share. Beyond this many frames on
+    // their way (handed over and not yet queued for their sockets), no more
+    // changes are checked until they are (they wait in their lanes): this
+    // bounds the memory of frames on their way, not the pace of the
+    // sending, which each socket's own backlog bounds (kBehindFrames).
     static constexpr std::size_t kMaxWaitingFrames = 64000;
+    struct HubBatch {
+        std::vector<RealtimeHub::Outgoing> frames;
+        RealtimeHub::ClientId answered = 0;
+    };
+    std::mutex handOverMutex_;
+    std::condition_variable handOverReady_;
+    std::deque<HubBatch> handOver_;
+    bool handOverStopping_ = false;
+    std::atomic<long long> handOverFrames_{0};
+    std::thread handOverThread_;
     // The threads that hand the hub's frames to the sockets and write their
     // output: the writes, not the frames' making, are most of the sending.
     static constexpr int kWriterThreads = 4;
