@@ -685,6 +685,7 @@ TEST(BackendLimits, AnonymousCrowdsOfManyAddressesLeaveRoomForEveryKindOfClient)
     // cap of 40 (anonymous connections: 75 %, 30 of them).
     setLimits({{"connections", 40}, {"anonymous_share_percent", 75}});
     Session app = server().signUp("Crowded Process App");
+    booksWithoutOthers(); // the places the earlier tests' connections held are free
     const std::string slowBody = httpText("POST", "/rest/v1/rpc/check_username_available", {}, "{\"p_user", 100);
     const std::string keptAlive = "GET /rest/v1/recipes?select=id&limit=1 HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\n\r\n";
     const std::string upgrade = "GET /realtime/v1/websocket?apikey=local-test-key&vsn=2.0.0 HTTP/1.1\r\nHost: t\r\n"
@@ -740,7 +741,7 @@ TEST(BackendLimits, AnonymousCrowdsOfManyAddressesLeaveRoomForEveryKindOfClient)
 
     // Kept-alive connections that had their answers: once idle, the one
     // unused longest makes room for a newcomer of any address.
-    QThread::msleep(500); // the slow bodies' places are given back
+    booksWithoutOthers(); // the slow bodies' places are given back
     auto idle = crowd(keptAlive, true);
     long long kept = keptOf(idle, 30);
     EXPECT_LE(kept, 30);
