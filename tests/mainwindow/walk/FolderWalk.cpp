@@ -1125,6 +1125,9 @@ Motion Walk::rename() {
             first.uids = {q.uid};
             first.newName = freeStem + was.extension().string();
             checkFiles(first);
+            // That rename saved the store, taking another writer's entries
+            // in before the second rename carries them on.
+            foldOutsideWrite(false);
             if (was.extension() == from.extension()) {
                 const QString mine = QString::fromStdString(from.string());
                 note(rel(from) + " to " + was.filename().string());
