@@ -1475,9 +1475,26 @@ Motion Walk::answerSplitRecovery() {
     Motion m;
     m.kind = Motion::Kind::split;
     m.folder = folder;
+    // Resume and Roll back move photos out of and into the split's folder
+    // and its date folders: refused while an apply runs or waits in one.
+    std::vector<fs::path> heldFolders;
+    if (held(folder)) heldFolders.push_back(folder);
+    if (const auto journal = SplitProgressJournal(folder).readDocument())
+        for (const auto& bucket : journal->header.bucketDirectories)
+            if (held(folder / bucket)) heldFolders.push_back(folder / bucket);
+    const auto refused = [&] {
+        settle();
+        expectRefusal(heldFolders);
+        if (!fs::exists(folder / kSplitJournalName)) fail("a refused way out of the split of " + rel(folder) + " ended it");
+        return Motion{};
+    };
     switch (pick(3)) {
     case 0: {
         note("Resume " + rel(folder));
+        if (!heldFolders.empty()) {
+            dialog->resume();
+            return refused();
+        }
         interruptedSplits_.erase(folder);
         dialog->resume();
         settle();
@@ -1486,6 +1503,10 @@ Motion Walk::answerSplitRecovery() {
     }
     case 1:
         note("Roll back " + rel(folder));
+        if (!heldFolders.empty()) {
+            dialog->rollBack();
+            return refused();
+        }
         interruptedSplits_.erase(folder);
         dialog->rollBack();
         settle();
