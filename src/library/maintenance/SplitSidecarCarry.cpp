@@ -85,7 +85,7 @@ bool SidecarCarry::readStep() {
     return false;
 }
 
-void SidecarCarry::keepNewer(const Folder& to, const SidecarTransfer& t, std::optional<ImageRating>& rating,
+void SidecarCarry::keepChanges(const Folder& to, const SidecarTransfer& t, std::optional<ImageRating>& rating,
                              std::optional<PendingEdit>& edit) const {
     const auto& before = *t.heldBefore;
     const auto now = heldEntryOf(to.original, t.toName);
@@ -117,7 +117,7 @@ void SidecarCarry::applyInMemory() {
         std::optional<PendingEdit> edit;
         if (auto it = source.images.find(t.fromName); it != source.images.end()) rating = it->second;
         if (auto it = source.pendingEdits.find(t.fromName); it != source.pendingEdits.end()) edit = it->second;
-        if (t.heldBefore && !sameFolder) keepNewer(to, t, rating, edit);
+        if (t.heldBefore && !sameFolder) keepChanges(to, t, rating, edit);
         to.isDestination = true;
         if (sameFolder) {
             if (t.fromName == t.toName) continue;

@@ -101,7 +101,7 @@ private:
     struct Folder;
     Folder& folder(const std::filesystem::path& path);
     void applyInMemory();
-    void keepNewer(const Folder& to, const SidecarTransfer& t, std::optional<ImageRating>& rating,
+    void keepChanges(const Folder& to, const SidecarTransfer& t, std::optional<ImageRating>& rating,
                    std::optional<PendingEdit>& edit) const;
     bool store(Folder& f, bool sync);
 

@@ -66,6 +66,9 @@ void SplitHandlers::cancelSplitDialog() {
 }
 
 void SplitHandlers::carrySplitEntries(const std::vector<Path>& splits) {
+    // A split at work, or a roll-back under way, owns the sidecars it carries.
+    const auto phase = runner_.phase();
+    if (isRollingBack() || (phase != SplitRunner::Phase::idle && phase != SplitRunner::Phase::finished)) return;
     for (const auto& split : splits) {
         if (keptWithJournal_.count(split.native())) continue;
         flushSidecarFor(split);
