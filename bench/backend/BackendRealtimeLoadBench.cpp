@@ -20,7 +20,8 @@
 //   own profiles in loops for 20 s while 400 sockets, each signed in as one
 //   of them, follow every profile.
 // Meanwhile a subscriber that reads follows the changes it expects, a
-// prober sends a heartbeat every 250 ms on a socket of its own, and an
+// prober sends a heartbeat every 250 ms on a socket of its own (from a
+// process of its own: this program run with --heartbeat-prober), and an
 // anonymous bystander asks /health and reads recipes every 50 ms. Prints per
 // attack the backend's peak resident memory, the reading subscriber's delay
 // (from the write's answer to the change's arrival) and the changes that
@@ -29,6 +30,8 @@
 // server runs as in the server tests (a throw-away cluster).
 //
 //   build/release/bench/backend/bench_backend_realtime [attack[,attack…] …, default slow,pongs,account]
+//
+// ZARID_BENCH_SERVER_LOG=1 shows the server's log (requests and realtime).
 #include "server/BackendTestData.hpp"
 #include "server/LoopbackClient.hpp"
 #include "server/WebSocketFrames.hpp"
@@ -40,7 +43,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -50,6 +56,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -59,6 +66,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -166,17 +174,27 @@ private:
                 if (received.find("\r\n\r\n") == std::string::npos) continue;
                 at = zarid::test::framesStart(received);
             }
-            while (auto frame = zarid::test::nextServerFrame(received, at)) {
-                if (frame->opcode == 0x8) closeCode = frame->closeCode();
-                if (!markers_) {
-                    if (frame->payload.find("\"phx_error\"") != std::string::npos) ++errors;
-                    continue;
+            if (!markers_) {
+                // Load: each frame looked at where it lies, not copied (at
+                // hundreds of thousands of frames a second, copying them
+                // took more of the cores than the server's writing).
+                while (auto frame = frameAt(received, at)) {
+                    std::string_view payload(received.data() + frame->first, frame->second);
+                    if (opcodeAt != 0x8) {
+                        if (payload.find("\"phx_error\"") != std::string_view::npos) ++errors;
+                    } else if (payload.size() >= 2) {
+                        closeCode = (static_cast<unsigned char>(payload[0]) << 8) | static_cast<unsigned char>(payload[1]);
+                    }
                 }
-                json message = json::parse(frame->payload, nullptr, false);
-                if (message.is_array() && message.size() == 5 && message[3] == "phx_error") ++errors;
-                if (!message.is_array() || message.size() != 5 || message[3] != "postgres_changes") continue;
-                const json& value = message[4]["data"]["record"][column_];
-                if (value.is_string()) markers_->arrive(value.get<std::string>().substr(0, value.get<std::string>().find(' ')), this);
+            } else {
+                while (auto frame = zarid::test::nextServerFrame(received, at)) {
+                    if (frame->opcode == 0x8) closeCode = frame->closeCode();
+                    json message = json::parse(frame->payload, nullptr, false);
+                    if (message.is_array() && message.size() == 5 && message[3] == "phx_error") ++errors;
+                    if (!message.is_array() || message.size() != 5 || message[3] != "postgres_changes") continue;
+                    const json& value = message[4]["data"]["record"][column_];
+                    if (value.is_string()) markers_->arrive(value.get<std::string>().substr(0, value.get<std::string>().find(' ')), this);
+                }
             }
             if (at > (1u << 20)) {
                 client_.dropReceived(at);
@@ -189,7 +207,32 @@ private:
         }
     }
 
+    // The payload (start, size) of the next whole frame in `received` from
+    // `at` (moved past it), its opcode in opcodeAt; nothing while incomplete.
+    std::optional<std::pair<std::size_t, std::size_t>> frameAt(const std::string& received, std::size_t& at) {
+        auto byte = [&](std::size_t i) { return static_cast<unsigned char>(received[i]); };
+        if (at > received.size() || received.size() - at < 2) return std::nullopt;
+        std::uint64_t length = byte(at + 1) & 0x7F;
+        std::size_t head = 2;
+        if (length == 126) {
+            if (received.size() - at < 4) return std::nullopt;
+            length = (std::uint64_t(byte(at + 2)) << 8) | byte(at + 3);
+            head = 4;
+        } else if (length == 127) {
+            if (received.size() - at < 10) return std::nullopt;
+            length = 0;
+            for (std::size_t i = 0; i < 8; ++i) length = (length << 8) | byte(at + 2 + i);
+            head = 10;
+        }
+        if (received.size() - at - head < length) return std::nullopt;
+        opcodeAt = byte(at) & 0x0Fu;
+        std::pair<std::size_t, std::size_t> payload{at + head, static_cast<std::size_t>(length)};
+        at += head + static_cast<std::size_t>(length);
+        return payload;
+    }
+
     LoopbackClient client_;
+    unsigned opcodeAt = 0;
     std::string column_;
     Markers* markers_;
     std::atomic<bool> stop_{false};
@@ -312,38 +355,59 @@ public:
     ~HeartbeatProber() { stop(); }
     void stop() {
         stop_ = true;
+        if (child_ > 0) ::kill(child_, SIGTERM);
         if (thread_.joinable()) thread_.join();
+        if (child_ > 0) ::waitpid(child_, nullptr, 0);
+        child_ = -1;
     }
-    // The slowest answer among the heartbeats sent from `from` on, and how many were sent.
-    std::pair<double, int> slowestSince(Clock::time_point from) {
+    // The slowest answer among the heartbeats sent from `from` on, how many
+    // were sent, their p90, and when (after `from`, in s) the slowest was sent.
+    struct Answers {
+        double first = 0; // the slowest, ms
+        int second = 0;   // sent
+        double p90 = 0;
+        double at = 0;
+    };
+    Answers slowestSince(Clock::time_point from) {
         std::lock_guard guard(lock_);
-        double slowest = 0;
-        int sent = 0;
+        Answers answers;
+        std::vector<double> times;
         for (const auto& [ref, at] : sent_) {
             if (at < from) continue;
-            ++sent;
+            ++answers.second;
             auto answered = answered_.find(ref);
-            slowest = std::max(slowest, answered == answered_.end() ? since(at) : answered->second);
+            double time = answered == answered_.end() ? since(at) : answered->second;
+            times.push_back(time);
+            if (time > answers.first) {
+                answers.first = time;
+                answers.at = std::chrono::duration<double>(at - from).count();
+            }
         }
-        return {slowest, sent};
+        answers.p90 = quantile(times, 0.9);
+        return answers;
     }
-    int reopened = 0;
+    std::atomic<int> reopened{0};
 
-private:
-    void run() {
+    // The prober's own process (this program, run with kProberArgument and
+    // the port): it sends a heartbeat every 250 ms on a socket of its own and
+    // writes a line per heartbeat sent ("S ref time") and answered ("A ref ms"),
+    // and "R" when it opens its socket again. A process of its own, so that
+    // the hundreds of threads of the load here do not delay its reading.
+    static int probe(int port) {
         int ref = 0;
-        while (!stop_) {
-            LoopbackClient client(port(), "127.0.0.46");
+        auto say = [](const std::string& line) { [[maybe_unused]] auto w = ::write(1, line.data(), line.size()); };
+        std::map<std::string, Clock::time_point> sent;
+        for (bool first = true;; first = false) {
+            if (!first) say("R\n");
+            LoopbackClient client(port, "127.0.0.46");
             client.send(zarid::test::kRealtimeUpgrade);
             std::size_t at = std::string::npos;
             auto next = Clock::now();
-            while (!stop_ && !client.hungUp()) {
+            while (!client.hungUp()) {
                 if (Clock::now() >= next) {
                     std::string id = std::to_string(++ref);
-                    {
-                        std::lock_guard guard(lock_);
-                        sent_[id] = Clock::now();
-                    }
+                    sent[id] = Clock::now();
+                    say("S " + id + " " + std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "\n");
                     client.send(zarid::test::clientFrame(0x1, R"([null,")" + id + R"(","phoenix","heartbeat",{}])"));
                     next += 250ms;
                 }
@@ -356,18 +420,67 @@ private:
                 while (auto frame = zarid::test::nextServerFrame(received, at)) {
                     json message = json::parse(frame->payload, nullptr, false);
                     if (!message.is_array() || message.size() != 5 || message[3] != "phx_reply" || !message[1].is_string()) continue;
-                    std::lock_guard guard(lock_);
-                    auto sent = sent_.find(message[1].get<std::string>());
-                    if (sent != sent_.end()) answered_.emplace(sent->first, since(sent->second));
+                    auto found = sent.find(message[1].get<std::string>());
+                    if (found == sent.end()) continue;
+                    say("A " + found->first + " " + std::to_string(since(found->second)) + "\n");
+                    sent.erase(found);
                 }
             }
-            if (!stop_) ++reopened;
         }
+    }
+    static constexpr const char* kProberArgument = "--heartbeat-prober";
+
+private:
+    void run() {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::string portText = std::to_string(port());
+        char* arguments[] = {self.data(), const_cast<char*>(kProberArgument), portText.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        pid_t child = -1;
+        int failed = ::posix_spawn(&child, self.c_str(), &actions, nullptr, arguments, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (failed != 0) {
+            ::close(out[0]);
+            return;
+        }
+        child_ = child;
+        if (stop_) ::kill(child, SIGTERM);
+        // Its lines, until it ends.
+        std::string pending;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;) {
+            pending.append(chunk, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+                std::string line = pending.substr(0, end);
+                std::lock_guard guard(lock_);
+                if (line == "R") ++reopened;
+                else if (line.rfind("S ", 0) == 0) {
+                    // When it was sent, on this process's clock.
+                    auto space = line.find(' ', 2);
+                    if (space == std::string::npos) continue;
+                    std::chrono::system_clock::time_point at{std::chrono::system_clock::duration(std::atoll(line.c_str() + space + 1))};
+                    sent_[line.substr(2, space - 2)] =
+                        Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::system_clock::now() - at);
+                }
+                else if (line.rfind("A ", 0) == 0) {
+                    auto space = line.find(' ', 2);
+                    if (space != std::string::npos) answered_.emplace(line.substr(2, space - 2), std::atof(line.c_str() + space + 1));
+                }
+            }
+        }
+        ::close(out[0]);
     }
     std::mutex lock_;
     std::map<std::string, Clock::time_point> sent_;
     std::map<std::string, double> answered_;
     std::atomic<bool> stop_{false};
+    std::atomic<pid_t> child_{-1};
     std::thread thread_;
 };
 
@@ -538,7 +651,7 @@ void recipeChangesUnder(const char* name, int changes, std::chrono::seconds ever
     report(name, f, bystander);
     std::printf("%-13s heartbeats: slowest answer %.0f ms during (%d sent), %.0f ms after (%d sent), prober reopened %d; "
                 "event loop %.0f %% of a core in the 10 s after; RSS idle %.0f MB, 10 s after %.0f MB\n",
-                name, during.first, during.second, after.first, after.second, heartbeats.reopened, cpuAfter, idleKiB / 1024.0,
+                name, during.first, during.second, after.first, after.second, heartbeats.reopened.load(), cpuAfter, idleKiB / 1024.0,
                 serverKiB("VmRSS:") / 1024.0);
     if (victim)
         std::printf("%-13s victim's joins: p50 %.0f ms, max %.0f ms (%zu)\n", name, quantile(victim->times, 0.5),
@@ -774,15 +887,16 @@ void lanes(int accounts) {
     for (auto& s : subscribers) errors += s->errors;
     std::string name = "lanes" + std::to_string(accounts);
     report(name.c_str(), f, bystander);
-    std::printf("%-13s %zu accounts, %lld PATCHes in 20 s; subscribers' phx_error frames %d; heartbeats: slowest %.0f ms (%d); "
-                "event loop %.0f %% of a core during the flood\n",
-                name.c_str(), flooders.size(), patched.load(), errors, during.first, during.second, cpuDuring);
+    std::printf("%-13s %zu accounts, %lld PATCHes in 20 s; subscribers' phx_error frames %d; heartbeats: slowest %.0f ms (%d, "
+                "p90 %.0f ms, the slowest sent %.1f s into the flood); event loop %.0f %% of a core during the flood\n",
+                name.c_str(), flooders.size(), patched.load(), errors, during.first, during.second, during.p90, during.at, cpuDuring);
     std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == HeartbeatProber::kProberArgument) return HeartbeatProber::probe(std::atoi(argv[2]));
     QCoreApplication app(argc, argv);
     // The attacks as one list or several arguments ("lanes200,big384" or "lanes200 big384").
     std::string attacks;
@@ -790,7 +904,7 @@ int main(int argc, char** argv) {
     if (attacks.empty()) attacks = "slow,pongs,account";
     BackendTestServer& s = server();
     s.setExtraArguments({"--bcrypt-cost", "10"}); // passwords hashed as in production
-    s.setQuiet(true);
+    s.setQuiet(std::getenv("ZARID_BENCH_SERVER_LOG") == nullptr);
     if (!s.start()) {
         std::fprintf(stderr, "backend: %s\n", s.error().c_str());
         s.stop();

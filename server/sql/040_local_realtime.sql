@@ -49,18 +49,54 @@ drop trigger if exists realtime_capture on public.profiles;
 create trigger realtime_capture after insert or update or delete on public.profiles
   for each row execute function realtime.capture_change('id');
 
--- Whether a deleted row was readable by the caller. The row no longer
--- exists, so the read policies of the followed tables are evaluated on the
--- old values here; keep this in step with 020_policies.sql.
-create or replace function realtime.deleted_row_visible(p_table text, p_old jsonb) returns boolean
-language sql stable as $$
-  select case p_table
-    when 'profiles' then true
-    when 'favorites' then (p_old ->> 'user_id')::uuid = auth.uid()
-    when 'recipes' then p_old ->> 'visibility' = 'published' or (p_old ->> 'user_id')::uuid = auth.uid()
-    else false
-  end
+-- Which of some versions of rows of a followed table the caller may read,
+-- each as a change left it (a new row, a row as an update left it, a
+-- deleted row's old values): the table's read policies that apply to the
+-- caller's role (those of SELECT and ALL, as row-level security combines
+-- them: any permissive one, and every restrictive one) are evaluated on the
+-- version's own values, as they would be on a row that held them. Answers
+-- the ordinals (from 1) of the readable ones in `p_records`, a JSON array.
+-- Runs as the caller, so auth.uid() and the policies' sub-selects see what
+-- the caller sees; the policies are read from the catalogue at each call,
+-- so nothing here needs keeping in step with 020_policies.sql.
+create or replace function realtime.readable_records(p_table text, p_records jsonb) returns setof bigint
+language plpgsql security invoker set search_path = pg_catalog, pg_temp as $$
+declare
+  v_table regclass := to_regclass(format('public.%I', p_table));
+  v_secured boolean;
+  v_permissive text;
+  v_restrictive text;
+begin
+  if v_table is null or not has_table_privilege(v_table, 'SELECT') then
+    return;
+  end if;
+  select c.relrowsecurity into v_secured from pg_class c where c.oid = v_table;
+  if v_secured then
+    select string_agg(format('(%s)', pg_get_expr(p.polqual, p.polrelid)), ' or ') filter (where p.polpermissive),
+           string_agg(format('(%s)', pg_get_expr(p.polqual, p.polrelid)), ' and ') filter (where not p.polpermissive)
+      into v_permissive, v_restrictive
+      from pg_policy p
+     where p.polrelid = v_table and p.polcmd in ('r', '*') and p.polqual is not null
+       and (0::oid = any (p.polroles)
+            or exists (select 1 from unnest(p.polroles) as r(id) where pg_has_role(current_user, r.id, 'USAGE')));
+    if v_permissive is null then
+      return; -- no policy lets a row through
+    end if;
+  end if;
+  -- The version is named as the table, so the policies' column references
+  -- (bare, or qualified in their sub-selects) are its values.
+  return query execute format(
+    'select version_at from jsonb_array_elements($1) with ordinality as versions(version_values, version_at), '
+    'jsonb_populate_record(null::%s, versions.version_values) as %I where (%s) and (%s)',
+    v_table, p_table, coalesce(v_permissive, 'true'), coalesce(v_restrictive, 'true'))
+  using p_records;
+end
 $$;
+
+revoke all on function realtime.readable_records(text, jsonb) from public;
+
+-- Replaced by realtime.readable_records, which reads the policies themselves.
+drop function if exists realtime.deleted_row_visible(text, jsonb);
 
 -- Ended sessions (logout, account deletion, a password change, a reused
 -- refresh token): the realtime feed closes the channels joined with them.
@@ -79,4 +115,4 @@ create trigger realtime_session_ended after delete on auth.sessions
   for each row execute function realtime.session_ended();
 
 grant usage on schema realtime to anon, authenticated;
-grant execute on function realtime.deleted_row_visible(text, jsonb) to anon, authenticated;
+grant execute on function realtime.readable_records(text, jsonb) to anon, authenticated;

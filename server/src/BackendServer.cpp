@@ -513,7 +513,8 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
                 out = {{"input_bytes", books.input()},
                        {"output_bytes", books.output()},
                        {"waited_for_input", books.waitedForInput()},
-                       {"ended_for_output", books.endedForOutput()}};
+                       {"ended_for_output", books.endedForOutput()},
+                       {"heartbeats_answered", realtime_->heartbeatsAnswered()}};
             },
             Qt::BlockingQueuedConnection);
         return HttpResponse::json(200, out.dump());

@@ -9,47 +9,62 @@ std::string RealtimeChangeQueue::rowOf(const Change& change) {
     return change.table + "\n" + change.key;
 }
 
-void RealtimeChangeQueue::add(Change change) {
+bool RealtimeChangeQueue::add(Change change) {
     std::lock_guard lock(mutex_);
-    if (stopped_) return;
-    auto& row = rows_[rowOf(change)];
-    if (!row.empty() && change.type == "UPDATE") {
+    if (stopped_) return true;
+    if (change.ids.empty()) change.ids.push_back(change.id);
+    if (waiting_ + change.ids.size() > maxWaiting_) return false;
+    waiting_ += change.ids.size();
+    auto rowAt = rows_.try_emplace(rowOf(change)).first;
+    auto& row = rowAt->second;
+    if (!row.empty()) {
+        // Checked with the change of its row still waiting in its lane, as its own record.
         Entry& last = *row.back();
-        if (!last.taken && last.change.account == change.account && (last.change.type == "INSERT" || last.change.type == "UPDATE")) {
-            last.change.id = change.id; // checked once, as the row stands then
-            return;
+        if (!last.taken && last.change.account == change.account && last.change.ids.size() + change.ids.size() <= kMaxJoined) {
+            last.change.ids.insert(last.change.ids.end(), change.ids.begin(), change.ids.end());
+            return true;
         }
     }
     if (change.queued == Clock::time_point{}) change.queued = Clock::now();
-    auto entry = std::make_shared<Entry>(Entry{std::move(change), false});
+    auto entry = std::make_shared<Entry>(Entry{std::move(change), false, rowAt});
     row.push_back(entry);
     auto [lane, made] = lanes_.try_emplace(entry->change.account);
     if (made) {
-        auto before = servedBefore_.find(entry->change.account);
-        if (before != servedBefore_.end()) {
-            lane->second.servedAt = before->second;
-            servedBefore_.erase(before);
+        auto before = usedBefore_.find(entry->change.account);
+        if (before != usedBefore_.end()) {
+            lane->second.used = before->second.used;
+            lane->second.servedAt = before->second.servedAt;
+            usedBefore_.erase(before);
         }
     }
     lane->second.waiting.push_back(entry);
     ready_.notify_one();
+    return true;
 }
 
-std::optional<RealtimeChangeQueue::Change> RealtimeChangeQueue::next() {
-    // Of the lanes whose next change may be checked now, the one served longest ago.
+std::optional<RealtimeChangeQueue::Change> RealtimeChangeQueue::next(std::size_t mostIds) {
+    // Of the lanes whose next change may be checked now, the one whose turn
+    // starts first (then the one served longest ago).
     Lane* chosen = nullptr;
+    std::uint64_t chosenStart = 0;
     for (auto& [account, lane] : lanes_) {
-        if (lane.busy || lane.waiting.empty() || (chosen && lane.servedAt >= chosen->servedAt)) continue;
+        if (lane.busy || lane.waiting.empty()) continue;
+        std::uint64_t start = std::max(clock_, lane.used);
+        if (chosen && (start > chosenStart || (start == chosenStart && lane.servedAt >= chosen->servedAt))) continue;
         const auto& entry = lane.waiting.front();
+        if (entry->change.ids.size() > mostIds) continue;
         // An earlier change of its row is still waiting or being checked.
-        if (rows_[rowOf(entry->change)].front() != entry) continue;
+        if (entry->row->second.front() != entry) continue;
         chosen = &lane;
+        chosenStart = start;
     }
     if (!chosen) return std::nullopt;
     const auto& entry = chosen->waiting.front();
     entry->taken = true;
     chosen->busy = true;
     chosen->servedAt = ++served_;
+    clock_ = chosenStart;
+    chosen->used = chosenStart + entry->change.ids.size();
     Change change = entry->change;
     chosen->waiting.pop_front();
     return change;
@@ -69,16 +84,18 @@ std::optional<RealtimeChangeQueue::Change> RealtimeChangeQueue::take() {
     return std::nullopt;
 }
 
-std::vector<RealtimeChangeQueue::Change> RealtimeChangeQueue::takeSome(std::size_t most) {
+std::vector<RealtimeChangeQueue::Change> RealtimeChangeQueue::takeSome(std::size_t most, std::size_t mostIds) {
     std::vector<Change> taken;
     std::unique_lock lock(mutex_);
     while (!stopped_ && taken.empty()) {
         if (auto change = next()) taken.push_back(std::move(*change));
         else ready_.wait(lock);
     }
-    while (!stopped_ && taken.size() < most) {
-        auto change = next();
+    std::size_t ids = taken.empty() ? 0 : taken.front().ids.size();
+    while (!stopped_ && taken.size() < most && ids < mostIds) {
+        auto change = next(mostIds - ids);
         if (!change) break;
+        ids += change->ids.size();
         taken.push_back(std::move(*change));
     }
     return taken;
@@ -86,6 +103,7 @@ std::vector<RealtimeChangeQueue::Change> RealtimeChangeQueue::takeSome(std::size
 
 void RealtimeChangeQueue::done(const Change& change) {
     std::lock_guard lock(mutex_);
+    waiting_ -= std::min(waiting_, change.ids.empty() ? std::size_t(1) : change.ids.size());
     // Taken from the front of its row, which only grows at the back.
     auto row = rows_.find(rowOf(change));
     if (row != rows_.end() && !row->second.empty() && row->second.front()->taken) {
@@ -96,7 +114,7 @@ void RealtimeChangeQueue::done(const Change& change) {
     if (lane != lanes_.end()) {
         lane->second.busy = false;
         if (lane->second.waiting.empty()) {
-            servedBefore_[lane->first] = lane->second.servedAt;
+            if (lane->second.used > clock_) usedBefore_[lane->first] = {lane->second.used, lane->second.servedAt};
             lanes_.erase(lane);
             forgetOldTurns();
         }
@@ -105,13 +123,11 @@ void RealtimeChangeQueue::done(const Change& change) {
     ready_.notify_all();
 }
 
-// A lane gone before every lane there is was served last comes before all
-// of them when it comes back, as a lane never served: it need not be kept.
+// A lane gone whose share used the clock has caught up with comes back as
+// a lane never served: it need not be kept.
 void RealtimeChangeQueue::forgetOldTurns() {
-    if (servedBefore_.size() <= 2 * lanes_.size() + 64) return;
-    std::uint64_t oldest = served_;
-    for (const auto& [account, lane] : lanes_) oldest = std::min(oldest, lane.servedAt);
-    std::erase_if(servedBefore_, [&](const auto& item) { return item.second < oldest; });
+    if (usedBefore_.size() <= 2 * lanes_.size() + 64) return;
+    std::erase_if(usedBefore_, [&](const auto& item) { return item.second.used <= clock_; });
 }
 
 void RealtimeChangeQueue::stop() {
@@ -126,6 +142,11 @@ long long RealtimeChangeQueue::oldestId() const {
     for (const auto& [key, row] : rows_)
         for (const auto& entry : row) oldest = oldest == 0 ? entry->change.id : std::min(oldest, entry->change.id);
     return oldest;
+}
+
+std::size_t RealtimeChangeQueue::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
 }
 
 } // namespace zarid

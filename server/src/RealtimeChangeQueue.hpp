@@ -3,16 +3,21 @@
 // made changes has a lane of its own (changes without an account share
 // one), and a lane has one change checked at a time, so one account's
 // stream of writes takes at most one of the checking threads and waits
-// behind nobody else's work but its own. The lane served longest ago goes
-// first: lanes that flood take turns among themselves, and an account that
-// writes now and then is served next, however many lanes flood (in plain
-// turns it would wait for a change of each). The changes of
+// behind nobody else's work but its own. The lanes share the checks by the
+// changes they have had checked (start-time fair queueing: a lane's turn
+// comes by the share it has used, a check of n changes using n): an account
+// that writes less than its share is served next, however many lanes flood
+// and however much each has waiting, and lanes that flood take turns
+// among themselves (in plain turns an account would wait for a check of
+// each, however many changes each check held). The changes of
 // one row are checked one after another in the order of their commits,
 // whichever lanes they are in, so a subscriber never gets a row older than
-// one it already has. An update of a row whose insert or update is still
-// waiting in the same lane joins that one: it is checked once, as the row
-// then stands (the feed sends rows as they stand, not as each change left
-// them), under the later change's id.
+// one it already has. A change of a row whose change is still waiting in
+// the same lane joins that one's check (up to kMaxJoined): they are checked
+// together, each as its own record, in commit order, so a later change
+// never hides an earlier one. What waits is bounded: beyond kMaxWaiting
+// changes waiting or being checked, a change is refused (its followers are
+// then told they fell behind, never silently skipped).
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -37,16 +42,27 @@ public:
         std::string type;    // INSERT, UPDATE or DELETE
         std::string key;     // its row's primary key, as text
         Clock::time_point queued{};
+        // The changes of its row checked with it, in commit order: its own
+        // id, then those that joined it while it waited.
+        std::vector<long long> ids;
     };
+    // Changes of one row and lane checked together at most.
+    static constexpr std::size_t kMaxJoined = 32;
+    // Changes waiting or being checked at most.
+    static constexpr std::size_t kMaxWaiting = 100'000;
 
-    // Queues a change (or joins it to a waiting one of its row).
-    void add(Change change);
+    explicit RealtimeChangeQueue(std::size_t maxWaiting = kMaxWaiting) : maxWaiting_(maxWaiting) {}
+
+    // Queues a change (or joins it to a waiting one of its row); false when
+    // so many wait that it is not queued.
+    bool add(Change change);
     // The next change to check, waiting for one; nothing once stopped.
     std::optional<Change> take();
     // Waits for a change to check, then takes with it those of other lanes
-    // that may be checked now, up to `most` in all, in the lanes' order;
-    // each is ended with done(). Nothing once stopped.
-    std::vector<Change> takeSome(std::size_t most);
+    // that may be checked now, up to `most` in all (and, beyond the first,
+    // as long as they stand for at most `mostIds` changes together), in the
+    // lanes' order; each is ended with done(). Nothing once stopped.
+    std::vector<Change> takeSome(std::size_t most, std::size_t mostIds = SIZE_MAX);
     // The next change to check if one may be checked now.
     std::optional<Change> tryTake();
     // Ends the check of a change take() gave.
@@ -54,32 +70,45 @@ public:
     void stop();
     // The lowest id still waiting or being checked (0: none).
     long long oldestId() const;
+    // The changes waiting or being checked.
+    std::size_t waiting() const;
 
 private:
+    struct Entry;
+    // Each row's changes waiting or being checked, in commit order.
+    using Rows = std::map<std::string, std::deque<std::shared_ptr<Entry>>>;
     struct Entry {
         Change change;
         bool taken = false;
+        Rows::iterator row; // its row's (there while the entry is)
     };
     struct Lane {
         std::deque<std::shared_ptr<Entry>> waiting;
         bool busy = false;          // one of its changes is being checked
-        std::uint64_t servedAt = 0; // when it was served last (0: not lately)
+        std::uint64_t used = 0;     // its share used: where its last check ends on the shared clock
+        std::uint64_t servedAt = 0; // when it was served last (0: not lately), among lanes of equal turns
+    };
+    struct Used {
+        std::uint64_t used = 0, servedAt = 0;
     };
     static std::string rowOf(const Change& change);
-    std::optional<Change> next();
+    std::optional<Change> next(std::size_t mostIds = SIZE_MAX);
     void forgetOldTurns();
 
+    const std::size_t maxWaiting_;
     mutable std::mutex mutex_;
     std::condition_variable ready_;
     bool stopped_ = false;
+    std::size_t waiting_ = 0; // changes (ids) waiting or being checked
     std::map<std::string, Lane> lanes_;
-    std::uint64_t served_ = 0; // changes taken so far
-    // When lanes gone (nothing waiting) were served last, while that is
-    // later than when any lane there is was: the account is served as
-    // lately as it was.
-    std::map<std::string, std::uint64_t> servedBefore_;
-    // Each row's changes waiting or being checked, in commit order.
-    std::map<std::string, std::deque<std::shared_ptr<Entry>>> rows_;
+    std::uint64_t served_ = 0; // checks taken so far
+    // The shared clock: where the last check taken starts. A lane's turn
+    // starts at the later of this and its own share used.
+    std::uint64_t clock_ = 0;
+    // The share used by lanes gone (nothing waiting), while it is ahead of
+    // the clock: an account that comes back is served by the share it used.
+    std::map<std::string, Used> usedBefore_;
+    Rows rows_;
 };
 
 } // namespace zarid

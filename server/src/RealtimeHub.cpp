@@ -3,6 +3,7 @@
 #include "Priority.hpp"
 #include "WebSocketConnection.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zarid {
@@ -45,8 +46,9 @@ QByteArray phoenixFrame(const json& joinRef, const json& ref, const std::string&
     return QByteArray::fromStdString(dumpJson(json::array({joinRef, ref, topic, event, payload})));
 }
 
-RealtimeHub::RealtimeHub(BackendContext& context, AuthEndpoints& auth, Sink sink, Room room)
-    : ctx_(context), auth_(auth), sink_(std::move(sink)), room_(std::move(room)), db_(context.settings.database) {}
+RealtimeHub::RealtimeHub(BackendContext& context, AuthEndpoints& auth, Sink sink, Room room, Behind behind)
+    : ctx_(context), auth_(auth), sink_(std::move(sink)), room_(std::move(room)), behind_(std::move(behind)),
+      db_(context.settings.database) {}
 
 RealtimeHub::~RealtimeHub() {
     stopping_ = true;
@@ -156,13 +158,32 @@ void RealtimeHub::clientGone(ClientId client) {
                 gone_.erase(client);
             }
             lock.lock();
-            subscribers_.erase(client);
+            auto subscriber = subscribers_.find(client);
+            if (subscriber == subscribers_.end()) return;
+            channelCount_ -= subscriber->second.channels.size();
+            subscribers_.erase(subscriber);
         },
         0, client);
 }
 
 void RealtimeHub::changes(std::vector<Change> changes) {
-    for (auto& change : changes) queue_.add(std::move(change));
+    std::vector<Change> refused;
+    for (auto& change : changes)
+        if (!queue_.add(change)) refused.push_back(std::move(change));
+    if (refused.empty()) return;
+    // So many changes wait that these are not kept: whoever may follow them
+    // has fallen too far behind, and reads anew.
+    std::fprintf(stderr, "realtime: %zu changes not queued, %zu waiting\n", refused.size(), queue_.waiting());
+    failFollowers(refused, "Changes fell too far behind");
+}
+
+QByteArray RealtimeHub::Channel::changeHead(const std::vector<int>& ids) {
+    if (head.isEmpty() || ids != headIds) {
+        headIds = ids;
+        head = QByteArray::fromStdString("[" + dumpJson(joinRef) + ",null," + dumpJson(json(topic)) +
+                                         ",\"postgres_changes\",{\"ids\":" + json(ids).dump() + ",\"data\":");
+    }
+    return head;
 }
 
 void RealtimeHub::sessionsEnded(std::vector<std::string> sessionIds) {
@@ -219,6 +240,7 @@ void RealtimeHub::removeChannel(ClientId client, const std::string& topic) {
     if (channel == subscriber->second.channels.end()) return;
     subscriber->second.bytes -= channel->second.bytes;
     subscriber->second.channels.erase(channel);
+    --channelCount_;
 }
 
 void RealtimeHub::closeChannel(ClientId client, const Channel& channel, const std::string& message, Frames& out) {
@@ -232,7 +254,7 @@ void RealtimeHub::failChannel(ClientId client, const Channel& channel, const std
     out.push_back({client, phoenixFrame(channel.joinRef, channel.joinRef, channel.topic, "phx_error", {{"reason", reason}})});
 }
 
-const RealtimeHub::Channel* RealtimeHub::channelOf(const Target& target) const {
+RealtimeHub::Channel* RealtimeHub::channelOf(const Target& target) {
     auto subscriber = subscribers_.find(target.client);
     if (subscriber == subscribers_.end()) return nullptr;
     auto channel = subscriber->second.channels.find(target.topic);
@@ -258,7 +280,7 @@ void RealtimeHub::handleFrame(ClientId client, const json& frame, Frames& out, S
     // One message can never end the server: a fault answers this message only.
     try {
         if (topic == "phoenix" && event == "heartbeat") {
-            if (answerHeartbeats) out.push_back({client, phoenixFrame(nullptr, ref, topic, "phx_reply", reply("ok", json::object()))});
+            if (answerHeartbeats) out.push_back(Outgoing::answer(client, phoenixFrame(nullptr, ref, topic, "phx_reply", reply("ok", json::object()))));
             return;
         }
         if (event == "phx_join") return join(client, joinRef, ref, topic, payload, out, lock);
@@ -272,13 +294,13 @@ void RealtimeHub::handleFrame(ClientId client, const json& frame, Frames& out, S
         Subscriber& subscriber = subscribers_[client];
         auto channel = subscriber.channels.find(topic);
         if (channel == subscriber.channels.end()) {
-            out.push_back({client, phoenixFrame(joinRef, ref, topic, "phx_reply", reply("error", {{"reason", "unmatched topic"}}))});
+            out.push_back(Outgoing::answer(client, phoenixFrame(joinRef, ref, topic, "phx_reply", reply("error", {{"reason", "unmatched topic"}}))));
             return;
         }
         if (event == "phx_leave") {
             json channelJoinRef = channel->second.joinRef;
             removeChannel(client, topic);
-            out.push_back({client, phoenixFrame(joinRef, ref, topic, "phx_reply", reply("ok", json::object()))});
+            out.push_back(Outgoing::answer(client, phoenixFrame(joinRef, ref, topic, "phx_reply", reply("ok", json::object()))));
             out.push_back({client, phoenixFrame(channelJoinRef, ref, topic, "phx_close", json::object())});
             return;
         }
@@ -292,12 +314,12 @@ void RealtimeHub::handleFrame(ClientId client, const json& frame, Frames& out, S
             channel->second.caller = *caller;
             channel->second.bytes = bytesOf(channel->second);
             subscriber.bytes += channel->second.bytes;
-            out.push_back({client, phoenixFrame(joinRef, ref, topic, "phx_reply", reply("ok", json::object()))});
+            out.push_back(Outgoing::answer(client, phoenixFrame(joinRef, ref, topic, "phx_reply", reply("ok", json::object()))));
             return;
         }
-        out.push_back({client, phoenixFrame(joinRef, ref, topic, "phx_reply", reply("error", {{"reason", "unsupported event " + event}}))});
+        out.push_back(Outgoing::answer(client, phoenixFrame(joinRef, ref, topic, "phx_reply", reply("error", {{"reason", "unsupported event " + event}}))));
     } catch (const BadField& bad) {
-        out.push_back({client, phoenixFrame(joinRef, ref, topic, "phx_reply", reply("error", {{"reason", bad.what()}}))});
+        out.push_back(Outgoing::answer(client, phoenixFrame(joinRef, ref, topic, "phx_reply", reply("error", {{"reason", bad.what()}}))));
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "realtime: internal error on %s: %s\n", topic.c_str(), failure.what());
         out.push_back({client, phoenixFrame(joinRef, ref, topic, "phx_error", {{"reason", "internal error"}})});
@@ -307,7 +329,7 @@ void RealtimeHub::handleFrame(ClientId client, const json& frame, Frames& out, S
 void RealtimeHub::join(ClientId client, const json& joinRef, const json& ref, const std::string& topic, const json& payload,
                        Frames& out, StateLock& lock) {
     auto refuse = [&](const std::string& reason) {
-        out.push_back({client, phoenixFrame(joinRef, ref, topic, "phx_reply", reply("error", {{"reason", reason}}))});
+        out.push_back(Outgoing::answer(client, phoenixFrame(joinRef, ref, topic, "phx_reply", reply("error", {{"reason", reason}}))));
     };
     if (topic.rfind("realtime:", 0) != 0 || !payload.is_object()) return refuse("topic must start with realtime:");
     JsonFields fields(payload, "payload");
@@ -390,7 +412,8 @@ void RealtimeHub::join(ClientId client, const json& joinRef, const json& ref, co
     Subscriber& joined = subscribers_[client];
     joined.bytes += channel.bytes;
     joined.channels[topic] = std::move(channel);
-    out.push_back({client, phoenixFrame(joinRef, ref, topic, "phx_reply", reply("ok", {{"postgres_changes", accepted}}))});
+    ++channelCount_;
+    out.push_back(Outgoing::answer(client, phoenixFrame(joinRef, ref, topic, "phx_reply", reply("ok", {{"postgres_changes", accepted}}))));
     if (subscribes)
         out.push_back({client, phoenixFrame(joinRef, nullptr, topic, "system",
                                             {{"status", "ok"}, {"extension", "postgres_changes"},
@@ -428,7 +451,10 @@ void RealtimeHub::checkChanges(int index) {
     BackendContext::useConnectionOnThisThread(&db);
     for (;;) {
         room_(stopping_);
-        auto changes = queue_.takeSome(kChangesPerCheck);
+        // As many changes as make about kFramesPerCheck frames if each went
+        // to every channel: a check with hundreds of subscribers is short.
+        std::size_t channels = std::max<std::size_t>(1, channelCount_.load(std::memory_order_relaxed));
+        auto changes = queue_.takeSome(kChangesPerCheck, std::clamp<std::size_t>(kFramesPerCheck / channels, 1, kChangesPerCheck));
         if (changes.empty()) break;
         try {
             check(db, changes);
@@ -439,45 +465,55 @@ void RealtimeHub::checkChanges(int index) {
     }
 }
 
-void RealtimeHub::failFollowers(const std::vector<Change>& notices) {
-    std::set<std::string> tables;
-    bool unknown = false;
-    for (const auto& notice : notices) {
-        if (notice.table.empty()) unknown = true;
-        tables.insert(notice.table);
-    }
+void RealtimeHub::failFollowers(const std::vector<Change>& notices, const std::string& reason) {
     Frames out;
     std::lock_guard lock(stateMutex_);
     for (auto& [client, subscriber] : subscribers_) {
         std::vector<std::string> failing;
-        for (const auto& [topic, channel] : subscriber.channels)
+        for (const auto& [topic, channel] : subscriber.channels) {
+            bool follows = false;
             for (const auto& binding : channel.bindings)
-                if (unknown || tables.count(binding.table)) {
-                    failing.push_back(topic);
-                    break;
-                }
+                for (const auto& notice : notices) follows = follows || mayFollow(binding, notice);
+            if (follows) failing.push_back(topic);
+        }
         for (const auto& topic : failing) {
-            failChannel(client, subscriber.channels.at(topic), "Changes could not be read", out);
+            failChannel(client, subscriber.channels.at(topic), reason, out);
             removeChannel(client, topic);
         }
     }
     if (!out.empty()) sink_(std::move(out), 0);
 }
 
+// Whether a change known by its notice alone may be for `binding`: one of
+// its table, unless the binding's filter names the row's one key column
+// and another key.
+bool RealtimeHub::mayFollow(const Binding& binding, const Change& notice) const {
+    if (notice.table.empty()) return true;
+    if (binding.table != notice.table) return false;
+    const CatalogTable* table = ctx_.catalog.table(notice.table);
+    if (binding.filterColumn.empty() || !table || table->primaryKey.size() != 1 || table->primaryKey.front() != binding.filterColumn)
+        return true;
+    auto key = parseJsonText(notice.key);
+    auto value = key && key->is_array() && key->size() == 1 ? filterText((*key)[0]) : std::nullopt;
+    if (!value) return true;
+    return binding.filterType == "uuid" ? lowerAscii(*value) == lowerAscii(binding.filterValue) : *value == binding.filterValue;
+}
+
 std::optional<std::vector<RealtimeHub::ChangeRow>> RealtimeHub::readChanges(PgConnection& db, const std::vector<Change>& notices) {
     std::vector<std::string> ids;
-    std::map<long long, const Change*> byId;
+    std::size_t wanted = 0;
     for (const auto& notice : notices) {
-        ids.push_back(std::to_string(notice.id));
-        byId[notice.id] = &notice;
+        if (notice.ids.empty()) ids.push_back(std::to_string(notice.id));
+        for (long long id : notice.ids) ids.push_back(std::to_string(id));
     }
+    wanted = ids.size();
     PgResult rows = db.exec("SELECT id, table_name, type, coalesce(record::text, 'null'), coalesce(old_record::text, 'null'), "
                             "to_json(commit_timestamp)::text FROM realtime.changes WHERE id = ANY($1::bigint[]) ORDER BY id",
                             {arrayLiteral(ids)});
     if (!rows.ok) {
         std::fprintf(stderr, "realtime: changes not read: %s\n", rows.error.message.c_str());
         // Who they were for is unknown: every channel following their tables reads anew.
-        failFollowers(notices);
+        failFollowers(notices, "Changes could not be read");
         return std::nullopt;
     }
     std::vector<ChangeRow> changes;
@@ -486,18 +522,22 @@ std::optional<std::vector<RealtimeHub::ChangeRow>> RealtimeHub::readChanges(PgCo
         change.id = std::atoll(rows.text(r, 0).c_str());
         change.table = rows.text(r, 1);
         change.type = rows.text(r, 2);
-        // An update that joined the insert before it is sent as that insert.
-        auto notice = byId.find(change.id);
-        if (notice != byId.end() && notice->second->type == "INSERT") change.type = "INSERT";
-        change.record = json::parse(rows.text(r, 3));
-        change.oldRecord = json::parse(rows.text(r, 4));
+        change.recordText = rows.text(r, change.type == "DELETE" ? 4 : 3);
+        change.record = json::parse(change.recordText);
+        change.oldRecord = change.type == "UPDATE" ? json::parse(rows.text(r, 4)) : json();
         change.commitTimestamp = json::parse(rows.text(r, 5));
         changes.push_back(std::move(change));
     }
-    if (changes.size() < notices.size()) std::fprintf(stderr, "realtime: %zu changes not read: gone\n", notices.size() - changes.size());
+    if (changes.size() < wanted) std::fprintf(stderr, "realtime: %zu changes not read: gone\n", wanted - changes.size());
     return changes;
 }
 
+// Each change is sent as its own record (a new row, the row as an update
+// left it, a deleted row's old values) to the channels whose filters it
+// matches and whose group may read it as it is, under the table's read
+// policies (realtime.readable_records): a version another commit has since
+// replaced is still sent, to whoever could read it, and one nobody else
+// could read (a private text published over at once) never is.
 void RealtimeHub::check(PgConnection& db, const std::vector<Change>& notices) {
     std::vector<Change> wanted;
     {
@@ -515,64 +555,107 @@ void RealtimeHub::check(PgConnection& db, const std::vector<Change>& notices) {
     auto read = readChanges(db, wanted);
     if (!read) return;
     std::map<long long, RealtimeChangeQueue::Clock::time_point> queuedAt;
-    for (const auto& notice : wanted) queuedAt[notice.id] = notice.queued;
+    std::map<long long, std::size_t> turn; // the change's place among those taken
+    for (std::size_t n = 0; n < wanted.size(); ++n) {
+        const auto& notice = wanted[n];
+        queuedAt[notice.id] = notice.queued;
+        turn[notice.id] = n;
+        for (long long id : notice.ids) {
+            queuedAt[id] = notice.queued;
+            turn[id] = n;
+        }
+    }
+    // Sent in the order the lanes were taken (the lane that has had least
+    // first), each row's changes in commit order: a row is in one of them.
+    std::stable_sort(read->begin(), read->end(), [&](const ChangeRow& a, const ChangeRow& b) { return turn[a.id] < turn[b.id]; });
 
+    // A channel following a table of these changes, as it was when they
+    // were matched (looked up once for all of them).
+    struct Follower {
+        ClientId client = 0;
+        std::string topic;
+        std::uint64_t serial = 0;
+        std::string session; // lower case; empty for anon
+        std::size_t group = 0;
+        long long afterChange = 0;
+    };
     // A group of channels that read rows alike, and the changes it is to
     // see, one query per table.
     struct Group {
-        std::map<std::string, PgCaller> callers; // by session ("" for anon)
+        std::string key;
+        std::map<std::string, PgCaller> callers;               // by session ("" for anon)
         std::map<std::string, std::vector<std::size_t>> items; // by table: the changes it is checked for
     };
     // One change and whom it is for.
     struct Item {
         ChangeRow change;
         const CatalogTable* table = nullptr;
-        bool deleted = false;
         bool overdue = false;
-        std::map<std::string, std::vector<Target>> targets; // by group
-        std::set<std::string> checked;                       // the groups it was checked for
-        std::map<std::string, std::string> sent;             // the row as each group reads it, when it may
+        std::vector<std::size_t> targets; // followers
+        std::vector<char> checked, readable; // by group: it was checked for the group, the group may read it
     };
     std::vector<Item> items;
-    std::map<std::string, Group> groups;
+    std::vector<Follower> followers;
+    std::vector<Group> groups;
     std::set<std::string> sessions;
     auto now = RealtimeChangeQueue::Clock::now();
     {
         std::lock_guard lock(stateMutex_);
         long long seconds = ctx_.now();
+        // Each table's followers, once.
+        std::map<std::string, std::vector<std::pair<std::size_t, const Channel*>>> byTable;
+        std::map<std::string, std::size_t> groupAt;
+        for (const auto& change : *read) byTable.try_emplace(change.table);
+        for (auto& [table, list] : byTable) {
+            for (const auto& [client, subscriber] : subscribers_) {
+                for (const auto& [topic, channel] : subscriber.channels) {
+                    if (channel.caller.expiresAt != 0 && channel.caller.expiresAt <= seconds) continue; // expired by tick()
+                    bool follows = false;
+                    for (const auto& binding : channel.bindings) follows = follows || binding.table == table;
+                    if (!follows) continue;
+                    Follower follower{client, topic, channel.serial, lowerAscii(channel.caller.sessionId), 0, channel.afterChange};
+                    std::string key = groupOf(channel.caller, table);
+                    auto [groupIt, newGroup] = groupAt.try_emplace(key, groups.size());
+                    if (newGroup) groups.push_back({key, {}, {}});
+                    follower.group = groupIt->second;
+                    Group& group = groups[follower.group];
+                    if (!group.callers.count(follower.session)) group.callers.emplace(follower.session, channel.caller.pg);
+                    if (channel.caller.authenticated()) sessions.insert(follower.session);
+                    list.push_back({followers.size(), &channel});
+                    followers.push_back(std::move(follower));
+                }
+            }
+        }
         for (auto& change : *read) {
             Item item;
             item.table = ctx_.catalog.table(change.table);
-            item.deleted = change.type == "DELETE";
-            const json& row = item.deleted ? change.oldRecord : change.record;
-            if (!item.table || item.table->primaryKey.empty() || !row.is_object()) continue;
+            if (!item.table || item.table->primaryKey.empty() || !change.record.is_object()) continue;
             item.overdue = now - queuedAt[change.id] > kMaxChangeWait;
-            for (const auto& [client, subscriber] : subscribers_) {
-                for (const auto& [topic, channel] : subscriber.channels) {
-                    if (change.id <= channel.afterChange) continue;
-                    if (channel.caller.expiresAt != 0 && channel.caller.expiresAt <= seconds) continue; // expired by tick()
-                    if (matching(channel.bindings, change.table, change.type, row).empty()) continue;
-                    std::string session = lowerAscii(channel.caller.sessionId);
-                    std::string key = groupOf(channel.caller, change.table);
-                    Group& group = groups[key];
-                    if (!group.callers.count(session)) group.callers.emplace(session, channel.caller.pg);
-                    item.targets[key].push_back({client, topic, channel.serial, session});
-                    if (channel.caller.authenticated()) sessions.insert(session);
-                }
+            for (const auto& [index, channel] : byTable[change.table]) {
+                if (change.id <= channel->afterChange) continue;
+                if (matching(channel->bindings, change.table, change.type, change.record).empty()) continue;
+                item.targets.push_back(index);
             }
             if (item.targets.empty()) continue;
             item.change = std::move(change);
-            std::size_t index = items.size();
-            if (!item.overdue)
-                for (const auto& [key, targets] : item.targets) groups[key].items[item.change.table].push_back(index);
+            std::size_t at = items.size();
+            if (!item.overdue) {
+                std::set<std::size_t> seen;
+                for (std::size_t index : item.targets)
+                    if (seen.insert(followers[index].group).second) groups[followers[index].group].items[item.change.table].push_back(at);
+            }
             items.push_back(std::move(item));
         }
     }
     if (items.empty()) return;
+    for (auto& item : items) {
+        item.checked.assign(groups.size(), 0);
+        item.readable.assign(groups.size(), 0);
+    }
 
-    // One snapshot for every change and group: the sessions, then each
-    // group's view of the rows of each table, as one of its members whose
-    // session lives.
+    // One snapshot for every change and group: the sessions, then which
+    // records of each table each group may read, as one of its members
+    // whose session lives.
     std::set<std::string> live;
     bool sessionsKnown = false;
     bool anyToCheck = false;
@@ -586,7 +669,8 @@ void RealtimeHub::check(PgConnection& db, const std::vector<Change>& notices) {
             for (std::size_t r = 0; r < alive.rows.size(); ++r) live.insert(alive.text(r, 0));
         }
         sessionsKnown = tx.ok();
-        for (auto& [key, group] : groups) {
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            Group& group = groups[g];
             if (group.items.empty()) continue;
             const PgCaller* caller = nullptr;
             for (const auto& [session, member] : group.callers)
@@ -594,31 +678,16 @@ void RealtimeHub::check(PgConnection& db, const std::vector<Change>& notices) {
             if (!caller) continue; // every session of the group ended
             if (!tx.ok() || !tx.actAs(*caller)) break;
             for (const auto& [tableName, indexes] : group.items) {
-                const CatalogTable* table = items[indexes.front()].table;
-                // Each row as it stands and is visible to the group; a
-                // deleted row by its old values.
-                json list = json::array();
-                for (std::size_t index : indexes) {
-                    const Item& item = items[index];
-                    list.push_back({{"deleted", item.deleted}, {"row", item.deleted ? item.change.oldRecord : item.change.record}});
-                }
-                std::string where;
-                for (const auto& k : table->primaryKey)
-                    where += (where.empty() ? "" : " AND ") + std::string("t.") + quoteIdentifier(k) + " = r." + quoteIdentifier(k);
-                std::string name = quoteIdentifier(tableName);
-                PgResult r = tx.exec("SELECT i.n, CASE WHEN (i.v ->> 'deleted')::boolean THEN "
-                                     "CASE WHEN realtime.deleted_row_visible($2, i.v -> 'row') THEN (i.v -> 'row')::text END "
-                                     "ELSE (SELECT to_jsonb(t)::text FROM public." + name + " AS t WHERE " + where + ") END "
-                                     "FROM jsonb_array_elements($1::jsonb) WITH ORDINALITY AS i(v, n), "
-                                     "jsonb_populate_record(NULL::public." + name + ", i.v -> 'row') AS r",
-                                     {list.dump(), tableName});
+                std::string records = "[";
+                for (std::size_t index : indexes) records += (records.size() > 1 ? "," : "") + items[index].change.recordText;
+                records += "]";
+                PgResult r = tx.exec("SELECT n FROM realtime.readable_records($1, $2::jsonb) AS n", {tableName, records});
                 if (!r.ok) break;
                 for (std::size_t row = 0; row < r.rows.size(); ++row) {
                     std::size_t n = static_cast<std::size_t>(std::atoll(r.text(row, 0).c_str()));
-                    if (n < 1 || n > indexes.size()) continue;
-                    if (!r.isNull(row, 1)) items[indexes[n - 1]].sent[key] = r.text(row, 1);
+                    if (n >= 1 && n <= indexes.size()) items[indexes[n - 1]].readable[g] = 1;
                 }
-                for (std::size_t index : indexes) items[index].checked.insert(key);
+                for (std::size_t index : indexes) items[index].checked[g] = 1;
             }
             if (!tx.ok()) break;
         }
@@ -627,58 +696,72 @@ void RealtimeHub::check(PgConnection& db, const std::vector<Change>& notices) {
 
     static const QByteArray tail("}]");
     std::lock_guard lock(stateMutex_);
+    // Each follower's channel as it is now (gone when it left or joined
+    // again meanwhile), once, and whether its socket has fallen behind.
+    enum class State : char { Unknown, Gone, Open, Behind };
+    std::vector<State> states(followers.size(), State::Unknown);
+    std::vector<Channel*> channels(followers.size(), nullptr);
+    auto stateOf = [&](std::size_t index) {
+        if (states[index] != State::Unknown) return states[index];
+        const Follower& follower = followers[index];
+        Channel* channel = channelOf({follower.client, follower.topic, follower.serial, follower.session});
+        channels[index] = channel;
+        if (!channel) return states[index] = State::Gone;
+        if (!follower.session.empty() && sessionsKnown && !live.count(follower.session)) {
+            // The session ended (its notice may still be on its way): the channel goes now.
+            Frames out;
+            closeChannel(follower.client, *channel, "Session ended", out);
+            removeChannel(follower.client, follower.topic);
+            sink_(std::move(out), 0);
+            return states[index] = State::Gone;
+        }
+        return states[index] = behind_(follower.client) ? State::Behind : State::Open;
+    };
     for (auto& item : items) {
         const ChangeRow& change = item.change;
         if (item.overdue) std::fprintf(stderr, "realtime: change %lld waited too long to be checked\n", change.id);
-        // The data of the change, once per distinct row text, and the row
-        // to match each channel's filters against.
-        struct Data {
-            json row;
-            QByteArray bytes;
-        };
-        std::map<std::string, Data> data;
-        json keyOnlyOld = json::object();
-        if (change.oldRecord.is_object())
-            for (const auto& key : item.table->primaryKey)
-                if (change.oldRecord.contains(key)) keyOnlyOld[key] = change.oldRecord[key];
-        for (const auto& [key, text] : item.sent) {
-            if (data.count(text)) continue;
-            json sent = json::parse(text);
+        // The data of the change, the same bytes for every channel it goes to.
+        QByteArray data;
+        bool anyReadable = false;
+        for (char readable : item.readable) anyReadable = anyReadable || readable;
+        if (anyReadable) {
             json payload{{"schema", "public"}, {"table", change.table}, {"commit_timestamp", change.commitTimestamp},
                          {"type", change.type}, {"columns", columnsOf(change.table)}, {"errors", nullptr}};
-            payload[item.deleted ? "old_record" : "record"] = sent;
-            if (change.type == "UPDATE") payload["old_record"] = keyOnlyOld;
-            data[text] = {std::move(sent), QByteArray::fromStdString(dumpJson(payload))};
+            payload[change.type == "DELETE" ? "old_record" : "record"] = change.record;
+            if (change.type == "UPDATE") {
+                json keyOnlyOld = json::object();
+                if (change.oldRecord.is_object())
+                    for (const auto& key : item.table->primaryKey)
+                        if (change.oldRecord.contains(key)) keyOnlyOld[key] = change.oldRecord[key];
+                payload["old_record"] = keyOnlyOld;
+            }
+            data = QByteArray::fromStdString(dumpJson(payload));
         }
         Frames out;
-        for (const auto& [key, targets] : item.targets) {
-            auto sent = item.sent.find(key);
-            for (const auto& target : targets) {
-                const Channel* channel = channelOf(target);
-                if (!channel) continue; // left or joined again meanwhile
-                if (!target.sessionId.empty() && sessionsKnown && !live.count(target.sessionId)) {
-                    // The session ended (its notice may still be on its way): the channel goes now.
-                    closeChannel(target.client, *channel, "Session ended", out);
-                    removeChannel(target.client, target.topic);
-                    continue;
-                }
-                bool sameIdentity = groupOf(channel->caller, change.table) == key;
-                if (!item.checked.count(key) || !sameIdentity) {
-                    // Not served: the client reads what the channel follows anew.
-                    failChannel(target.client, *channel, item.overdue ? "Changes waited too long" : "Changes could not be checked",
-                                out);
-                    removeChannel(target.client, target.topic);
-                    continue;
-                }
-                if (sent == item.sent.end()) continue;
-                const Data& row = data.at(sent->second);
-                // What is sent must also be what the channel asked for.
-                std::vector<int> ids = matching(channel->bindings, change.table, change.type, row.row);
-                if (ids.empty()) continue;
-                std::string head = "[" + dumpJson(channel->joinRef) + ",null," + dumpJson(json(target.topic)) +
-                                   ",\"postgres_changes\",{\"ids\":" + json(ids).dump() + ",\"data\":";
-                out.push_back({target.client, QByteArray::fromStdString(head), row.bytes, tail});
+        out.reserve(item.targets.size());
+        for (std::size_t index : item.targets) {
+            State state = stateOf(index);
+            if (state == State::Gone) continue;
+            const Follower& follower = followers[index];
+            Channel& channel = *channels[index];
+            if (!item.checked[follower.group] || groupOf(channel.caller, change.table) != groups[follower.group].key) {
+                // Not served: the client reads what the channel follows anew.
+                failChannel(follower.client, channel, item.overdue ? "Changes waited too long" : "Changes could not be checked", out);
+                removeChannel(follower.client, follower.topic);
+                states[index] = State::Gone;
+                continue;
             }
+            if (!item.readable[follower.group]) continue;
+            std::vector<int> ids = matching(channel.bindings, change.table, change.type, change.record);
+            if (ids.empty()) continue;
+            if (state == State::Behind) {
+                // What it has not taken is too much to queue more: told, not skipped.
+                failChannel(follower.client, channel, "Changes fell too far behind", out);
+                removeChannel(follower.client, follower.topic);
+                states[index] = State::Gone;
+                continue;
+            }
+            out.push_back({follower.client, channel.changeHead(ids), data, tail});
         }
         // A change's frames at a time, so that the event loop sends them in slices.
         if (!out.empty()) sink_(std::move(out), 0);

@@ -6,25 +6,31 @@
 // others' large messages (RealtimeWorkLanes); row changes are checked by a
 // few threads of their own (each with its own connection), taken from a
 // fair queue (RealtimeChangeQueue) several lanes at a time, so that the
-// event loop only moves frames and one account's writes wait behind nobody
-// else's.
+// event loop only reads the sockets and one account's writes wait behind
+// nobody else's. Their frames go straight to the sockets' writers.
 //
-// A change is checked once per group of subscribers that read rows alike:
-// row-level security here depends on the role and the user (auth.uid())
-// alone, so every channel of one user, whatever its session, and all
-// anonymous subscribers each form one group; on a table whose every read
-// policy is `true` (profiles) all users of a role form one. (A read policy
-// that looks at other claims would need those claims in the group's key.) One read-only
-// transaction confirms the sessions and reads the row as each group. What
-// a subscriber receives of an insert or update is the row as its group
-// reads it there, never an older version it might not have been allowed to
-// read; the change's data is encoded once per distinct row text and the
+// Each change is sent as its own record, the version it left (a new row,
+// the row as an update left it, a deleted row's old values), however many
+// changes of its row came since: a later change never stands in for an
+// earlier one. It is checked once per group of subscribers that read rows
+// alike: row-level security here depends on the role and the user
+// (auth.uid()) alone, so every channel of one user, whatever its session,
+// and all anonymous subscribers each form one group; on a table whose
+// every read policy is `true` (profiles) all users of a role form one. (A
+// read policy that looks at other claims would need those claims in the
+// group's key.) One transaction confirms the sessions and asks, as each
+// group, which of the versions it may read: the table's read policies
+// evaluated on each version's own values (realtime.readable_records), so a
+// version nobody else could read (a private text published over at once)
+// never reaches them, and one they could read reaches them even when a
+// later commit took it back. The change's data is encoded once and the
 // same bytes go to every channel that receives it.
 //
 // A change is never dropped silently: when it cannot be checked (the
-// database failed or timed out) or waited too long for its turn, the
-// channels it was for get `phx_error`, and the client joins them again and
-// reads what it follows anew, as after a dropped connection.
+// database failed or timed out), waited too long for its turn, or finds a
+// subscriber whose socket has fallen too far behind with what it is sent,
+// the channels it was for get `phx_error`, and the client joins them again
+// and reads what it follows anew, as after a dropped connection.
 //
 // The subscriptions are shared between these threads under one lock, and
 // every frame that depends on them is handed to the sink while that lock
@@ -68,11 +74,19 @@ public:
             closing.closeCode = code;
             return closing;
         }
+        // The answer to a message of the client (phx_reply): it goes before
+        // the change frames queued for the socket and not yet begun.
+        static Outgoing answer(ClientId to, QByteArray message) {
+            Outgoing answer(to, std::move(message));
+            answer.urgent = true;
+            return answer;
+        }
         ClientId client = 0;
         QByteArray text;
         QByteArray shared;
         QByteArray tail;
         quint16 closeCode = 0;
+        bool urgent = false;
     };
     // Receives, on one of the hub's threads and under its lock, the frames
     // of one piece of work in order, and the client whose message that
@@ -82,6 +96,10 @@ public:
     // frames handed to the sink and not yet sent leave room for more (or the
     // hub stops), so that the changes wait, and join, in their lanes meanwhile.
     using Room = std::function<void(const std::atomic<bool>& stopping)>;
+    // Whether the socket of a client has fallen too far behind with what
+    // it is sent: its channels get no more changes, they are told to read
+    // anew (phx_error), and the client joins them again when it has caught up.
+    using Behind = std::function<bool(ClientId client)>;
     using Change = RealtimeChangeQueue::Change;
 
     static constexpr std::size_t kMaxChannelsPerSocket = 100;
@@ -89,16 +107,18 @@ public:
     static constexpr std::size_t kMaxChannelsPerTable = 10;    // channels of one socket following one table
     static constexpr std::size_t kMaxBytesPerSocket = 256 * 1024; // subscriptions held for one socket
     static constexpr int kCheckThreads = 4;
-    // A checking thread takes up to this many changes of different lanes at
-    // once and checks them in one snapshot, with a few statements for all:
-    // the round trips to the database, not the work, bound how many
-    // changes are checked a second when hundreds of lanes have one waiting.
-    static constexpr std::size_t kChangesPerCheck = 16;
+    // A checking thread takes up to this many changes (of different lanes,
+    // or of one row that waited together) at once and checks them in one
+    // snapshot, with a few statements for all: the round trips to the
+    // database, not the work, bound how many changes are checked a second
+    // when hundreds of lanes have one waiting.
+    static constexpr std::size_t kChangesPerCheck = 128;
+    static constexpr std::size_t kFramesPerCheck = 16000;
     // A change that waited this long for its turn is not checked: the
     // channels it is for get an error and read anew.
     static constexpr std::chrono::seconds kMaxChangeWait{60};
 
-    RealtimeHub(BackendContext& context, AuthEndpoints& auth, Sink sink, Room room);
+    RealtimeHub(BackendContext& context, AuthEndpoints& auth, Sink sink, Room room, Behind behind);
     ~RealtimeHub(); // waits for the running pieces of work; the rest is dropped
 
     bool start(std::string* error);
@@ -133,14 +153,23 @@ private:
         long long afterChange = 0; // changes up to this id were committed before the join
         std::size_t bytes = 0;     // what it holds, roughly
         std::uint64_t serial = 0;  // this join of the topic
+        // The start of a change's frame for the bindings `ids`, up to its
+        // data; kept for the ids of the last change, the same bytes for the
+        // next change to them.
+        QByteArray changeHead(const std::vector<int>& ids);
+        std::vector<int> headIds;
+        QByteArray head;
     };
     struct Subscriber {
         std::map<std::string, Channel> channels; // by topic
         std::size_t bytes = 0;
     };
+    // A change as the log holds it: `record` the row as the change left it
+    // (a deleted row's old values), `oldRecord` an update's row before it.
     struct ChangeRow {
         long long id = 0;
         std::string table, type;
+        std::string recordText;
         nlohmann::json record, oldRecord, commitTimestamp;
     };
     // A channel a change is for, as it was when the change was matched.
@@ -167,12 +196,13 @@ private:
     // The changes as the log holds them (those gone are left out); nothing
     // when the log could not be read.
     std::optional<std::vector<ChangeRow>> readChanges(PgConnection& db, const std::vector<Change>& notices);
-    // The channels following the tables of `notices` read them anew.
-    void failFollowers(const std::vector<Change>& notices);
+    // The channels that may follow the changes of `notices` read anew, told `reason`.
+    void failFollowers(const std::vector<Change>& notices, const std::string& reason);
+    bool mayFollow(const Binding& binding, const Change& notice) const;
     void closeChannel(ClientId client, const Channel& channel, const std::string& message, Frames& out);
     void failChannel(ClientId client, const Channel& channel, const std::string& reason, Frames& out);
     void removeChannel(ClientId client, const std::string& topic);
-    const Channel* channelOf(const Target& target) const;
+    Channel* channelOf(const Target& target);
     const nlohmann::json& columnsOf(const std::string& table);
     // The key of the group that reads rows of `table` as `caller` does.
     std::string groupOf(const Caller& caller, const std::string& table) const;
@@ -185,6 +215,7 @@ private:
     AuthEndpoints& auth_;
     Sink sink_;
     Room room_;
+    Behind behind_;
     std::atomic<bool> stopping_{false};
     PgConnection db_; // the hub's thread's
     std::vector<std::unique_ptr<PgConnection>> checkerDbs_;
@@ -192,6 +223,7 @@ private:
     // Under stateMutex_.
     std::mutex stateMutex_;
     std::map<ClientId, Subscriber> subscribers_;
+    std::atomic<std::size_t> channelCount_{0}; // in subscribers_ (read without the lock)
     int nextBindingId_ = 1;
     std::uint64_t nextSerial_ = 1;
     // The clients that are gone while messages of theirs still wait.

@@ -1,5 +1,7 @@
 #include "RealtimeServer.hpp"
 
+#include "Priority.hpp"
+
 #include <QSocketNotifier>
 #include <QTcpSocket>
 
@@ -41,15 +43,38 @@ RealtimeServer::RealtimeServer(BackendContext& context, AuthEndpoints& auth, QOb
     hub_ = std::make_unique<RealtimeHub>(
         context, auth,
         [this](std::vector<RealtimeHub::Outgoing> frames, RealtimeHub::ClientId answered) {
-            // From the hub's threads to the event loop, in order.
-            std::lock_guard lock(outboxMutex_);
-            outboxFrames_ += frames.size();
-            outbox_.push_back({std::move(frames), answered});
-            if (!std::exchange(sendPosted_, true)) QMetaObject::invokeMethod(this, &RealtimeServer::sendHubFrames, Qt::QueuedConnection);
+            // From the hub's threads (under its lock: each socket's frames
+            // in order) to the sockets' writers; closes and the answers'
+            // bookkeeping to the event loop.
+            std::vector<WebSocketWriters::Delivery> deliveries;
+            deliveries.reserve(frames.size());
+            std::vector<RealtimeHub::Outgoing> closings;
+            {
+                std::lock_guard lock(outputsMutex_);
+                for (auto& frame : frames) {
+                    if (frame.closeCode) {
+                        closings.push_back(std::move(frame));
+                        continue;
+                    }
+                    auto found = outputs_.find(frame.client);
+                    if (found == outputs_.end()) continue;
+                    deliveries.push_back(
+                        {found->second, std::move(frame.text), std::move(frame.shared), std::move(frame.tail), frame.urgent});
+                }
+            }
+            writers_->deliver(std::move(deliveries));
+            if (closings.empty() && !answered) return;
+            QMetaObject::invokeMethod(
+                this, [this, closings = std::move(closings), answered] { onHubAnswered(closings, answered); }, Qt::QueuedConnection);
         },
         [this](const std::atomic<bool>& stopping) {
-            std::unique_lock lock(outboxMutex_);
-            while (outboxFrames_ > kMaxWaitingFrames && !stopping) outboxRoom_.wait_for(lock, std::chrono::milliseconds(100));
+            while (writers_->undelivered() > static_cast<long long>(kMaxWaitingFrames) && !stopping)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        },
+        [this](RealtimeHub::ClientId client) {
+            std::lock_guard lock(outputsMutex_);
+            auto found = outputs_.find(client);
+            return found != outputs_.end() && found->second->queuedData() >= kBehindFrames;
         });
     connect(&housekeeping_, &QTimer::timeout, this, [this] {
         closeSilentSockets();
@@ -66,6 +91,13 @@ RealtimeServer::~RealtimeServer() {
         client.socket->disconnect(this);
         client.socket->abort();
     }
+    writers_.reset(); // what is still queued is dropped
+    {
+        std::lock_guard lock(trimMutex_);
+        trimStopping_ = true;
+        trimAsked_.notify_one();
+    }
+    if (trimmer_.joinable()) trimmer_.join();
 }
 
 bool RealtimeServer::start(std::string* error) {
@@ -76,6 +108,7 @@ bool RealtimeServer::start(std::string* error) {
         return false;
     }
     housekeeping_.start(1000);
+    trimmer_ = std::thread([this] { trimMemory(); });
     return true;
 }
 
@@ -131,7 +164,7 @@ void RealtimeServer::adopt(QTcpSocket* socket, const HttpRequest& request) {
         WebSocketConnection::refuse(socket, *refusal);
         return;
     }
-    auto* connection = new WebSocketConnection(socket, request, WebSocketConnection::Limits{}, books_);
+    auto* connection = new WebSocketConnection(socket, request, WebSocketConnection::Limits{}, books_, *writers_);
     std::string apikey = request.queryValue("apikey");
     std::string vsn = request.queryValue("vsn");
     if ((!ctx_.settings.publishableKey.empty() && apikey != ctx_.settings.publishableKey) || (!vsn.empty() && vsn != "2.0.0")) {
@@ -141,6 +174,10 @@ void RealtimeServer::adopt(QTcpSocket* socket, const HttpRequest& request) {
     RealtimeHub::ClientId id = nextClientId_++;
     Client& client = clients_[id];
     client.socket = connection;
+    {
+        std::lock_guard lock(outputsMutex_);
+        outputs_[id] = connection->output();
+    }
     client.lastMessage.start();
     connect(connection, &WebSocketConnection::textMessage, this, [this, id](const QByteArray& text) { onMessage(id, text); });
     // Queued, so that a socket failing while frames are sent is not
@@ -152,6 +189,10 @@ void RealtimeServer::adopt(QTcpSocket* socket, const HttpRequest& request) {
             if (found != clients_.end()) {
                 found->second.closed = true;
                 if (found->second.pending.empty()) clients_.erase(found);
+            }
+            {
+                std::lock_guard lock(outputsMutex_);
+                outputs_.erase(id);
             }
             hub_->clientGone(id);
         },
@@ -172,9 +213,13 @@ void RealtimeServer::onMessage(RealtimeHub::ClientId id, const QByteArray& text)
             return;
         }
         if ((*frame)[2] == "phoenix" && (*frame)[3] == "heartbeat") {
-            if (hub_->answerHeartbeats)
+            // Answered here, before the frames queued for the socket.
+            if (hub_->answerHeartbeats) {
                 client.socket->sendText(phoenixFrame(nullptr, (*frame)[1], "phoenix", "phx_reply",
-                                                     {{"status", "ok"}, {"response", json::object()}}));
+                                                     {{"status", "ok"}, {"response", json::object()}}),
+                                        {}, {}, true);
+                ++heartbeatsAnswered_;
+            }
             return;
         }
         hub_->message(id, std::move(*frame));
@@ -188,33 +233,10 @@ void RealtimeServer::onMessage(RealtimeHub::ClientId id, const QByteArray& text)
     if (client.pending.size() >= kMaxPendingMessages || client.pendingBytes > kMaxPendingBytes) client.socket->setReading(false);
 }
 
-void RealtimeServer::sendHubFrames() {
-    std::size_t sent = 0;
-    for (;;) {
-        HubBatch batch;
-        {
-            std::lock_guard lock(outboxMutex_);
-            if (outbox_.empty() || sent >= kFramesPerTurn) {
-                sendPosted_ = !outbox_.empty();
-                if (sendPosted_) QMetaObject::invokeMethod(this, &RealtimeServer::sendHubFrames, Qt::QueuedConnection);
-                break;
-            }
-            batch = std::move(outbox_.front());
-            outbox_.pop_front();
-            outboxFrames_ -= batch.frames.size();
-        }
-        outboxRoom_.notify_all();
-        sent += batch.frames.size() + 1;
-        onHubFrames(batch.frames, batch.answered);
-    }
-}
-
-void RealtimeServer::onHubFrames(const std::vector<RealtimeHub::Outgoing>& frames, RealtimeHub::ClientId answered) {
-    for (const auto& frame : frames) {
-        auto client = clients_.find(frame.client);
-        if (client == clients_.end() || !client->second.socket) continue;
-        if (frame.closeCode) client->second.socket->fail(frame.closeCode, frame.text.constData());
-        else client->second.socket->sendText(frame.text, frame.shared, frame.tail);
+void RealtimeServer::onHubAnswered(const std::vector<RealtimeHub::Outgoing>& closings, RealtimeHub::ClientId answered) {
+    for (const auto& closing : closings) {
+        auto client = clients_.find(closing.client);
+        if (client != clients_.end() && client->second.socket) client->second.socket->fail(closing.closeCode, closing.text.constData());
     }
     auto found = answered ? clients_.find(answered) : clients_.end();
     if (found == clients_.end() || found->second.pending.empty()) return;
@@ -236,7 +258,25 @@ void RealtimeServer::onHubFrames(const std::vector<RealtimeHub::Outgoing>& frame
 void RealtimeServer::giveBackMemory() {
     books_->releaseInput(0); // wakes sockets waiting for room there is
     qint64 peak = books_->takePeak();
-    if (peak - (books_->input() + books_->output()) > kTrimAfterBytes) malloc_trim(0);
+    if (peak - (books_->input() + books_->output()) <= kTrimAfterBytes) return;
+    // On a thread of its own: handing back a large heap took the event loop
+    // for a third of a second (heartbeats waited).
+    std::lock_guard lock(trimMutex_);
+    trimWanted_ = true;
+    trimAsked_.notify_one();
+}
+
+void RealtimeServer::trimMemory() {
+    lowerThisThreadPriority(kBackgroundNiceness);
+    std::unique_lock lock(trimMutex_);
+    for (;;) {
+        trimAsked_.wait(lock, [this] { return trimWanted_ || trimStopping_; });
+        if (trimStopping_) return;
+        trimWanted_ = false;
+        lock.unlock();
+        malloc_trim(0);
+        lock.lock();
+    }
 }
 
 // Clients send a heartbeat every 25 s or so: a socket silent for a minute is

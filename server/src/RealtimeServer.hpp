@@ -25,6 +25,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 class QSocketNotifier;
@@ -48,6 +50,8 @@ public:
     void setAnswerHeartbeats(bool answer) { hub_->answerHeartbeats = answer; }
     // Test hook: what the sockets hold in all, and its caps.
     WebSocketBooks& books() { return *books_; }
+    // Test hook: the heartbeats answered so far.
+    long long heartbeatsAnswered() const { return heartbeatsAnswered_; }
 
 private:
     struct Client {
@@ -72,40 +76,44 @@ private:
     static constexpr qint64 kTrimAfterBytes = 32 * 1024 * 1024;
 
     void onMessage(RealtimeHub::ClientId id, const QByteArray& text);
-    void onHubFrames(const std::vector<RealtimeHub::Outgoing>& frames, RealtimeHub::ClientId answered);
-    // Sends what the hub handed over, a slice per turn of the event loop.
-    void sendHubFrames();
+    // The closes the hub asked for, and the client whose message it answered.
+    void onHubAnswered(const std::vector<RealtimeHub::Outgoing>& closings, RealtimeHub::ClientId answered);
     void readNotifications();
     void closeSilentSockets();
     void giveBackMemory();
+    void trimMemory(); // the trimming thread's
     void connectListener();
 
     BackendContext& ctx_;
     std::unique_ptr<PgConnection> listener_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::shared_ptr<WebSocketBooks> books_ = std::make_shared<WebSocketBooks>();
+    std::unique_ptr<WebSocketWriters> writers_ = std::make_unique<WebSocketWriters>(kWriterThreads);
     std::map<RealtimeHub::ClientId, Client> clients_;
+    long long heartbeatsAnswered_ = 0;
     RealtimeHub::ClientId nextClientId_ = 1;
     QTimer housekeeping_;
-    // The hub's frames on their way to the event loop, in order.
-    struct HubBatch {
-        std::vector<RealtimeHub::Outgoing> frames;
-        RealtimeHub::ClientId answered = 0;
-    };
-    // A turn of the event loop sends at most this many frames, so that the
-    // sockets are read (and heartbeats answered) between slices; beyond
-    // kMaxWaitingFrames waiting, no more changes are checked until they are sent.
-    // Each socket's frames of a turn go to the kernel in one write (when the
-    // loop next polls), and on loopback that write's cost, not its bytes, is
-    // most of the sending: with a change going to hundreds of sockets, a
-    // turn of a few frames per socket spent half of the event loop in writes.
-    static constexpr std::size_t kFramesPerTurn = 4000;
-    static constexpr std::size_t kMaxWaitingFrames = 4000;
-    std::mutex outboxMutex_;
-    std::condition_variable outboxRoom_;
-    std::deque<HubBatch> outbox_;
-    std::size_t outboxFrames_ = 0;
-    bool sendPosted_ = false;
+    // Beyond this many of the hub's frames handed to the writers and not
+    // yet queued for their sockets, no more changes are checked until they
+    // are (they wait, and are checked together, in their lanes). Handing on
+    // is cheap: this bounds the memory of frames on their way, not the pace
+    // of the sending, which each socket's own backlog bounds (kBehindFrames).
+    static constexpr std::size_t kMaxWaitingFrames = 64000;
+    // The threads that hand the hub's frames to the sockets and write their
+    // output: the writes, not the frames' making, are most of the sending.
+    static constexpr int kWriterThreads = 4;
+    // A socket with this many change frames queued and not yet written has
+    // fallen too far behind: its channels are told (phx_error) rather than
+    // sent more. (The hub asks from its threads: the outputs of the clients
+    // are kept apart, under a lock of their own.)
+    static constexpr std::size_t kBehindFrames = 512;
+    std::mutex outputsMutex_;
+    std::unordered_map<RealtimeHub::ClientId, std::shared_ptr<WebSocketOutput>> outputs_;
+    // Freed memory is handed back on a thread of its own.
+    std::mutex trimMutex_;
+    std::condition_variable trimAsked_;
+    bool trimWanted_ = false, trimStopping_ = false;
+    std::thread trimmer_;
     std::unique_ptr<RealtimeHub> hub_;
 };
 

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QTcpSocket>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -18,16 +19,10 @@ const QByteArray kAcceptGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 // Input is taken from the socket in pieces of this size, and the socket
 // holds at most this much unread.
 constexpr qint64 kReadPiece = 64 * 1024;
-// Output is handed to the socket while it holds less than this unsent.
-constexpr qint64 kWriteAhead = 64 * 1024;
 // A turn of reading takes at most this many frames, or one piece of input.
 constexpr int kFramesPerTurn = 64;
 // A message up to this size is read without asking the books.
 constexpr qint64 kFreeMessageBytes = 16 * 1024;
-// Messages up to this size are copied into a piece with their frame head,
-// next to other small frames in pieces of up to kSmallFramesPiece.
-constexpr qsizetype kCopiedMessageBytes = 4096;
-constexpr qsizetype kSmallFramesPiece = 16 * 1024;
 // A closing connection ends when the client has neither taken any of its
 // output nor sent anything (or, all sent, not closed its side) for this
 // long, and at the latest after kCloseLimitMs.
@@ -57,37 +52,51 @@ HttpResponse plainRefusal(int status, const std::string& message) {
 } // namespace
 
 bool WebSocketBooks::holdInput(qint64 bytes) {
-    if (input_ + bytes > caps_.inputBytes) return false;
-    input_ += bytes;
+    if (input() + bytes > inputCap_) return false;
+    input_.fetch_add(bytes, std::memory_order_relaxed);
     noteHeld();
     return true;
 }
 
-qint64 WebSocketBooks::takePeak() {
-    qint64 peak = peak_;
-    peak_ = input_ + output_;
-    return peak;
-}
+qint64 WebSocketBooks::takePeak() { return peak_.exchange(input() + output()); }
 
-void WebSocketBooks::holdShared(const QByteArray& piece) {
-    auto& [size, holders] = shared_[piece.constData()];
-    if (holders++ == 0) {
-        size = piece.size();
-        addOutput(size);
+void WebSocketBooks::noteHeld() {
+    qint64 held = input() + output();
+    qint64 peak = peak_.load(std::memory_order_relaxed);
+    while (held > peak && !peak_.compare_exchange_weak(peak, held)) {
     }
 }
 
+void WebSocketBooks::addOutput(qint64 bytes) {
+    output_.fetch_add(bytes, std::memory_order_relaxed);
+    noteHeld();
+    if (onOverCap_ && output() > outputCap_ && !overCapTold_.exchange(true)) onOverCap_();
+}
+
+void WebSocketBooks::holdShared(const QByteArray& piece) {
+    bool first;
+    {
+        std::lock_guard lock(sharedMutex_);
+        auto& [size, holders] = shared_[piece.constData()];
+        first = holders++ == 0;
+        if (first) size = piece.size();
+    }
+    if (first) addOutput(piece.size());
+}
+
 void WebSocketBooks::releaseShared(const QByteArray& piece) {
+    std::lock_guard lock(sharedMutex_);
     auto found = shared_.find(piece.constData());
     if (found == shared_.end() || --found->second.second > 0) return;
-    output_ -= found->second.first;
+    releaseOutput(found->second.first);
     shared_.erase(found);
 }
 
 void WebSocketBooks::relieve() {
-    if (relieving_ || output_ <= caps_.outputBytes) return;
+    overCapTold_ = false;
+    if (relieving_ || output() <= outputCap_) return;
     relieving_ = true;
-    for (int ended = 0; output_ > caps_.outputBytes && ended < 16; ++ended) {
+    for (int ended = 0; output() > outputCap_ && ended < 16; ++ended) {
         WebSocketConnection* most = nullptr;
         for (auto* connection : connections_)
             if (connection->isOpen() && (!most || connection->heldOutput() > most->heldOutput())) most = connection;
@@ -123,20 +132,29 @@ void WebSocketConnection::refuse(QTcpSocket* socket, const HttpResponse& refusal
 }
 
 WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const HttpRequest& request, Limits limits,
-                                         std::shared_ptr<WebSocketBooks> books)
+                                         std::shared_ptr<WebSocketBooks> books, WebSocketWriters& writers)
     : QObject(socket), socket_(socket), limits_(limits), books_(std::move(books)) {
     books_->connections_.insert(this);
     socket_->setReadBufferSize(kReadPiece);
+    // The writer writes on a descriptor of its own: the socket object may
+    // close its own (the client gone, the closing handshake done) while the
+    // writer still finishes what is queued.
+    int fd = socket_->socketDescriptor() >= 0 ? ::fcntl(static_cast<int>(socket_->socketDescriptor()), F_DUPFD_CLOEXEC, 0) : -1;
+    output_ = std::make_shared<WebSocketOutput>(fd, books_, limits_.maxPendingOutputBytes);
+    // Told from a writer's thread: this object may be going meanwhile.
+    output_->setOnOverflow([link = link_] {
+        std::lock_guard lock(link->mutex);
+        if (link->connection) QMetaObject::invokeMethod(link->connection, &WebSocketConnection::onOutputOverflow, Qt::QueuedConnection);
+    });
     QByteArray key = QByteArray::fromStdString(request.header("sec-websocket-key"));
     QByteArray accept = QCryptographicHash::hash(key + kAcceptGuid, QCryptographicHash::Sha1).toBase64();
-    socket_->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
-                   accept + "\r\n\r\n");
-    lastTaken_.start();
+    output_->pushRaw("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+                     accept + "\r\n\r\n");
+    writers.attach(output_);
     closeTimer_.setSingleShot(true);
-    connect(&closeTimer_, &QTimer::timeout, this, &WebSocketConnection::abort);
+    connect(&closeTimer_, &QTimer::timeout, this, &WebSocketConnection::closeTimedOut);
     connect(socket_, &QTcpSocket::readyRead, this, &WebSocketConnection::readFrames);
     connect(socket_, &QTcpSocket::disconnected, this, &WebSocketConnection::finish);
-    connect(socket_, &QTcpSocket::bytesWritten, this, &WebSocketConnection::onBytesWritten);
     // Frames that came with the request head, or a client already gone.
     QMetaObject::invokeMethod(
         this,
@@ -148,56 +166,14 @@ WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const HttpRequest& 
 }
 
 WebSocketConnection::~WebSocketConnection() {
+    {
+        std::lock_guard lock(link_->mutex);
+        link_->connection = nullptr;
+    }
     socketGone_ = true;
     finish();
-    clearOutput();
     releaseMessage();
     books_->connections_.erase(this);
-}
-
-void WebSocketConnection::pushPiece(Piece piece) {
-    if (piece.shared) {
-        if (sharedPieces_[piece.bytes.constData()]++ == 0) {
-            sharedOutput_ += piece.bytes.size();
-            books_->holdShared(piece.bytes);
-        }
-    } else {
-        ownOutput_ += piece.bytes.size();
-        books_->addOutput(piece.bytes.size());
-    }
-    output_.push_back(std::move(piece));
-}
-
-void WebSocketConnection::popPiece() {
-    releasePiece(output_.front());
-    output_.pop_front();
-}
-
-void WebSocketConnection::releasePiece(const Piece& piece) {
-    if (piece.shared) {
-        auto found = sharedPieces_.find(piece.bytes.constData());
-        if (found != sharedPieces_.end() && --found->second == 0) {
-            sharedOutput_ -= piece.bytes.size();
-            sharedPieces_.erase(found);
-            books_->releaseShared(piece.bytes);
-        }
-    } else {
-        ownOutput_ -= piece.bytes.size();
-        books_->output_ -= piece.bytes.size();
-    }
-}
-
-void WebSocketConnection::clearOutput() {
-    while (!output_.empty()) popPiece();
-    outputOffset_ = 0;
-    queuedBytes_ = 0;
-    noteSocketBuffer();
-}
-
-void WebSocketConnection::noteSocketBuffer() {
-    qint64 buffered = !socketGone_ && socket_->state() == QAbstractSocket::ConnectedState ? socket_->bytesToWrite() : 0;
-    books_->addOutput(buffered - socketBuffered_);
-    socketBuffered_ = buffered;
 }
 
 void WebSocketConnection::waitForRoom(qint64 bytes) {
@@ -207,9 +183,9 @@ void WebSocketConnection::waitForRoom(qint64 bytes) {
 }
 
 void WebSocketBooks::releaseInput(qint64 bytes) {
-    input_ -= bytes;
+    input_.fetch_sub(bytes, std::memory_order_relaxed);
     // The sockets waiting for room, in turn, as far as it goes.
-    qint64 room = caps_.inputBytes - input_;
+    qint64 room = inputCap_ - input();
     while (!waiting_.empty() && room > 0) {
         auto [connection, need] = waiting_.front();
         waiting_.pop_front();
@@ -237,15 +213,13 @@ void WebSocketConnection::releaseMessage() {
     messageHeld_ = 0;
 }
 
-qint64 WebSocketConnection::bytesToWrite() const { return queuedBytes_ + socket_->bytesToWrite(); }
-
 void WebSocketConnection::finish() {
     state_ = State::Closed;
     closeTimer_.stop();
     if (finished_) return;
     finished_ = true;
-    // Nothing more goes out, nor is read.
-    clearOutput();
+    // Nothing more goes out (but the end of a closing handshake), nor is read.
+    output_->finish();
     message_.clear();
     releaseMessage();
     emit closed();
@@ -258,8 +232,8 @@ void WebSocketConnection::abort() {
         ::setsockopt(static_cast<int>(socket_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     }
     state_ = State::Closed;
+    output_->abort(true);
     socket_->abort();
-    clearOutput();
     finish();
 }
 
@@ -269,108 +243,35 @@ void WebSocketConnection::setReading(bool reading) {
     if (reading) QMetaObject::invokeMethod(this, &WebSocketConnection::readFrames, Qt::QueuedConnection);
 }
 
-void WebSocketConnection::writeFrame(quint8 opcode, std::initializer_list<QByteArray> parts) {
-    qsizetype size = 0;
-    for (const auto& part : parts) size += part.size();
-    QByteArray head;
-    head.append(static_cast<char>(0x80 | opcode));
-    auto length = static_cast<quint64>(size);
-    if (length < 126) {
-        head.append(static_cast<char>(length));
-    } else if (length <= 0xFFFF) {
-        head.append(static_cast<char>(126));
-        head.append(static_cast<char>(length >> 8));
-        head.append(static_cast<char>(length & 0xFF));
-    } else {
-        head.append(static_cast<char>(127));
-        for (int shift = 56; shift >= 0; shift -= 8) head.append(static_cast<char>((length >> shift) & 0xFF));
-    }
-    queuedBytes_ += head.size() + size;
-    if (size <= kCopiedMessageBytes) {
-        for (const auto& part : parts) head.append(part);
-        // Small frames share a piece (a flood of pongs costs its bytes, not a piece each).
-        Piece* last = output_.empty() ? nullptr : &output_.back();
-        if (last && last->smallFrames && last->bytes.size() + head.size() <= kSmallFramesPiece) {
-            last->bytes.append(head);
-            ownOutput_ += head.size();
-            books_->addOutput(head.size());
-        } else {
-            pushPiece({std::move(head), true, true, false});
-        }
-    } else {
-        // Large parts are queued as they are, shared with every other frame
-        // and socket they go to; a small first part joins the frame head.
-        auto part = parts.begin();
-        if (part->size() <= kCopiedMessageBytes) head.append(*part++);
-        pushPiece({std::move(head), true, false, false});
-        for (; part != parts.end(); ++part)
-            if (!part->isEmpty()) pushPiece({*part, false, false, part->size() > kCopiedMessageBytes});
-    }
-    writeOut();
-    if (state_ == State::Open && heldOutput() > limits_.maxPendingOutputBytes) {
-        // What stays here beyond the cap belongs to a client that does not
-        // read: it gets the frame under way and a close, nothing more.
-        std::fprintf(stderr, "realtime: closing a socket whose client does not read its output\n");
-        dropUnsentFrames();
-        fail(kPolicyViolation, "output not read");
-    }
+void WebSocketConnection::writeFrame(quint8 opcode, QByteArray head, QByteArray body, QByteArray tail, bool urgent) {
+    if (output_->pushFrame(opcode, std::move(head), std::move(body), std::move(tail), urgent) == WebSocketOutput::Pushed::Overflowed)
+        onOutputOverflow();
     books_->relieve();
+}
+
+// Beyond its cap the output queued a close (1008) after the frame under way:
+// what the client still sends is not read.
+void WebSocketConnection::onOutputOverflow() {
+    if (state_ != State::Open) return;
+    std::fprintf(stderr, "realtime: closing a socket whose client does not read its output\n");
+    state_ = State::Closing;
+    closing_.start();
+    stopReading();
 }
 
 void WebSocketConnection::shed() {
     std::fprintf(stderr, "realtime: closing the socket that holds the most output, the sockets' output being at its cap\n");
-    dropUnsentFrames();
+    output_->dropUnsent();
     fail(kTryAgainLater, "too much output waiting");
 }
 
-void WebSocketConnection::writeOut() {
-    if (inWriteOut_) return; // a flush below reported its bytes
-    inWriteOut_ = true;
-    while (!output_.empty() && socket_->state() == QAbstractSocket::ConnectedState) {
-        if (socket_->bytesToWrite() >= kWriteAhead) {
-            socket_->flush(); // what the kernel takes now
-            if (socket_->bytesToWrite() >= kWriteAhead) break; // again on bytesWritten
-        }
-        Piece& piece = output_.front();
-        qint64 take = std::min<qint64>(piece.bytes.size() - outputOffset_, kWriteAhead);
-        qint64 written = socket_->write(piece.bytes.constData() + outputOffset_, take);
-        if (written <= 0) break;
-        outputOffset_ += written;
-        queuedBytes_ -= written;
-        if (outputOffset_ == piece.bytes.size()) {
-            popPiece();
-            outputOffset_ = 0;
-        }
-    }
-    noteSocketBuffer();
-    inWriteOut_ = false;
-}
-
-void WebSocketConnection::dropUnsentFrames() {
-    std::size_t keep = 0;
-    if (!output_.empty() && (outputOffset_ > 0 || !output_.front().startsFrame)) {
-        keep = 1; // the frame under way goes out whole (with the small frames of its piece)
-        while (keep < output_.size() && !output_[keep].startsFrame) ++keep;
-    }
-    for (std::size_t i = keep; i < output_.size(); ++i) releasePiece(output_[i]);
-    output_.erase(output_.begin() + static_cast<std::ptrdiff_t>(keep), output_.end());
-    queuedBytes_ = 0;
-    for (const auto& piece : output_) queuedBytes_ += piece.bytes.size();
-    queuedBytes_ -= outputOffset_;
-}
-
 void WebSocketConnection::closeIfBehind(qint64 stalledMs) {
-    if (state_ != State::Open || bytesToWrite() <= limits_.maxPendingOutputBytes || !lastTaken_.hasExpired(stalledMs)) return;
+    if (state_ != State::Open || bytesToWrite() <= limits_.maxPendingOutputBytes ||
+        WebSocketOutput::Clock::now() - output_->lastTaken() < std::chrono::milliseconds(stalledMs))
+        return;
     std::fprintf(stderr, "realtime: closing a socket whose client does not read its output\n");
-    dropUnsentFrames();
+    output_->dropUnsent();
     fail(kPolicyViolation, "output not read");
-}
-
-void WebSocketConnection::onBytesWritten() {
-    lastTaken_.start();
-    writeOut();
-    closingGoesOn();
-    if (failed_) shutdownWhenWritten();
 }
 
 // While closing, a client still taking what came before the close, or
@@ -380,9 +281,19 @@ void WebSocketConnection::closingGoesOn() {
         closeTimer_.start(static_cast<int>(std::min<qint64>(kCloseWaitMs, kCloseLimitMs - closing_.elapsed())));
 }
 
-void WebSocketConnection::sendText(const QByteArray& head, const QByteArray& body, const QByteArray& tail) {
+void WebSocketConnection::closeTimedOut() {
+    auto sinceTaken = std::chrono::duration_cast<std::chrono::milliseconds>(WebSocketOutput::Clock::now() - output_->lastTaken()).count();
+    if (state_ == State::Closing && closing_.elapsed() < kCloseLimitMs && sinceTaken < kCloseWaitMs) {
+        // The client is still taking what came before the close.
+        closeTimer_.start(static_cast<int>(std::min<qint64>(kCloseWaitMs - sinceTaken, kCloseLimitMs - closing_.elapsed())));
+        return;
+    }
+    abort();
+}
+
+void WebSocketConnection::sendText(QByteArray head, QByteArray body, QByteArray tail, bool urgent) {
     if (state_ != State::Open) return;
-    writeFrame(0x1, {head, body, tail});
+    writeFrame(0x1, std::move(head), std::move(body), std::move(tail), urgent);
 }
 
 void WebSocketConnection::close(quint16 code, const QByteArray& reason) {
@@ -393,7 +304,7 @@ void WebSocketConnection::close(quint16 code, const QByteArray& reason) {
     payload.append(reason.left(123));
     state_ = State::Closing;
     closing_.start();
-    writeFrame(0x8, {payload});
+    writeFrame(0x8, std::move(payload));
     closeTimer_.start(kCloseWaitMs);
 }
 
@@ -405,6 +316,10 @@ void WebSocketConnection::fail(quint16 code, const char* reason) {
     close(code, reason);
     state_ = State::Closing;
     if (!closing_.isValid()) closing_.start();
+    stopReading();
+}
+
+void WebSocketConnection::stopReading() {
     input_.clear();
     inputPos_ = 0;
     message_.clear();
@@ -416,14 +331,7 @@ void WebSocketConnection::fail(quint16 code, const char* reason) {
     QMetaObject::invokeMethod(this, &WebSocketConnection::readFrames, Qt::QueuedConnection);
 }
 
-void WebSocketConnection::shutdownWhenWritten() {
-    if (shutDown_ || socket_->state() != QAbstractSocket::ConnectedState) return;
-    writeOut();
-    socket_->flush();
-    if (!output_.empty() || socket_->bytesToWrite() > 0 || socket_->socketDescriptor() < 0) return; // again on bytesWritten
-    ::shutdown(static_cast<int>(socket_->socketDescriptor()), SHUT_WR);
-    shutDown_ = true;
-}
+void WebSocketConnection::shutdownWhenWritten() { output_->shutdownWhenWritten(); }
 
 void WebSocketConnection::resumeSocket() {
     if (socket_->state() != QAbstractSocket::ConnectedState || socket_->bytesAvailable() >= kReadPiece) return;
@@ -570,7 +478,7 @@ void WebSocketConnection::onFrameComplete() {
     if (opcode_ & 0x8) {
         QByteArray payload = std::exchange(control_, {});
         if (opcode_ == 0x9) {
-            if (state_ == State::Open) writeFrame(0xA, {payload}); // counted like any output
+            if (state_ == State::Open) writeFrame(0xA, std::move(payload), {}, {}, true); // counted like any output
         } else if (opcode_ == 0x8) {
             if (payload.size() == 1) return fail(kProtocolError, "bad close frame");
             auto code = payload.isEmpty() ? quint16(0)
@@ -581,16 +489,14 @@ void WebSocketConnection::onFrameComplete() {
             // with the same status (messages not begun are not sent before
             // it), then the connection ends once what is queued is written.
             if (state_ == State::Open) {
-                dropUnsentFrames();
+                output_->dropUnsent();
                 state_ = State::Closing;
                 closing_.start();
-                writeFrame(0x8, {payload.left(2)});
+                writeFrame(0x8, payload.left(2));
             }
             state_ = State::Closing;
-            for (; !output_.empty(); popPiece(), outputOffset_ = 0)
-                socket_->write(output_.front().bytes.constData() + outputOffset_, output_.front().bytes.size() - outputOffset_);
-            queuedBytes_ = 0;
-            noteSocketBuffer();
+            // The socket ends once its writer has written what is queued.
+            output_->closeWhenWritten(std::chrono::milliseconds(kCloseWaitMs));
             if (!closeTimer_.isActive()) closeTimer_.start(kCloseWaitMs);
             socket_->disconnectFromHost();
         }

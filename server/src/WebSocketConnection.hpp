@@ -10,13 +10,15 @@
 // Each turn of the event loop takes at most a few frames or 64 KiB of a
 // socket, so a client that floods cannot hold the thread from the others.
 //
-// Output waits in a queue of implicitly shared pieces and is handed to the
-// socket only a little ahead of what the kernel takes, so one large message
+// Output waits in a queue of frames whose parts are implicitly shared, and
+// is written by a writer thread (WebSocketOutput), so one large message
 // queued on many sockets, or on several channels of one socket, is held
-// once. What a socket holds, pongs and other control frames included, counts
-// against a cap, a shared piece once however many of its frames carry it: a
-// client with more unsent output than that gets a close (1008) after the
-// frame under way, and the rest is dropped.
+// once, and the event loop only queues. Urgent frames (pongs, heartbeat
+// replies, the answers to a client's messages) go before the data frames
+// not yet begun. What a socket holds, pongs and other control frames
+// included, counts against a cap, a shared part once however many of its
+// frames carry it: a client with more unsent output than that gets a close
+// (1008) after the frame under way, and the rest is dropped.
 //
 // The sockets of one server keep one set of books (WebSocketBooks) of what
 // they hold in all: the messages being read beyond a small size, and the
@@ -24,6 +26,7 @@
 // read until there is room (the sockets waiting take turns); output beyond
 // its cap ends the sockets that hold the most (1013).
 #include "HttpMessage.hpp"
+#include "WebSocketOutput.hpp"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -31,10 +34,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -44,26 +50,36 @@ namespace zarid {
 
 class WebSocketConnection;
 
-// What the WebSockets of one thread hold in memory, in all. Used on that thread only.
+// What the WebSockets of one thread hold in memory, in all. Used on that
+// thread, but for their output, which their writers queue and write too.
 class WebSocketBooks {
 public:
     struct Caps {
         qint64 inputBytes = 32 * 1024 * 1024;   // messages being read or waiting for their answers
         qint64 outputBytes = 256 * 1024 * 1024; // output not yet taken by the kernel
     };
-    explicit WebSocketBooks(Caps caps) : caps_(caps) {}
+    explicit WebSocketBooks(Caps caps) { setCaps(caps); }
     WebSocketBooks() : WebSocketBooks(Caps{}) {}
-    void setCaps(Caps caps) { caps_ = caps; }
+    void setCaps(Caps caps) {
+        inputCap_ = caps.inputBytes;
+        outputCap_ = caps.outputBytes;
+    }
+    // Called (from any thread, once until relieve() runs) when output
+    // queued by a writer took the books past their output cap: relieve()
+    // is to run on the sockets' thread.
+    void setOnOverCap(std::function<void()> onOverCap) { onOverCap_ = std::move(onOverCap); }
+    // Past the output cap: ends the sockets that hold the most until it is met.
+    void relieve();
 
     // Input: false (and nothing held) when `bytes` more would pass the cap.
     bool holdInput(qint64 bytes);
     // Input that is held already, passed on (a message handed to the hub).
-    void holdInputAnyway(qint64 bytes) { input_ += bytes, noteHeld(); }
+    void holdInputAnyway(qint64 bytes) { input_.fetch_add(bytes, std::memory_order_relaxed), noteHeld(); }
     // Lets go of input; the sockets waiting for room are read again, in turn.
     void releaseInput(qint64 bytes);
-    qint64 input() const { return input_; }
+    qint64 input() const { return input_.load(std::memory_order_relaxed); }
     // Output, a piece shared by several sockets counted once.
-    qint64 output() const { return output_; }
+    qint64 output() const { return output_.load(std::memory_order_relaxed); }
     // The most held in all since the last call (which starts it again from what is held now).
     qint64 takePeak();
     // The times a socket waited for room for a message; the sockets ended for want of room for output.
@@ -72,21 +88,24 @@ public:
 
 private:
     friend class WebSocketConnection;
+    friend class WebSocketOutput;
     void holdShared(const QByteArray& piece);
-    void releaseShared(const QByteArray& piece);
-    void addOutput(qint64 bytes) { output_ += bytes, noteHeld(); }
-    void noteHeld() { peak_ = std::max(peak_, input_ + output_); }
-    // Past the output cap: ends the sockets that hold the most until it is met.
-    void relieve();
+    void releaseShared(const QByteArray& piece); // any thread
+    void addOutput(qint64 bytes); // any thread
+    void releaseOutput(qint64 bytes) { output_.fetch_sub(bytes, std::memory_order_relaxed); } // any thread
+    void noteHeld();
 
-    Caps caps_;
-    qint64 input_ = 0;
-    qint64 output_ = 0;
-    qint64 peak_ = 0;
+    std::atomic<qint64> inputCap_{0}, outputCap_{0};
+    std::atomic<qint64> input_{0}; // changed on the sockets' thread only
+    std::atomic<qint64> output_{0};
+    std::atomic<qint64> peak_{0};
+    std::function<void()> onOverCap_;
+    std::atomic<bool> overCapTold_{false};
     bool relieving_ = false;
     long long waitedForInput_ = 0;
     long long endedForOutput_ = 0;
     std::deque<std::pair<QPointer<WebSocketConnection>, qint64>> waiting_; // for room for a message, and how much
+    std::mutex sharedMutex_;
     std::map<const char*, std::pair<qint64, int>> shared_; // size and holders of each shared piece
     std::set<WebSocketConnection*> connections_;
 };
@@ -119,13 +138,17 @@ public:
     // Takes over `socket` (and becomes its child) and answers the handshake
     // of `request`, which handshakeRefusal() accepted. Bytes already read
     // beyond the request head are frames and are taken up at once. What it
-    // holds is kept in `books`, with the other sockets' of this thread.
-    WebSocketConnection(QTcpSocket* socket, const HttpRequest& request, Limits limits, std::shared_ptr<WebSocketBooks> books);
+    // holds is kept in `books`, with the other sockets' of this thread; its
+    // output is written by one of `writers`.
+    WebSocketConnection(QTcpSocket* socket, const HttpRequest& request, Limits limits, std::shared_ptr<WebSocketBooks> books,
+                        WebSocketWriters& writers);
     ~WebSocketConnection() override;
 
     // One text message: `head`, `body` and `tail` one after another. The
-    // parts are shared, not copied: a body queued on many sockets is held once.
-    void sendText(const QByteArray& head, const QByteArray& body = {}, const QByteArray& tail = {});
+    // parts are shared, not copied: a body queued on many sockets is held
+    // once. An urgent message (an answer to the client) goes before the
+    // messages queued and not yet begun.
+    void sendText(QByteArray head, QByteArray body = {}, QByteArray tail = {}, bool urgent = false);
     // Starts the closing handshake; the socket closes when the client
     // answers, or after a short wait.
     void close(quint16 code, const QByteArray& reason);
@@ -138,10 +161,12 @@ public:
     // the client is slowed down by TCP.
     void setReading(bool reading);
     bool isOpen() const { return state_ == State::Open; }
-    // Output not yet taken by the kernel: queued here and in the socket.
-    qint64 bytesToWrite() const;
+    // Output not yet taken by the kernel.
+    qint64 bytesToWrite() const { return output_->unsent(); }
     // What that output holds in memory: a piece shared by several of its frames counted once.
-    qint64 heldOutput() const { return ownOutput_ + sharedOutput_ + socketBuffered_; }
+    qint64 heldOutput() const { return output_->held(); }
+    // The output, for those who look at it from other threads.
+    const std::shared_ptr<WebSocketOutput>& output() const { return output_; }
     // A client with more output waiting than its cap (as sent, a shared
     // piece for each frame) that has taken none of it for `stalledMs` has
     // fallen behind: it gets the frame under way and a close (1008). A
@@ -165,17 +190,18 @@ private:
     void releaseMessage();
     // Reads nothing more until the books have room for `bytes` of the message being read.
     void waitForRoom(qint64 bytes);
-    // Queues a frame of `parts`, one after another; beyond the cap of
-    // unread output the connection closes instead (1008).
-    void writeFrame(quint8 opcode, std::initializer_list<QByteArray> parts);
-    // Hands queued output to the socket while it holds little unsent.
-    void writeOut();
-    // Drops queued frames the socket has not begun to send.
-    void dropUnsentFrames();
+    // Queues a frame of `head`, `body` and `tail`, one after another; beyond
+    // the cap of unread output the connection closes instead (1008).
+    void writeFrame(quint8 opcode, QByteArray head, QByteArray body = {}, QByteArray tail = {}, bool urgent = false);
     // Ends a socket that holds the most output when the books are past their cap.
     void shed();
-    void onBytesWritten();
     void closingGoesOn();
+    void closeTimedOut();
+    void onOutputOverflow();
+    // The rest of a broken stream: nothing more is read, our side ends once
+    // the output is written, and the socket once the client has closed or
+    // after a while.
+    void stopReading();
     void resumeSocket();
     void shutdownWhenWritten();
     void finish();
@@ -187,7 +213,6 @@ private:
     bool inRead_ = false;
     bool failed_ = false;   // the stream broke: nothing more is read
     bool finished_ = false; // closed() was emitted
-    bool shutDown_ = false; // our side of the stream is ended
     QByteArray input_;
     qsizetype inputPos_ = 0; // what of input_ is parsed
     // The frame being read.
@@ -202,29 +227,18 @@ private:
     bool inMessage_ = false;
     quint8 messageOpcode_ = 0;
     QByteArray message_;
-    // Output: pieces of frames in order, each frame's first piece marked; a
-    // piece of small frames holds whole frames only.
-    struct Piece {
-        QByteArray bytes;
-        bool startsFrame = false;
-        bool smallFrames = false;
-        bool shared = false; // queued as it came, maybe also on other sockets
-    };
-    void pushPiece(Piece piece);
-    void popPiece();
-    void releasePiece(const Piece& piece); // off the books
-    void clearOutput();
-    void noteSocketBuffer(); // what the socket holds unsent, on the books
-    std::deque<Piece> output_;
-    qsizetype outputOffset_ = 0; // what of output_.front() the socket has
-    qint64 queuedBytes_ = 0;     // what output_ holds beyond that
-    bool inWriteOut_ = false;
-    // On the books: own pieces, shared pieces once each, what the socket holds unsent.
     std::shared_ptr<WebSocketBooks> books_;
-    qint64 ownOutput_ = 0;
-    qint64 sharedOutput_ = 0;
-    std::map<const char*, int> sharedPieces_; // the frames of output_ carrying each shared piece
-    qint64 socketBuffered_ = 0;
+    // For the output's writer, which tells this object from its own thread.
+    struct Link {
+        std::mutex mutex;
+        WebSocketConnection* connection = nullptr;
+    };
+    std::shared_ptr<Link> link_ = [this] {
+        auto link = std::make_shared<Link>();
+        link->connection = this;
+        return link;
+    }();
+    std::shared_ptr<WebSocketOutput> output_;
     qint64 messageHeld_ = 0; // of message_
     bool waitingForRoom_ = false;
     bool socketGone_ = false; // the socket is being destroyed (this is its child)
@@ -233,7 +247,6 @@ private:
     int framesThisTurn_ = 0;
     QTimer closeTimer_;
     QElapsedTimer closing_; // since the close began
-    QElapsedTimer lastTaken_; // since the kernel last took output
 };
 
 } // namespace zarid

@@ -1,5 +1,6 @@
 // The realtime feed under hostile or careless subscribers, over real sockets:
-// a subscriber receives only versions of rows it may read, a channel ends
+// a subscriber receives only versions of rows it may read (each checked as
+// the change left it), a channel ends
 // with its session, subscriptions are bounded per socket, the row checks of
 // a change are batched and never hold up the event loop, and the WebSocket
 // itself takes large messages, refuses broken frames and drops a client
@@ -243,6 +244,32 @@ TEST(BackendRealtimeAccess, AnotherSubscriberNeverReceivesAVersionItCouldNotRead
     auto mine = own.waitForChange(ownTopic);
     ASSERT_TRUE(mine);
     EXPECT_EQ((*mine)[4]["data"]["record"]["description"], "PRIVATE to the author");
+}
+
+// Each change is checked as the version it left: a published version that
+// another commit took back at once still reaches who could read it, and
+// the version taken back does not.
+TEST(BackendRealtimeAccess, AVersionAnotherCommitReplacedStillReachesWhoCouldReadIt) {
+    Session author = server().signUp("Brief Author");
+    std::string recipe = insertRecipe(author, "published", "first words");
+    RealtimeTestClient onlooker(server().baseUrl()), own(server().baseUrl());
+    ASSERT_TRUE(onlooker.open() && own.open());
+    std::string topic = "realtime:brief", ownTopic = "realtime:brief:own";
+    ASSERT_EQ((*onlooker.join(topic, "recipes", "id=eq." + recipe, ""))[4]["status"], "ok");
+    ASSERT_EQ((*own.join(ownTopic, "recipes", "id=eq." + recipe, author.accessToken))[4]["status"], "ok");
+
+    std::string where = " where id = '" + recipe + "'";
+    inOneTransaction({"update recipes set description = 'For everyone, briefly'" + where,
+                      "update recipes set description = 'Mine again', visibility = 'personal'" + where});
+    auto changes = changesWithin(onlooker, topic, 5000, 500);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0][4]["data"]["record"]["description"], "For everyone, briefly");
+    EXPECT_EQ(changes[0][4]["data"]["record"]["visibility"], "published");
+    // The author reads both, in order.
+    auto mine = changesWithin(own, ownTopic, 5000, 500);
+    ASSERT_EQ(mine.size(), 2u);
+    EXPECT_EQ(mine[0][4]["data"]["record"]["description"], "For everyone, briefly");
+    EXPECT_EQ(mine[1][4]["data"]["record"]["description"], "Mine again");
 }
 
 TEST(BackendRealtimeAccess, ChannelsEndWithTheirSession) {

@@ -2,8 +2,10 @@
 // sockets: large changes sent to many sockets that do not read, a large
 // change to a client that reads on ten channels, a flood of pings whose
 // pongs are never read, messages that are not of the protocol, what all
-// sockets hold together past its caps, and one account's stream of changes
-// while another account waits for its own.
+// sockets hold together past its caps, one account's stream of changes
+// while another account waits for its own, changes queued behind each
+// other (each sent with its own value), a heartbeat while a flood's frames
+// wait, and a subscriber that falls too far behind.
 #include "BackendTestData.hpp"
 #include "LoopbackClient.hpp"
 #include "RealtimeTestClient.hpp"
@@ -18,6 +20,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -520,4 +523,170 @@ TEST(BackendRealtimeLoad, LargeTextIsUnmaskedAndCheckedWhereverItsBytesFall) {
             }
         }
     }
+}
+
+// Changes of one row that queue behind each other while the first is being
+// checked each reach the subscriber, with the value each left, in order: a
+// later change never stands in for an earlier one.
+TEST(BackendRealtimeLoad, ChangesQueuedBehindEachOtherEachReachTheSubscriberWithTheirOwnValues) {
+    Session owner = server().signUp("Queued Writer");
+    RealtimeTestClient subscriber(server().baseUrl());
+    ASSERT_TRUE(subscriber.open());
+    std::string topic = "realtime:profile:" + upper(owner.userId);
+    ASSERT_EQ((*subscriber.join(topic, "profiles", "id=eq." + upper(owner.userId), owner.accessToken))[4]["status"], "ok");
+    // The checks of the owner's profile as an account wait while the test holds a lock.
+    CountedReadCheck gate("profiles", "authenticated", 7304, "id", owner.userId);
+    auto bio = [&](const std::string& text) {
+        inOneTransaction(asAccount(owner.userId, "update profiles set bio = '" + text + "' where id = '" + owner.userId + "'"));
+    };
+    const std::vector<std::string> bios{"first", "second", "third", "fourth"};
+    setLimits({{"statement_timeout_ms", 4 * kPatienceMs}}); // the check waits on the test's lock meanwhile
+    {
+        HeldLock held(gate.lockStatement());
+        long long before = gate.calls();
+        bio(bios[0]);
+        // Its check is under way (and waits): the others queue up behind it.
+        QElapsedTimer clock;
+        clock.start();
+        while (gate.calls() == before && clock.elapsed() < kPatienceMs) QThread::msleep(20);
+        ASSERT_GT(gate.calls(), before);
+        for (std::size_t i = 1; i < bios.size(); ++i) bio(bios[i]);
+    }
+    setLimits({{"statement_timeout_ms", 5000}});
+    for (const auto& expected : bios) {
+        auto change = subscriber.waitForChange(topic);
+        ASSERT_TRUE(change) << expected;
+        EXPECT_EQ((*change)[4]["data"]["type"], "UPDATE");
+        EXPECT_EQ((*change)[4]["data"]["record"]["bio"], expected);
+    }
+    EXPECT_FALSE(subscriber.waitForChange(topic, 300));
+}
+
+// A heartbeat goes before the change frames a socket has queued and not yet
+// begun: a client that is far behind on a flood still learns at once that
+// its socket lives.
+TEST(BackendRealtimeLoad, AHeartbeatIsAnsweredBeforeTheFramesOfAFloodThatWait) {
+    Session author = server().signUp("Flood Writer");
+    std::string recipe = recipeOf(author, "published");
+    json follows = json::array({{{"event", "*"}, {"schema", "public"}, {"table", "recipes"}, {"filter", "id=eq." + recipe}}});
+    // A client that takes nothing while the flood comes (a small receive
+    // buffer keeps what it does not read with the server).
+    LoopbackClient slow(backendPort(), "127.0.0.53", 4096);
+    ASSERT_TRUE(slow.send(kRealtimeUpgrade + joinFrame("realtime:slow", follows)));
+    QElapsedTimer clock;
+    clock.start();
+    while (repliesIn(slow) < 1 && clock.elapsed() < kPatienceMs) slow.receiveMore(100);
+    ASSERT_EQ(repliesIn(slow), 1u);
+    RealtimeTestClient reader(server().baseUrl());
+    ASSERT_TRUE(reader.open());
+    ASSERT_EQ((*reader.join("realtime:reader", "recipes", "id=eq." + recipe, ""))[4]["status"], "ok");
+
+    // 80 changes of 40 KB each (3.2 MB, under what a socket may hold).
+    const int changes = 80;
+    for (int i = 1; i <= changes; ++i)
+        server().sql("update recipes set description = repeat('f', 40000) || ' " + std::to_string(i) + "' where id = '" + recipe + "'");
+    // Once the reader has the last, the slow socket has every change queued.
+    std::string last = " " + std::to_string(changes);
+    ASSERT_TRUE(reader.waitFor([&](const json& f) {
+        if (f[3] != "postgres_changes") return false;
+        std::string text = f[4]["data"]["record"]["description"];
+        return text.size() >= last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0;
+    }));
+    long long answeredBefore = socketBooks()["heartbeats_answered"].get<long long>();
+    ASSERT_TRUE(slow.send(heartbeatFrame("beat")));
+    clock.restart();
+    while (socketBooks()["heartbeats_answered"].get<long long>() == answeredBefore && clock.elapsed() < kPatienceMs) QThread::msleep(20);
+    ASSERT_GT(socketBooks()["heartbeats_answered"].get<long long>(), answeredBefore);
+
+    // Now read: the answer comes after what the kernel held already (and the
+    // frame under way), not after the 80 changes.
+    int changesBefore = -1, changesSeen = 0;
+    std::size_t at = std::string::npos;
+    clock.restart();
+    while ((changesBefore < 0 || changesSeen < changes) && clock.elapsed() < 4 * kPatienceMs && !slow.closedWithin(0)) {
+        slow.receiveMore(100);
+        if (at == std::string::npos) at = zarid::test::framesStart(slow.received());
+        while (auto frame = zarid::test::nextServerFrame(slow.received(), at)) {
+            json message = json::parse(frame->payload, nullptr, false);
+            if (!message.is_array() || message.size() != 5) continue;
+            if (message[3] == "postgres_changes") ++changesSeen;
+            if (message[3] == "phx_reply" && message[1] == "beat") changesBefore = changesSeen;
+        }
+    }
+    EXPECT_GE(changesBefore, 0) << "the heartbeat was not answered";
+    EXPECT_LT(changesBefore, changes / 2);
+    EXPECT_EQ(changesSeen, changes); // and then every change, the socket open
+    EXPECT_EQ(closeCodeOf(serverFrames(slow.received())), std::nullopt);
+}
+
+// A subscriber whose socket has fallen too far behind (its client reads
+// nothing while a flood of changes comes) is told: its channel gets
+// phx_error, after the changes it got, in order and without a gap, and no
+// change after; a subscriber that reads gets them all.
+TEST(BackendRealtimeLoad, ASubscriberThatFallsTooFarBehindIsToldNotSkipped) {
+    Session author = server().signUp("Behind Writer");
+    std::string recipe = recipeOf(author, "published");
+    json follows = json::array({{{"event", "*"}, {"schema", "public"}, {"table", "recipes"}, {"filter", "id=eq." + recipe}}});
+    LoopbackClient slow(backendPort(), "127.0.0.54", 4096);
+    ASSERT_TRUE(slow.send(kRealtimeUpgrade + joinFrame("realtime:behind", follows)));
+    QElapsedTimer clock;
+    clock.start();
+    while (repliesIn(slow) < 1 && clock.elapsed() < kPatienceMs) slow.receiveMore(100);
+    ASSERT_EQ(repliesIn(slow), 1u);
+    RealtimeTestClient reader(server().baseUrl());
+    ASSERT_TRUE(reader.open());
+    ASSERT_EQ((*reader.join("realtime:reader", "recipes", "id=eq." + recipe, ""))[4]["status"], "ok");
+
+    // 900 changes of about 2 KB: more than the kernel and the socket's
+    // backlog take, well under what a socket may hold.
+    const int changes = 900;
+    server().sql("do $$ begin for i in 1.." + std::to_string(changes) +
+                 " loop update recipes set description = repeat('b', 2000) || ' ' || i where id = '" + recipe +
+                 "'; end loop; end $$");
+    auto numberOf = [](const json& message) {
+        std::string text = message[4]["data"]["record"]["description"];
+        return std::atoi(text.c_str() + text.rfind(' ') + 1);
+    };
+    for (int i = 1; i <= changes; ++i) {
+        auto change = reader.waitForChange("realtime:reader");
+        ASSERT_TRUE(change) << i;
+        ASSERT_EQ(numberOf(*change), i);
+    }
+
+    // What the slow socket got on the channel: changes until told, then
+    // (joined again) only what came after.
+    std::vector<int> got;
+    bool told = false, caughtUp = false;
+    int afterTold = 0;
+    std::size_t at = std::string::npos;
+    auto readSlow = [&](const std::function<bool()>& until) {
+        clock.restart();
+        while (!until() && clock.elapsed() < 4 * kPatienceMs && !slow.closedWithin(0)) {
+            slow.receiveMore(100);
+            if (at == std::string::npos) at = zarid::test::framesStart(slow.received());
+            while (auto frame = zarid::test::nextServerFrame(slow.received(), at)) {
+                json message = json::parse(frame->payload, nullptr, false);
+                if (!message.is_array() || message.size() != 5 || message[2] != "realtime:behind") continue;
+                if (message[3] == "phx_error" && message[4]["reason"] == "Changes fell too far behind") told = true;
+                if (message[3] != "postgres_changes") continue;
+                if (message[4]["data"]["record"]["description"] == "caught up") caughtUp = true;
+                else if (told) ++afterTold;
+                else got.push_back(numberOf(message));
+            }
+        }
+    };
+    readSlow([&] { return told; });
+    ASSERT_TRUE(told) << got.size() << " changes, no error";
+    ASSERT_FALSE(got.empty());
+    EXPECT_LT(got.size(), static_cast<std::size_t>(changes));
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], static_cast<int>(i) + 1) << "a change skipped";
+    // Told, it reads anew: joined again, it gets the next change, and
+    // nothing of the flood after the error.
+    ASSERT_TRUE(slow.send(joinFrame("realtime:behind", follows)));
+    readSlow([&] { return repliesIn(slow) >= 2; });
+    ASSERT_EQ(repliesIn(slow), 2u);
+    server().sql("update recipes set description = 'caught up' where id = '" + recipe + "'");
+    readSlow([&] { return caughtUp; });
+    EXPECT_TRUE(caughtUp);
+    EXPECT_EQ(afterTold, 0);
 }

@@ -1,6 +1,8 @@
 // The order in which the realtime feed checks row changes: accounts take
-// turns, one change of an account at a time, a row's changes in commit
-// order, and updates still waiting join the change of their row before them.
+// turns by the changes they had checked, one check of an account at a time,
+// a row's changes in commit order, changes still waiting checked together
+// with the change of their row before them (each kept), and no more than
+// may wait.
 // And the order of the hub's own work: each client's in turn, joins before
 // the large messages of others.
 #include "RealtimeChangeQueue.hpp"
@@ -19,14 +21,15 @@ namespace {
 
 RealtimeChangeQueue::Change change(long long id, const std::string& account, const std::string& row,
                                    const std::string& type = "UPDATE") {
-    return {id, account, "recipes", type, "[\"" + row + "\"]", {}};
+    return {id, account, "recipes", type, "[\"" + row + "\"]", {}, {}};
 }
 
-// Takes what may be checked now, one change at a time, each done before the next.
+// Takes what may be checked now, one check at a time, each done before the
+// next: the ids of the changes checked, in order.
 std::vector<long long> drain(RealtimeChangeQueue& queue) {
     std::vector<long long> ids;
     while (auto taken = queue.tryTake()) {
-        ids.push_back(taken->id);
+        ids.insert(ids.end(), taken->ids.begin(), taken->ids.end());
         queue.done(*taken);
     }
     return ids;
@@ -67,23 +70,52 @@ TEST(RealtimeChangeQueue, ARowsChangesAreCheckedInCommitOrderAcrossAccounts) {
     EXPECT_EQ(drain(queue), std::vector<long long>({2, 3}));
 }
 
-TEST(RealtimeChangeQueue, WaitingUpdatesOfARowAreCheckedOnce) {
+TEST(RealtimeChangeQueue, WaitingChangesOfARowAreCheckedTogetherEachKept) {
     RealtimeChangeQueue queue;
     queue.add(change(1, "a", "r", "INSERT"));
     queue.add(change(2, "a", "r"));
     queue.add(change(3, "a", "r"));
     auto inserted = queue.tryTake();
     ASSERT_TRUE(inserted);
-    EXPECT_EQ(inserted->id, 3); // the row as it stands, under the last change's id
-    EXPECT_EQ(inserted->type, "INSERT");
-    // Under way, it takes no more: later updates wait, and join each other.
+    // One check for the three, each change kept, in commit order.
+    EXPECT_EQ(inserted->id, 1);
+    EXPECT_EQ(inserted->ids, std::vector<long long>({1, 2, 3}));
+    EXPECT_EQ(queue.waiting(), 3u);
+    // Under way, it takes no more: later changes of the row wait, and
+    // join each other while they are of one lane and follow each other.
     queue.add(change(4, "a", "r"));
     queue.add(change(5, "a", "r"));
     queue.add(change(6, "b", "r")); // another account's
     queue.add(change(7, "a", "r", "DELETE"));
     queue.add(change(8, "a", "r"));
     queue.done(*inserted);
-    EXPECT_EQ(drain(queue), std::vector<long long>({5, 6, 7, 8}));
+    EXPECT_EQ(queue.waiting(), 5u);
+    std::vector<std::vector<long long>> checks;
+    while (auto taken = queue.tryTake()) {
+        checks.push_back(taken->ids);
+        queue.done(*taken);
+    }
+    EXPECT_EQ(checks, std::vector<std::vector<long long>>({{4, 5}, {6}, {7, 8}}));
+    EXPECT_EQ(queue.waiting(), 0u);
+
+    // One check holds at most kMaxJoined of them; the rest wait for the next.
+    long long id = 100;
+    for (std::size_t i = 0; i < RealtimeChangeQueue::kMaxJoined + 3; ++i) queue.add(change(++id, "a", "s"));
+    auto first = queue.tryTake();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->ids.size(), RealtimeChangeQueue::kMaxJoined);
+    queue.done(*first);
+    EXPECT_EQ(drain(queue).size(), 3u);
+}
+
+TEST(RealtimeChangeQueue, ChangesBeyondWhatMayWaitAreRefused) {
+    RealtimeChangeQueue queue(4);
+    for (long long id = 1; id <= 4; ++id) EXPECT_TRUE(queue.add(change(id, "lane" + std::to_string(id % 2), "r" + std::to_string(id % 3))));
+    EXPECT_FALSE(queue.add(change(5, "a", "r")));
+    EXPECT_FALSE(queue.add(change(6, "b", "new")));
+    // Once checked, they make room again.
+    EXPECT_EQ(drain(queue).size(), 4u);
+    EXPECT_TRUE(queue.add(change(7, "a", "r")));
 }
 
 TEST(RealtimeChangeQueue, AnAccountThatWritesNowAndThenGoesBeforeTheLanesThatFlood) {
@@ -112,6 +144,34 @@ TEST(RealtimeChangeQueue, AnAccountThatWritesNowAndThenGoesBeforeTheLanesThatFlo
     EXPECT_EQ(after->account, "flood150");
     queue.done(*after);
     EXPECT_EQ(drain(queue).size(), 3u * 100 - 50 - 1);
+}
+
+// Lanes share the checks by the changes they had checked: a lane whose
+// check held many changes waits while one that had few is served, however
+// recently each was served.
+TEST(RealtimeChangeQueue, ALanesTurnComesByTheChangesItHasHadChecked) {
+    RealtimeChangeQueue queue;
+    long long id = 0;
+    for (std::size_t i = 0; i < RealtimeChangeQueue::kMaxJoined; ++i) queue.add(change(++id, "heavy", "h"));
+    auto heavy = queue.tryTake();
+    ASSERT_TRUE(heavy);
+    EXPECT_EQ(heavy->ids.size(), RealtimeChangeQueue::kMaxJoined);
+    queue.done(*heavy);
+    for (int i = 0; i < 10; ++i) {
+        queue.add(change(++id, "heavy", "h"));
+        queue.add(change(++id, "light", "l" + std::to_string(i)));
+    }
+    std::vector<std::string> order;
+    std::size_t heavyChanges = 0;
+    while (auto taken = queue.tryTake()) {
+        order.push_back(taken->account);
+        if (taken->account == "heavy") heavyChanges += taken->ids.size();
+        queue.done(*taken);
+    }
+    std::vector<std::string> expected(10, "light");
+    expected.push_back("heavy"); // its ten in one check
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(heavyChanges, 10u);
 }
 
 TEST(RealtimeChangeQueue, ACheckTakesOneChangeOfEachOfManyLanes) {
