@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <set>
 
 #include <cstdio>
 
@@ -530,6 +531,26 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
     if (path == "/__test/faults" && request.method == "DELETE") {
         std::lock_guard lock(testMutex_);
         faults_.clear();
+        return HttpResponse::empty(204);
+    }
+    // The HTTP server's books of connections (GET); POST holds the reading of
+    // the connections of the addresses in "hold_reading" (none: all are read),
+    // and with "hold_closing" their closing to make room until after it.
+    if (path == "/__test/connections" && request.method == "GET") {
+        HttpServer::Books books = http_->books();
+        nlohmann::json out{{"accepted", books.accepted}, {"open", books.open}, {"counted", books.counted}, {"anonymous", books.anonymous},
+                           {"slots", nlohmann::json::object()}};
+        for (const auto& [slot, count] : books.bySlot) out["slots"][slot] = count;
+        return HttpResponse::json(200, out.dump());
+    }
+    if (path == "/__test/connections" && request.method == "POST") {
+        std::set<std::string> addresses;
+        if (const nlohmann::json* held = body.array("hold_reading"))
+            for (const auto& address : *held) {
+                if (!address.is_string()) return HttpResponse::json(400, "{\"message\":\"hold_reading: addresses\"}");
+                addresses.insert(address.get<std::string>());
+            }
+        http_->holdReading(std::move(addresses), body.boolean("hold_closing", false));
         return HttpResponse::empty(204);
     }
     if (path == "/__test/limits" && request.method == "POST") {

@@ -154,6 +154,8 @@ public:
     void deliver(quint64 id, HttpResponse response);
     // Posted from the accepting thread, whose books already count the connection nowhere.
     void evict(quint64 id);
+    // Posted from any thread: the connections whose reading was held look again.
+    void resumeHeld();
 
     std::map<quint64, HttpConnection*> connections; // on this thread only
 
@@ -206,23 +208,31 @@ public:
         releaseBody();
     }
 
-    // Closes to make room for a newer connection of its address; the server
-    // has already stopped counting it. Unread answers are dropped; one
-    // whose request came meanwhile (the books looked before this thread
-    // read it) is answered and then closed, one whose body is on its way is
-    // dropped.
+    // Closes to make room for a newer connection; the server has already
+    // stopped counting it, and takes up no request of it any more (takeUp).
+    // Unread answers are dropped; a request that came meanwhile (the books
+    // looked before this thread read it) is refused with 503 and the
+    // connection closed: its place is the newer one's, and served it would
+    // be held counted nowhere, beyond every cap, for as long as its body
+    // takes to come and its answer to be made.
     void evict() {
         // An upgrade taken up meanwhile: the socket is the WebSocket's now,
         // on another thread, counted as one.
         if (handedOver_) return;
+        if (server_->closingHeld(address_)) {
+            evictHeld_ = true;
+            return;
+        }
         switch (state_) {
         case State::Waiting:
+            // (Not reached: a request is taken up only while its connection
+            // counts, and from then on it is not closed to make room.)
             keepAlive_ = false;
             return;
         case State::Idle:
         case State::Head:
             if (socket_->bytesToWrite() < limits().pendingOutputBytes / 2 && requestArrived()) {
-                keepAlive_ = false;
+                refuse(503, "Service Unavailable");
                 return;
             }
             break;
@@ -231,7 +241,7 @@ public:
             dropUnread();
             return;
         case State::Closing:
-            break;
+            return;
         }
         if (socket_->bytesToWrite() >= limits().pendingOutputBytes / 2) {
             dropUnread();
@@ -245,6 +255,20 @@ public:
     void send(HttpResponse response) {
         sendNow(std::move(response));
         noteEvictable();
+    }
+
+    // Its reading (and closing) was held (holdReading): it reads what waits,
+    // then closes to make room, if it may now.
+    void resumeHeld() {
+        if (held_ && !server_->readingHeld(address_)) {
+            held_ = false;
+            pump();
+            noteEvictable();
+        }
+        if (evictHeld_ && !server_->closingHeld(address_)) {
+            evictHeld_ = false;
+            evict();
+        }
     }
 
 private:
@@ -436,6 +460,10 @@ private:
 
     void pump() {
         pumpScheduled_ = false;
+        if (server_->readingHeld(address_)) {
+            held_ = true;
+            return;
+        }
         step();
         if (handedOver_) return; // the socket is not this connection's any more
         if (state_ != State::Waiting && state_ != State::Streaming) resumeReading();
@@ -488,6 +516,15 @@ private:
             refuse(error->status, error->message);
             return false;
         }
+        // Taken up only while the connection counts: one closed to make room
+        // before this thread read its head (the books gave its place to a
+        // newer connection) refuses it instead. From here on the books do not
+        // close it to make room, whatever they last heard of it.
+        if (!server_->takeUp(id_)) {
+            refuse(503, "Service Unavailable");
+            return false;
+        }
+        evictNoted_ = EvictRank::Never;
         ParsedHead& head = std::get<ParsedHead>(parsed);
         request_ = std::move(head.request);
         request_.peerAddress = address_.toStdString();
@@ -750,6 +787,8 @@ private:
     bool used_ = false;           // a request other than a probe was taken up since the books last heard
     bool answered_ = false;       // an answer was sent: between requests it is kept alive
     bool handedOver_ = false;     // the socket went to a WebSocket
+    bool held_ = false;           // not read while its address's reading is held (tests)
+    bool evictHeld_ = false;      // and closing to make room once it is released
 };
 
 void HttpIoThread::adopt(int descriptor, quint64 id, QString address, bool beyondCap, EvictRank rank) {
@@ -784,6 +823,15 @@ void HttpIoThread::deliver(quint64 id, HttpResponse response) {
 
 void HttpIoThread::evict(quint64 id) {
     onConnection(id, [](HttpConnection& connection) { connection.evict(); });
+}
+
+void HttpIoThread::resumeHeld() {
+    QMetaObject::invokeMethod(
+        &home_,
+        [this] {
+            for (auto& entry : connections) entry.second->resumeHeld();
+        },
+        Qt::QueuedConnection);
 }
 
 HttpServer::HttpServer(HttpHandler handler, QObject* parent, int ioThreads) : QObject(parent), handler_(std::move(handler)) {
@@ -886,6 +934,33 @@ int HttpServer::openConnections() const {
     return open_;
 }
 
+HttpServer::Books HttpServer::books() const {
+    std::lock_guard lock(mutex_);
+    return Books{nextId_ - 1, open_, counted_, anonymous_, slots_};
+}
+
+void HttpServer::holdReading(std::set<std::string> addresses, bool closing) {
+    {
+        std::lock_guard lock(mutex_);
+        readingHeld_ = std::move(addresses);
+        closingHeld_ = closing && !readingHeld_.empty();
+        holdingReads_ = !readingHeld_.empty();
+    }
+    for (auto& io : io_) io->resumeHeld();
+}
+
+bool HttpServer::readingHeld(const QString& address) const {
+    if (!holdingReads_.load(std::memory_order_relaxed)) return false;
+    std::lock_guard lock(mutex_);
+    return readingHeld_.count(address.toStdString()) > 0;
+}
+
+bool HttpServer::closingHeld(const QString& address) const {
+    if (!holdingReads_.load(std::memory_order_relaxed)) return false;
+    std::lock_guard lock(mutex_);
+    return closingHeld_ && readingHeld_.count(address.toStdString()) > 0;
+}
+
 qint64 HttpServer::bufferedBodyBytes() const {
     std::lock_guard lock(mutex_);
     return bufferedBody_;
@@ -925,6 +1000,8 @@ bool HttpServer::moveSlotLocked(quint64 id, const std::string& slot, int cap) {
     if (it == openById_.end()) return false;
     std::string& current = it->second.slot;
     if (current == slot) return true;
+    // A connection closed to make room takes no place again.
+    if (!slot.empty() && !it->second.counted) return false;
     if (!slot.empty() && slotCount(slot) >= cap) return false;
     if (!current.empty()) {
         auto count = slots_.find(current);
@@ -981,6 +1058,20 @@ void HttpServer::forgetLocked(quint64 id) {
     if (it->second.counted) --counted_;
     openById_.erase(it);
     --open_;
+}
+
+bool HttpServer::takeUp(quint64 id) {
+    std::lock_guard lock(mutex_);
+    auto it = openById_.find(id);
+    if (it == openById_.end() || !it->second.counted) return false;
+    Open& open = it->second;
+    if (open.rank != EvictRank::Never) {
+        open.rank = EvictRank::Never;
+        open.order = nextChange_++;
+        open.since = std::chrono::steady_clock::now();
+        indexEvictable(id);
+    }
+    return true;
 }
 
 void HttpServer::setEvictRank(quint64 id, EvictRank rank, bool used) {

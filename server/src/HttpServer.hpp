@@ -26,6 +26,7 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -125,6 +126,26 @@ public:
     qint64 bufferedBodyBytes() const;
     int ioThreads() const { return static_cast<int>(io_.size()); }
 
+    // What the books count now, for tests: connections taken since the
+    // start, open sockets, those counting against the process's cap, of
+    // those the anonymous ones, and the open sockets per slot ("address:…",
+    // "beyond:…", "signin:…", "account:…", "socket:…").
+    struct Books {
+        quint64 accepted = 0;
+        int open = 0;
+        int counted = 0;
+        int anonymous = 0;
+        std::map<std::string, int> bySlot;
+    };
+    Books books() const;
+    // For tests: the connections of these client addresses are not read, as
+    // if their I/O threads had no time for them, until a call without them;
+    // what their clients send waits. Everything else goes on: connections are
+    // accepted, counted, closed to make room and answered. With `closing`,
+    // their closing to make room waits as well, and follows their reading of
+    // what waited once they are released.
+    void holdReading(std::set<std::string> addresses, bool closing = false);
+
 private:
     // On the accepting thread: takes up to a few waiting connections per
     // turn, however fast clients reconnect.
@@ -145,6 +166,12 @@ private:
     bool moveSlot(quint64 id, const std::string& slot, int cap);
     // The connection's socket is gone: it counts nowhere any more.
     void forget(quint64 id);
+    // Connection `id` takes up the request whose head it has read: from now
+    // on it is not closed to make room (until setEvictRank says otherwise).
+    // False when it already was: the books count it nowhere, and its request
+    // is refused. The check and the change are one step under the lock, so
+    // the accepting thread never gives away the place of a request under way.
+    bool takeUp(quint64 id);
     // Whether (and how soon) connection `id` may be closed to make room for its address (see evictIdle).
     // `used`: it has just answered a request other than a probe.
     void setEvictRank(quint64 id, EvictRank rank, bool used);
@@ -162,6 +189,8 @@ private:
     void forgetLocked(quint64 id);
     // Keeps evictable_ in step with the connection's rank and slot.
     void indexEvictable(quint64 id);
+    bool readingHeld(const QString& address) const;
+    bool closingHeld(const QString& address) const;
     // Runs on the server object's thread.
     void handOver(QTcpSocket* socket, const HttpRequest& head);
 
@@ -211,6 +240,9 @@ private:
     std::map<std::string, std::set<Evictable>> evictable_;
     std::set<Evictable> evictableAll_; // all of those together
     quint64 nextChange_ = 1;
+    std::set<std::string> readingHeld_; // see holdReading
+    bool closingHeld_ = false;
+    std::atomic<bool> holdingReads_{false};
     friend class HttpConnection;
     friend HttpIoThread;
 };

@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
@@ -123,10 +124,19 @@ std::error_code placeAtomically(const fs::path& destination, const std::function
         if (fd < 0) return lastError();
         temp = pattern;
     }
+    // The writer holds a lock on its file for as long as it lives with a
+    // temporary name; a temporary nobody holds was left by a writer that died
+    // (removeStaleTemporaries). A second descriptor keeps the lock while `fd`
+    // is closed before the rename, where closing reports a failed write.
+    const int held = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    const auto release = [&] {
+        if (held >= 0) ::close(held);
+    };
 
     const auto abandon = [&](std::error_code ec) {
         ::close(fd);
         if (!temp.empty()) ::unlink(temp.c_str());
+        release();
         return ec;
     };
 
@@ -147,6 +157,7 @@ std::error_code placeAtomically(const fs::path& destination, const std::function
         if (!replacing) {
             // A link never replaces an entry: a new file takes its name atomically.
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                release();
                 if (::close(fd) != 0) {
                     const auto ec = lastError();
                     ::unlink(destination.c_str());
@@ -173,19 +184,23 @@ std::error_code placeAtomically(const fs::path& destination, const std::function
     if (::close(fd) != 0) {
         const auto ec = lastError();
         ::unlink(temp.c_str());
+        release();
         return ec;
     }
     if (const auto hook = temporaryNamedHook.load()) hook(temp, destination);
     if (!replace) {
         if (const auto ec = moveNoReplace(temp, destination)) {
             ::unlink(temp.c_str());
+            release();
             return ec;
         }
     } else if (::rename(temp.c_str(), destination.c_str()) != 0) {
         const auto ec = lastError();
         ::unlink(temp.c_str());
+        release();
         return ec;
     }
+    release();
     if (sync) syncDirectory(dir);
     return {};
 }
@@ -261,9 +276,14 @@ std::size_t removeStaleTemporaries(const fs::path& folder, const std::vector<std
             !suffix.empty() && suffix.size() <= kLongestTemporarySuffix &&
             std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
         if (!temporary || !prefixes.count(entry.substr(0, mark + kTemporaryMark.size()))) continue;
-        struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (::unlink(it->path().c_str()) == 0) ++removed;
+        // A writer that is alive holds its temporary locked until the rename.
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {}, now {};
+        const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                           ::lstat(it->path().c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev;
+        if (stale && ::unlink(it->path().c_str()) == 0) ++removed;
+        ::close(fd);
     }
     if (removed > 0) syncDirectory(folder);
     return removed;

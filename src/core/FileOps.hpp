@@ -51,8 +51,9 @@ std::error_code syncFile(const fs::path& file);
 
 // Removes the temporary files that writers killed between naming a finished
 // temporary file and its rename left beside the files `names` of `folder`
-// (".NAME.tmp-…", the name shortened as the writers shorten it). Only for
-// names nobody is writing meanwhile. Answers how many went.
+// (".NAME.tmp-…", the name shortened as the writers shorten it). A writer
+// holds its temporary file locked until the rename, so one still being
+// written or renamed (by this process or another) stays. Answers how many went.
 std::size_t removeStaleTemporaries(const fs::path& folder, const std::vector<std::string>& names);
 
 // For crash tests: called by every atomic write or new file once its finished

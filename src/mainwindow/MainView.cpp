@@ -109,6 +109,9 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
             if (!held) return std::nullopt;
             return LibrarySources::Hold{held->title, held->message};
         });
+        // Photos that leave or arrive in a folder inside an interrupted split
+        // find that split's entries carried first.
+        sources->setSplitCarry([this](const std::vector<Path>& folders) { handlers_->split().carryEntriesAround(folders); });
         connect(sources, &LibrarySources::operationRefused, this, [this](const QString& title, const QString& message) {
             mainwindow::DialogHostModel& host = handlers_->dialogs();
             host.state().raiseError(title.toStdString(), message.toStdString());
@@ -150,7 +153,10 @@ void MainView::folderClosing(const Path& folder) {
 
 MainView::~MainView() {
     // The library outlives this window: its folders no longer hold still for it.
-    if (services_.sources) services_.sources->setHoldCheck({});
+    if (services_.sources) {
+        services_.sources->setHoldCheck({});
+        services_.sources->setSplitCarry({});
+    }
     // The operations go before the runners and the library actions they use.
     delete handlers_;
     handlers_ = nullptr;

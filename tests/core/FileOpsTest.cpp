@@ -213,6 +213,55 @@ TEST(RemoveStaleTemporaries, ClearsWhatAWriterKilledBeforeItsRenameLeftOfTheGive
     }
 }
 
+// A writer at work, in this process or another, holds its temporary file
+// until the rename: sweeping the folder meanwhile leaves it, and the write
+// still lands.
+TEST(RemoveStaleTemporaries, LeavesTheTemporaryOfAWriterStillAtWork) {
+    TempDir dir;
+    static fs::path folder;
+    static std::size_t removedMeanwhile;
+    static std::size_t leftMeanwhile;
+    folder = dir.path();
+    writeFile(dir / "photo.jpg", "old");
+    fileops::setTemporaryNamedHookForTesting([](const fs::path&, const fs::path&) {
+        removedMeanwhile = fileops::removeStaleTemporaries(folder, {"photo.jpg"});
+        leftMeanwhile = entryCount(folder);
+    });
+    const auto written = fileops::atomicWrite(dir / "photo.jpg", "new");
+    fileops::setTemporaryNamedHookForTesting(nullptr);
+    EXPECT_FALSE(written) << written.message();
+    EXPECT_EQ(removedMeanwhile, 0u);
+    EXPECT_EQ(leftMeanwhile, 2u) << "the temporary was not there to leave";
+    EXPECT_EQ(readFile(dir / "photo.jpg"), "new");
+    EXPECT_EQ(entryCount(dir.path()), 1u);
+
+    // The same writer in another process, held at its temporary name.
+    int toChild[2], toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    static int readyFd, goFd;
+    readyFd = toParent[1];
+    goFd = toChild[0];
+    const pid_t child = ::fork();
+    if (child == 0) {
+        fileops::setTemporaryNamedHookForTesting([](const fs::path&, const fs::path&) {
+            char c = 'r';
+            if (::write(readyFd, &c, 1) != 1 || ::read(goFd, &c, 1) != 1) ::_exit(3);
+        });
+        ::_exit(fileops::atomicWrite(folder / "photo.jpg", "newer") ? 1 : 0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    EXPECT_EQ(fileops::removeStaleTemporaries(dir.path(), {"photo.jpg"}), 0u);
+    ASSERT_EQ(::write(toChild[1], "g", 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (const int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(dir / "photo.jpg"), "newer");
+    EXPECT_EQ(entryCount(dir.path()), 1u);
+}
+
 TEST(ReadFile, ReadsEveryByteOfFilesAndPipesAndRefusesWhatCannotBeRead) {
     TempDir dir;
     std::string big(300'000, '\0');

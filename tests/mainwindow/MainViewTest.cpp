@@ -1,6 +1,7 @@
 // The main window's state without QML: launch mode, settings, the gate,
 // texts, the library row, the working edit, template slots, add-to-recipe
-// feedback, window reactions and the keys that act on the library.
+// feedback, window reactions, the keys that act on the library and the ways
+// out of an interrupted split.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -12,6 +13,10 @@
 #include "account/AccountTestSupport.hpp"
 #include "edit/PendingEdit.hpp"
 #include "library/ImageDimensions.hpp"
+#include "library/SidecarFile.hpp"
+#include "library/maintenance/SplitProgressJournal.hpp"
+#include "library/views/SplitByDateViewModel.hpp"
+#include "library/views/SplitRecoveryViewModel.hpp"
 #include "mainwindow/MainViewFixture.hpp"
 #include "mainwindow/MainWindowRules.hpp"
 
@@ -698,4 +703,179 @@ TEST_F(MainViewFixture, EditsCopyAndPasteByKeys) {
     EXPECT_TRUE(v.handleKey(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, false, false));
     ASSERT_EQ(library->ratingStore()->pendingEdits().count("b.jpg"), 1u);
     EXPECT_DOUBLE_EQ(library->ratingStore()->pendingEdits().at("b.jpg").levels.exposure, 0.5);
+}
+
+// ---- An interrupted split ----
+
+namespace {
+
+// A folder "P/2024" split by day and stopped after its "a.jpg" (a pick with
+// two stars) went to the date folder 2024-09-08, before the photo's entries
+// left the split folder's sidecar; "b.jpg" had not moved yet.
+class InterruptedSplit : public MainViewFixture {
+protected:
+    struct Case {
+        fs::path source, parent, split, bucket, other;
+    };
+    Case interrupt(const std::string& name) {
+        Case c;
+        c.source = mkdir(name);
+        c.parent = c.source / "P";
+        c.split = c.parent / "2024";
+        c.bucket = mkdir(name + "/P/2024/2024-09-08");
+        c.other = mkdir(name + "/other");
+        fs::copy_file(samplesDir() / kMoved, c.bucket / "a.jpg");
+        fs::copy_file(samplesDir() / "fujifilm/X-E2S-Automodus.JPG", c.split / "b.jpg");
+        putEntries(c.split, {{"a.jpg", kMovedEntry}});
+        SplitProgressJournal::Header header;
+        header.startedAt = Date::now();
+        header.totalGroups = 2;
+        header.totalFiles = 2;
+        header.bucketDirectories = {"2024-09-08"};
+        SplitProgressJournal::CompletedGroup record;
+        record.basename = "a";
+        record.bucket = "2024-09-08";
+        record.files = {"a.jpg"};
+        record.timestamp = Date::now();
+        SplitProgressJournal(c.split).writeDocument({header, {record}});
+        return c;
+    }
+    static void putEntries(const fs::path& folder, const RatingMap& ratings, std::optional<BatchState> batch = {}) {
+        DirectoryMetadata m;
+        m.version = DirectoryMetadata::kCurrentVersion;
+        m.images = ratings;
+        m.batchInProgress = std::move(batch);
+        ASSERT_FALSE(SidecarFile::write(folder, encodeDirectoryMetadata(m)));
+    }
+    static ImageRating entryOf(const fs::path& file) {
+        const auto read = SidecarFile::read(file.parent_path());
+        const auto it = read.metadata.images.find(file.filename().string());
+        return it == read.metadata.images.end() ? ImageRating{} : it->second;
+    }
+    // Opens the folder; the split's prompt comes up.
+    SplitRecoveryViewModel* promptFrom(const fs::path& folder) {
+        sources->openFolder(folder);
+        settle();
+        EXPECT_TRUE(view->dialogs()->state().splitRecovery);
+        return view->dialogs()->recoveryDialog();
+    }
+    void waitForRollBack() {
+        ASSERT_TRUE(QmlHarness::waitFor([this] { return !view->handlers().split().isRollingBack(); }, 10000));
+        QCoreApplication::processEvents();
+        settle();
+    }
+
+    static constexpr const char* kMoved = "fujifilm/X-T50-Clarity-5.JPG";
+    static constexpr const char* kNewcomer = "fujifilm/X-S10-Clarity-5.JPG"; // also taken on 2024-09-08
+    const ImageRating kMovedEntry{ImageFlag::pick, 2};
+    const ImageRating kNewcomerEntry{ImageFlag::reject, 5};
+};
+
+} // namespace
+
+// Roll back and Resume move photos out of and into the split's folder and its
+// date folders: while an apply waits in one of them they are refused with the
+// alert that refuses moves there, and the split waits as it was.
+TEST_F(InterruptedSplit, RollBackAndResumeWaitForAnApplyInTheSplitsFolders) {
+    settings->setValue("lastBrowseTab", "library");
+    librarySources = sources;
+    const Case c = interrupt("photos");
+    const fs::path elsewhere = mkdir("photos/P/elsewhere");
+    sources->addSource(c.parent, false); // the split lies directly in the source
+    settle();
+    MainView& v = make();
+    const BatchState waiting{Date::now(), ApplyMode::overwrite(), 1, {}};
+    int turn = 0;
+    for (const fs::path& held : {c.split, c.bucket})
+        for (const bool rollBack : {true, false}) {
+            SCOPED_TRACE(held.filename().string() + (rollBack ? ": roll back" : ": resume"));
+            putEntries(held, held == c.split ? RatingMap{{"a.jpg", kMovedEntry}} : RatingMap{}, waiting);
+            auto* prompt = promptFrom(++turn % 2 ? c.parent : elsewhere);
+            ASSERT_TRUE(prompt);
+            if (rollBack) prompt->rollBack();
+            else prompt->resume();
+            waitForRollBack();
+            const auto& s = v.dialogs()->state();
+            EXPECT_FALSE(s.splitRecovery);
+            EXPECT_EQ(s.applyErrorTitle, "Finish the Apply First");
+            EXPECT_NE(s.applyErrorMessage.find("\u201C" + held.filename().string() + "\u201D"), std::string::npos)
+                << s.applyErrorMessage;
+            EXPECT_TRUE(SplitProgressJournal(c.split).exists());
+            EXPECT_TRUE(fs::exists(c.bucket / "a.jpg"));
+            EXPECT_TRUE(fs::exists(c.split / "b.jpg"));
+            EXPECT_FALSE(fs::exists(c.split / "a.jpg"));
+            v.dialogs()->host().pressDialogButton(0);
+            putEntries(held, held == c.split ? RatingMap{{"a.jpg", kMovedEntry}} : RatingMap{});
+        }
+    // Nothing waits any more: Roll back brings the photo home with its entry.
+    auto* prompt = promptFrom(c.parent);
+    ASSERT_TRUE(prompt);
+    prompt->rollBack();
+    waitForRollBack();
+    EXPECT_FALSE(SplitProgressJournal(c.split).exists());
+    ASSERT_TRUE(fs::exists(c.split / "a.jpg"));
+    EXPECT_EQ(entryOf(c.split / "a.jpg"), kMovedEntry);
+}
+
+// A photo that comes into the split's folder under the name the moved photo
+// had there (by Move to…, Duplicate to… or a split of the folder above) comes
+// with its own entries (a copy with none), and the moved photo keeps its
+// own, whether the split is then rolled back or kept as it is.
+TEST_F(InterruptedSplit, APhotoArrivingInTheSplitsFolderLeavesTheMovedPhotosEntriesAlone) {
+    enum class How { move, copy, splitAbove };
+    settings->setValue("lastBrowseTab", "library");
+    librarySources = sources;
+    MainView& v = make();
+    int n = 0;
+    for (const How how : {How::move, How::copy, How::splitAbove})
+        for (const bool rollBack : {true, false}) {
+            const char* names[] = {"Move to", "Duplicate to", "split above"};
+            SCOPED_TRACE(std::string(names[int(how)]) + (rollBack ? ", roll back" : ", keep as-is"));
+            const Case c = interrupt("case" + std::to_string(++n));
+            sources->addSource(c.source, false);
+            settle();
+            const fs::path from = how == How::splitAbove ? c.parent : c.other;
+            fs::copy_file(samplesDir() / kNewcomer, from / "a.jpg");
+            putEntries(from, {{"a.jpg", kNewcomerEntry}});
+            sources->openFolder(from);
+            settle();
+            if (how == How::move) {
+                photos->movePhotos({from / "a.jpg"}, c.split);
+            } else if (how == How::copy) {
+                photos->duplicatePhotos({from / "a.jpg"}, c.split);
+            } else {
+                v.folders()->requestSplitByDate(QString::fromStdString(c.parent.string()));
+                SplitByDateViewModel* dialog = v.dialogs()->splitDialog();
+                ASSERT_TRUE(dialog);
+                dialog->appeared();
+                dialog->setGranularity(QStringLiteral("year"));
+                ASSERT_TRUE(QmlHarness::waitFor([dialog] { return !dialog->isPlanning(); }, 10000));
+                ASSERT_TRUE(dialog->canStart());
+                dialog->start();
+                ASSERT_TRUE(QmlHarness::waitFor([dialog] { return dialog->face() == QLatin1String("finished"); }, 10000));
+                dialog->done();
+            }
+            settle();
+            ASSERT_TRUE(fs::exists(c.split / "a.jpg"));
+            const ImageRating newcomer = how == How::copy ? ImageRating{} : kNewcomerEntry;
+
+            auto* prompt = promptFrom(c.split);
+            ASSERT_TRUE(prompt);
+            fs::path moved = c.bucket / "a.jpg";
+            if (rollBack) {
+                prompt->rollBack();
+                waitForRollBack();
+                moved = c.split / "a-1.jpg"; // its name is taken now
+            } else {
+                prompt->keepAsIs();
+                settle();
+            }
+            EXPECT_FALSE(SplitProgressJournal(c.split).exists());
+            ASSERT_TRUE(fs::exists(moved));
+            EXPECT_EQ(test::readFile(moved), test::readFile(samplesDir() / kMoved));
+            EXPECT_EQ(entryOf(moved), kMovedEntry);
+            EXPECT_EQ(test::readFile(c.split / "a.jpg"), test::readFile(samplesDir() / kNewcomer));
+            EXPECT_EQ(entryOf(c.split / "a.jpg"), newcomer);
+            if (v.dialogs()->state().showApplyErrorAlert) v.dialogs()->host().pressDialogButton(0);
+        }
 }

@@ -117,6 +117,46 @@ public:
     HttpReply figures; // as measured after the recipes were written
 };
 
+// The server's books of connections: open, counted, anonymous, and the open ones per slot.
+json connectionBooks() {
+    HttpReply reply = server().get("/__test/connections");
+    EXPECT_EQ(reply.status, 200);
+    return reply.json();
+}
+
+// The connections the books count for `addresses` in slots of `kind` ("address:", "beyond:").
+int countedFor(const json& books, const std::vector<std::string>& addresses, const std::string& kind = "address:") {
+    int count = 0;
+    for (const auto& address : addresses) count += books["slots"].value(kind + address, 0);
+    return count;
+}
+
+// Anonymous connections the books count for other addresses than the test's own.
+int othersAnonymous(const json& books) {
+    int count = 0;
+    for (const auto& [slot, open] : books["slots"].items())
+        if ((slot.rfind("address:", 0) == 0 || slot.rfind("beyond:", 0) == 0) && slot != "address:127.0.0.1")
+            count += open.get<int>();
+    return count;
+}
+
+// The books once they count no anonymous connection of other addresses than
+// the test's own: those of earlier tests that their clients closed are gone.
+json booksWithoutOthers() {
+    json books = connectionBooks();
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+         othersAnonymous(books) > 0 && std::chrono::steady_clock::now() < until; books = connectionBooks())
+        QThread::msleep(20);
+    EXPECT_EQ(othersAnonymous(books), 0) << books.dump();
+    return books;
+}
+
+// Holds the reading of the connections of `addresses` (none: releases them);
+// with `closing`, their closing to make room until after it.
+void holdReading(const std::vector<std::string>& addresses, bool closing = false) {
+    ASSERT_EQ(server().postJson("/__test/connections", json{{"hold_reading", addresses}, {"hold_closing", closing}}).status, 204);
+}
+
 std::string avatarName(const Session& s) { return zarid::lowerAscii(s.userId) + "-" + newId() + ".jpg"; }
 
 int uploadAvatar(const Session& s, const std::string& name, const QByteArray& bytes, bool upsert = false) {
@@ -645,6 +685,7 @@ TEST(BackendLimits, AnonymousCrowdsOfManyAddressesLeaveRoomForEveryKindOfClient)
     // cap of 40 (anonymous connections: 75 %, 30 of them).
     setLimits({{"connections", 40}, {"anonymous_share_percent", 75}});
     Session app = server().signUp("Crowded Process App");
+    booksWithoutOthers(); // the places the earlier tests' connections held are free
     const std::string slowBody = httpText("POST", "/rest/v1/rpc/check_username_available", {}, "{\"p_user", 100);
     const std::string keptAlive = "GET /rest/v1/recipes?select=id&limit=1 HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\n\r\n";
     const std::string upgrade = "GET /realtime/v1/websocket?apikey=local-test-key&vsn=2.0.0 HTTP/1.1\r\nHost: t\r\n"
@@ -700,7 +741,7 @@ TEST(BackendLimits, AnonymousCrowdsOfManyAddressesLeaveRoomForEveryKindOfClient)
 
     // Kept-alive connections that had their answers: once idle, the one
     // unused longest makes room for a newcomer of any address.
-    QThread::msleep(500); // the slow bodies' places are given back
+    booksWithoutOthers(); // the slow bodies' places are given back
     auto idle = crowd(keptAlive, true);
     long long kept = keptOf(idle, 30);
     EXPECT_LE(kept, 30);
@@ -710,6 +751,108 @@ TEST(BackendLimits, AnonymousCrowdsOfManyAddressesLeaveRoomForEveryKindOfClient)
     EXPECT_EQ(heldCount(idle), kept - 1);
     idle.clear();
     setLimits({{"connections", 100000}});
+}
+
+TEST(BackendLimits, ARequestThatComesAsItsConnectionMakesRoomIsRefusedNotServedUncounted) {
+    // A connection taken before its request head came counts as unfinished
+    // until its I/O thread reads the head; on a loaded machine that thread
+    // may not get to it before a newer connection closes it to make room.
+    // Its request, come meanwhile, must then be refused, not served counted
+    // nowhere: slow bodies served so held all 40 connections of a crowd
+    // against an anonymous share of 30 for the whole request time-out. Here
+    // the I/O threads are kept from reading the crowd's connections while
+    // their heads come and newer connections arrive; then they close to make
+    // room before they read the heads, or after.
+    const std::string headStart = "POST /rest/v1/rpc/check_username_available HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\n";
+    const std::string headRest = "Connection: close\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"p_user";
+    std::vector<std::string> crowdAddresses;
+    for (int i = 0; i < 8; ++i) crowdAddresses.push_back("127.0.2." + std::to_string(20 + i));
+    struct Case {
+        const char* name;
+        json limits;
+        std::vector<std::string> addresses;
+        int cap;
+        bool processWide; // the anonymous share of the process (else an address's cap)
+    };
+    const std::vector<Case> cases{
+        {"an address's cap", {{"connections_per_address", 4}}, {"127.0.2.10"}, 4, false},
+        {"the anonymous share of the process",
+         {{"connections", 40}, {"anonymous_share_percent", 75}, {"connections_per_address", 64}},
+         crowdAddresses,
+         30,
+         true},
+    };
+    // Whatever fails, the connections are read again and the limits are the usual ones after the test.
+    struct Restore {
+        ~Restore() {
+            server().postJson("/__test/connections", json{{"hold_reading", json::array()}});
+            server().postJson("/__test/limits", json{{"connections_per_address", 64}, {"connections", 100000}, {"request_timeout_ms", 10000}});
+        }
+    } restore;
+    // Slow bodies must not end by time-out while the test looks.
+    setLimits({{"request_timeout_ms", 60000}});
+    for (const bool closingFirst : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (closingFirst ? ", closed before it reads" : ", closed after it reads"));
+            setLimits(c.limits);
+            json books = booksWithoutOthers();
+            // (The test's own kept-alive connection is anonymous too.)
+            const int first = c.processWide ? c.cap - books.value("anonymous", 0) : c.cap;
+            const int newer = c.processWide ? 10 : c.cap;
+            ASSERT_GE(first, newer) << books.dump();
+            holdReading(c.addresses, !closingFirst);
+
+            // Every place taken by a connection that has sent part of its head,
+            // then the rest of the head and the start of a body that is slow to come.
+            std::vector<std::unique_ptr<LoopbackClient>> early, late;
+            for (int i = 0; i < first; ++i) {
+                early.push_back(std::make_unique<LoopbackClient>(backendPort(), c.addresses[i % c.addresses.size()]));
+                early.back()->send(headStart);
+            }
+            for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+                 countedFor(books, c.addresses) < static_cast<int>(early.size()) && std::chrono::steady_clock::now() < until;
+                 books = connectionBooks())
+                QThread::msleep(20);
+            ASSERT_EQ(countedFor(books, c.addresses), static_cast<int>(early.size())) << books.dump();
+            for (auto& client : early) client->send(headRest);
+            // Newer connections with whole requests: each closes an early one to make room.
+            const long long acceptedBefore = connectionBooks().value("accepted", 0LL);
+            for (int i = 0; i < newer; ++i) {
+                late.push_back(std::make_unique<LoopbackClient>(backendPort(), c.addresses[i % c.addresses.size()]));
+                late.back()->send(headStart + headRest);
+            }
+            for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+                 books.value("accepted", 0LL) < acceptedBefore + newer && std::chrono::steady_clock::now() < until;
+                 books = connectionBooks())
+                QThread::msleep(20);
+            ASSERT_GE(books.value("accepted", 0LL), acceptedBefore + newer) << books.dump();
+            holdReading({});
+
+            // What the server keeps of the crowd is what its books count, within
+            // the cap: the newer connections, and the early ones they did not
+            // replace. Those replaced were told so (503) and closed.
+            auto held = [&] {
+                return std::count_if(early.begin(), early.end(), [](const auto& e) { return !e->hungUp(); }) +
+                       std::count_if(late.begin(), late.end(), [](const auto& e) { return !e->hungUp(); });
+            };
+            for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+                 held() > countedFor(books, c.addresses) && std::chrono::steady_clock::now() < until; books = connectionBooks())
+                QThread::msleep(20);
+            EXPECT_EQ(held(), countedFor(books, c.addresses)) << books.dump();
+            EXPECT_LE(countedFor(books, c.addresses) + countedFor(books, c.addresses, "beyond:"), c.cap) << books.dump();
+            for (std::size_t i = 0; i < late.size(); ++i) EXPECT_FALSE(late[i]->hungUp()) << "newer connection " << i;
+            int replaced = 0;
+            for (auto& client : early) {
+                if (!client->hungUp()) continue;
+                ++replaced;
+                client->read(300, kPatienceMs);
+                EXPECT_EQ(client->status(), 503) << client->received().substr(0, 200);
+            }
+            EXPECT_EQ(replaced, newer);
+            early.clear();
+            late.clear();
+        }
+    }
 }
 
 TEST(BackendLimits, ConnectionsThatOnlyProbeAreIdle) {

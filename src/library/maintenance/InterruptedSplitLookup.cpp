@@ -24,11 +24,17 @@ std::vector<fs::path> findInterruptedSplitFolders(const std::vector<fs::path>& r
     const auto seen = [&](const fs::path& p) {
         return std::any_of(found.begin(), found.end(), [&](const fs::path& f) { return f.native() == p.native(); });
     };
-    // The open folder and the folders above it, up to the root it lies in: a
-    // folder inside a split (a date folder, or one below it) is part of it.
-    const auto root = std::find_if(roots.begin(), roots.end(), [&](const fs::path& r) { return isCoveredBy(*open, r); });
-    for (fs::path p = *open;; p = p.parent_path()) {
-        if (existsAt(p / kSplitJournalName) && !seen(p)) found.push_back(p);
+    // A folder inside a split (a date folder, or one below it) is part of it.
+    for (auto& split : findInterruptedSplitsAround(roots, *open))
+        if (!seen(split)) found.push_back(std::move(split));
+    return found;
+}
+
+std::vector<fs::path> findInterruptedSplitsAround(const std::vector<fs::path>& roots, const fs::path& folder) {
+    std::vector<fs::path> found;
+    const auto root = std::find_if(roots.begin(), roots.end(), [&](const fs::path& r) { return isCoveredBy(folder, r); });
+    for (fs::path p = folder;; p = p.parent_path()) {
+        if (existsAt(p / kSplitJournalName)) found.push_back(p);
         if (root == roots.end() || p.native() == root->native() || !p.has_relative_path()) break;
     }
     return found;

@@ -15,4 +15,10 @@ namespace zarid {
 std::vector<std::filesystem::path> findInterruptedSplitFolders(const std::vector<std::filesystem::path>& roots,
                                                                const std::optional<std::filesystem::path>& openFolder);
 
+// The interrupted splits `folder` lies in: the folder and each folder above
+// it up to the root it lies in (only the folder itself when it lies in no
+// root) that holds a journal, nearest first. Lists nothing.
+std::vector<std::filesystem::path> findInterruptedSplitsAround(const std::vector<std::filesystem::path>& roots,
+                                                               const std::filesystem::path& folder);
+
 } // namespace zarid

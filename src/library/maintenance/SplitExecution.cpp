@@ -7,6 +7,7 @@
 #include "core/Log.hpp"
 #include "core/Uuid.hpp"
 #include "library/LibraryFileOps.hpp"
+#include "library/SidecarFile.hpp"
 #include "library/maintenance/SplitJournalPaths.hpp"
 
 namespace zarid {
@@ -124,6 +125,16 @@ std::optional<SplitRunFailure> SplitExecution::startJournal() {
     return std::nullopt;
 }
 
+const DirectoryMetadata* SplitExecution::bucketSidecar(const DestinationBucket& bucket) {
+    auto [it, added] = bucketSidecars_.try_emplace(bucket.folderName);
+    if (added) {
+        // Nothing writes a bucket's sidecar before the finalize: one read a run.
+        auto read = SidecarFile::read(bucket.folderURL);
+        if (read.status == SidecarFile::ReadResult::Status::loaded) it->second = std::move(read.metadata);
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
 bool SplitExecution::hasNextGroup() const {
     if (!recorded_.empty()) return true;
     std::size_t b = bucketIndex_, g = groupIndex_;
@@ -164,6 +175,9 @@ void SplitExecution::recordNextGroups() {
         record.timestamp = Date::now();
         for (std::size_t i = 0; i < names.size(); ++i)
             if (chosen[i] != names[i]) record.sourceNames.emplace(chosen[i], names[i]);
+        if (const DirectoryMetadata* held = bucketSidecar(bucket))
+            for (const auto& name : chosen)
+                if (auto entry = heldEntryOf(*held, name); !entry.isEmpty()) record.bucketEntries.emplace(name, std::move(entry));
         records.push_back(std::move(record));
         batch.push_back({&bucket, &group, std::move(chosen), first + batch.size()});
     }
@@ -240,9 +254,9 @@ void SplitExecution::moveNextGroup() {
 
 void SplitExecution::collectTransfers() {
     // Recovery carried the records of a stopped run before this one (with
-    // what their date folders got meanwhile); nothing can have changed this
-    // run's buckets since its records, so a name's entries there are stale.
-    carry_ = std::make_unique<SidecarCarry>(journalEntryTransfers(plan_.sourceFolder, writer_.document(), false));
+    // what their date folders got meanwhile); a name's entries in this run's
+    // buckets are what its records found there, stale ones.
+    carry_ = std::make_unique<SidecarCarry>(journalEntryTransfers(plan_.sourceFolder, writer_.document()));
     stage_ = FinalizeStage::reading;
 }
 

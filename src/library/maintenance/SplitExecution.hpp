@@ -7,7 +7,9 @@
 //
 // A group is recorded before it is moved: its destination names are chosen
 // (one "-N" suffix for the whole group when any name is taken, so twins stay
-// twins), its record written to the journal, then its files moved with moves
+// twins), its record written to the journal (with what the bucket's sidecar
+// held under those names, stale entries a recovery must not mistake for
+// changes made in the date folder), then its files moved with moves
 // that never replace. A group whose file cannot be moved is moved back and
 // its record removed; a group whose record cannot be written is not moved.
 // So at any moment each file lies in one place and the journal names every
@@ -134,6 +136,9 @@ private:
     }
     void collectTransfers();
     void finalizeUnit();
+    // The bucket's sidecar as it was before this run's first record into
+    // it; nothing when there is none or it cannot be read.
+    const DirectoryMetadata* bucketSidecar(const DestinationBucket& bucket);
 
     struct Recorded {
         const DestinationBucket* bucket;
@@ -153,6 +158,7 @@ private:
     std::vector<SplitFailureRow> failures_;
     std::vector<GroupOutcome> moved_;
     std::deque<Recorded> recorded_; // recorded, not yet moved
+    std::map<std::string, std::optional<DirectoryMetadata>> bucketSidecars_; // by bucket name
     FinalizeStage stage_ = FinalizeStage::collecting;
     std::unique_ptr<SidecarCarry> carry_;
     bool writeOrigins_ = true;

@@ -30,7 +30,7 @@ bool isRegularFileAt(const std::filesystem::path& path) {
 }
 
 std::vector<SidecarTransfer> journalEntryTransfers(const std::filesystem::path& folder,
-                                                   const SplitProgressJournal::Document& document, bool mayHoldNewer) {
+                                                   const SplitProgressJournal::Document& document) {
     std::vector<SidecarTransfer> out;
     for (std::size_t i = 0; i < document.completed.size(); ++i) {
         const auto& record = document.completed[i];
@@ -51,7 +51,8 @@ std::vector<SidecarTransfer> journalEntryTransfers(const std::filesystem::path& 
                 out.push_back({folder, old, {}, {}, i});
             } else if (isRegularFileAt(*bucket / name)) {
                 out.push_back({folder, old, *bucket, name, i});
-                if (mayHoldNewer) out.back().keepNewerSince = record.timestamp;
+                const auto held = record.bucketEntries.find(name);
+                out.back().heldBefore = held == record.bucketEntries.end() ? SplitProgressJournal::HeldEntry{} : held->second;
             }
         }
     }

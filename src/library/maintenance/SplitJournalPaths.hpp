@@ -27,12 +27,13 @@ bool isRegularFileAt(const std::filesystem::path& path);
 // split folder's sidecar (its name there) to the bucket's (its new name),
 // for files that lie in the bucket while no file of their old name is back
 // in the split folder; a carried record only has copies left behind under
-// old names removed (when no file of that name is there). `mayHoldNewer`:
-// the split stopped and its date folders could be shown since, so what a
-// bucket holds under a file's new name and made after the record's time is
-// kept over the split folder's entries (SidecarTransfer::keepNewerSince).
+// old names removed (when no file of that name is there). What a bucket
+// holds under a file's new name and differs from what the record says it
+// held there (the split stopped and its date folders could be shown or
+// written since) is kept over the split folder's entries
+// (SidecarTransfer::heldBefore).
 std::vector<SidecarTransfer> journalEntryTransfers(const std::filesystem::path& folder,
-                                                   const SplitProgressJournal::Document& document, bool mayHoldNewer);
+                                                   const SplitProgressJournal::Document& document);
 
 // After the new folders' sidecars of journalEntryTransfers were written: the
 // records not carried before whose every transfer reached its bucket.

@@ -12,6 +12,8 @@
 #include "core/FileOps.hpp"
 #include "core/Json.hpp"
 #include "core/Log.hpp"
+#include "library/DirectoryMetadata.hpp"
+#include "library/SidecarFile.hpp"
 
 namespace zarid {
 
@@ -98,6 +100,17 @@ Json recordJson(const Journal::CompletedGroup& g) {
         for (const auto& [to, from] : g.sourceNames) names[to] = from;
         out["sourceNames"] = std::move(names);
     }
+    if (!g.bucketEntries.empty()) {
+        Json held = Json::object();
+        for (const auto& [name, entry] : g.bucketEntries) {
+            Json e = Json::object();
+            if (!entry.edit.empty()) e["edit"] = entry.edit;
+            if (entry.rating.flag) e["flag"] = imageFlagText(*entry.rating.flag);
+            if (entry.rating.rating != 0) e["rating"] = entry.rating.rating;
+            held[name] = std::move(e);
+        }
+        out["bucketEntries"] = std::move(held);
+    }
     if (g.carried) out["carried"] = true;
     out["timestamp"] = formatJournalDate(g.timestamp);
     return out;
@@ -146,6 +159,23 @@ Journal::CompletedGroup decodeRecord(const Json& v, const std::string& path) {
             g.sourceNames.emplace(e.key(), e->get<std::string>());
         }
     }
+    if (auto it = v.find("bucketEntries"); it != v.end() && !it->is_null()) {
+        if (!it->is_object()) fail(path + ".bucketEntries", "expected an object");
+        for (auto e = it->begin(); e != it->end(); ++e) {
+            const std::string at = path + ".bucketEntries." + e.key();
+            if (!e->is_object()) fail(at, "expected an object");
+            Journal::HeldEntry held;
+            if (auto edit = e->find("edit"); edit != e->end() && !edit->is_null()) held.edit = stringAt(*e, at, "edit");
+            if (auto flag = e->find("flag"); flag != e->end() && !flag->is_null()) {
+                const std::string text = stringAt(*e, at, "flag");
+                held.rating.flag = imageFlagFromText(text);
+                if (!held.rating.flag) fail(at + ".flag", "unknown flag \"" + text + "\"");
+            }
+            if (auto rating = e->find("rating"); rating != e->end() && !rating->is_null())
+                held.rating.rating = intAt(*e, at, "rating");
+            g.bucketEntries.emplace(e.key(), std::move(held));
+        }
+    }
     if (auto it = v.find("carried"); it != v.end() && !it->is_null()) {
         if (!it->is_boolean()) fail(path + ".carried", "expected a boolean");
         g.carried = it->get<bool>();
@@ -155,6 +185,15 @@ Journal::CompletedGroup decodeRecord(const Json& v, const std::string& path) {
 
 
 } // namespace
+
+// ---- Digests ----
+
+std::string pendingEditDigest(const PendingEdit& edit) {
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx",
+                  static_cast<unsigned long long>(SidecarFile::hashBytes(encodePendingEdit(edit))));
+    return out;
+}
 
 // ---- Dates ----
 

@@ -11,8 +11,10 @@
 // form). Unknown members are ignored when read. Beyond the header and the
 // records' basename, bucket, files and timestamp, a record may carry
 // "sourceNames" (new name → name in the split folder, only for files whose
-// name changed on the way) and "carried" (true once its files' sidecar
-// entries were placed in the bucket's sidecar).
+// name changed on the way), "bucketEntries" (what the bucket's sidecar held
+// under the names its files take there, only names that held anything) and
+// "carried" (true once its files' sidecar entries were placed in the
+// bucket's sidecar).
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -23,6 +25,8 @@
 #include <vector>
 
 #include "core/Date.hpp"
+#include "edit/PendingEdit.hpp"
+#include "library/ImageRating.hpp"
 #include "library/maintenance/SplitGranularity.hpp"
 
 namespace zarid {
@@ -41,6 +45,15 @@ public:
         bool operator==(const Header&) const = default;
     };
 
+    // What a folder's sidecar holds under one name: the flag and stars, and
+    // the pending edit by its digest (pendingEditDigest; empty: none).
+    struct HeldEntry {
+        ImageRating rating;
+        std::string edit;
+        bool isEmpty() const { return rating.isEmpty() && edit.empty(); }
+        bool operator==(const HeldEntry&) const = default;
+    };
+
     struct CompletedGroup {
         std::string basename;
         std::string bucket;
@@ -48,6 +61,11 @@ public:
         Date timestamp;
         // New name → name in the split folder, for renamed files only.
         std::map<std::string, std::string> sourceNames;
+        // New name → what the bucket's sidecar held under it when the group
+        // was recorded, for names that held anything. The name was free, so
+        // that was a stale entry; whatever differs from it there later was
+        // made after the record, in the date folder.
+        std::map<std::string, HeldEntry> bucketEntries;
         bool carried = false;
         bool operator==(const CompletedGroup&) const = default;
 
@@ -113,6 +131,9 @@ std::string assembleSplitJournal(std::string_view headerText, std::string_view r
 inline constexpr std::string_view kSplitJournalRecordSeparator = ",\n    ";
 // Throws SplitProgressJournal::Failure::corrupted naming what failed.
 SplitProgressJournal::Document decodeSplitJournal(std::string_view bytes);
+
+// 16 hexadecimal digits of the 64-bit FNV-1a hash of the edit as the sidecar encodes it.
+std::string pendingEditDigest(const PendingEdit& edit);
 
 // "2025-03-14T18:02:11Z": the whole second at or before the moment.
 std::string formatJournalDate(Date date);

@@ -74,7 +74,7 @@ bool deleteJournal(const Journal& journal) {
 // each entry at least once.
 void carryPending(const fs::path& folder, const Journal& journal, Journal::Document& document,
                   std::vector<SplitFailureRow>& failures) {
-    SidecarCarry carry(journalEntryTransfers(folder, document, true));
+    SidecarCarry carry(journalEntryTransfers(folder, document));
     while (carry.readStep()) {
     }
     while (carry.writeDestinationStep()) {

@@ -62,9 +62,10 @@ struct CarryResult {
 // While the split waits for an answer: carries the entries of the files in
 // the buckets out of the split folder's sidecar into their buckets' and marks
 // their records, so a date folder shows its photos' own entries and what is
-// changed there is what every way out takes along. A bucket's entries made
-// after the split stopped are kept over the split folder's older ones
-// (SidecarTransfer::keepNewerSince). Moves no file; the journal stays.
+// changed there is what every way out takes along. What a bucket holds under
+// a file's new name and differs from what the record found there was made
+// after the split stopped, and is kept over the split folder's older entries
+// (SidecarTransfer::heldBefore). Moves no file; the journal stays.
 CarryResult carryEntries(const std::filesystem::path& folder);
 
 struct KeepResult {

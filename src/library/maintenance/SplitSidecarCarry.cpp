@@ -26,7 +26,6 @@ struct SidecarCarry::Folder {
     Status status = Status::unread;
     DirectoryMetadata original; // as read (absent: a new, empty version-2 sidecar)
     DirectoryMetadata working;
-    std::optional<Date> modified; // the sidecar file's modification time, when there is one
     bool isDestination = false;
     bool dirty = false;         // working differs from what is on disk
     bool destinationWritten = false;
@@ -62,7 +61,6 @@ bool SidecarCarry::readStep() {
             f.status = Folder::Status::absent;
             f.original.version = DirectoryMetadata::kCurrentVersion;
         } else {
-            f.modified = Date::fromUnix(double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9);
             std::string bytes, error;
             if (const auto ec = fileops::readFile(file, bytes)) {
                 error = ec.message();
@@ -87,18 +85,15 @@ bool SidecarCarry::readStep() {
     return false;
 }
 
-void SidecarCarry::keepNewer(const Folder& to, const SidecarTransfer& t, std::optional<ImageRating>& rating,
+void SidecarCarry::keepChanges(const Folder& to, const SidecarTransfer& t, std::optional<ImageRating>& rating,
                              std::optional<PendingEdit>& edit) const {
-    // The journal's times are cut to the second: only a second later is surely after.
-    const Date since = *t.keepNewerSince + 1.0;
-    if (auto it = to.original.pendingEdits.find(t.toName);
-        it != to.original.pendingEdits.end() && it->second.lastModified >= since)
-        edit = it->second;
-    const auto held = to.original.images.find(t.toName);
-    if (held == to.original.images.end() || !to.modified || *to.modified < since) return;
+    const auto& before = *t.heldBefore;
+    const auto now = heldEntryOf(to.original, t.toName);
+    if (!now.edit.empty() && now.edit != before.edit) edit = to.original.pendingEdits.at(t.toName);
+    if (now.rating == before.rating) return;
     ImageRating merged = rating.value_or(ImageRating{});
-    if (held->second.flag) merged.flag = held->second.flag;
-    if (held->second.rating != 0) merged.rating = held->second.rating;
+    if (now.rating.flag) merged.flag = now.rating.flag;
+    if (now.rating.rating != 0) merged.rating = now.rating.rating;
     rating = merged;
 }
 
@@ -122,7 +117,7 @@ void SidecarCarry::applyInMemory() {
         std::optional<PendingEdit> edit;
         if (auto it = source.images.find(t.fromName); it != source.images.end()) rating = it->second;
         if (auto it = source.pendingEdits.find(t.fromName); it != source.pendingEdits.end()) edit = it->second;
-        if (t.keepNewerSince && !sameFolder) keepNewer(to, t, rating, edit);
+        if (t.heldBefore && !sameFolder) keepChanges(to, t, rating, edit);
         to.isDestination = true;
         if (sameFolder) {
             if (t.fromName == t.toName) continue;
@@ -253,6 +248,14 @@ void SidecarCarry::runAll() {
     syncDestinations();
     while (writeOriginStep()) {
     }
+}
+
+SplitProgressJournal::HeldEntry heldEntryOf(const DirectoryMetadata& metadata, const std::string& name) {
+    SplitProgressJournal::HeldEntry held;
+    if (auto it = metadata.images.find(name); it != metadata.images.end()) held.rating = it->second;
+    if (auto it = metadata.pendingEdits.find(name); it != metadata.pendingEdits.end())
+        held.edit = pendingEditDigest(it->second);
+    return held;
 }
 
 bool SidecarCarry::carried(std::size_t transfer) const {

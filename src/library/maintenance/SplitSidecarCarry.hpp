@@ -12,9 +12,10 @@
 // A sidecar that cannot be read is never written over.
 //
 // A file of an interrupted split may have been given entries at its new name
-// after the split stopped (its date folder was shown meanwhile); a transfer
-// marked with `keepNewerSince` keeps those over the old name's, field by
-// field (see SidecarTransfer).
+// after the split stopped (its date folder was shown or written meanwhile); a
+// transfer that knows what the new folder held under that name before the
+// file came (`heldBefore`) keeps what changed there since over the old
+// name's (see SidecarTransfer).
 //
 // The work comes in steps so a caller on the main thread can yield between
 // them: read every sidecar involved, write the new folders' sidecars one at a
@@ -27,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Date.hpp"
 #include "library/DirectoryMetadata.hpp"
+#include "library/maintenance/SplitProgressJournal.hpp"
 
 namespace zarid {
 
@@ -56,15 +57,18 @@ struct SidecarTransfer {
     std::filesystem::path toFolder;
     std::string toName;
     std::size_t tag = 0; // the caller's, reported back through carried()
-    // When set (a move into another folder only): the new folder's entries
-    // under the new name made after this moment win over the old name's. A
-    // pending edit counts when its lastModified is a second or more later; a
-    // flag or stars (which carry no time) when the new folder's sidecar was
-    // written a second or more later, and then only what they set (a flag,
-    // stars above 0) replaces the old name's, since whoever set them there
-    // started from no entry. Anything older is stale and replaced, as without.
-    std::optional<Date> keepNewerSince = std::nullopt;
+    // When set (a move into another folder only): what the new folder's
+    // sidecar held under the new name before the file came there (a stale
+    // entry, or nothing). What it holds there now and differs from that was
+    // made since, for this file, and wins over the old name's: a pending edit
+    // that differs; of a flag and stars that differ, what they set (a flag,
+    // stars above 0), since whoever set them there started from no entry of
+    // this file. What is as it was is stale and replaced, as without.
+    std::optional<SplitProgressJournal::HeldEntry> heldBefore = std::nullopt;
 };
+
+// What `metadata` holds under `name` (nothing: an empty entry).
+SplitProgressJournal::HeldEntry heldEntryOf(const DirectoryMetadata& metadata, const std::string& name);
 
 class SidecarCarry {
 public:
@@ -97,7 +101,7 @@ private:
     struct Folder;
     Folder& folder(const std::filesystem::path& path);
     void applyInMemory();
-    void keepNewer(const Folder& to, const SidecarTransfer& t, std::optional<ImageRating>& rating,
+    void keepChanges(const Folder& to, const SidecarTransfer& t, std::optional<ImageRating>& rating,
                    std::optional<PendingEdit>& edit) const;
     bool store(Folder& f, bool sync);
 

@@ -132,6 +132,20 @@ public:
     // True, with operationRefused, when one of the folders holds still.
     bool refuseWhenHeld(const std::vector<Path>& folders);
 
+    // ---- Folders inside an interrupted split ----
+    // The entries of the photos an interrupted split moved wait in its
+    // folder's sidecar under their old names until they are carried into its
+    // date folders. Before photos leave or arrive in folders through the
+    // library, every interrupted split one of those folders lies in (its
+    // folder, a date folder or below) has its entries carried, so an arrival
+    // neither takes nor clears them under a name it comes to, and a departure
+    // leaves none behind. The main window sets it (none: nothing is carried).
+    using SplitCarry = std::function<void(const std::vector<Path>& folders)>;
+    void setSplitCarry(SplitCarry carry) { splitCarry_ = std::move(carry); }
+    void carryInterruptedSplits(const std::vector<Path>& folders) {
+        if (splitCarry_) splitCarry_(folders);
+    }
+
     // Used by the folder operations.
     void rerootRemembered(const Path& oldFolder, const Path& newFolder);
     void forgetBelow(const Path& folder);
@@ -167,6 +181,7 @@ private:
     int pending_ = 0;
     FolderPhase phase_ = FolderPhase::none;
     HoldCheck holdCheck_;
+    SplitCarry splitCarry_;
 };
 
 } // namespace zarid

@@ -35,7 +35,9 @@ bool PhotoOperations::refusedWhileHeld(const std::vector<Path>& files, const Pat
     std::vector<Path> folders;
     for (const auto& file : files) addFolder(folders, file.parent_path());
     if (!destination.empty()) addFolder(folders, destination);
-    return sources_.refuseWhenHeld(folders);
+    if (sources_.refuseWhenHeld(folders)) return true;
+    sources_.carryInterruptedSplits(folders);
+    return false;
 }
 
 bool PhotoOperations::isInOpenFolder(const Path& file) const {
@@ -186,6 +188,7 @@ std::vector<PhotoOperations::Path> PhotoOperations::duplicateInPlace(const std::
 }
 
 PhotoOperations::Path PhotoOperations::renamePhoto(const Path& photo, std::string_view newBaseName) {
+    sources_.carryInterruptedSplits({photo.parent_path()});
     PhotoLibrary& library = sources_.library();
     RatingStore& store = *library.ratingStore();
     const bool open = isInOpenFolder(photo);

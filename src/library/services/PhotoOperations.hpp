@@ -30,7 +30,9 @@ public:
     std::vector<Path> duplicatePhotos(const std::vector<Path>& files, const Path& destination);
     // "name copy.ext", "name copy 2.ext"… beside each file.
     // Moves, copies and duplicates touch nothing when a folder they take
-    // from or bring into holds still (LibrarySources::refuseWhenHeld).
+    // from or bring into holds still (LibrarySources::refuseWhenHeld). Each
+    // of them, and a rename, first has the entries of an interrupted split
+    // around those folders carried (LibrarySources::carryInterruptedSplits).
     std::vector<Path> duplicateInPlace(const std::vector<Path>& files);
     // Renames the photo (new base name, same extension); its entries follow
     // it in its folder's sidecar. Throws LibraryFileOps::Failure.
@@ -40,6 +42,8 @@ public:
     void refreshAfterTransfer(const std::vector<Path>& folders);
 
 private:
+    // True, with the refusal's alert, when a folder holds still; otherwise
+    // the interrupted splits around the folders have their entries carried.
     bool refusedWhileHeld(const std::vector<Path>& files, const Path& destination);
     std::vector<Path> copyAll(const std::vector<Path>& files, const Path& destination, const char* label);
     bool isInOpenFolder(const Path& file) const;

@@ -5,7 +5,9 @@
 
 #include <QPointer>
 
+#include "core/FileOps.hpp"
 #include "core/Log.hpp"
+#include "library/LibraryFileOps.hpp"
 #include "library/SidecarMerge.hpp"
 
 namespace zarid {
@@ -104,6 +106,9 @@ void RatingStore::load(const std::filesystem::path& folder) {
     const auto file = SidecarFile::location(folder);
     log::debug(kRatingStoreLog, "RatingStore.load \xE2\x80\x93 dir: " + log::priv(folder.string()));
     log::debug(kRatingStoreLog, "RatingStore.load \xE2\x80\x93 metadata file: " + log::priv(file.string()));
+    // A writer of the folder's own files killed between naming its finished
+    // file and the rename left that beside them, and no later write takes it.
+    fileops::removeStaleTemporaries(folder, {SidecarFile::kFileName, LibraryFileOps::kSplitProgressName});
     stamp_ = SidecarFile::stamp(folder);
     auto result = SidecarFile::read(folder);
     const bool exists = result.status != SidecarFile::ReadResult::Status::absent;

@@ -31,6 +31,8 @@ void LibrarySourcesActions::splitDidFinish(const Path& folder, const SplitOutcom
     sources_.splitDidFinish(folder, outcome);
 }
 
+bool LibrarySourcesActions::refuseWhenHeld(const std::vector<Path>& folders) { return sources_.refuseWhenHeld(folders); }
+
 void LibrarySourcesActions::openFolder(const Path& folder) { sources_.openFolder(folder); }
 
 void LibrarySourcesActions::rebuildFolderTree(const Path& folder) {

@@ -31,6 +31,9 @@ public:
     // Folders holding a split journal, in the order of the library's sources.
     virtual std::vector<Path> findInterruptedSplit() const = 0;
     virtual void splitDidFinish(const Path& folder, const SplitOutcome& outcome) = 0;
+    // True, with the alert, when the photos of one of the folders hold still
+    // (an apply runs or waits there: LibrarySources::refuseWhenHeld).
+    virtual bool refuseWhenHeld(const std::vector<Path>& folders) = 0;
 
     virtual void openFolder(const Path& folder) = 0;
     // Walks the folder's subtree again and brings its counts up to date.
@@ -48,6 +51,7 @@ public:
     void duplicatePhotos(const std::vector<Path>& files, const Path& destination) override;
     std::vector<Path> findInterruptedSplit() const override;
     void splitDidFinish(const Path& folder, const SplitOutcome& outcome) override;
+    bool refuseWhenHeld(const std::vector<Path>& folders) override;
     void openFolder(const Path& folder) override;
     void rebuildFolderTree(const Path& folder) override;
     void refreshMediaCounts(const Path& folder) override;
@@ -66,6 +70,7 @@ public:
     void duplicatePhotos(const std::vector<Path>&, const Path&) override {}
     std::vector<Path> findInterruptedSplit() const override { return {}; }
     void splitDidFinish(const Path&, const SplitOutcome&) override {}
+    bool refuseWhenHeld(const std::vector<Path>&) override { return false; }
     void openFolder(const Path&) override {}
     void rebuildFolderTree(const Path&) override {}
     void refreshMediaCounts(const Path&) override {}

@@ -4,11 +4,13 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/Log.hpp"
 #include "library/FolderCovering.hpp"
 #include "library/maintenance/InterruptedSplitLookup.hpp"
+#include "library/maintenance/SplitJournalPaths.hpp"
 #include "library/maintenance/SplitProgressJournal.hpp"
 #include "library/maintenance/SplitRecovery.hpp"
 #include "library/services/PhotoLibrary.hpp"
@@ -63,10 +65,12 @@ void SplitHandlers::cancelSplitDialog() {
     runner_.reset();
 }
 
-void SplitHandlers::carrySplitEntries(const std::vector<Path>& splits, const Path& around, bool includingItself) {
+void SplitHandlers::carrySplitEntries(const std::vector<Path>& splits) {
+    // A split at work, or a roll-back under way, owns the sidecars it carries.
+    const auto phase = runner_.phase();
+    if (isRollingBack() || (phase != SplitRunner::Phase::idle && phase != SplitRunner::Phase::finished)) return;
     for (const auto& split : splits) {
-        if (keptWithJournal_.count(split.native()) || !isCoveredBy(around, split)) continue;
-        if (!includingItself && split.native() == around.native()) continue;
+        if (keptWithJournal_.count(split.native())) continue;
         flushSidecarFor(split);
         const auto carried = SplitRecovery::carryEntries(split);
         for (const auto& row : carried.sidecarFailures)
@@ -76,13 +80,36 @@ void SplitHandlers::carrySplitEntries(const std::vector<Path>& splits, const Pat
     }
 }
 
-void SplitHandlers::startSplit(const SplitPlan& plan, const Path& folder) {
-    // A folder inside an interrupted split (one of its date folders, or
-    // below): that split's entries come into its date folders first, so the
-    // photos moved on take their own entries along.
+void SplitHandlers::carryEntriesAround(const std::vector<Path>& folders) {
     std::vector<Path> roots;
     for (const auto& root : library_.sources()) roots.push_back(root.id);
-    carrySplitEntries(findInterruptedSplitFolders(roots, folder), folder, false);
+    std::vector<Path> splits;
+    for (const auto& folder : folders)
+        for (auto& split : findInterruptedSplitsAround(roots, folder))
+            if (std::none_of(splits.begin(), splits.end(), [&](const Path& s) { return s.native() == split.native(); }))
+                splits.push_back(std::move(split));
+    carrySplitEntries(splits);
+}
+
+std::vector<SplitHandlers::Path> SplitHandlers::foldersOf(const SplitRecoveryPrompt& prompt) {
+    std::vector<Path> folders{prompt.folder};
+    for (const auto& name : prompt.header.bucketDirectories)
+        if (auto bucket = journalBucketFolder(prompt.folder, name)) folders.push_back(std::move(*bucket));
+    return folders;
+}
+
+bool SplitHandlers::refusedWhileHeld(const SplitRecoveryPrompt& prompt) {
+    return actions_.refuseWhenHeld(foldersOf(prompt));
+}
+
+void SplitHandlers::startSplit(const SplitPlan& plan, const Path& folder) {
+    // Photos leave the folder for its date folders: the entries of a split
+    // interrupted around either (the folder may be a date folder of one, a
+    // date folder a split of its own) are carried first, so the photos moved
+    // on take their own entries along and the arrivals find none of others.
+    std::vector<Path> around{folder};
+    for (const auto& bucket : plan.buckets) around.push_back(bucket.folderURL);
+    carryEntriesAround(around);
     flushSidecarFor(folder);
     runner_.run(plan, false);
 }
@@ -109,7 +136,12 @@ void SplitHandlers::checkInterruptedSplit() {
     // folder or below): the moved photos' entries go to their date folders
     // now, so that what the user sees and changes there is each photo's own
     // and every way out of the split takes it along.
-    if (const auto& current = library_.currentFolderURL()) carrySplitEntries(found, *current, true);
+    if (const auto& current = library_.currentFolderURL()) {
+        std::vector<Path> around;
+        for (const auto& split : found)
+            if (isCoveredBy(*current, split)) around.push_back(split);
+        carrySplitEntries(around);
+    }
     if (state.splitRecovery) return;
 
     for (const auto& folder : found) {
@@ -132,6 +164,9 @@ void SplitHandlers::checkInterruptedSplit() {
 void SplitHandlers::resumeInterruptedSplit(SplitRecoveryPrompt prompt) {
     dialogs_.state.splitRecovery.reset();
     dialogs_.notify();
+    if (refusedWhileHeld(prompt)) return;
+    // Its date folders may lie in, or be, interrupted splits of their own.
+    carryEntriesAround(foldersOf(prompt));
     flushSidecarFor(prompt.folder);
     auto prepared = SplitRecovery::prepareResume(prompt.folder);
     // Settling wrote sidecars on disk; an open date folder takes them in.
@@ -160,6 +195,8 @@ void SplitHandlers::resumeInterruptedSplit(SplitRecoveryPrompt prompt) {
 void SplitHandlers::rollBackInterruptedSplit(SplitRecoveryPrompt prompt) {
     dialogs_.state.splitRecovery.reset();
     dialogs_.notify();
+    if (refusedWhileHeld(prompt)) return;
+    carryEntriesAround(foldersOf(prompt));
     // The carry reads and writes the sidecars of the folder and its date
     // folders on disk, on the worker: the store of either, when open, writes
     // what it holds now (a date folder's newest entries go home with its
@@ -200,6 +237,7 @@ void SplitHandlers::rollBackInterruptedSplit(SplitRecoveryPrompt prompt) {
 void SplitHandlers::keepInterruptedSplit(SplitRecoveryPrompt prompt) {
     dialogs_.state.splitRecovery.reset();
     dialogs_.notify();
+    carryEntriesAround(foldersOf(prompt));
     flushSidecarFor(prompt.folder);
     const auto kept = SplitRecovery::keepAsIs(prompt.folder);
     actions_.splitDidFinish(prompt.folder, abandonedOutcome(prompt, false));

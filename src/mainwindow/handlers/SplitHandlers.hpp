@@ -54,6 +54,13 @@ public:
 
     bool isRollingBack() const { return rollingBack_ > 0; }
 
+    // Before photos leave or arrive in `folders`: each interrupted split one
+    // of them lies in (its folder, a date folder or below) has the entries of
+    // its moved photos carried into its date folders, the store saved before
+    // and reconciled after when the open folder lies in it
+    // (SplitRecovery::carryEntries). Once per split.
+    void carryEntriesAround(const std::vector<Path>& folders);
+
 signals:
     void rollBackFinished();
 
@@ -62,10 +69,15 @@ private:
     bool openFolderIsIn(const Path& folder) const;
     // Saves the store's pending changes when the open folder is in `folder`.
     void flushSidecarFor(const Path& folder);
-    // Carries the entries of each interrupted split of `splits` that `around`
-    // lies in (or is, when `includingItself`) into its date folders, the
-    // store saved before and reconciled after (SplitRecovery::carryEntries).
-    void carrySplitEntries(const std::vector<Path>& splits, const Path& around, bool includingItself);
+    // Carries the entries of each split into its date folders, the store
+    // saved before and reconciled after (SplitRecovery::carryEntries).
+    void carrySplitEntries(const std::vector<Path>& splits);
+    // The interrupted split's folder and its date folders (those that are
+    // real folders inside it).
+    static std::vector<Path> foldersOf(const SplitRecoveryPrompt& prompt);
+    // Roll back and Resume move photos out of and into the split's folders:
+    // refused, with the alert, while an apply runs or waits in one of them.
+    bool refusedWhileHeld(const SplitRecoveryPrompt& prompt);
     // Reads the open folder's sidecar again when a roll-back let go of it.
     void reattachStore(const Path& folder);
     static SplitOutcome abandonedOutcome(const SplitRecoveryPrompt& prompt, bool rolledBack);

@@ -63,6 +63,15 @@ const char* kTwoRecords = R"({
     {
       "basename" : "DSCF0001",
       "bucket" : "2024-05",
+      "bucketEntries" : {
+        "DSCF0001-1.JPG" : {
+          "edit" : "00000000075bcd15",
+          "rating" : 2
+        },
+        "DSCF0001-1.RAF" : {
+          "flag" : "reject"
+        }
+      },
       "files" : [
         "DSCF0001-1.JPG",
         "DSCF0001-1.RAF"
@@ -93,6 +102,8 @@ Journal::Document twoRecords() {
     doc.completed.push_back(record("AC/DC Café", {"AC/DC Café.JPG"}, "2025-03-14T18:02:12Z"));
     auto twins = record("DSCF0001", {"DSCF0001-1.JPG", "DSCF0001-1.RAF"}, "2025-03-14T18:02:13Z");
     twins.sourceNames = {{"DSCF0001-1.JPG", "DSCF0001.JPG"}, {"DSCF0001-1.RAF", "DSCF0001.RAF"}};
+    twins.bucketEntries["DSCF0001-1.JPG"] = {ImageRating{std::nullopt, 2}, "00000000075bcd15"};
+    twins.bucketEntries["DSCF0001-1.RAF"].rating.flag = ImageFlag::reject;
     twins.carried = true;
     doc.completed.push_back(twins);
     return doc;
@@ -143,6 +154,12 @@ TEST(SplitProgressJournal, ReadingRefusesWhatIsNotAJournal) {
                                        R"("completed" : [{"basename":"a","bucket":"b","files":[1],"timestamp":"2025-03-14T18:02:11Z"}])")},
         {"sourceNames not texts", replaced("\"completed\" : []",
                                            R"("completed" : [{"basename":"a","bucket":"b","files":[],"sourceNames":{"x":1},"timestamp":"2025-03-14T18:02:11Z"}])")},
+        {"bucket entry not an object", replaced("\"completed\" : []",
+                                                R"("completed" : [{"basename":"a","bucket":"b","files":[],"bucketEntries":{"x":3},"timestamp":"2025-03-14T18:02:11Z"}])")},
+        {"unknown held flag", replaced("\"completed\" : []",
+                                       R"("completed" : [{"basename":"a","bucket":"b","files":[],"bucketEntries":{"x":{"flag":"maybe"}},"timestamp":"2025-03-14T18:02:11Z"}])")},
+        {"held edit not a text", replaced("\"completed\" : []",
+                                          R"("completed" : [{"basename":"a","bucket":"b","files":[],"bucketEntries":{"x":{"edit":7}},"timestamp":"2025-03-14T18:02:11Z"}])")},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.what);

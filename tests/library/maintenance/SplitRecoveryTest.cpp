@@ -86,10 +86,11 @@ TEST_F(SplitRecoveryTest, RollBackCarriesEntriesBack) {
     test::writeSidecar(bucket, {{"a.jpg", recoveryStars(4)}, {"b.jpg", recoveryStars(1)}, {"own.jpg", recoveryStars(2)}},
                        {{"a.jpg", test::samplePendingEdit()}});
     test::writeSidecar(dir.path(), {{"b.jpg", recoveryStars(3)}});
-    // The bucket's sidecar is older than the records: "b.jpg"'s entry there
-    // is a stale one, not a change made in the date folder since.
-    test::setModificationTime(SidecarFile::location(bucket), Date{800000000 - 3600}.unixTime());
-    writeJournal({rec("a", "2024-05-17", {"a.jpg"}, {}, true), rec("b", "2024-05-17", {"b.jpg"})});
+    // The record found "b.jpg"'s entry in the bucket already: a stale one,
+    // not a change made in the date folder since.
+    auto b = rec("b", "2024-05-17", {"b.jpg"});
+    b.bucketEntries["b.jpg"].rating = recoveryStars(1);
+    writeJournal({rec("a", "2024-05-17", {"a.jpg"}, {}, true), b});
     SplitRecovery::rollBack(dir.path());
     const auto home = test::readSidecar(dir.path());
     EXPECT_EQ(home.images.at("a.jpg"), recoveryStars(4));
@@ -238,7 +239,8 @@ TEST(InterruptedSplitLookup, FindsRootsTheirChildrenAndTheOpenFolder) {
 // any prompt (the date folder's sidecar only holds what was set) or after
 // the prompt carried its entries over. Whichever way out follows, the photo
 // keeps the change and the rest of its entry from before the split; a stale
-// entry under its new name from before the split is not inherited.
+// entry under its new name, which the record says the date folder held
+// already, is not inherited.
 TEST(SplitRecoveryNewerEntries, AChangeMadeInADateFolderAfterTheStopStaysWithItsPhoto) {
     enum class Way { rollBack, keep, resume };
     enum class Made { beforeAnyPrompt, afterTheCarry, staleFromBefore };
@@ -261,6 +263,9 @@ TEST(SplitRecoveryNewerEntries, AChangeMadeInADateFolderAfterTheStopStaysWithIts
                 test::writeSidecar(dir.path(), {{"a.jpg", ImageRating{ImageFlag::pick, 2}}}, {{"a.jpg", oldEdit}});
                 auto record = rec("a", "2024-05-17", {"a-1.jpg"}, {{"a-1.jpg", "a.jpg"}});
                 record.timestamp = stopped;
+                const PendingEdit staleEdit = test::samplePendingEdit(0.3);
+                if (made == Made::staleFromBefore)
+                    record.bucketEntries["a-1.jpg"] = {ImageRating{ImageFlag::reject, 5}, pendingEditDigest(staleEdit)};
                 Journal::Header h;
                 h.totalGroups = 2;
                 h.bucketDirectories = {"2024-05-17"};
@@ -277,7 +282,7 @@ TEST(SplitRecoveryNewerEntries, AChangeMadeInADateFolderAfterTheStopStaysWithIts
                 }
                 if (made == Made::staleFromBefore) {
                     m.images["a-1.jpg"] = ImageRating{ImageFlag::reject, 5};
-                    m.pendingEdits["a-1.jpg"] = test::samplePendingEdit(0.3);
+                    m.pendingEdits["a-1.jpg"] = staleEdit;
                 } else if (change == Change::stars) {
                     m.images["a-1.jpg"].rating = 4;
                     expected.rating = 4;
@@ -289,8 +294,6 @@ TEST(SplitRecoveryNewerEntries, AChangeMadeInADateFolderAfterTheStopStaysWithIts
                     expectedEdit = newEdit;
                 }
                 test::writeSidecar(bucket, m.images, m.pendingEdits);
-                if (made == Made::staleFromBefore)
-                    test::setModificationTime(SidecarFile::location(bucket), (stopped + -60.0).unixTime());
 
                 fs::path at = bucket / "a-1.jpg";
                 if (way == Way::rollBack) {
@@ -325,6 +328,54 @@ TEST(SplitRecoveryNewerEntries, AChangeMadeInADateFolderAfterTheStopStaysWithIts
                 EXPECT_EQ(other.images.count(way == Way::rollBack ? "a-1.jpg" : "a.jpg"), 0u);
                 EXPECT_EQ(other.pendingEdits.count(way == Way::rollBack ? "a-1.jpg" : "a.jpg"), 0u);
             }
+}
+
+// The same after a real run, whatever the clock says: the run records what
+// a date folder's sidecar held under the names its photos take. So stars
+// another program gives a moved photo there in the very second the split
+// stopped are the photo's, and a stale entry under the photo's new name stays
+// stale however much later the sidecar is written again.
+TEST(SplitRecoveryNewerEntries, TheRecordsTellAChangeFromAStaleEntryWhateverTheClock) {
+    enum class Way { rollBack, keep };
+    for (const Way way : {Way::rollBack, Way::keep})
+        for (const bool stale : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (way == Way::rollBack ? "roll back" : "keep") << (stale ? ", stale" : ", changed"));
+            test::TempDir dir;
+            const fs::path bucket = dir / "2024-05-17";
+            fs::create_directory(bucket);
+            writeBytes(dir / "a.jpg", test::datedJpeg("2024:05:17 10:00:00", {}, "a"));
+            writeBytes(dir / "b.jpg", test::datedJpeg("2024:05:17 11:00:00", {}, "b"));
+            test::writeSidecar(dir.path(), {{"a.jpg", ImageRating{ImageFlag::pick, 2}}}, {{"a.jpg", test::samplePendingEdit(0.1)}});
+            // A photo deleted from the date folder long ago left its entry.
+            if (stale) test::writeSidecar(bucket, {{"a.jpg", ImageRating{ImageFlag::reject, 5}}});
+            {
+                // "a.jpg" moves, then the process dies before the entries are carried.
+                SplitExecution e(planSplit(dir.path(), SplitGranularity::day), false);
+                ASSERT_FALSE(e.prepareBucket(0));
+                ASSERT_FALSE(e.startJournal());
+                e.moveNextGroup();
+                ASSERT_TRUE(fs::exists(bucket / "a.jpg"));
+            }
+            ImageRating expected{ImageFlag::pick, 2};
+            if (stale) {
+                // Another program rates a photo of the date folder's own, seconds later.
+                test::writeSidecar(bucket, {{"a.jpg", ImageRating{ImageFlag::reject, 5}}, {"own.jpg", recoveryStars(3)}});
+                test::setModificationTime(SidecarFile::location(bucket), (Date::now() + 5.0).unixTime());
+            } else {
+                // Another program gives the moved photo 4 stars at once.
+                test::writeSidecar(bucket, {{"a.jpg", recoveryStars(4)}});
+                expected.rating = 4;
+            }
+            const fs::path at = way == Way::rollBack ? dir / "a.jpg" : bucket / "a.jpg";
+            if (way == Way::rollBack) EXPECT_TRUE(SplitRecovery::rollBack(dir.path()).journalDeleted);
+            else EXPECT_TRUE(SplitRecovery::keepAsIs(dir.path()).journalDeleted);
+            ASSERT_TRUE(fs::exists(at));
+            const auto sidecar = test::readSidecar(at.parent_path());
+            ASSERT_EQ(sidecar.images.count("a.jpg"), 1u);
+            EXPECT_EQ(sidecar.images.at("a.jpg"), expected);
+            ASSERT_EQ(sidecar.pendingEdits.count("a.jpg"), 1u);
+            EXPECT_EQ(sidecar.pendingEdits.at("a.jpg").levels.exposure, 0.1);
+        }
 }
 
 TEST(InterruptedSplitLookup, FindsTheSplitAFolderLiesInAtAnyDepth) {

@@ -4,11 +4,14 @@
 #include <functional>
 #include <limits>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTimer>
 
+#include "core/FileOps.hpp"
 #include "library/SidecarFile.hpp"
 #include "library/services/RatingStore.hpp"
 #include "library/services/TerminationFlush.hpp"
@@ -471,6 +474,31 @@ TEST_F(RatingStoreTest, ReconcileTakesCarriedEntriesInWithoutWriting) {
     store.flush();
     EXPECT_EQ(onDisk(dir.path()).images.at("carried.jpg").rating, 5);
     EXPECT_EQ(onDisk(dir.path()).images.at("a.jpg").rating, 3);
+}
+
+// A save killed between naming its finished sidecar and the rename leaves
+// that file in the user's folder; the next load of the folder clears it and
+// reads the sidecar as it was.
+TEST_F(RatingStoreTest, ASidecarWriteKilledBeforeItsRenameLeavesNothingOnceTheFolderIsOpened) {
+    test::writeFile(sidecar(dir.path()), R"({"images":{"a.jpg":{"rating":2}}})");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        fileops::setTemporaryNamedHookForTesting([](const fs::path&, const fs::path&) { ::raise(SIGKILL); });
+        ::_exit(SidecarFile::write(dir.path(), R"({"images":{"a.jpg":{"rating":5}}})") ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the write was not killed at its temporary name";
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(entries().size(), 2u);
+
+    store.load(dir.path());
+    EXPECT_EQ(entries(), std::vector<std::string>{".zarid-metadata.json"});
+    EXPECT_EQ(store.ratings().at("a.jpg").rating, 2);
 }
 
 TEST_F(RatingStoreTest, HoldsPhotoOnlyForItsOwnFolder) {

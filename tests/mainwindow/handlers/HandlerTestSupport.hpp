@@ -100,6 +100,7 @@ public:
     void duplicatePhotos(const std::vector<Path>&, const Path&) override {}
     std::vector<Path> findInterruptedSplit() const override { return findInterruptedSplitFolders(roots, open); }
     void splitDidFinish(const Path& folder, const SplitOutcome& outcome) override { finished.emplace_back(folder, outcome); }
+    bool refuseWhenHeld(const std::vector<Path>&) override { return false; }
     void openFolder(const Path&) override {}
     void rebuildFolderTree(const Path&) override {}
     void refreshMediaCounts(const Path&) override {}

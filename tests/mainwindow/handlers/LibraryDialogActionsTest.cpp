@@ -48,6 +48,7 @@ public:
     }
     std::vector<Path> findInterruptedSplit() const override { return {}; }
     void splitDidFinish(const Path&, const SplitOutcome&) override {}
+    bool refuseWhenHeld(const std::vector<Path>&) override { return false; }
     void openFolder(const Path& folder) override { calls.push_back("open " + folder.filename().string()); }
     void rebuildFolderTree(const Path& folder) override { calls.push_back("tree " + folder.filename().string()); }
     void refreshMediaCounts(const Path& folder) override { calls.push_back("counts " + folder.filename().string()); }

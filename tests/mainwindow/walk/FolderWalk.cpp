@@ -1125,6 +1125,9 @@ Motion Walk::rename() {
             first.uids = {q.uid};
             first.newName = freeStem + was.extension().string();
             checkFiles(first);
+            // That rename saved the store, taking another writer's entries
+            // in before the second rename carries them on.
+            foldOutsideWrite(false);
             if (was.extension() == from.extension()) {
                 const QString mine = QString::fromStdString(from.string());
                 note(rel(from) + " to " + was.filename().string());
@@ -1472,9 +1475,26 @@ Motion Walk::answerSplitRecovery() {
     Motion m;
     m.kind = Motion::Kind::split;
     m.folder = folder;
+    // Resume and Roll back move photos out of and into the split's folder
+    // and its date folders: refused while an apply runs or waits in one.
+    std::vector<fs::path> heldFolders;
+    if (held(folder)) heldFolders.push_back(folder);
+    if (const auto journal = SplitProgressJournal(folder).readDocument())
+        for (const auto& bucket : journal->header.bucketDirectories)
+            if (held(folder / bucket)) heldFolders.push_back(folder / bucket);
+    const auto refused = [&] {
+        settle();
+        expectRefusal(heldFolders);
+        if (!fs::exists(folder / kSplitJournalName)) fail("a refused way out of the split of " + rel(folder) + " ended it");
+        return Motion{};
+    };
     switch (pick(3)) {
     case 0: {
         note("Resume " + rel(folder));
+        if (!heldFolders.empty()) {
+            dialog->resume();
+            return refused();
+        }
         interruptedSplits_.erase(folder);
         dialog->resume();
         settle();
@@ -1483,6 +1503,10 @@ Motion Walk::answerSplitRecovery() {
     }
     case 1:
         note("Roll back " + rel(folder));
+        if (!heldFolders.empty()) {
+            dialog->rollBack();
+            return refused();
+        }
         interruptedSplits_.erase(folder);
         dialog->rollBack();
         settle();
@@ -1678,10 +1702,36 @@ Motion Walk::writeSidecarBehindTheWindow() {
     metadata.version = DirectoryMetadata::kCurrentVersion;
     OutsideWrite w{folder, {}, {}};
     const Entries before = expectedEntries(folder);
+    // In the folders of an interrupted split a photo's entries may still be
+    // on their way to it: the other program sees only what the file holds,
+    // and fills in stars or a flag where there are none. What it set is the
+    // photo's, over the rest of the photo's own entry (the recovery can tell
+    // a change from a stale entry, not a clearing from what it never saw).
+    const bool onTheWay = awaitsSplitRecovery(folder) && !held;
     const int n = 1 + pick(2);
     for (int k = 0; k < n; ++k) {
         const Photo& p = *inside[std::size_t(pick(int(inside.size())))];
         const std::string name = p.path.filename().string();
+        if (onTheWay) {
+            const auto onDisk = metadata.images.find(name);
+            ImageRating r = onDisk == metadata.images.end() ? ImageRating{} : onDisk->second;
+            bool filled = false;
+            if (chance(70)) {
+                const int stars = 1 + pick(5);
+                if (r.rating == 0) {
+                    r.rating = stars;
+                    filled = true;
+                }
+            } else if (!r.flag) {
+                r.flag = chance(50) ? ImageFlag::pick : ImageFlag::reject;
+                filled = true;
+            }
+            if (!filled) continue;
+            w.theirs[name] = r;
+            metadata.images[name] = r;
+            note(name + ": rating " + std::to_string(r.rating) + " flag " + flagText(r.flag));
+            continue;
+        }
         ImageRating r = w.theirs.count(name) ? w.theirs.at(name) : before.ratings.count(name) ? before.ratings.at(name) : ImageRating{};
         if (chance(70)) r.rating = (r.rating + 1 + pick(5)) % 6;
         else r.flag = r.flag ? std::nullopt : std::optional<ImageFlag>(chance(50) ? ImageFlag::pick : ImageFlag::reject);
@@ -1697,6 +1747,12 @@ Motion Walk::writeSidecarBehindTheWindow() {
     if (held) {
         unfolded_ = std::move(w);
         storeHashMoved_ = false;
+    } else if (onTheWay) {
+        for (const auto& [name, r] : w.theirs) {
+            Photo& p = *photoAt(folder / name);
+            if (r.flag) p.flag = r.flag;
+            if (r.rating != 0) p.rating = r.rating;
+        }
     } else {
         for (const auto& [name, r] : w.theirs) setRatingUnder(folder, name, r);
     }

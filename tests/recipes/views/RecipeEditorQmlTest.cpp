@@ -366,6 +366,13 @@ TEST(RecipeEditorSheet, DraggingATileOntoAnotherMovesItThere) {
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(picture->isVisible());
     EXPECT_LT(QLineF(picture->mapToScene(QPointF(picture->width() / 2, picture->height() / 2)), to).length(), 2);
+    // Its photo loads off the GUI thread, as the tiles' do; once it is in:
+    EXPECT_TRUE(QmlHarness::waitFor([&] {
+        const auto images = picture->findChildren<QQuickItem*>();
+        return std::any_of(images.begin(), images.end(), [](QQuickItem* item) {
+            return item->inherits("QQuickImage") && item->property("status").toInt() == 1; // Image.Ready
+        });
+    })) << "the dragged tile's photo never loaded";
     const QImage frame = s.render();
     const QColor under = pixelAt(frame, window, to);
     EXPECT_GT(under.red(), 150) << "the dragged tile's picture is not under the pointer";
