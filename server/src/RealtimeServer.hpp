@@ -119,8 +119,12 @@ private:
     // A socket with this many change frames queued and not yet written has
     // fallen too far behind: its channels are told (phx_error) rather than
     // sent more. (The hub asks from its threads: the outputs of the clients
-    // are kept apart, under a lock of their own.)
-    static constexpr std::size_t kBehindFrames = 512;
+    // are kept apart, under a lock of their own.) A check hands up to 128
+    // changes to each follower at once and four checks run together, so a
+    // socket whose client reads everything may hold 512 for a moment: told
+    // at 512, each of 400 subscribers reading a flood of 200 accounts was
+    // told within seconds, though none of them was behind.
+    static constexpr std::size_t kBehindFrames = 2048;
     std::mutex outputsMutex_;
     std::unordered_map<RealtimeHub::ClientId, std::shared_ptr<WebSocketOutput>> outputs_;
     // Freed memory is handed back on a thread of its own.
