@@ -820,7 +820,8 @@ std::optional<Session> signUpFrom(const std::string& source, const std::string& 
 // `accounts` accounts PATCH their own profiles in loops for 20 s from 16
 // connections at a time, while 400 sockets, each signed in as one of them,
 // follow every profile (and read), and a bystander account changes its
-// profile every second, followed by a subscriber of its own.
+// profile every second, followed by a subscriber of its own. The probes
+// (heartbeats, the anonymous bystander) cover the flood and the 10 s after.
 void lanes(int accounts) {
     std::vector<Session> flooders(static_cast<std::size_t>(accounts));
     {
@@ -857,7 +858,7 @@ void lanes(int accounts) {
     std::this_thread::sleep_for(3s);
     auto attackStart = Clock::now();
     double cpuAtStart = eventLoopCpuMs();
-    std::atomic<long long> patched{0};
+    std::atomic<long long> patched{0}, refused{0};
     std::atomic<int> next{0};
     std::vector<std::thread> writers;
     for (int w = 0; w < 16; ++w)
@@ -865,9 +866,10 @@ void lanes(int accounts) {
             auto until = Clock::now() + 20s;
             while (Clock::now() < until) {
                 const Session& s = flooders[static_cast<std::size_t>(next++) % flooders.size()];
-                if (call("127.0.0.13", "PATCH", "/rest/v1/profiles?id=eq." + s.userId, s.accessToken,
-                         json{{"bio", "flood " + std::to_string(next.load())}}.dump()) == 204)
-                    ++patched;
+                int status = call("127.0.0.13", "PATCH", "/rest/v1/profiles?id=eq." + s.userId, s.accessToken,
+                                  json{{"bio", "flood " + std::to_string(next.load())}}.dump());
+                if (status == 204) ++patched;
+                else ++refused;
             }
         });
     for (int n = 0; n < 20; ++n) {
@@ -879,17 +881,21 @@ void lanes(int accounts) {
     }
     for (auto& t : writers) t.join();
     double cpuDuring = (eventLoopCpuMs() - cpuAtStart) / since(attackStart) * 100.0;
-    Figures f = measure(markers, 120s);
+    // The probes over the flood and the 10 s after it, whatever the wait
+    // for the subscriber's changes below.
+    std::this_thread::sleep_for(10s);
     auto during = heartbeats.slowestSince(attackStart);
     heartbeats.stop();
     bystander.stop();
+    Figures f = measure(markers, 120s);
     int errors = own.errors;
     for (auto& s : subscribers) errors += s->errors;
     std::string name = "lanes" + std::to_string(accounts);
     report(name.c_str(), f, bystander);
-    std::printf("%-13s %zu accounts, %lld PATCHes in 20 s; subscribers' phx_error frames %d; heartbeats: slowest %.0f ms (%d, "
-                "p90 %.0f ms, the slowest sent %.1f s into the flood); event loop %.0f %% of a core during the flood\n",
-                name.c_str(), flooders.size(), patched.load(), errors, during.first, during.second, during.p90, during.at, cpuDuring);
+    std::printf("%-13s %zu accounts, %lld PATCHes in 20 s (%lld not answered 204); subscribers' phx_error frames %d; heartbeats: "
+                "slowest %.0f ms (%d, p90 %.0f ms, the slowest sent %.1f s into the flood); event loop %.0f %% of a core during the flood\n",
+                name.c_str(), flooders.size(), patched.load(), refused.load(), errors, during.first, during.second, during.p90, during.at,
+                cpuDuring);
     std::fflush(stdout);
 }
 

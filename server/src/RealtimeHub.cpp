@@ -177,15 +177,6 @@ void RealtimeHub::changes(std::vector<Change> changes) {
     failFollowers(refused, "Changes fell too far behind");
 }
 
-QByteArray RealtimeHub::Channel::changeHead(const std::vector<int>& ids) {
-    if (head.isEmpty() || ids != headIds) {
-        headIds = ids;
-        head = QByteArray::fromStdString("[" + dumpJson(joinRef) + ",null," + dumpJson(json(topic)) +
-                                         ",\"postgres_changes\",{\"ids\":" + json(ids).dump() + ",\"data\":");
-    }
-    return head;
-}
-
 void RealtimeHub::sessionsEnded(std::vector<std::string> sessionIds) {
     post([this, ended = std::set<std::string>(sessionIds.begin(), sessionIds.end())](Frames& out, StateLock& lock) {
         lock.lock();
@@ -570,14 +561,23 @@ void RealtimeHub::check(PgConnection& db, const std::vector<Change>& notices) {
     std::stable_sort(read->begin(), read->end(), [&](const ChangeRow& a, const ChangeRow& b) { return turn[a.id] < turn[b.id]; });
 
     // A channel following a table of these changes, as it was when they
-    // were matched (looked up once for all of them).
+    // were matched: its bindings copied, so that the changes are matched
+    // and their frames made without the lock (taken again only to see
+    // that the channels are still there, and to hand the frames on).
     struct Follower {
         ClientId client = 0;
         std::string topic;
         std::uint64_t serial = 0;
         std::string session; // lower case; empty for anon
         std::size_t group = 0;
+        std::string table;
         long long afterChange = 0;
+        nlohmann::json joinRef;
+        std::vector<Binding> bindings;
+        std::vector<std::size_t> sameChannel; // the followers of the channel's other tables
+        // The start of a change's frame for the bindings `headIds`.
+        std::vector<int> headIds;
+        QByteArray head;
     };
     // A group of channels that read rows alike, and the changes it is to
     // see, one query per table.
@@ -591,20 +591,22 @@ void RealtimeHub::check(PgConnection& db, const std::vector<Change>& notices) {
         ChangeRow change;
         const CatalogTable* table = nullptr;
         bool overdue = false;
-        std::vector<std::size_t> targets; // followers
+        std::vector<std::size_t> targets;    // followers
         std::vector<char> checked, readable; // by group: it was checked for the group, the group may read it
+        Frames frames;                       // one per target that may read it, made without the lock
+        std::vector<std::size_t> framed;     // the follower of each
     };
     std::vector<Item> items;
     std::vector<Follower> followers;
     std::vector<Group> groups;
     std::set<std::string> sessions;
+    std::map<std::string, std::vector<std::size_t>> byTable; // each table's followers
     auto now = RealtimeChangeQueue::Clock::now();
     {
         std::lock_guard lock(stateMutex_);
         long long seconds = ctx_.now();
-        // Each table's followers, once.
-        std::map<std::string, std::vector<std::pair<std::size_t, const Channel*>>> byTable;
         std::map<std::string, std::size_t> groupAt;
+        std::map<std::pair<ClientId, std::string>, std::vector<std::size_t>> byChannel;
         for (const auto& change : *read) byTable.try_emplace(change.table);
         for (auto& [table, list] : byTable) {
             for (const auto& [client, subscriber] : subscribers_) {
@@ -613,7 +615,15 @@ void RealtimeHub::check(PgConnection& db, const std::vector<Change>& notices) {
                     bool follows = false;
                     for (const auto& binding : channel.bindings) follows = follows || binding.table == table;
                     if (!follows) continue;
-                    Follower follower{client, topic, channel.serial, lowerAscii(channel.caller.sessionId), 0, channel.afterChange};
+                    Follower follower;
+                    follower.client = client;
+                    follower.topic = topic;
+                    follower.serial = channel.serial;
+                    follower.session = lowerAscii(channel.caller.sessionId);
+                    follower.table = table;
+                    follower.afterChange = channel.afterChange;
+                    follower.joinRef = channel.joinRef;
+                    follower.bindings = channel.bindings;
                     std::string key = groupOf(channel.caller, table);
                     auto [groupIt, newGroup] = groupAt.try_emplace(key, groups.size());
                     if (newGroup) groups.push_back({key, {}, {}});
@@ -621,31 +631,37 @@ void RealtimeHub::check(PgConnection& db, const std::vector<Change>& notices) {
                     Group& group = groups[follower.group];
                     if (!group.callers.count(follower.session)) group.callers.emplace(follower.session, channel.caller.pg);
                     if (channel.caller.authenticated()) sessions.insert(follower.session);
-                    list.push_back({followers.size(), &channel});
+                    byChannel[{client, topic}].push_back(followers.size());
+                    list.push_back(followers.size());
                     followers.push_back(std::move(follower));
                 }
             }
         }
-        for (auto& change : *read) {
-            Item item;
-            item.table = ctx_.catalog.table(change.table);
-            if (!item.table || item.table->primaryKey.empty() || !change.record.is_object()) continue;
-            item.overdue = now - queuedAt[change.id] > kMaxChangeWait;
-            for (const auto& [index, channel] : byTable[change.table]) {
-                if (change.id <= channel->afterChange) continue;
-                if (matching(channel->bindings, change.table, change.type, change.record).empty()) continue;
-                item.targets.push_back(index);
-            }
-            if (item.targets.empty()) continue;
-            item.change = std::move(change);
-            std::size_t at = items.size();
-            if (!item.overdue) {
-                std::set<std::size_t> seen;
-                for (std::size_t index : item.targets)
-                    if (seen.insert(followers[index].group).second) groups[followers[index].group].items[item.change.table].push_back(at);
-            }
-            items.push_back(std::move(item));
+        for (const auto& [channel, indexes] : byChannel)
+            if (indexes.size() > 1)
+                for (std::size_t index : indexes) followers[index].sameChannel = indexes;
+    }
+    // Whom each change is for.
+    for (auto& change : *read) {
+        Item item;
+        item.table = ctx_.catalog.table(change.table);
+        if (!item.table || item.table->primaryKey.empty() || !change.record.is_object()) continue;
+        item.overdue = now - queuedAt[change.id] > kMaxChangeWait;
+        for (std::size_t index : byTable[change.table]) {
+            const Follower& follower = followers[index];
+            if (change.id <= follower.afterChange) continue;
+            if (matching(follower.bindings, change.table, change.type, change.record).empty()) continue;
+            item.targets.push_back(index);
         }
+        if (item.targets.empty()) continue;
+        item.change = std::move(change);
+        std::size_t at = items.size();
+        if (!item.overdue) {
+            std::set<std::size_t> seen;
+            for (std::size_t index : item.targets)
+                if (seen.insert(followers[index].group).second) groups[followers[index].group].items[item.change.table].push_back(at);
+        }
+        items.push_back(std::move(item));
     }
     if (items.empty()) return;
     for (auto& item : items) {
@@ -694,76 +710,108 @@ void RealtimeHub::check(PgConnection& db, const std::vector<Change>& notices) {
         if (!tx.ok()) std::fprintf(stderr, "realtime: changes from %lld on not checked: %s\n", items.front().change.id, tx.error().message.c_str());
     }
 
-    static const QByteArray tail("}]");
+    // Each change's data once, and its frames, made without the lock.
+    static const QByteArray tail = QByteArray::fromRawData("}]", 2); // shared by every frame, not counted
+    for (auto& item : items) {
+        const ChangeRow& change = item.change;
+        bool anyReadable = false;
+        for (char readable : item.readable) anyReadable = anyReadable || readable;
+        if (!anyReadable) continue;
+        json payload{{"schema", "public"}, {"table", change.table}, {"commit_timestamp", change.commitTimestamp},
+                     {"type", change.type}, {"columns", columnsOf(change.table)}, {"errors", nullptr}};
+        payload[change.type == "DELETE" ? "old_record" : "record"] = change.record;
+        if (change.type == "UPDATE") {
+            json keyOnlyOld = json::object();
+            if (change.oldRecord.is_object())
+                for (const auto& key : item.table->primaryKey)
+                    if (change.oldRecord.contains(key)) keyOnlyOld[key] = change.oldRecord[key];
+            payload["old_record"] = keyOnlyOld;
+        }
+        QByteArray data = QByteArray::fromStdString(dumpJson(payload));
+        item.frames.reserve(item.targets.size());
+        item.framed.reserve(item.targets.size());
+        for (std::size_t index : item.targets) {
+            Follower& follower = followers[index];
+            if (!item.checked[follower.group] || !item.readable[follower.group]) continue;
+            std::vector<int> ids = matching(follower.bindings, change.table, change.type, change.record);
+            if (follower.head.isEmpty() || ids != follower.headIds) {
+                follower.headIds = ids;
+                follower.head = QByteArray::fromStdString("[" + dumpJson(follower.joinRef) + ",null," + dumpJson(json(follower.topic)) +
+                                                          ",\"postgres_changes\",{\"ids\":" + json(ids).dump() + ",\"data\":");
+            }
+            item.frames.push_back({follower.client, follower.head, data, tail});
+            item.framed.push_back(index);
+        }
+    }
+
     std::lock_guard lock(stateMutex_);
-    // Each follower's channel as it is now (gone when it left or joined
-    // again meanwhile), once, and whether its socket has fallen behind.
-    enum class State : char { Unknown, Gone, Open, Behind };
+    // Each follower's channel as it is now, looked at once: gone (it left
+    // or joined again meanwhile), its session ended, read by another
+    // identity (a token of another user), its socket fallen too far
+    // behind, or open.
+    enum class State : char { Unknown, Gone, Ended, Moved, Behind, Open };
     std::vector<State> states(followers.size(), State::Unknown);
     std::vector<Channel*> channels(followers.size(), nullptr);
+    std::map<ClientId, bool> behind; // asked once per client
     auto stateOf = [&](std::size_t index) {
         if (states[index] != State::Unknown) return states[index];
         const Follower& follower = followers[index];
         Channel* channel = channelOf({follower.client, follower.topic, follower.serial, follower.session});
         channels[index] = channel;
         if (!channel) return states[index] = State::Gone;
-        if (!follower.session.empty() && sessionsKnown && !live.count(follower.session)) {
-            // The session ended (its notice may still be on its way): the channel goes now.
-            Frames out;
-            closeChannel(follower.client, *channel, "Session ended", out);
-            removeChannel(follower.client, follower.topic);
-            sink_(std::move(out), 0);
-            return states[index] = State::Gone;
-        }
-        return states[index] = behind_(follower.client) ? State::Behind : State::Open;
+        if (!follower.session.empty() && sessionsKnown && !live.count(follower.session)) return states[index] = State::Ended;
+        if (groupOf(channel->caller, follower.table) != groups[follower.group].key) return states[index] = State::Moved;
+        auto [at, made] = behind.try_emplace(follower.client, false);
+        if (made) at->second = behind_(follower.client);
+        return states[index] = at->second ? State::Behind : State::Open;
+    };
+    // A channel that goes ends for each of its tables' followers.
+    auto gone = [&](std::size_t index) {
+        states[index] = State::Gone;
+        for (std::size_t other : followers[index].sameChannel) states[other] = State::Gone;
+        removeChannel(followers[index].client, followers[index].topic);
     };
     for (auto& item : items) {
         const ChangeRow& change = item.change;
         if (item.overdue) std::fprintf(stderr, "realtime: change %lld waited too long to be checked\n", change.id);
-        // The data of the change, the same bytes for every channel it goes to.
-        QByteArray data;
-        bool anyReadable = false;
-        for (char readable : item.readable) anyReadable = anyReadable || readable;
-        if (anyReadable) {
-            json payload{{"schema", "public"}, {"table", change.table}, {"commit_timestamp", change.commitTimestamp},
-                         {"type", change.type}, {"columns", columnsOf(change.table)}, {"errors", nullptr}};
-            payload[change.type == "DELETE" ? "old_record" : "record"] = change.record;
-            if (change.type == "UPDATE") {
-                json keyOnlyOld = json::object();
-                if (change.oldRecord.is_object())
-                    for (const auto& key : item.table->primaryKey)
-                        if (change.oldRecord.contains(key)) keyOnlyOld[key] = change.oldRecord[key];
-                payload["old_record"] = keyOnlyOld;
-            }
-            data = QByteArray::fromStdString(dumpJson(payload));
+        // Most often every target is open: the frames made go as they are.
+        bool allOpen = true;
+        for (std::size_t index : item.targets)
+            allOpen = allOpen && stateOf(index) == State::Open && item.checked[followers[index].group];
+        if (allOpen) {
+            if (!item.frames.empty()) sink_(std::move(item.frames), 0);
+            continue;
         }
         Frames out;
-        out.reserve(item.targets.size());
+        std::size_t next = 0; // in item.frames
         for (std::size_t index : item.targets) {
+            bool framed = next < item.framed.size() && item.framed[next] == index;
+            Outgoing* frame = framed ? &item.frames[next++] : nullptr;
             State state = stateOf(index);
             if (state == State::Gone) continue;
             const Follower& follower = followers[index];
             Channel& channel = *channels[index];
-            if (!item.checked[follower.group] || groupOf(channel.caller, change.table) != groups[follower.group].key) {
-                // Not served: the client reads what the channel follows anew.
-                failChannel(follower.client, channel, item.overdue ? "Changes waited too long" : "Changes could not be checked", out);
-                removeChannel(follower.client, follower.topic);
-                states[index] = State::Gone;
+            if (state == State::Ended) {
+                // The session ended (its notice may still be on its way): the channel goes now.
+                closeChannel(follower.client, channel, "Session ended", out);
+                gone(index);
                 continue;
             }
-            if (!item.readable[follower.group]) continue;
-            std::vector<int> ids = matching(channel.bindings, change.table, change.type, change.record);
-            if (ids.empty()) continue;
+            if (state == State::Moved || !item.checked[follower.group]) {
+                // Not served: the client reads what the channel follows anew.
+                failChannel(follower.client, channel, item.overdue ? "Changes waited too long" : "Changes could not be checked", out);
+                gone(index);
+                continue;
+            }
+            if (!frame) continue; // not readable by it
             if (state == State::Behind) {
                 // What it has not taken is too much to queue more: told, not skipped.
                 failChannel(follower.client, channel, "Changes fell too far behind", out);
-                removeChannel(follower.client, follower.topic);
-                states[index] = State::Gone;
+                gone(index);
                 continue;
             }
-            out.push_back({follower.client, channel.changeHead(ids), data, tail});
+            out.push_back(std::move(*frame));
         }
-        // A change's frames at a time, so that the event loop sends them in slices.
         if (!out.empty()) sink_(std::move(out), 0);
     }
 }

@@ -153,12 +153,6 @@ private:
         long long afterChange = 0; // changes up to this id were committed before the join
         std::size_t bytes = 0;     // what it holds, roughly
         std::uint64_t serial = 0;  // this join of the topic
-        // The start of a change's frame for the bindings `ids`, up to its
-        // data; kept for the ids of the last change, the same bytes for the
-        // next change to them.
-        QByteArray changeHead(const std::vector<int>& ids);
-        std::vector<int> headIds;
-        QByteArray head;
     };
     struct Subscriber {
         std::map<std::string, Channel> channels; // by topic

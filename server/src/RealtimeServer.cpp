@@ -43,32 +43,17 @@ RealtimeServer::RealtimeServer(BackendContext& context, AuthEndpoints& auth, QOb
     hub_ = std::make_unique<RealtimeHub>(
         context, auth,
         [this](std::vector<RealtimeHub::Outgoing> frames, RealtimeHub::ClientId answered) {
-            // From the hub's threads (under its lock: each socket's frames
-            // in order) to the sockets' writers; closes and the answers'
-            // bookkeeping to the event loop.
-            std::vector<WebSocketWriters::Delivery> deliveries;
-            deliveries.reserve(frames.size());
-            std::vector<RealtimeHub::Outgoing> closings;
-            {
-                std::lock_guard lock(outputsMutex_);
-                for (auto& frame : frames) {
-                    if (frame.closeCode) {
-                        closings.push_back(std::move(frame));
-                        continue;
-                    }
-                    auto found = outputs_.find(frame.client);
-                    if (found == outputs_.end()) continue;
-                    deliveries.push_back(
-                        {found->second, std::move(frame.text), std::move(frame.shared), std::move(frame.tail), frame.urgent});
-                }
-            }
-            writers_->deliver(std::move(deliveries));
-            if (closings.empty() && !answered) return;
-            QMetaObject::invokeMethod(
-                this, [this, closings = std::move(closings), answered] { onHubAnswered(closings, answered); }, Qt::QueuedConnection);
+            // From the hub's threads, under its lock (so in the order of the
+            // subscriptions' changes): queued for the delivering thread,
+            // which hands them on in that order without the lock.
+            std::lock_guard lock(handOverMutex_);
+            handOverFrames_ += static_cast<long long>(frames.size());
+            handOver_.push_back({std::move(frames), answered});
+            handOverReady_.notify_one();
         },
         [this](const std::atomic<bool>& stopping) {
-            while (writers_->undelivered() > static_cast<long long>(kMaxWaitingFrames) && !stopping)
+            while (handOverFrames_.load(std::memory_order_relaxed) + writers_->undelivered() > static_cast<long long>(kMaxWaitingFrames) &&
+                   !stopping)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         },
         [this](RealtimeHub::ClientId client) {
@@ -86,6 +71,12 @@ RealtimeServer::RealtimeServer(BackendContext& context, AuthEndpoints& auth, QOb
 
 RealtimeServer::~RealtimeServer() {
     hub_.reset(); // its thread stops before the sockets go
+    {
+        std::lock_guard lock(handOverMutex_);
+        handOverStopping_ = true;
+        handOverReady_.notify_one();
+    }
+    if (handOverThread_.joinable()) handOverThread_.join();
     for (auto& [id, client] : clients_) {
         if (!client.socket) continue;
         client.socket->disconnect(this);
@@ -101,6 +92,7 @@ RealtimeServer::~RealtimeServer() {
 }
 
 bool RealtimeServer::start(std::string* error) {
+    handOverThread_ = std::thread([this] { handOver(); });
     if (!hub_->start(error)) return false;
     connectListener();
     if (!listener_ || !listener_->connected()) {
@@ -231,6 +223,45 @@ void RealtimeServer::onMessage(RealtimeHub::ClientId id, const QByteArray& text)
     client.pendingBytes += text.size();
     books_->holdInputAnyway(text.size());
     if (client.pending.size() >= kMaxPendingMessages || client.pendingBytes > kMaxPendingBytes) client.socket->setReading(false);
+}
+
+// The hub's frames to the sockets' writers, in the order the hub handed
+// them over; closes and the answers' bookkeeping to the event loop.
+void RealtimeServer::handOver() {
+    std::deque<HubBatch> batches;
+    for (;;) {
+        {
+            std::unique_lock lock(handOverMutex_);
+            handOverReady_.wait(lock, [this] { return handOverStopping_ || !handOver_.empty(); });
+            if (handOverStopping_) return;
+            batches.swap(handOver_);
+        }
+        for (auto& batch : batches) {
+            std::vector<WebSocketWriters::Delivery> deliveries;
+            deliveries.reserve(batch.frames.size());
+            std::vector<RealtimeHub::Outgoing> closings;
+            {
+                std::lock_guard lock(outputsMutex_);
+                for (auto& frame : batch.frames) {
+                    if (frame.closeCode) {
+                        closings.push_back(std::move(frame));
+                        continue;
+                    }
+                    auto found = outputs_.find(frame.client);
+                    if (found == outputs_.end()) continue;
+                    deliveries.push_back(
+                        {found->second, std::move(frame.text), std::move(frame.shared), std::move(frame.tail), frame.urgent});
+                }
+            }
+            writers_->deliver(std::move(deliveries));
+            handOverFrames_.fetch_sub(static_cast<long long>(batch.frames.size()), std::memory_order_relaxed);
+            if (closings.empty() && !batch.answered) continue;
+            QMetaObject::invokeMethod(
+                this, [this, closings = std::move(closings), answered = batch.answered] { onHubAnswered(closings, answered); },
+                Qt::QueuedConnection);
+        }
+        batches.clear();
+    }
 }
 
 void RealtimeServer::onHubAnswered(const std::vector<RealtimeHub::Outgoing>& closings, RealtimeHub::ClientId answered) {

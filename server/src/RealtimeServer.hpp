@@ -76,6 +76,7 @@ private:
     static constexpr qint64 kTrimAfterBytes = 32 * 1024 * 1024;
 
     void onMessage(RealtimeHub::ClientId id, const QByteArray& text);
+    void handOver(); // the delivering thread's
     // The closes the hub asked for, and the client whose message it answered.
     void onHubAnswered(const std::vector<RealtimeHub::Outgoing>& closings, RealtimeHub::ClientId answered);
     void readNotifications();
@@ -93,20 +94,37 @@ private:
     long long heartbeatsAnswered_ = 0;
     RealtimeHub::ClientId nextClientId_ = 1;
     QTimer housekeeping_;
-    // Beyond this many of the hub's frames handed to the writers and not
-    // yet queued for their sockets, no more changes are checked until they
-    // are (they wait, and are checked together, in their lanes). Handing on
-    // is cheap: this bounds the memory of frames on their way, not the pace
-    // of the sending, which each socket's own backlog bounds (kBehindFrames).
+    // The hub's frames go, in the order it hands them over (under its
+    // lock), to a thread of their own that hands them to the sockets'
+    // writers: handing them on (a socket's output looked up for each frame)
+    // held the lock the checking threads share. Beyond this many frames on
+    // their way (handed over and not yet queued for their sockets), no more
+    // changes are checked until they are (they wait in their lanes): this
+    // bounds the memory of frames on their way, not the pace of the
+    // sending, which each socket's own backlog bounds (kBehindFrames).
     static constexpr std::size_t kMaxWaitingFrames = 64000;
+    struct HubBatch {
+        std::vector<RealtimeHub::Outgoing> frames;
+        RealtimeHub::ClientId answered = 0;
+    };
+    std::mutex handOverMutex_;
+    std::condition_variable handOverReady_;
+    std::deque<HubBatch> handOver_;
+    bool handOverStopping_ = false;
+    std::atomic<long long> handOverFrames_{0};
+    std::thread handOverThread_;
     // The threads that hand the hub's frames to the sockets and write their
     // output: the writes, not the frames' making, are most of the sending.
     static constexpr int kWriterThreads = 4;
     // A socket with this many change frames queued and not yet written has
     // fallen too far behind: its channels are told (phx_error) rather than
     // sent more. (The hub asks from its threads: the outputs of the clients
-    // are kept apart, under a lock of their own.)
-    static constexpr std::size_t kBehindFrames = 512;
+    // are kept apart, under a lock of their own.) A check hands up to 128
+    // changes to each follower at once and four checks run together, so a
+    // socket whose client reads everything may hold 512 for a moment: told
+    // at 512, each of 400 subscribers reading a flood of 200 accounts was
+    // told within seconds, though none of them was behind.
+    static constexpr std::size_t kBehindFrames = 2048;
     std::mutex outputsMutex_;
     std::unordered_map<RealtimeHub::ClientId, std::shared_ptr<WebSocketOutput>> outputs_;
     // Freed memory is handed back on a thread of its own.

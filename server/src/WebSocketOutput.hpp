@@ -53,7 +53,7 @@ public:
     // What a queued frame costs beyond its bytes, on the books.
     static constexpr qint64 kFrameOverhead = 96;
     // A writer's visit of one socket writes at most this much.
-    static constexpr qint64 kVisitBytes = 256 * 1024;
+    static constexpr qint64 kVisitBytes = 64 * 1024;
 
     // Takes over `fd` (closed when the output ends); holds at most
     // `maxHeld` bytes. Counted in `books`.

@@ -622,11 +622,12 @@ TEST(BackendRealtimeLoad, AHeartbeatIsAnsweredBeforeTheFramesOfAFloodThatWait) {
 // A subscriber whose socket has fallen too far behind (its client reads
 // nothing while a flood of changes comes) is told: its channel gets
 // phx_error, after the changes it got, in order and without a gap, and no
-// change after; a subscriber that reads gets them all.
+// change after; a subscriber that reads gets them all. A burst as large as
+// the checks hand over at once, which the client drains afterwards, is not
+// falling behind.
 TEST(BackendRealtimeLoad, ASubscriberThatFallsTooFarBehindIsToldNotSkipped) {
     Session author = server().signUp("Behind Writer");
-    std::string recipe = recipeOf(author, "published");
-    json follows = json::array({{{"event", "*"}, {"schema", "public"}, {"table", "recipes"}, {"filter", "id=eq." + recipe}}});
+    json follows = json::array({{{"event", "*"}, {"schema", "public"}, {"table", "profiles"}, {"filter", "id=eq." + author.userId}}});
     LoopbackClient slow(backendPort(), "127.0.0.54", 4096);
     ASSERT_TRUE(slow.send(kRealtimeUpgrade + joinFrame("realtime:behind", follows)));
     QElapsedTimer clock;
@@ -635,23 +636,22 @@ TEST(BackendRealtimeLoad, ASubscriberThatFallsTooFarBehindIsToldNotSkipped) {
     ASSERT_EQ(repliesIn(slow), 1u);
     RealtimeTestClient reader(server().baseUrl());
     ASSERT_TRUE(reader.open());
-    ASSERT_EQ((*reader.join("realtime:reader", "recipes", "id=eq." + recipe, ""))[4]["status"], "ok");
+    ASSERT_EQ((*reader.join("realtime:reader", "profiles", "id=eq." + author.userId, ""))[4]["status"], "ok");
 
-    // 900 changes of about 2 KB: more than the kernel and the socket's
-    // backlog take, well under what a socket may hold.
-    const int changes = 900;
-    server().sql("do $$ begin for i in 1.." + std::to_string(changes) +
-                 " loop update recipes set description = repeat('b', 2000) || ' ' || i where id = '" + recipe +
-                 "'; end loop; end $$");
     auto numberOf = [](const json& message) {
-        std::string text = message[4]["data"]["record"]["description"];
+        std::string text = message[4]["data"]["record"]["bio"];
         return std::atoi(text.c_str() + text.rfind(' ') + 1);
     };
-    for (int i = 1; i <= changes; ++i) {
-        auto change = reader.waitForChange("realtime:reader");
-        ASSERT_TRUE(change) << i;
-        ASSERT_EQ(numberOf(*change), i);
-    }
+    // Small changes of the profile, n of them, each seen by the reader.
+    auto changeMany = [&](const std::string& prefix, int n) {
+        server().sql("do $$ begin for i in 1.." + std::to_string(n) + " loop update profiles set bio = '" + prefix +
+                     " ' || i where id = '" + author.userId + "'; end loop; end $$");
+        for (int i = 1; i <= n; ++i) {
+            auto change = reader.waitForChange("realtime:reader");
+            ASSERT_TRUE(change) << prefix << " " << i;
+            ASSERT_EQ(numberOf(*change), i) << prefix;
+        }
+    };
 
     // What the slow socket got on the channel: changes until told, then
     // (joined again) only what came after.
@@ -669,12 +669,28 @@ TEST(BackendRealtimeLoad, ASubscriberThatFallsTooFarBehindIsToldNotSkipped) {
                 if (!message.is_array() || message.size() != 5 || message[2] != "realtime:behind") continue;
                 if (message[3] == "phx_error" && message[4]["reason"] == "Changes fell too far behind") told = true;
                 if (message[3] != "postgres_changes") continue;
-                if (message[4]["data"]["record"]["description"] == "caught up") caughtUp = true;
+                if (message[4]["data"]["record"]["bio"] == "caught up") caughtUp = true;
                 else if (told) ++afterTold;
                 else got.push_back(numberOf(message));
             }
         }
     };
+
+    // 1,000 changes, all queued before the slow client reads: four checks
+    // of 128 changes each may land on a socket at once, so a client that
+    // drains more than that is not behind.
+    const int burst = 1000;
+    changeMany("burst", burst);
+    readSlow([&] { return got.size() >= static_cast<std::size_t>(burst) || told; });
+    EXPECT_FALSE(told) << "told after " << got.size() << " of a burst it drains";
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(burst));
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], static_cast<int>(i) + 1) << "a change skipped";
+    got.clear();
+
+    // 6,000 more: more frames than the kernel and the socket's backlog
+    // take, fewer bytes than a socket may hold.
+    const int changes = 6000;
+    changeMany("flood", changes);
     readSlow([&] { return told; });
     ASSERT_TRUE(told) << got.size() << " changes, no error";
     ASSERT_FALSE(got.empty());
@@ -685,7 +701,7 @@ TEST(BackendRealtimeLoad, ASubscriberThatFallsTooFarBehindIsToldNotSkipped) {
     ASSERT_TRUE(slow.send(joinFrame("realtime:behind", follows)));
     readSlow([&] { return repliesIn(slow) >= 2; });
     ASSERT_EQ(repliesIn(slow), 2u);
-    server().sql("update recipes set description = 'caught up' where id = '" + recipe + "'");
+    server().sql("update profiles set bio = 'caught up' where id = '" + author.userId + "'");
     readSlow([&] { return caughtUp; });
     EXPECT_TRUE(caughtUp);
     EXPECT_EQ(afterTold, 0);
