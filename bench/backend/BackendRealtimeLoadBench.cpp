@@ -178,9 +178,9 @@ private:
                 // Load: each frame looked at where it lies, not copied (at
                 // hundreds of thousands of frames a second, copying them
                 // took more of the cores than the server's writing).
-                while (auto frame = frameAt(received, at)) {
-                    std::string_view payload(received.data() + frame->first, frame->second);
-                    if (opcodeAt != 0x8) {
+                while (auto frame = zarid::test::nextServerFrameBounds(received, at)) {
+                    std::string_view payload(received.data() + frame->payloadAt, frame->payloadSize);
+                    if (frame->opcode != 0x8) {
                         if (payload.find("\"phx_error\"") != std::string_view::npos) ++errors;
                     } else if (payload.size() >= 2) {
                         closeCode = (static_cast<unsigned char>(payload[0]) << 8) | static_cast<unsigned char>(payload[1]);
@@ -207,32 +207,7 @@ private:
         }
     }
 
-    // The payload (start, size) of the next whole frame in `received` from
-    // `at` (moved past it), its opcode in opcodeAt; nothing while incomplete.
-    std::optional<std::pair<std::size_t, std::size_t>> frameAt(const std::string& received, std::size_t& at) {
-        auto byte = [&](std::size_t i) { return static_cast<unsigned char>(received[i]); };
-        if (at > received.size() || received.size() - at < 2) return std::nullopt;
-        std::uint64_t length = byte(at + 1) & 0x7F;
-        std::size_t head = 2;
-        if (length == 126) {
-            if (received.size() - at < 4) return std::nullopt;
-            length = (std::uint64_t(byte(at + 2)) << 8) | byte(at + 3);
-            head = 4;
-        } else if (length == 127) {
-            if (received.size() - at < 10) return std::nullopt;
-            length = 0;
-            for (std::size_t i = 0; i < 8; ++i) length = (length << 8) | byte(at + 2 + i);
-            head = 10;
-        }
-        if (received.size() - at - head < length) return std::nullopt;
-        opcodeAt = byte(at) & 0x0Fu;
-        std::pair<std::size_t, std::size_t> payload{at + head, static_cast<std::size_t>(length)};
-        at += head + static_cast<std::size_t>(length);
-        return payload;
-    }
-
     LoopbackClient client_;
-    unsigned opcodeAt = 0;
     std::string column_;
     Markers* markers_;
     std::atomic<bool> stop_{false};

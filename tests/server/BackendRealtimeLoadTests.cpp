@@ -91,6 +91,15 @@ std::size_t repliesIn(const LoopbackClient& client) {
     return replies;
 }
 
+// Reads until `client` has `count` replies or the patience is over; answers
+// how many it has.
+std::size_t repliesWithin(LoopbackClient& client, std::size_t count) {
+    QElapsedTimer clock;
+    clock.start();
+    while (repliesIn(client) < count && clock.elapsed() < kPatienceMs) client.receiveMore(100);
+    return repliesIn(client);
+}
+
 // Reads every client at once until each has closed or the time is up.
 void readAllUntilClosed(std::vector<std::unique_ptr<LoopbackClient>>& clients, int ms) {
     QElapsedTimer clock;
@@ -161,10 +170,7 @@ TEST(BackendRealtimeLoad, ALargeChangeForSocketsThatDoNotReadIsSharedAndClosesTh
         std::string joins = kRealtimeUpgrade;
         for (int c = 0; c < 10; ++c) joins += joinFrame("realtime:idle" + std::to_string(c), recipes);
         ASSERT_TRUE(client->send(joins)) << i;
-        QElapsedTimer clock;
-        clock.start();
-        while (repliesIn(*client) < 10 && clock.elapsed() < kPatienceMs) client->receiveMore(100);
-        ASSERT_EQ(repliesIn(*client), 10u) << i;
+        ASSERT_EQ(repliesWithin(*client, 10), 10u) << i;
         idle.push_back(std::move(client));
     }
 
@@ -242,10 +248,9 @@ TEST(BackendRealtimeLoad, AReadingClientOnTenChannelsGetsEveryFrameOfALargeChang
     std::string joins = kRealtimeUpgrade;
     for (int c = 0; c < 10; ++c) joins += joinFrame("realtime:wide" + std::to_string(c), follows);
     ASSERT_TRUE(client.send(joins));
+    ASSERT_EQ(repliesWithin(client, 10), 10u);
     QElapsedTimer clock;
     clock.start();
-    while (repliesIn(client) < 10 && clock.elapsed() < kPatienceMs) client.receiveMore(100);
-    ASSERT_EQ(repliesIn(client), 10u);
 
     // Ten frames of about 900 KB each (9 MB, beyond the 4 MiB a socket may
     // hold), one change's data held once: the client reads them all.
@@ -573,10 +578,9 @@ TEST(BackendRealtimeLoad, AHeartbeatIsAnsweredBeforeTheFramesOfAFloodThatWait) {
     // buffer keeps what it does not read with the server).
     LoopbackClient slow(backendPort(), "127.0.0.53", 4096);
     ASSERT_TRUE(slow.send(kRealtimeUpgrade + joinFrame("realtime:slow", follows)));
+    ASSERT_EQ(repliesWithin(slow, 1), 1u);
     QElapsedTimer clock;
     clock.start();
-    while (repliesIn(slow) < 1 && clock.elapsed() < kPatienceMs) slow.receiveMore(100);
-    ASSERT_EQ(repliesIn(slow), 1u);
     RealtimeTestClient reader(server().baseUrl());
     ASSERT_TRUE(reader.open());
     ASSERT_EQ((*reader.join("realtime:reader", "recipes", "id=eq." + recipe, ""))[4]["status"], "ok");
@@ -630,10 +634,9 @@ TEST(BackendRealtimeLoad, ASubscriberThatFallsTooFarBehindIsToldNotSkipped) {
     json follows = json::array({{{"event", "*"}, {"schema", "public"}, {"table", "profiles"}, {"filter", "id=eq." + author.userId}}});
     LoopbackClient slow(backendPort(), "127.0.0.54", 4096);
     ASSERT_TRUE(slow.send(kRealtimeUpgrade + joinFrame("realtime:behind", follows)));
+    ASSERT_EQ(repliesWithin(slow, 1), 1u);
     QElapsedTimer clock;
     clock.start();
-    while (repliesIn(slow) < 1 && clock.elapsed() < kPatienceMs) slow.receiveMore(100);
-    ASSERT_EQ(repliesIn(slow), 1u);
     RealtimeTestClient reader(server().baseUrl());
     ASSERT_TRUE(reader.open());
     ASSERT_EQ((*reader.join("realtime:reader", "profiles", "id=eq." + author.userId, ""))[4]["status"], "ok");

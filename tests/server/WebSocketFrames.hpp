@@ -47,9 +47,13 @@ struct ServerFrame {
     }
 };
 
-// The next whole frame a server sent in `received` from `at` (moved past
-// it), or nothing while it is incomplete.
-inline std::optional<ServerFrame> nextServerFrame(const std::string& received, std::size_t& at) {
+// Where the next whole frame a server sent lies in `received` from `at`
+// (moved past it), its payload not copied; nothing while it is incomplete.
+struct FrameBounds {
+    unsigned opcode = 0;
+    std::size_t payloadAt = 0, payloadSize = 0;
+};
+inline std::optional<FrameBounds> nextServerFrameBounds(const std::string& received, std::size_t& at) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(received[i]); };
     if (at > received.size() || received.size() - at < 2) return std::nullopt;
     std::uint64_t length = byte(at + 1) & 0x7F;
@@ -65,9 +69,17 @@ inline std::optional<ServerFrame> nextServerFrame(const std::string& received, s
         head = 10;
     }
     if (received.size() - at - head < length) return std::nullopt;
-    ServerFrame frame{byte(at) & 0x0Fu, received.substr(at + head, static_cast<std::size_t>(length))};
+    FrameBounds frame{byte(at) & 0x0Fu, at + head, static_cast<std::size_t>(length)};
     at += head + static_cast<std::size_t>(length);
     return frame;
+}
+
+// The next whole frame a server sent in `received` from `at` (moved past
+// it), or nothing while it is incomplete.
+inline std::optional<ServerFrame> nextServerFrame(const std::string& received, std::size_t& at) {
+    auto bounds = nextServerFrameBounds(received, at);
+    if (!bounds) return std::nullopt;
+    return ServerFrame{bounds->opcode, received.substr(bounds->payloadAt, bounds->payloadSize)};
 }
 
 // Where the frames begin in what a client received: after the handshake answer.
