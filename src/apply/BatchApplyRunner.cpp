@@ -389,6 +389,7 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     bool ok = false;
     const char* reason = kRenderFailed;
     std::optional<FileStamp> written;
+    std::optional<FileStamp> read; // the photo as its render read it
     // The photo the edit was made for, wherever it is in the folder now (a
     // rename moved its edit with it), never another file under its name. A
     // photo that left its name while it was read is read again where it went;
@@ -463,6 +464,7 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
             // the photo itself for an export.
             written = overwrite ? fileStamp(target) : now;
             if (!written) ok = false;
+            read = now;
         }
         break;
     }
@@ -478,6 +480,17 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     log::info(kBatchApplyRunnerLog, "addTask body resume after render: " + log::priv(name) + " queue=" + threadLabel() +
                         " renderMs=" + std::to_string(renderMs));
     if (options.checkpoint) options.checkpoint(Checkpoint::rendered, name);
+    if (ok && !overwrite) {
+        if (options.checkpoint) options.checkpoint(Checkpoint::installing, name);
+        // The photo read is still the file the export was made of.
+        if (fileStamp(source) != read) {
+            log::error(kBatchApplyRunnerLog, "not exported: " + log::priv(name) + " changed after its render");
+            std::error_code removed;
+            fs::remove(target, removed);
+            ok = false;
+            reason = kPhotoRewritten;
+        }
+    }
     if (ok && !overwrite) {
         // An export takes its name now; a repeat of it later writes the same file.
         if (const auto ec = BatchStaging::publish(target, run.destination / name)) {
@@ -507,6 +520,8 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     if (options.checkpoint) options.checkpoint(Checkpoint::logged, name);
 
     if (ok && overwrite) {
+        // The swap below checks the photo once more, in the same step.
+        if (options.checkpoint) options.checkpoint(Checkpoint::installing, name);
         auto ec = BatchStaging::installOver(target, source, *planned.file);
         if (ec == std::errc::no_such_file_or_directory || ec == std::errc::file_exists) {
             // Renamed since its render started: the render follows it.

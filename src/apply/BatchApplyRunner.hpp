@@ -91,12 +91,16 @@ public:
     using Renderer = std::function<bool(const std::filesystem::path& source, const std::filesystem::path& destination,
                                         const PendingEdit& edit)>;
 
-    // The moments a crash test stops the process at. The first three come
-    // from render threads, the others from the GUI thread.
+    // The moments a test stops the process at or changes the world at.
+    // `rendered` to `installed` come from render threads, the others from
+    // the GUI thread.
     enum class Checkpoint {
         recorded,     // the batch record is saved, nothing rendered yet
         rendered,     // a file is rendered (staged, over the originals)
         logged,       // its progress entry is on disk
+        // Every check of the photo and its edit is done and the render goes
+        // in next: what changes here is caught by the install's own check.
+        installing,
         installed,    // its staged file replaced the photo
         finishSaved,  // the finish saved the sidecar without the record
         logDeleted,   // the finish deleted the log
