@@ -527,9 +527,11 @@ void Walk::takeRenders() {
             const auto bytes = readBytes(p->path);
             if (!bytes || *bytes != contentOf(*p) + e.tag) {
                 // A photo renamed during the run may be listed as failed (it
-                // was not where its render expected it at some moment); one
-                // that kept its planned name must be written.
-                if (p->path == e.source && p->path.filename() == pending.name)
+                // was not where its render expected it at some moment); so
+                // may one whose edit the user changed since the run planned
+                // it (its render may hold the edit it no longer has). One
+                // that kept its planned name and its edit must be written.
+                if (p->path == e.source && p->path.filename() == pending.name && p->version == pending.version)
                     fail("the render of " + rel(e.source) + " was not installed, though the photo stayed where it was read");
                 note("{render of " + rel(e.source) + " not installed: the photo is " + rel(p->path) + " now}");
                 continue;
