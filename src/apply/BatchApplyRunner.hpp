@@ -91,12 +91,16 @@ public:
     using Renderer = std::function<bool(const std::filesystem::path& source, const std::filesystem::path& destination,
                                         const PendingEdit& edit)>;
 
-    // The moments a crash test stops the process at. The first three come
-    // from render threads, the others from the GUI thread.
+    // The moments a test stops the process at or changes the world at.
+    // `rendered` to `installed` come from render threads, the others from
+    // the GUI thread.
     enum class Checkpoint {
         recorded,     // the batch record is saved, nothing rendered yet
         rendered,     // a file is rendered (staged, over the originals)
         logged,       // its progress entry is on disk
+        // Every check of the photo and its edit is done and the render goes
+        // in next: what changes here is caught by the install's own check.
+        installing,
         installed,    // its staged file replaced the photo
         finishSaved,  // the finish saved the sidecar without the record
         logDeleted,   // the finish deleted the log
@@ -183,6 +187,7 @@ private:
     void finish();
     void clearLeftovers(const std::filesystem::path& folder, RatingStore& store);
     void checkpoint(Checkpoint point, const std::string& name) const;
+    void recordPlan(const std::vector<BatchPlan::PlannedPhoto>& photos);
     static Result processFile(const Options& options, const Run& run, const BatchPlan::PlannedPhoto& planned);
 
     void setPhase(Phase phase);
@@ -199,6 +204,7 @@ private:
     std::unique_ptr<MemoryPressureObserver> pressureObserver_;
     std::unique_ptr<QObject> pressureStream_;
     std::unique_ptr<ResponsivenessProbe> probe_;
+    QMetaObject::Connection editsWatch_;
 
     Phase phase_ = Phase::idle;
     int completed_ = 0;

@@ -47,6 +47,7 @@ const char* checkpointName(BatchApplyRunner::Checkpoint c) {
     case BatchApplyRunner::Checkpoint::recorded: return "recorded";
     case BatchApplyRunner::Checkpoint::rendered: return "rendered";
     case BatchApplyRunner::Checkpoint::logged: return "logged";
+    case BatchApplyRunner::Checkpoint::installing: return "installing";
     case BatchApplyRunner::Checkpoint::installed: return "installed";
     case BatchApplyRunner::Checkpoint::finishSaved: return "finishSaved";
     case BatchApplyRunner::Checkpoint::logDeleted: return "logDeleted";

@@ -13,56 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class BatchIdentityTest : public BatchRunnerTest {
-protected:
-    // A run over the store's edits stopped for good (the process killed)
-    // once `written` were written: the record and the log stay as they were
-    // then; the other renders never finished.
-    void interruptAfter(const std::vector<std::string>& written, const ApplyMode& mode = ApplyMode::overwrite()) {
-        auto runner = makeRunner();
-        runner->run(folder, mode, store.pendingEdits(), store);
-        for (const auto& name : written) renderer->release(name);
-        ASSERT_TRUE(waitFor([&] { return runner->completed() >= static_cast<int>(written.size()); }));
-        const std::string log = readFile(folder / BatchProgressLog::kFileName);
-        for (const auto& [name, edit] : store.pendingEdits()) renderer->fail(name);
-        renderer->releaseAll();
-        runner.reset();
-        writeFile(folder / BatchProgressLog::kFileName, log);
-        renderer = std::make_shared<HeldRenderer>();
-    }
-
-    // What the window does for a rename: the file and its entries move.
-    void rename(const std::string& from, const std::string& to) {
-        fs::rename(folder / from, folder / to);
-        const auto edits = store.pendingEdits();
-        RatingStore::ChangeBatch batch(store);
-        store.setPendingEdit(edits.at(from), to, false);
-        store.setPendingEdit(std::nullopt, from, false);
-    }
-    // Another program trades the names of two photos; the sidecar's entries
-    // stay under the names.
-    void trade(const std::string& a, const std::string& b) {
-        fs::rename(folder / a, dir / "trading");
-        fs::rename(folder / b, folder / a);
-        fs::rename(dir / "trading", folder / b);
-    }
-    // What the window does for Move to Trash.
-    void trash(const std::string& name) {
-        fs::remove(folder / name);
-        store.setPendingEdit(std::nullopt, name, false);
-    }
-
-    std::unique_ptr<BatchApplyRunner> resume(const ApplyMode& mode = ApplyMode::overwrite()) {
-        auto runner = makeRunner();
-        renderer->releaseAll();
-        runner->run(folder, mode, store.pendingEdits(), store);
-        EXPECT_TRUE(waitForFinish(*runner));
-        return runner;
-    }
-    static int succeeded(const BatchApplyRunner& runner) {
-        return runner.completed() - static_cast<int>(runner.errors().size());
-    }
-};
+class BatchIdentityTest : public InterruptedRunTest {};
 
 } // namespace
 
@@ -414,4 +365,29 @@ TEST(BatchProgressLogLines, IdentityFieldsRoundTripAndOldLinesStillDecode) {
     EXPECT_THROW(BatchProgressLog::decode(
                      R"({"filename":"b.jpg","success":true,"timestamp":"2026-12-12T19:05:00Z","device":-1,"inode":3})"),
                  json::DecodeError);
+}
+
+// The moment between a render's last check and its install: another program
+// puts a newcomer under the photo's name (over the originals) or rewrites the
+// photo in place (an export, made of what the photo was): nothing is
+// written over or of the newcomer, and the photo keeps its edit.
+TEST_P(BatchIdentityModesTest, AChangeMadeJustBeforeTheInstallIsCaught) {
+    addPhotos({"a.jpg", "b.jpg"});
+    checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string& name) {
+        if (point != BatchApplyRunner::Checkpoint::installing || name != "a.jpg") return;
+        writeFile(folder / "a.new", "newcomer, of another size");
+        fs::rename(folder / "a.new", folder / "a.jpg");
+    };
+    auto runner = makeRunner();
+    renderer->releaseAll();
+    runner->run(folder, mode(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForFinish(*runner));
+    EXPECT_EQ(runner->errors(), QStringList{"a.jpg"});
+    EXPECT_EQ(readFile(folder / "a.jpg"), "newcomer, of another size");
+    EXPECT_EQ(readFile(writtenAt("b.jpg")), "edited:original b.jpg");
+    if (!GetParam()) {
+        EXPECT_FALSE(fs::exists(writtenAt("a.jpg")));
+    }
+    EXPECT_EQ(store.pendingEdits().count("a.jpg"), 1u);
+    EXPECT_EQ(store.pendingEdits().count("b.jpg"), 0u);
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "apply/BatchApplyRunner.hpp"
+#include "apply/BatchProgressLog.hpp"
 #include "apply/BatchStaging.hpp"
 #include "library/SidecarFile.hpp"
 #include "library/services/RatingStore.hpp"
@@ -25,11 +27,12 @@ namespace fs = std::filesystem;
 
 class HeldRenderer {
 public:
-    bool render(const fs::path& source, const fs::path& destination) {
+    bool render(const fs::path& source, const fs::path& destination, const PendingEdit& edit = {}) {
         const std::string name = source.filename().string();
         {
             std::unique_lock lock(mutex_);
             started_.push_back(name);
+            editsRendered_[name].push_back(edit.lastModified);
             ++inFlight_;
             maxInFlight_ = std::max(maxInFlight_, inFlight_);
             wake_.notify_all();
@@ -67,6 +70,11 @@ public:
         std::lock_guard lock(mutex_);
         return inFlight_;
     }
+    // The lastModified of each edit a render of `name` was given, in order.
+    std::vector<Date> editsRendered(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        return editsRendered_[name];
+    }
     int maxInFlight() {
         std::lock_guard lock(mutex_);
         return maxInFlight_;
@@ -76,6 +84,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<std::string> started_;
+    std::map<std::string, std::vector<Date>> editsRendered_;
     std::set<std::string> released_;
     std::set<std::string> failing_;
     bool releaseAll_ = false;
@@ -139,8 +148,8 @@ protected:
         BatchApplyRunner::Options options;
         options.processors = processors;
         options.renderer = render ? std::move(render)
-                                  : [r = renderer](const fs::path& s, const fs::path& d, const PendingEdit&) {
-                                        return r->render(s, d);
+                                  : [r = renderer](const fs::path& s, const fs::path& d, const PendingEdit& e) {
+                                        return r->render(s, d, e);
                                     };
         options.monitor = monitor.get();
         options.installedMemory = static_cast<std::uint64_t>(gib * 1024 * 1024 * 1024);
@@ -198,5 +207,59 @@ protected:
     std::vector<std::string> invalidated;
     RatingStore store;
 };
+
+// Runs stopped for good (the process killed) part-way, and what the window
+// and other programs do to their photos before the apply goes on.
+class InterruptedRunTest : public BatchRunnerTest {
+protected:
+    // A run over the store's edits stopped for good (the process killed)
+    // once `written` were written: the record and the log stay as they were
+    // then; the other renders never finished.
+    void interruptAfter(const std::vector<std::string>& written, const ApplyMode& mode = ApplyMode::overwrite()) {
+        auto runner = makeRunner();
+        runner->run(folder, mode, store.pendingEdits(), store);
+        for (const auto& name : written) renderer->release(name);
+        ASSERT_TRUE(waitFor([&] { return runner->completed() >= static_cast<int>(written.size()); }));
+        const std::string log = readFile(folder / BatchProgressLog::kFileName);
+        for (const auto& [name, edit] : store.pendingEdits()) renderer->fail(name);
+        renderer->releaseAll();
+        runner.reset();
+        writeFile(folder / BatchProgressLog::kFileName, log);
+        renderer = std::make_shared<HeldRenderer>();
+    }
+
+    // What the window does for a rename: the file and its entries move.
+    void rename(const std::string& from, const std::string& to) {
+        fs::rename(folder / from, folder / to);
+        const auto edits = store.pendingEdits();
+        RatingStore::ChangeBatch batch(store);
+        store.setPendingEdit(edits.at(from), to, false);
+        store.setPendingEdit(std::nullopt, from, false);
+    }
+    // Another program trades the names of two photos; the sidecar's entries
+    // stay under the names.
+    void trade(const std::string& a, const std::string& b) {
+        fs::rename(folder / a, dir / "trading");
+        fs::rename(folder / b, folder / a);
+        fs::rename(dir / "trading", folder / b);
+    }
+    // What the window does for Move to Trash.
+    void trash(const std::string& name) {
+        fs::remove(folder / name);
+        store.setPendingEdit(std::nullopt, name, false);
+    }
+
+    std::unique_ptr<BatchApplyRunner> resume(const ApplyMode& mode = ApplyMode::overwrite()) {
+        auto runner = makeRunner();
+        renderer->releaseAll();
+        runner->run(folder, mode, store.pendingEdits(), store);
+        EXPECT_TRUE(waitForFinish(*runner));
+        return runner;
+    }
+    static int succeeded(const BatchApplyRunner& runner) {
+        return runner.completed() - static_cast<int>(runner.errors().size());
+    }
+};
+
 
 } // namespace zarid::test
