@@ -61,6 +61,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSamples.hpp"
 #include "apply/BatchApplyRunner.hpp"
 #include "core/Log.hpp"
 #include "editor/EditedFileWriter.hpp"
@@ -140,7 +141,7 @@ PhotoSet generatedSet() {
 // metadata comes along. Made once per run; nothing when vips fails.
 std::optional<PhotoSet> cameraSet(bool restart) {
     static const std::optional<fs::path> picture = []() -> std::optional<fs::path> {
-        const fs::path sample = fs::path(ZARID_SAMPLES_DIR) / "ricoh-pentax" / "GRIII_R0002265_nomakernote.JPG";
+        const fs::path sample = zarid::bench::samplesDir() / "ricoh-pentax" / "GRIII_R0002265_nomakernote.JPG";
         const fs::path dir = workDir() / "camera";
         fs::create_directories(dir);
         const std::string script =

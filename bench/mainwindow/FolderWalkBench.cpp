@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "BenchSamples.hpp"
 #include "core/Log.hpp"
 #include "mainwindow/walk/FolderWalk.hpp"
 #include "metadata/SpecData.hpp"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
         zarid::walk::WalkOptions options;
         options.seed = seed + std::uint64_t(k);
         options.steps = steps;
-        options.samples = ZARID_SAMPLES_DIR;
+        options.samples = zarid::bench::samplesDir();
         options.echo = echo;
         options.keep = keep;
         const auto report = zarid::walk::runFolderWalk(options);

@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 
+#include "BenchSamples.hpp"
 #include "editor/EditedFileWriter.hpp"
 #include "editor/LosslessJPEGCrop.hpp"
 #include "metadata/JpegSegments.hpp"
@@ -274,8 +275,7 @@ BENCHMARK(BM_CarryMetadata)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseR
 int writeSamples(const fs::path& dir) {
     fs::create_directories(dir);
     std::vector<fs::path> photos = {sourceFile()};
-    const char* given = std::getenv("ZARID_SAMPLES_DIR");
-    const fs::path samples = given && *given ? fs::path(given) : fs::path(ZARID_SAMPLES_DIR);
+    const fs::path samples = zarid::bench::samplesDir();
     for (const char* name : {"ricoh-pentax/GRIII_R0002265_nomakernote.JPG", "other/mei_Canon_PowerShot_G11.jpg",
                              "other/exiv2-bug876_Canon_EOS6D_progressive.jpg", "fujifilm/X-E2S-FS-Velvia.JPG",
                              "other/mei_Multiple_ICC_segments_CMYK.jpg"})

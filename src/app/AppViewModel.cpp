@@ -3,9 +3,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QThread>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 
 #include "core/Log.hpp"
 #include "core/StartupTimeline.hpp"
+#include "editor/EditedFileWriter.hpp"
 #include "library/LibraryFileOps.hpp"
 #include "library/MediaKind.hpp"
 #include "library/services/TerminationFlush.hpp"
@@ -18,6 +24,28 @@ namespace zarid {
 namespace {
 constexpr const char* kAppViewModelLog = "MainView";
 namespace fs = std::filesystem;
+
+// A hook for the journeys that drive this program: with
+// ZARID_APPLY_RENDER_GATE naming a folder, each render of a batch apply first
+// leaves "<photo>.rendering" there, then waits until a file "open" is put
+// there (two minutes at most), and a run renders at most two photos at once.
+// So a journey knows which photos are being rendered and keeps the others in
+// the queue while it acts. Without it the runner keeps its defaults.
+BatchApplyRunner::Options batchOptionsFromEnvironment() {
+    BatchApplyRunner::Options options;
+    const char* given = std::getenv("ZARID_APPLY_RENDER_GATE");
+    if (!given || !*given) return options;
+    const fs::path gate(given);
+    options.processors = 1;
+    options.installedMemory = std::uint64_t(8) << 30;
+    options.renderer = [gate](const fs::path& source, const fs::path& destination, const PendingEdit& edit) {
+        std::ofstream(gate / (source.filename().string() + ".rendering")).put('\n');
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!fs::exists(gate / "open") && std::chrono::steady_clock::now() < until) QThread::msleep(10);
+        return EditedFileWriter::renderToOutput(source, destination, edit);
+    };
+    return options;
+}
 
 } // namespace
 
@@ -143,6 +171,7 @@ MainView* AppViewModel::createMainView(QObject* owner) {
     s.sources = sources_;
     s.galleryActions = actions_;
     s.account = account_;
+    s.batchOptions = batchOptionsFromEnvironment();
     auto* view = new MainView(std::move(s), owner);
     mainView_ = view;
     connect(view, &MainView::viewModeChanged, this, &AppViewModel::editorOpenChanged);

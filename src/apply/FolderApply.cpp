@@ -46,24 +46,28 @@ bool FolderApply::isOpen(const Path& folder) const {
     return store && store->holdsFolder(folder);
 }
 
-std::optional<FolderApply::Hold> FolderApply::hold(const Path& folder) const {
+std::optional<FolderApply::Hold> FolderApply::hold(const Path& folder, HoldSide side) const {
     static constexpr const char* kTitle = "Finish the Apply First";
     const std::string name = "\u201C" + folder.filename().string() + "\u201D";
+    const std::string what = side == HoldSide::from ? "Photos in " + name + " can\u2019t be moved or split"
+                                                    : "Photos can\u2019t be moved or copied into " + name;
     if (const auto active = runner_.activeSourceFolder(); active && BatchPlan::samePath(*active, folder))
-        return Hold{kTitle, "Photos in " + name +
-                                " can\u2019t be moved, copied or split while its edits are being applied. Wait for the "
-                                "apply to finish or stop it."};
+        return Hold{kTitle, what + " while its edits are being applied. Wait for the apply to finish or stop it."};
     bool recorded = false;
-    if (isOpen(folder)) {
+    const bool open = isOpen(folder);
+    if (open) {
         recorded = library_.ratingStore()->batchInProgress().has_value();
     } else {
         const auto read = SidecarFile::read(folder);
         recorded = read.status == SidecarFile::ReadResult::Status::loaded && read.metadata.batchInProgress;
     }
     if (!recorded) return std::nullopt;
-    return Hold{kTitle, "Photos in " + name +
-                            " can\u2019t be moved, copied or split while its interrupted apply waits. Open the folder "
-                            "and choose Resume or Discard first."};
+    // Inside the folder its prompt is one step away; elsewhere the folder is
+    // opened first.
+    return Hold{kTitle,
+                what + " while its interrupted apply waits. " +
+                    (open ? std::string("Choose Resume or Discard first.")
+                          : "Open " + name + " and choose Resume or Discard first.")};
 }
 
 std::optional<FolderApply::Interrupted> FolderApply::interrupted(const Path& folder) const {
@@ -78,13 +82,13 @@ std::optional<FolderApply::Interrupted> FolderApply::interrupted(const Path& fol
     }
     if (!record) return std::nullopt;
 
-    // The photos written: each once, known by its file (lines of earlier
-    // versions by their name).
+    // The photos the run tried, written or failed, as the apply bar counts
+    // them once the run resumes: each once, known by its file (lines of
+    // earlier versions by their name).
     std::set<std::pair<std::uint64_t, std::uint64_t>> files;
     std::set<std::string> names;
     try {
         for (const auto& entry : BatchProgressLog(folder).readDecodable().entries) {
-            if (!entry.success) continue;
             if (entry.photo) files.insert({entry.photo->device, entry.photo->inode});
             else names.insert(entry.filename);
         }

@@ -25,7 +25,8 @@ public:
     // A run the open folder's sidecar records and that is not running now.
     struct Interrupted {
         std::int64_t totalImages = 0;
-        // The photos its progress log names (0 when the log cannot be read).
+        // The photos its progress log names, written or failed (0 when the
+        // log cannot be read): where the apply bar starts on Resume.
         std::int64_t alreadyDone = 0;
         Date startedAt;
         ApplyMode mode;
@@ -56,12 +57,14 @@ public:
     bool isOpen(const Path& folder) const;
 
     // While `folder`'s apply runs or its interrupted apply waits for an
-    // answer, why its photos may not be moved, copied or split: the alert.
+    // answer, why photos may not be moved out of it or split (`from`), nor
+    // moved or copied into it (`into`): the alert.
     struct Hold {
         std::string title;
         std::string message;
     };
-    std::optional<Hold> hold(const Path& folder) const;
+    enum class HoldSide { from, into };
+    std::optional<Hold> hold(const Path& folder, HoldSide side = HoldSide::from) const;
 
 private:
     bool runnerBusyOn(const Path& folder) const;

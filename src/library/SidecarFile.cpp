@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/FileOps.hpp"
+#include "library/FolderCovering.hpp"
 
 namespace zarid::SidecarFile {
 
@@ -34,6 +35,21 @@ std::optional<std::string> readAll(const fs::path& file, std::string& error) {
 }
 
 constexpr int kLastAsideNumber = 9999;
+
+// A batch record names its folders by path, and a folder renamed or moved
+// while it was not open (with another folder open, or by another program)
+// takes its sidecar along unchanged. The record belongs to the folder it is
+// read from: it is taken to that folder, and an export folder inside it moves
+// with it, so a waiting export resumes into the folder it started.
+void followFolder(BatchState& batch, const fs::path& folder) {
+    const fs::path was = canonicalFolder(batch.sourceFolder);
+    const fs::path now = canonicalFolder(folder);
+    if (was.native() == now.native()) return;
+    if (batch.mode.isExport()) {
+        if (auto moved = rerootPath(canonicalFolder(batch.mode.targetFolder), was, now)) batch.mode.targetFolder = *moved;
+    }
+    batch.sourceFolder = now;
+}
 
 } // namespace
 
@@ -63,6 +79,7 @@ ReadResult read(const fs::path& folder) {
     }
     try {
         result.metadata = decodeDirectoryMetadata(*bytes);
+        if (result.metadata.batchInProgress) followFolder(*result.metadata.batchInProgress, folder);
         result.hash = hashBytes(*bytes);
         result.bytes = std::move(*bytes);
         result.status = ReadResult::Status::loaded;

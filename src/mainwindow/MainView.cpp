@@ -104,19 +104,22 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
         connect(sources, &LibrarySources::folderOpened, this,
                 [this](const QString& folder) { handlers_->folderOpened(Path(folder.toStdString())); });
         // Photos of a folder whose apply runs or waits are not moved, copied or split.
-        sources->setHoldCheck([this](const Path& folder) -> std::optional<LibrarySources::Hold> {
-            const auto held = handlers_->apply().hold(folder);
+        sources->setHoldCheck([this](const Path& folder,
+                                     LibrarySources::HoldSide side) -> std::optional<LibrarySources::Hold> {
+            const auto held = handlers_->apply().hold(folder, side == LibrarySources::HoldSide::from
+                                                                  ? FolderApply::HoldSide::from
+                                                                  : FolderApply::HoldSide::into);
             if (!held) return std::nullopt;
             return LibrarySources::Hold{held->title, held->message};
         });
         // Photos that leave or arrive in a folder inside an interrupted split
         // find that split's entries carried first.
         sources->setSplitCarry([this](const std::vector<Path>& folders) { handlers_->split().carryEntriesAround(folders); });
-        connect(sources, &LibrarySources::operationRefused, this, [this](const QString& title, const QString& message) {
-            mainwindow::DialogHostModel& host = handlers_->dialogs();
-            host.state().raiseError(title.toStdString(), message.toStdString());
-            host.stateChanged();
-        });
+        connect(sources, &LibrarySources::operationRefused, this,
+                [this](const QString& title, const QString& message, const QString& folder) {
+                    handlers_->apply().refusedWhileHeld(Path(folder.toStdString()), title.toStdString(),
+                                                        message.toStdString());
+                });
     }
     // A folder the library opened before this window existed (at launch,
     // behind the sign-in) is checked as well: an interrupted apply or split

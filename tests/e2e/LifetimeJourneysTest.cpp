@@ -8,11 +8,14 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <cmath>
+#include <fstream>
 #include <map>
 
 #include "apply/BatchProgressLog.hpp"
 #include "core/FileStamp.hpp"
 #include "e2e/JourneySupport.hpp"
+#include "editor/EditedFileWriter.hpp"
 #include "library/DirectoryMetadata.hpp"
 #include "library/ImageFlag.hpp"
 #include "library/SidecarFile.hpp"
@@ -434,8 +437,12 @@ TEST_F(LifetimeJourney, ResumeWritesEachPhotoOnceWhateverItsName) {
     if (refused) {
         EXPECT_TRUE(zarid.findIf([](const Found& f) { return f.name.contains("Resume or Discard"); }, 1000))
             << "the alert does not say to resume or discard the apply";
-        ASSERT_TRUE(zarid.click("OK", Role::pushButton));
+        // Inside Pier the alert brings the waiting prompt back.
+        ASSERT_TRUE(zarid.click("Resume or Discard\u2026", Role::pushButton));
         EXPECT_TRUE(zarid.gone("Finish the Apply First"));
+        ASSERT_TRUE(zarid.find("Previous Apply was interrupted", Role::any, 5000)) << "the alert did not bring the prompt";
+        ASSERT_TRUE(zarid.click("Ignore", Role::pushButton));
+        ASSERT_TRUE(zarid.gone("Previous Apply was interrupted"));
     }
     EXPECT_TRUE(fs::exists(p2) && hashOf(p2) == before[p2]) << "DSCF0002.JPG left Pier or changed";
     EXPECT_FALSE(fs::exists(dock / "DSCF0002.JPG")) << "DSCF0002.JPG arrived in Dock";
@@ -561,6 +568,93 @@ TEST_F(LifetimeJourney, APhotoHandedOverWhileTheEditorShowsOpensInTheEditor) {
         return f.name == "Editor" && f.role == unsigned(Role::pageTab) && f.has(State::selected);
     }, 1000)) << "the editor did not stay on screen";
     zarid.focusWindow();
+    desktop->key("ctrl+q");
+    EXPECT_EQ(zarid.waitForExit(30000), 0);
+}
+
+// The mean grey level (0 … 255) of a picture file.
+double meanLevel(const fs::path& file) {
+    const QImage image = QImage(str(file)).convertToFormat(QImage::Format_Grayscale8);
+    if (image.isNull()) return -1;
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x) sum += row[x];
+    }
+    return sum / (double(image.width()) * image.height());
+}
+
+// An overwrite apply of three photos whose renders the program holds at its
+// render gate: while DSCF0003.JPG still waits in the queue behind the two
+// renders under way, DSCF0001.JPG's +0.5 EV is pasted over its -1 EV. Once
+// the renders go on, and after an Apply of whatever stayed pending, the file
+// is the original with +0.5 EV, applied once: neither the old edit written
+// nor the new one stacked on it.
+TEST_F(LifetimeJourney, AnEditPastedOntoAPhotoStillQueuedIsTheOneWritten) {
+    const fs::path root = desktop->home() / "Pictures" / "Queue";
+    const fs::path batch = root / "Batch";
+    const fs::path b1 = place(batch, "DSCF0001.JPG", "X-T50-FS-REALA_ACE.JPG");
+    const fs::path b2 = place(batch, "DSCF0002.JPG", "X-T50-Clarity+5.JPG");
+    const fs::path b3 = place(batch, "DSCF0003.JPG", "X-T50-FS-NOSTALGIC_NEG.JPG");
+    const fs::path original = desktop->root() / "queued-original.JPG";
+    fs::copy_file(b3, original, fs::copy_options::overwrite_existing);
+    DirectoryMetadata waiting;
+    waiting.version = DirectoryMetadata::kCurrentVersion;
+    waiting.pendingEdits["DSCF0001.JPG"] = exposed(b1, 0.5);
+    waiting.pendingEdits["DSCF0002.JPG"] = exposed(b2, 0.5);
+    waiting.pendingEdits["DSCF0003.JPG"] = exposed(b3, -1.0);
+    writeSidecar(batch, waiting);
+    const fs::path gate = desktop->root() / "render-gate";
+    fs::remove_all(gate);
+    fs::create_directories(gate);
+    const auto rendering = [&](const fs::path& photo) {
+        return fs::exists(gate / (photo.filename().string() + ".rendering"));
+    };
+
+    qputenv("ZARID_APPLY_RENDER_GATE", QByteArray::fromStdString(gate.string()));
+    Zarid zarid(*desktop);
+    zarid.start({str(root)});
+    qunsetenv("ZARID_APPLY_RENDER_GATE");
+    ASSERT_TRUE(signedIn(zarid)) << "not signed in";
+    ASSERT_TRUE(openLibrary(zarid));
+    ASSERT_TRUE(openFolder(zarid, "Batch", b3)) << "Batch did not open";
+
+    ASSERT_TRUE(zarid.click("Apply pending edits"));
+    ASSERT_TRUE(zarid.click("Overwrite originals"));
+    ASSERT_TRUE(zarid.click("Apply", Role::pushButton));
+    ASSERT_TRUE(waitUntil([&] { return rendering(b1) && rendering(b2); }, 30000)) << "the first renders did not start";
+    ASSERT_FALSE(rendering(b3)) << "DSCF0003.JPG is not waiting in the queue";
+
+    ASSERT_TRUE(choose(zarid, b1, "Copy Edits")) << "no Copy Edits";
+    ASSERT_TRUE(choose(zarid, b3, "Paste Edits")) << "no Paste Edits";
+    ASSERT_TRUE(waitUntil([&] {
+        const Recorded r = recorded(b3);
+        return r.edit && std::abs(r.edit->levels.exposure - 0.5) < 0.005;
+    })) << "the pasted exposure is not in the sidecar";
+    ASSERT_FALSE(rendering(b3)) << "DSCF0003.JPG left the queue before the paste";
+    const PendingEdit newest = *recorded(b3).edit;
+    std::ofstream(gate / "open").put('\n');
+    ASSERT_TRUE(acknowledgeApply(zarid)) << "the apply did not finish";
+
+    // Whatever stayed pending is applied now.
+    if (recorded(b3).edit) {
+        ASSERT_TRUE(zarid.click("Apply pending edits"));
+        ASSERT_TRUE(zarid.click("Overwrite originals"));
+        ASSERT_TRUE(zarid.click("Apply", Role::pushButton));
+        ASSERT_TRUE(acknowledgeApply(zarid)) << "the second apply did not finish";
+    }
+    EXPECT_TRUE(waitUntil([&] { return !recorded(b3).edit; }, 10000)) << "DSCF0003.JPG keeps a pending edit";
+
+    const fs::path reference = desktop->root() / "queued-reference.JPG";
+    ASSERT_TRUE(EditedFileWriter::renderToOutput(original, reference, newest));
+    PendingEdit old = newest;
+    old.levels.exposure = -1.0;
+    const fs::path oldOnly = desktop->root() / "queued-old.JPG";
+    ASSERT_TRUE(EditedFileWriter::renderToOutput(original, oldOnly, old));
+    const double level = meanLevel(b3), wanted = meanLevel(reference);
+    EXPECT_NEAR(level, wanted, 0.5) << "DSCF0003.JPG's mean level " << level << ", original with +0.5 EV " << wanted
+                                    << ", original with -1 EV " << meanLevel(oldOnly) << ", original "
+                                    << meanLevel(original);
     desktop->key("ctrl+q");
     EXPECT_EQ(zarid.waitForExit(30000), 0);
 }

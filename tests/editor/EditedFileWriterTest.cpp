@@ -793,6 +793,7 @@ TEST(RenderedFile, CameraPhotosWrittenABandAtATimeAreTheWholeRenderEncoded) {
     const Photo photos[] = {{"other/mei_Canon_PowerShot_G11.jpg", "save: written in order"},
                             {"ricoh-pentax/GRIII_R0002265_nomakernote.JPG", "save: written in strips"}};
     for (const Photo& p : photos) {
+        ZARID_REQUIRE_SAMPLE(samplesDir() / p.file);
         const Bytes source = readBytes(samplesDir() / p.file);
         const auto header = JpegStripDecoder::readHeader(source);
         ASSERT_TRUE(header.supported) << p.file;

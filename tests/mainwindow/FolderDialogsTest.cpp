@@ -21,6 +21,11 @@ QString qs(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 class FolderDialogs : public MainViewFixture {
 protected:
+    // Every case works on real camera photos.
+    void SetUp() override {
+        MainViewFixture::SetUp();
+        ZARID_REQUIRE_SAMPLE(test::samplesDir() / "fujifilm");
+    }
     QString row() const { return view->handlers().dialogs().dialogRow(); }
 
     // A split of `folder` stopped after it moved `name` into its date folder

@@ -482,15 +482,18 @@ void LibrarySources::forgetBelow(const Path& folder) {
     if (const auto& current = library_.currentFolderURL(); current && isCoveredBy(*current, folder)) closeCurrentFolder();
 }
 
-std::optional<LibrarySources::Hold> LibrarySources::holdOf(const Path& folder) const {
-    return holdCheck_ ? holdCheck_(folder) : std::nullopt;
+std::optional<LibrarySources::Hold> LibrarySources::holdOf(const Path& folder, HoldSide side) const {
+    return holdCheck_ ? holdCheck_(folder, side) : std::nullopt;
 }
 
-bool LibrarySources::refuseWhenHeld(const std::vector<Path>& folders) {
-    for (const auto& folder : folders) {
-        if (const auto hold = holdOf(folder)) {
-            emit operationRefused(QString::fromStdString(hold->title), QString::fromStdString(hold->message));
-            return true;
+bool LibrarySources::refuseWhenHeld(const std::vector<Path>& from, const std::vector<Path>& into) {
+    for (const auto side : {HoldSide::from, HoldSide::into}) {
+        for (const auto& folder : side == HoldSide::from ? from : into) {
+            if (const auto hold = holdOf(folder, side)) {
+                emit operationRefused(QString::fromStdString(hold->title), QString::fromStdString(hold->message),
+                                      QString::fromStdString(folder.string()));
+                return true;
+            }
         }
     }
     return false;

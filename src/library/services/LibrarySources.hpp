@@ -119,18 +119,23 @@ public:
 
     // ---- Folders that hold still ----
     // While a folder's apply runs or waits for an answer, its photos are not
-    // moved, copied or split: that would carry a pending edit of a photo the
-    // apply wrote already to another file. The alert that says so.
+    // moved out or split, and no photo is moved or copied into it: that
+    // would carry a pending edit of a photo the apply wrote already to
+    // another file, or give the folder a file the apply did not plan.
+    // Copies out carry no entries and are allowed. The alert that says so.
     struct Hold {
         std::string title;
         std::string message;
     };
+    // Whether photos would leave the folder or arrive in it.
+    enum class HoldSide { from, into };
     // Answers for one folder; the main window sets it (none: nothing holds).
-    using HoldCheck = std::function<std::optional<Hold>(const Path& folder)>;
+    using HoldCheck = std::function<std::optional<Hold>(const Path& folder, HoldSide side)>;
     void setHoldCheck(HoldCheck check) { holdCheck_ = std::move(check); }
-    std::optional<Hold> holdOf(const Path& folder) const;
-    // True, with operationRefused, when one of the folders holds still.
-    bool refuseWhenHeld(const std::vector<Path>& folders);
+    std::optional<Hold> holdOf(const Path& folder, HoldSide side = HoldSide::from) const;
+    // True, with operationRefused, when one of the folders photos leave
+    // (`from`) or arrive in (`into`) holds still.
+    bool refuseWhenHeld(const std::vector<Path>& from, const std::vector<Path>& into = {});
 
     // ---- Folders inside an interrupted split ----
     // The entries of the photos an interrupted split moved wait in its
@@ -159,8 +164,9 @@ signals:
     // The folder is open and the store holds its sidecar.
     void folderOpened(const QString& folder);
     void scanPublished();
-    // An operation was refused; the alert to show.
-    void operationRefused(const QString& title, const QString& message);
+    // An operation was refused; the alert to show, and the folder that holds
+    // still.
+    void operationRefused(const QString& title, const QString& message, const QString& folder);
 
 private:
     template <class Result>

@@ -31,11 +31,12 @@ SidecarEntry storeEntry(const RatingStore& store, const std::string& name) {
 
 } // namespace
 
-bool PhotoOperations::refusedWhileHeld(const std::vector<Path>& files, const Path& destination) {
+bool PhotoOperations::refusedWhileHeld(const std::vector<Path>& files, const Path& destination, bool leaving) {
     std::vector<Path> folders;
     for (const auto& file : files) addFolder(folders, file.parent_path());
+    const std::vector<Path> into{destination.empty() ? folders : std::vector<Path>{destination}};
+    if (sources_.refuseWhenHeld(leaving ? folders : std::vector<Path>{}, into)) return true;
     if (!destination.empty()) addFolder(folders, destination);
-    if (sources_.refuseWhenHeld(folders)) return true;
     sources_.carryInterruptedSplits(folders);
     return false;
 }
@@ -47,7 +48,7 @@ bool PhotoOperations::isInOpenFolder(const Path& file) const {
 
 std::vector<PhotoOperations::Path> PhotoOperations::movePhotos(const std::vector<Path>& files, const Path& given) {
     const Path destination = canonicalFolder(given);
-    if (refusedWhileHeld(files, destination)) return {};
+    if (refusedWhileHeld(files, destination, true)) return {};
     PhotoLibrary& library = sources_.library();
     RatingStore& store = *library.ratingStore();
     std::vector<std::pair<Path, Path>> moved;
@@ -138,7 +139,8 @@ std::vector<PhotoOperations::Path> PhotoOperations::movePhotos(const std::vector
 std::vector<PhotoOperations::Path> PhotoOperations::copyAll(const std::vector<Path>& files, const Path& given,
                                                             const char* label) {
     const Path destination = canonicalFolder(given);
-    if (refusedWhileHeld(files, destination)) return {};
+    // A copy leaves its photo and the photo's entries where they are.
+    if (refusedWhileHeld(files, destination, false)) return {};
     std::vector<Path> copies;
     for (const auto& file : files) {
         const Path target = LibraryFileOps::availableName(file, destination, LibraryFileOps::NamingMode::numbered);
@@ -167,7 +169,8 @@ std::vector<PhotoOperations::Path> PhotoOperations::duplicatePhotos(const std::v
 }
 
 std::vector<PhotoOperations::Path> PhotoOperations::duplicateInPlace(const std::vector<Path>& files) {
-    if (refusedWhileHeld(files, {})) return {};
+    // The duplicates arrive beside their photos.
+    if (refusedWhileHeld(files, {}, false)) return {};
     std::vector<Path> duplicates;
     std::vector<Path> folders;
     for (const auto& file : files) {

@@ -29,8 +29,9 @@ public:
     std::vector<Path> copyPhotos(const std::vector<Path>& files, const Path& destination);
     std::vector<Path> duplicatePhotos(const std::vector<Path>& files, const Path& destination);
     // "name copy.ext", "name copy 2.ext"… beside each file.
-    // Moves, copies and duplicates touch nothing when a folder they take
-    // from or bring into holds still (LibrarySources::refuseWhenHeld). Each
+    // Moves, copies and duplicates touch nothing when a folder they bring
+    // photos into, or a folder moves take photos from, holds still
+    // (LibrarySources::refuseWhenHeld); copies out of it are made. Each
     // of them, and a rename, first has the entries of an interrupted split
     // around those folders carried (LibrarySources::carryInterruptedSplits).
     std::vector<Path> duplicateInPlace(const std::vector<Path>& files);
@@ -44,7 +45,9 @@ public:
 private:
     // True, with the refusal's alert, when a folder holds still; otherwise
     // the interrupted splits around the folders have their entries carried.
-    bool refusedWhileHeld(const std::vector<Path>& files, const Path& destination);
+    // `destination` empty: the files' own folders; `leaving`: the files
+    // leave their folders.
+    bool refusedWhileHeld(const std::vector<Path>& files, const Path& destination, bool leaving);
     std::vector<Path> copyAll(const std::vector<Path>& files, const Path& destination, const char* label);
     bool isInOpenFolder(const Path& file) const;
     // Copies arrive without entries: whatever their folder still kept under

@@ -111,6 +111,7 @@ void ApplyFlow::dismissError() {
     dialogs_.state.showApplyErrorAlert = false;
     dialogs_.state.applyErrorMessage.clear();
     dialogs_.state.applyErrorTitle.clear();
+    dialogs_.state.heldApplyFolder.reset();
     dialogs_.notify();
 }
 
@@ -132,9 +133,21 @@ void ApplyFlow::checkInterruptedBatch(const Path& folder) {
 bool ApplyFlow::refuseWhenHeld(const Path& folder) {
     const auto held = apply_.hold(folder);
     if (!held) return false;
-    dialogs_.state.raiseError(held->title, held->message);
-    dialogs_.notify();
+    refusedWhileHeld(folder, held->title, held->message);
     return true;
+}
+
+void ApplyFlow::refusedWhileHeld(const Path& folder, std::string title, std::string message) {
+    auto& state = dialogs_.state;
+    state.raiseError(std::move(title), std::move(message));
+    if (apply_.isOpen(folder) && apply_.interrupted(folder)) state.heldApplyFolder = folder;
+    dialogs_.notify();
+}
+
+void ApplyFlow::promptHeldApply() {
+    const auto folder = dialogs_.state.heldApplyFolder;
+    dismissError();
+    if (folder) checkInterruptedBatch(*folder);
 }
 
 void ApplyFlow::folderClosing(const Path& folder) {

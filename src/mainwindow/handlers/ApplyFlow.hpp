@@ -73,10 +73,21 @@ public:
     // folder: its buttons act on that folder only, and do nothing but close
     // the prompt once another folder is open.
     void checkInterruptedBatch(const Path& folder);
-    // Why the photos of `folder` hold still now (its apply runs or waits).
-    std::optional<FolderApply::Hold> hold(const Path& folder) const { return apply_.hold(folder); }
-    // Raises the hold's alert and answers true when `folder` holds still.
+    // Why photos may not leave `folder` or arrive in it now (its apply runs
+    // or waits).
+    std::optional<FolderApply::Hold> hold(const Path& folder,
+                                          FolderApply::HoldSide side = FolderApply::HoldSide::from) const {
+        return apply_.hold(folder, side);
+    }
+    // Raises the hold's alert and answers true when photos may not leave
+    // `folder`.
     bool refuseWhenHeld(const Path& folder);
+    // Raises the alert of an operation refused because `folder` holds still.
+    // When the folder is open and its interrupted apply waits, the alert
+    // offers that apply's prompt.
+    void refusedWhileHeld(const Path& folder, std::string title, std::string message);
+    // The alert's offer taken: the alert goes and the prompt comes back.
+    void promptHeldApply();
     // The folder is left: its prompt goes (it comes back when the folder
     // opens again).
     void folderClosing(const Path& folder);

@@ -61,7 +61,8 @@ AlertContent DialogHostModel::currentAlert() const {
 
 AlertContent DialogHostModel::currentDialogAlert() const {
     switch (dueDialog(state_)) {
-    case DialogRow::applyError: return applyErrorAlert(state_.applyErrorTitle, state_.applyErrorMessage);
+    case DialogRow::applyError:
+        return applyErrorAlert(state_.applyErrorTitle, state_.applyErrorMessage, state_.heldApplyFolder.has_value());
     case DialogRow::applyResult: return applyResultAlert(*state_.applyCompleteSummary);
     case DialogRow::resumeApply: return resumeApplyAlert(*state_.resumeBatchSummary);
     default: break;
@@ -97,7 +98,8 @@ void DialogHostModel::pressAlertButton(int index) {
 void DialogHostModel::pressDialogButton(int index) {
     switch (dueDialog(state_)) {
     case DialogRow::applyError:
-        if (index == 0) run(actions_.dismissError);
+        if (index == 0 && state_.heldApplyFolder) run(actions_.promptHeldApply);
+        else if (index == 0 || (index == 1 && state_.heldApplyFolder)) run(actions_.dismissError);
         break;
     case DialogRow::applyResult:
         if (index == 0) run(actions_.dismissResult);

@@ -38,7 +38,7 @@ public:
     // What the buttons of the window's own alerts do.
     struct Actions {
         std::function<void()> confirmDelete, cancelDelete, acknowledgeNonEditable, confirmReset, cancelReset;
-        std::function<void()> dismissError, dismissResult;
+        std::function<void()> dismissError, dismissResult, promptHeldApply;
         std::function<void()> resumeBatch, discardBatch, ignoreBatch;
     };
     // How many photos the delete alert names (the library's selection targets).

@@ -59,8 +59,12 @@ AlertContent resetEditsAlert() {
             {{"Reset", Style::danger, Shortcut::defaultAction}, {"Cancel", Style::secondary, Shortcut::cancelAction}}};
 }
 
-AlertContent applyErrorAlert(const std::string& title, const std::string& message) {
-    return {title.empty() ? std::string(kApplyErrorTitle) : title, message, {okButton()}};
+AlertContent applyErrorAlert(const std::string& title, const std::string& message, bool offersPrompt) {
+    std::vector<AlertButton> buttons{okButton()};
+    if (offersPrompt)
+        buttons = {{"Resume or Discard\u2026", Style::primary, Shortcut::defaultAction},
+                   {"Cancel", Style::secondary, Shortcut::cancelAction}};
+    return {title.empty() ? std::string(kApplyErrorTitle) : title, message, std::move(buttons)};
 }
 
 AlertContent applyResultAlert(const ApplyCompletionSummary& summary) {

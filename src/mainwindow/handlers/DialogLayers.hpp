@@ -38,7 +38,9 @@ std::string mediaKindText(std::optional<MediaKind> kind);
 AlertContent deleteImagesAlert(std::int64_t count);
 AlertContent nonEditableAlert(std::optional<MediaKind> kind);
 AlertContent resetEditsAlert();
-AlertContent applyErrorAlert(const std::string& title, const std::string& message);
+// With `offersPrompt`, the alert of a refusal in a folder whose interrupted
+// apply waits: its first button brings that apply's prompt back.
+AlertContent applyErrorAlert(const std::string& title, const std::string& message, bool offersPrompt = false);
 AlertContent applyResultAlert(const ApplyCompletionSummary& summary);
 AlertContent resumeApplyAlert(const ResumeBatchSummary& summary);
 

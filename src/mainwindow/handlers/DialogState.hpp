@@ -75,6 +75,9 @@ struct DialogState {
     // split failures' own.
     std::string applyErrorTitle;
     std::string applyErrorMessage;
+    // The open folder whose waiting apply kept the refused operation from
+    // happening: the error alert offers its prompt.
+    std::optional<std::filesystem::path> heldApplyFolder;
     bool showApplyCompleteAlert = false;
     std::optional<ApplyCompletionSummary> applyCompleteSummary;
     bool showResumeAlert = false;
@@ -90,6 +93,7 @@ struct DialogState {
     void raiseError(std::string title, std::string message) {
         applyErrorTitle = std::move(title);
         applyErrorMessage = std::move(message);
+        heldApplyFolder.reset();
         showApplyErrorAlert = true;
     }
 

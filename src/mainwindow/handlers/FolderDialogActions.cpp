@@ -1,5 +1,7 @@
 #include "mainwindow/handlers/FolderDialogActions.hpp"
 
+#include <algorithm>
+
 #include "library/LibraryFileOps.hpp"
 #include "library/services/PhotoLibrary.hpp"
 #include "mainwindow/handlers/LibraryActions.hpp"
@@ -63,6 +65,15 @@ void FolderDialogActions::cancelSubfolderRequest() {
 void FolderDialogActions::createSubfolderForRequest(std::string name, NewSubfolderRequest request) {
     dialogs_.state.pendingSubfolderAction.reset();
     dialogs_.notify();
+    // Photos that may not leave their folder now (its apply runs or waits)
+    // leave no empty folder behind: the move is refused before the folder
+    // is made. Copies leave their photos where they are.
+    if (request.followUp == NewSubfolderRequest::FollowUp::move) {
+        std::vector<Path> from;
+        for (const auto& url : request.urls)
+            if (std::find(from.begin(), from.end(), url.parent_path()) == from.end()) from.push_back(url.parent_path());
+        if (library_.refuseWhenHeld(from)) return;
+    }
     Path created;
     try {
         created = library_.createSubfolder(name, request.parent, false);

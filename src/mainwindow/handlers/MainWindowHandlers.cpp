@@ -22,6 +22,7 @@ MainWindowHandlers::MainWindowHandlers(Services s, QObject* parent)
     actions.cancelReset = [this] { alerts_.cancelReset(); };
     actions.dismissError = [this] { apply_.dismissError(); };
     actions.dismissResult = [this] { apply_.dismissResult(); };
+    actions.promptHeldApply = [this] { apply_.promptHeldApply(); };
     actions.resumeBatch = [this] { apply_.resumeInterruptedBatch(); };
     actions.discardBatch = [this] { apply_.discardPromptChosen(); };
     actions.ignoreBatch = [this] { apply_.ignoreInterruptedBatch(); };

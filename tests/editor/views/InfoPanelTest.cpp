@@ -2,6 +2,7 @@
 // the sections read on a worker, and the flag and star buttons writing
 // through the rating store and following changes made elsewhere.
 #include "InspectorFixture.hpp"
+#include "support/TestSupport.hpp"
 #include "library/services/RatingStore.hpp"
 
 #include <QAccessible>
@@ -33,6 +34,7 @@ QString accessible(QQuickItem* i, QAccessible::Text what) {
 } // namespace
 
 TEST(InfoPanel, ShowsTheFileAndItsSectionsAndRatesThroughTheStore) {
+    ZARID_REQUIRE_SAMPLE(samplesDir() / "fujifilm" / kPhoto);
     TempDir folder;
     RatingStore store;
     store.load(folder.path());
@@ -95,6 +97,7 @@ TEST(InfoPanel, ShowsTheFileAndItsSectionsAndRatesThroughTheStore) {
 // A photo of another folder (the store holds the open folder, which has a
 // photo of the same name): the flag and stars are shown but change nothing.
 TEST(InfoPanel, ThePhotoOfAnotherFolderIsNotRatedThroughTheStore) {
+    ZARID_REQUIRE_SAMPLE(samplesDir() / "fujifilm" / kPhoto);
     TempDir open;
     TempDir elsewhere;
     RatingStore store;

@@ -66,41 +66,61 @@ TEST_F(PhotoOperationsTest, MovingThreePhotosCarriesTheirEntriesPastANameCollisi
     EXPECT_EQ(library->mediaCounts().at(to.native()).total, 4);
 }
 
-// A folder that holds still (its apply runs or waits): nothing is moved,
-// copied or duplicated from or into it, and the refusal is announced once.
+// A folder that holds still (its apply runs or waits): no photo is moved out
+// of it or into it, copied into it or duplicated beside its photos, and the
+// refusal is announced once, naming the folder and the side. Copies out of it
+// carry no entries and are made.
 TEST_F(PhotoOperationsTest, NothingLeavesOrEntersAFolderThatHoldsStill) {
     const fs::path held = mkdir("Held"), other = mkdir("Other");
     touch("Held/a.jpg");
     touch("Other/b.jpg");
-    sources->setHoldCheck([&](const fs::path& folder) -> std::optional<LibrarySources::Hold> {
+    sources->setHoldCheck([&](const fs::path& folder, LibrarySources::HoldSide side) -> std::optional<LibrarySources::Hold> {
         if (folder != held) return std::nullopt;
-        return LibrarySources::Hold{"Finish the Apply First", "Photos in \u201CHeld\u201D can\u2019t be moved."};
+        return LibrarySources::Hold{"Finish the Apply First",
+                                    side == LibrarySources::HoldSide::from ? "from Held" : "into Held"};
     });
-    std::vector<std::pair<QString, QString>> alerts;
+    struct Alert {
+        QString title, message, folder;
+    };
+    std::vector<Alert> alerts;
     QObject::connect(sources, &LibrarySources::operationRefused,
-                     [&](const QString& title, const QString& message) { alerts.emplace_back(title, message); });
+                     [&](const QString& title, const QString& message, const QString& folder) {
+                         alerts.push_back({title, message, folder});
+                     });
     struct Case {
         const char* what;
         std::function<std::vector<fs::path>()> run;
+        const char* refusal; // none: the copy is made
     };
     const std::vector<Case> cases = {
-        {"move out", [&] { return ops().movePhotos({held / "a.jpg"}, other); }},
-        {"move in", [&] { return ops().movePhotos({other / "b.jpg"}, held); }},
-        {"copy out", [&] { return ops().copyPhotos({held / "a.jpg"}, other); }},
-        {"copy in", [&] { return ops().copyPhotos({other / "b.jpg"}, held); }},
-        {"duplicate into another folder", [&] { return ops().duplicatePhotos({held / "a.jpg"}, other); }},
-        {"duplicate in place", [&] { return ops().duplicateInPlace({held / "a.jpg"}); }},
+        {"move out", [&] { return ops().movePhotos({held / "a.jpg"}, other); }, "from Held"},
+        {"move in", [&] { return ops().movePhotos({other / "b.jpg"}, held); }, "into Held"},
+        {"copy in", [&] { return ops().copyPhotos({other / "b.jpg"}, held); }, "into Held"},
+        {"duplicate in place", [&] { return ops().duplicateInPlace({held / "a.jpg"}); }, "into Held"},
+        {"copy out", [&] { return ops().copyPhotos({held / "a.jpg"}, other); }, nullptr},
+        {"duplicate into another folder", [&] { return ops().duplicatePhotos({held / "a.jpg"}, other); }, nullptr},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         alerts.clear();
-        EXPECT_TRUE(c.run().empty()) << c.what;
-        ASSERT_EQ(alerts.size(), 1u) << c.what;
-        EXPECT_EQ(alerts[0].first, "Finish the Apply First");
+        const auto made = c.run();
+        if (!c.refusal) {
+            EXPECT_EQ(made.size(), 1u);
+            EXPECT_TRUE(alerts.empty());
+            continue;
+        }
+        EXPECT_TRUE(made.empty());
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].title, "Finish the Apply First");
+        EXPECT_EQ(alerts[0].message, QString::fromLatin1(c.refusal));
+        EXPECT_EQ(alerts[0].folder.toStdString(), held.string());
     }
     std::vector<std::string> left;
-    for (const auto& folder : {held, other})
-        for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    for (const auto& entry : fs::directory_iterator(held)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.jpg"}));
+    EXPECT_TRUE(fs::exists(other / "b.jpg"));
+    EXPECT_TRUE(fs::exists(other / "a.jpg"));
+    EXPECT_TRUE(fs::exists(other / "a 2.jpg"));
     // Others move as ever.
     alerts.clear();
     EXPECT_EQ(ops().duplicateInPlace({other / "b.jpg"}).size(), 1u);

@@ -182,7 +182,7 @@ TEST_F(ApplyFlowTest, StartFailures) {
     EXPECT_FALSE(lib.ratingStore()->batchInProgress().has_value());
 }
 
-TEST_F(ApplyFlowTest, ResumePromptCountsTheWrittenPhotos) {
+TEST_F(ApplyFlowTest, ResumePromptCountsThePhotosTried) {
     openWithEdits({"a.jpg"});
     flow.checkInterruptedBatch(dir.path());
     EXPECT_FALSE(state.showResumeAlert); // no record
@@ -196,8 +196,8 @@ TEST_F(ApplyFlowTest, ResumePromptCountsTheWrittenPhotos) {
     for (const char* n : {"d.jpg", "e.jpg"}) logEntry(n, false);
     flow.checkInterruptedBatch(dir.path());
     EXPECT_EQ(dueDialog(state), DialogRow::resumeApply);
-    // Failures were not applied.
-    EXPECT_EQ(resumeApplyAlert(*state.resumeBatchSummary).message.rfind("3 of 12 images were applied. ", 0), 0u);
+    // Failures count too: the run is through with them.
+    EXPECT_EQ(resumeApplyAlert(*state.resumeBatchSummary).message.rfind("5 of 12 images were applied. ", 0), 0u);
 
     // Ignore changes nothing on disk; the next check asks again alike.
     const auto before = test::readFile(dir / ".zarid-metadata.json");
@@ -206,8 +206,28 @@ TEST_F(ApplyFlowTest, ResumePromptCountsTheWrittenPhotos) {
     EXPECT_EQ(test::readFile(dir / ".zarid-metadata.json"), before);
     EXPECT_TRUE(fs::exists(dir / BatchProgressLog::kFileName));
     flow.checkInterruptedBatch(dir.path());
-    EXPECT_EQ(state.resumeBatchSummary->alreadyDone, 3);
+    EXPECT_EQ(state.resumeBatchSummary->alreadyDone, 5);
     EXPECT_EQ(state.resumeBatchSummary->totalImages, 12);
+}
+
+// The prompt's count is where the bar starts once the run resumes: written
+// and failed photos alike.
+TEST_F(ApplyFlowTest, ThePromptAndTheBarAfterResumeCountAlike) {
+    openWithEdits({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    recordBatch(ApplyMode::overwrite(), 4);
+    logEntry("a.jpg", true);
+    logEntry("b.jpg", false);
+    flow.checkInterruptedBatch(dir.path());
+    ASSERT_TRUE(state.resumeBatchSummary);
+    const auto promised = state.resumeBatchSummary->alreadyDone;
+    EXPECT_EQ(resumeApplyAlert(*state.resumeBatchSummary).message.rfind("2 of 4 images were applied. ", 0), 0u);
+    gate = false;
+    flow.resumeInterruptedBatch();
+    ASSERT_EQ(runner.phase(), BatchApplyRunner::Phase::running);
+    EXPECT_EQ(runner.total(), 4);
+    EXPECT_EQ(runner.completed(), promised);
+    gate = true;
+    ASSERT_TRUE(waitForFinish());
 }
 
 TEST_F(ApplyFlowTest, NoPromptWhileARunIsGoingOnInTheFolder) {
@@ -294,6 +314,48 @@ TEST_F(ApplyFlowTest, ResumeOfAnExportWritesIntoTheRecordedFolderWithoutAsking) 
     EXPECT_TRUE(fs::exists(dir / "edited (2)" / "b.jpg"));
     EXPECT_FALSE(fs::exists(dir / "edited (2)" / "a.jpg")); // logged: skipped
     EXPECT_EQ(renders, 1);
+}
+
+// A waiting export whose folder was renamed or moved while another folder
+// was open: its record names the old place, and the export folder inside
+// it moved along. Resume writes there, not a refusal.
+TEST_F(ApplyFlowTest, AWaitingExportFollowsItsFolderMovedWhileClosed) {
+    const Path was = dir / "A", other = dir / "Other", now = dir / "Moved" / "B";
+    fs::create_directories(was / "edited");
+    fs::create_directories(other);
+    fs::create_directories(now.parent_path());
+    lib.setCurrentFolderURL(was);
+    lib.ratingStore()->load(was);
+    PendingEditMap edits;
+    for (const char* n : {"a.jpg", "b.jpg"}) {
+        test::writeFile(was / n, "jpeg bytes");
+        edits[n] = test::samplePendingEdit();
+    }
+    lib.ratingStore()->setPendingEdits(edits);
+    lib.ratingStore()->setBatchInProgress(BatchState{Date::now(), ApplyMode::exportTo(was / "edited"), 2, was});
+    lib.ratingStore()->flush();
+    BatchProgressLog(was).append({"a.jpg", true, Date::now(), std::nullopt});
+    test::writeFile(was / "edited" / "a.jpg", "exported");
+
+    lib.setCurrentFolderURL(other);
+    lib.ratingStore()->load(other);
+    fs::rename(was, now);
+    // From elsewhere it holds still under its new name.
+    EXPECT_TRUE(flow.hold(now));
+
+    lib.setCurrentFolderURL(now);
+    lib.ratingStore()->load(now);
+    flow.checkInterruptedBatch(now);
+    ASSERT_EQ(dueDialog(state), DialogRow::resumeApply);
+    EXPECT_EQ(state.resumeBatchSummary->mode, ApplyMode::exportTo(now / "edited"));
+    flow.resumeInterruptedBatch();
+    EXPECT_FALSE(state.showApplyErrorAlert) << state.applyErrorMessage;
+    ASSERT_TRUE(waitForFinish());
+    EXPECT_EQ(renders, 1);
+    EXPECT_TRUE(fs::exists(now / "edited" / "b.jpg"));
+    EXPECT_EQ(test::readFile(now / "edited" / "a.jpg"), "exported");
+    EXPECT_FALSE(lib.ratingStore()->batchInProgress());
+    EXPECT_FALSE(fs::exists(now / BatchProgressLog::kFileName));
 }
 
 // The prompt belongs to the folder whose sidecar records the run: another
@@ -433,6 +495,50 @@ TEST_F(ApplyFlowTest, AFolderWhoseApplyRunsOrWaitsHoldsStill) {
     gate = true;
     ASSERT_TRUE(waitForFinish());
     EXPECT_FALSE(flow.hold(dir.path()));
+}
+
+// Inside the folder whose interrupted apply waits, the refusal's alert brings
+// its prompt back (opening the folder again does nothing there); from
+// elsewhere it names the folder to open. Photos moved into it are told
+// apart from photos taken out.
+TEST_F(ApplyFlowTest, TheRefusalInAWaitingFolderLeadsToItsPrompt) {
+    openWithEdits({"a.jpg"});
+    recordBatch(ApplyMode::overwrite(), 1);
+    flow.checkInterruptedBatch(dir.path());
+    flow.ignoreInterruptedBatch();
+    const std::string name = "\u201C" + dir.path().filename().string() + "\u201D";
+
+    ASSERT_TRUE(flow.refuseWhenHeld(dir.path()));
+    EXPECT_EQ(state.applyErrorMessage, "Photos in " + name +
+                                           " can\u2019t be moved or split while its interrupted apply waits. Choose "
+                                           "Resume or Discard first.");
+    const AlertContent alert =
+        applyErrorAlert(state.applyErrorTitle, state.applyErrorMessage, state.heldApplyFolder.has_value());
+    EXPECT_EQ(alert.title, "Finish the Apply First");
+    EXPECT_EQ(alert.buttons, (std::vector<AlertButton>{
+                                 {"Resume or Discard\u2026", AlertButton::Style::primary, AlertButton::Shortcut::defaultAction},
+                                 {"Cancel", AlertButton::Style::secondary, AlertButton::Shortcut::cancelAction}}));
+    flow.promptHeldApply();
+    EXPECT_EQ(dueDialog(state), DialogRow::resumeApply);
+    EXPECT_EQ(state.resumeBatchSummary->folder, dir.path());
+    EXPECT_FALSE(state.showApplyErrorAlert);
+    flow.ignoreInterruptedBatch();
+
+    // Another refusal afterwards is a plain alert again.
+    state.raiseError("Couldn't create folder", "Already exists.");
+    EXPECT_FALSE(state.heldApplyFolder);
+
+    // From another folder: open it first; photos arriving are named so.
+    fs::create_directories(dir / "elsewhere");
+    lib.setCurrentFolderURL(dir / "elsewhere");
+    lib.ratingStore()->load(dir / "elsewhere");
+    const auto into = flow.hold(dir.path(), FolderApply::HoldSide::into);
+    ASSERT_TRUE(into);
+    EXPECT_EQ(into->message, "Photos can\u2019t be moved or copied into " + name +
+                                 " while its interrupted apply waits. Open " + name + " and choose Resume or Discard first.");
+    flow.refusedWhileHeld(dir.path(), into->title, into->message);
+    EXPECT_FALSE(state.heldApplyFolder);
+    EXPECT_EQ(applyErrorAlert(state.applyErrorTitle, state.applyErrorMessage, false).buttons.size(), 1u);
 }
 
 } // namespace

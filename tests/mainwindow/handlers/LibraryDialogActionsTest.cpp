@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <set>
 #include <stdexcept>
 
 #include "library/LibraryFileOps.hpp"
@@ -30,6 +31,7 @@ public:
     std::vector<std::string> calls;
     std::function<void()> failDelete;
     std::function<void()> failCreate;
+    std::set<Path> held; // folders whose photos may not leave
 
     void deleteFolder(const Path& folder) override {
         calls.push_back("delete " + folder.filename().string());
@@ -48,7 +50,14 @@ public:
     }
     std::vector<Path> findInterruptedSplit() const override { return {}; }
     void splitDidFinish(const Path&, const SplitOutcome&) override {}
-    bool refuseWhenHeld(const std::vector<Path>&) override { return false; }
+    bool refuseWhenHeld(const std::vector<Path>& folders) override {
+        for (const auto& folder : folders) {
+            if (!held.count(folder)) continue;
+            calls.push_back("refused " + folder.filename().string());
+            return true;
+        }
+        return false;
+    }
     void openFolder(const Path& folder) override { calls.push_back("open " + folder.filename().string()); }
     void rebuildFolderTree(const Path& folder) override { calls.push_back("tree " + folder.filename().string()); }
     void refreshMediaCounts(const Path& folder) override { calls.push_back("counts " + folder.filename().string()); }
@@ -90,6 +99,19 @@ TEST_F(FolderDialogTest, ActionsCloseTheirDialogFirstAndStartTheirWork) {
     EXPECT_EQ(library.calls, (std::vector<std::string>{"delete Trip", "create Picks open", "create Best", "move 2 to Best",
                                                         "create Copies", "duplicate 1 to Copies"}));
     EXPECT_FALSE(state.showApplyErrorAlert);
+}
+
+// Photos of a folder that holds still (its apply runs or waits) are not moved
+// into a new subfolder: the refusal comes before the folder is made, so no
+// empty folder is left. Copies of them are made.
+TEST_F(FolderDialogTest, ANewSubfolderForPhotosThatMayNotLeaveIsNotMade) {
+    const Path held = dir / "Held";
+    library.held = {held};
+    actions.createSubfolderForRequest("Best", {held, {held / "a.jpg", held / "b.jpg"}, NewSubfolderRequest::FollowUp::move});
+    EXPECT_EQ(library.calls, (std::vector<std::string>{"refused Held"}));
+    library.calls.clear();
+    actions.createSubfolderForRequest("Copies", {held, {held / "a.jpg"}, NewSubfolderRequest::FollowUp::duplicate});
+    EXPECT_EQ(library.calls, (std::vector<std::string>{"create Copies", "duplicate 1 to Copies"}));
 }
 
 TEST_F(FolderDialogTest, FailuresRaiseTheErrorAlertWithTitlesOfTheirOwn) {

@@ -1233,9 +1233,9 @@ Motion Walk::copyFiles() {
 }
 
 // The files on the clipboard, copied or moved into the open folder: refused
-// when that folder or one they come from has an apply under way or waiting
-// (a photo already written, carried elsewhere with its pending edit, would be
-// written again there).
+// when that folder, or for a move one they come from, has an apply under way
+// or waiting (a photo already written, carried elsewhere with its pending
+// edit, would be written again there; a copy carries no entries).
 Motion Walk::pasteFiles() {
     const bool move = chance(50);
     const fs::path folder = *library().currentFolderURL();
@@ -1246,7 +1246,7 @@ Motion Walk::pasteFiles() {
     if (held(folder)) heldFolders.push_back(folder);
     for (const auto& f : clipboard_.readFiles()) {
         if (Photo* p = photoAt(f)) m.uids.insert(p->uid);
-        if (fs::exists(f) && held(f.parent_path())) heldFolders.push_back(f.parent_path());
+        if (move && fs::exists(f) && held(f.parent_path())) heldFolders.push_back(f.parent_path());
     }
     note(std::string(move ? "moving " : "copying ") + std::to_string(m.uids.size()) + " file(s) into " + rel(folder));
     key(Qt::Key_V, int(Qt::ControlModifier | (move ? Qt::AltModifier : Qt::NoModifier)));
@@ -1270,8 +1270,8 @@ Motion Walk::moveOrCopyTo(bool move) {
         if (Photo* p = photoAt(t)) m.uids.insert(p->uid);
     note(std::string(move ? "Move to… " : "Duplicate to… ") + rel(destination) + " (" + std::to_string(targets.size()) + ")");
     std::vector<fs::path> heldFolders;
-    for (const auto& f : {from, destination})
-        if (held(f)) heldFolders.push_back(f);
+    if (move && held(from)) heldFolders.push_back(from);
+    if (held(destination)) heldFolders.push_back(destination);
     const auto kept = move ? LibraryFileOps::urlsNotAlreadyIn(targets, destination) : targets;
     if (kept.empty()) return {};
     if (move) world_->photos->movePhotos(kept, destination);
@@ -1316,7 +1316,8 @@ void Walk::expectRefusal(const std::vector<fs::path>& heldFolders) {
     });
     if (!named) fail("the alert that refuses the move names no folder whose apply waits: " + message);
     note("(refused: Finish the Apply First)");
-    view().dialogs()->host().pressDialogButton(0);
+    // Its last button closes it (the first may bring a waiting apply's prompt).
+    view().dialogs()->host().pressDialogButton(int(view().dialogs()->host().dialogButtons().size()) - 1);
     settle();
     if (refusalShows()) fail("the refusal's alert stays after its button");
 }
