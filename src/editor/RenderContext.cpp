@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -234,7 +236,23 @@ void fusedPass(const RenderImage& source, const Frame& frame, const LinearImage*
                 std::uint8_t* out = sink.rgba8.row(y);
                 if (alphaKept && in == out) {
                     // Rendered in place (a written file's rows): alpha stays.
-                    for (int x = 0; x < w; ++x, out += 4) {
+                    // Two pixels per 64-bit word: one load and one store
+                    // instead of six of each.
+                    const auto lookup = [&](std::uint64_t p, int shift) {
+                        return std::uint64_t(bytes[0][(p >> shift) & 0xFF]) << shift |
+                               std::uint64_t(bytes[1][(p >> (shift + 8)) & 0xFF]) << (shift + 8) |
+                               std::uint64_t(bytes[2][(p >> (shift + 16)) & 0xFF]) << (shift + 16) |
+                               (p & (std::uint64_t(0xFF) << (shift + 24)));
+                    };
+                    int x = 0;
+                    if constexpr (std::endian::native == std::endian::little)
+                        for (; x + 2 <= w; x += 2, out += 8) {
+                            std::uint64_t p;
+                            std::memcpy(&p, out, sizeof p);
+                            const std::uint64_t q = lookup(p, 0) | lookup(p, 32);
+                            std::memcpy(out, &q, sizeof q);
+                        }
+                    for (; x < w; ++x, out += 4) {
                         out[0] = bytes[0][out[0]];
                         out[1] = bytes[1][out[1]];
                         out[2] = bytes[2][out[2]];
