@@ -16,6 +16,7 @@
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "core/FileOps.hpp"
@@ -509,6 +510,9 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
             pieces = StripJpegEncoder::encodeInOrder(strips, kQuality, sub);
         }
     } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const std::system_error&) {
+        // No thread for the pipe: the whole picture's path writes the file.
         return std::nullopt;
     }
     if (!pieces) return std::nullopt;
