@@ -1,19 +1,25 @@
-// A batch apply over the originals of a folder of 24–26 MP JPEGs, side by
-// side with the command-line peers on the same files, in one run.
+// A batch apply over the originals of a folder of camera-sized JPEGs, side
+// by side with the command-line peers on the same files, in one run.
 //
-// Photo sets (--photos):
-//   camera    camera-like files without restart markers, as most cameras
-//             write them: a real sample enlarged to 6000 x 4000, sensor-like
-//             noise added, written by vips at quality 95, 4:2:0; made at the
-//             start of the run in the work folder (needs vips)
-//   restart   the same picture with a restart marker after every MCU row
-//   sideways  the camera-like file stored sideways (Exif orientation 6)
+// Photo sets (--photos), made at the start of the run in the work folder
+// (needs vips and cjpeg) from a real sample enlarged, with noise of mean 0
+// (sigma 5.5, sensor-like grain that does not lift the levels):
+//   camera    24 MP (6000 x 4000), quality 95, 4:2:0, no restart markers,
+//             as most cameras write them
+//   exif      the same with a Fujifilm camera's Exif, maker note and thumbnail
+//   restart   26 MP (6240 x 4160), quality 95, 4:2:0, a restart marker
+//             after every MCU row
+//   large     40 MP (7728 x 5152), quality 98, 4:2:2, no restart markers
+//   sideways  the camera file stored sideways (Exif orientation 6)
 //   generated the earlier synthetic files (24, 25 and 26 MP, quality 98, this
 //             application's encoder: a restart marker after every MCU row)
+// Each set's mean level, spread and share of white pixels are printed, and a
+// set too flat or too bright to stand for photos is refused.
 // Cases (--cases):
 //   light     the whole frame at +1 EV; peers `vips linear` (one thread per
-//             process, 4:2:0) and `djpeg | cjpeg` (the decode-and-encode
-//             floor), one process per core at a time, at --peer-quality
+//             process) and `djpeg | cjpeg` (the decode-and-encode floor), one
+//             process per core at a time, at --peer-quality in the set's
+//             subsampling: they write what this application writes
 //   full      exposure, contrast, highlights, shadows, saturation, grain,
 //             halation, vignette and a crop
 //   every     crop, straighten, every light value, sharpness, grain, vignette
@@ -28,17 +34,21 @@
 // files per second, processor seconds (user and system, every thread and
 // child) per file, how many cores that kept busy, the peak resident memory,
 // and for Zarid the longest lag of the GUI-thread probe; then the medians and
-// the ratios.
+// the ratios. With --compare-with, the first round's Zarid files of each case
+// and set are also written by another build of this benchmark (main's, say)
+// and compared byte for byte.
 //
 //   bench_batch [--files N] [--rounds R] [--cases light,full,every,lossless]
-//               [--photos camera,restart,sideways,generated] [--peer-quality Q]
-//               [--one-core] [--dir DIR]
+//               [--photos camera,exif,restart,large,sideways,generated]
+//               [--peer-quality Q] [--one-core] [--compare-with OTHER-BENCH]
+//               [--dir DIR]
 //   bench_batch --child FOLDER all|pinned   (one Zarid run, as above)
 //
-// Defaults: 16 files, 2 rounds, light and full on camera and restart, peers
-// at quality 95, all cores, in /dev/shm when it exists (a tmpfs takes the
-// disk's sync time out), else the temporary folder. --one-core adds Zarid
-// runs pinned to one core. Paths may be relative.
+// Defaults: 16 files, 3 rounds, light and full on camera, exif, restart and
+// large, peers at quality 98 (what Zarid writes), all cores, in /dev/shm when
+// it exists (a tmpfs takes the disk's sync time out), else the temporary
+// folder. --one-core adds Zarid runs pinned to one core, and the floor one
+// process at a time on that core. Paths may be relative.
 #include <QCoreApplication>
 
 #include <sched.h>
@@ -65,6 +75,8 @@
 #include "apply/BatchApplyRunner.hpp"
 #include "core/Log.hpp"
 #include "editor/EditedFileWriter.hpp"
+#include "editor/JpegStripDecoder.hpp"
+#include "editor/Rgba8Image.hpp"
 #include "library/SidecarFile.hpp"
 #include "library/services/RatingStore.hpp"
 #include "metadata/JpegSegments.hpp"
@@ -87,6 +99,7 @@ struct PhotoSet {
     std::string name;
     std::vector<fs::path> files;
     std::vector<PhotoSize> sizes;
+    std::string sampling; // cjpeg's -sample of the files: 2x2 (4:2:0), 2x1 (4:2:2), 1x1
 };
 
 fs::path baseDir;
@@ -108,7 +121,7 @@ void writeFile(const fs::path& f, const std::vector<std::uint8_t>& bytes) {
 // this application's encoder (a restart marker after every MCU row).
 PhotoSet generatedSet() {
     constexpr PhotoSize kSizes[] = {{6000, 4000}, {6124, 4082}, {6240, 4160}};
-    PhotoSet set{"generated", {}, {}};
+    PhotoSet set{"generated", {}, {}, "2x2"};
     int index = 0;
     for (const auto& size : kSizes) {
         EditedFileWriter::RgbImage img{size.width, size.height,
@@ -133,39 +146,88 @@ PhotoSet generatedSet() {
     return set;
 }
 
-// The camera-like photo, without restart markers (`restart` false) or with
-// one after every MCU row: a real camera sample (4000 x 2949) enlarged to
-// 6000 x 4000, independent Gaussian noise of sigma 5 added to each channel
-// (sensor-like grain, which makes the entropy-coded data as dense as a
-// camera's), written by vips at quality 95 with 4:2:0 chroma. The sample's
-// metadata comes along. Made once per run; nothing when vips fails.
-std::optional<PhotoSet> cameraSet(bool restart) {
-    static const std::optional<fs::path> picture = []() -> std::optional<fs::path> {
-        const fs::path sample = zarid::bench::samplesDir() / "ricoh-pentax" / "GRIII_R0002265_nomakernote.JPG";
-        const fs::path dir = workDir() / "camera";
-        fs::create_directories(dir);
-        const std::string script =
-            "set -e; cd \"$1\"; vips resize \"$2\" big.v 1.5; vips crop big.v crop.v 0 212 6000 4000;"
-            "vips gaussnoise n1.v 6000 4000 --sigma 5 --seed 1; vips gaussnoise n2.v 6000 4000 --sigma 5 --seed 2;"
-            "vips gaussnoise n3.v 6000 4000 --sigma 5 --seed 3; vips bandjoin \"n1.v n2.v n3.v\" n.v;"
-            "vips add crop.v n.v sum.v; vips cast sum.v picture.v uchar; rm -f big.v crop.v n1.v n2.v n3.v n.v sum.v";
-        const std::string command = "sh -c '" + script + "' sh " + dir.string() + " " + sample.string();
-        if (!fs::exists(sample) || std::system(command.c_str()) != 0) return std::nullopt;
-        return dir / "picture.v";
-    }();
+// The camera-like pictures: a real camera sample enlarged to fill the size
+// (cut to its middle), independent Gaussian noise of mean 0 and sigma 5.5
+// added to each channel (sensor-like grain, which makes the entropy-coded data
+// as dense as a camera's without lifting the levels), as a PPM. Made once per
+// size and run; nothing when vips fails.
+std::optional<fs::path> cameraPicture(int width, int height) {
+    static std::map<std::pair<int, int>, std::optional<fs::path>> made;
+    const auto key = std::pair{width, height};
+    if (const auto it = made.find(key); it != made.end()) return it->second;
+    const fs::path sample = zarid::bench::samplesDir() / "ricoh-pentax" / "GRIII_R0002265_nomakernote.JPG";
+    const fs::path dir = workDir() / "camera";
+    fs::create_directories(dir);
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    const std::string out = "picture-" + w + "x" + h + ".ppm";
+    const std::string noise = " " + w + " " + h + " --mean 0 --sigma 5.5 --seed ";
+    const std::string script =
+        "set -e; cd \"$1\"; vips thumbnail \"$2\" big.v " + w + " --height " + h + " --size both --crop centre;" +
+        "vips gaussnoise n1.v" + noise + "1; vips gaussnoise n2.v" + noise + "2; vips gaussnoise n3.v" + noise + "3;" +
+        "vips bandjoin \"n1.v n2.v n3.v\" n.v; vips add big.v n.v sum.v; vips cast sum.v picture.v uchar;" +
+        "vips copy picture.v " + out + "; rm -f big.v n1.v n2.v n3.v n.v sum.v picture.v";
+    const std::string command = "sh -c '" + script + "' sh " + dir.string() + " " + sample.string();
+    std::optional<fs::path> result;
+    if (fs::exists(sample) && std::system(command.c_str()) == 0) result = dir / out;
+    made[key] = result;
+    return result;
+}
+
+// A camera's Exif segment (with its maker note and thumbnail), from a real
+// Fujifilm photo beside the sample.
+std::optional<std::vector<std::uint8_t>> cameraExif() {
+    const fs::path donor = zarid::bench::samplesDir() / "fujifilm" / "X-E2S-Automodus.JPG";
+    std::ifstream in(donor, std::ios::binary);
+    const std::vector<std::uint8_t> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto exif = JpegSegments::findExifSegment(jpeg);
+    if (!exif || exif->segmentOffset + exif->segmentLength > jpeg.size()) return std::nullopt;
+    return std::vector<std::uint8_t>(jpeg.begin() + std::ptrdiff_t(exif->payloadOffset),
+                                     jpeg.begin() + std::ptrdiff_t(exif->segmentOffset + exif->segmentLength));
+}
+
+// The camera-like sets, written by cjpeg (libjpeg's standard tables, as a
+// camera's encoder):
+//   camera    24 MP (6000 x 4000), quality 95, 4:2:0, no restart markers
+//   exif      the same picture with a Fujifilm camera's Exif: its maker
+//             note and its thumbnail
+//   restart   26 MP (6240 x 4160), quality 95, 4:2:0, a restart marker after
+//             every MCU row
+//   large     40 MP (7728 x 5152), quality 98, 4:2:2, no restart markers
+std::optional<PhotoSet> cameraSet(const std::string& name) {
+    struct Spec {
+        const char* name;
+        int width, height, quality;
+        const char* sampling;
+        bool restart;
+    };
+    static constexpr Spec kSpecs[] = {{"camera", 6000, 4000, 95, "2x2", false},
+                                      {"exif", 6000, 4000, 95, "2x2", false},
+                                      {"restart", 6240, 4160, 95, "2x2", true},
+                                      {"large", 7728, 5152, 98, "2x1", false}};
+    const auto spec = std::find_if(std::begin(kSpecs), std::end(kSpecs), [&](const Spec& s) { return s.name == name; });
+    if (spec == std::end(kSpecs)) return std::nullopt;
+    const auto picture = cameraPicture(spec->width, spec->height);
     if (!picture) return std::nullopt;
-    const fs::path out = workDir() / (restart ? "camera-restart.jpg" : "camera.jpg");
-    // 375 MCUs of 16 x 16 pixels make a row of 6000.
-    const std::string command = "vips jpegsave " + picture->string() + " " + out.string() +
-                                " --Q 95 --subsample-mode on" + (restart ? " --restart-interval 375" : "");
+    const fs::path out = workDir() / (name + ".jpg");
+    const std::string command = "cjpeg -quality " + std::to_string(spec->quality) + " -sample " + spec->sampling +
+                                (spec->restart ? " -restart 1" : "") + " " + picture->string() + " > " + out.string();
     if (std::system(command.c_str()) != 0) return std::nullopt;
-    return PhotoSet{restart ? "restart" : "camera", {out}, {{6000, 4000}}};
+    if (name == "exif") {
+        std::ifstream in(out, std::ios::binary);
+        const std::vector<std::uint8_t> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const auto exif = cameraExif();
+        const auto tagged = exif ? JpegSegments::replaceExifSegment(jpeg, *exif) : std::nullopt;
+        if (!tagged) return std::nullopt;
+        writeFile(out, *tagged);
+    }
+    return PhotoSet{name, {out}, {{spec->width, spec->height}}, spec->sampling};
 }
 
 // The camera-like photo stored sideways: its Exif says to turn it a quarter
 // to the right (orientation 6), which sends it down the whole-picture path.
 std::optional<PhotoSet> sidewaysSet() {
-    const auto camera = cameraSet(false);
+    const auto camera = cameraSet("camera");
     if (!camera) return std::nullopt;
     std::ifstream in(camera->files[0], std::ios::binary);
     std::vector<std::uint8_t> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -175,7 +237,46 @@ std::optional<PhotoSet> sidewaysSet() {
     if (!turned) return std::nullopt;
     const fs::path out = workDir() / "camera-sideways.jpg";
     writeFile(out, *turned);
-    return PhotoSet{"sideways", {out}, {{4000, 6000}}};
+    return PhotoSet{"sideways", {out}, {{4000, 6000}}, camera->sampling};
+}
+
+// The levels of a set's first photo: the mean of its channels (0 to 255),
+// their spread, and the share of pixels white in every channel. A set too
+// flat or too bright to stand for photos is refused: noise of mean 128
+// once lifted a set to a mean of 197 with 15 % white, and such files
+// decode and encode faster than photos.
+struct Levels {
+    double mean = 0, spread = 0, white = 0;
+    bool ok() const { return mean >= 40 && mean <= 170 && spread >= 20 && white <= 0.01; }
+};
+
+std::optional<Levels> levelsOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto rows = JpegStripDecoder::Rows::open(jpeg);
+    if (!rows) return std::nullopt;
+    const int w = rows->width(), h = rows->height();
+    Rgba8Image band = Rgba8Image::uninitialized(w, 64);
+    double sum = 0, squares = 0, white = 0;
+    for (int y = 0; y < h; y += 64) {
+        const int n = std::min(64, h - y);
+        if (!rows->read(MutableRgba8View{band.row(0), w, n, band.stride()})) return std::nullopt;
+        for (int j = 0; j < n; ++j) {
+            const std::uint8_t* p = band.row(j);
+            for (int x = 0; x < w; ++x, p += 4) {
+                const double v = p[0] + p[1] + p[2];
+                sum += v;
+                squares += double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2];
+                white += (p[0] & p[1] & p[2]) == 255;
+            }
+        }
+    }
+    const double values = 3.0 * w * h;
+    Levels l;
+    l.mean = sum / values;
+    l.spread = std::sqrt(std::max(0.0, squares / values - l.mean * l.mean));
+    l.white = white / (double(w) * h);
+    return l;
 }
 
 PendingEdit cropEdit(const PhotoSize& size) {
@@ -341,11 +442,22 @@ pid_t spawn(const std::vector<std::string>& args, int outFd) {
     return rc == 0 ? pid : -1;
 }
 
-// Runs `args` and reads the numbers it prints.
-std::vector<double> runNumbers(const std::vector<std::string>& args, rusage& usage) {
+// Runs `args` (on the first core alone when `pinned`) and reads the numbers it prints.
+std::vector<double> runNumbers(const std::vector<std::string>& args, rusage& usage, bool pinned = false) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return {};
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ::sched_getaffinity(0, sizeof all, &all);
+    if (pinned) {
+        // The process starts with the affinity its parent has at the spawn.
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(0, &one);
+        ::sched_setaffinity(0, sizeof one, &one);
+    }
     const pid_t pid = spawn(args, pipeFds[1]);
+    if (pinned) ::sched_setaffinity(0, sizeof all, &all);
     ::close(pipeFds[1]);
     std::string text;
     char buffer[256];
@@ -361,7 +473,39 @@ std::vector<double> runNumbers(const std::vector<std::string>& args, rusage& usa
 
 fs::path selfPath() { return fs::read_symlink("/proc/self/exe"); }
 
-Figures runZarid(const PhotoSet& set, int n, Edit edit, bool pinned) {
+bool sameBytes(const fs::path& a, const fs::path& b) {
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    if (!fa || !fb) return false;
+    return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
+}
+
+// Another build of this benchmark (--compare-with), whose writer's files
+// this one's must equal byte for byte.
+std::string otherBench;
+
+// The folder `ours` (written by this build) against the same photos and
+// edits written by the other build: how many photos are byte for byte the
+// same, of how many.
+std::pair<int, int> compareWithOther(const PhotoSet& set, int n, Edit edit, const fs::path& ours) {
+    const fs::path kept = workDir() / "folder-ours";
+    fs::remove_all(kept);
+    fs::rename(ours, kept);
+    const fs::path folder = layFolder(set, n, edit, true);
+    rusage usage{};
+    const auto v = runNumbers({otherBench, "--child", folder.string(), "all"}, usage);
+    int same = 0;
+    if (v.size() == 6)
+        for (int i = 0; i < n; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "DSC%04d.jpg", i);
+            same += sameBytes(kept / name, folder / name) ? 1 : 0;
+        }
+    fs::remove_all(kept);
+    return {same, n};
+}
+
+Figures runZarid(const PhotoSet& set, int n, Edit edit, bool pinned, bool compare = false) {
     const fs::path folder = layFolder(set, n, edit, true); // copies before the clock
     rusage usage{};
     const auto v = runNumbers({selfPath().string(), "--child", folder.string(), pinned ? "pinned" : "all"}, usage);
@@ -374,25 +518,32 @@ Figures runZarid(const PhotoSet& set, int n, Edit edit, bool pinned) {
     f.lagMs = v[5];
     f.cpu = cpuSeconds(usage);
     f.ok = true;
+    if (compare && !otherBench.empty()) {
+        const auto [same, of] = compareWithOther(set, n, edit, folder);
+        std::printf("         byte-identical to %s: %d of %d files\n", otherBench.c_str(), same, of);
+        f.ok = same == of;
+    }
     return f;
 }
 
-// `peer` (vips or djpeg) on fresh copies, one process per core at a time,
-// through the small launcher.
-Figures runPeer(const PhotoSet& set, int n, const std::string& peer, int quality) {
+// `peer` (vips or djpeg) on fresh copies, one process per core at a time
+// (or one at a time on the first core when `pinned`), through the small
+// launcher, in the set's subsampling.
+Figures runPeer(const PhotoSet& set, int n, const std::string& peer, int quality, bool pinned = false) {
     const fs::path folder = layFolder(set, n, Edit::light, false);
     const fs::path out = workDir() / "peer-out";
     fs::remove_all(out);
     fs::create_directories(out);
     std::vector<std::string> args = {(selfPath().parent_path() / "bench_batch_launcher").string(), peer,
-                                     std::to_string(quality),
-                                     std::to_string(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN))), out.string()};
+                                     std::to_string(quality), set.sampling,
+                                     pinned ? "1" : std::to_string(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN))),
+                                     out.string()};
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const auto& f : files) args.push_back(f.string());
     rusage usage{};
-    const auto v = runNumbers(args, usage);
+    const auto v = runNumbers(args, usage, pinned);
     Figures f;
     if (v.size() != 5) return f;
     f.seconds = v[0];
@@ -410,9 +561,9 @@ double median(std::vector<double> v) {
 }
 
 struct Options {
-    int files = 16, rounds = 2, peerQuality = 95;
+    int files = 16, rounds = 3, peerQuality = 98;
     bool light = true, full = true, every = false, lossless = false, oneCore = false;
-    std::vector<std::string> photos = {"camera", "restart"};
+    std::vector<std::string> photos = {"camera", "exif", "restart", "large"};
 };
 
 int runBench(const Options& o) {
@@ -420,16 +571,28 @@ int runBench(const Options& o) {
     for (const auto& name : o.photos) {
         std::optional<PhotoSet> set;
         if (name == "generated") set = generatedSet();
-        else if (name == "camera" || name == "restart") set = cameraSet(name == "restart");
         else if (name == "sideways") set = sidewaysSet();
+        else set = cameraSet(name);
         if (!set) {
             std::fprintf(stderr, "could not make the %s photos\n", name.c_str());
             fs::remove_all(workDir());
             return 1;
         }
         const auto size = fs::file_size(set->files[0]);
-        std::printf("photos %-10s %zu source(s), the first %d x %d, %.1f MB\n", set->name.c_str(), set->files.size(),
-                    set->sizes[0].width, set->sizes[0].height, double(size) / 1e6);
+        const auto levels = levelsOf(set->files[0]);
+        std::printf("photos %-10s %zu source(s), the first %d x %d, -sample %s, %.1f MB, mean level %.0f, "
+                    "spread %.0f, white %.2f %%\n",
+                    set->name.c_str(), set->files.size(), set->sizes[0].width, set->sizes[0].height,
+                    set->sampling.c_str(), double(size) / 1e6, levels ? levels->mean : 0, levels ? levels->spread : 0,
+                    levels ? 100 * levels->white : 0);
+        if (!levels || !levels->ok()) {
+            std::fprintf(stderr,
+                         "the %s photos do not look like photos (mean level 40 to 170, spread 20 or more, "
+                         "at most 1 %% white): refused\n",
+                         set->name.c_str());
+            fs::remove_all(workDir());
+            return 1;
+        }
         sets.push_back(std::move(*set));
     }
     std::fflush(stdout);
@@ -448,17 +611,19 @@ int runBench(const Options& o) {
     for (int round = 1; round <= o.rounds; ++round) {
         for (const PhotoSet& set : sets) {
             const std::string on = ", " + set.name;
+            const bool compare = round == 1;
             if (o.light) {
-                record("zarid light" + on, runZarid(set, o.files, Edit::light, false), round);
+                record("zarid light" + on, runZarid(set, o.files, Edit::light, false, compare), round);
                 record("vips linear" + on, runPeer(set, o.files, "vips", o.peerQuality), round);
                 if (o.oneCore) record("zarid light, one core" + on, runZarid(set, o.files, Edit::light, true), round);
             }
             record("djpeg | cjpeg" + on, runPeer(set, o.files, "djpeg", o.peerQuality), round);
+            if (o.oneCore) record("djpeg | cjpeg, one core" + on, runPeer(set, o.files, "djpeg", o.peerQuality, true), round);
             if (o.full) {
-                record("zarid full" + on, runZarid(set, o.files, Edit::full, false), round);
+                record("zarid full" + on, runZarid(set, o.files, Edit::full, false, compare), round);
                 if (o.oneCore) record("zarid full, one core" + on, runZarid(set, o.files, Edit::full, true), round);
             }
-            if (o.every) record("zarid every" + on, runZarid(set, o.files, Edit::every, false), round);
+            if (o.every) record("zarid every" + on, runZarid(set, o.files, Edit::every, false, compare), round);
             if (o.lossless) {
                 record("zarid lossless" + on, runZarid(set, o.files, Edit::lossless, false), round);
                 if (o.oneCore)
@@ -494,6 +659,7 @@ int runBench(const Options& o) {
         ratio("zarid light" + on, "djpeg | cjpeg" + on);
         ratio("zarid full" + on, "djpeg | cjpeg" + on);
         ratio("zarid every" + on, "djpeg | cjpeg" + on);
+        ratio("zarid light, one core" + on, "djpeg | cjpeg, one core" + on);
     }
     bool ok = true;
     for (const auto& [name, list] : runs)
@@ -529,9 +695,12 @@ int main(int argc, char** argv) {
         else if (a == "--peer-quality" && hasValue) o.peerQuality = std::clamp(std::atoi(argv[++i]), 1, 100);
         else if (a == "--dir" && hasValue) baseDir = fs::absolute(argv[++i]).lexically_normal();
         else if (a == "--one-core") o.oneCore = true;
+        else if (a == "--compare-with" && hasValue) otherBench = fs::absolute(argv[++i]).lexically_normal().string();
         else if (a == "--photos" && hasValue) {
             o.photos = splitList(argv[++i]);
-            for (const auto& p : o.photos) known = known && (p == "camera" || p == "restart" || p == "sideways" || p == "generated");
+            for (const auto& p : o.photos)
+                known = known && (p == "camera" || p == "exif" || p == "restart" || p == "large" || p == "sideways" ||
+                                  p == "generated");
         } else if (a == "--cases" && hasValue) {
             const auto cases = splitList(argv[++i]);
             const auto has = [&](const char* c) { return std::find(cases.begin(), cases.end(), c) != cases.end(); };
@@ -544,7 +713,8 @@ int main(int argc, char** argv) {
         if (!known) {
             std::fprintf(stderr,
                          "usage: bench_batch [--files N] [--rounds R] [--cases light,full,every,lossless] "
-                         "[--photos camera,restart,sideways,generated] [--peer-quality Q] [--one-core] [--dir DIR]\n"
+                         "[--photos camera,exif,restart,large,sideways,generated] [--peer-quality Q] [--one-core] "
+                         "[--compare-with OTHER-BENCH] [--dir DIR]\n"
                          "       bench_batch --child FOLDER all|pinned\n");
             return 2;
         }

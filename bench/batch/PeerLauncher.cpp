@@ -4,12 +4,16 @@
 // parent's peak across the exec of a spawned child), so a big launcher would
 // add its own size to every peer's peak.
 //
-//   bench_batch_launcher vips|djpeg QUALITY JOBS OUT-DIR FILE...
+//   bench_batch_launcher vips|djpeg QUALITY SAMPLE JOBS OUT-DIR FILE...
 //
 // Runs the peer on every file, JOBS at a time, each into OUT-DIR under the
-// file's name:
-//   vips    VIPS_CONCURRENCY=1 vips linear IN OUT[Q=QUALITY,subsample-mode=on] 2 0 --uchar
-//   djpeg   djpeg -dct int IN | cjpeg -quality QUALITY -dct int > OUT (4:2:0, cjpeg's default)
+// file's name, in the chroma subsampling SAMPLE (cjpeg's -sample: 2x2 for
+// 4:2:0, 2x1 for 4:2:2, 1x1 for none), as this application writes a file
+// in its source's:
+//   vips    VIPS_CONCURRENCY=1 vips linear IN OUT[Q=QUALITY,subsample-mode=on|off] 2 0 --uchar
+//           (vips writes 4:2:0 or no subsampling: 2x1 gets 4:2:0, the
+//           nearest, with less chroma to encode)
+//   djpeg   djpeg -dct int IN | cjpeg -quality QUALITY -sample SAMPLE -dct int > OUT
 // and prints: seconds, files, processor seconds (user and system of every
 // process), the sum of the largest per-file peaks of JOBS files (a pipeline's
 // peak is the sum of its two processes') in MB, and 1 when every process
@@ -73,15 +77,17 @@ struct Job {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 6) {
-        std::fprintf(stderr, "usage: bench_batch_launcher vips|djpeg QUALITY JOBS OUT-DIR FILE...\n");
+    if (argc < 7) {
+        std::fprintf(stderr, "usage: bench_batch_launcher vips|djpeg QUALITY SAMPLE JOBS OUT-DIR FILE...\n");
         return 2;
     }
     const std::string peer = argv[1];
     const std::string quality = argv[2];
-    const int jobs = std::max(1, std::atoi(argv[3]));
-    const std::string outDir = argv[4];
-    std::vector<std::string> files(argv + 5, argv + argc);
+    const std::string sample = argv[3];
+    const int jobs = std::max(1, std::atoi(argv[4]));
+    const std::string outDir = argv[5];
+    std::vector<std::string> files(argv + 6, argv + argc);
+    const std::string vipsSubsampling = sample == "1x1" ? "off" : "on";
 
     // vips on one thread.
     std::vector<std::string> envText;
@@ -106,7 +112,7 @@ int main(int argc, char** argv) {
             const std::string& in = files[k];
             const std::string out = outDir + "/" + baseName(in);
             if (peer == "vips") {
-                const pid_t pid = spawn({"vips", "linear", in, out + "[Q=" + quality + ",subsample-mode=on]", "2", "0",
+                const pid_t pid = spawn({"vips", "linear", in, out + "[Q=" + quality + ",subsample-mode=" + vipsSubsampling + "]", "2", "0",
                                          "--uchar"},
                                         -1, -1, vipsEnv.data());
                 if (pid <= 0) {
@@ -123,7 +129,7 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 const pid_t d = spawn({"djpeg", "-dct", "int", in}, -1, fds[1], environ);
-                const pid_t c = spawn({"cjpeg", "-quality", quality, "-dct", "int"}, fds[0], outFd, environ);
+                const pid_t c = spawn({"cjpeg", "-quality", quality, "-sample", sample, "-dct", "int"}, fds[0], outFd, environ);
                 ::close(fds[0]);
                 ::close(fds[1]);
                 ::close(outFd);

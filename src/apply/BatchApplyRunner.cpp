@@ -23,6 +23,7 @@
 #include "core/FileStamp.hpp"
 #include "core/Log.hpp"
 #include "core/MemoryScaledBudget.hpp"
+#include "editor/BandExecutor.hpp"
 #include "editor/EditedFileWriter.hpp"
 #include "editor/PixelMemory.hpp"
 #include "editor/services/ImageDocument.hpp"
@@ -31,6 +32,7 @@
 #include "library/SidecarFile.hpp"
 #include "library/services/RatingStore.hpp"
 #include "library/services/ThumbnailCache.hpp"
+#include "platform/ThreadPriority.hpp"
 
 namespace zarid {
 
@@ -220,7 +222,12 @@ BatchApplyRunner::BatchApplyRunner(Options options, QObject* parent) : QObject(p
     }
     pool_.setMaxThreadCount(
         BatchConcurrency::bandedCap(kMaxRenderThreads, options_.processors.value_or(QThread::idealThreadCount())));
-    pool_.setThreadPriority(QThread::LowPriority);
+    // The renders run as utility work (each task sets its thread): the
+    // user's batch keeps its share of the processor beside other jobs, and
+    // the window's thread still runs first when it wakes. The shared band
+    // executor is made here, on the window's thread, so that its workers
+    // (which the preview uses too) are normal threads, not batch ones.
+    BandExecutor::shared();
     pool_.setObjectName(QStringLiteral("com.zarid.BatchApplyRunner"));
 }
 
@@ -536,6 +543,8 @@ void BatchApplyRunner::startFile(std::size_t index) {
     auto run = run_;
     setCurrentFile(QString::fromStdString(run->work[index].name));
     pool_.start([this, run, index] {
+        thread_local const bool utility = (platform::thread::runAsUtility(), true);
+        (void)utility;
         const Result result = processFile(options_, *run, run->work[index]);
         QMetaObject::invokeMethod(this, [this, result] { takeResult(result); }, Qt::QueuedConnection);
     });

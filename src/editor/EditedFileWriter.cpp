@@ -8,10 +8,16 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "core/FileOps.hpp"
 #include "core/Log.hpp"
@@ -318,29 +324,108 @@ int subsamplingOf(std::span<const std::uint8_t> jpeg) {
     return subsamp;
 }
 
+// Bands of a picture made (decoded and rendered) from the top on a thread
+// of its own while the calling thread encodes the ones before, as the two
+// programs of a pipe would: a file's decode and encode run side by side, so
+// a batch keeps two threads per file busy (and a file takes half the time
+// when fewer files than processors are left). A band is a chunk of
+// `chunkRows` rows; a few are made ahead. The bytes are those of making and
+// encoding each band in turn.
+class BandPipe {
+public:
+    // Makes rows [y0, y0 + rows) into `band` (which it may size), false on failure.
+    using Make = std::function<bool(Rgba8Image& band, int y0, int rows)>;
+
+    BandPipe(int height, int chunkRows, Make make)
+        : height_(height), chunkRows_(chunkRows), make_(std::move(make)), thread_([this] { produce(); }) {}
+    ~BandPipe() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    BandPipe(const BandPipe&) = delete;
+    BandPipe& operator=(const BandPipe&) = delete;
+
+    // The chunk that holds row y (asked in order), once made; null when the
+    // making failed. Give it back with `done` once every row of it is used.
+    Rgba8Image* take(int y) {
+        const int k = y / chunkRows_;
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return made_ > k || failed_; });
+        return made_ > k ? &slots_[std::size_t(k % kSlots)] : nullptr;
+    }
+    void done() {
+        {
+            std::lock_guard lock(mutex_);
+            ++used_;
+        }
+        changed_.notify_all();
+    }
+    int chunkRows() const { return chunkRows_; }
+
+private:
+    static constexpr int kSlots = 4;
+
+    void produce() {
+        for (int k = 0; k * chunkRows_ < height_; ++k) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return made_ - used_ < kSlots || stopping_; });
+                if (stopping_) return;
+            }
+            const int y0 = k * chunkRows_;
+            bool ok = false;
+            try {
+                ok = make_(slots_[std::size_t(k % kSlots)], y0, std::min(chunkRows_, height_ - y0));
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                if (ok) ++made_;
+                else failed_ = true;
+            }
+            changed_.notify_all();
+            if (!ok) return;
+        }
+    }
+
+    const int height_, chunkRows_;
+    const Make make_;
+    std::array<Rgba8Image, kSlots> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int made_ = 0, used_ = 0;
+    bool failed_ = false, stopping_ = false;
+    std::thread thread_; // last: starts once the rest is ready
+};
+
 // A photo upright as stored whose edit is made of per-pixel steps alone
 // (light values, fade, grain, vignette) and a crop that only cuts is written
-// a strip at a time, so the whole picture is never held (a batch's files in
-// flight need a fraction of the memory): with restart markers each strip of
-// the output is decoded, rendered and encoded on its own, on every core;
-// without them the picture is decoded once from the top and each band of
-// rows rendered and encoded as it comes, on the calling thread alone (a
-// batch runs several such files at once). The bytes are those of the whole
-// picture's path. Nothing when the photo or the edit does not allow it, or
-// when a strip fails (the whole picture's path then runs and reports).
+// a band at a time, so the whole picture is never held (a batch's files in
+// flight need a fraction of the memory): the picture is decoded once from
+// the top and each band of rows rendered and encoded as it comes, on the
+// calling thread alone (a batch runs several such files at once, one per
+// processor). Restart markers change nothing: cut at them, each strip would
+// decode again the rows its chroma reads and hold its rows, and the strips
+// of eight files in flight would contend for the same cores. The bytes are
+// those of the whole picture's path. Nothing when the photo or the edit does
+// not allow it, or when a band fails (the whole picture's path then runs and
+// reports).
 struct EncodedStrips {
     StripJpegEncoder::Pieces pieces;
     int width = 0, height = 0;
-    bool inOrder = false; // a band at a time from the top, on the calling thread
 };
 std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes, const PendingEdit& edit) {
     const int threads = BandExecutor::shared().threadCount();
     if (threads < 2 || !writesInBands(edit) || PhotoDecoder::exifOrientation(bytes).value_or(1) != 1)
         return std::nullopt;
-    const auto bands = JpegStripDecoder::Bands::open(bytes);
-    const auto rowsInOrder = bands ? nullptr : JpegStripDecoder::Rows::open(bytes);
-    if (!bands && !rowsInOrder) return std::nullopt;
-    const int W = bands ? bands->width() : rowsInOrder->width(), H = bands ? bands->height() : rowsInOrder->height();
+    const auto rowsInOrder = JpegStripDecoder::Rows::open(bytes);
+    if (!rowsInOrder) return std::nullopt;
+    const int W = rowsInOrder->width(), H = rowsInOrder->height();
     RenderWriteParams params = renderParams(nullptr, nullptr, edit);
     params.pixelCropRect = outputCropRect(edit.crop, W, H);
     const auto geometry = geometryMap(params, W, H);
@@ -375,29 +460,16 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
     strips.height = oh;
     strips.format = StripJpegEncoder::PixelFormat::rgbx;
     // Renders and encodes rows [y0, y0 + rows) of the output, decoded into `band`.
-    const auto finish = [&](Rgba8Image& band, int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
-        std::uint8_t* first = band.row(0) + 4 * std::size_t(cx);
-        const MutableRgba8View cut{first, ow, rows, band.stride()};
-        if (node != sourceNode && !RenderContext(callingThreadOnly())
-                                       .renderRegionFrom(node, {cx, cy + y0, ow, rows}, cut, cut, colorSpace.get()))
-            return false;
-        return encode(first, band.stride());
-    };
     const int sub = subsamplingOf(bytes);
     // A file TurboJPEG cannot read the header of fails on the whole picture's
-    // path; the band-wise write of a file without restart markers does not
-    // write it either.
-    if ((!bands || stream) && sub < 0) return std::nullopt;
+    // path; the band-wise write does not write it either.
+    if (sub < 0) return std::nullopt;
     std::optional<StripJpegEncoder::Pieces> pieces;
     try {
         if (stream) {
-            // The picture decoded once from the top (also when it has restart
-            // markers: cut at them, each band would decode the rows its
-            // chroma reads again) a few rows at a time and given to the
+            // The picture decoded a few rows at a time and given to the
             // render, until the band asked for is ready.
-            const auto sequential = rowsInOrder ? nullptr : JpegStripDecoder::Rows::open(bytes);
-            JpegStripDecoder::Rows* const decoder = rowsInOrder ? rowsInOrder.get() : sequential.get();
-            if (!decoder) return std::nullopt;
+            JpegStripDecoder::Rows* const decoder = rowsInOrder.get();
             constexpr int kRows = 32;
             Rgba8Image rows = Rgba8Image::uninitialized(W, std::min(kRows, H));
             Rgba8Image band;
@@ -413,35 +485,38 @@ std::optional<EncodedStrips> encodeInStrips(std::span<const std::uint8_t> bytes,
                 return stream->render(MutableRgba8View{band.row(0), ow, count, band.stride()}) &&
                        encode(band.row(0), band.stride());
             };
-            pieces = StripJpegEncoder::encodeInOrder(strips, kQuality, sub >= 0 ? sub : TJSAMP_422);
-        } else if (bands) {
-            strips.make = [&](int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
-                // On one of the executor's threads: a refused allocation fails
-                // the strip here (it must not leave the thread).
-                try {
-                    Rgba8Image band = Rgba8Image::uninitialized(W, rows);
-                    return bands->decodeRows(cy + y0, band.mutableView()) && finish(band, y0, rows, encode);
-                } catch (const std::bad_alloc&) {
-                    return false;
-                }
-            };
-            pieces = StripJpegEncoder::encodePieces(strips, kQuality, sub >= 0 ? sub : TJSAMP_422, threads);
+            pieces = StripJpegEncoder::encodeInOrder(strips, kQuality, sub);
         } else {
-            // One band buffer for every call, which come in order.
-            Rgba8Image band;
-            strips.make = [&](int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
-                if (band.height() < rows) band = Rgba8Image::uninitialized(W, rows);
+            // Chunks of two encoder bands, decoded and rendered in place on
+            // the pipe's thread (the rows above the crop skipped first).
+            const int bandRows = StripJpegEncoder::inOrderBandRows(sub);
+            BandPipe pipe(oh, 2 * bandRows, [&](Rgba8Image& band, int y0, int rows) {
+                if (band.height() < rows) band = Rgba8Image::uninitialized(W, 2 * bandRows);
                 if (y0 == 0 && !rowsInOrder->skip(cy)) return false;
-                const MutableRgba8View view{band.row(0), W, rows, band.stride()};
-                return rowsInOrder->read(view) && finish(band, y0, rows, encode);
+                if (!rowsInOrder->read(MutableRgba8View{band.row(0), W, rows, band.stride()})) return false;
+                const MutableRgba8View cut{band.row(0) + 4 * std::size_t(cx), ow, rows, band.stride()};
+                return node == sourceNode || RenderContext(callingThreadOnly())
+                                                 .renderRegionFrom(node, {cx, cy + y0, ow, rows}, cut, cut,
+                                                                   colorSpace.get());
+            });
+            strips.make = [&](int y0, int rows, const StripJpegEncoder::StripSource::Encode& encode) {
+                Rgba8Image* chunk = pipe.take(y0);
+                if (!chunk) return false;
+                const int at = y0 % pipe.chunkRows();
+                const bool ok = encode(chunk->row(at) + 4 * std::size_t(cx), chunk->stride());
+                if (at + rows >= pipe.chunkRows() || y0 + rows >= oh) pipe.done();
+                return ok;
             };
-            pieces = StripJpegEncoder::encodeInOrder(strips, kQuality, sub >= 0 ? sub : TJSAMP_422);
+            pieces = StripJpegEncoder::encodeInOrder(strips, kQuality, sub);
         }
     } catch (const std::bad_alloc&) {
         return std::nullopt;
+    } catch (const std::system_error&) {
+        // No thread for the pipe: the whole picture's path writes the file.
+        return std::nullopt;
     }
     if (!pieces) return std::nullopt;
-    return EncodedStrips{std::move(*pieces), ow, oh, !bands || stream};
+    return EncodedStrips{std::move(*pieces), ow, oh};
 }
 
 // `pieces` with the metadata of the source's `headers`, installed as `destination`.
@@ -720,7 +795,7 @@ bool renderToOutput(const std::filesystem::path& source, const std::filesystem::
         const std::size_t keep = JpegSegments::headersEnd(bytes).value_or(bytes.size());
         const std::vector<std::uint8_t> headers(bytes.begin(), bytes.begin() + std::ptrdiff_t(keep));
         file.reset();
-        log::debug(kEditedFileWriterCategory, strips->inOrder ? "save: written in order" : "save: written in strips");
+        log::debug(kEditedFileWriterCategory, "save: written in order");
         return installPieces(strips->pieces, headers, strips->width, strips->height, name, destination);
     }
     auto photo = PhotoDecoder::decode(file->span(), name, start);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -222,14 +224,41 @@ void fusedPass(const RenderImage& source, const Frame& frame, const LinearImage*
         // Every step folded and 8-bit sRGB out: one byte table per channel,
         // the same bytes the float row and its quantisation give.
         std::array<std::array<std::uint8_t, 256>, 4> bytes;
+        bool alphaKept = true;
         for (int b = 0; b < 256; ++b) {
             for (int c = 0; c < 3; ++c) bytes[c][b] = srgb::quantize8(folded.table[c][b]);
             bytes[3][b] = srgb::quantize8(float(b) * (1.0f / 255.0f));
+            alphaKept = alphaKept && bytes[3][b] == b;
         }
         executor.forBands(h, executor.grainFor(h, 4), [&](int b, int e) {
             for (int y = b; y < e; ++y) {
                 const std::uint8_t* in = sourcePixels(source, frame, y);
                 std::uint8_t* out = sink.rgba8.row(y);
+                if (alphaKept && in == out) {
+                    // Rendered in place (a written file's rows): alpha stays.
+                    // Two pixels per 64-bit word: one load and one store
+                    // instead of six of each.
+                    const auto lookup = [&](std::uint64_t p, int shift) {
+                        return std::uint64_t(bytes[0][(p >> shift) & 0xFF]) << shift |
+                               std::uint64_t(bytes[1][(p >> (shift + 8)) & 0xFF]) << (shift + 8) |
+                               std::uint64_t(bytes[2][(p >> (shift + 16)) & 0xFF]) << (shift + 16) |
+                               (p & (std::uint64_t(0xFF) << (shift + 24)));
+                    };
+                    int x = 0;
+                    if constexpr (std::endian::native == std::endian::little)
+                        for (; x + 2 <= w; x += 2, out += 8) {
+                            std::uint64_t p;
+                            std::memcpy(&p, out, sizeof p);
+                            const std::uint64_t q = lookup(p, 0) | lookup(p, 32);
+                            std::memcpy(out, &q, sizeof q);
+                        }
+                    for (; x < w; ++x, out += 4) {
+                        out[0] = bytes[0][out[0]];
+                        out[1] = bytes[1][out[1]];
+                        out[2] = bytes[2][out[2]];
+                    }
+                    continue;
+                }
                 for (int x = 0; x < w; ++x, in += 4, out += 4) {
                     const std::uint8_t r = bytes[0][in[0]], g = bytes[1][in[1]], bl = bytes[2][in[2]],
                                        a = bytes[3][in[3]];
@@ -425,9 +454,9 @@ std::unique_ptr<RenderStream> RenderStream::open(const RenderImage::Ptr& image,
     s->planes.resize(4 * n);
     s->rgba.resize(4 * n);
     s->row = {s->planes.data(), s->planes.data() + n, s->planes.data() + 2 * n, s->planes.data() + 3 * n};
-    // Room for a band of the encoder (256 rows), the rows the glow waits for
+    // Room for a band of the encoder (16 rows), the rows the glow waits for
     // and some given at a time; more when a caller holds more back.
-    s->window = LinearImage::uninitialized(region.width, std::min(region.height, 256 + 64 + s->feed.lag));
+    s->window = LinearImage::uninitialized(region.width, std::min(region.height, 16 + 64 + s->feed.lag));
     return std::unique_ptr<RenderStream>(new RenderStream(std::move(s)));
 }
 

@@ -1,5 +1,6 @@
 #include "editor/StripJpegEncoder.hpp"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -342,8 +343,7 @@ std::optional<Pieces> encodeInOrder(const StripSource& source, int quality, int 
     const int width = source.width, height = source.height;
     if (!source.make || width < 1 || height < 1 || height > 65535 || width > 65535 || !factors(subsampling, h, v))
         return std::nullopt;
-    // Bands of 16 MCU rows: few calls, each band a few MB.
-    const int bandRows = 16 * (subsampling == 3 ? 8 : 8 * v);
+    const int bandRows = inOrderBandRows(subsampling);
     Pieces pieces;
     pieces.strips.resize(1);
     const std::size_t total = std::size_t(height) * std::size_t(width) * 3 + 65536;
@@ -369,6 +369,15 @@ std::optional<Pieces> encodeInOrder(const StripSource& source, int quality, int 
                                  : std::span<const std::uint8_t>(dest.region, dest.length);
     if (!trimStrips(pieces, height)) return std::nullopt;
     return pieces;
+}
+
+int inOrderBandRows(int subsampling) {
+    // Bands of 16 rows (an MCU row, or two of 4:2:2): a band is decoded,
+    // rendered and encoded while it is still in the processor's cache (a
+    // few hundred KB), and a file in flight holds little beside its output.
+    int h = 1, v = 1;
+    factors(subsampling, h, v);
+    return std::max(16, subsampling == 3 ? 8 : 8 * v);
 }
 
 std::optional<std::vector<std::uint8_t>> encode(const std::uint8_t* rgb, int width, int height, int quality,

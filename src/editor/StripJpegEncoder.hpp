@@ -89,6 +89,10 @@ std::optional<Pieces> encodePieces(const StripSource& source, int quality, int s
 // files at once, one per thread.
 std::optional<Pieces> encodeInOrder(const StripSource& source, int quality, int subsampling);
 
+// The rows of the bands `encodeInOrder` asks `source.make` for (the last one
+// shorter): 16, a multiple of the MCU's height.
+int inOrderBandRows(int subsampling);
+
 // Packed RGB rows (width * 3 bytes each) at `quality` with TurboJPEG's
 // subsampling value `subsampling` (4:4:4, 4:2:2, 4:2:0, grey, 4:4:0, 4:1:1),
 // accurate DCT. Nothing on any failure.

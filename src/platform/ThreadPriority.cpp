@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -18,6 +19,15 @@ id_t threadId() { return static_cast<id_t>(::syscall(SYS_gettid)); }
 
 void lowerToBackground() { ::setpriority(PRIO_PROCESS, threadId(), kBackgroundNice); }
 
+void runAsUtility() {
+    // sched_setscheduler acts on the thread with the given id; the nice value
+    // stays what it is (a normal thread's, as the pool's threads are made).
+    const sched_param param{};
+    ::sched_setscheduler(static_cast<pid_t>(threadId()), SCHED_BATCH, &param);
+}
+
+bool isBatchThread() { return ::sched_getscheduler(static_cast<pid_t>(threadId())) == SCHED_BATCH; }
+
 int currentNice() {
     errno = 0;
     const int nice = ::getpriority(PRIO_PROCESS, threadId());
@@ -25,6 +35,8 @@ int currentNice() {
 }
 #else
 void lowerToBackground() {}
+void runAsUtility() {}
+bool isBatchThread() { return false; }
 int currentNice() { return 0; }
 #endif
 

@@ -6,6 +6,7 @@
 #include "editor/EditedFileWriter.hpp"
 #include "apply/BatchProgressLog.hpp"
 #include "apply/BatchStaging.hpp"
+#include "platform/ThreadPriority.hpp"
 
 #include <QCoreApplication>
 
@@ -520,4 +521,27 @@ TEST_F(BatchRunnerTest, ASecondRunWhileRunningOrAnEmptyOneChangesNothing) {
     ASSERT_TRUE(waitForFinish(*runner));
     runner->run(folder, ApplyMode::overwrite(), {}, store);
     EXPECT_EQ(runner->phase(), Phase::finished);
+}
+
+TEST_F(BatchRunnerTest, RendersRunAsUtilityWorkAtTheWindowsNiceValue) {
+    // Not background: the batch keeps a normal thread's share of the
+    // processor beside other jobs, and as a batch thread it leaves the
+    // window's thread the first turn when that wakes.
+    addPhotos({"a.jpg", "b.jpg", "c.jpg"});
+    std::mutex mutex;
+    std::vector<std::pair<bool, int>> seen; // batch thread, nice value
+    auto runner = makeRunner(32, 1, [&](const fs::path&, const fs::path& d, const PendingEdit&) {
+        std::lock_guard lock(mutex);
+        seen.emplace_back(platform::thread::isBatchThread(), platform::thread::currentNice());
+        writeFile(d, "edited");
+        return true;
+    });
+    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForFinish(*runner));
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto& [batch, nice] : seen) {
+        EXPECT_TRUE(batch);
+        EXPECT_EQ(nice, platform::thread::currentNice());
+    }
+    EXPECT_FALSE(platform::thread::isBatchThread()); // the window's thread is untouched
 }

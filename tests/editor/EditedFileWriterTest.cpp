@@ -715,7 +715,7 @@ TEST(RenderedFile, PerPixelEditsWrittenInStripsAreTheWholeRenderEncoded) {
             ASSERT_TRUE(W::writesInBands(edit));
             WritePaths paths;
             ASSERT_TRUE(W::renderToOutput(dir / "in.jpg", dir / "out.jpg", edit));
-            EXPECT_EQ(paths.last(), restartMarkers ? "save: written in strips" : "save: written in order");
+            EXPECT_EQ(paths.last(), "save: written in order");
             EXPECT_EQ(bool(PhotoDecoder::decode(source, "in.jpg")->colorSpace), c.wideGamut);
             const Bytes expected = wholePictureFile(source, edit);
             ASSERT_FALSE(expected.empty());
@@ -791,7 +791,7 @@ TEST(RenderedFile, CameraPhotosWrittenABandAtATimeAreTheWholeRenderEncoded) {
         const char* path; // the way the writer takes for band-wise edits
     };
     const Photo photos[] = {{"other/mei_Canon_PowerShot_G11.jpg", "save: written in order"},
-                            {"ricoh-pentax/GRIII_R0002265_nomakernote.JPG", "save: written in strips"}};
+                            {"ricoh-pentax/GRIII_R0002265_nomakernote.JPG", "save: written in order"}};
     for (const Photo& p : photos) {
         ZARID_REQUIRE_SAMPLE(samplesDir() / p.file);
         const Bytes source = readBytes(samplesDir() / p.file);
