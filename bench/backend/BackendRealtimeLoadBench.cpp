@@ -21,8 +21,8 @@
 //   of them, follow every profile;
 // - drafts: one account PATCHes its 30 drafts at once from eight
 //   connections for 40 s (the change queue's share of one account);
-// - log: two accounts PATCH 950 KB bios from four connections each for
-//   30 s (the change log's size on disk).
+// - log: two accounts PATCH 950 KB bios from eight connections each for
+//   60 s (the change log's size on disk).
 // Meanwhile a subscriber that reads follows the changes it expects, a
 // prober sends a heartbeat every 250 ms on a socket of its own (from a
 // process of its own: this program run with --heartbeat-prober), and an
@@ -56,6 +56,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <random>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -956,8 +957,8 @@ void drafts() {
     report("drafts", f, bystander);
 }
 
-// Two accounts with a 950,000-character bio PATCH it in turns from four
-// connections each for 30 s, while five other accounts change and follow
+// Two accounts with a 950,000-character bio (random letters and digits) PATCH it from eight
+// connections each for 60 s, while five other accounts change and follow
 // their profiles: the change log's size on disk at its largest.
 void changeLog() {
     std::vector<Session> writers{server().signUp("Log Writer A"), server().signUp("Log Writer B")};
@@ -972,16 +973,21 @@ void changeLog() {
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     for (std::size_t a = 0; a < writers.size(); ++a)
-        for (int w = 0; w < 4; ++w)
+        for (int w = 0; w < 8; ++w)
             threads.emplace_back([&, a, w] {
+                // Letters and digits drawn at random: the log cannot compress them much.
+                std::mt19937 random(static_cast<unsigned>(a * 16 + w));
+                const char* const alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
                 for (int n = 0; !stop; ++n) {
-                    std::string bio = std::to_string(w) + "." + std::to_string(n) + " " + std::string(950000, 'a' + static_cast<char>(n % 26));
+                    std::string bio = std::to_string(w) + "." + std::to_string(n) + " ";
+                    bio.reserve(950000);
+                    while (bio.size() < 950000) bio += alphabet[random() % 62];
                     int status = call("127.0.0." + std::to_string(14 + a), "PATCH", "/rest/v1/profiles?id=eq." + writers[a].userId,
                                       writers[a].accessToken, json{{"bio", bio}}.dump());
                     (status == 204 ? written : refused)++;
                 }
             });
-    auto until = Clock::now() + 30s;
+    auto until = Clock::now() + 60s;
     while (Clock::now() < until) {
         peak = std::max(peak, logBytes());
         std::this_thread::sleep_for(1s);
@@ -992,7 +998,7 @@ void changeLog() {
     others.finish();
     Figures f = measure(others.markers, 120s);
     bystander.stop();
-    std::printf("change log:   %d writes of 950 KB bios in 30 s (%d refused); the log on disk %.0f MB -> %.0f MB at most "
+    std::printf("change log:   %d writes of 950 KB bios in 60 s (%d refused); the log on disk %.0f MB -> %.0f MB at most "
                 "(target <= 1024 MB); phx_error to the other accounts' subscribers: %d (target 0)\n",
                 written.load(), refused.load(), before / 1048576.0, peak / 1048576.0, others.errors());
     report("change log", f, bystander);
