@@ -19,10 +19,10 @@
 // - lanes (lanes200, lanes400, lanes800): that many accounts PATCH their
 //   own profiles in loops for 20 s while 400 sockets, each signed in as one
 //   of them, follow every profile;
-// - drafts: one account PATCHes its 30 drafts at once from eight
+// - drafts: one account PATCHes its 100 drafts at once from 16
 //   connections for 40 s (the change queue's share of one account);
 // - log: two accounts PATCH 950 KB bios from eight connections each for
-//   60 s (the change log's size on disk).
+//   120 s (the change log's size on disk).
 // Meanwhile a subscriber that reads follows the changes it expects, a
 // prober sends a heartbeat every 250 ms on a socket of its own (from a
 // process of its own: this program run with --heartbeat-prober), and an
@@ -920,13 +920,13 @@ struct Others {
     }
 };
 
-// One account PATCHes all of its 30 drafts at once (30 changes a write)
-// from eight connections for 40 s, while a session of it follows its
+// One account PATCHes all of its 100 drafts at once (100 changes a write)
+// from 16 connections for 40 s, while a session of it follows its
 // recipes (and reads), and five other accounts change and follow their
 // profiles.
 void drafts() {
     Session busy = server().signUp("Drafting Account");
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 100; ++i)
         server().sql("insert into recipes (id, name, visibility, camera_brand, user_id, description) values (gen_random_uuid(), 'Draft " +
                      std::to_string(i) + " " + busy.userId.substr(0, 8) + "', 'draft', 'fujifilm', '" + busy.userId + "', 'short')");
     Others others("Drafts");
@@ -938,27 +938,27 @@ void drafts() {
     std::atomic<long long> changes{0};
     std::vector<std::thread> writers;
     auto t0 = Clock::now();
-    for (int w = 0; w < 8; ++w)
+    for (int w = 0; w < 16; ++w)
         writers.emplace_back([&, w] {
             auto until = Clock::now() + 40s;
             for (int n = 0; Clock::now() < until; ++n)
                 if (call("127.0.0.13", "PATCH", "/rest/v1/recipes?user_id=eq." + busy.userId, busy.accessToken,
                          json{{"description", "draft " + std::to_string(w) + "." + std::to_string(n)}}.dump()) == 204)
-                    changes += 30;
+                    changes += 100;
         });
     for (auto& t : writers) t.join();
     double seconds = since(t0) / 1000.0;
     others.finish();
     Figures f = measure(others.markers, 120s);
     bystander.stop();
-    std::printf("drafts:       %lld changes of one account's 30 drafts in %.0f s (%.0f/s); phx_error to the other accounts' "
+    std::printf("drafts:       %lld changes of one account's 100 drafts in %.0f s (%.0f/s); phx_error to the other accounts' "
                 "subscribers: %d (target 0); to the drafting account's own: %d\n",
                 changes.load(), seconds, changes / std::max(1.0, seconds), others.errors(), own.errors.load());
     report("drafts", f, bystander);
 }
 
 // Two accounts with a 950,000-character bio (random letters and digits) PATCH it from eight
-// connections each for 60 s, while five other accounts change and follow
+// connections each for 120 s, while five other accounts change and follow
 // their profiles: the change log's size on disk at its largest.
 void changeLog() {
     std::vector<Session> writers{server().signUp("Log Writer A"), server().signUp("Log Writer B")};
@@ -987,7 +987,7 @@ void changeLog() {
                     (status == 204 ? written : refused)++;
                 }
             });
-    auto until = Clock::now() + 60s;
+    auto until = Clock::now() + 120s;
     while (Clock::now() < until) {
         peak = std::max(peak, logBytes());
         std::this_thread::sleep_for(1s);
@@ -998,7 +998,7 @@ void changeLog() {
     others.finish();
     Figures f = measure(others.markers, 120s);
     bystander.stop();
-    std::printf("change log:   %d writes of 950 KB bios in 60 s (%d refused); the log on disk %.0f MB -> %.0f MB at most "
+    std::printf("change log:   %d writes of 950 KB bios in 120 s (%d refused); the log on disk %.0f MB -> %.0f MB at most "
                 "(target <= 1024 MB); phx_error to the other accounts' subscribers: %d (target 0)\n",
                 written.load(), refused.load(), before / 1048576.0, peak / 1048576.0, others.errors());
     report("change log", f, bystander);
