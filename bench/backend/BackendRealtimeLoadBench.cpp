@@ -881,30 +881,38 @@ void lanes(int accounts) {
 
 } // namespace
 
-// Five other accounts change their profiles every 500 ms while `attack`
-// runs, each followed by a reading subscriber of its own: their changes'
-// delays and losses, and the phx_error frames their subscribers got.
+// Five other accounts change their profiles (or a published recipe of
+// theirs) every 500 ms while an attack runs, each followed by a reading
+// subscriber of its own (on its recipes: `user_id=eq.`, which any change of
+// a recipe may concern): their changes' delays and losses, and the
+// phx_error frames their subscribers got.
 struct Others {
     std::vector<Session> accounts;
+    std::vector<std::string> recipes; // when they change recipes
+    bool onRecipes = false;
     Markers markers;
     std::vector<std::unique_ptr<Reader>> readers;
     std::vector<std::thread> writers;
     std::atomic<bool> stop{false};
-    explicit Others(const char* name) {
+    Others(const char* name, bool recipesToo) : onRecipes(recipesToo) {
         for (int i = 0; i < 5; ++i) accounts.push_back(server().signUp(std::string(name) + " Other " + std::to_string(i)));
-        for (const auto& other : accounts)
+        for (const auto& other : accounts) {
+            if (onRecipes) recipes.push_back(recipeOf(other));
             readers.push_back(std::make_unique<Reader>(
-                "127.0.0.43", std::vector<std::string>{joinFrame("realtime:profile", "profiles", "id=eq." + other.userId, other.accessToken)},
-                "bio", &markers));
+                "127.0.0.43",
+                std::vector<std::string>{onRecipes ? joinFrame("realtime:mine", "recipes", "user_id=eq." + other.userId, other.accessToken)
+                                                   : joinFrame("realtime:profile", "profiles", "id=eq." + other.userId, other.accessToken)},
+                onRecipes ? "description" : "bio", &markers));
+        }
     }
     void start() {
         for (std::size_t o = 0; o < accounts.size(); ++o)
             writers.emplace_back([this, o] {
                 for (int n = 0; !stop; ++n) {
                     std::string marker = "other" + std::to_string(o) + "." + std::to_string(n);
-                    if (call("127.0.0.42", "PATCH", "/rest/v1/profiles?id=eq." + accounts[o].userId, accounts[o].accessToken,
-                             json{{"bio", marker + " mine"}}.dump()) == 204)
-                        markers.wrote(marker);
+                    std::string target = onRecipes ? "/rest/v1/recipes?id=eq." + recipes[o] : "/rest/v1/profiles?id=eq." + accounts[o].userId;
+                    json body = onRecipes ? json{{"description", marker + " mine"}} : json{{"bio", marker + " mine"}};
+                    if (call("127.0.0.42", "PATCH", target, accounts[o].accessToken, body.dump()) == 204) markers.wrote(marker);
                     std::this_thread::sleep_for(500ms);
                 }
             });
@@ -923,13 +931,13 @@ struct Others {
 // One account PATCHes all of its 100 drafts at once (100 changes a write)
 // from 16 connections for 40 s, while a session of it follows its
 // recipes (and reads), and five other accounts change and follow their
-// profiles.
+// own recipes.
 void drafts() {
     Session busy = server().signUp("Drafting Account");
     for (int i = 0; i < 100; ++i)
         server().sql("insert into recipes (id, name, visibility, camera_brand, user_id, description) values (gen_random_uuid(), 'Draft " +
                      std::to_string(i) + " " + busy.userId.substr(0, 8) + "', 'draft', 'fujifilm', '" + busy.userId + "', 'short')");
-    Others others("Drafts");
+    Others others("Drafts", true);
     Reader own("127.0.0.44", {joinFrame("realtime:drafts", "recipes", "user_id=eq." + busy.userId, busy.accessToken)}, "description", nullptr);
     resetPeak();
     Bystander bystander;
@@ -962,7 +970,7 @@ void drafts() {
 // their profiles: the change log's size on disk at its largest.
 void changeLog() {
     std::vector<Session> writers{server().signUp("Log Writer A"), server().signUp("Log Writer B")};
-    Others others("Log");
+    Others others("Log", false);
     auto logBytes = [] { return std::atoll(server().sql("select pg_total_relation_size('realtime.changes')").c_str()); };
     long long before = logBytes(), peak = before;
     resetPeak();
