@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "backend/BackendError.hpp"
 #include "backend/services/BackendClient.hpp"
@@ -216,16 +217,19 @@ void AuthClient::scheduleRefresh() {
 }
 
 QFuture<AuthSession> AuthClient::refresh() {
-    if (refreshing_) return *refreshing_;
-    if (!session_) return failedFuture<AuthSession>(BackendError::noSession());
-    auto promise = makePromise<AuthSession>();
-    refreshing_ = promise->future();
+    if (refreshWaiters_.empty() && !session_) return failedFuture<AuthSession>(BackendError::noSession());
+    auto waiter = makePromise<AuthSession>();
+    refreshWaiters_.push_back(waiter);
+    if (refreshWaiters_.size() > 1) return waiter->future(); // answered with the refresh in flight
     const bool announce = initialJudged_;
     client_
         .send("POST", "/auth/v1/token?grant_type=refresh_token",
               jsonBody({{"refresh_token", session_->refreshToken.toStdString()}}))
-        .then(this, [this, promise, announce](const HttpResult& r) {
-            refreshing_.reset();
+        .then(this, [this, announce](const HttpResult& r) {
+            const auto waiters = std::exchange(refreshWaiters_, {});
+            const auto fail = [&waiters](const BackendError& error) {
+                for (const auto& w : waiters) reject(w, std::make_exception_ptr(error));
+            };
             if (r.status >= 200 && r.status < 300) {
                 try {
                     AuthSession fresh = AuthSession::fromTokenAnswer(r.body, client_.now());
@@ -233,9 +237,9 @@ QFuture<AuthSession> AuthClient::refresh() {
                     store_->write(kSessionKey, fresh.toStored());
                     scheduleRefresh();
                     if (announce) emitEvent(AuthChangeEvent::tokenRefreshed);
-                    resolve(promise, fresh);
+                    for (const auto& w : waiters) resolve(w, fresh);
                 } catch (const BackendError& e) {
-                    reject(promise, std::make_exception_ptr(e));
+                    fail(e);
                 }
                 return;
             }
@@ -243,16 +247,15 @@ QFuture<AuthSession> AuthClient::refresh() {
                 log::info(kAuthClientCategory, "The backend refused the stored session; signing out here.");
                 const BackendError error = BackendError::fromResponse(r.status, r.body.toStdString());
                 dropSession(announce);
-                reject(promise, std::make_exception_ptr(error));
+                fail(error);
                 return;
             }
             // No answer or a failing server: keep the session and try again soon.
             refreshTimer_.start(15000);
-            reject(promise, std::make_exception_ptr(
-                                r.status == 0 ? BackendError::network(r.networkError.toStdString())
-                                              : BackendError::fromResponse(r.status, r.body.toStdString())));
+            fail(r.status == 0 ? BackendError::network(r.networkError.toStdString())
+                               : BackendError::fromResponse(r.status, r.body.toStdString()));
         });
-    return promise->future();
+    return waiter->future();
 }
 
 QFuture<AuthSession> AuthClient::session() {
