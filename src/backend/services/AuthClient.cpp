@@ -121,6 +121,10 @@ AuthClient::AuthClient(BackendClient& client, std::shared_ptr<SessionStore> stor
 }
 
 AuthClient::~AuthClient() {
+    // Callers still waiting for a refresh get a failure: a future cancelled
+    // under them would reach their failure handlers without a value.
+    for (const auto& waiter : std::exchange(refreshWaiters_, {}))
+        reject(waiter, std::make_exception_ptr(BackendError::noSession()));
     if (webSignIn_) {
         webSignIn_->setException(std::make_exception_ptr(WebSignInCancelled{}));
         webSignIn_->finish();
