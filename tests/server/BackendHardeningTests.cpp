@@ -601,12 +601,12 @@ TEST(BackendHardening, OneRequestCannotStallOrFloodTheOthers) {
     }
     // The heavy read then runs: its whole answer is awaited, not a moment of quiet.
     EXPECT_EQ(statusOf(slow.readUntilClosed()), 200);
-    setLimits({{"statement_timeout_ms", 5000}, {"anon_read_timeout_ms", 3000}});
+    setLimits({{"statement_timeout_ms", zarid::test::kTestStatementTimeoutMs}, {"anon_read_timeout_ms", zarid::test::kTestAnonReadTimeoutMs}});
 
     // A statement that runs too long is cancelled, an answer too large is refused.
     setLimits({{"statement_timeout_ms", 1}});
     auto cancelled = server().get("/rest/v1/recipes?select=" + encode(heavy));
-    setLimits({{"statement_timeout_ms", 5000}});
+    setLimits({{"statement_timeout_ms", zarid::test::kTestStatementTimeoutMs}});
     EXPECT_EQ(cancelled.status, 503) << cancelled.body.toStdString();
     EXPECT_EQ(cancelled.json()["code"], "57014");
     setLimits({{"response_limit", 4096}});

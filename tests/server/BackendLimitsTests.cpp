@@ -35,7 +35,9 @@ using zarid::test::encode;
 using zarid::test::HeldLock;
 using zarid::test::HttpReply;
 using zarid::test::kPatienceMs;
+using zarid::test::kTestAnonReadTimeoutMs;
 using zarid::test::kTestRenderDeadlineMs;
+using zarid::test::kTestStatementTimeoutMs;
 using zarid::test::jpeg;
 using zarid::test::jpegOf;
 using zarid::test::LoopbackClient;
@@ -1078,7 +1080,7 @@ TEST(BackendLimits, CostlyReadsAndOneAccountsWritesLeaveWorkersForOthers) {
         write->read(3000, kPatienceMs);
         EXPECT_EQ(write->status(), 204) << write->received().substr(0, 300);
     }
-    setLimits({{"statement_timeout_ms", 5000}});
+    setLimits({{"statement_timeout_ms", kTestStatementTimeoutMs}});
 }
 
 TEST(BackendLimits, ReadsAreCostedFromWhatTheTablesHold) {
@@ -1126,7 +1128,7 @@ TEST(BackendLimits, ReadsAreCostedFromWhatTheTablesHold) {
         EXPECT_EQ(cancelled.status, 503) << cancelled.body.toStdString();
         EXPECT_EQ(cancelled.json()["code"], "57014");
     }
-    setLimits({{"statement_timeout_ms", 5000}, {"anon_read_timeout_ms", 3000}});
+    setLimits({{"statement_timeout_ms", kTestStatementTimeoutMs}, {"anon_read_timeout_ms", kTestAnonReadTimeoutMs}});
 }
 
 TEST(BackendLimits, ReadsAreCostedFromTheBytesTheyWrite) {
@@ -1170,7 +1172,7 @@ TEST(BackendLimits, ReadsAreCostedFromTheBytesTheyWrite) {
     readers.front()->read(3000, kPatienceMs);
     EXPECT_EQ(readers.front()->status(), 200) << readers.front()->received().substr(0, 300);
     readers.clear();
-    setLimits({{"statement_timeout_ms", 5000}, {"anon_read_timeout_ms", 3000}});
+    setLimits({{"statement_timeout_ms", kTestStatementTimeoutMs}, {"anon_read_timeout_ms", kTestAnonReadTimeoutMs}});
     server().sql("update public.profiles set bio = null where id = '" + id + "'");
 }
 
@@ -1280,7 +1282,7 @@ TEST(BackendLimits, ATableReadEndsByItsDeadlineWhenTheDatabaseIgnoresTheCancel) 
     auto read = server().get("/rest/v1/recipes?name=eq.Stubborn&select=id");
     EXPECT_EQ(read.status, 503) << read.body.toStdString();
     EXPECT_TRUE(read.body.contains("\"57014\""));
-    setLimits({{"anon_read_timeout_ms", 3000}});
+    setLimits({{"anon_read_timeout_ms", kTestAnonReadTimeoutMs}});
     EXPECT_EQ(server().get("/rest/v1/recipes?select=id&limit=1").status, 200) << "the workers read on";
     server().sql("drop policy stubborn_check on public.recipes");
     server().sql("delete from public.recipes where name = 'Stubborn'");

@@ -35,6 +35,7 @@ using zarid::test::CountedReadCheck;
 using zarid::test::HeldLock;
 using zarid::test::inOneTransaction;
 using zarid::test::kPatienceMs;
+using zarid::test::kTestStatementTimeoutMs;
 using zarid::test::kRealtimeUpgrade;
 using zarid::test::LoopbackClient;
 using zarid::test::newId;
@@ -441,7 +442,7 @@ TEST(BackendRealtimeLoad, OneAccountsChangesWaitInTheirOwnLane) {
         change(0, "never checked");
         for (auto& s : sessions) EXPECT_TRUE(s->waitFor([&](const json& f) { return f[2] == topic && f[3] == "phx_error"; }));
     }
-    setLimits({{"statement_timeout_ms", 5000}});
+    setLimits({{"statement_timeout_ms", kTestStatementTimeoutMs}});
     EXPECT_EQ((*sessions.front()->join(topic, "recipes", "user_id=eq." + upper(busy.userId), busy.accessToken))[4]["status"], "ok");
     change(1, "checked again");
     EXPECT_TRUE(sessions.front()->waitFor(
@@ -485,7 +486,7 @@ TEST(BackendRealtimeLoad, ChangesQueuedBehindAHeldCheckReachEachWhomItMay) {
         inOneTransaction(asAccount(other.userId, "delete from recipes where id = '" + gone + "'"));
         inOneTransaction(asAccount(profileOwner.userId, "update profiles set bio = 'mine' where id = '" + profileOwner.userId + "'"));
     }
-    setLimits({{"statement_timeout_ms", 5000}});
+    setLimits({{"statement_timeout_ms", kTestStatementTimeoutMs}});
     describe(shared, "last");
     EXPECT_TRUE(anyone.waitFor(changeOf("UPDATE", "description", "for everyone")));
     EXPECT_TRUE(anyone.waitFor(changeOf("DELETE", "id", gone)));
@@ -557,7 +558,7 @@ TEST(BackendRealtimeLoad, ChangesQueuedBehindEachOtherEachReachTheSubscriberWith
         ASSERT_GT(gate.calls(), before);
         for (std::size_t i = 1; i < bios.size(); ++i) bio(bios[i]);
     }
-    setLimits({{"statement_timeout_ms", 5000}});
+    setLimits({{"statement_timeout_ms", kTestStatementTimeoutMs}});
     for (const auto& expected : bios) {
         auto change = subscriber.waitForChange(topic);
         ASSERT_TRUE(change) << expected;

@@ -20,10 +20,14 @@
 #include <QUrl>
 
 #include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace zarid::test {
@@ -41,6 +45,45 @@ std::string randomSecret() {
     std::string out;
     for (int i = 0; i < 48; ++i) out += alphabet[QRandomGenerator::system()->bounded(62)];
     return out;
+}
+
+constexpr const char* kFolderPrefix = "zarid-backend-test-";
+// The file of a folder naming the test program and its watchdog.
+constexpr const char* kOwnersFile = "owners";
+
+// The watchdog: it reads its input, which nobody writes, so the read ends
+// when the test program has ended, however it ended (its end of the pipe
+// closes with it). It then stops what is left of the cluster and removes
+// the folder. $1 is the folder, $2 PostgreSQL's program folder.
+constexpr const char* kWatchdogScript = R"sh(read -r _
+[ -d "$1" ] || exit 0
+if [ -f "$1/data/postmaster.pid" ]; then
+  if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$2/pg_ctl" -D "$1/data" -m immediate -w stop
+  else "$2/pg_ctl" -D "$1/data" -m immediate -w stop; fi
+fi >/dev/null 2>&1
+rm -rf "$1"
+)sh";
+
+bool alive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+// Folders left by test programs whose watchdog was killed with them: their
+// cluster is stopped and the folder removed.
+void sweepStaleFolders(const std::string& pgBin) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kFolderPrefix, 0) != 0) continue;
+        std::ifstream owners(entry.path() / kOwnersFile);
+        long program = 0, watchdog = 0;
+        if (!(owners >> program >> watchdog) || alive(program) || alive(watchdog)) continue;
+        QProcess stop;
+        stop.setProcessChannelMode(QProcess::MergedChannels);
+        stop.start("sh", {"-c", QString::fromLatin1(kWatchdogScript), "sh", QString::fromStdString(entry.path().string()),
+                          QString::fromStdString(pgBin)});
+        stop.closeWriteChannel();
+        if (!stop.waitForFinished(60000)) stop.kill();
+        stop.waitForFinished(5000);
+    }
 }
 
 } // namespace
@@ -62,6 +105,12 @@ nlohmann::json HttpReply::json() const {
 BackendTestServer& BackendTestServer::instance() {
     static BackendTestServer server;
     return server;
+}
+
+BackendTestServer::~BackendTestServer() {
+    // The program ends without stop() (an exit() in a test): the watchdog
+    // cleans up once the program is gone, so it is left running here.
+    (void)watchdog_.release();
 }
 
 std::string BackendTestServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -100,6 +149,7 @@ bool BackendTestServer::start() {
         error_ = "PostgreSQL server binaries not found (install the postgresql package)";
         return false;
     }
+    sweepStaleFolders(pgBin_);
     char pattern[] = "/tmp/zarid-backend-test-XXXXXX";
     if (!mkdtemp(pattern)) {
         error_ = "cannot create a temporary folder";
@@ -113,6 +163,7 @@ bool BackendTestServer::start() {
             return false;
         }
     }
+    startWatchdog();
     QString data = QString::fromStdString(dir_ + "/data");
     if (!run(QString::fromStdString(pgBin_ + "/initdb"),
              {"-D", data, "-U", "postgres", "--auth=trust", "--no-sync", "-E", "UTF8", "--locale=C.UTF-8"}, true))
@@ -143,13 +194,21 @@ bool BackendTestServer::start() {
         env.insert("ZARID_BACKEND_DB", QString::fromStdString(conninfo));
         env.insert("ZARID_BACKEND_PUBLISHABLE_KEY", "local-test-key");
         backend_->setProcessEnvironment(env);
+        // The backend dies with the test program, also when that is killed.
+        const pid_t program = getpid();
+        backend_->setChildProcessModifier([program] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != program) ::_exit(1);
+        });
         backend_->setProcessChannelMode(quiet_ ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
         if (quiet_) backend_->setStandardErrorFile(QProcess::nullDevice());
         QStringList arguments{"--port", QString::number(port_), "--storage", QString::fromStdString(dir_ + "/storage"),
                               "--test-mode", "--bcrypt-cost", "4", "--stand-in-providers", "--redirect-allow",
                               "https://zarid.example/auth/", "--redirect-allow",
                               "zarid-test://", "--public-url", QString::fromStdString(baseUrl()), "--signup-limit", "0",
-                              "--render-deadline", QString::number(kTestRenderDeadlineMs)};
+                              "--render-deadline", QString::number(kTestRenderDeadlineMs), "--statement-timeout",
+                              QString::number(kTestStatementTimeoutMs), "--anon-read-timeout",
+                              QString::number(kTestAnonReadTimeoutMs)};
         backend_->start(exe, arguments + extraArguments_);
         if (!backend_->waitForStarted(10000)) continue;
         for (int i = 0; i < 100; ++i) {
@@ -182,7 +241,27 @@ void BackendTestServer::stop() {
         std::filesystem::remove_all(dir_, ec);
         dir_.clear();
     }
+    if (watchdog_) {
+        // Its input ends: it finds nothing left to do.
+        watchdog_->closeWriteChannel();
+        if (!watchdog_->waitForFinished(30000)) watchdog_->kill();
+        watchdog_->waitForFinished(5000);
+        watchdog_.reset();
+    }
     network_.reset();
+}
+
+void BackendTestServer::startWatchdog() {
+    watchdog_ = std::make_unique<QProcess>();
+    watchdog_->setStandardOutputFile(QProcess::nullDevice());
+    watchdog_->setStandardErrorFile(QProcess::nullDevice());
+    // A session of its own: a signal to the test program's process group
+    // (an interrupt at the terminal) does not end it before its work.
+    watchdog_->setChildProcessModifier([] { ::setsid(); });
+    watchdog_->start("sh", {"-c", QString::fromLatin1(kWatchdogScript), "sh", QString::fromStdString(dir_),
+                            QString::fromStdString(pgBin_)});
+    if (!watchdog_->waitForStarted(10000)) return;
+    std::ofstream(std::filesystem::path(dir_) / kOwnersFile) << getpid() << ' ' << watchdog_->processId() << '\n';
 }
 
 HttpReply BackendTestServer::request(const std::string& method, const std::string& pathAndQuery, const QByteArray& body,

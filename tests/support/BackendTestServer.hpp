@@ -27,6 +27,12 @@ inline constexpr int kPatienceMs = 30000;
 // The test server's render deadline: long enough that only a test that
 // lowers it sees a render run out of time, however loaded the machine.
 inline constexpr int kTestRenderDeadlineMs = 60000;
+// The test server's statement time-outs (for a request's statements and for
+// a table read without a session): an ordinary request never meets them on
+// a loaded machine. A check of the time-outs sets the limit it needs and puts
+// these back afterwards.
+inline constexpr int kTestStatementTimeoutMs = 20000;
+inline constexpr int kTestAnonReadTimeoutMs = 20000;
 
 struct HttpReply {
     int status = 0;
@@ -46,6 +52,7 @@ struct Session {
 class BackendTestServer {
 public:
     static BackendTestServer& instance();
+    ~BackendTestServer();
 
     // Options added to the backend's command line (set before start(); later
     // options win over the defaults of the test server).
@@ -77,12 +84,15 @@ public:
     std::string databaseConnection() const;
     // The backend's process id (0 when it does not run), to read its memory.
     qint64 pid() const;
+    // The folder of the cluster, the storage and the logs.
+    const std::string& folder() const { return dir_; }
 
     // Signs up a new user with a unique address and the given display name.
     Session signUp(const std::string& displayName, const std::string& password = "secret-pass");
 
 private:
     bool run(const QString& program, const QStringList& args, bool asPostgres, QString* output = nullptr);
+    void startWatchdog();
 
     std::string error_;
     std::string dir_;
@@ -90,6 +100,7 @@ private:
     int pgPort_ = 0;
     int port_ = 0;
     std::unique_ptr<QProcess> backend_;
+    std::unique_ptr<QProcess> watchdog_;
     std::unique_ptr<QNetworkAccessManager> network_;
     bool pgStarted_ = false;
     int userCounter_ = 0;

@@ -1,4 +1,5 @@
 #include "support/QmlTestSupport.hpp"
+#include "support/Waiting.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -30,10 +31,8 @@ void collectingHandler(QtMsgType type, const QMessageLogContext& context, const 
 
 } // namespace
 
-void processEventsUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+bool processEventsUntil(const std::function<bool()>& done, int timeoutMs, std::source_location where) {
+    return spinUntil(done, timeoutMs, where);
 }
 
 void ensureGuiApplication() {

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <functional>
+#include <source_location>
 #include <memory>
 
 class QQuickItem;
@@ -20,8 +21,10 @@ namespace zarid::test {
 // software scene graph so windows can be grabbed without a GPU).
 void ensureGuiApplication();
 
-// Runs the event loop until done() holds or timeoutMs have passed.
-void processEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// Runs the event loop until done() holds; after timeoutMs in vain the test
+// fails at the caller's line and false is returned.
+bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000,
+                        std::source_location where = std::source_location::current());
 
 // Collects every message Qt logs while it lives, for tests that assert no
 // warning was printed.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "backend/BackendError.hpp"
 #include "backend/services/BackendClient.hpp"
@@ -120,6 +121,10 @@ AuthClient::AuthClient(BackendClient& client, std::shared_ptr<SessionStore> stor
 }
 
 AuthClient::~AuthClient() {
+    // Callers still waiting for a refresh get a failure: a future cancelled
+    // under them would reach their failure handlers without a value.
+    for (const auto& waiter : std::exchange(refreshWaiters_, {}))
+        reject(waiter, std::make_exception_ptr(BackendError::noSession()));
     if (webSignIn_) {
         webSignIn_->setException(std::make_exception_ptr(WebSignInCancelled{}));
         webSignIn_->finish();
@@ -216,16 +221,19 @@ void AuthClient::scheduleRefresh() {
 }
 
 QFuture<AuthSession> AuthClient::refresh() {
-    if (refreshing_) return *refreshing_;
-    if (!session_) return failedFuture<AuthSession>(BackendError::noSession());
-    auto promise = makePromise<AuthSession>();
-    refreshing_ = promise->future();
+    if (refreshWaiters_.empty() && !session_) return failedFuture<AuthSession>(BackendError::noSession());
+    auto waiter = makePromise<AuthSession>();
+    refreshWaiters_.push_back(waiter);
+    if (refreshWaiters_.size() > 1) return waiter->future(); // answered with the refresh in flight
     const bool announce = initialJudged_;
     client_
         .send("POST", "/auth/v1/token?grant_type=refresh_token",
               jsonBody({{"refresh_token", session_->refreshToken.toStdString()}}))
-        .then(this, [this, promise, announce](const HttpResult& r) {
-            refreshing_.reset();
+        .then(this, [this, announce](const HttpResult& r) {
+            const auto waiters = std::exchange(refreshWaiters_, {});
+            const auto fail = [&waiters](const BackendError& error) {
+                for (const auto& w : waiters) reject(w, std::make_exception_ptr(error));
+            };
             if (r.status >= 200 && r.status < 300) {
                 try {
                     AuthSession fresh = AuthSession::fromTokenAnswer(r.body, client_.now());
@@ -233,9 +241,9 @@ QFuture<AuthSession> AuthClient::refresh() {
                     store_->write(kSessionKey, fresh.toStored());
                     scheduleRefresh();
                     if (announce) emitEvent(AuthChangeEvent::tokenRefreshed);
-                    resolve(promise, fresh);
+                    for (const auto& w : waiters) resolve(w, fresh);
                 } catch (const BackendError& e) {
-                    reject(promise, std::make_exception_ptr(e));
+                    fail(e);
                 }
                 return;
             }
@@ -243,16 +251,15 @@ QFuture<AuthSession> AuthClient::refresh() {
                 log::info(kAuthClientCategory, "The backend refused the stored session; signing out here.");
                 const BackendError error = BackendError::fromResponse(r.status, r.body.toStdString());
                 dropSession(announce);
-                reject(promise, std::make_exception_ptr(error));
+                fail(error);
                 return;
             }
             // No answer or a failing server: keep the session and try again soon.
             refreshTimer_.start(15000);
-            reject(promise, std::make_exception_ptr(
-                                r.status == 0 ? BackendError::network(r.networkError.toStdString())
-                                              : BackendError::fromResponse(r.status, r.body.toStdString())));
+            fail(r.status == 0 ? BackendError::network(r.networkError.toStdString())
+                               : BackendError::fromResponse(r.status, r.body.toStdString()));
         });
-    return promise->future();
+    return waiter->future();
 }
 
 QFuture<AuthSession> AuthClient::session() {

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/AuthUser.hpp"
+#include "backend/services/FutureSupport.hpp"
 
 namespace zarid {
 
@@ -142,7 +143,10 @@ private:
     bool started_ = false;
     bool initialJudged_ = false;
     std::vector<std::unique_ptr<ListenerEntry>> listeners_;
-    std::optional<QFuture<AuthSession>> refreshing_;
+    // The callers waiting for the refresh in flight, each with a promise of
+    // its own: a future holds one continuation, so one future handed to two
+    // callers would leave one of them waiting for good.
+    std::vector<SharedPromise<AuthSession>> refreshWaiters_;
     QTimer refreshTimer_;
     std::optional<PendingVerifier> signInVerifier_;
     std::optional<PendingVerifier> recoveryVerifier_;

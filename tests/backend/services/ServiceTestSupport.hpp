@@ -2,44 +2,25 @@
 // Helpers of the backend service tests: a client over the test backend with
 // an in-memory session store and an injected clock, and waiting for futures
 // while the event loop runs.
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFuture>
-#include <QThread>
 
 #include <functional>
 #include <memory>
+#include <source_location>
 
 #include "backend/services/AuthClient.hpp"
 #include "backend/services/BackendClient.hpp"
 #include "backend/services/SessionStore.hpp"
 #include "support/BackendTestServer.hpp"
+#include "support/Waiting.hpp"
 
 namespace zarid::test {
 
-inline void spinUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-}
-
-inline void spinFor(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
+// The future's value, the event loop running meanwhile; a future that does
+// not finish in time fails the test where it was awaited.
 template <typename T>
-T await(QFuture<T> future) {
-    spinUntil([&] { return future.isFinished(); });
-    if constexpr (std::is_void_v<T>) {
-        future.waitForFinished();
-    } else {
-        return future.result();
-    }
+T await(QFuture<T> future, std::source_location where = std::source_location::current()) {
+    return awaitResult(std::move(future), kWaitMs, where);
 }
 
 struct TestClient {

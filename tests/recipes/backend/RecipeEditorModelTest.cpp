@@ -346,6 +346,33 @@ TEST_F(EditorFixture, DeletingTheCoverPromotesTheNextPhoto) {
     EXPECT_EQ(await(device.repo->listPhotoFiles(*m->draftID())).size(), 1u);
 }
 
+// Photo steps that ask for the session while it is being renewed (a machine
+// back from sleep, a late refresh): they join the refresh in flight, and
+// each step ends as it would have, with no photo row left behind.
+TEST_F(EditorFixture, PhotoWorkDuringASessionRefreshEndsEveryStep) {
+    const auto fuji = samplesDir() / kFuji;
+    ZARID_REQUIRE_SAMPLE(fuji);
+    auto m = readyEditor();
+    const Uuid id = *m->draftID();
+    matchPhoto(*m, fuji);
+    upload(*m, {fileURL(fuji), fileURL(fuji), fileURL(fuji)});
+    ASSERT_EQ(m->photoFilenames().size(), 3);
+    const QStringList start = m->photoFilenames();
+
+    device.t.offset = 3600; // the session is at its end: the next calls renew it
+    clearRequests();
+    m->deletePhoto(start[0]);
+    m->deletePhoto(start[1]);
+    spinUntil([&] { return !m->isUpdatingPhotos(); });
+    EXPECT_GE(countRequests("/auth/v1/token"), 1);
+    EXPECT_EQ(m->errorMessage().toStdString(), "");
+    EXPECT_EQ(m->photoFilenames().join(',').toStdString(), start[2].toStdString());
+    EXPECT_EQ(sql("select string_agg(file_name, ',') from recipe_photos where recipe_id = '" + id.toLowerString() + "'"),
+              start[2].toStdString());
+    EXPECT_EQ(logs.count("row delete failed"), 0);
+    EXPECT_EQ(await(device.repo->listPhotoFiles(id)).size(), 1u);
+}
+
 TEST_F(EditorFixture, QuickReordersEndInTheOrderShown) {
     const auto fuji = samplesDir() / kFuji;
     ZARID_REQUIRE_SAMPLE(fuji);

@@ -323,7 +323,7 @@ TEST_F(StoreSync, SavesChangeTheStoreOnlyAfterTheBackendAccepted) {
     copy.settings = mine.settings;
     clearRequests();
     auto refused = store().saveCustom(copy);
-    spinUntil([&] { return refused.isFinished(); });
+    ASSERT_TRUE(spinUntil([&] { return refused.isFinished(); }));
     try {
         refused.waitForFinished();
         ADD_FAILURE() << "a recipe with the settings of another was saved";

@@ -25,6 +25,7 @@
 #include "recipes/RecipeLogCapture.hpp"
 #include "support/QmlTestSupport.hpp"
 #include "support/TestSupport.hpp"
+#include "support/Waiting.hpp"
 
 using namespace zarid;
 
@@ -56,14 +57,8 @@ void writeBytes(const std::filesystem::path& path, const QByteArray& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
 }
 
-void spinUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-}
+using test::spinFor;
+using test::spinUntil;
 
 QImage awaitImage(QFuture<QImage> future) {
     spinUntil([&] { return future.isFinished(); });
@@ -188,7 +183,7 @@ TEST_F(CacheFixture, ADiskFileIsReadOffTheCallingThread) {
     timer.start();
     auto future = cache->image(url, 128);
     const auto returnedAfter = timer.elapsed();
-    spinUntil([] { return false; }, 200); // the GUI thread keeps serving events meanwhile
+    spinFor(200); // the GUI thread keeps serving events meanwhile
     const bool finishedEarly = future.isFinished();
     go = true;
     const QImage image = awaitImage(future);

@@ -19,23 +19,18 @@
 #include "recipes/RecipeLogCapture.hpp"
 #include "recipes/RecipeStoreFiles.hpp"
 #include "support/QmlTestSupport.hpp"
+#include "support/Waiting.hpp"
 
 namespace zarid {
 namespace {
 
-void spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-}
+using test::spinFor;
+using test::spinUntil;
 
+// Waits for the future to finish; one that does not fails and ends the test.
 template <typename T>
-void await(QFuture<T> future) {
-    spinUntil([&] { return future.isFinished(); });
-    ASSERT_TRUE(future.isFinished());
+void await(QFuture<T> future, std::source_location where = std::source_location::current()) {
+    if (!spinUntil([&] { return future.isFinished(); }, test::kWaitMs, where)) throw test::WaitTimedOut(where);
 }
 
 Uuid idOf(int n) {

@@ -15,6 +15,7 @@
 #include "recipes/views/LibraryPhotoPickerModel.hpp"
 #include "recipes/views/RecipeEditorRules.hpp"
 #include "support/QmlTestSupport.hpp"
+#include "support/Waiting.hpp"
 
 namespace zarid {
 namespace {
@@ -115,7 +116,7 @@ TEST(LibraryPhotoPickerModel, FoldersListOnAWorkerAndOnlyTheLastChosenApplies) {
     EXPECT_TRUE(m.folderImages().empty());
     processEventsUntil([&] { return !m.isLoadingFolder(); });
     EXPECT_EQ(m.folderImages().size(), 3u);
-    processEventsUntil([] { return false; }, 100); // the overtaken listings end without effect
+    test::spinFor(100); // the overtaken listings end without effect
     EXPECT_EQ(m.folderImages().size(), 3u);
     // Three photos of ratio 1.5 in 500 points: one justified row, (500 − 2 × 3) / 4.5 high.
     const auto rows = m.justifiedRows(540);

@@ -102,7 +102,7 @@ TEST(RecipeDetailModelTest, AListForARecipeNoLongerShownIsDropped) {
     f.model.setRecipe(RecipeValue(fujiRecipe(1)));
     f.model.setRecipe(RecipeValue(fujiRecipe(2)));
     ASSERT_TRUE(f.photos->give(recipeID(1)));
-    spinUntil([] { return false; }, 50);
+    spinFor(50);
     EXPECT_EQ(f.model.photoCount(), 0);
     EXPECT_FALSE(f.model.loaded());
     ASSERT_TRUE(f.photos->give(recipeID(2)));
@@ -212,7 +212,7 @@ TEST(RecipeCoverLoaderTest, KeepsOnlyTheListOfTheRecipeItHolds) {
     loader.setRecipe(RecipeValue(fujiRecipe(1)));
     loader.setRecipe(RecipeValue(fujiRecipe(2))); // a reused delegate
     f.photos->give(recipeID(1));
-    spinUntil([] { return false; }, 50);
+    spinFor(50);
     EXPECT_TRUE(loader.url().isEmpty());
     f.photos->give(recipeID(2));
     spinUntil([&] { return !loader.url().isEmpty(); });

@@ -20,22 +20,13 @@
 #include "recipes/services/RecipePhotoService.hpp"
 #include "recipes/services/RecipeStore.hpp"
 #include "recipes/views/RecipesViewModel.hpp"
+#include "support/Waiting.hpp"
 
 namespace zarid::test {
 
-inline void spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-}
-
 template <typename T>
-bool await(QFuture<T> future, int timeoutMs = 5000) {
-    spinUntil([&] { return future.isFinished(); }, timeoutMs);
-    return future.isFinished();
+bool await(QFuture<T> future, int timeoutMs = 5000, std::source_location where = std::source_location::current()) {
+    return spinUntil([&] { return future.isFinished(); }, timeoutMs, where);
 }
 
 // A recipe id from a small number (its last byte).
