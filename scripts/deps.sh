@@ -25,6 +25,8 @@ packages=(
   libopencv-dev opencv-data python-matplotlib-data liblcms2-dev libheif-dev libraw-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libusb-1.0-0-dev libicu-dev
+  # content fingerprints of the photos an apply writes (XXH3-128)
+  libxxhash-dev
   # backend server
   postgresql libpq-dev
   # tests, benchmarks, view checks, the layering check

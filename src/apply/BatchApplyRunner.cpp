@@ -4,10 +4,15 @@
 #include <QPointer>
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <system_error>
 
 #include "apply/BatchPlan.hpp"
@@ -40,6 +45,24 @@ constexpr const char* kRenderFailed = "render failed";
 constexpr const char* kSourceChanged = "the photo is not the size its edit was made for";
 constexpr const char* kPhotoGone = "the photo is no longer in the folder";
 constexpr const char* kPhotoRewritten = "the photo was changed by another program";
+constexpr const char* kChangedSinceStart = "the photo was changed by another program since the apply started";
+constexpr const char* kHardLinked = "the photo has more than one name";
+constexpr const char* kSymbolicLink = "the name is a link to another file";
+constexpr const char* kEditChanged = "its edit changed while it was being applied";
+constexpr const char* kEditRemoved = "its edit was removed while it was being applied";
+constexpr const char* kPlanNotRecorded = "the apply could not record its plan";
+
+// Why the entry at `path` may not be written (a link, or a file with more
+// names than this one: writing one name would change or part the other);
+// nothing for a plain file, or when nothing is there (the install's own
+// check finds where the photo went).
+const char* unwritableKind(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return nullptr;
+    if (!S_ISREG(st.st_mode)) return kSymbolicLink;
+    if (st.st_nlink > 1) return kHardLinked;
+    return nullptr;
+}
 
 // Whether the photo is still the size its edit records (an edit that records
 // none, or a file whose size cannot be read, is left to the renderer).
@@ -100,6 +123,73 @@ BatchApplyRunner::BatchError BatchApplyRunner::BatchError::batchNotRecorded() {
 
 // ---- One run ----
 
+namespace {
+
+// The folder's pending edits as the user has them now, for the render
+// threads: kept up to date from the store on the GUI thread while the store
+// holds the run's folder.
+class EditBook {
+public:
+    explicit EditBook(PendingEditMap edits) : edits_(std::move(edits)) {}
+    void set(PendingEditMap edits) {
+        std::lock_guard lock(mutex_);
+        edits_ = std::move(edits);
+    }
+    std::optional<PendingEdit> at(const std::string& name) const {
+        std::lock_guard lock(mutex_);
+        const auto it = edits_.find(name);
+        return it == edits_.end() ? std::nullopt : std::optional<PendingEdit>(it->second);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    PendingEditMap edits_;
+};
+
+// The edit the photo planned as `planned` holds now, read under its planned
+// name and the name it has now (`name`): the planned edit while either still
+// has it (a rename by the window moves it along); the newest one when the
+// photo kept its name and the user changed its edit; nothing, with the
+// reason, when the edit went or cannot be told apart from another photo's.
+struct CurrentEdit {
+    std::optional<PendingEdit> edit;
+    const char* reason = nullptr;
+};
+CurrentEdit currentEdit(const EditBook& book, const BatchPlan::PlannedPhoto& planned, const std::string& name) {
+    const auto atPlanned = book.at(planned.name);
+    if (atPlanned && atPlanned->lastModified == planned.edit.lastModified) return {atPlanned};
+    const auto atName = name == planned.name ? atPlanned : book.at(name);
+    if (atName && atName->lastModified == planned.edit.lastModified) return {atName};
+    if (name == planned.name && atPlanned) return {atPlanned};
+    if (!atPlanned && !atName) return {std::nullopt, kEditRemoved};
+    return {std::nullopt, kEditChanged};
+}
+
+// Opens once the run's plan is on disk: no photo takes its render before.
+class PlanGate {
+public:
+    void open(bool recorded) {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        recorded_ = recorded;
+        wake_.notify_all();
+    }
+    // Whether the plan was recorded; waits for the fingerprints being made.
+    bool wait() {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return open_; });
+        return recorded_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool open_ = false;
+    bool recorded_ = false;
+};
+
+} // namespace
+
 struct BatchApplyRunner::Run {
     fs::path source;
     fs::path destination;
@@ -109,10 +199,13 @@ struct BatchApplyRunner::Run {
     BatchProgressLog log;
     QPointer<RatingStore> store;
     std::chrono::steady_clock::time_point started;
+    std::shared_ptr<EditBook> book;
+    std::shared_ptr<PlanGate> plan = std::make_shared<PlanGate>();
 
     Run(fs::path src, fs::path dst, ApplyMode m, PendingEditMap e, std::vector<BatchPlan::PlannedPhoto> w, RatingStore* s)
         : source(std::move(src)), destination(std::move(dst)), mode(std::move(m)), edits(std::move(e)),
-          work(std::move(w)), log(source), store(s), started(std::chrono::steady_clock::now()) {}
+          work(std::move(w)), log(source), store(s), started(std::chrono::steady_clock::now()),
+          book(std::make_shared<EditBook>(edits)) {}
 };
 
 BatchApplyRunner::BatchApplyRunner(QObject* parent) : BatchApplyRunner(Options{}, parent) {}
@@ -214,20 +307,33 @@ void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, 
     }
     BatchProgressLog progressLog(sourceFolder);
     std::vector<BatchProgressLog::Entry> earlier;
+    std::vector<BatchProgressLog::Entry> recordedPlan;
+    std::vector<BatchProgressLog::Entry> stillProven; // what an unrecorded log proves
     if (progressLog.exists()) {
+        BatchProgressLog::TolerantRead read;
         try {
-            earlier = progressLog.readDecodable().entries;
+            read = progressLog.readDecodable();
         } catch (const std::exception& e) {
             throw BatchError::progressLogUnusable(e.what());
         }
-        if (!recorded && !earlier.empty()) {
-            log::info(kBatchApplyRunnerLog, "progress log without a batch record: starting afresh");
-            earlier.clear();
+        if (recorded) {
+            earlier = std::move(read.entries);
+            recordedPlan = std::move(read.plan);
+        } else if (!read.entries.empty() || !read.plan.empty()) {
+            // A log without a record: a finished run's (its edits are gone)
+            // or one whose sidecar another program put back. It counts only
+            // where it proves a write of the edit pending now.
+            stillProven = BatchPlan::provenWrites(sourceFolder, pendingEdits, read.entries);
+            log::info(kBatchApplyRunnerLog, "progress log without a batch record: " + std::to_string(stillProven.size()) +
+                                                " writes still proven, the rest starts afresh");
         }
     }
-    if (earlier.empty()) {
+    if (earlier.empty() && recordedPlan.empty()) {
         try {
             progressLog.reset();
+            // The writes it proves stay on record: those photos are not written again.
+            progressLog.appendAll(stillProven);
+            earlier = std::move(stillProven);
         } catch (const std::exception& e) {
             // A stale log that stays would be taken for this run's progress.
             if (progressLog.exists() && fs::file_size(progressLog.path()) > 0)
@@ -266,12 +372,30 @@ void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, 
     installFailures_ = std::set<std::string>(recovery.failed.begin(), recovery.failed.end());
     runEntries_.clear();
     failureReasons_.clear();
-    const auto planned = BatchPlan::plan(sourceFolder, names, pendingEdits);
-    auto resumption = BatchPlan::workList(planned, earlier);
-    const std::size_t alreadyDone = planned.size() - resumption.work.size();
+    // A resumed apply goes by the plan it recorded, not by what the folder
+    // holds under the names now.
+    auto resumption = recordedPlan.empty()
+                          ? BatchPlan::workList(sourceFolder, BatchPlan::plan(sourceFolder, names, pendingEdits), earlier)
+                          : BatchPlan::workListFromPlan(sourceFolder, names, pendingEdits, recordedPlan, earlier,
+                                                        kChangedSinceStart);
+    const std::size_t alreadyDone = names.size() - resumption.work.size();
+    // The photos the record does not hold as they are now are planned now.
+    std::vector<BatchPlan::PlannedPhoto> toRecord;
+    for (const auto& photo : resumption.work) {
+        const bool known = photo.file && std::any_of(recordedPlan.begin(), recordedPlan.end(), [&](const auto& line) {
+                               return *line.photo == *photo.file;
+                           });
+        if (photo.file && !known) toRecord.push_back(photo);
+    }
 
     run_ = std::make_shared<const Run>(sourceFolder, destination, mode, pendingEdits, std::move(resumption.work),
                                        &store);
+    QObject::disconnect(editsWatch_);
+    editsWatch_ = connect(&store, &RatingStore::pendingEditsChanged, this,
+                          [book = run_->book, source = sourceFolder, watched = QPointer<RatingStore>(&store)] {
+                              if (servesFolder(watched.data(), source)) book->set(watched->pendingEdits());
+                          });
+    recordPlan(toRecord);
     cursor_ = 0;
     inFlight_ = 0;
     setBaseCap(base);
@@ -320,6 +444,53 @@ void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, 
     log::info(kBatchApplyRunnerLog, "runLoop start: count=" + std::to_string(run_->work.size()) + " queue=main cap=" +
                         std::to_string(currentCap_));
     QMetaObject::invokeMethod(this, [this] { fill(); }, Qt::QueuedConnection);
+}
+
+// Records each photo of `photos` as planned, with the fingerprint of its
+// content and its edit's version, before any render is installed: the pool
+// reads them (a few at once, ahead of the renders, which read the same files
+// from the page cache), then one append puts the plan on disk.
+void BatchApplyRunner::recordPlan(const std::vector<BatchPlan::PlannedPhoto>& photos) {
+    const auto gate = run_->plan;
+    if (photos.empty()) {
+        gate->open(true);
+        return;
+    }
+    struct Planning {
+        std::vector<BatchProgressLog::Entry> lines;
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> done{0};
+    };
+    auto planning = std::make_shared<Planning>();
+    for (const auto& photo : photos)
+        planning->lines.push_back({photo.name, false, Date::now(), std::nullopt, photo.file, std::nullopt,
+                                   photo.edit.lastModified, std::nullopt, std::nullopt, true});
+    const fs::path source = run_->source;
+    const BatchProgressLog progress = run_->log;
+    const int readers = std::clamp(pool_.maxThreadCount() / 2, 1, static_cast<int>(photos.size()));
+    for (int i = 0; i < readers; ++i) {
+        pool_.start(
+            [planning, gate, source, progress] {
+                auto& lines = planning->lines;
+                for (std::size_t at = planning->next++; at < lines.size(); at = planning->next++) {
+                    auto& line = lines[at];
+                    const fs::path path = source / line.filename;
+                    line.fingerprint = fileFingerprint(path);
+                    // Changed while it was read: known by its identity only.
+                    if (line.fingerprint && fileStamp(path) != line.photo) line.fingerprint.reset();
+                    if (++planning->done < lines.size()) continue;
+                    bool recorded = true;
+                    try {
+                        progress.appendAll(lines);
+                    } catch (const std::exception& e) {
+                        log::error(kBatchApplyRunnerLog, std::string("could not record the apply's plan: ") + e.what());
+                        recorded = false;
+                    }
+                    gate->open(recorded);
+                }
+            },
+            1);
+    }
 }
 
 void BatchApplyRunner::cancel() {
@@ -374,7 +545,7 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
                                                       const BatchPlan::PlannedPhoto& planned) {
     Result result{planned.name};
     const bool overwrite = run.mode.isOverwrite();
-    const PendingEdit& edit = planned.edit;
+    PendingEdit edit = planned.edit; // the newest the photo has when its render starts
     std::string name = planned.name;
     fs::path source = run.source / name;
     // The render goes to a staged file: beside the photo over the originals,
@@ -390,6 +561,7 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     const char* reason = kRenderFailed;
     std::optional<FileStamp> written;
     std::optional<FileStamp> read; // the photo as its render read it
+    std::optional<std::string> writtenPrint;
     // The photo the edit was made for, wherever it is in the folder now (a
     // rename moved its edit with it), never another file under its name. A
     // photo that left its name while it was read is read again where it went;
@@ -421,6 +593,18 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
             }
             break;
         }
+        if (const char* why = unwritableKind(source)) {
+            log::error(kBatchApplyRunnerLog, "not applied: " + log::priv(name) + ": " + why);
+            reason = why;
+            break;
+        }
+        const auto current = currentEdit(*run.book, planned, name);
+        if (!current.edit) {
+            log::error(kBatchApplyRunnerLog, "not applied: " + log::priv(name) + ": " + current.reason);
+            reason = current.reason;
+            break;
+        }
+        edit = *current.edit;
         if (!sourceMatchesEdit(source, edit)) {
             // The file under this name is not the photo the edit was made on
             // (replaced behind Zarid's back): its crop would cut the wrong photo.
@@ -463,7 +647,10 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
             // What will hold the edit: the staged render once installed, or
             // the photo itself for an export.
             written = overwrite ? fileStamp(target) : now;
-            if (!written) ok = false;
+            // What the file that holds the edit holds, read back while it is
+            // still in the page cache: known by it wherever it goes.
+            writtenPrint = fileFingerprint(overwrite ? target : source);
+            if (!written || !writtenPrint) ok = false;
             read = now;
         }
         break;
@@ -480,15 +667,44 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     log::info(kBatchApplyRunnerLog, "addTask body resume after render: " + log::priv(name) + " queue=" + threadLabel() +
                         " renderMs=" + std::to_string(renderMs));
     if (options.checkpoint) options.checkpoint(Checkpoint::rendered, name);
+    // Nothing takes a render before the run's plan is on disk.
+    if (ok && !run.plan->wait()) {
+        ok = false;
+        reason = kPlanNotRecorded;
+    }
+    // The last checks before the render takes the photo's place: still a
+    // plain file of one name, and still the edit the user has now.
+    const auto stillToWrite = [&]() -> const char* {
+        // Where the photo is now (the install follows a rename); a photo not
+        // found is left to the install's own check.
+        std::optional<fs::path> at;
+        {
+            const BatchStaging::SettledLookups settled;
+            at = findFile(run.source, *planned.file, source);
+        }
+        if (!at) return nullptr;
+        if (const char* why = unwritableKind(*at)) return why;
+        const auto current = currentEdit(*run.book, planned, at->filename().string());
+        if (!current.edit) return current.reason;
+        return current.edit->lastModified == edit.lastModified ? nullptr : kEditChanged;
+    };
+    const auto drop = [&](const char* why) {
+        log::error(kBatchApplyRunnerLog, "not applied: " + log::priv(name) + ": " + why);
+        std::error_code removed;
+        fs::remove(target, removed);
+        ok = false;
+        reason = why;
+    };
+    if (ok) {
+        if (const char* why = stillToWrite()) drop(why);
+    }
     if (ok && !overwrite) {
         if (options.checkpoint) options.checkpoint(Checkpoint::installing, name);
         // The photo read is still the file the export was made of.
         if (fileStamp(source) != read) {
-            log::error(kBatchApplyRunnerLog, "not exported: " + log::priv(name) + " changed after its render");
-            std::error_code removed;
-            fs::remove(target, removed);
-            ok = false;
-            reason = kPhotoRewritten;
+            drop(kPhotoRewritten);
+        } else if (const char* why = stillToWrite()) {
+            drop(why);
         }
     }
     if (ok && !overwrite) {
@@ -501,8 +717,8 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
         }
     }
 
-    BatchProgressLog::Entry entry{name, ok, Date::now(), ok ? std::nullopt : std::optional<std::string>(reason),
-                                  planned.file, written, edit.lastModified};
+    BatchProgressLog::Entry entry{name,         ok, Date::now(), ok ? std::nullopt : std::optional<std::string>(reason),
+                                  planned.file, written, edit.lastModified, std::nullopt, ok ? writtenPrint : std::nullopt};
     if (!ok) result.reason = reason;
     try {
         run.log.append(entry);
@@ -522,6 +738,14 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     if (ok && overwrite) {
         // The swap below checks the photo once more, in the same step.
         if (options.checkpoint) options.checkpoint(Checkpoint::installing, name);
+        if (const char* why = stillToWrite()) {
+            // Its success is logged, but the render it names is gone: it
+            // proves nothing, and a resumed run renders the photo again.
+            drop(why);
+            result.reason = why;
+            result.success = false;
+            return result;
+        }
         auto ec = BatchStaging::installOver(target, source, *planned.file);
         if (ec == std::errc::no_such_file_or_directory || ec == std::errc::file_exists) {
             // Renamed since its render started: the render follows it.
@@ -567,6 +791,7 @@ void BatchApplyRunner::takeResult(const Result& result) {
 void BatchApplyRunner::finish() {
     const auto run = run_;
     if (!run) return;
+    QObject::disconnect(editsWatch_);
     setCurrentFile({});
 
     // What this apply wrote: the log's lines (earlier attempts included), or

@@ -187,6 +187,7 @@ private:
     void finish();
     void clearLeftovers(const std::filesystem::path& folder, RatingStore& store);
     void checkpoint(Checkpoint point, const std::string& name) const;
+    void recordPlan(const std::vector<BatchPlan::PlannedPhoto>& photos);
     static Result processFile(const Options& options, const Run& run, const BatchPlan::PlannedPhoto& planned);
 
     void setPhase(Phase phase);
@@ -203,6 +204,7 @@ private:
     std::unique_ptr<MemoryPressureObserver> pressureObserver_;
     std::unique_ptr<QObject> pressureStream_;
     std::unique_ptr<ResponsivenessProbe> probe_;
+    QMetaObject::Connection editsWatch_;
 
     Phase phase_ = Phase::idle;
     int completed_ = 0;

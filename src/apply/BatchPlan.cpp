@@ -34,20 +34,53 @@ std::vector<PlannedPhoto> plan(const fs::path& folder, const std::vector<std::st
     return planned;
 }
 
-bool holdsWrite(const BatchProgressLog::Entry& entry, const std::string& name, const std::optional<FileStamp>& now) {
-    if (!entry.success) return false;
-    if (!entry.result || !now) return entry.filename == name;
-    return *now == *entry.result;
+std::optional<std::string> Fingerprints::of(const fs::path& file, const FileStamp& stamp) {
+    const Key key{file.string(), stamp.device, stamp.inode, stamp.size, stamp.modifiedNs};
+    const auto it = known_.find(key);
+    if (it != known_.end()) return it->second;
+    auto print = fileFingerprint(file);
+    // A file that changed while it was read is not the state asked about.
+    if (fileStamp(file) != stamp) print.reset();
+    known_.emplace(key, print);
+    return print;
 }
 
-Resumption workList(const std::vector<PlannedPhoto>& planned, const std::vector<BatchProgressLog::Entry>& logged) {
+bool isResultOf(const BatchProgressLog::Entry& entry, const fs::path& path, const FileStamp& now,
+                Fingerprints& prints) {
+    if (!entry.success || !entry.result) return false;
+    if (now == *entry.result) return true;
+    if (!entry.resultFingerprint || now.size != entry.result->size) return false;
+    const auto print = prints.of(path, now);
+    return print && *print == *entry.resultFingerprint;
+}
+
+bool isPlannedPhoto(const BatchProgressLog::Entry& line, const fs::path& path, const FileStamp& now,
+                    Fingerprints& prints) {
+    if (!line.photo) return false;
+    if (now == *line.photo) return true;
+    if (!line.fingerprint || now.size != line.photo->size) return false;
+    const auto print = prints.of(path, now);
+    return print && *print == *line.fingerprint;
+}
+
+bool holdsWrite(const BatchProgressLog::Entry& entry, const fs::path& folder, const std::string& name,
+                const std::optional<FileStamp>& now, Fingerprints& prints) {
+    if (!entry.success) return false;
+    if (!entry.result || !now) return entry.filename == name;
+    return isResultOf(entry, folder / name, *now, prints);
+}
+
+Resumption workList(const fs::path& folder, const std::vector<PlannedPhoto>& planned,
+                    const std::vector<BatchProgressLog::Entry>& logged) {
+    Fingerprints prints;
     Resumption result;
     result.work.reserve(planned.size());
     for (const auto& photo : planned) {
         const BatchProgressLog::Entry* last = nullptr; // the photo's last line
         for (const auto& entry : logged) {
-            const bool about = entry.photo ? photo.file && (entry.success ? holdsWrite(entry, photo.name, photo.file)
-                                                                          : *entry.photo == *photo.file)
+            const bool about = entry.photo ? photo.file && (entry.success
+                                                                ? holdsWrite(entry, folder, photo.name, photo.file, prints)
+                                                                : *entry.photo == *photo.file)
                                            : entry.filename == photo.name;
             if (about) last = &entry;
         }
@@ -58,6 +91,92 @@ Resumption workList(const std::vector<PlannedPhoto>& planned, const std::vector<
         }
     }
     return result;
+}
+
+namespace {
+
+// A name's last line of an earlier version decides its outcome (a success
+// whose install failed may be followed by a failure).
+std::map<std::string, bool> lastOldOutcomes(const std::vector<BatchProgressLog::Entry>& logged) {
+    std::map<std::string, bool> last;
+    for (const auto& entry : logged)
+        if (!entry.photo) last[entry.filename] = entry.success;
+    return last;
+}
+
+} // namespace
+
+Resumption workListFromPlan(const fs::path& folder, const std::vector<std::string>& names,
+                            const PendingEditMap& edits, const std::vector<BatchProgressLog::Entry>& plan,
+                            const std::vector<BatchProgressLog::Entry>& logged, const std::string& changedReason) {
+    Fingerprints prints;
+    const auto oldOutcomes = lastOldOutcomes(logged);
+    const auto writtenByName = [&](const std::string& name) {
+        const auto it = oldOutcomes.find(name);
+        return it != oldOutcomes.end() && it->second;
+    };
+    std::set<std::string> plannedNames;
+    for (const auto& line : plan) plannedNames.insert(line.filename);
+    Resumption result;
+    for (const auto& name : names) {
+        const auto edit = edits.find(name);
+        if (edit == edits.end()) continue;
+        if (!isBatchFileName(name)) {
+            result.work.push_back({name, std::nullopt, edit->second});
+            continue;
+        }
+        const fs::path path = folder / name;
+        const auto now = fileStamp(path);
+        if (!now) {
+            if (!writtenByName(name)) result.work.push_back({name, std::nullopt, edit->second});
+            continue;
+        }
+        const bool written = std::any_of(logged.begin(), logged.end(), [&](const BatchProgressLog::Entry& entry) {
+            return entry.photo && isResultOf(entry, path, *now, prints);
+        });
+        if (written || writtenByName(name)) continue;
+        // The photo it is by identity, else by its bytes.
+        const BatchProgressLog::Entry* line = nullptr;
+        for (const auto& candidate : plan)
+            if (candidate.photo && *candidate.photo == *now) line = &candidate;
+        if (!line)
+            for (const auto& candidate : plan)
+                if (isPlannedPhoto(candidate, path, *now, prints)) {
+                    line = &candidate;
+                    break;
+                }
+        if (line) {
+            const BatchProgressLog::Entry* last = nullptr;
+            for (const auto& entry : logged)
+                if (entry.photo && (*entry.photo == *line->photo || *entry.photo == *now)) last = &entry;
+            if (last && !last->success) {
+                result.failedBefore.emplace_back(name, last->errorDescription.value_or(std::string()));
+            } else {
+                result.work.push_back({name, now, edit->second});
+            }
+        } else if (plannedNames.count(name)) {
+            result.failedBefore.emplace_back(name, changedReason);
+        } else {
+            result.work.push_back({name, now, edit->second});
+        }
+    }
+    return result;
+}
+
+std::vector<BatchProgressLog::Entry> provenWrites(const fs::path& folder, const PendingEditMap& edits,
+                                                  const std::vector<BatchProgressLog::Entry>& logged) {
+    Fingerprints prints;
+    std::vector<BatchProgressLog::Entry> proven;
+    for (const auto& entry : logged) {
+        if (!entry.success || !entry.photo || !entry.result || !entry.editModified) continue;
+        const bool holds = std::any_of(edits.begin(), edits.end(), [&](const auto& item) {
+            if (!isBatchFileName(item.first) || item.second.lastModified != *entry.editModified) return false;
+            const auto now = fileStamp(folder / item.first);
+            return now && isResultOf(entry, folder / item.first, *now, prints);
+        });
+        if (holds) proven.push_back(entry);
+    }
+    return proven;
 }
 
 std::int64_t requiredBytes(const fs::path& folder, const std::vector<std::string>& names) {
@@ -97,23 +216,11 @@ bool isExportTargetAllowed(const fs::path& source, const fs::path& target) {
     return true;
 }
 
-namespace {
-
-// A name's last line of an earlier version decides its outcome (a success
-// whose install failed may be followed by a failure).
-std::map<std::string, bool> lastOldOutcomes(const std::vector<BatchProgressLog::Entry>& logged) {
-    std::map<std::string, bool> last;
-    for (const auto& entry : logged)
-        if (!entry.photo) last[entry.filename] = entry.success;
-    return last;
-}
-
-} // namespace
-
 std::vector<std::string> editsToClear(const fs::path& folder, const PendingEditMap& current,
                                       const std::vector<BatchProgressLog::Entry>& logged,
                                       const PendingEditMap& rendered) {
     const auto oldOutcomes = lastOldOutcomes(logged);
+    Fingerprints prints;
     std::vector<std::string> names;
     for (const auto& item : current) {
         const std::string& name = item.first;
@@ -123,21 +230,44 @@ std::vector<std::string> editsToClear(const fs::path& folder, const PendingEditM
         const bool holds = std::any_of(logged.begin(), logged.end(), [&](const BatchProgressLog::Entry& entry) {
             if (!entry.success) return false;
             if (entry.photo) {
-                return entry.editModified && *entry.editModified == edit.lastModified && holdsWrite(entry, name, now);
+                return entry.editModified && *entry.editModified == edit.lastModified &&
+                       holdsWrite(entry, folder, name, now, prints);
             }
             if (entry.filename != name) return false;
             const auto outcome = oldOutcomes.find(name);
             const auto then = rendered.find(name);
+            // The line's time has whole seconds: an edit made in a later
+            // second was made after the write.
             return outcome != oldOutcomes.end() && outcome->second && then != rendered.end() &&
-                   then->second.lastModified == edit.lastModified;
+                   then->second.lastModified == edit.lastModified &&
+                   edit.lastModified.secondsSince2001 < entry.timestamp.secondsSince2001 + 1;
         });
         if (holds) names.push_back(name);
     }
     return names;
 }
 
+std::optional<fs::path> findResult(const fs::path& folder, const BatchProgressLog::Entry& entry, const fs::path& hint,
+                                   Fingerprints& prints) {
+    if (!entry.success || !entry.result) return std::nullopt;
+    if (auto found = findFile(folder, *entry.result, hint)) return found;
+    if (!entry.resultFingerprint) return std::nullopt;
+    // Moved to another inode or device, or touched: a file of its size with its bytes.
+    if (!hint.empty())
+        if (const auto now = fileStamp(hint); now && isResultOf(entry, hint, *now, prints)) return hint;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path candidate = it->path();
+        if (candidate == hint || !isBatchFileName(candidate.filename().string())) continue;
+        const auto now = fileStamp(candidate);
+        if (now && now->size == entry.result->size && isResultOf(entry, candidate, *now, prints)) return candidate;
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> writtenNames(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged) {
     const auto oldOutcomes = lastOldOutcomes(logged);
+    Fingerprints prints;
     std::set<std::string> names;
     for (const auto& entry : logged) {
         if (!entry.success) continue;
@@ -148,10 +278,7 @@ std::vector<std::string> writtenNames(const fs::path& folder, const std::vector<
         }
         if (!entry.result) continue;
         const fs::path hint = isBatchFileName(entry.filename) ? folder / entry.filename : fs::path();
-        const auto found = findFile(folder, *entry.result, hint);
-        if (!found) continue;
-        if (const auto now = fileStamp(*found); now && holdsWrite(entry, found->filename().string(), now))
-            names.insert(found->filename().string());
+        if (const auto found = findResult(folder, entry, hint, prints)) names.insert(found->filename().string());
     }
     return {names.begin(), names.end()};
 }

@@ -4,7 +4,9 @@
 // may go, and which pending edits a finished run may clear.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <tuple>
 #include <set>
 #include <string>
 #include <string_view>
@@ -41,11 +43,36 @@ struct PlannedPhoto {
 std::vector<PlannedPhoto> plan(const fs::path& folder, const std::vector<std::string>& names,
                                const PendingEditMap& edits);
 
-// Whether the success `entry` says that the file `now` at `name` (nothing
-// when the name is free) holds the edit the entry wrote: the same file in the
-// same state as the run left it, whatever its name; a line of an earlier
-// version, or a photo no longer at any name, is matched by its name.
-bool holdsWrite(const BatchProgressLog::Entry& entry, const std::string& name, const std::optional<FileStamp>& now);
+// The fingerprints of files, each state of a file read at most once per
+// value. Only read where identity alone does not decide: most files are never
+// read.
+class Fingerprints {
+public:
+    std::optional<std::string> of(const fs::path& file, const FileStamp& stamp);
+
+private:
+    using Key = std::tuple<std::string, std::uint64_t, std::uint64_t, std::int64_t, std::int64_t>;
+    std::map<Key, std::optional<std::string>> known_;
+};
+
+// Whether the file `now` at `path` is the file the success `entry` wrote: the
+// same file in the same state as the run left it (the fast path), or, where
+// its device, inode or time changed (a remount, a move to another file system
+// and back, a touch, a copy back), the same size and the same bytes.
+bool isResultOf(const BatchProgressLog::Entry& entry, const fs::path& path, const FileStamp& now,
+                Fingerprints& prints);
+
+// Whether the file `now` at `path` is the photo the plan line `line` records,
+// as it was planned: the same file in the same state, or the same bytes.
+bool isPlannedPhoto(const BatchProgressLog::Entry& line, const fs::path& path, const FileStamp& now,
+                    Fingerprints& prints);
+
+// Whether the success `entry` says that the file `now` at `name` in `folder`
+// (nothing when the name is free) holds the edit the entry wrote (isResultOf),
+// whatever its name; a line of an earlier version, or a photo no longer at
+// any name, is matched by its name.
+bool holdsWrite(const BatchProgressLog::Entry& entry, const fs::path& folder, const std::string& name,
+                const std::optional<FileStamp>& now, Fingerprints& prints);
 
 // What a resumed apply still has to do: `planned` without the photos the
 // log says this apply wrote already (a photo is written once per apply,
@@ -56,7 +83,26 @@ struct Resumption {
     std::vector<PlannedPhoto> work;
     std::vector<std::pair<std::string, std::string>> failedBefore; // name, reason
 };
-Resumption workList(const std::vector<PlannedPhoto>& planned, const std::vector<BatchProgressLog::Entry>& logged);
+Resumption workList(const fs::path& folder, const std::vector<PlannedPhoto>& planned,
+                      const std::vector<BatchProgressLog::Entry>& logged);
+
+// The same from the plan the apply recorded before it wrote anything (`plan`,
+// its lines), for the pending edits `edits` of `names` now: a file that holds
+// what this apply wrote is done; a file that is a planned photo as planned is
+// written (unless its last outcome was a failure); a file under a planned name
+// that is neither fails with `changedReason`; a photo the plan does not know
+// under a name it does not know is planned now.
+Resumption workListFromPlan(const fs::path& folder, const std::vector<std::string>& names,
+                            const PendingEditMap& edits, const std::vector<BatchProgressLog::Entry>& plan,
+                            const std::vector<BatchProgressLog::Entry>& logged, const std::string& changedReason);
+
+// Of a log the sidecar does not record (another program put back the
+// sidecar from before the apply, or a finished run stopped before deleting
+// its log), the successes that still prove a write: the file under a
+// pending name now holds what the line wrote, and the edit pending there is
+// the one it wrote. Those photos hold their edits; every other line is void.
+std::vector<BatchProgressLog::Entry> provenWrites(const fs::path& folder, const PendingEditMap& edits,
+                                                  const std::vector<BatchProgressLog::Entry>& logged);
 
 // The sizes of the named files in `folder` plus a fifth, truncated to whole
 // bytes; a file that cannot be read or a name that is no batch name counts 0.
@@ -74,10 +120,16 @@ bool samePath(const fs::path& a, const fs::path& b);
 // exactly that edit by the log's successes: the file one of them wrote, and
 // the edit it wrote (same lastModified). An edit changed after its photo was
 // written stays pending. Lines of earlier versions say neither: their name's
-// last record must be a success, and the edit the one in `rendered`.
+// last record must be a success, the edit the one in `rendered`, and the
+// edit no newer than the line.
 std::vector<std::string> editsToClear(const fs::path& folder, const PendingEditMap& current,
                                       const std::vector<BatchProgressLog::Entry>& logged,
                                       const PendingEditMap& rendered);
+
+// Where in `folder` the file the success `entry` wrote is now (`hint`
+// first): by identity, else by its size and bytes.
+std::optional<fs::path> findResult(const fs::path& folder, const BatchProgressLog::Entry& entry, const fs::path& hint,
+                                   Fingerprints& prints);
 
 // The names in `folder` now of the files the log's successes wrote, sorted
 // and each once.

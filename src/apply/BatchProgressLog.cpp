@@ -120,6 +120,9 @@ std::string BatchProgressLog::encode(const Entry& entry) {
         object["resultSize"] = entry.result->size;
     }
     if (entry.editModified) object["editModified"] = json::encodeDate(*entry.editModified);
+    if (entry.fingerprint) object["fingerprint"] = *entry.fingerprint;
+    if (entry.resultFingerprint) object["resultFingerprint"] = *entry.resultFingerprint;
+    if (entry.planned) object["planned"] = true;
     json::WriteOptions options;
     options.sortedKeys = false;
     return json::write(object, options);
@@ -150,12 +153,26 @@ BatchProgressLog::Entry BatchProgressLog::decode(std::string_view line) {
     }
     if (const json::Json* modified = json::optionalMember(value, "editModified"))
         entry.editModified = json::decodeDate(*modified);
+    entry.fingerprint = json::optionalString(value, "fingerprint");
+    entry.resultFingerprint = json::optionalString(value, "resultFingerprint");
+    if (const json::Json* planned = json::optionalMember(value, "planned")) {
+        if (!planned->is_boolean()) throw json::DecodeError("planned is not a boolean");
+        entry.planned = planned->get<bool>();
+    }
+    // A plan line is about one known photo.
+    if (entry.planned && !entry.photo) throw json::DecodeError("a plan line without its photo");
     return entry;
 }
 
-void BatchProgressLog::append(const Entry& entry) const {
-    std::string record = encode(entry);
-    record.push_back('\n');
+void BatchProgressLog::append(const Entry& entry) const { appendAll(std::vector<Entry>{entry}); }
+
+void BatchProgressLog::appendAll(const std::vector<Entry>& entries) const {
+    if (entries.empty()) return;
+    std::string record;
+    for (const auto& entry : entries) {
+        record += encode(entry);
+        record.push_back('\n');
+    }
 
     const auto file = path();
     std::lock_guard guard(lockFor(file));
@@ -194,7 +211,8 @@ std::vector<BatchProgressLog::Entry> BatchProgressLog::readEntries() const {
     entries.reserve(pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         try {
-            entries.push_back(decode(pieces[i]));
+            Entry entry = decode(pieces[i]);
+            if (!entry.planned) entries.push_back(std::move(entry));
         } catch (const json::DecodeError&) {
             if (i + 1 < pieces.size()) throw;
             log::error(kBatchProgressLogLog, "BatchProgressLog: dropping partial trailing line on parse");
@@ -216,7 +234,8 @@ BatchProgressLog::TolerantRead BatchProgressLog::readDecodable() const {
     const auto pieces = lines(*content);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         try {
-            result.entries.push_back(decode(pieces[i]));
+            Entry entry = decode(pieces[i]);
+            (entry.planned ? result.plan : result.entries).push_back(std::move(entry));
         } catch (const json::DecodeError& e) {
             ++result.skippedLines;
             log::error(kBatchProgressLogLog, "BatchProgressLog: skipping undecodable line " + std::to_string(i + 1) + ": " + e.what());

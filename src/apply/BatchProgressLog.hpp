@@ -14,8 +14,13 @@
 // "resultInode", "resultModified" (nanoseconds) and "resultSize" of the file in the folder
 // that holds the edit after a success (over the originals the staged render
 // that became the photo; for an export the photo itself), and "editModified",
-// the edit's lastModified (as the sidecar writes it). Lines of earlier
-// versions have none of these and are matched by name.
+// the edit's lastModified (as the sidecar writes it), and "fingerprint" and
+// "resultFingerprint" (XXH3-128 of the content) of the photo as planned and
+// of the file written, which know a file whose device, inode or time changed
+// but not its bytes. Before it writes anything a run records its plan, one
+// line per photo with "planned":true (the photo, its fingerprint and
+// "editModified"). Lines of earlier versions have none of these and are
+// matched by name.
 //
 // Timestamps are UTC with whole seconds (a fraction is dropped when writing
 // and refused when reading), "/" is written as "\/", and "errorDescription"
@@ -54,13 +59,22 @@ public:
         // inode, size and modification time; the device is the photo's).
         std::optional<FileStamp> result = std::nullopt;
         std::optional<Date> editModified = std::nullopt;
+        // The fingerprint of the photo's content as planned (a plan line),
+        // and of the file that holds the edit after a success.
+        std::optional<std::string> fingerprint = std::nullopt;
+        std::optional<std::string> resultFingerprint = std::nullopt;
+        // A line of the plan a run records before it writes anything (the
+        // photo, its fingerprint and its edit's version); no outcome.
+        bool planned = false;
 
         bool operator==(const Entry&) const = default;
     };
 
-    // A read of the whole log that skips every line it cannot decode.
+    // A read of the whole log that skips every line it cannot decode. The
+    // plan's lines are kept apart from the outcomes.
     struct TolerantRead {
         std::vector<Entry> entries;
+        std::vector<Entry> plan;
         std::size_t skippedLines = 0;
     };
 
@@ -73,8 +87,10 @@ public:
     // Throws std::system_error: "open(O_APPEND) failed: …" (nothing written)
     // or "write failed: …" (the file is cut back to its size before the append).
     void append(const Entry& entry) const;
+    // Adds the entries as lines in one write and one sync.
+    void appendAll(const std::vector<Entry>& entries) const;
 
-    // Every entry in file order; no file gives none. A last line that does
+    // Every entry in file order, the plan's lines left out; no file gives none. A last line that does
     // not decode (a write cut short) is dropped and logged; an undecodable
     // line before it throws json::DecodeError. A file that exists but cannot
     // be read throws std::system_error.

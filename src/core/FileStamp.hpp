@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace zarid {
 
@@ -29,5 +30,11 @@ std::optional<FileStamp> fileStamp(const std::filesystem::path& path);
 // a file still under its known name costs one lstat.
 std::optional<std::filesystem::path> findFile(const std::filesystem::path& folder, const FileStamp& file,
                                               const std::filesystem::path& hint = {});
+
+// A fingerprint of a regular file's whole content (XXH3-128, as 32
+// lower-case hex digits): the same bytes give the same text whatever the
+// file's name, device, inode or times. Nothing for a link, a folder, or a
+// file that cannot be read.
+std::optional<std::string> fileFingerprint(const std::filesystem::path& path);
 
 } // namespace zarid

@@ -309,7 +309,7 @@ TEST_F(BatchRunnerTest, UndecodableLinesAreSkippedWhereverTheyStand) {
     store.flush();
     writeFile(folder / "b.jpg", "edited:original b.jpg");
     writeFile(folder / ".zarid-batch-progress.log",
-              "{garbage}\n" + BatchProgressLog::encode({"b.jpg", true, Date{60}, std::nullopt}) + "\n{\"cut");
+              "{garbage}\n" + BatchProgressLog::encode({"b.jpg", true, Date{160}, std::nullopt}) + "\n{\"cut");
     auto runner = makeRunner();
     renderer->releaseAll();
     runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);

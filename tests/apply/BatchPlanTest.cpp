@@ -23,7 +23,7 @@ PendingEdit editAt(double seconds) {
 }
 // A line of an earlier version: a name and an outcome only.
 BatchProgressLog::Entry oldLine(const std::string& name, bool success) {
-    return {name, success, Date{}, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    return {name, success, Date{1000}, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
 }
 // A success as this version logs it: the photo as planned, the file that
 // holds the edit now, and the edit's time.
@@ -65,7 +65,7 @@ TEST(BatchPlan, WorkIsInCodePointOrderWithoutTheNamesOfOldLogs) {
     auto x = oldLine("_x.jpg", false);
     x.errorDescription = "render failed";
     const auto resumed =
-        BatchPlan::workList(planned, {oldLine("B.jpg", true), oldLine("a.jpg", true), oldLine("gone.jpg", true), x});
+        BatchPlan::workList(dir.path(), planned, {oldLine("B.jpg", true), oldLine("a.jpg", true), oldLine("gone.jpg", true), x});
     EXPECT_EQ(namesOf(resumed.work), (std::vector<std::string>{"A.jpg", "b.jpg"}));
     EXPECT_EQ(resumed.failedBefore, (std::vector<std::pair<std::string, std::string>>{{"_x.jpg", "render failed"}}));
 }
@@ -91,7 +91,7 @@ TEST(BatchPlan, AWrittenPhotoIsKnownByItsFileWhateverItsName) {
     const PendingEditMap edits{{"a.jpg", editAt(30)}, {"b.jpg", editAt(20)}, {"c.jpg", editAt(10)}};
     const auto planned = BatchPlan::plan(dir.path(), BatchPlan::sortedNames(edits), edits);
     // The newcomer under a's old name is to be written; b failed before.
-    const auto resumed = BatchPlan::workList(planned, log);
+    const auto resumed = BatchPlan::workList(dir.path(), planned, log);
     EXPECT_EQ(namesOf(resumed.work), std::vector<std::string>{"a.jpg"});
     EXPECT_EQ(resumed.failedBefore, (std::vector<std::pair<std::string, std::string>>{{"b.jpg", "render failed"}}));
     EXPECT_EQ(BatchPlan::writtenNames(dir.path(), log), std::vector<std::string>{"c.jpg"});

@@ -1,0 +1,310 @@
+// A photo is written only when the run can prove it is the photo its edit was
+// made for and that it does not hold that edit yet. What other programs and
+// the user do to an interrupted or running apply: touches, moves to another
+// file system and back, a disk mounted again, an old sidecar put back, a log
+// of an earlier version, newcomers, hard links, symbolic links, and edits
+// changed while their photo waits. Nothing is written twice, into the wrong
+// file or with an edit the user replaced; what is not written is listed and
+// keeps its edit.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "apply/BatchPlan.hpp"
+#include "apply/BatchProgressLog.hpp"
+#include "BatchRunnerFixture.hpp"
+
+using namespace zarid;
+using namespace zarid::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kChangedSinceStart = "the photo was changed by another program since the apply started";
+
+// What happens to a folder while its apply, stopped once a.jpg of a, b and c
+// was written, waits for Resume or Discard.
+enum class WhileWaiting {
+    writtenPhotoTouched,          // a backup or sync tool sets a's time
+    writtenPhotoMovedAndBack,     // a goes to another file system and back: a new inode
+    diskMountedAgain,             // the same disk under another device number
+    oldSidecarPutBack,            // another program restores the sidecar from before the apply
+    namesOnlyLogThenEdited,       // a log of an earlier version; the user edits a again
+    newcomerUnderWaitingName,     // b goes, another file takes its name
+    waitingPhotosHardLinked,      // c becomes a second name of b
+    linkUnderWaitingName,         // c becomes a symbolic link to a file elsewhere
+};
+
+struct WaitingCase {
+    WhileWaiting change;
+    std::vector<std::string> renderedOnResume;
+    std::vector<std::string> listedOnResume; // not written, with a reason
+    std::vector<std::string> pendingAfterResume;
+    std::vector<std::string> clearedByDiscard;
+};
+
+const WaitingCase kWaitingCases[] = {
+    {WhileWaiting::writtenPhotoTouched, {"b.jpg", "c.jpg"}, {}, {}, {"a.jpg"}},
+    {WhileWaiting::writtenPhotoMovedAndBack, {"b.jpg", "c.jpg"}, {}, {}, {"a.jpg"}},
+    {WhileWaiting::diskMountedAgain, {"b.jpg", "c.jpg"}, {}, {}, {"a.jpg"}},
+    {WhileWaiting::oldSidecarPutBack, {"b.jpg", "c.jpg"}, {}, {}, {"a.jpg"}},
+    {WhileWaiting::namesOnlyLogThenEdited, {"b.jpg", "c.jpg"}, {}, {"a.jpg"}, {}},
+    {WhileWaiting::newcomerUnderWaitingName, {"c.jpg"}, {"b.jpg"}, {"b.jpg"}, {"a.jpg"}},
+    {WhileWaiting::waitingPhotosHardLinked, {}, {"b.jpg", "c.jpg"}, {"b.jpg", "c.jpg"}, {"a.jpg"}},
+    {WhileWaiting::linkUnderWaitingName, {"b.jpg"}, {"c.jpg"}, {"c.jpg"}, {"a.jpg"}},
+};
+
+std::string caseName(WhileWaiting change) {
+    switch (change) {
+    case WhileWaiting::writtenPhotoTouched: return "WrittenPhotoTouched";
+    case WhileWaiting::writtenPhotoMovedAndBack: return "WrittenPhotoMovedToAnotherFileSystemAndBack";
+    case WhileWaiting::diskMountedAgain: return "DiskMountedAgainUnderAnotherDeviceNumber";
+    case WhileWaiting::oldSidecarPutBack: return "OldSidecarPutBack";
+    case WhileWaiting::namesOnlyLogThenEdited: return "NamesOnlyLogThenWrittenPhotoEditedAgain";
+    case WhileWaiting::newcomerUnderWaitingName: return "NewcomerUnderAWaitingName";
+    case WhileWaiting::waitingPhotosHardLinked: return "WaitingPhotosHardLinked";
+    case WhileWaiting::linkUnderWaitingName: return "SymbolicLinkUnderAWaitingName";
+    }
+    return "";
+}
+
+void PrintTo(const WaitingCase& c, std::ostream* os) { *os << caseName(c.change); }
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> namesOf(const QStringList& list) {
+    std::vector<std::string> names;
+    for (const auto& name : list) names.push_back(name.toStdString());
+    return sorted(names);
+}
+
+std::vector<std::string> namesOf(const PendingEditMap& edits) {
+    std::vector<std::string> names;
+    for (const auto& [name, edit] : edits) names.push_back(name);
+    return sorted(names);
+}
+
+class BatchProofTest : public InterruptedRunTest, public ::testing::WithParamInterface<WaitingCase> {
+protected:
+    // Stopped once a.jpg was written; then the change. The sidecar as it was
+    // before the apply is kept for the case that puts it back.
+    void stopAndChange() {
+        addPhotos({"a.jpg", "b.jpg", "c.jpg"});
+        const std::string sidecarBefore = readFile(folder / SidecarFile::kFileName);
+        interruptAfter({"a.jpg"});
+        ASSERT_EQ(readFile(folder / "a.jpg"), "edited:original a.jpg");
+        const fs::path log = folder / BatchProgressLog::kFileName;
+        switch (GetParam().change) {
+        case WhileWaiting::writtenPhotoTouched:
+            fs::last_write_time(folder / "a.jpg", fs::last_write_time(folder / "a.jpg") + std::chrono::seconds(10));
+            break;
+        case WhileWaiting::writtenPhotoMovedAndBack: {
+            // A copy is a new inode (the old one is still in use while it is
+            // made) with the same bytes, size and time.
+            const auto time = fs::last_write_time(folder / "a.jpg");
+            fs::copy_file(folder / "a.jpg", dir / "elsewhere.jpg");
+            fs::last_write_time(dir / "elsewhere.jpg", time);
+            fs::remove(folder / "a.jpg");
+            fs::rename(dir / "elsewhere.jpg", folder / "a.jpg");
+            break;
+        }
+        case WhileWaiting::diskMountedAgain: {
+            // What the log recorded is on another device number than the
+            // one the folder shows now.
+            const std::string text = readFile(log);
+            std::string shifted;
+            const std::regex device("\"device\":([0-9]+)");
+            auto at = text.cbegin();
+            for (std::sregex_iterator it(text.begin(), text.end(), device), end; it != end; ++it) {
+                shifted.append(at, (*it)[0].first);
+                shifted += "\"device\":" + std::to_string(std::stoull((*it)[1].str()) + 7);
+                at = (*it)[0].second;
+            }
+            shifted.append(at, text.cend());
+            ASSERT_NE(shifted, text);
+            writeFile(log, shifted);
+            break;
+        }
+        case WhileWaiting::oldSidecarPutBack:
+            writeFile(folder / SidecarFile::kFileName, sidecarBefore);
+            store.load(folder);
+            ASSERT_FALSE(store.batchInProgress());
+            break;
+        case WhileWaiting::namesOnlyLogThenEdited: {
+            std::string names;
+            for (const auto& entry : BatchProgressLog(folder).readDecodable().entries)
+                names += BatchProgressLog::encode({entry.filename, entry.success, entry.timestamp,
+                                                   entry.errorDescription}) + "\n";
+            writeFile(log, names);
+            store.setPendingEdit(editAt(Date::now().secondsSince2001 + 60), "a.jpg", false);
+            break;
+        }
+        case WhileWaiting::newcomerUnderWaitingName:
+            fs::rename(folder / "b.jpg", dir / "b.jpg");
+            writeFile(folder / "b.jpg", "a newcomer under b's name");
+            break;
+        case WhileWaiting::waitingPhotosHardLinked:
+            fs::remove(folder / "c.jpg");
+            fs::create_hard_link(folder / "b.jpg", folder / "c.jpg");
+            break;
+        case WhileWaiting::linkUnderWaitingName:
+            writeFile(dir / "outside.jpg", "a photo elsewhere");
+            fs::remove(folder / "c.jpg");
+            fs::create_symlink(dir / "outside.jpg", folder / "c.jpg");
+            break;
+        }
+    }
+};
+
+} // namespace
+
+// Resume writes what is left, each photo once and with its own edit; what it
+// cannot prove is listed and keeps its edit.
+TEST_P(BatchProofTest, ResumeWritesNoPhotoTwiceAndNoFileItCannotProve) {
+    stopAndChange();
+    if (HasFatalFailure()) return;
+    const WaitingCase& expected = GetParam();
+    auto runner = resume();
+    EXPECT_EQ(sorted(renderer->started()), expected.renderedOnResume);
+    EXPECT_EQ(readFile(folder / "a.jpg"), "edited:original a.jpg");
+    EXPECT_EQ(namesOf(runner->errors()), expected.listedOnResume);
+    for (const auto& name : expected.listedOnResume)
+        EXPECT_FALSE(runner->failureReason(name).empty()) << name;
+    EXPECT_EQ(namesOf(store.pendingEdits()), expected.pendingAfterResume);
+    switch (expected.change) {
+    case WhileWaiting::newcomerUnderWaitingName:
+        EXPECT_EQ(readFile(folder / "b.jpg"), "a newcomer under b's name");
+        EXPECT_EQ(runner->failureReason("b.jpg"), kChangedSinceStart);
+        break;
+    case WhileWaiting::waitingPhotosHardLinked:
+        EXPECT_EQ(readFile(folder / "b.jpg"), "original b.jpg");
+        EXPECT_TRUE(fs::equivalent(folder / "b.jpg", folder / "c.jpg"));
+        break;
+    case WhileWaiting::linkUnderWaitingName:
+        EXPECT_TRUE(fs::is_symlink(folder / "c.jpg"));
+        EXPECT_EQ(readFile(dir / "outside.jpg"), "a photo elsewhere");
+        break;
+    default:
+        for (const auto& name : expected.renderedOnResume)
+            EXPECT_EQ(readFile(folder / name), "edited:original " + name);
+        break;
+    }
+    EXPECT_EQ(runner->completed() - runner->errors().size(), 3 - static_cast<int>(expected.listedOnResume.size()));
+}
+
+// Discard clears exactly the edits whose photos hold them: the one written,
+// whatever happened to its file since, never an edit made after it.
+TEST_P(BatchProofTest, DiscardClearsTheEditsOfTheWrittenPhotosOnly) {
+    stopAndChange();
+    if (HasFatalFailure()) return;
+    const auto entries = BatchProgressLog(folder).readDecodable().entries;
+    EXPECT_EQ(BatchPlan::editsToClear(folder, store.pendingEdits(), entries, store.pendingEdits()),
+              GetParam().clearedByDiscard);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileTheApplyWaits, BatchProofTest, ::testing::ValuesIn(kWaitingCases),
+                         [](const ::testing::TestParamInfo<WaitingCase>& info) { return caseName(info.param.change); });
+
+namespace {
+
+// What meets a photo of a running apply.
+enum class DuringRun {
+    editPastedWhileQueued,       // the user pastes a new edit onto e before its render starts
+    editChangedBeforeInstall,    // ... onto a between its render and its install
+    twoNamesOfOneFile,           // b and c are hard links of one file from the start
+    linkUnderPendingName,        // c is a symbolic link to a file elsewhere
+};
+
+class BatchProofRunTest : public InterruptedRunTest, public ::testing::WithParamInterface<DuringRun> {};
+
+} // namespace
+
+TEST_P(BatchProofRunTest, EachPhotoIsWrittenOnceWithItsNewestEditOrListed) {
+    addPhotos({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
+    const Date newest{300};
+    switch (GetParam()) {
+    case DuringRun::editPastedWhileQueued:
+    case DuringRun::editChangedBeforeInstall:
+        break;
+    case DuringRun::twoNamesOfOneFile:
+        fs::remove(folder / "c.jpg");
+        fs::create_hard_link(folder / "b.jpg", folder / "c.jpg");
+        break;
+    case DuringRun::linkUnderPendingName:
+        writeFile(dir / "outside.jpg", "a photo elsewhere");
+        fs::remove(folder / "c.jpg");
+        fs::create_symlink(dir / "outside.jpg", folder / "c.jpg");
+        break;
+    }
+    if (GetParam() == DuringRun::editChangedBeforeInstall) {
+        // The user's paste lands on the GUI thread while a's render waits
+        // for its install.
+        checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string& name) {
+            if (point != BatchApplyRunner::Checkpoint::logged || name != "a.jpg") return;
+            QMetaObject::invokeMethod(
+                &store, [&] { store.setPendingEdit(editAt(newest.secondsSince2001), "a.jpg", false); },
+                Qt::BlockingQueuedConnection);
+        };
+    }
+    auto runner = makeRunner(8); // two at a time: c, d and e wait
+    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForStarted(2));
+    if (GetParam() == DuringRun::editPastedWhileQueued) store.setPendingEdit(editAt(newest.secondsSince2001), "e.jpg", false);
+    renderer->releaseAll();
+    ASSERT_TRUE(waitForFinish(*runner));
+
+    const auto pending = store.pendingEdits();
+    switch (GetParam()) {
+    case DuringRun::editPastedWhileQueued:
+        EXPECT_EQ(renderer->editsRendered("e.jpg"), std::vector<Date>{newest});
+        EXPECT_EQ(readFile(folder / "e.jpg"), "edited:original e.jpg");
+        EXPECT_TRUE(runner->errors().isEmpty()) << runner->errors().join(", ").toStdString();
+        EXPECT_TRUE(pending.empty());
+        break;
+    case DuringRun::editChangedBeforeInstall:
+        // Not written with the edit it no longer has: written with the new
+        // one, or left as it was with the new edit pending and listed.
+        if (readFile(folder / "a.jpg") == "original a.jpg") {
+            EXPECT_EQ(namesOf(runner->errors()), std::vector<std::string>{"a.jpg"});
+            EXPECT_FALSE(runner->failureReason("a.jpg").empty());
+            ASSERT_EQ(pending.count("a.jpg"), 1u);
+            EXPECT_EQ(pending.at("a.jpg").lastModified, newest);
+        } else {
+            EXPECT_EQ(readFile(folder / "a.jpg"), "edited:original a.jpg");
+            EXPECT_EQ(renderer->editsRendered("a.jpg").back(), newest);
+            EXPECT_TRUE(runner->errors().isEmpty());
+            EXPECT_TRUE(pending.empty());
+        }
+        break;
+    case DuringRun::twoNamesOfOneFile:
+        EXPECT_EQ(readFile(folder / "b.jpg"), "original b.jpg");
+        EXPECT_TRUE(fs::equivalent(folder / "b.jpg", folder / "c.jpg"));
+        EXPECT_EQ(namesOf(runner->errors()), (std::vector<std::string>{"b.jpg", "c.jpg"}));
+        EXPECT_FALSE(runner->failureReason("b.jpg").empty());
+        EXPECT_EQ(namesOf(pending), (std::vector<std::string>{"b.jpg", "c.jpg"}));
+        break;
+    case DuringRun::linkUnderPendingName:
+        EXPECT_TRUE(fs::is_symlink(folder / "c.jpg"));
+        EXPECT_EQ(readFile(dir / "outside.jpg"), "a photo elsewhere");
+        EXPECT_EQ(namesOf(runner->errors()), std::vector<std::string>{"c.jpg"});
+        EXPECT_FALSE(runner->failureReason("c.jpg").empty());
+        EXPECT_EQ(namesOf(pending), std::vector<std::string>{"c.jpg"});
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileTheApplyRuns, BatchProofRunTest,
+                         ::testing::Values(DuringRun::editPastedWhileQueued, DuringRun::editChangedBeforeInstall,
+                                           DuringRun::twoNamesOfOneFile, DuringRun::linkUnderPendingName),
+                         [](const ::testing::TestParamInfo<DuringRun>& info) {
+                             switch (info.param) {
+                             case DuringRun::editPastedWhileQueued: return std::string("EditPastedWhileQueued");
+                             case DuringRun::editChangedBeforeInstall: return std::string("EditChangedBeforeInstall");
+                             case DuringRun::twoNamesOfOneFile: return std::string("TwoNamesOfOneFile");
+                             case DuringRun::linkUnderPendingName: return std::string("SymbolicLinkUnderAPendingName");
+                             }
+                             return std::string();
+                         });
