@@ -67,6 +67,15 @@ struct Pending {
     std::string name; // the photo's name then
 };
 
+// What the sidecar keeps under the name of a photo that another program
+// took away or renamed: the photo's entries as they were (and which edit).
+struct Orphan {
+    ImageRating rating;
+    std::optional<double> edit;
+    std::uint64_t uid = 0;
+    std::uint64_t version = 0;
+};
+
 // An apply of one folder from its confirmation until its record goes (its
 // end, or Discard), across stops of the window and resumes.
 struct Episode {
@@ -81,18 +90,13 @@ struct Episode {
     // Planned photos another program touched, moved away and back, or whose
     // name took other entries since: the run may prove them or leave them.
     std::set<std::uint64_t> disturbed;
+    // The folder's sidecar from before the apply (its record left out), and
+    // the entries it holds by name as the model had them then.
+    std::optional<DirectoryMetadata> before;
+    std::map<std::string, Orphan> entriesBefore;
     bool wrote(std::uint64_t uid) const {
         return std::any_of(written.begin(), written.end(), [uid](const auto& w) { return w.first == uid; });
     }
-};
-
-// What the sidecar keeps under the name of a photo that another program
-// took away or renamed: the photo's entries as they were (and which edit).
-struct Orphan {
-    ImageRating rating;
-    std::optional<double> edit;
-    std::uint64_t uid = 0;
-    std::uint64_t version = 0;
 };
 
 // Ratings another program wrote into the open folder's sidecar, which the
@@ -220,12 +224,13 @@ private:
     Motion moveAwayAndBack();
     Motion symlinkUnderPendingName();
     Motion hardLinkUnderPendingName();
+    Motion restoreOldSidecar();
     // At the moment between a render's last check and its install.
     Motion letInstallsGo();
     Motion touchAtInstall();
     Motion moveAwayAndBackAtInstall();
     Motion replaceAtInstall();
-    Motion pasteEditsAtInstall();
+    Motion pasteEditsWhilePhotoWaits();
     // Photos whose render waits to install, as the model knows them.
     std::vector<std::uint64_t> photosAwaitingInstall() const;
     void touch(Photo& p);
@@ -487,7 +492,23 @@ double Walk::nextExposure() {
 void Walk::startRun(const fs::path& folder, const ApplyMode& mode) {
     auto [it, added] = episodes_.try_emplace(folder);
     Episode& e = it->second;
-    if (added) e.id = nextEpisode_++;
+    if (added) {
+        e.id = nextEpisode_++;
+        // The run saved the sidecar with its record before its first render:
+        // without the record that is the sidecar from before the apply (kept
+        // for another program that puts it back), unless another writer's
+        // entries are still on their way into the store.
+        const auto read = SidecarFile::read(folder);
+        if (read.status == SidecarFile::ReadResult::Status::loaded && !(unfolded_ && unfolded_->folder == folder)) {
+            e.before = read.metadata;
+            e.before->batchInProgress.reset();
+            for (const auto& [uid, p] : photos_)
+                if (!p.output && p.path.parent_path() == folder)
+                    e.entriesBefore[p.path.filename().string()] = Orphan{ImageRating{p.flag, p.rating}, p.edit, p.uid, p.version};
+            if (auto o = orphans_.find(folder); o != orphans_.end())
+                for (const auto& [name, entry] : o->second) e.entriesBefore[name] = entry;
+        }
+    }
     e.mode = mode;
     e.planned.clear();
     for (const auto& [uid, p] : photos_)
@@ -510,6 +531,17 @@ void Walk::startRun(const fs::path& folder, const ApplyMode& mode) {
 void Walk::clearWritten(const fs::path& folder, const Episode& episode, bool onDiscard) {
     const auto& cleared = onDiscard ? episode.overwritten : episode.written;
     const auto& logged = onDiscard ? episode.loggedOver : episode.logged;
+    // A photo whose file holds exactly its pending edit (written by an apply
+    // whose record another program took away, which kept the write) loses it.
+    for (auto& [uid, p] : photos_)
+        if (!p.output && p.path.parent_path() == folder && p.edit && p.overwritten.count(p.version) &&
+            episode.planned.count(uid)) {
+            setEdit(p, std::nullopt);
+            if (editorUid_ == uid) {
+                undo_.clear();
+                redo_.clear();
+            }
+        }
     for (const auto& [uid, version] : cleared) {
         auto it = photos_.find(uid);
         if (it != photos_.end() && it->second.edit && it->second.version == version) {
@@ -523,7 +555,9 @@ void Walk::clearWritten(const fs::path& folder, const Episode& episode, bool onD
     auto orphans = orphans_.find(folder);
     if (orphans == orphans_.end()) return;
     for (auto o = orphans->second.begin(); o != orphans->second.end();) {
-        if (o->second.edit && logged.count({o->first, o->second.version})) o->second.edit.reset();
+        // (A link under the name is a file there: not the one written.)
+        if (o->second.edit && logged.count({o->first, o->second.version}) && !symlinks_.count(folder / o->first))
+            o->second.edit.reset();
         o = o->second.rating.isEmpty() && !o->second.edit ? orphans->second.erase(o) : std::next(o);
     }
 }
@@ -570,10 +604,12 @@ void Walk::takeStarts() {
 // touched, must be written.
 void Walk::takeRenders() {
     for (const RenderEvent& e : gate_->take()) {
-        const auto startSeen = starts_.find(e.serial);
-        const std::optional<Start> start =
-            startSeen == starts_.end() ? std::nullopt : std::optional<Start>(startSeen->second);
-        if (startSeen != starts_.end()) starts_.erase(startSeen);
+        // (No photo #0: a render not seen starting matches no photo.)
+        Start start;
+        if (const auto seen = starts_.find(e.serial); seen != starts_.end()) {
+            start = seen->second;
+            starts_.erase(seen);
+        }
         const fs::path folder = e.source.parent_path();
         const bool overwrite = e.destination.parent_path() == folder;
         auto ep = episodes_.find(folder);
@@ -601,7 +637,7 @@ void Walk::takeRenders() {
             }
             const Pending pending = planned->second;
             const bool disturbed = episode.disturbed.count(p->uid) > 0;
-            const std::uint64_t startVersion = start && start->uid == p->uid ? start->version : pending.version;
+            const std::uint64_t startVersion = start.uid == p->uid ? start.version : pending.version;
             const auto bytes = readBytes(p->path);
             if (!bytes || *bytes != contentOf(*p) + e.tag) {
                 const bool editChanged = p->version != startVersion || p->version != pending.version;
@@ -645,9 +681,9 @@ void Walk::takeRenders() {
             continue;
         }
         // The edit planned, or the one the photo held as its render started.
-        const bool startEdit = start && start->uid == pending.uid && start->edit && std::abs(e.exposure - *start->edit) < 1e-9;
+        const bool startEdit = start.uid == pending.uid && start.edit && std::abs(e.exposure - *start.edit) < 1e-9;
         if (std::abs(e.exposure - pending.exposure) > 1e-9 && !startEdit) fail(wrongEdit(pending, source.edit));
-        const std::uint64_t version = std::abs(e.exposure - pending.exposure) < 1e-9 ? pending.version : start->version;
+        const std::uint64_t version = std::abs(e.exposure - pending.exposure) < 1e-9 ? pending.version : start.version;
         if (episode.wrote(pending.uid)) fail("photo #" + std::to_string(pending.uid) + " (" + rel(e.source) + ") was exported a second time in one apply");
         // The export replaces what the target folder held under the name.
         for (auto it = photos_.begin(); it != photos_.end(); ++it) {
@@ -1770,7 +1806,8 @@ void Walk::replace(std::uint64_t uid) {
     copy.path = old.path;
     copy.sample = photo(from).sample;
     copy.trailer = photo(from).trailer + uidTag(copy.uid);
-    const bool inPlace = chance(50);
+    // (Written in place, one file under two names would change under both.)
+    const bool inPlace = chance(50) && !hasSecondName(uid);
     note(rel(photo(from).path) + " over " + rel(old.path) + (inPlace ? " (in place)" : " (renamed over)"));
     if (inPlace) {
         if (!writeBytes(old.path, contentOf(copy))) fail("could not write " + rel(old.path));
@@ -2097,12 +2134,15 @@ Motion Walk::replaceAtInstall() {
     return {};
 }
 
-// The user pastes edits onto a photo of the open folder whose render waits
-// to install, or that waits in the queue.
-Motion Walk::pasteEditsAtInstall() {
+// The user pastes edits onto a photo of the open folder whose render is
+// under way (started with the edit it had) or waits at its install, or that
+// waits in the queue or for Resume.
+Motion Walk::pasteEditsWhilePhotoWaits() {
     const fs::path folder = *library().currentFolderURL();
     std::vector<std::uint64_t> candidates = photosAwaitingInstall();
-    if (auto ep = episodes_.find(folder); ep != episodes_.end() && chance(50))
+    for (const RenderEvent& e : gate_->started())
+        if (e.sourceUid) candidates.push_back(*e.sourceUid);
+    if (auto ep = episodes_.find(folder); ep != episodes_.end() && (candidates.empty() || chance(50)))
         for (const auto& [uid, pending] : ep->second.planned) candidates.push_back(uid);
     const auto& urls = library().imageURLs();
     std::vector<int> positions;
@@ -2116,6 +2156,49 @@ Motion Walk::pasteEditsAtInstall() {
     note("selects " + rel(urls[std::size_t(i)]) + ",");
     library().selectImage(i);
     return pasteEdits();
+}
+
+// Another program puts back the sidecar of a folder from before its apply
+// (a backup restored, a sync tool): the entries are those of then, by name,
+// and no apply is recorded any more. The folder is not open and no run is
+// under way in it; the progress log still proves what the apply wrote: the
+// photos that hold their edit are not written again.
+Motion Walk::restoreOldSidecar() {
+    const auto& open = library().currentFolderURL();
+    std::vector<fs::path> folders;
+    for (const auto& [folder, episode] : episodes_)
+        if (episode.before && !(open && folder == *open) && runner().activeSourceFolder() != folder &&
+            !awaitsSplitRecovery(folder) && !(unfolded_ && unfolded_->folder == folder) && fs::is_directory(folder))
+            folders.push_back(folder);
+    if (folders.empty()) return {};
+    const fs::path folder = pickOf(folders);
+    const Episode episode = episodes_.at(folder);
+    note(rel(folder) + " (the apply of run " + std::to_string(episode.id) + " is no longer recorded)");
+    if (const auto ec = SidecarFile::write(folder, encodeDirectoryMetadata(*episode.before)))
+        fail("could not write the sidecar of " + rel(folder) + ": " + ec.message());
+    episodes_.erase(folder);
+    auto& orphans = orphans_[folder];
+    orphans.clear();
+    std::set<std::string> named;
+    for (auto& [uid, p] : photos_) {
+        if (p.output || p.path.parent_path() != folder) continue;
+        const std::string name = p.path.filename().string();
+        named.insert(name);
+        const auto then = episode.entriesBefore.find(name);
+        const Orphan entry = then == episode.entriesBefore.end() ? Orphan{} : then->second;
+        p.rating = entry.rating.rating;
+        p.flag = entry.rating.flag;
+        p.edit = entry.edit;
+        p.version = entry.edit ? entry.version : nextVersion_++;
+        if (editorUid_ == uid) {
+            undo_.clear();
+            redo_.clear();
+        }
+    }
+    for (const auto& [name, entry] : episode.entriesBefore)
+        if (!named.count(name) && (!entry.rating.isEmpty() || entry.edit)) orphans[name] = entry;
+    if (orphans.empty()) orphans_.erase(folder);
+    return {};
 }
 
 // Ctrl+0 in the editor asks before every value goes back to its default.
@@ -2253,9 +2336,8 @@ void Walk::step(int index) {
         add(1, "moved away and back at the install", of(&Walk::moveAwayAndBackAtInstall));
         add(2, "replaced at the install", of(&Walk::replaceAtInstall));
     }
-    if (!modal && libraryMode && folderOpen && library().editClipboard()->hasPayload() &&
-        (held(*library().currentFolderURL()) || !gate_->awaitingInstall().empty()))
-        add(3, "Paste Edits while a photo waits", of(&Walk::pasteEditsAtInstall));
+    if (!modal && libraryMode && folderOpen && library().editClipboard()->hasPayload() && held(*library().currentFolderURL()))
+        add(3, "Paste Edits while a photo waits", of(&Walk::pasteEditsWhilePhotoWaits));
     if (applyActive()) {
         if (gate_->parked() > 0) add(6, "renders", of(&Walk::letRendersGo));
         if (runner().phase() == Phase::running) add(2, "stop apply", of(&Walk::stopApply));
@@ -2268,6 +2350,7 @@ void Walk::step(int index) {
     add(1, "moved away and back", of(&Walk::moveAwayAndBack));
     if (!episodes_.empty()) add(1, "link under a pending name", of(&Walk::symlinkUnderPendingName));
     if (!episodes_.empty()) add(1, "second name under a pending name", of(&Walk::hardLinkUnderPendingName));
+    if (!episodes_.empty()) add(1, "old sidecar put back", of(&Walk::restoreOldSidecar));
     add(1, "time passes", of(&Walk::timePasses));
     add(applyActive() ? 3 : 1, "kill", of(&Walk::kill));
 
