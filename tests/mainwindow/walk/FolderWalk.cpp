@@ -740,6 +740,7 @@ void Walk::leaveOrphan(const Photo& p) {
 }
 
 void Walk::takeEntriesUnder(Photo& p) {
+    disturb(p);
     p.rating = 0;
     p.flag.reset();
     p.edit.reset();
@@ -754,7 +755,6 @@ void Walk::takeEntriesUnder(Photo& p) {
     // The same edit (as the sidecar holds it), on another file.
     if (p.edit) p.version = it->second.version;
     folder->second.erase(it);
-    disturb(p);
 }
 
 // Something another program did to a photo a run planned.
@@ -2012,12 +2012,16 @@ Motion Walk::hardLinkUnderPendingName() {
     if (candidates.empty()) return {};
     const Photo old = photo(pickOf(candidates));
     std::vector<std::uint64_t> files;
-    for (const auto& [uid, p] : photos_)
-        if (!p.output && uid != old.uid && p.path.parent_path() == old.path.parent_path()) files.push_back(uid);
+    for (const auto& [uid, p] : photos_) {
+        std::error_code same;
+        if (!p.output && uid != old.uid && p.path.parent_path() == old.path.parent_path() && !fs::equivalent(p.path, old.path, same))
+            files.push_back(uid);
+    }
     if (files.empty()) return {};
     const Photo& file = photo(pickOf(files));
     const fs::path staged = root_ / "photos" / ".link.tmp";
     std::error_code ec;
+    fs::remove(staged, ec);
     fs::create_hard_link(file.path, staged, ec);
     if (!ec) fs::rename(staged, old.path, ec);
     if (ec) fail("could not link " + rel(file.path) + " under " + rel(old.path) + ": " + ec.message());
