@@ -640,6 +640,11 @@ void Walk::takeRenders() {
             const std::uint64_t startVersion = start.uid == p->uid ? start.version : pending.version;
             const auto bytes = readBytes(p->path);
             if (!bytes || *bytes != contentOf(*p) + e.tag) {
+                // A photo renamed during the run may be listed as failed (it
+                // was not where its render expected it at some moment); so
+                // may one whose edit the user changed since the run planned
+                // it or its render started, and one another program touched.
+                // One that kept its planned name and its edit must be written.
                 const bool editChanged = p->version != startVersion || p->version != pending.version;
                 if (p->path == e.source && p->path.filename() == pending.name && !disturbed && !editChanged)
                     fail("the render of " + rel(e.source) + " was not installed, though the photo stayed where it was read");
