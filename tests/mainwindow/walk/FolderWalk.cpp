@@ -1960,9 +1960,12 @@ Motion Walk::touchBehindTheWindow() {
 }
 
 Motion Walk::moveAwayAndBack() {
+    // (Not one file under two names, nor a second name: the walk tells them
+    // apart by their names, and a copy of either would be the other's.)
     std::vector<std::uint64_t> candidates;
     for (const auto& [uid, p] : photos_)
-        if (touchable(p) && !awaitsSplitRecovery(p.path.parent_path())) candidates.push_back(uid);
+        if (touchable(p) && !awaitsSplitRecovery(p.path.parent_path()) && !p.linkOf && !hasSecondName(uid))
+            candidates.push_back(uid);
     if (candidates.empty()) return {};
     Photo& p = photo(pickOf(candidates));
     note(rel(p.path));
@@ -2075,12 +2078,8 @@ void Walk::dropLinksOutsideApplies() {
         if (fs::is_symlink(it->first)) fs::remove(it->first, ec);
         it = symlinks_.erase(it);
     }
-    for (auto it = hardLinks_.begin(); it != hardLinks_.end();) {
-        Photo& second = photo(it->second);
-        if (held(second.path.parent_path()) || held(photo(it->first).path.parent_path())) {
-            ++it;
-            continue;
-        }
+    for (auto& [uid, second] : photos_) {
+        if (!second.linkOf || held(second.path.parent_path())) continue;
         second.trailer += uidTag(second.uid);
         const fs::path staged = root_ / "photos" / ".unlink.tmp";
         std::error_code ec;
@@ -2088,7 +2087,8 @@ void Walk::dropLinksOutsideApplies() {
         fs::rename(staged, second.path, ec);
         if (ec) fail("could not put a file of its own under " + rel(second.path) + ": " + ec.message());
         second.linkOf.reset();
-        it = hardLinks_.erase(it);
+        for (auto l = hardLinks_.begin(); l != hardLinks_.end();)
+            l = l->second == uid ? hardLinks_.erase(l) : std::next(l);
     }
 }
 
@@ -2123,7 +2123,9 @@ Motion Walk::touchAtInstall() {
 }
 
 Motion Walk::moveAwayAndBackAtInstall() {
-    const auto candidates = photosAwaitingInstall();
+    std::vector<std::uint64_t> candidates;
+    for (const auto uid : photosAwaitingInstall())
+        if (!photo(uid).linkOf && !hasSecondName(uid)) candidates.push_back(uid);
     if (candidates.empty()) return {};
     Photo& p = photo(pickOf(candidates));
     note(rel(p.path));
