@@ -579,8 +579,10 @@ void Walk::followEditor() {
 // The renders that started since the last look: the edit their photo held
 // then (a step changes edits or starts renders, never both).
 void Walk::takeStarts() {
-    for (const RenderEvent& e : gate_->started()) {
+    for (RenderEvent e : gate_->started()) {
         if (starts_.count(e.serial)) continue;
+        // A second name's bytes carry the other photo's tag: the name tells.
+        if (Photo* second = linkAt(e.source, {})) e.sourceUid = second->uid;
         Start start;
         if (e.sourceUid && photos_.count(*e.sourceUid)) {
             const Photo& p = photo(*e.sourceUid);
@@ -603,7 +605,8 @@ void Walk::takeStarts() {
 // one that kept its planned name and its edit, and that no other program
 // touched, must be written.
 void Walk::takeRenders() {
-    for (const RenderEvent& e : gate_->take()) {
+    for (RenderEvent e : gate_->take()) {
+        if (Photo* second = linkAt(e.source, {})) e.sourceUid = second->uid;
         // (No photo #0: a render not seen starting matches no photo.)
         Start start;
         if (const auto seen = starts_.find(e.serial); seen != starts_.end()) {
