@@ -41,14 +41,23 @@ TEST_P(FolderWalk, SeededWalksKeepEveryPhotoAndEntryWhereItBelongs) {
 }
 
 // Each group is one CTest test. Besides their general reach, the seeds are
-// kept for three breaks each walk here catches (steps to the failure when
-// tried): the finish clearing edits in whatever folder the store holds
+// kept for three breaks each walk here caught (steps to the failure when
+// tried, on the walk before it had other programs at a render's install):
+// the finish clearing edits in whatever folder the store holds
 // (seed 1 at 148, seed 53 at 47, seed 13 at 78); the sidecar saved without
 // taking another writer's changes in (seed 2 at 19, seed 13 at 248); a render
 // taking the edit under its photo's current name rather than the one planned
 // for the photo (seed 45 at 45, seed 43 at 369).
+// Install and Carry catch two more (tried on the walk as it is): the install
+// skipping its identity check, so a photo another program put under the
+// name at the install is written over (seed 25 at 93, seed 36 at 146); the
+// carry of an interrupted split ignoring what its journal recorded a date
+// folder held under a moved photo's name, so a rating given there since is
+// lost (seed 20 at 308).
 INSTANTIATE_TEST_SUITE_P(Short, FolderWalk, ::testing::Values(Walks{{1, 2, 3, 4}, 150}));
 INSTANTIATE_TEST_SUITE_P(Renames, FolderWalk, ::testing::Values(Walks{{45, 43}, 400}));
 INSTANTIATE_TEST_SUITE_P(Finish, FolderWalk, ::testing::Values(Walks{{53, 13}, 300}));
+INSTANTIATE_TEST_SUITE_P(Install, FolderWalk, ::testing::Values(Walks{{25, 36}, 200}));
+INSTANTIATE_TEST_SUITE_P(Carry, FolderWalk, ::testing::Values(Walks{{20}, 350}));
 INSTANTIATE_TEST_SUITE_P(Long, FolderWalk, ::testing::Values(Walks{{5, 6, 7, 8}, 600}));
 INSTANTIATE_TEST_SUITE_P(Longer, FolderWalk, ::testing::Values(Walks{{9, 10, 14, 15}, 600}));

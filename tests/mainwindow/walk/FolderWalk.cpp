@@ -54,6 +54,9 @@ struct Photo {
     std::optional<double> edit; // the pending edit's exposure
     std::uint64_t version = 0;  // a new one with every change of the edit
     std::set<std::uint64_t> overwritten; // edit versions written into the file itself
+    // A second name another program gave the file of this photo: the bytes
+    // carry that photo's tag (the two are told apart by their names).
+    std::optional<std::uint64_t> linkOf;
 };
 
 // A pending edit as a run found it when it started.
@@ -62,6 +65,15 @@ struct Pending {
     std::uint64_t version = 0;
     double exposure = 0;
     std::string name; // the photo's name then
+};
+
+// What the sidecar keeps under the name of a photo that another program
+// took away or renamed: the photo's entries as they were (and which edit).
+struct Orphan {
+    ImageRating rating;
+    std::optional<double> edit;
+    std::uint64_t uid = 0;
+    std::uint64_t version = 0;
 };
 
 // An apply of one folder from its confirmation until its record goes (its
@@ -75,18 +87,16 @@ struct Episode {
     // The names the progress log records the writes under (the photo's name
     // when it was read), with the edit: (name, version).
     std::set<std::pair<std::string, std::uint64_t>> logged, loggedOver;
+    // Planned photos another program touched, moved away and back, or whose
+    // name took other entries since: the run may prove them or leave them.
+    std::set<std::uint64_t> disturbed;
+    // The folder's sidecar from before the apply (its record left out), and
+    // the entries it holds by name as the model had them then.
+    std::optional<DirectoryMetadata> before;
+    std::map<std::string, Orphan> entriesBefore;
     bool wrote(std::uint64_t uid) const {
         return std::any_of(written.begin(), written.end(), [uid](const auto& w) { return w.first == uid; });
     }
-};
-
-// What the sidecar keeps under the name of a photo that another program
-// took away or renamed: the photo's entries as they were (and which edit).
-struct Orphan {
-    ImageRating rating;
-    std::optional<double> edit;
-    std::uint64_t uid = 0;
-    std::uint64_t version = 0;
 };
 
 // Ratings another program wrote into the open folder's sidecar, which the
@@ -104,6 +114,20 @@ struct Motion {
     std::set<std::uint64_t> uids;
     fs::path folder;       // where moves and copies go, the folder split
     std::string newName;   // a rename that succeeds
+};
+
+// A render as it started: the photo it read and that photo's edit then.
+struct Start {
+    std::uint64_t uid = 0;
+    std::uint64_t version = 0;
+    std::optional<double> edit;
+};
+
+// A symbolic link another program put under a photo's name, to a file
+// outside the walk's folders.
+struct Symlink {
+    fs::path target;
+    std::string bytes;
 };
 
 // Entries of one folder's sidecar, by file name, as the walk compares them.
@@ -193,6 +217,31 @@ private:
     Motion renameBehindTheWindow();
     Motion replaceBehindTheWindow();
     Motion writeSidecarBehindTheWindow();
+    // What other programs do to a photo of a waiting or running apply: a
+    // new modification time, or a move to another place and back (a new
+    // inode, the same bytes and time).
+    Motion touchBehindTheWindow();
+    Motion moveAwayAndBack();
+    Motion symlinkUnderPendingName();
+    Motion hardLinkUnderPendingName();
+    Motion restoreOldSidecar();
+    // At the moment between a render's last check and its install.
+    Motion letInstallsGo();
+    Motion touchAtInstall();
+    Motion moveAwayAndBackAtInstall();
+    Motion replaceAtInstall();
+    Motion pasteEditsWhilePhotoWaits();
+    // Photos whose render waits to install, as the model knows them.
+    std::vector<std::uint64_t> photosAwaitingInstall() const;
+    void touch(Photo& p);
+    void moveAndBack(Photo& p);
+    void replace(std::uint64_t uid);
+    void disturb(const Photo& p);
+    void dropLinksOutsideApplies();
+    // The photo of the walk whose name `path` is when it is a second name
+    // of another's file (after the step's own rename).
+    Photo* linkAt(const fs::path& path, const Motion& motion);
+    bool hasSecondName(std::uint64_t uid) const;
     // Runs the split on the screen: `steps` of its steps, then to its end
     // (and Done) unless the window is killed on the way.
     Motion driveSplit(const fs::path& folder, int steps, bool stop, bool killOnTheWay);
@@ -207,6 +256,7 @@ private:
     void startRun(const fs::path& folder, const ApplyMode& mode);
     void clearWritten(const fs::path& folder, const Episode& episode, bool onDiscard);
     void followEditor();
+    void takeStarts();
     void takeRenders();
     void takeFinishedApplies();
     // Whether an apply of `folder` started since the last look.
@@ -269,6 +319,11 @@ private:
     // Photos gone from the disk (a render may have read them before).
     std::map<std::uint64_t, Photo> gone_;
     std::optional<OutsideWrite> unfolded_;
+    std::map<std::uint64_t, Start> starts_; // by render serial
+    std::map<fs::path, Symlink> symlinks_;
+    // Photos whose file has two names now (the photo, its second name).
+    std::set<std::pair<std::uint64_t, std::uint64_t>> hardLinks_;
+    int nextForeign_ = 1;
     bool storeHashMoved_ = false; // the store's saved hash changed since
 
     std::set<fs::path> interruptedSplits_;
@@ -335,6 +390,7 @@ void Walk::build() {
 // (the sidecar's delayed save ran), renders already under way finish, and
 // nothing else is written.
 void Walk::killWindow() {
+    takeStarts();
     world_->clock->advance(1100ms);
     gate_->setOpen(true);
     world_.reset();
@@ -369,7 +425,7 @@ void Walk::settle() {
         if (view().handlers().split().isRollingBack()) return false;
         BatchApplyRunner& r = runner();
         if ((r.phase() == Phase::running || r.phase() == Phase::cancelling) &&
-            (r.inFlight() != gate_->parked() || gate_->unclaimed() > 0))
+            (r.inFlight() != gate_->waiting() || gate_->unclaimed() > 0))
             return false;
         return true;
     };
@@ -436,7 +492,23 @@ double Walk::nextExposure() {
 void Walk::startRun(const fs::path& folder, const ApplyMode& mode) {
     auto [it, added] = episodes_.try_emplace(folder);
     Episode& e = it->second;
-    if (added) e.id = nextEpisode_++;
+    if (added) {
+        e.id = nextEpisode_++;
+        // The run saved the sidecar with its record before its first render:
+        // without the record that is the sidecar from before the apply (kept
+        // for another program that puts it back), unless another writer's
+        // entries are still on their way into the store.
+        const auto read = SidecarFile::read(folder);
+        if (read.status == SidecarFile::ReadResult::Status::loaded && !(unfolded_ && unfolded_->folder == folder)) {
+            e.before = read.metadata;
+            e.before->batchInProgress.reset();
+            for (const auto& [uid, p] : photos_)
+                if (!p.output && p.path.parent_path() == folder)
+                    e.entriesBefore[p.path.filename().string()] = Orphan{ImageRating{p.flag, p.rating}, p.edit, p.uid, p.version};
+            if (auto o = orphans_.find(folder); o != orphans_.end())
+                for (const auto& [name, entry] : o->second) e.entriesBefore[name] = entry;
+        }
+    }
     e.mode = mode;
     e.planned.clear();
     for (const auto& [uid, p] : photos_)
@@ -459,6 +531,17 @@ void Walk::startRun(const fs::path& folder, const ApplyMode& mode) {
 void Walk::clearWritten(const fs::path& folder, const Episode& episode, bool onDiscard) {
     const auto& cleared = onDiscard ? episode.overwritten : episode.written;
     const auto& logged = onDiscard ? episode.loggedOver : episode.logged;
+    // A photo whose file holds exactly its pending edit (written by an apply
+    // whose record another program took away, which kept the write) loses it.
+    for (auto& [uid, p] : photos_)
+        if (!p.output && p.path.parent_path() == folder && p.edit && p.overwritten.count(p.version) &&
+            episode.planned.count(uid)) {
+            setEdit(p, std::nullopt);
+            if (editorUid_ == uid) {
+                undo_.clear();
+                redo_.clear();
+            }
+        }
     for (const auto& [uid, version] : cleared) {
         auto it = photos_.find(uid);
         if (it != photos_.end() && it->second.edit && it->second.version == version) {
@@ -472,7 +555,9 @@ void Walk::clearWritten(const fs::path& folder, const Episode& episode, bool onD
     auto orphans = orphans_.find(folder);
     if (orphans == orphans_.end()) return;
     for (auto o = orphans->second.begin(); o != orphans->second.end();) {
-        if (o->second.edit && logged.count({o->first, o->second.version})) o->second.edit.reset();
+        // (A link under the name is a file there: not the one written.)
+        if (o->second.edit && logged.count({o->first, o->second.version}) && !symlinks_.count(folder / o->first))
+            o->second.edit.reset();
         o = o->second.rating.isEmpty() && !o->second.edit ? orphans->second.erase(o) : std::next(o);
     }
 }
@@ -491,15 +576,43 @@ void Walk::followEditor() {
     editorUid_ = now;
 }
 
+// The renders that started since the last look: the edit their photo held
+// then (a step changes edits or starts renders, never both).
+void Walk::takeStarts() {
+    for (RenderEvent e : gate_->started()) {
+        if (starts_.count(e.serial)) continue;
+        // A second name's bytes carry the other photo's tag: the name tells.
+        if (Photo* second = linkAt(e.source, {})) e.sourceUid = second->uid;
+        Start start;
+        if (e.sourceUid && photos_.count(*e.sourceUid)) {
+            const Photo& p = photo(*e.sourceUid);
+            start = Start{p.uid, p.version, p.edit};
+        }
+        starts_.emplace(e.serial, start);
+    }
+}
+
 // What the fake renderer wrote since the last step: each write belongs to a
 // confirmed apply of its own folder, in that apply's mode, and to a photo the
-// run planned (whatever its name now), with that photo's planned edit, once
-// in the apply. Over the originals a render is installed only onto the photo
-// it read, and only when that is the planned photo: the model learns from the
-// photo's file whether it was (a photo renamed during the run may be refused
-// and listed as failed; one that kept its name must be written).
+// run planned (whatever its name now), once in the apply. Over the originals
+// a render is installed only onto the photo it read, and only when that is
+// the planned photo, and with the newest edit the user made on it, unchanged
+// since its render started (an edit the photo took with a name another
+// program gave it is not the user's: the planned one may be written then).
+// The model learns from the photo's file whether it was installed: a photo
+// renamed during the run, one another program touched or moved and put back,
+// or one whose edit changed may be refused, listed and left with its edit;
+// one that kept its planned name and its edit, and that no other program
+// touched, must be written.
 void Walk::takeRenders() {
-    for (const RenderEvent& e : gate_->take()) {
+    for (RenderEvent e : gate_->take()) {
+        if (Photo* second = linkAt(e.source, {})) e.sourceUid = second->uid;
+        // (No photo #0: a render not seen starting matches no photo.)
+        Start start;
+        if (const auto seen = starts_.find(e.serial); seen != starts_.end()) {
+            start = seen->second;
+            starts_.erase(seen);
+        }
         const fs::path folder = e.source.parent_path();
         const bool overwrite = e.destination.parent_path() == folder;
         auto ep = episodes_.find(folder);
@@ -511,9 +624,11 @@ void Walk::takeRenders() {
             fail("an export render wrote " + rel(e.destination) + ", outside the chosen folder " + rel(episode.mode.targetFolder));
         const std::string read = e.sourceUid ? "photo #" + std::to_string(*e.sourceUid) : std::string("no photo of the walk");
         const auto planned = e.sourceUid ? episode.planned.find(*e.sourceUid) : episode.planned.end();
-        const auto wrongEdit = [&](const Pending& pending) {
+        const auto wrongEdit = [&](const Pending& pending, const std::optional<double>& newest) {
             return "the render of " + read + " (" + rel(e.source) + ") used exposure " + std::to_string(e.exposure) +
-                   ", not its planned edit's " + std::to_string(pending.exposure) + " (planned as " + pending.name + ")";
+                   ", not the newest edit the user made on it (" +
+                   (newest ? std::to_string(*newest) : std::string("none")) + "; planned " +
+                   std::to_string(pending.exposure) + " as " + pending.name + ")";
         };
         if (overwrite) {
             Photo* p = planned != episode.planned.end() && photos_.count(planned->first) ? &photo(planned->first) : nullptr;
@@ -524,27 +639,38 @@ void Walk::takeRenders() {
                 continue;
             }
             const Pending pending = planned->second;
+            const bool disturbed = episode.disturbed.count(p->uid) > 0;
+            const std::uint64_t startVersion = start.uid == p->uid ? start.version : pending.version;
             const auto bytes = readBytes(p->path);
             if (!bytes || *bytes != contentOf(*p) + e.tag) {
                 // A photo renamed during the run may be listed as failed (it
                 // was not where its render expected it at some moment); so
                 // may one whose edit the user changed since the run planned
-                // it (its render may hold the edit it no longer has). One
-                // that kept its planned name and its edit must be written.
-                if (p->path == e.source && p->path.filename() == pending.name && p->version == pending.version)
+                // it or its render started, and one another program touched.
+                // One that kept its planned name and its edit must be written.
+                const bool editChanged = p->version != startVersion || p->version != pending.version;
+                if (p->path == e.source && p->path.filename() == pending.name && !disturbed && !editChanged)
                     fail("the render of " + rel(e.source) + " was not installed, though the photo stayed where it was read");
-                note("{render of " + rel(e.source) + " not installed: the photo is " + rel(p->path) + " now}");
+                note("{render of " + rel(e.source) + " not installed: the photo is " + rel(p->path) +
+                     (editChanged ? ", its edit changed" : "") + (disturbed ? ", touched by another program" : "") + "}");
                 continue;
             }
-            if (std::abs(e.exposure - pending.exposure) > 1e-9) fail(wrongEdit(pending));
+            // Installed: with the photo's newest edit, the one it held when
+            // the render started; or, where another program gave the photo a
+            // name with other entries, with the planned edit.
+            if (hasSecondName(p->uid)) fail("a render was installed into " + rel(p->path) + ", one file under two names");
+            const bool newest = p->edit && p->version == startVersion && std::abs(e.exposure - *p->edit) < 1e-9;
+            const bool plannedForTheFile = disturbed && std::abs(e.exposure - pending.exposure) < 1e-9;
+            if (!newest && !plannedForTheFile) fail(wrongEdit(pending, p->edit) + ", installed into " + rel(p->path));
+            const std::uint64_t version = newest ? p->version : pending.version;
             if (episode.wrote(pending.uid)) fail("photo #" + std::to_string(pending.uid) + " (" + rel(p->path) + ") was written a second time in one apply");
-            if (p->overwritten.count(pending.version)) fail("the same edit was written into " + rel(p->path) + " a second time");
-            p->overwritten.insert(pending.version);
+            if (p->overwritten.count(version)) fail("the same edit was written into " + rel(p->path) + " a second time");
+            p->overwritten.insert(version);
             p->trailer += e.tag;
-            episode.written.insert({pending.uid, pending.version});
-            episode.overwritten.insert({pending.uid, pending.version});
-            episode.logged.insert({e.source.filename().string(), pending.version});
-            episode.loggedOver.insert({e.source.filename().string(), pending.version});
+            episode.written.insert({pending.uid, version});
+            episode.overwritten.insert({pending.uid, version});
+            episode.logged.insert({e.source.filename().string(), version});
+            episode.loggedOver.insert({e.source.filename().string(), version});
             note("{wrote " + rel(p->path) + "}");
             continue;
         }
@@ -562,7 +688,10 @@ void Walk::takeRenders() {
             note("{render of " + rel(e.source) + " dropped}");
             continue;
         }
-        if (std::abs(e.exposure - pending.exposure) > 1e-9) fail(wrongEdit(pending));
+        // The edit planned, or the one the photo held as its render started.
+        const bool startEdit = start.uid == pending.uid && start.edit && std::abs(e.exposure - *start.edit) < 1e-9;
+        if (std::abs(e.exposure - pending.exposure) > 1e-9 && !startEdit) fail(wrongEdit(pending, source.edit));
+        const std::uint64_t version = std::abs(e.exposure - pending.exposure) < 1e-9 ? pending.version : start.version;
         if (episode.wrote(pending.uid)) fail("photo #" + std::to_string(pending.uid) + " (" + rel(e.source) + ") was exported a second time in one apply");
         // The export replaces what the target folder held under the name.
         for (auto it = photos_.begin(); it != photos_.end(); ++it) {
@@ -579,8 +708,8 @@ void Walk::takeRenders() {
         out.output = true;
         if (!writeBytes(exported, *bytes + uidTag(out.uid))) fail("could not mark " + rel(exported));
         photos_.emplace(out.uid, out);
-        episode.written.insert({pending.uid, pending.version});
-        episode.logged.insert({e.source.filename().string(), pending.version});
+        episode.written.insert({pending.uid, version});
+        episode.logged.insert({e.source.filename().string(), version});
         note("{wrote " + rel(exported) + "}");
     }
 }
@@ -619,6 +748,7 @@ void Walk::leaveOrphan(const Photo& p) {
 }
 
 void Walk::takeEntriesUnder(Photo& p) {
+    disturb(p);
     p.rating = 0;
     p.flag.reset();
     p.edit.reset();
@@ -635,10 +765,18 @@ void Walk::takeEntriesUnder(Photo& p) {
     folder->second.erase(it);
 }
 
+// Something another program did to a photo a run planned.
+void Walk::disturb(const Photo& p) {
+    if (auto ep = episodes_.find(p.path.parent_path()); ep != episodes_.end() && ep->second.planned.count(p.uid))
+        ep->second.disturbed.insert(p.uid);
+}
+
 void Walk::forget(std::uint64_t uid) {
     auto it = photos_.find(uid);
     if (it == photos_.end()) return;
     if (editorUid_ == uid) editorUid_.reset();
+    for (auto l = hardLinks_.begin(); l != hardLinks_.end();)
+        l = l->first == uid || l->second == uid ? hardLinks_.erase(l) : std::next(l);
     gone_.insert_or_assign(uid, it->second);
     photos_.erase(it);
 }
@@ -734,6 +872,15 @@ void Walk::checkFiles(const Motion& motion) {
             if (it->is_directory()) it.disable_recursion_pending();
             continue;
         }
+        if (it->is_symlink()) {
+            const auto link = symlinks_.find(p);
+            std::error_code ec;
+            if (link == symlinks_.end()) fail("a link appeared that no step made: " + rel(p));
+            if (fs::read_symlink(p, ec) != link->second.target) fail("the link " + rel(p) + " points elsewhere");
+            if (readBytes(link->second.target) != link->second.bytes)
+                fail("the file the link " + rel(p) + " points to was written (through the link?)");
+            continue;
+        }
         if (it->is_directory()) {
             if (photoFolders_.count(p) || outputFolders_.count(p)) continue;
             if (motion.kind == Motion::Kind::split && p.parent_path() == motion.folder) {
@@ -744,6 +891,11 @@ void Walk::checkFiles(const Motion& motion) {
         }
         auto bytes = readBytes(p);
         if (!bytes) fail("cannot read " + rel(p));
+        if (Photo* second = linkAt(p, motion)) {
+            found[second->uid].push_back(p);
+            bytesAt[p] = std::move(*bytes);
+            continue;
+        }
         const auto uid = uidOf(*bytes);
         if (uid && gone_.count(*uid))
             fail(rel(p) + " holds photo #" + std::to_string(*uid) + " (" + rel(gone_.at(*uid).path) +
@@ -752,6 +904,8 @@ void Walk::checkFiles(const Motion& motion) {
         found[*uid].push_back(p);
         bytesAt[p] = std::move(*bytes);
     }
+    for (const auto& [path, link] : symlinks_)
+        if (!fs::is_symlink(path)) fail("the link under " + rel(path) + " was replaced by a file (written through?)");
     std::vector<std::pair<std::uint64_t, fs::path>> copies;
     for (auto& [uid, p] : photos_) {
         const auto at = found.find(uid);
@@ -1644,11 +1798,15 @@ Motion Walk::renameBehindTheWindow() {
 // is gone) nor the newcomer (not the file its edit was planned for).
 Motion Walk::replaceBehindTheWindow() {
     const auto candidates = photosBehindTheWindow();
+    if (!candidates.empty()) replace(pickOf(candidates));
+    return {};
+}
+
+void Walk::replace(std::uint64_t uid) {
     std::vector<std::uint64_t> sources;
-    for (const auto& [uid, p] : photos_)
-        if (!p.output) sources.push_back(uid);
-    if (candidates.empty() || sources.size() < 2) return {};
-    const std::uint64_t uid = pickOf(candidates);
+    for (const auto& [other, p] : photos_)
+        if (!p.output) sources.push_back(other);
+    if (sources.size() < 2) return;
     std::uint64_t from = uid;
     while (from == uid) from = pickOf(sources);
     const Photo old = photo(uid);
@@ -1657,7 +1815,8 @@ Motion Walk::replaceBehindTheWindow() {
     copy.path = old.path;
     copy.sample = photo(from).sample;
     copy.trailer = photo(from).trailer + uidTag(copy.uid);
-    const bool inPlace = chance(50);
+    // (Written in place, one file under two names would change under both.)
+    const bool inPlace = chance(50) && !hasSecondName(uid);
     note(rel(photo(from).path) + " over " + rel(old.path) + (inPlace ? " (in place)" : " (renamed over)"));
     if (inPlace) {
         if (!writeBytes(old.path, contentOf(copy))) fail("could not write " + rel(old.path));
@@ -1672,7 +1831,6 @@ Motion Walk::replaceBehindTheWindow() {
     forget(uid);
     auto [it, added] = photos_.emplace(copy.uid, copy);
     takeEntriesUnder(it->second);
-    return {};
 }
 
 // Another writer (a second window, a sync tool) rewrites a folder's sidecar
@@ -1762,6 +1920,302 @@ Motion Walk::writeSidecarBehindTheWindow() {
     return {};
 }
 
+// Photos another program may touch or move and put back: any of the walk's
+// but in the folders of an interrupted split, the open folder's too (neither
+// changes what the window lists).
+static bool touchable(const Photo& p) { return !p.output; }
+
+void Walk::touch(Photo& p) {
+    // Backup and sync tools set a modification time of their own.
+    std::error_code ec;
+    const auto was = fs::last_write_time(p.path, ec);
+    if (ec) fail("could not read the time of " + rel(p.path) + ": " + ec.message());
+    const auto by = std::chrono::seconds(chance(50) ? 1 + pick(3600) : -1 - pick(3600));
+    fs::last_write_time(p.path, was + by, ec);
+    if (ec) fail("could not touch " + rel(p.path) + ": " + ec.message());
+    disturb(p);
+}
+
+void Walk::moveAndBack(Photo& p) {
+    // Out to another file system and back: a new inode with the same bytes
+    // and the same modification time.
+    std::error_code ec;
+    const auto was = fs::last_write_time(p.path, ec);
+    const fs::path away = root_ / "away.tmp";
+    const auto bytes = readBytes(p.path);
+    if (ec || !bytes || !writeBytes(away, *bytes)) fail("could not copy " + rel(p.path) + " away");
+    fs::last_write_time(away, was, ec);
+    if (!ec) fs::rename(away, p.path, ec);
+    if (ec) fail("could not put " + rel(p.path) + " back: " + ec.message());
+    disturb(p);
+    for (auto l = hardLinks_.begin(); l != hardLinks_.end();)
+        l = l->first == p.uid || l->second == p.uid ? hardLinks_.erase(l) : std::next(l);
+}
+
+Motion Walk::touchBehindTheWindow() {
+    std::vector<std::uint64_t> candidates;
+    for (const auto& [uid, p] : photos_)
+        if (touchable(p) && !awaitsSplitRecovery(p.path.parent_path())) candidates.push_back(uid);
+    if (candidates.empty()) return {};
+    Photo& p = photo(pickOf(candidates));
+    note(rel(p.path));
+    touch(p);
+    return {};
+}
+
+Motion Walk::moveAwayAndBack() {
+    // (Not one file under two names, nor a second name: the walk tells them
+    // apart by their names, and a copy of either would be the other's.)
+    std::vector<std::uint64_t> candidates;
+    for (const auto& [uid, p] : photos_)
+        if (touchable(p) && !awaitsSplitRecovery(p.path.parent_path()) && !p.linkOf && !hasSecondName(uid))
+            candidates.push_back(uid);
+    if (candidates.empty()) return {};
+    Photo& p = photo(pickOf(candidates));
+    note(rel(p.path));
+    moveAndBack(p);
+    return {};
+}
+
+// Another program puts a symbolic link to a file elsewhere under the name of
+// a photo an apply planned, in a folder the window does not show. The photo
+// is gone; its entries stay under the name. The link is never followed: the
+// file it points to and the link stay as they are.
+Motion Walk::symlinkUnderPendingName() {
+    const auto& open = library().currentFolderURL();
+    std::vector<std::uint64_t> candidates;
+    for (const auto& [folder, episode] : episodes_) {
+        if ((open && folder == *open) || awaitsSplitRecovery(folder)) continue;
+        for (const auto& [uid, pending] : episode.planned)
+            if (photos_.count(uid) && photo(uid).path.parent_path() == folder) candidates.push_back(uid);
+    }
+    if (candidates.empty()) return {};
+    const Photo old = photo(pickOf(candidates));
+    const fs::path elsewhere = root_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path target = elsewhere / ("linked" + std::to_string(nextForeign_++) + ".JPG");
+    // Bytes of no photo of the walk.
+    const std::string bytes = samples_[std::size_t(pick(int(samples_.size())))] + "#ZWX" + std::to_string(nextForeign_) + ";";
+    if (!writeBytes(target, bytes)) fail("could not write " + target.string());
+    const fs::path staged = root_ / "link.tmp";
+    std::error_code ec;
+    fs::create_symlink(target, staged, ec);
+    if (!ec) fs::rename(staged, old.path, ec);
+    if (ec) fail("could not put a link under " + rel(old.path) + ": " + ec.message());
+    note(rel(old.path));
+    leaveOrphan(old);
+    forget(old.uid);
+    symlinks_[old.path] = Symlink{target, bytes};
+    return {};
+}
+
+// Another program gives the file of a photo a second name: the name of a
+// photo an apply planned, in a folder the window does not show. That photo
+// is gone; its entries stay under the name, now the second name's. Neither
+// name may be written while both name one file.
+Motion Walk::hardLinkUnderPendingName() {
+    const auto& open = library().currentFolderURL();
+    std::vector<std::uint64_t> candidates;
+    for (const auto& [folder, episode] : episodes_) {
+        if ((open && folder == *open) || awaitsSplitRecovery(folder)) continue;
+        for (const auto& [uid, pending] : episode.planned)
+            if (photos_.count(uid) && photo(uid).path.parent_path() == folder) candidates.push_back(uid);
+    }
+    if (candidates.empty()) return {};
+    const Photo old = photo(pickOf(candidates));
+    std::vector<std::uint64_t> files;
+    for (const auto& [uid, p] : photos_) {
+        std::error_code same;
+        if (!p.output && uid != old.uid && p.path.parent_path() == old.path.parent_path() && !fs::equivalent(p.path, old.path, same))
+            files.push_back(uid);
+    }
+    if (files.empty()) return {};
+    const Photo& file = photo(pickOf(files));
+    const fs::path staged = root_ / "photos" / ".link.tmp";
+    std::error_code ec;
+    fs::remove(staged, ec);
+    fs::create_hard_link(file.path, staged, ec);
+    if (!ec) fs::rename(staged, old.path, ec);
+    if (ec) fail("could not link " + rel(file.path) + " under " + rel(old.path) + ": " + ec.message());
+    note(rel(file.path) + " under " + rel(old.path));
+    leaveOrphan(old);
+    forget(old.uid);
+    Photo second;
+    second.uid = nextUid_++;
+    second.path = old.path;
+    second.sample = file.sample;
+    second.trailer = file.trailer;
+    second.linkOf = file.uid;
+    hardLinks_.insert({file.uid, second.uid});
+    disturb(file);
+    auto [it, added] = photos_.emplace(second.uid, second);
+    takeEntriesUnder(it->second);
+    return {};
+}
+
+bool Walk::hasSecondName(std::uint64_t uid) const {
+    return std::any_of(hardLinks_.begin(), hardLinks_.end(), [uid](const auto& l) { return l.first == uid || l.second == uid; });
+}
+
+Photo* Walk::linkAt(const fs::path& path, const Motion& motion) {
+    for (auto& [uid, p] : photos_) {
+        if (!p.linkOf) continue;
+        if (p.path == path) return &p;
+        if (motion.kind == Motion::Kind::rename && motion.uids.count(uid) && !motion.newName.empty() &&
+            p.path.parent_path() / motion.newName == path)
+            return &p;
+    }
+    return nullptr;
+}
+
+// The other program takes its links away once no apply runs or waits in
+// their folder (a later split of the folder is no place for them); a second
+// name becomes a file of its own (a copy put in its place, tagged anew: the
+// name and its entries stay, so the open folder's list stays right).
+void Walk::dropLinksOutsideApplies() {
+    for (auto it = symlinks_.begin(); it != symlinks_.end();) {
+        if (held(it->first.parent_path())) {
+            ++it;
+            continue;
+        }
+        std::error_code ec;
+        if (fs::is_symlink(it->first)) fs::remove(it->first, ec);
+        it = symlinks_.erase(it);
+    }
+    for (auto& [uid, second] : photos_) {
+        if (!second.linkOf || held(second.path.parent_path())) continue;
+        second.trailer += uidTag(second.uid);
+        const fs::path staged = root_ / "photos" / ".unlink.tmp";
+        std::error_code ec;
+        if (!writeBytes(staged, contentOf(second))) fail("could not write " + staged.string());
+        fs::rename(staged, second.path, ec);
+        if (ec) fail("could not put a file of its own under " + rel(second.path) + ": " + ec.message());
+        second.linkOf.reset();
+        for (auto l = hardLinks_.begin(); l != hardLinks_.end();)
+            l = l->second == uid ? hardLinks_.erase(l) : std::next(l);
+    }
+}
+
+std::vector<std::uint64_t> Walk::photosAwaitingInstall() const {
+    std::vector<std::uint64_t> out;
+    for (const RenderEvent& e : gate_->awaitingInstall())
+        if (e.sourceUid && photos_.count(*e.sourceUid) && !photos_.at(*e.sourceUid).output &&
+            std::find(out.begin(), out.end(), *e.sourceUid) == out.end())
+            out.push_back(*e.sourceUid);
+    return out;
+}
+
+Motion Walk::letInstallsGo() {
+    const auto waiting = gate_->awaitingInstall();
+    int n = 0;
+    for (const RenderEvent& e : waiting)
+        if (n < 3 && (n == 0 || chance(50)) && gate_->install(e.serial)) {
+            note(rel(e.source));
+            ++n;
+        }
+    settle();
+    return {};
+}
+
+Motion Walk::touchAtInstall() {
+    const auto candidates = photosAwaitingInstall();
+    if (candidates.empty()) return {};
+    Photo& p = photo(pickOf(candidates));
+    note(rel(p.path));
+    touch(p);
+    return {};
+}
+
+Motion Walk::moveAwayAndBackAtInstall() {
+    std::vector<std::uint64_t> candidates;
+    for (const auto uid : photosAwaitingInstall())
+        if (!photo(uid).linkOf && !hasSecondName(uid)) candidates.push_back(uid);
+    if (candidates.empty()) return {};
+    Photo& p = photo(pickOf(candidates));
+    note(rel(p.path));
+    moveAndBack(p);
+    return {};
+}
+
+// Another program puts another photo under the name of one whose render
+// waits to install (the open folder's too: the name stays). Not the photo
+// the editor shows (its history belongs to the file it loaded).
+Motion Walk::replaceAtInstall() {
+    std::vector<std::uint64_t> candidates;
+    for (const auto uid : photosAwaitingInstall())
+        if (uid != editorUid_ && !awaitsSplitRecovery(photo(uid).path.parent_path())) candidates.push_back(uid);
+    if (candidates.empty()) return {};
+    replace(pickOf(candidates));
+    return {};
+}
+
+// The user pastes edits onto a photo of the open folder whose render is
+// under way (started with the edit it had) or waits at its install, or that
+// waits in the queue or for Resume.
+Motion Walk::pasteEditsWhilePhotoWaits() {
+    const fs::path folder = *library().currentFolderURL();
+    std::vector<std::uint64_t> candidates = photosAwaitingInstall();
+    for (const RenderEvent& e : gate_->started())
+        if (e.sourceUid) candidates.push_back(*e.sourceUid);
+    if (auto ep = episodes_.find(folder); ep != episodes_.end() && (candidates.empty() || chance(50)))
+        for (const auto& [uid, pending] : ep->second.planned) candidates.push_back(uid);
+    const auto& urls = library().imageURLs();
+    std::vector<int> positions;
+    for (const auto uid : candidates) {
+        if (!photos_.count(uid)) continue;
+        const auto at = std::find(urls.begin(), urls.end(), photo(uid).path);
+        if (at != urls.end()) positions.push_back(int(at - urls.begin()));
+    }
+    if (positions.empty()) return {};
+    const int i = pickOf(positions);
+    note("selects " + rel(urls[std::size_t(i)]) + ",");
+    library().selectImage(i);
+    return pasteEdits();
+}
+
+// Another program puts back the sidecar of a folder from before its apply
+// (a backup restored, a sync tool): the entries are those of then, by name,
+// and no apply is recorded any more. The folder is not open and no run is
+// under way in it; the progress log still proves what the apply wrote: the
+// photos that hold their edit are not written again.
+Motion Walk::restoreOldSidecar() {
+    const auto& open = library().currentFolderURL();
+    std::vector<fs::path> folders;
+    for (const auto& [folder, episode] : episodes_)
+        if (episode.before && !(open && folder == *open) && runner().activeSourceFolder() != folder &&
+            !awaitsSplitRecovery(folder) && !(unfolded_ && unfolded_->folder == folder) && fs::is_directory(folder))
+            folders.push_back(folder);
+    if (folders.empty()) return {};
+    const fs::path folder = pickOf(folders);
+    const Episode episode = episodes_.at(folder);
+    note(rel(folder) + " (the apply of run " + std::to_string(episode.id) + " is no longer recorded)");
+    if (const auto ec = SidecarFile::write(folder, encodeDirectoryMetadata(*episode.before)))
+        fail("could not write the sidecar of " + rel(folder) + ": " + ec.message());
+    episodes_.erase(folder);
+    auto& orphans = orphans_[folder];
+    orphans.clear();
+    std::set<std::string> named;
+    for (auto& [uid, p] : photos_) {
+        if (p.output || p.path.parent_path() != folder) continue;
+        const std::string name = p.path.filename().string();
+        named.insert(name);
+        const auto then = episode.entriesBefore.find(name);
+        const Orphan entry = then == episode.entriesBefore.end() ? Orphan{} : then->second;
+        p.rating = entry.rating.rating;
+        p.flag = entry.rating.flag;
+        p.edit = entry.edit;
+        p.version = entry.edit ? entry.version : nextVersion_++;
+        if (editorUid_ == uid) {
+            undo_.clear();
+            redo_.clear();
+        }
+    }
+    for (const auto& [name, entry] : episode.entriesBefore)
+        if (!named.count(name) && (!entry.rating.isEmpty() || entry.edit)) orphans[name] = entry;
+    if (orphans.empty()) orphans_.erase(folder);
+    return {};
+}
+
 // Ctrl+0 in the editor asks before every value goes back to its default.
 Motion Walk::resetAll() {
     if (!key(Qt::Key_0, int(Qt::ControlModifier))) fail("Ctrl+0 was not taken in the editor");
@@ -1819,6 +2273,7 @@ void Walk::step(int index) {
         choices.push_back({weight, name, std::move(run)});
     };
     const auto of = [this](Action a) { return [this, a] { return (this->*a)(); }; };
+    dropLinksOutsideApplies();
 
     // Deletions take photos away and copies bring them: keep about nine.
     int population = 0;
@@ -1890,6 +2345,14 @@ void Walk::step(int index) {
         else if (row == "applyResult" || row == "applyError") add(10, "alert", of(&Walk::answerAlert));
         else fail("a dialog shows that the walk cannot answer: \"" + row + "\"");
     }
+    if (!gate_->awaitingInstall().empty()) {
+        add(6, "installs", of(&Walk::letInstallsGo));
+        add(2, "touched at the install", of(&Walk::touchAtInstall));
+        add(1, "moved away and back at the install", of(&Walk::moveAwayAndBackAtInstall));
+        add(2, "replaced at the install", of(&Walk::replaceAtInstall));
+    }
+    if (!modal && libraryMode && folderOpen && library().editClipboard()->hasPayload() && held(*library().currentFolderURL()))
+        add(3, "Paste Edits while a photo waits", of(&Walk::pasteEditsWhilePhotoWaits));
     if (applyActive()) {
         if (gate_->parked() > 0) add(6, "renders", of(&Walk::letRendersGo));
         if (runner().phase() == Phase::running) add(2, "stop apply", of(&Walk::stopApply));
@@ -1898,6 +2361,11 @@ void Walk::step(int index) {
     add(2, "renamed behind the window", of(&Walk::renameBehindTheWindow));
     add(2, "replaced behind the window", of(&Walk::replaceBehindTheWindow));
     add(2, "sidecar written behind the window", of(&Walk::writeSidecarBehindTheWindow));
+    add(episodes_.empty() ? 1 : 2, "touched behind the window", of(&Walk::touchBehindTheWindow));
+    add(1, "moved away and back", of(&Walk::moveAwayAndBack));
+    if (!episodes_.empty()) add(1, "link under a pending name", of(&Walk::symlinkUnderPendingName));
+    if (!episodes_.empty()) add(1, "second name under a pending name", of(&Walk::hardLinkUnderPendingName));
+    if (!episodes_.empty()) add(1, "old sidecar put back", of(&Walk::restoreOldSidecar));
     add(1, "time passes", of(&Walk::timePasses));
     add(applyActive() ? 3 : 1, "kill", of(&Walk::kill));
 
@@ -1915,6 +2383,7 @@ void Walk::step(int index) {
     report_.steps.push_back(std::to_string(index) + ". " + chosen->name);
     ++report_.counts[chosen->name];
     const Motion motion = chosen->run();
+    takeStarts();
     takeRenders();
     takeFinishedApplies();
     followEditor();

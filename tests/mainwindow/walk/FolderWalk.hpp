@@ -7,8 +7,11 @@
 // apply in either mode, stop it, answer the prompts, or kill the window and
 // build it again over the same folders) or what another program could do
 // behind the window's back (rename, delete or replace a photo file, rewrite
-// a folder's sidecar), and after every step the state on
-// disk and in the window is checked against a model the walk keeps itself.
+// a folder's sidecar, touch a photo, move it away and back, put a link or a
+// second name of another photo's file under a planned photo's name), also at
+// the moment between a render's last check and its install, and after every
+// step the state on disk and in the window is checked against a model the
+// walk keeps itself.
 //
 // Needs a QGuiApplication (offscreen is fine) on the calling thread.
 #include <cstdint>

@@ -47,31 +47,81 @@ bool writeBytes(const fs::path& file, const std::string& bytes) {
 
 // ---- The gate ----
 
+namespace {
+// The render a pool thread ran last, until its install hook takes it.
+thread_local std::optional<RenderEvent> lastRender;
+} // namespace
+
 bool RenderGate::render(const fs::path& source, const fs::path& destination, const PendingEdit& edit) {
     // A render reads its photo as it starts and then takes its time: what
     // happens to the file meanwhile does not change what it read.
     const auto bytes = readBytes(source);
-    std::uint64_t n = 0;
+    RenderEvent event{0, source, destination, edit.levels.exposure, bytes ? uidOf(*bytes) : std::nullopt, {}};
     {
         std::unique_lock lock(mutex_);
+        event.serial = ++serials_;
+        event.tag = "#ZWW" + std::to_string(event.serial) + ";";
         ++parked_;
+        starting_.emplace(event.serial, event);
         wake_.notify_all();
         wake_.wait(lock, [this] { return open_ || budget_ > 0; });
         if (!open_) --budget_;
         --parked_;
-        n = ++written_;
+        starting_.erase(event.serial);
     }
+    lastRender.reset();
     if (!bytes) return false;
-    RenderEvent event{source, destination, edit.levels.exposure, uidOf(*bytes), "#ZWW" + std::to_string(n) + ";"};
     if (!writeBytes(destination, *bytes + event.tag)) return false;
+    lastRender = event;
     std::lock_guard lock(mutex_);
     events_.push_back(std::move(event));
     return true;
 }
 
+void RenderGate::beforeInstall() {
+    if (!lastRender) return;
+    const RenderEvent event = *std::exchange(lastRender, std::nullopt);
+    std::unique_lock lock(mutex_);
+    installing_.emplace(event.serial, event);
+    wake_.notify_all();
+    wake_.wait(lock, [&] { return open_ || letInstall_.count(event.serial) > 0; });
+    letInstall_.erase(event.serial);
+    installing_.erase(event.serial);
+}
+
 int RenderGate::parked() const {
     std::lock_guard lock(mutex_);
     return parked_;
+}
+
+int RenderGate::waiting() const {
+    std::lock_guard lock(mutex_);
+    return parked_ + int(installing_.size()) - int(letInstall_.size());
+}
+
+std::vector<RenderEvent> RenderGate::started() const {
+    std::lock_guard lock(mutex_);
+    std::vector<RenderEvent> out;
+    for (const auto& [serial, e] : starting_) out.push_back(e);
+    return out;
+}
+
+std::vector<RenderEvent> RenderGate::awaitingInstall() const {
+    std::lock_guard lock(mutex_);
+    std::vector<RenderEvent> out;
+    for (const auto& [serial, e] : installing_)
+        if (!letInstall_.count(serial)) out.push_back(e);
+    // In the order of the files, not of the threads that happened to come first.
+    std::sort(out.begin(), out.end(), [](const RenderEvent& a, const RenderEvent& b) { return a.destination < b.destination; });
+    return out;
+}
+
+bool RenderGate::install(std::uint64_t serial) {
+    std::lock_guard lock(mutex_);
+    if (!installing_.count(serial)) return false;
+    letInstall_.insert(serial);
+    wake_.notify_all();
+    return true;
 }
 
 int RenderGate::release(int count) {
@@ -96,10 +146,13 @@ void RenderGate::setOpen(bool open) {
 
 std::vector<RenderEvent> RenderGate::take() {
     std::lock_guard lock(mutex_);
+    std::vector<RenderEvent> done, kept;
+    for (auto& e : events_) (installing_.count(e.serial) ? kept : done).push_back(std::move(e));
+    events_ = std::move(kept);
     // In the order of the files, not of the threads that happened to finish first.
-    std::sort(events_.begin(), events_.end(),
+    std::sort(done.begin(), done.end(),
               [](const RenderEvent& a, const RenderEvent& b) { return a.destination < b.destination; });
-    return std::exchange(events_, {});
+    return done;
 }
 
 // ---- One window ----
@@ -139,6 +192,10 @@ World::World(const WorldSetup& setup) {
     std::shared_ptr<RenderGate> gate = setup.gate;
     s.batchOptions.renderer = [gate](const fs::path& source, const fs::path& destination, const PendingEdit& edit) {
         return gate->render(source, destination, edit);
+    };
+    // The moment between a render's last check and its install.
+    s.batchOptions.checkpoint = [gate](BatchApplyRunner::Checkpoint point, const std::string&) {
+        if (point == BatchApplyRunner::Checkpoint::installing) gate->beforeInstall();
     };
     // Three renders at once on every machine, whatever its memory.
     s.batchOptions.installedMemory = std::uint64_t(16) << 30;

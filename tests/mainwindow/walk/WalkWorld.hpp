@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,8 +43,9 @@ std::optional<std::uint64_t> uidOf(const std::string& bytes);
 std::optional<std::string> readBytes(const fs::path& file);
 bool writeBytes(const fs::path& file, const std::string& bytes);
 
-// One file the fake renderer wrote.
+// One render of the fake renderer: started (parked at the gate), or done.
 struct RenderEvent {
+    std::uint64_t serial = 0; // in the order the renders started
     fs::path source;
     fs::path destination;
     double exposure = 0;
@@ -56,13 +59,27 @@ public:
     // waits until let go, then writes the bytes it read and a tag of its own
     // to the destination.
     bool render(const fs::path& source, const fs::path& destination, const PendingEdit& edit);
+    // The runner's hook on a render thread at the moment between a render's
+    // last check and its install: the render waits there until the walk lets
+    // it go by its serial, so a step can act in that moment. A hook that
+    // fires on a thread whose render did not reach the renderer goes on.
+    void beforeInstall();
 
+    // Renders waiting to be let go at the first gate.
     int parked() const;
+    // Renders waiting at either gate.
+    int waiting() const;
+    // The renders waiting at the first gate, and those waiting to install.
+    std::vector<RenderEvent> started() const;
+    std::vector<RenderEvent> awaitingInstall() const;
     // Lets up to `count` waiting renders go on; returns how many.
     int release(int count);
+    // Lets the render `serial` install; false when it does not wait.
+    bool install(std::uint64_t serial);
     int unclaimed() const;
     // While open every render goes on at once (a window that is going away).
     void setOpen(bool open);
+    // The renders that wrote their file and wait at no gate.
     std::vector<RenderEvent> take();
 
 private:
@@ -71,7 +88,10 @@ private:
     int parked_ = 0;
     int budget_ = 0;
     bool open_ = false;
-    std::uint64_t written_ = 0;
+    std::uint64_t serials_ = 0;
+    std::map<std::uint64_t, RenderEvent> starting_;  // at the first gate
+    std::map<std::uint64_t, RenderEvent> installing_; // at the install hook
+    std::set<std::uint64_t> letInstall_;
     std::vector<RenderEvent> events_;
 };
 
