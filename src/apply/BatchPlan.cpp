@@ -169,6 +169,8 @@ std::vector<BatchProgressLog::Entry> provenWrites(const fs::path& folder, const 
     std::vector<BatchProgressLog::Entry> proven;
     for (const auto& entry : logged) {
         if (!entry.success || !entry.photo || !entry.result || !entry.editModified) continue;
+        // An export names the photo itself as the file that holds its edit.
+        if (entry.result->inode == entry.photo->inode) continue;
         const bool holds = std::any_of(edits.begin(), edits.end(), [&](const auto& item) {
             if (!isBatchFileName(item.first) || item.second.lastModified != *entry.editModified) return false;
             const auto now = fileStamp(folder / item.first);

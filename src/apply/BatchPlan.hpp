@@ -101,6 +101,8 @@ Resumption workListFromPlan(const fs::path& folder, const std::vector<std::strin
 // its log), the successes that still prove a write: the file under a
 // pending name now holds what the line wrote, and the edit pending there is
 // the one it wrote. Those photos hold their edits; every other line is void.
+// An export's line proves nothing here: its file is the original, and the
+// edit went into the export folder.
 std::vector<BatchProgressLog::Entry> provenWrites(const fs::path& folder, const PendingEditMap& edits,
                                                   const std::vector<BatchProgressLog::Entry>& logged);
 

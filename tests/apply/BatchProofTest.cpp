@@ -208,6 +208,26 @@ TEST_P(BatchProofTest, DiscardClearsTheEditsOfTheWrittenPhotosOnly) {
 INSTANTIATE_TEST_SUITE_P(WhileTheApplyWaits, BatchProofTest, ::testing::ValuesIn(kWaitingCases),
                          [](const ::testing::TestParamInfo<WaitingCase>& info) { return caseName(info.param.change); });
 
+// An export writes into its own folder: once the sidecar from before it is
+// put back, its log proves nothing of the originals, and an apply over them
+// writes every photo.
+TEST_F(InterruptedRunTest, AnExportsLogUnderAnOldSidecarLeavesTheOriginalsToBeWritten) {
+    addPhotos({"a.jpg", "b.jpg"});
+    const std::string sidecarBefore = readFile(folder / SidecarFile::kFileName);
+    interruptAfter({"a.jpg"}, ApplyMode::exportTo(folder / "edited"));
+    ASSERT_EQ(readFile(folder / "edited" / "a.jpg"), "edited:original a.jpg");
+    writeFile(folder / SidecarFile::kFileName, sidecarBefore);
+    store.load(folder);
+    ASSERT_FALSE(store.batchInProgress());
+
+    auto runner = resume();
+    EXPECT_EQ(sorted(renderer->started()), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(readFile(folder / "a.jpg"), "edited:original a.jpg");
+    EXPECT_EQ(readFile(folder / "b.jpg"), "edited:original b.jpg");
+    EXPECT_TRUE(runner->errors().isEmpty());
+    EXPECT_TRUE(store.pendingEdits().empty());
+}
+
 namespace {
 
 // What meets a photo of a running apply.
