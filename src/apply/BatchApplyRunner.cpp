@@ -680,6 +680,8 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
     if (ok && !run.plan->wait()) {
         ok = false;
         reason = kPlanNotRecorded;
+        std::error_code ec;
+        fs::remove(target, ec);
     }
     // The last checks before the render takes the photo's place: still a
     // plain file of one name, and still the edit the user has now.

@@ -2,6 +2,8 @@
 // caps and memory pressure, cancel, resume, the finish and its sidecar.
 #include "BatchRunnerFixture.hpp"
 
+#include <chrono>
+#include <thread>
 
 #include "editor/EditedFileWriter.hpp"
 #include "apply/BatchProgressLog.hpp"
@@ -477,9 +479,14 @@ TEST_F(BatchRunnerTest, AnEditMadeDuringTheRunStaysPending) {
 
 TEST_F(BatchRunnerTest, AFailedAppendInstallsNothingAndKeepsTheEdit) {
     addPhotos({"a.jpg", "b.jpg"});
-    // While a.jpg renders the log's place is taken by a full device.
+    // While a.jpg renders, once the run's plan is on disk, the log's place is
+    // taken by a full device.
     renderer->onRender([&](const std::string& name) {
         if (name != "a.jpg") return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (BatchProgressLog(folder).readDecodable().plan.size() < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(BatchProgressLog(folder).readDecodable().plan.size(), 2u) << "the plan never reached the log";
         fs::remove(folder / ".zarid-batch-progress.log");
         fs::create_symlink("/dev/full", folder / ".zarid-batch-progress.log");
     });
@@ -495,6 +502,28 @@ TEST_F(BatchRunnerTest, AFailedAppendInstallsNothingAndKeepsTheEdit) {
     ASSERT_TRUE(waitForFinish(*runner));
     EXPECT_TRUE(store.pendingEdits().count("a.jpg"));
     EXPECT_FALSE(store.pendingEdits().count("b.jpg"));
+}
+
+TEST_F(BatchRunnerTest, APlanThatCannotBeRecordedWritesNothingAndLeavesNoStagedFile) {
+    addPhotos({"a.jpg", "b.jpg"});
+    // Once the run is recorded, and before its plan is, the log's place is
+    // taken by a full device.
+    checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string&) {
+        if (point != BatchApplyRunner::Checkpoint::recorded) return;
+        fs::remove(folder / ".zarid-batch-progress.log");
+        fs::create_symlink("/dev/full", folder / ".zarid-batch-progress.log");
+    };
+    auto runner = makeRunner();
+    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    renderer->releaseAll();
+    ASSERT_TRUE(waitFor([&] { return runner->completed() == 2; }));
+    EXPECT_EQ(readFile(folder / "a.jpg"), "original a.jpg");
+    EXPECT_EQ(readFile(folder / "b.jpg"), "original b.jpg");
+    EXPECT_TRUE(BatchStaging::stagedFiles(folder).empty());
+    fs::remove(folder / ".zarid-batch-progress.log");
+    ASSERT_TRUE(waitForFinish(*runner));
+    EXPECT_TRUE(store.pendingEdits().count("a.jpg"));
+    EXPECT_TRUE(store.pendingEdits().count("b.jpg"));
 }
 
 TEST_F(BatchRunnerTest, ARecordThatCannotBeSavedStopsTheRun) {
