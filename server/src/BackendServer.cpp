@@ -283,16 +283,19 @@ void BackendServer::handle(HttpRequest request, HttpResponder respond) {
             if (fault.status)
                 forced = HttpResponse::json(fault.status, fault.body.empty() ? "{\"message\":\"forced failure\"}" : fault.body);
             if (fault.delayMs > 0)
-                QTimer::singleShot(fault.delayMs, this, [this, shared, respond, forced] { submit(shared, respond, forced); });
+                QTimer::singleShot(fault.delayMs, this, [this, shared, respond, forced, cancel = fault.cancelStatement] {
+                    submit(shared, respond, forced, cancel);
+                });
             else
-                submit(shared, std::move(respond), std::move(forced));
+                submit(shared, std::move(respond), std::move(forced), fault.cancelStatement);
             return;
         }
     }
     submit(std::move(shared), std::move(respond), std::nullopt);
 }
 
-void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpResponder respond, std::optional<HttpResponse> forced) {
+void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpResponder respond, std::optional<HttpResponse> forced,
+                           std::string cancelStatement) {
     // The liveness probe needs neither the database nor a worker: it tells
     // that the event loop answers, whatever the workers are busy with.
     if (!forced && request->path == "/health") {
@@ -317,8 +320,14 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
     bool background = (kind == WorkKind::Render || kind == WorkKind::ExpensiveRead) && request->account.empty();
     RequestWorkerPool& pool = background ? *backgroundPool_ : *pool_;
     pool.submit(
-        [this, request, respond = std::move(respond), forced = std::move(forced)] {
+        [this, request, respond = std::move(respond), forced = std::move(forced), cancel = std::move(cancelStatement)] {
             PgConnection& db = ctx_.db();
+            if (!cancel.empty())
+                db.setStatementHook([cancel, armed = true](const std::string& sql) mutable -> std::optional<PgError> {
+                    if (!armed || sql != cancel) return std::nullopt;
+                    armed = false;
+                    return PgError{"57014", "canceling statement due to user request", {}, {}};
+                });
             int timeout = ctx_.limits.statementTimeoutMs;
             if (isAnonymousRead(*request)) timeout = std::min(timeout, ctx_.limits.anonReadTimeoutMs.load());
             db.setSessionSetting("statement_timeout", std::to_string(timeout));
@@ -330,6 +339,10 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
                 db.setDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout) + kDeadlineSlack);
             HttpResponse response = forced ? *forced : safeRoute(*request);
             db.setDeadline(std::nullopt);
+            db.setStatementHook({});
+            // Whatever the request left (a ROLLBACK that a cancel or a
+            // time-out ended too), the next one finds the connection idle.
+            db.endTransaction();
             finish(*request, std::move(response), respond);
         },
         kind, target.empty() ? std::string() : request->account + "/" + target);
@@ -479,6 +492,7 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         fault.body = body.has("body") ? body.raw()["body"].dump() : std::string();
         fault.delayMs = static_cast<int>(body.integer("delay_ms", 0));
         fault.remaining = static_cast<int>(body.integer("times", -1));
+        fault.cancelStatement = body.text("cancel_statement");
         if (fault.pathPrefix.empty() || fault.remaining == 0) return HttpResponse::json(400, "{\"message\":\"path required\"}");
         std::lock_guard lock(testMutex_);
         faults_.push_back(fault);

@@ -50,6 +50,7 @@ private:
         std::string body;
         int delayMs = 0;
         int remaining = -1;     // -1: until cleared
+        std::string cancelStatement; // this statement of the request ends as cancelled (once), e.g. "ROLLBACK"
     };
     struct LoggedRequest {
         std::string method, path, query;
@@ -58,7 +59,8 @@ private:
 
     HttpHeadDecision checkHead(const HttpRequest& head);
     void handle(HttpRequest request, HttpResponder respond);
-    void submit(std::shared_ptr<const HttpRequest> request, HttpResponder respond, std::optional<HttpResponse> forced);
+    void submit(std::shared_ptr<const HttpRequest> request, HttpResponder respond, std::optional<HttpResponse> forced,
+                std::string cancelStatement = {});
     // Logs the answer (and keeps it for the test hooks), then sends it.
     void finish(const HttpRequest& request, HttpResponse response, const HttpResponder& respond);
     // route() behind a last catch: no request can end the process.

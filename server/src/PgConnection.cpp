@@ -93,6 +93,12 @@ void PgConnection::setDeadline(std::optional<std::chrono::steady_clock::time_poi
 PgResult PgConnection::exec(const std::string& sql, const PgParams& params) {
     PgResult result;
     if (!connected() && !connect(&result.error.message)) return result;
+    if (hook_) {
+        if (auto error = hook_(sql)) {
+            result.error = std::move(*error);
+            return result;
+        }
+    }
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
@@ -185,6 +191,24 @@ bool PgConnection::awaitResult(const std::string& sql, const std::vector<const c
     return true;
 }
 
+bool PgConnection::endTransaction() {
+    auto callers = deadline_;
+    for (int attempt = 0; attempt < kRollbackTries; ++attempt) {
+        if (!connected() || PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+            deadline_ = callers;
+            return true;
+        }
+        deadline_ = std::chrono::steady_clock::now() + kRollbackDeadline;
+        exec("ROLLBACK");
+    }
+    deadline_ = callers;
+    if (!connected() || PQtransactionStatus(conn_) == PQTRANS_IDLE) return true;
+    std::fprintf(stderr, "a database connection stayed in a transaction after ROLLBACK; it is given up\n");
+    PQfinish(conn_);
+    conn_ = nullptr;
+    return false;
+}
+
 PgTransaction::PgTransaction(PgConnection& db, const PgCaller* caller) : db_(db) {
     PgResult begin = db_.exec("BEGIN");
     if (!begin.ok) {
@@ -226,22 +250,23 @@ bool PgTransaction::commit() {
     if (!open_) return false;
     open_ = false;
     if (!ok_) {
-        db_.exec("ROLLBACK");
+        db_.endTransaction();
         return false;
     }
     PgResult done = db_.exec("COMMIT");
     if (!done.ok) {
         ok_ = false;
         error_ = done.error;
-        db_.exec("ROLLBACK");
     }
+    // A failed or cancelled COMMIT may leave the transaction open.
+    db_.endTransaction();
     return ok_;
 }
 
 void PgTransaction::rollback() {
     if (!open_) return;
     open_ = false;
-    db_.exec("ROLLBACK");
+    db_.endTransaction();
 }
 
 std::string quoteIdentifier(const std::string& name) {

@@ -2,6 +2,7 @@
 // A libpq connection with parameterised statements only: request values are
 // always bound as parameters, never spliced into SQL text.
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,6 +70,22 @@ public:
     // changes.
     void lowerServerPriority(int steps);
 
+    // Ends whatever transaction the connection is still in, so that the
+    // next user finds it idle: a ROLLBACK under a deadline of its own
+    // (kRollbackDeadline), never the caller's, which may have passed and
+    // would cancel the ROLLBACK itself; tried again when a cancel or a
+    // time-out still ended it. A connection that stays in a transaction is
+    // given up (the next statement opens a new one). True when idle.
+    bool endTransaction();
+    static constexpr std::chrono::milliseconds kRollbackDeadline{2000};
+    static constexpr int kRollbackTries = 2;
+
+    // Test hook: asked before each statement is sent; an error it gives
+    // ends the statement instead (it is not sent), as a cancel that lands
+    // while the database handles the statement does.
+    using StatementHook = std::function<std::optional<PgError>(const std::string& sql)>;
+    void setStatementHook(StatementHook hook) { hook_ = std::move(hook); }
+
 private:
     void applySettings();
     void applyPriority();
@@ -82,6 +99,7 @@ private:
     std::map<std::string, std::string> applied_;
     int lowerBy_ = 0;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
+    StatementHook hook_;
 };
 
 // Who a statement runs as: the role and the caller's claims, so that row
