@@ -1,5 +1,6 @@
 #include "BackendServer.hpp"
 
+#include "ColumnLimits.hpp"
 #include "HttpServer.hpp"
 #include "Jwt.hpp"
 #include "Priority.hpp"
@@ -23,14 +24,6 @@ const std::vector<std::string> kFunctions{"upsert_custom_recipe", "upsert_custom
                                           "check_recipe_name_available", "check_username_available"};
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
-// How often the tables' write counters are looked at: what the tables hold
-// is measured again when rows were written since, soon after a write, so
-// that a value just written is costed as what it is; but no sooner than
-// kFiguresRest after the last measuring, nor than ten times as long as it
-// took (a large database is measured less often).
-constexpr int kDataFiguresLookMs = 1'000;
-constexpr auto kFiguresRest = std::chrono::seconds(2);
 
 // A table read (not a procedure's).
 bool isTableRead(const HttpRequest& request) {
@@ -153,11 +146,8 @@ bool BackendServer::start(std::string* error) {
         return false;
     }
     auth_.keyAddresses();
-    // A read's cost is counted from what the tables hold; looked at again
-    // on a thread of its own at the background priority.
-    auto measuredFrom = std::chrono::steady_clock::now();
-    if (auto figures = measureData(ctx_.mainDb, ctx_.catalog)) ctx_.translator.setDataFigures(std::move(*figures), measuredFrom);
-    dataVersion_ = dataVersion(ctx_.mainDb);
+    // Values stored before the columns had their limits are kept, and told.
+    reportRowsBeyondLimits(ctx_.mainDb, ctx_.catalog);
     // Sign-ins for addresses without an account (or without a password)
     // compare against this, so that they take as long as real ones.
     PgResult dummy = ctx_.mainDb.exec("SELECT crypt($1, gen_salt('bf', $2::int))",
@@ -197,22 +187,6 @@ bool BackendServer::start(std::string* error) {
         lowerThisThreadPriority(kBackgroundNiceness);
         BackendContext::useConnectionOnThisThread(backgroundDbs_[static_cast<std::size_t>(index)].get());
     });
-    figuresDb_ = std::make_unique<PgConnection>(ctx_.settings.database);
-    if (!figuresDb_->connect(&message)) {
-        if (error) *error = "cannot connect to the database: " + message;
-        return false;
-    }
-    figuresDb_->lowerServerPriority(kBackgroundNiceness);
-    figuresDb_->setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs * 6));
-    figuresPool_ = std::make_unique<RequestWorkerPool>(1, WorkerShares{}, [this](int) {
-        lowerThisThreadPriority(kBackgroundNiceness);
-        BackendContext::useConnectionOnThisThread(figuresDb_.get());
-    });
-    auto* figuresTimer = new QTimer(this);
-    connect(figuresTimer, &QTimer::timeout, this, [this] {
-        if (!figuresQueued_.exchange(true)) figuresPool_->submit([this] { refreshDataFigures(); });
-    });
-    figuresTimer->start(kDataFiguresLookMs);
     if (!realtime_->start(&message)) {
         if (error) *error = message;
         return false;
@@ -332,10 +306,10 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
             if (isAnonymousRead(*request)) timeout = std::min(timeout, ctx_.limits.anonReadTimeoutMs.load());
             db.setSessionSetting("statement_timeout", std::to_string(timeout));
             db.setSessionSetting("zarid.max_response_bytes", std::to_string(ctx_.limits.maxResponseBytes.load()));
-            // A table read holds its worker no longer than its time-out
-            // (and the cancel's grace): its statements end by then, also
-            // one PostgreSQL would not stop.
-            if (isTableRead(*request))
+            // A request to the tables (a read or a write) holds its worker
+            // no longer than its time-out (and the cancel's grace): its
+            // statements end by then, also one PostgreSQL would not stop.
+            if (startsWith(request->path, "/rest/v1/"))
                 db.setDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout) + kDeadlineSlack);
             HttpResponse response = forced ? *forced : safeRoute(*request);
             db.setDeadline(std::nullopt);
@@ -346,20 +320,6 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
             finish(*request, std::move(response), respond);
         },
         kind, target.empty() ? std::string() : request->account + "/" + target);
-}
-
-void BackendServer::refreshDataFigures() {
-    figuresQueued_ = false;
-    auto start = std::chrono::steady_clock::now();
-    if (start < nextMeasure_) return;
-    std::string version = dataVersion(ctx_.db());
-    if (!version.empty() && version == dataVersion_) return;
-    if (auto figures = measureData(ctx_.db(), ctx_.catalog)) {
-        ctx_.translator.setDataFigures(std::move(*figures), start);
-        dataVersion_ = version;
-    }
-    auto end = std::chrono::steady_clock::now();
-    nextMeasure_ = end + std::max<std::chrono::steady_clock::duration>(kFiguresRest, 10 * (end - start));
 }
 
 void BackendServer::finish(const HttpRequest& r, HttpResponse response, const HttpResponder& respond) {

@@ -67,8 +67,6 @@ private:
     HttpResponse safeRoute(const HttpRequest& request);
     HttpResponse route(const HttpRequest& request);
     HttpResponse testHook(const HttpRequest& request);
-    // On the figures' thread: measures what the tables hold again when rows were written since the last time.
-    void refreshDataFigures();
     std::optional<HttpResponse> keyRefusal(const HttpRequest& request) const;
     // POST /analytics/v1/batch: {"batch": [{"event": …}, …]}, the key checked like every route,
     // the body capped like every JSON body.
@@ -95,11 +93,6 @@ private:
     std::vector<std::unique_ptr<PgConnection>> backgroundDbs_;
     // What the tables hold, for the cost of reads: measured again on a thread
     // (and database process) of the lower priority when rows were written.
-    std::unique_ptr<PgConnection> figuresDb_;
-    std::string dataVersion_; // the write counters last measured at; on that thread
-    std::chrono::steady_clock::time_point nextMeasure_{}; // the earliest next measuring; on that thread
-    std::atomic<bool> figuresQueued_{false};              // a look at the counters is waiting for that thread
-    std::unique_ptr<RequestWorkerPool> figuresPool_;
     // Anonymous renders and expensive reads, on threads (and database
     // processes) of a lower priority: what strangers make the server compute
     // yields a core to sign-in, the I/O threads and the event loop.

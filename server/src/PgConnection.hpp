@@ -89,6 +89,16 @@ public:
 private:
     void applySettings();
     void applyPriority();
+    // The server process of this connection, when it runs on this machine: 0 otherwise.
+    int localServerPid() const;
+    // A connection given up while its statement still ran: its server
+    // process counts against this connection until it is gone, so that no
+    // new one is opened beside it (PostgreSQL ends it only when its step
+    // of work is done). False when it still runs at the deadline, or at
+    // kAbandonedPatience without one (or with a server elsewhere, whose
+    // processes cannot be seen from here).
+    bool awaitAbandoned();
+    static constexpr std::chrono::seconds kAbandonedPatience{30};
     // Sends the statement and waits for its result until the deadline (and
     // the grace after the cancel); false when the connection was given up.
     bool awaitResult(const std::string& sql, const std::vector<const char*>& values, pg_result** res);
@@ -100,6 +110,8 @@ private:
     int lowerBy_ = 0;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     StatementHook hook_;
+    int abandonedPid_ = 0;
+    std::chrono::steady_clock::time_point abandonedAt_{};
 };
 
 // Who a statement runs as: the role and the caller's claims, so that row
