@@ -147,7 +147,7 @@ bool BackendServer::start(std::string* error) {
     }
     auth_.keyAddresses();
     // Values stored before the columns had their limits are kept, and told.
-    reportRowsBeyondLimits(ctx_.mainDb, ctx_.catalog);
+    if (auto widths = reportRowsBeyondLimits(ctx_.mainDb, ctx_.catalog)) ctx_.translator.setWidthsBeyondLimits(std::move(*widths));
     // Sign-ins for addresses without an account (or without a password)
     // compare against this, so that they take as long as real ones.
     PgResult dummy = ctx_.mainDb.exec("SELECT crypt($1, gen_salt('bf', $2::int))",
@@ -500,6 +500,8 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         if (!figures) return HttpResponse::json(500, "{\"message\":\"the tables could not be measured\"}");
         nlohmann::json out = figuresJson(*figures);
         ctx_.translator.setDataFigures(std::move(*figures), from);
+        // Values written straight into the tables count as if stored before the limits.
+        if (auto widths = reportRowsBeyondLimits(ctx_.db(), ctx_.catalog)) ctx_.translator.setWidthsBeyondLimits(std::move(*widths));
         return HttpResponse::json(200, out.dump());
     }
     if (path == "/__test/faults" && request.method == "DELETE") {

@@ -135,7 +135,8 @@ std::optional<std::string> beyondLimit(const std::string& table, const CatalogCo
     return table + "." + column.name + ": " + limit->describe();
 }
 
-bool reportRowsBeyondLimits(PgConnection& db, const SchemaCatalog& catalog) {
+std::optional<WidthsBeyondLimits> reportRowsBeyondLimits(PgConnection& db, const SchemaCatalog& catalog) {
+    WidthsBeyondLimits widths;
     for (const auto& table : catalog.tables()) {
         std::string counts;
         std::vector<std::string> names;
@@ -152,7 +153,8 @@ bool reportRowsBeyondLimits(PgConnection& db, const SchemaCatalog& catalog) {
                 break;
             case ColumnLimit::Kind::Json: beyond = "octet_length(" + c + "::text) > " + std::to_string(limit->bytes); break;
             }
-            counts += (counts.empty() ? "" : ", ") + std::string("count(*) FILTER (WHERE ") + beyond + ")";
+            counts += (counts.empty() ? "" : ", ") + std::string("count(*) FILTER (WHERE ") + beyond + "), max(octet_length(to_json(" +
+                      c + ")::text)) FILTER (WHERE " + beyond + ")";
             names.push_back(column.name + " (" + limit->describe() + ")");
         }
         if (names.empty()) continue;
@@ -160,16 +162,21 @@ bool reportRowsBeyondLimits(PgConnection& db, const SchemaCatalog& catalog) {
         if (!result.ok) {
             std::fprintf(stderr, "rows beyond the column limits of %s could not be counted: %s\n", table.name.c_str(),
                          result.error.message.c_str());
-            return false;
+            return std::nullopt;
         }
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            std::string n = result.text(0, i);
-            if (!n.empty() && n != "0")
+        std::size_t i = 0;
+        for (const auto& column : table.columns) {
+            if (!columnLimit(table.name, column)) continue;
+            std::string n = result.text(0, 2 * i);
+            if (!n.empty() && n != "0") {
                 std::fprintf(stderr, "%s rows of %s hold values beyond the limit of %s; they are kept as they are\n", n.c_str(),
                              table.name.c_str(), names[i].c_str());
+                widths[table.name][column.name] = std::atoll(result.text(0, 2 * i + 1).c_str());
+            }
+            ++i;
         }
     }
-    return true;
+    return widths;
 }
 
 } // namespace zarid

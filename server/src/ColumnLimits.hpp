@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -38,8 +39,13 @@ std::optional<std::string> beyondLimit(const std::string& table, const CatalogCo
 // Characters of UTF-8 text, as PostgreSQL's char_length counts them.
 long long characters(const std::string& utf8);
 
+// Per table and column, the most bytes of JSON text a value stored beyond
+// the column's limit writes (values written before the limits).
+using WidthsBeyondLimits = std::map<std::string, std::map<std::string, long long>>;
+
 // Logs, per column, how many stored rows lie beyond its limit (they are
-// kept as they are); false when the database could not be asked.
-bool reportRowsBeyondLimits(PgConnection& db, const SchemaCatalog& catalog);
+// kept as they are), and gives how wide those values are; nothing when the
+// database could not be asked.
+std::optional<WidthsBeyondLimits> reportRowsBeyondLimits(PgConnection& db, const SchemaCatalog& catalog);
 
 } // namespace zarid

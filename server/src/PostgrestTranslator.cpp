@@ -159,6 +159,20 @@ struct Builder {
     int aliasCounter = 0;
     int selectedColumns = 0;
     long long responseLimit = 0;                    // the bytes an answer may hold; 0: not checked
+    std::shared_ptr<const WidthsBeyondLimits> beyond{}; // values stored beyond the limits
+
+    // The most bytes of JSON text one value of the column writes.
+    long long width(const std::string& table, const CatalogColumn& column) const {
+        long long w = jsonWidth(table, column);
+        if (beyond) {
+            auto t = beyond->find(table);
+            if (t != beyond->end()) {
+                auto c = t->second.find(column.name);
+                if (c != t->second.end()) w = std::max(w, c->second);
+            }
+        }
+        return w;
+    }
 
     std::optional<RestError> count(std::size_t columns) {
         selectedColumns += static_cast<int>(columns);
@@ -201,7 +215,7 @@ struct Builder {
         Reading total;
         for (const std::string& name : ownColumns(table, items)) {
             total.values += rows;
-            if (const CatalogColumn* column = table.column(name)) total.bytes += capped(rows, jsonWidth(table.name, *column));
+            if (const CatalogColumn* column = table.column(name)) total.bytes += capped(rows, width(table.name, *column));
         }
         for (const auto& item : items) {
             if (item.kind != SelectItem::Kind::Embed) continue;
@@ -659,7 +673,7 @@ std::string quoteLiteral(const std::string& text) {
 long long PostgrestTranslator::readCost(const std::string& tableName, const QueryPairs& query) const {
     const CatalogTable* table = catalog_.table(tableName);
     if (!table) return 0;
-    Builder b{catalog_, {}, 1};
+    Builder b{catalog_, {}, 1, 0, 0, widthsBeyond()};
     auto items = b.selectItems(query);
     if (std::holds_alternative<RestError>(items)) return 0;
     return b.tableReading(*table, std::get<std::vector<SelectItem>>(items), rowsAsked(query, *table).rows).cost();
@@ -673,6 +687,17 @@ void PostgrestTranslator::setDataFigures(DataFigures figures, std::chrono::stead
     figuresSince_ = since;
 }
 
+void PostgrestTranslator::setWidthsBeyondLimits(WidthsBeyondLimits widths) {
+    auto shared = std::make_shared<const WidthsBeyondLimits>(std::move(widths));
+    std::lock_guard lock(figuresMutex_);
+    beyond_ = std::move(shared);
+}
+
+std::shared_ptr<const WidthsBeyondLimits> PostgrestTranslator::widthsBeyond() const {
+    std::lock_guard lock(figuresMutex_);
+    return beyond_;
+}
+
 std::shared_ptr<const DataFigures> PostgrestTranslator::dataFigures() const {
     std::lock_guard lock(figuresMutex_);
     return figures_;
@@ -681,7 +706,7 @@ std::shared_ptr<const DataFigures> PostgrestTranslator::dataFigures() const {
 Translation PostgrestTranslator::select(const std::string& tableName, const QueryPairs& query) const {
     const CatalogTable* table = catalog_.table(tableName);
     if (!table) return unknownTable(tableName);
-    Builder b{catalog_, {}, 1, 0, responseLimit()};
+    Builder b{catalog_, {}, 1, 0, responseLimit(), widthsBeyond()};
     auto head = rowsOf(b, *table, "public." + quoteIdentifier(table->name) + " AS t0", query, rowsAsked(query, *table));
     if (auto* error = std::get_if<RestError>(&head)) return *error;
     auto where = b.filters(*table, "t0", query);
@@ -725,7 +750,7 @@ Translation PostgrestTranslator::insert(const std::string& tableName, const Quer
         return badRequest("PGRST100", "at most " + std::to_string(kMaxWriteRows) + " rows may be written at once");
     for (const auto& row : rows)
         if (auto refusal = valuesBeyondLimits(*table, row)) return *refusal;
-    Builder b{catalog_, {}, 1, 0, responseLimit()};
+    Builder b{catalog_, {}, 1, 0, responseLimit(), widthsBeyond()};
     std::string bodyParam = b.param(rows.dump());
     std::string sql = "INSERT INTO public." + quoteIdentifier(table->name) + " AS t0 (" + columnList + ") SELECT " +
                       columnList + " FROM json_populate_recordset(NULL::public." + quoteIdentifier(table->name) + ", " +
@@ -768,7 +793,7 @@ Translation PostgrestTranslator::update(const std::string& tableName, const Quer
     const CatalogTable* table = catalog_.table(tableName);
     if (!table) return unknownTable(tableName);
     if (!body.is_object() || body.empty()) return badRequest("PGRST102", "Empty or invalid json");
-    Builder b{catalog_, {}, 1, 0, responseLimit()};
+    Builder b{catalog_, {}, 1, 0, responseLimit(), widthsBeyond()};
     std::string set;
     for (const auto& [key, value] : body.items()) {
         if (!table->column(key))
@@ -790,7 +815,7 @@ Translation PostgrestTranslator::update(const std::string& tableName, const Quer
 Translation PostgrestTranslator::remove(const std::string& tableName, const QueryPairs& query) const {
     const CatalogTable* table = catalog_.table(tableName);
     if (!table) return unknownTable(tableName);
-    Builder b{catalog_, {}, 1, 0, responseLimit()};
+    Builder b{catalog_, {}, 1, 0, responseLimit(), widthsBeyond()};
     auto where = b.filters(*table, "t0", query);
     if (auto* error = std::get_if<RestError>(&where)) return *error;
     std::string sql = "DELETE FROM public." + quoteIdentifier(table->name) + " AS t0" + std::get<std::string>(where) +

@@ -3,6 +3,7 @@
 // limits, inserts, upserts, updates, deletes, procedure calls) into
 // parameterised SQL. Identifiers are looked up in the schema catalogue and
 // quoted; every value from the request is bound as a parameter.
+#include "ColumnLimits.hpp"
 #include "PgConnection.hpp"
 #include "SchemaCatalog.hpp"
 
@@ -84,13 +85,20 @@ public:
     void setDataFigures(DataFigures figures, std::chrono::steady_clock::time_point since);
     std::shared_ptr<const DataFigures> dataFigures() const;
 
+    // The widths of values stored beyond their columns' limits (before the
+    // limits were kept), as found at start-up: those columns are costed by
+    // them. No value beyond a limit is written since, so they never grow.
+    void setWidthsBeyondLimits(WidthsBeyondLimits widths);
+
 private:
     long long responseLimit() const { return responseLimit_ ? responseLimit_->load() : 0; }
+    std::shared_ptr<const WidthsBeyondLimits> widthsBeyond() const;
 
     const SchemaCatalog& catalog_;
     const std::atomic<long long>* responseLimit_;
     mutable std::mutex figuresMutex_;
     std::shared_ptr<const DataFigures> figures_;
+    std::shared_ptr<const WidthsBeyondLimits> beyond_;
     std::chrono::steady_clock::time_point figuresSince_{};
 };
 

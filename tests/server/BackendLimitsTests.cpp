@@ -1036,6 +1036,18 @@ TEST(BackendLimits, ReadsAreCostedFromTheColumnsLimits) {
     std::string aliases;
     for (int i = 0; i < 50; ++i) aliases += (i ? "," : "") + std::string("a") + std::to_string(i) + ":tags";
     EXPECT_EQ(server().get("/rest/v1/recipes?user_id=eq." + author.session.userId + "&limit=1&select=" + encode(aliases)).status, 200);
+    // A value stored beyond its limit (before the limits were kept) counts
+    // as wide as it is: the same read of a 900,000-character tag is refused
+    // before it runs, and the column once is an ordinary read.
+    server().sql("update public.recipes set tags = array[repeat('ab', 450000)] where id = (select id from public.recipes "
+                 "where user_id = '" + author.session.userId + "' order by name limit 1)");
+    ASSERT_EQ(server().request("POST", "/__test/read-figures").status, 200);
+    auto wide = server().get("/rest/v1/recipes?user_id=eq." + author.session.userId + "&limit=1&select=" + encode(aliases));
+    EXPECT_EQ(wide.status, 400) << wide.body.left(300).toStdString();
+    EXPECT_EQ(wide.json().value("code", ""), "PGRST100");
+    EXPECT_EQ(server().get("/rest/v1/recipes?user_id=eq." + author.session.userId + "&limit=1&select=id,tags").status, 200);
+    server().sql("update public.recipes set tags = '{}' where user_id = '" + author.session.userId + "'");
+    ASSERT_EQ(server().request("POST", "/__test/read-figures").status, 200);
 
     // Within bounds but costly: strangers' such reads wait for the few
     // threads of costly reads, never for the workers of cheap requests.
