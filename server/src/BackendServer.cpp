@@ -318,6 +318,10 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
             // time-out ended too), the next one finds the connection idle.
             db.endTransaction();
             finish(*request, std::move(response), respond);
+            // A connection given up during the request counts against this
+            // worker until PostgreSQL has ended its process: the worker
+            // takes no other request meanwhile (the others do).
+            db.awaitAbandoned();
         },
         kind, target.empty() ? std::string() : request->account + "/" + target);
 }

@@ -85,8 +85,8 @@ bool PgConnection::awaitAbandoned() {
     if (abandonedAt_ == Clock::time_point{}) return true;
     auto until = std::min(abandonedAt_ + kAbandonedPatience, deadline_.value_or(Clock::time_point::max()));
     while (true) {
-        bool gone = abandonedPid_ > 0 ? !isPostgresProcess(abandonedPid_) : Clock::now() >= abandonedAt_ + kAbandonedPatience;
-        if (gone) {
+        bool gone = abandonedPid_ > 0 ? !isPostgresProcess(abandonedPid_) : false;
+        if (gone || Clock::now() >= abandonedAt_ + kAbandonedPatience) {
             abandonedPid_ = 0;
             abandonedAt_ = {};
             return true;

@@ -77,6 +77,15 @@ public:
     // time-out still ended it. A connection that stays in a transaction is
     // given up (the next statement opens a new one). True when idle.
     bool endTransaction();
+
+    // After a connection was given up while its statement still ran: waits
+    // until its server process is gone (PostgreSQL ends it only when its
+    // step of work is done), so that no new connection is opened beside it
+    // and the pool stays within its count. Waits no longer than the
+    // deadline (then false), nor than kAbandonedPatience in all; a server
+    // elsewhere, whose processes cannot be seen from here, is given that.
+    bool awaitAbandoned();
+    static constexpr std::chrono::seconds kAbandonedPatience{30};
     static constexpr std::chrono::milliseconds kRollbackDeadline{2000};
     static constexpr int kRollbackTries = 2;
 
@@ -91,14 +100,7 @@ private:
     void applyPriority();
     // The server process of this connection, when it runs on this machine: 0 otherwise.
     int localServerPid() const;
-    // A connection given up while its statement still ran: its server
-    // process counts against this connection until it is gone, so that no
-    // new one is opened beside it (PostgreSQL ends it only when its step
-    // of work is done). False when it still runs at the deadline, or at
-    // kAbandonedPatience without one (or with a server elsewhere, whose
-    // processes cannot be seen from here).
-    bool awaitAbandoned();
-    static constexpr std::chrono::seconds kAbandonedPatience{30};
+
     // Sends the statement and waits for its result until the deadline (and
     // the grace after the cancel); false when the connection was given up.
     bool awaitResult(const std::string& sql, const std::vector<const char*>& values, pg_result** res);
