@@ -26,7 +26,13 @@
 //
 //   build/release/bench/backend/bench_backend_load [seconds per scenario, default 20]
 //   ZARID_LOAD_SCENARIOS=hostile,lockout,reads,reads-allowed,removal,removal-1000,refresh,
-//     wide-values,wide-bio,crowd,probes,signed-in-crowd,signin-flood,logout,mailbox,names (default: all)
+//     wide-values,wide-bio,crowd,probes,signed-in-crowd,signin-flood,contained-tags,app-reads,
+//     write-answers,read-after-write,logout,mailbox,names (default: all)
+//
+// The fifth round's attacks: 16 strangers' containment filters of 6,000
+// tags over a recipe of 259,001; the app's reads after three accounts wrote
+// wide profiles and drafts; PATCHes asking wide tags back under 200
+// aliases; and 200-alias reads 50 ms after a wide write.
 #include "server/BackendTestData.hpp"
 #include "server/LoopbackClient.hpp"
 #include "support/BackendTestServer.hpp"
@@ -806,6 +812,169 @@ LocalFigures signInFlood(const Fixture& f, int seconds, int clients) {
     return figures;
 }
 
+// The server processes of the PostgreSQL cluster (the postmaster's children).
+int postgresProcesses() {
+    return std::atoi(server().sql("select count(*) from pg_stat_activity").c_str());
+}
+
+// `writers` threads each sending `text(i)` in a loop from `source` until
+// stopped; the statuses they saw.
+struct Loops {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    std::mutex lock;
+    std::map<int, int> statuses;
+    void start(int count, const std::string& source, std::function<std::string(int)> text, int waitMs = 60000) {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([this, i, source, text, waitMs] {
+                while (!stop) {
+                    int s = roundTrip(source, text(i), waitMs);
+                    std::lock_guard guard(lock);
+                    ++statuses[s];
+                }
+            });
+    }
+    std::string finish() {
+        stop = true;
+        for (auto& thread : threads) thread.join();
+        std::string seen;
+        for (const auto& [s, n] : statuses) seen += " " + std::to_string(n) + " x " + std::to_string(s);
+        return seen;
+    }
+};
+
+std::string percentEncoded(const std::string& text) { return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString(); }
+
+std::string aliasesOf(const std::string& column, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += (i ? ",a" : "a") + std::to_string(i) + ":" + column;
+    return percentEncoded(text);
+}
+
+// Attack 2: a published recipe with 259,001 tags (stored before any limit),
+// and 16 strangers asking at once, in loops, for the recipes that contain
+// 6,000 given tags; PostgreSQL's processes before and at their most.
+LocalFigures containedTags(const Fixture& f, int seconds) {
+    server().sql("insert into public.recipes (user_id, name, camera_brand, visibility, tags) select '" + f.attacker.userId +
+                 "', 'Many tags', 'fujifilm', 'published', array_agg(g::text) from generate_series(1, 259001) g");
+    // About 34 KB of filter: within what a request head may hold.
+    std::string tags = "%7B";
+    for (int i = 0; i < 6000; ++i) tags += (i ? "," : "") + std::to_string(i * 43 + 1);
+    tags += "%7D";
+    std::string target = "/rest/v1/recipes?select=id&tags=cs." + tags;
+    int before = postgresProcesses();
+    auto t0 = Clock::now();
+    int alone = roundTrip("127.0.0.2", request("GET", target), 60000);
+    std::printf("one such read alone: %d in %.0f ms\n", alone, msSince(t0));
+    long long base = postgresAnonKiB();
+    Loops strangers;
+    strangers.start(16, "127.0.0.2", [&](int) { return request("GET", target); });
+    std::atomic<bool> watching{true};
+    int most = before;
+    std::thread watch([&] {
+        while (watching) {
+            most = std::max(most, postgresProcesses());
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    LocalFigures figures = bystanders(f, seconds);
+    figures.postgresBaseKiB = base;
+    std::printf("the strangers' reads answered:%s\n", strangers.finish().c_str());
+    watching = false;
+    watch.join();
+    std::printf("PostgreSQL sessions: %d before, %d at most\n", before, most);
+    server().sql("delete from public.recipes where name = 'Many tags'");
+    return figures;
+}
+
+// Attack 3: three new accounts each write six profile columns of 0.95 MB
+// and keep four drafts of long values through the REST layer (what the
+// server lets in is what it stores); then a reader runs the app's reads
+// (published list, a recipe, a profile, own recipes, favourites) in a loop
+// while the bystanders run.
+LocalFigures appReads(const Fixture& f, int seconds) {
+    const std::string recipeSelect = "*, profiles!recipes_user_id_profiles_fkey(*), fujifilm_settings(*), ricoh_settings(*)";
+    std::map<int, int> writes;
+    std::string wide(950000, 'w');
+    for (int a = 0; a < 3; ++a) {
+        Session s = server().signUp("Wide Profile " + std::to_string(a));
+        // One column a request: a JSON body may hold 1 MiB.
+        for (json column : {json{{"bio", wide}}, json{{"avatar_url", wide}}, json{{"display_name", wide}},
+                            json{{"username", "wide" + std::to_string(a) + wide.substr(0, 900000)}},
+                            json{{"social_links", {{"urls", {wide}}}}}, json{{"camera_colors", {{"x", wide}}}}})
+            ++writes[roundTrip("127.0.0.3", request("PATCH", "/rest/v1/profiles?id=eq." + s.userId, s.accessToken, column.dump()))];
+        for (int d = 0; d < 4; ++d) {
+            json draft{{"name", "Wide draft " + std::to_string(a) + "-" + std::to_string(d)}, {"description", wide},
+                       {"camera_brand", "fujifilm"}, {"user_id", s.userId}};
+            ++writes[roundTrip("127.0.0.3", request("POST", "/rest/v1/recipes", s.accessToken, draft.dump()))];
+        }
+    }
+    std::string seenWrites;
+    for (const auto& [s, n] : writes) seenWrites += " " + std::to_string(n) + " x " + std::to_string(s);
+    std::printf("the wide writes answered:%s\n", seenWrites.c_str());
+    Session reader = f.victim;
+    std::string recipe = server().sql("select id from public.recipes where visibility = 'published' limit 1");
+    const std::vector<std::string> reads{
+        "/rest/v1/recipes?select=" + percentEncoded(recipeSelect) + "&visibility=eq.published&order=favorite_count.desc",
+        "/rest/v1/recipes?select=" + percentEncoded(recipeSelect) + "&id=eq." + recipe + "&limit=1",
+        "/rest/v1/profiles?select=*&id=eq." + reader.userId,
+        "/rest/v1/recipes?select=" + percentEncoded(recipeSelect + ", recipe_photos(count)") + "&user_id=eq." + reader.userId +
+            "&visibility=in.(personal,published)",
+        "/rest/v1/favorites?select=recipe_id&user_id=eq." + reader.userId,
+    };
+    long long base = postgresAnonKiB();
+    Loops app;
+    app.start(static_cast<int>(reads.size()), "127.0.0.4", [&](int i) { return request("GET", reads[static_cast<std::size_t>(i)], reader.accessToken); });
+    LocalFigures figures = bystanders(f, seconds);
+    figures.postgresBaseKiB = base;
+    std::printf("the app's reads answered:%s\n", app.finish().c_str());
+    server().sql("delete from auth.users where email in (select email from auth.users u join public.profiles p on p.id = u.id "
+                 "where p.display_name like 'Wide Profile%' or octet_length(coalesce(p.bio, '')) > 100000)");
+    return figures;
+}
+
+// Attacks 4 and 5: two accounts each write a draft whose tags are one
+// 900,000-character value, then in loops PATCH it asking the tags back
+// under 200 aliases (4), or write it again and read it under 200 aliases
+// 50 ms later (5).
+LocalFigures wideAnswers(const Fixture& f, int seconds, bool readAfterWrite) {
+    std::vector<std::pair<Session, std::string>> drafts;
+    std::string wideTags = json{{"tags", {std::string(900000, 't')}}}.dump();
+    std::map<int, int> writes;
+    for (int a = 0; a < 2; ++a) {
+        Session s = server().signUp("Wide Writer " + std::to_string(a) + (readAfterWrite ? " r" : " w"));
+        std::string id = server().sql("select gen_random_uuid()");
+        json draft{{"id", id}, {"name", "Wide answer " + id.substr(0, 8)}, {"camera_brand", "fujifilm"}, {"user_id", s.userId}};
+        ++writes[roundTrip("127.0.0.3", request("POST", "/rest/v1/recipes", s.accessToken, draft.dump()))];
+        ++writes[roundTrip("127.0.0.3", request("PATCH", "/rest/v1/recipes?id=eq." + id, s.accessToken, wideTags))];
+        drafts.emplace_back(s, id);
+    }
+    std::string seenWrites;
+    for (const auto& [s, n] : writes) seenWrites += " " + std::to_string(n) + " x " + std::to_string(s);
+    std::printf("the drafts and their wide tags answered:%s\n", seenWrites.c_str());
+    long long base = postgresAnonKiB();
+    Loops attackers;
+    std::string select = aliasesOf("tags", 200);
+    attackers.start(2, "127.0.0.3", [&](int i) {
+        const auto& [s, id] = drafts[static_cast<std::size_t>(i)];
+        if (!readAfterWrite) {
+            std::string text = request("PATCH", "/rest/v1/recipes?id=eq." + id + "&select=" + select, s.accessToken,
+                                       json{{"description", "again"}}.dump());
+            return text.insert(text.find("\r\n") + 2, "Prefer: return=representation\r\n");
+        }
+        roundTrip("127.0.0.3", request("PATCH", "/rest/v1/recipes?id=eq." + id, s.accessToken, wideTags));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return request("GET", "/rest/v1/recipes?id=eq." + id + "&limit=1&select=" + select, s.accessToken);
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    LocalFigures figures = bystanders(f, seconds);
+    figures.postgresBaseKiB = base;
+    std::printf("the 200-alias %s answered:%s\n", readAfterWrite ? "reads after a write" : "PATCHes", attackers.finish().c_str());
+    for (const auto& [s, id] : drafts) server().sql("delete from public.recipes where id = '" + id + "'");
+    return figures;
+}
+
 // Ten times: a signed-in session refreshed by 8 clients at once while a
 // global logout of its user runs; the logouts' answers and the sessions left.
 void logoutRaces() {
@@ -1002,6 +1171,23 @@ int main(int argc, char** argv) {
     }
     if (scenarioChosen("signin-flood")) {
         reportLocal("256 addresses signing in with wrong passwords for addresses without accounts", signInFlood(fixture, seconds, 256));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    // The fifth round: each a benchmark of its own.
+    if (scenarioChosen("contained-tags")) {
+        reportLocal("16 strangers' containment of 6,000 tags in 259,001", containedTags(fixture, seconds));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    if (scenarioChosen("app-reads")) {
+        reportLocal("the app's reads after three accounts stored wide profiles and drafts", appReads(fixture, seconds));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    if (scenarioChosen("write-answers")) {
+        reportLocal("two accounts' PATCHes asking 900 KB tags back under 200 aliases", wideAnswers(fixture, seconds, false));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    if (scenarioChosen("read-after-write")) {
+        reportLocal("two accounts' 200-alias reads 50 ms after a 900 KB write", wideAnswers(fixture, seconds, true));
         std::this_thread::sleep_for(std::chrono::seconds(3));
     }
     if (scenarioChosen("logout")) logoutRaces();

@@ -1,5 +1,6 @@
 #include "BackendServer.hpp"
 
+#include "ColumnLimits.hpp"
 #include "HttpServer.hpp"
 #include "Jwt.hpp"
 #include "Priority.hpp"
@@ -23,14 +24,6 @@ const std::vector<std::string> kFunctions{"upsert_custom_recipe", "upsert_custom
                                           "check_recipe_name_available", "check_username_available"};
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
-// How often the tables' write counters are looked at: what the tables hold
-// is measured again when rows were written since, soon after a write, so
-// that a value just written is costed as what it is; but no sooner than
-// kFiguresRest after the last measuring, nor than ten times as long as it
-// took (a large database is measured less often).
-constexpr int kDataFiguresLookMs = 1'000;
-constexpr auto kFiguresRest = std::chrono::seconds(2);
 
 // A table read (not a procedure's).
 bool isTableRead(const HttpRequest& request) {
@@ -153,11 +146,8 @@ bool BackendServer::start(std::string* error) {
         return false;
     }
     auth_.keyAddresses();
-    // A read's cost is counted from what the tables hold; looked at again
-    // on a thread of its own at the background priority.
-    auto measuredFrom = std::chrono::steady_clock::now();
-    if (auto figures = measureData(ctx_.mainDb, ctx_.catalog)) ctx_.translator.setDataFigures(std::move(*figures), measuredFrom);
-    dataVersion_ = dataVersion(ctx_.mainDb);
+    // Values stored before the columns had their limits are kept, and told.
+    if (auto widths = reportRowsBeyondLimits(ctx_.mainDb, ctx_.catalog)) ctx_.translator.setWidthsBeyondLimits(std::move(*widths));
     // Sign-ins for addresses without an account (or without a password)
     // compare against this, so that they take as long as real ones.
     PgResult dummy = ctx_.mainDb.exec("SELECT crypt($1, gen_salt('bf', $2::int))",
@@ -197,22 +187,6 @@ bool BackendServer::start(std::string* error) {
         lowerThisThreadPriority(kBackgroundNiceness);
         BackendContext::useConnectionOnThisThread(backgroundDbs_[static_cast<std::size_t>(index)].get());
     });
-    figuresDb_ = std::make_unique<PgConnection>(ctx_.settings.database);
-    if (!figuresDb_->connect(&message)) {
-        if (error) *error = "cannot connect to the database: " + message;
-        return false;
-    }
-    figuresDb_->lowerServerPriority(kBackgroundNiceness);
-    figuresDb_->setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs * 6));
-    figuresPool_ = std::make_unique<RequestWorkerPool>(1, WorkerShares{}, [this](int) {
-        lowerThisThreadPriority(kBackgroundNiceness);
-        BackendContext::useConnectionOnThisThread(figuresDb_.get());
-    });
-    auto* figuresTimer = new QTimer(this);
-    connect(figuresTimer, &QTimer::timeout, this, [this] {
-        if (!figuresQueued_.exchange(true)) figuresPool_->submit([this] { refreshDataFigures(); });
-    });
-    figuresTimer->start(kDataFiguresLookMs);
     if (!realtime_->start(&message)) {
         if (error) *error = message;
         return false;
@@ -283,16 +257,19 @@ void BackendServer::handle(HttpRequest request, HttpResponder respond) {
             if (fault.status)
                 forced = HttpResponse::json(fault.status, fault.body.empty() ? "{\"message\":\"forced failure\"}" : fault.body);
             if (fault.delayMs > 0)
-                QTimer::singleShot(fault.delayMs, this, [this, shared, respond, forced] { submit(shared, respond, forced); });
+                QTimer::singleShot(fault.delayMs, this, [this, shared, respond, forced, cancel = fault.cancelStatement] {
+                    submit(shared, respond, forced, cancel);
+                });
             else
-                submit(shared, std::move(respond), std::move(forced));
+                submit(shared, std::move(respond), std::move(forced), fault.cancelStatement);
             return;
         }
     }
     submit(std::move(shared), std::move(respond), std::nullopt);
 }
 
-void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpResponder respond, std::optional<HttpResponse> forced) {
+void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpResponder respond, std::optional<HttpResponse> forced,
+                           std::string cancelStatement) {
     // The liveness probe needs neither the database nor a worker: it tells
     // that the event loop answers, whatever the workers are busy with.
     if (!forced && request->path == "/health") {
@@ -318,37 +295,37 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
     bool background = (kind == WorkKind::Render || kind == WorkKind::ExpensiveRead) && request->account.empty();
     RequestWorkerPool& pool = background ? *backgroundPool_ : *pool_;
     pool.submit(
-        [this, request, respond = std::move(respond), forced = std::move(forced)] {
+        [this, request, respond = std::move(respond), forced = std::move(forced), cancel = std::move(cancelStatement)] {
             std::uint64_t started = ++started_;
             PgConnection& db = ctx_.db();
+            if (!cancel.empty())
+                db.setStatementHook([cancel, armed = true](const std::string& sql) mutable -> std::optional<PgError> {
+                    if (!armed || sql != cancel) return std::nullopt;
+                    armed = false;
+                    return PgError{"57014", "canceling statement due to user request", {}, {}};
+                });
             int timeout = ctx_.limits.statementTimeoutMs;
             if (isAnonymousRead(*request)) timeout = std::min(timeout, ctx_.limits.anonReadTimeoutMs.load());
             db.setSessionSetting("statement_timeout", std::to_string(timeout));
             db.setSessionSetting("zarid.max_response_bytes", std::to_string(ctx_.limits.maxResponseBytes.load()));
-            // A table read holds its worker no longer than its time-out
-            // (and the cancel's grace): its statements end by then, also
-            // one PostgreSQL would not stop.
-            if (isTableRead(*request))
+            // A request to the tables (a read or a write) holds its worker
+            // no longer than its time-out (and the cancel's grace): its
+            // statements end by then, also one PostgreSQL would not stop.
+            if (startsWith(request->path, "/rest/v1/"))
                 db.setDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout) + kDeadlineSlack);
             HttpResponse response = forced ? *forced : safeRoute(*request);
             db.setDeadline(std::nullopt);
+            db.setStatementHook({});
+            // Whatever the request left (a ROLLBACK that a cancel or a
+            // time-out ended too), the next one finds the connection idle.
+            db.endTransaction();
             finish(*request, std::move(response), respond, started);
+            // A connection given up during the request counts against this
+            // worker until PostgreSQL has ended its process: the worker
+            // takes no other request meanwhile (the others do).
+            db.awaitAbandoned();
         },
         kind, target.empty() ? std::string() : request->account + "/" + target, turn.lane, turn.rank);
-}
-
-void BackendServer::refreshDataFigures() {
-    figuresQueued_ = false;
-    auto start = std::chrono::steady_clock::now();
-    if (start < nextMeasure_) return;
-    std::string version = dataVersion(ctx_.db());
-    if (!version.empty() && version == dataVersion_) return;
-    if (auto figures = measureData(ctx_.db(), ctx_.catalog)) {
-        ctx_.translator.setDataFigures(std::move(*figures), start);
-        dataVersion_ = version;
-    }
-    auto end = std::chrono::steady_clock::now();
-    nextMeasure_ = end + std::max<std::chrono::steady_clock::duration>(kFiguresRest, 10 * (end - start));
 }
 
 void BackendServer::finish(const HttpRequest& r, HttpResponse response, const HttpResponder& respond, std::uint64_t started) {
@@ -481,6 +458,7 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         fault.body = body.has("body") ? body.raw()["body"].dump() : std::string();
         fault.delayMs = static_cast<int>(body.integer("delay_ms", 0));
         fault.remaining = static_cast<int>(body.integer("times", -1));
+        fault.cancelStatement = body.text("cancel_statement");
         if (fault.pathPrefix.empty() || fault.remaining == 0) return HttpResponse::json(400, "{\"message\":\"path required\"}");
         std::lock_guard lock(testMutex_);
         faults_.push_back(fault);
@@ -532,6 +510,8 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         if (!figures) return HttpResponse::json(500, "{\"message\":\"the tables could not be measured\"}");
         nlohmann::json out = figuresJson(*figures);
         ctx_.translator.setDataFigures(std::move(*figures), from);
+        // Values written straight into the tables count as if stored before the limits.
+        if (auto widths = reportRowsBeyondLimits(ctx_.db(), ctx_.catalog)) ctx_.translator.setWidthsBeyondLimits(std::move(*widths));
         return HttpResponse::json(200, out.dump());
     }
     if (path == "/__test/faults" && request.method == "DELETE") {

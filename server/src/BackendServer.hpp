@@ -50,6 +50,7 @@ private:
         std::string body;
         int delayMs = 0;
         int remaining = -1;     // -1: until cleared
+        std::string cancelStatement; // this statement of the request ends as cancelled (once), e.g. "ROLLBACK"
     };
     struct LoggedRequest {
         std::string method, path, query;
@@ -59,15 +60,14 @@ private:
 
     HttpHeadDecision checkHead(const HttpRequest& head);
     void handle(HttpRequest request, HttpResponder respond);
-    void submit(std::shared_ptr<const HttpRequest> request, HttpResponder respond, std::optional<HttpResponse> forced);
+    void submit(std::shared_ptr<const HttpRequest> request, HttpResponder respond, std::optional<HttpResponse> forced,
+                std::string cancelStatement = {});
     // Logs the answer (and keeps it for the test hooks), then sends it.
     void finish(const HttpRequest& request, HttpResponse response, const HttpResponder& respond, std::uint64_t started = 0);
     // route() behind a last catch: no request can end the process.
     HttpResponse safeRoute(const HttpRequest& request);
     HttpResponse route(const HttpRequest& request);
     HttpResponse testHook(const HttpRequest& request);
-    // On the figures' thread: measures what the tables hold again when rows were written since the last time.
-    void refreshDataFigures();
     std::optional<HttpResponse> keyRefusal(const HttpRequest& request) const;
     // POST /analytics/v1/batch: {"batch": [{"event": …}, …]}, the key checked like every route,
     // the body capped like every JSON body.
@@ -95,11 +95,6 @@ private:
     std::vector<std::unique_ptr<PgConnection>> backgroundDbs_;
     // What the tables hold, for the cost of reads: measured again on a thread
     // (and database process) of the lower priority when rows were written.
-    std::unique_ptr<PgConnection> figuresDb_;
-    std::string dataVersion_; // the write counters last measured at; on that thread
-    std::chrono::steady_clock::time_point nextMeasure_{}; // the earliest next measuring; on that thread
-    std::atomic<bool> figuresQueued_{false};              // a look at the counters is waiting for that thread
-    std::unique_ptr<RequestWorkerPool> figuresPool_;
     // Anonymous renders and expensive reads, on threads (and database
     // processes) of a lower priority: what strangers make the server compute
     // yields a core to sign-in, the I/O threads and the event loop.

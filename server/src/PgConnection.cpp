@@ -47,25 +47,53 @@ void PgConnection::lowerServerPriority(int steps) {
     applyPriority();
 }
 
-void PgConnection::applyPriority() {
-    if (lowerBy_ <= 0 || !connected()) return;
-    // Only a server process on this machine can be reniced; a remote one's
-    // process id means nothing here.
-    const char* host = PQhost(conn_);
-    if (host && *host && *host != '/' && std::strcmp(host, "localhost") != 0 && std::strcmp(host, "127.0.0.1") != 0 &&
-        std::strcmp(host, "::1") != 0)
-        return;
-    int pid = PQbackendPID(conn_);
-    if (pid <= 0) return;
-    // A server in a container of its own numbers its processes apart: the
-    // process of that number here must be a PostgreSQL one.
+namespace {
+
+// Whether process `pid` of this machine is a PostgreSQL one (a server in a
+// container of its own numbers its processes apart).
+bool isPostgresProcess(int pid) {
     std::string comm;
     if (std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "r")) {
         char name[32] = {};
         if (std::fgets(name, sizeof name, file)) comm = name;
         std::fclose(file);
     }
-    if (comm == "postgres\n") lowerPriority(pid, lowerBy_);
+    return comm == "postgres\n";
+}
+
+} // namespace
+
+int PgConnection::localServerPid() const {
+    if (!connected()) return 0;
+    // Only a server process on this machine can be seen; a remote one's
+    // process id means nothing here.
+    const char* host = PQhost(conn_);
+    if (host && *host && *host != '/' && std::strcmp(host, "localhost") != 0 && std::strcmp(host, "127.0.0.1") != 0 &&
+        std::strcmp(host, "::1") != 0)
+        return 0;
+    int pid = PQbackendPID(conn_);
+    return pid > 0 && isPostgresProcess(pid) ? pid : 0;
+}
+
+void PgConnection::applyPriority() {
+    if (lowerBy_ <= 0) return;
+    if (int pid = localServerPid()) lowerPriority(pid, lowerBy_);
+}
+
+bool PgConnection::awaitAbandoned() {
+    using Clock = std::chrono::steady_clock;
+    if (abandonedAt_ == Clock::time_point{}) return true;
+    auto until = std::min(abandonedAt_ + kAbandonedPatience, deadline_.value_or(Clock::time_point::max()));
+    while (true) {
+        bool gone = abandonedPid_ > 0 ? !isPostgresProcess(abandonedPid_) : false;
+        if (gone || Clock::now() >= abandonedAt_ + kAbandonedPatience) {
+            abandonedPid_ = 0;
+            abandonedAt_ = {};
+            return true;
+        }
+        if (Clock::now() >= until) return false;
+        ::poll(nullptr, 0, 20);
+    }
 }
 
 void PgConnection::setSessionSetting(const std::string& name, const std::string& value) {
@@ -92,7 +120,18 @@ void PgConnection::setDeadline(std::optional<std::chrono::steady_clock::time_poi
 
 PgResult PgConnection::exec(const std::string& sql, const PgParams& params) {
     PgResult result;
+    if (!connected() && !awaitAbandoned()) {
+        result.error.sqlstate = "53300";
+        result.error.message = "the database still runs the statement this connection gave up";
+        return result;
+    }
     if (!connected() && !connect(&result.error.message)) return result;
+    if (hook_) {
+        if (auto error = hook_(sql)) {
+            result.error = std::move(*error);
+            return result;
+        }
+    }
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
@@ -168,6 +207,8 @@ bool PgConnection::awaitResult(const std::string& sql, const std::vector<const c
             giveUp = now + kCancelGrace;
         }
         if (giveUp && now >= *giveUp) {
+            abandonedPid_ = localServerPid();
+            abandonedAt_ = now;
             PQfinish(conn_);
             conn_ = nullptr;
             return false;
@@ -183,6 +224,24 @@ bool PgConnection::awaitResult(const std::string& sql, const std::vector<const c
         *res = next;
     }
     return true;
+}
+
+bool PgConnection::endTransaction() {
+    auto callers = deadline_;
+    for (int attempt = 0; attempt < kRollbackTries; ++attempt) {
+        if (!connected() || PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+            deadline_ = callers;
+            return true;
+        }
+        deadline_ = std::chrono::steady_clock::now() + kRollbackDeadline;
+        exec("ROLLBACK");
+    }
+    deadline_ = callers;
+    if (!connected() || PQtransactionStatus(conn_) == PQTRANS_IDLE) return true;
+    std::fprintf(stderr, "a database connection stayed in a transaction after ROLLBACK; it is given up\n");
+    PQfinish(conn_);
+    conn_ = nullptr;
+    return false;
 }
 
 PgTransaction::PgTransaction(PgConnection& db, const PgCaller* caller) : db_(db) {
@@ -226,22 +285,23 @@ bool PgTransaction::commit() {
     if (!open_) return false;
     open_ = false;
     if (!ok_) {
-        db_.exec("ROLLBACK");
+        db_.endTransaction();
         return false;
     }
     PgResult done = db_.exec("COMMIT");
     if (!done.ok) {
         ok_ = false;
         error_ = done.error;
-        db_.exec("ROLLBACK");
     }
+    // A failed or cancelled COMMIT may leave the transaction open.
+    db_.endTransaction();
     return ok_;
 }
 
 void PgTransaction::rollback() {
     if (!open_) return;
     open_ = false;
-    db_.exec("ROLLBACK");
+    db_.endTransaction();
 }
 
 std::string quoteIdentifier(const std::string& name) {

@@ -2,6 +2,7 @@
 // A libpq connection with parameterised statements only: request values are
 // always bound as parameters, never spliced into SQL text.
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,9 +70,37 @@ public:
     // changes.
     void lowerServerPriority(int steps);
 
+    // Ends whatever transaction the connection is still in, so that the
+    // next user finds it idle: a ROLLBACK under a deadline of its own
+    // (kRollbackDeadline), never the caller's, which may have passed and
+    // would cancel the ROLLBACK itself; tried again when a cancel or a
+    // time-out still ended it. A connection that stays in a transaction is
+    // given up (the next statement opens a new one). True when idle.
+    bool endTransaction();
+
+    // After a connection was given up while its statement still ran: waits
+    // until its server process is gone (PostgreSQL ends it only when its
+    // step of work is done), so that no new connection is opened beside it
+    // and the pool stays within its count. Waits no longer than the
+    // deadline (then false), nor than kAbandonedPatience in all; a server
+    // elsewhere, whose processes cannot be seen from here, is given that.
+    bool awaitAbandoned();
+    static constexpr std::chrono::seconds kAbandonedPatience{30};
+    static constexpr std::chrono::milliseconds kRollbackDeadline{2000};
+    static constexpr int kRollbackTries = 2;
+
+    // Test hook: asked before each statement is sent; an error it gives
+    // ends the statement instead (it is not sent), as a cancel that lands
+    // while the database handles the statement does.
+    using StatementHook = std::function<std::optional<PgError>(const std::string& sql)>;
+    void setStatementHook(StatementHook hook) { hook_ = std::move(hook); }
+
 private:
     void applySettings();
     void applyPriority();
+    // The server process of this connection, when it runs on this machine: 0 otherwise.
+    int localServerPid() const;
+
     // Sends the statement and waits for its result until the deadline (and
     // the grace after the cancel); false when the connection was given up.
     bool awaitResult(const std::string& sql, const std::vector<const char*>& values, pg_result** res);
@@ -82,6 +111,9 @@ private:
     std::map<std::string, std::string> applied_;
     int lowerBy_ = 0;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
+    StatementHook hook_;
+    int abandonedPid_ = 0;
+    std::chrono::steady_clock::time_point abandonedAt_{};
 };
 
 // Who a statement runs as: the role and the caller's claims, so that row

@@ -1,5 +1,7 @@
 #include "PostgrestTranslator.hpp"
 
+#include "ColumnLimits.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -29,11 +31,19 @@ bool isReserved(const std::string& key) {
 // together name at most this many columns ("*" counts each of its columns).
 constexpr int kMaxEmbedDepth = 4;
 constexpr int kMaxSelectedColumns = 200;
-// What a read is taken to cost before it runs (see readCost): a to-many
-// embed as this many rows while the tables' figures are not known, a read
-// without a limit as this many rows.
-constexpr long long kAssumedFanOut = 10;
+// What a read is taken to cost before it runs (see readCost): a read
+// without a limit, and a to-many embed for each of its parents (no limit
+// bounds how many recipes an author has), as this many rows.
 constexpr long long kAssumedRows = 1000;
+// What a filter may compare with: an `in` list of at most this many values,
+// each value no longer than the column's limit (or this many characters
+// for a column of a fixed width), and no value beyond this many bytes.
+constexpr long long kMaxFilterItems = 1000;
+constexpr long long kFixedOperandChars = 64;
+constexpr long long kMaxFilterValueBytes = 64 * 1024;
+// Rows one insert may write; names one photo order may list.
+constexpr long long kMaxWriteRows = 1000;
+constexpr std::size_t kMaxPhotoNames = 1000;
 
 struct SelectItem {
     enum class Kind { Star, Column, Embed };
@@ -148,8 +158,21 @@ struct Builder {
     PgParams params;
     int aliasCounter = 0;
     int selectedColumns = 0;
-    std::shared_ptr<const DataFigures> figures{}; // none: the cost assumes kAssumedFanOut rows of no bytes
     long long responseLimit = 0;                    // the bytes an answer may hold; 0: not checked
+    std::shared_ptr<const WidthsBeyondLimits> beyond{}; // values stored beyond the limits
+
+    // The most bytes of JSON text one value of the column writes.
+    long long width(const std::string& table, const CatalogColumn& column) const {
+        long long w = jsonWidth(table, column);
+        if (beyond) {
+            auto t = beyond->find(table);
+            if (t != beyond->end()) {
+                auto c = t->second.find(column.name);
+                if (c != t->second.end()) w = std::max(w, c->second);
+            }
+        }
+        return w;
+    }
 
     std::optional<RestError> count(std::size_t columns) {
         selectedColumns += static_cast<int>(columns);
@@ -164,25 +187,10 @@ struct Builder {
 
     std::string newAlias() { return "t" + std::to_string(aliasCounter++); }
 
-    // The bytes `rows` rows' values of a column hold at most, from `figures`
-    // of it (none: nothing known): each value (or one parent's) its widest,
-    // no more than all of them together when the rows are distinct ones.
-    static long long boundBytes(const DataFigures::Bytes* figures, long long rows, bool distinct) {
-        if (!figures) return 0;
-        long long most = capped(rows, figures->widest);
-        return distinct ? std::min(most, figures->total) : most;
-    }
-
     static long long capped(long long a, long long b) {
         constexpr long long kCeiling = 1LL << 50;
         if (a <= 0 || b <= 0) return 0;
         return a > kCeiling / b ? kCeiling : a * b;
-    }
-
-    template <typename Map>
-    static const typename Map::mapped_type* find(const Map& map, const typename Map::key_type& key) {
-        auto it = map.find(key);
-        return it == map.end() ? nullptr : &it->second;
     }
 
     // The columns of `table` these items name themselves (not their embeds'),
@@ -199,23 +207,15 @@ struct Builder {
     }
 
     // What `rows` rows of `table` with these items write (see readCost): a
-    // value per column named and row, and the bytes of the values; embeds
-    // as theirs. `own` holds the figures of the table's columns as these
-    // rows reach them, counted `bytesRows` times (the rows, or their parents
-    // for an embed of many); `ownDistinct`: those are distinct rows, so that
-    // together they hold no more than all. `rowsDistinct`: these rows are
-    // distinct rows of the table (the table read itself). An embed of one
-    // row counts, for each of these rows, the widest values of the rows it
-    // names; an embed of many the most rows one parent has and the most
-    // bytes they hold; ten rows of nothing while the tables' figures are not
-    // known. Items the build refuses count one value a row.
-    Reading reading(const CatalogTable& table, const std::vector<SelectItem>& items, long long rows,
-                    const std::map<std::string, DataFigures::Bytes>* own, long long bytesRows, bool ownDistinct,
-                    bool rowsDistinct) const {
+    // value per column named and row, and the bytes of the values, each
+    // column's values as wide as its limit lets them be; an embed of one row
+    // as one row for each of these, an embed of many as kAssumedRows
+    // rows. Items the build refuses count one value a row.
+    Reading reading(const CatalogTable& table, const std::vector<SelectItem>& items, long long rows) const {
         Reading total;
-        for (const std::string& column : ownColumns(table, items)) {
+        for (const std::string& name : ownColumns(table, items)) {
             total.values += rows;
-            total.bytes += boundBytes(own ? find(*own, column) : nullptr, bytesRows, ownDistinct);
+            if (const CatalogColumn* column = table.column(name)) total.bytes += capped(rows, width(table.name, *column));
         }
         for (const auto& item : items) {
             if (item.kind != SelectItem::Kind::Embed) continue;
@@ -228,18 +228,7 @@ struct Builder {
             const Relation& r = std::get<Relation>(rel);
             std::vector<SelectItem> children = item.children;
             if (children.empty()) children.push_back(SelectItem{SelectItem::Kind::Star, {}, {}, {}, {}});
-            Reading part;
-            if (r.parentHoldsKey) {
-                const DataFigures::Reach* reach = figures ? find(figures->named, r.fk->name) : nullptr;
-                part = reading(*target, children, rows, reach ? &reach->bytes : nullptr, rows, rowsDistinct, false);
-            } else {
-                const DataFigures::Reach* reach = figures ? find(figures->children, r.fk->name) : nullptr;
-                long long perParent = reach ? std::max(1LL, reach->rows) : (r.toOne ? 1 : kAssumedFanOut);
-                long long childRows = capped(rows, perParent);
-                const long long* held = figures ? find(figures->rows, target->name) : nullptr;
-                if (rowsDistinct && held) childRows = std::min(childRows, 2 * *held + kAssumedFanOut);
-                part = reading(*target, children, childRows, reach ? &reach->bytes : nullptr, rows, rowsDistinct, false);
-            }
+            Reading part = reading(*target, children, r.toOne ? rows : capped(rows, kAssumedRows));
             total.values += part.values;
             total.bytes += part.bytes;
         }
@@ -249,9 +238,7 @@ struct Builder {
 
     // The reading of `rows` rows of the table read itself.
     Reading tableReading(const CatalogTable& table, const std::vector<SelectItem>& items, long long rows) const {
-        const std::map<std::string, DataFigures::Bytes>* own = figures ? find(figures->columns, table.name) : nullptr;
-        rows = std::max(1LL, rows);
-        return reading(table, items, rows, own, rows, true, true);
+        return reading(table, items, std::max(1LL, rows));
     }
 
     struct Relation {
@@ -408,6 +395,45 @@ struct Builder {
         return values;
     }
 
+    // A filter's operand no longer than a value of its column may be (so
+    // that no filter costs more than the values it compares with), an `in`
+    // list of at most kMaxFilterItems values.
+    static std::optional<RestError> operandBeyond(const CatalogTable& table, const CatalogColumn& column, const std::string& op,
+                                                  const std::string& operand) {
+        auto refuse = [&](const std::string& why) {
+            return badRequest("PGRST100", "the filter on " + table.name + "." + column.name + " is too long: " + why);
+        };
+        if (op == "in") {
+            auto list = parseList(operand);
+            if (!list) return std::nullopt; // refused as unparsable below
+            if (static_cast<long long>(list->size()) > kMaxFilterItems)
+                return refuse("at most " + std::to_string(kMaxFilterItems) + " values");
+            for (const auto& item : *list)
+                if (static_cast<long long>(item.size()) > kMaxFilterValueBytes || operandTooLong(table, column, item))
+                    return refuse(describeLimit(table, column));
+            return std::nullopt;
+        }
+        if (static_cast<long long>(operand.size()) > kMaxFilterValueBytes || operandTooLong(table, column, operand))
+            return refuse(describeLimit(table, column));
+        return std::nullopt;
+    }
+
+    static bool operandTooLong(const CatalogTable& table, const CatalogColumn& column, const std::string& operand) {
+        auto limit = columnLimit(table.name, column);
+        if (!limit) return characters(operand) > kFixedOperandChars;
+        switch (limit->kind) {
+        case ColumnLimit::Kind::Text: return characters(operand) > 2 * limit->chars + 2; // room for a pattern's escapes
+        case ColumnLimit::Kind::TextList: return beyondLimit(table.name, column, json(operand)).has_value(); // an array literal
+        case ColumnLimit::Kind::Json: return static_cast<long long>(operand.size()) > limit->bytes;
+        }
+        return false;
+    }
+
+    static std::string describeLimit(const CatalogTable& table, const CatalogColumn& column) {
+        auto limit = columnLimit(table.name, column);
+        return limit ? limit->describe() : "at most " + std::to_string(kFixedOperandChars) + " characters";
+    }
+
     std::variant<std::string, RestError> filters(const CatalogTable& table, const std::string& alias,
                                                  const QueryPairs& query) {
         std::string where;
@@ -428,6 +454,7 @@ struct Builder {
                 return badRequest("PGRST100", "failed to parse filter (" + raw + ")");
             std::string op = value.substr(0, dot);
             std::string operand = value.substr(dot + 1);
+            if (auto refusal = operandBeyond(table, *column, op, operand)) return *refusal;
             std::string lhs = alias + "." + quoteIdentifier(column->name);
             std::string cond;
             static const std::vector<std::pair<std::string, std::string>> comparisons{
@@ -530,42 +557,52 @@ RestError unknownTable(const std::string& table) {
     return RestError{404, "42P01", "relation \"public." + table + "\" does not exist", std::nullopt, std::nullopt};
 }
 
-// The rows a read asks for: its limit, else kAssumedRows; no more than the
-// table holds (twice over, for rows written since it was measured) when its
-// figures are known.
-long long rowsAsked(const QueryPairs& query, const CatalogTable& table, const DataFigures* figures) {
+// The rows a statement reaches: its limit; one when its filters name one
+// value of a single-column primary key; else kAssumedRows, and then not a
+// bound (`known` false): how many rows the caller may see is not known
+// before the statement runs, and the database's own check of the answer's
+// size decides.
+struct RowsAsked {
     long long rows = kAssumedRows;
-    for (const auto& [key, value] : query)
+    bool known = false;
+};
+
+RowsAsked rowsAsked(const QueryPairs& query, const CatalogTable& table) {
+    RowsAsked asked;
+    for (const auto& [key, value] : query) {
         if (key == "limit" && !value.empty() && value.size() < 10 &&
             std::all_of(value.begin(), value.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-            rows = std::stoll(value);
-    if (figures) {
-        auto held = figures->rows.find(table.name);
-        if (held != figures->rows.end()) rows = std::min(rows, 2 * held->second + kAssumedFanOut);
+            asked = {std::stoll(value), true};
+        if (table.primaryKey.size() == 1 && key == table.primaryKey[0] && value.rfind("eq.", 0) == 0 && !asked.known)
+            asked = {1, true};
     }
-    return rows;
+    return asked;
 }
 
 // The rows of `source` (aliased t0) as a select of one JSON column _j;
-// the caller appends filters, order and limit. A select whose estimated
-// cost for `rows` rows is beyond kMaxReadCost is refused before it runs.
-// (Writes estimate the rows they answer with without the tables' figures:
-// what they write is theirs, and no average of other rows refuses it.)
+// the caller appends filters, order and limit. Refused before it runs: a
+// select whose cost for the rows asked is beyond kMaxReadCost, and one
+// whose values would write more than an answer may hold, for the rows
+// asked when they are known, else for one row. Reads and writes alike: both
+// answer with the rows, and what the rows hold is bounded by the columns'
+// limits, never by what other rows hold.
 std::variant<std::string, RestError> rowsOf(Builder& b, const CatalogTable& table, const std::string& source,
-                                            const QueryPairs& query, long long rows) {
+                                            const QueryPairs& query, RowsAsked rows) {
     auto items = b.selectItems(query);
     if (auto* error = std::get_if<RestError>(&items)) return *error;
-    Reading reading = b.tableReading(table, std::get<std::vector<SelectItem>>(items), rows);
+    const auto& selected = std::get<std::vector<SelectItem>>(items);
+    Reading reading = b.tableReading(table, selected, rows.rows);
     long long cost = reading.cost();
     if (cost > PostgrestTranslator::kMaxReadCost)
         return RestError{400, "PGRST100",
                          "the select would give about " + std::to_string(cost) + " values, more than " +
                              std::to_string(PostgrestTranslator::kMaxReadCost),
                          std::nullopt, std::string("Select fewer columns or embeds, or fewer rows with limit")};
-    if (b.responseLimit > 0 && reading.bytes > b.responseLimit)
+    long long bytes = rows.known ? reading.bytes : b.tableReading(table, selected, 1).bytes;
+    if (b.responseLimit > 0 && bytes > b.responseLimit)
         return RestError{400, "PGRST100",
-                         "the select would write about " + std::to_string(reading.bytes) + " bytes of values, more than an answer may hold (" +
-                             std::to_string(b.responseLimit) + ")",
+                         "the select would write up to " + std::to_string(bytes) + " bytes of values" +
+                             (rows.known ? "" : " a row") + ", more than an answer may hold (" + std::to_string(b.responseLimit) + ")",
                          std::nullopt, std::string("Select fewer columns or embeds, or fewer rows with limit")};
     auto obj = b.object(table, "t0", std::get<std::vector<SelectItem>>(items));
     if (auto* error = std::get_if<RestError>(&obj)) return *error;
@@ -580,6 +617,39 @@ std::string aggregate(const std::string& inner) {
            "9223372036854775807) THEN NULL ELSE _a.j END, _a.n FROM (SELECT coalesce(json_agg(_r._j), '[]'::json)::text AS j, "
            "count(*) AS n FROM (" +
            inner + ") AS _r) AS _a";
+}
+
+// The first value of `row` beyond its column's limit, as a refusal that names the field.
+std::optional<RestError> valuesBeyondLimits(const CatalogTable& table, const json& row) {
+    if (!row.is_object()) return std::nullopt;
+    for (const auto& [key, value] : row.items())
+        if (const CatalogColumn* column = table.column(key))
+            if (auto beyond = beyondLimit(table.name, *column, value)) return badRequest("22001", *beyond);
+    return std::nullopt;
+}
+
+// A procedure's argument is held to the limit of the column it is written
+// to; the others to the limit of their type.
+std::optional<std::string> argumentBeyondLimit(const CatalogArgument& argument, const json& value) {
+    static const std::map<std::string, std::pair<std::string, std::string>> columns{
+        {"p_name", {"recipes", "name"}},           {"p_description", {"recipes", "description"}},
+        {"p_tags", {"recipes", "tags"}},           {"p_username", {"profiles", "username"}},
+        {"p_ordered_filenames", {"", "file_names"}},
+    };
+    auto it = columns.find(argument.name);
+    if (it != columns.end() && it->second.first.empty()) {
+        // The photos of one recipe, by name.
+        if (!value.is_array()) return std::nullopt;
+        if (value.size() > kMaxPhotoNames) return argument.name + ": at most " + std::to_string(kMaxPhotoNames) + " items";
+        CatalogColumn fileName{"file_name", "text"};
+        for (const auto& item : value)
+            if (beyondLimit("recipe_photos", fileName, item)) return argument.name + ": items of at most 255 characters";
+        return std::nullopt;
+    }
+    CatalogColumn column{it != columns.end() ? it->second.second : argument.name, argument.type};
+    auto beyond = beyondLimit(it != columns.end() ? it->second.first : std::string("procedure"), column, value);
+    if (!beyond) return std::nullopt;
+    return argument.name + beyond->substr(beyond->find(':'));
 }
 
 } // namespace
@@ -603,10 +673,10 @@ std::string quoteLiteral(const std::string& text) {
 long long PostgrestTranslator::readCost(const std::string& tableName, const QueryPairs& query) const {
     const CatalogTable* table = catalog_.table(tableName);
     if (!table) return 0;
-    Builder b{catalog_, {}, 1, 0, dataFigures()};
+    Builder b{catalog_, {}, 1, 0, 0, widthsBeyond()};
     auto items = b.selectItems(query);
     if (std::holds_alternative<RestError>(items)) return 0;
-    return b.tableReading(*table, std::get<std::vector<SelectItem>>(items), rowsAsked(query, *table, b.figures.get())).cost();
+    return b.tableReading(*table, std::get<std::vector<SelectItem>>(items), rowsAsked(query, *table).rows).cost();
 }
 
 void PostgrestTranslator::setDataFigures(DataFigures figures, std::chrono::steady_clock::time_point since) {
@@ -617,6 +687,17 @@ void PostgrestTranslator::setDataFigures(DataFigures figures, std::chrono::stead
     figuresSince_ = since;
 }
 
+void PostgrestTranslator::setWidthsBeyondLimits(WidthsBeyondLimits widths) {
+    auto shared = std::make_shared<const WidthsBeyondLimits>(std::move(widths));
+    std::lock_guard lock(figuresMutex_);
+    beyond_ = std::move(shared);
+}
+
+std::shared_ptr<const WidthsBeyondLimits> PostgrestTranslator::widthsBeyond() const {
+    std::lock_guard lock(figuresMutex_);
+    return beyond_;
+}
+
 std::shared_ptr<const DataFigures> PostgrestTranslator::dataFigures() const {
     std::lock_guard lock(figuresMutex_);
     return figures_;
@@ -625,9 +706,8 @@ std::shared_ptr<const DataFigures> PostgrestTranslator::dataFigures() const {
 Translation PostgrestTranslator::select(const std::string& tableName, const QueryPairs& query) const {
     const CatalogTable* table = catalog_.table(tableName);
     if (!table) return unknownTable(tableName);
-    Builder b{catalog_, {}, 1, 0, dataFigures(), responseLimit_ ? responseLimit_->load() : 0};
-    auto head = rowsOf(b, *table, "public." + quoteIdentifier(table->name) + " AS t0", query,
-                       rowsAsked(query, *table, b.figures.get()));
+    Builder b{catalog_, {}, 1, 0, responseLimit(), widthsBeyond()};
+    auto head = rowsOf(b, *table, "public." + quoteIdentifier(table->name) + " AS t0", query, rowsAsked(query, *table));
     if (auto* error = std::get_if<RestError>(&head)) return *error;
     auto where = b.filters(*table, "t0", query);
     if (auto* error = std::get_if<RestError>(&where)) return *error;
@@ -666,7 +746,11 @@ Translation PostgrestTranslator::insert(const std::string& tableName, const Quer
             return badRequest("PGRST204", "Could not find the '" + c + "' column of '" + table->name + "' in the schema cache");
         columnList += (columnList.empty() ? "" : ", ") + quoteIdentifier(c);
     }
-    Builder b{catalog_, {}, 1};
+    if (static_cast<long long>(rows.size()) > kMaxWriteRows)
+        return badRequest("PGRST100", "at most " + std::to_string(kMaxWriteRows) + " rows may be written at once");
+    for (const auto& row : rows)
+        if (auto refusal = valuesBeyondLimits(*table, row)) return *refusal;
+    Builder b{catalog_, {}, 1, 0, responseLimit(), widthsBeyond()};
     std::string bodyParam = b.param(rows.dump());
     std::string sql = "INSERT INTO public." + quoteIdentifier(table->name) + " AS t0 (" + columnList + ") SELECT " +
                       columnList + " FROM json_populate_recordset(NULL::public." + quoteIdentifier(table->name) + ", " +
@@ -700,7 +784,7 @@ Translation PostgrestTranslator::insert(const std::string& tableName, const Quer
         }
     }
     sql += " RETURNING t0.*";
-    auto head = rowsOf(b, *table, "_w AS t0", query, static_cast<long long>(rows.size()));
+    auto head = rowsOf(b, *table, "_w AS t0", query, RowsAsked{static_cast<long long>(rows.size()), true});
     if (auto* error = std::get_if<RestError>(&head)) return *error;
     return SqlStatement{"WITH _w AS (" + sql + ") " + aggregate(std::get<std::string>(head)), std::move(b.params)};
 }
@@ -709,20 +793,21 @@ Translation PostgrestTranslator::update(const std::string& tableName, const Quer
     const CatalogTable* table = catalog_.table(tableName);
     if (!table) return unknownTable(tableName);
     if (!body.is_object() || body.empty()) return badRequest("PGRST102", "Empty or invalid json");
-    Builder b{catalog_, {}, 1};
+    Builder b{catalog_, {}, 1, 0, responseLimit(), widthsBeyond()};
     std::string set;
     for (const auto& [key, value] : body.items()) {
         if (!table->column(key))
             return badRequest("PGRST204", "Could not find the '" + key + "' column of '" + table->name + "' in the schema cache");
         set += (set.empty() ? "" : ", ") + quoteIdentifier(key) + " = _b." + quoteIdentifier(key);
     }
+    if (auto refusal = valuesBeyondLimits(*table, body)) return *refusal;
     std::string bodyParam = b.param(body.dump());
     auto where = b.filters(*table, "t0", query);
     if (auto* error = std::get_if<RestError>(&where)) return *error;
     std::string sql = "UPDATE public." + quoteIdentifier(table->name) + " AS t0 SET " + set +
                       " FROM json_populate_record(NULL::public." + quoteIdentifier(table->name) + ", " + bodyParam +
                       "::json) AS _b" + std::get<std::string>(where) + " RETURNING t0.*";
-    auto head = rowsOf(b, *table, "_w AS t0", query, kAssumedRows);
+    auto head = rowsOf(b, *table, "_w AS t0", query, rowsAsked(query, *table));
     if (auto* error = std::get_if<RestError>(&head)) return *error;
     return SqlStatement{"WITH _w AS (" + sql + ") " + aggregate(std::get<std::string>(head)), std::move(b.params)};
 }
@@ -730,12 +815,12 @@ Translation PostgrestTranslator::update(const std::string& tableName, const Quer
 Translation PostgrestTranslator::remove(const std::string& tableName, const QueryPairs& query) const {
     const CatalogTable* table = catalog_.table(tableName);
     if (!table) return unknownTable(tableName);
-    Builder b{catalog_, {}, 1};
+    Builder b{catalog_, {}, 1, 0, responseLimit(), widthsBeyond()};
     auto where = b.filters(*table, "t0", query);
     if (auto* error = std::get_if<RestError>(&where)) return *error;
     std::string sql = "DELETE FROM public." + quoteIdentifier(table->name) + " AS t0" + std::get<std::string>(where) +
                       " RETURNING t0.*";
-    auto head = rowsOf(b, *table, "_w AS t0", query, kAssumedRows);
+    auto head = rowsOf(b, *table, "_w AS t0", query, rowsAsked(query, *table));
     if (auto* error = std::get_if<RestError>(&head)) return *error;
     return SqlStatement{"WITH _w AS (" + sql + ") " + aggregate(std::get<std::string>(head)), std::move(b.params)};
 }
@@ -755,6 +840,7 @@ Translation PostgrestTranslator::call(const std::string& name, const json& argum
         const json& value = item.value();
         auto arg = std::find_if(fn->arguments.begin(), fn->arguments.end(), [&](const auto& a) { return a.name == key; });
         if (arg == fn->arguments.end()) return notFound("unknown parameter " + key);
+        if (auto beyond = argumentBeyondLimit(*arg, value)) return badRequest("22001", *beyond);
         std::string expr;
         if (value.is_null()) {
             expr = "NULL::" + arg->type;

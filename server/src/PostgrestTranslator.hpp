@@ -3,6 +3,7 @@
 // limits, inserts, upserts, updates, deletes, procedure calls) into
 // parameterised SQL. Identifiers are looked up in the schema catalogue and
 // quoted; every value from the request is bound as a parameter.
+#include "ColumnLimits.hpp"
 #include "PgConnection.hpp"
 #include "SchemaCatalog.hpp"
 
@@ -62,16 +63,16 @@ public:
 
     // What a read is taken to cost before it runs: the JSON values of its
     // answer, each column's values counting one more for every
-    // kBytesPerValue bytes of JSON text they write, for the rows asked for
-    // (its limit, else a thousand; no more than the table holds). The bytes
-    // are the widest value of each column named (each alias again), no more
-    // than the column holds in all for the rows of the table read; an embed
-    // of one row counts the widest values of the rows it reaches, an embed
-    // of many the most rows one parent has and the most bytes they hold
-    // (ten rows of nothing while the tables' figures are not known). 0 when
-    // the read is refused anyway. Selects beyond kMaxReadCost, or whose
-    // values would write more than the answer may hold, are refused (400);
-    // reads beyond kExpensiveReadCost share a few workers.
+    // kBytesPerValue bytes of JSON text they may write, for the rows asked
+    // for (its limit; one when it names one primary key; else a thousand).
+    // A value's bytes are as many as its column's limit lets it write
+    // (ColumnLimits), each alias again; an embed of one row counts one row,
+    // an embed of many a thousand. Nothing measured enters it: it is never stale,
+    // and it tells nothing of rows the caller cannot read. 0 when the read is
+    // refused anyway. Selects beyond kMaxReadCost, or whose values would
+    // write more than the answer may hold (for the rows asked when known,
+    // else one row), are refused (400); reads beyond kExpensiveReadCost
+    // share a few workers. Writes answer within the same bounds.
     long long readCost(const std::string& table, const QueryPairs& query) const;
     static constexpr long long kExpensiveReadCost = 200'000;
     static constexpr long long kMaxReadCost = 2'000'000;
@@ -84,11 +85,20 @@ public:
     void setDataFigures(DataFigures figures, std::chrono::steady_clock::time_point since);
     std::shared_ptr<const DataFigures> dataFigures() const;
 
+    // The widths of values stored beyond their columns' limits (before the
+    // limits were kept), as found at start-up: those columns are costed by
+    // them. No value beyond a limit is written since, so they never grow.
+    void setWidthsBeyondLimits(WidthsBeyondLimits widths);
+
 private:
+    long long responseLimit() const { return responseLimit_ ? responseLimit_->load() : 0; }
+    std::shared_ptr<const WidthsBeyondLimits> widthsBeyond() const;
+
     const SchemaCatalog& catalog_;
     const std::atomic<long long>* responseLimit_;
     mutable std::mutex figuresMutex_;
     std::shared_ptr<const DataFigures> figures_;
+    std::shared_ptr<const WidthsBeyondLimits> beyond_;
     std::chrono::steady_clock::time_point figuresSince_{};
 };
 

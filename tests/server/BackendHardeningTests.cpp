@@ -588,13 +588,13 @@ TEST(BackendHardening, OneRequestCannotStallOrFloodTheOthers) {
     // until the test let go.
     std::string heavy = "*";
     for (int i = 0; i < 6; ++i)
-        heavy += ",b" + std::to_string(i) + ":profiles(id,recipes(id,profiles(id,recipes(id,name))))";
+        heavy += ",b" + std::to_string(i) + ":profiles(id,recipes(id,name))";
     RawConnection slow;
     // It waits on the lock meanwhile.
     setLimits({{"statement_timeout_ms", zarid::test::kPatienceMs}, {"anon_read_timeout_ms", zarid::test::kPatienceMs}});
     {
         HeldLock recipes("LOCK TABLE public.recipes IN ACCESS EXCLUSIVE MODE");
-        slow.write(requestText("GET", "/rest/v1/recipes?select=" + encode(heavy)));
+        slow.write(requestText("GET", "/rest/v1/recipes?limit=2&select=" + encode(heavy)));
         QThread::msleep(20);
         EXPECT_TRUE(healthy());
         EXPECT_EQ(server().get("/rest/v1/profiles?select=id&limit=1").status, 200);
@@ -605,15 +605,19 @@ TEST(BackendHardening, OneRequestCannotStallOrFloodTheOthers) {
 
     // A statement that runs too long is cancelled, an answer too large is refused.
     setLimits({{"statement_timeout_ms", 1}});
-    auto cancelled = server().get("/rest/v1/recipes?select=" + encode(heavy));
+    auto cancelled = server().get("/rest/v1/recipes?limit=2&select=" + encode(heavy));
     setLimits({{"statement_timeout_ms", zarid::test::kTestStatementTimeoutMs}});
     EXPECT_EQ(cancelled.status, 503) << cancelled.body.toStdString();
     EXPECT_EQ(cancelled.json()["code"], "57014");
-    setLimits({{"response_limit", 4096}});
-    auto large = server().get("/rest/v1/recipes?select=*");
+    setLimits({{"response_limit", 100}});
+    auto large = server().get("/rest/v1/recipes?select=id");
+    // One row of every column may write more than that: refused before it runs.
+    auto wideRow = server().get("/rest/v1/recipes?select=*");
     setLimits({{"response_limit", 16 * 1024 * 1024}});
     EXPECT_EQ(large.status, 400);
     EXPECT_EQ(large.json()["code"], "54000");
+    EXPECT_EQ(wideRow.status, 400);
+    EXPECT_EQ(wideRow.json()["code"], "PGRST100");
     EXPECT_EQ(server().get("/rest/v1/recipes?select=*").status, 200);
 }
 
@@ -662,7 +666,7 @@ TEST(BackendHardening, SlowIdleAndGreedyConnectionsAreClosed) {
     // A client that asks and never reads: the server stops taking its
     // requests once the answers pile up, then drops it.
     ASSERT_EQ(server().request("DELETE", "/__test/requests").status, 204);
-    std::string big = "/rest/v1/recipes?select=" + encode("*,profiles(*),fujifilm_settings(*),ricoh_settings(*),recipe_photos(*)");
+    std::string big = "/rest/v1/recipes?select=" + encode("*,profiles(*),fujifilm_settings(*),ricoh_settings(*),recipe_photos(count)");
     QByteArray burst;
     for (int i = 0; i < 400; ++i) burst += requestText("GET", big, {}, {}, {}, true);
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -1034,7 +1034,12 @@ TEST(BackendLimits, CostlyReadsAreRefusedBeforeTheyRun) {
     auto refused = server().get("/rest/v1/recipes?select=" + encode(wide));
     ASSERT_EQ(refused.status, 400) << refused.body.left(300).toStdString();
     EXPECT_EQ(refused.json()["code"], "PGRST100");
-    EXPECT_EQ(server().get("/rest/v1/recipes?select=" + encode(wide) + "&limit=1").status, 200);
+    // Embeds of many within embeds of many multiply, whatever the limit;
+    // one level of them with a limit is an ordinary read.
+    EXPECT_EQ(server().get("/rest/v1/recipes?select=" + encode(wide) + "&limit=1").status, 400);
+    std::string shallow = "*";
+    for (int i = 0; i < 3; ++i) shallow += ",a" + std::to_string(i) + ":profiles(*,recipes(id,name))";
+    EXPECT_EQ(server().get("/rest/v1/recipes?select=" + encode(shallow) + "&limit=1").status, 200);
     // The client's own catalogue read is cheap.
     EXPECT_EQ(server().get("/rest/v1/recipes?select=" + encode("*, profiles!recipes_user_id_profiles_fkey(*), fujifilm_settings(*), "
                                                               "ricoh_settings(*), recipe_photos(count)") +
@@ -1083,34 +1088,43 @@ TEST(BackendLimits, CostlyReadsAndOneAccountsWritesLeaveWorkersForOthers) {
     setLimits({{"statement_timeout_ms", kTestStatementTimeoutMs}});
 }
 
-TEST(BackendLimits, ReadsAreCostedFromWhatTheTablesHold) {
-    // One author with many recipes of long descriptions: a read that embeds
-    // them twice over multiplies by what the author has (28 rows of 4 KiB,
-    // then 784), not by ten rows of nothing, whatever its limit.
-    ProlificAuthor author(28, 4096);
-    EXPECT_EQ(author.figures.status, 200) << author.figures.body.toStdString();
-    EXPECT_GE(author.figures.json().value(json::json_pointer("/children/recipes_user_id_profiles_fkey/rows"), 0LL), 28);
+TEST(BackendLimits, ReadsAreCostedFromTheColumnsLimits) {
+    // One author with many recipes: a read that embeds them twice over is
+    // costed as a thousand rows per embed of many, each value as wide as
+    // its column's limit, whatever the author has.
+    ProlificAuthor author(28, 16);
     std::string chain = "recipes(description,profiles(recipes(description)))";
-    auto read = [&](int chains) {
-        std::string select = "id";
-        for (int i = 0; i < chains; ++i) select += ",c" + std::to_string(i) + ":" + chain;
-        return "/rest/v1/profiles?id=eq." + author.session.userId + "&limit=1&select=" + encode(select);
-    };
-    // Far beyond what any answer may hold: refused before it runs.
-    auto refused = server().get(read(20));
+    auto refused = server().get("/rest/v1/profiles?id=eq." + author.session.userId + "&limit=1&select=" + encode("id,c0:" + chain));
     EXPECT_EQ(refused.status, 400) << refused.body.left(300).toStdString();
     EXPECT_EQ(refused.json()["code"], "PGRST100");
+    // Many aliases of a column of bounded width are an ordinary read.
+    std::string aliases;
+    for (int i = 0; i < 50; ++i) aliases += (i ? "," : "") + std::string("a") + std::to_string(i) + ":tags";
+    EXPECT_EQ(server().get("/rest/v1/recipes?user_id=eq." + author.session.userId + "&limit=1&select=" + encode(aliases)).status, 200);
+    // A value stored beyond its limit (before the limits were kept) counts
+    // as wide as it is: the same read of a 900,000-character tag is refused
+    // before it runs, and the column once is an ordinary read.
+    server().sql("update public.recipes set tags = array[repeat('ab', 450000)] where id = (select id from public.recipes "
+                 "where user_id = '" + author.session.userId + "' order by name limit 1)");
+    ASSERT_EQ(server().request("POST", "/__test/read-figures").status, 200);
+    auto wide = server().get("/rest/v1/recipes?user_id=eq." + author.session.userId + "&limit=1&select=" + encode(aliases));
+    EXPECT_EQ(wide.status, 400) << wide.body.left(300).toStdString();
+    EXPECT_EQ(wide.json().value("code", ""), "PGRST100");
+    EXPECT_EQ(server().get("/rest/v1/recipes?user_id=eq." + author.session.userId + "&limit=1&select=id,tags").status, 200);
+    server().sql("update public.recipes set tags = '{}' where user_id = '" + author.session.userId + "'");
+    ASSERT_EQ(server().request("POST", "/__test/read-figures").status, 200);
 
     // Within bounds but costly: strangers' such reads wait for the few
     // threads of costly reads, never for the workers of cheap requests.
     // (Their statements outlast the test client's patience.)
+    std::string costly = "/rest/v1/profiles?id=eq." + author.session.userId + "&select=" + encode("id,recipes(name,slug,description)");
     setLimits({{"statement_timeout_ms", 2 * kPatienceMs}, {"anon_read_timeout_ms", 2 * kPatienceMs}});
     std::vector<std::unique_ptr<LoopbackClient>> readers;
     {
         HeldLock lock("LOCK TABLE public.recipes IN ACCESS EXCLUSIVE MODE");
         for (int i = 0; i < 12; ++i) {
             readers.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.74"));
-            readers.back()->send(httpText("GET", read(2)));
+            readers.back()->send(httpText("GET", costly));
         }
         QThread::msleep(200);
         EXPECT_EQ(statusFrom("127.0.0.75", httpText("GET", "/rest/v1/profiles?select=id&limit=1")), 200);
@@ -1131,49 +1145,115 @@ TEST(BackendLimits, ReadsAreCostedFromWhatTheTablesHold) {
     setLimits({{"statement_timeout_ms", kTestStatementTimeoutMs}, {"anon_read_timeout_ms", kTestAnonReadTimeoutMs}});
 }
 
-TEST(BackendLimits, ReadsAreCostedFromTheBytesTheyWrite) {
-    // An author with ten recipes: one's tags are one 900,000-character value
-    // (a few KB as stored, compressed), and the author's bio is 900 KB.
-    ProlificAuthor author(10, 16);
-    const std::string& id = author.session.userId;
-    server().sql("update public.recipes set tags = array[repeat('ab', 450000)] where id = (select id from public.recipes "
-                 "where user_id = '" + id + "' order by name limit 1)");
-    server().sql("update public.profiles set bio = repeat('b', 900000) where id = '" + id + "'");
-    auto figures = server().request("POST", "/__test/read-figures");
-    ASSERT_EQ(figures.status, 200);
-    // Measured as written, not as stored.
-    EXPECT_GE(figures.json().value(json::json_pointer("/columns/recipes/tags/widest"), 0LL), 900000)
-        << figures.body.left(600).toStdString();
-
-    // Each alias of the wide column writes it again: refused before it runs,
-    // whatever its limit; the column once is an ordinary read.
-    std::string aliases;
-    for (int i = 0; i < 50; ++i) aliases += (i ? "," : "") + std::string("a") + std::to_string(i) + ":tags";
-    auto refused = server().get("/rest/v1/recipes?user_id=eq." + id + "&limit=1&select=" + encode(aliases));
-    EXPECT_EQ(refused.status, 400) << refused.body.left(300).toStdString();
-    EXPECT_EQ(refused.json().value("code", ""), "PGRST100");
-    EXPECT_EQ(server().get("/rest/v1/recipes?user_id=eq." + id + "&select=id,tags").status, 200);
-
-    // The bio reached through each of the author's recipes (9 MB in all) is
-    // a costly read, not one of the average profile: strangers' such reads
-    // wait for the few threads of costly reads, never for the workers of
-    // cheap requests.
-    setLimits({{"statement_timeout_ms", 2 * kPatienceMs}, {"anon_read_timeout_ms", 2 * kPatienceMs}});
-    std::vector<std::unique_ptr<LoopbackClient>> readers;
-    {
-        HeldLock lock("LOCK TABLE public.profiles IN ACCESS EXCLUSIVE MODE");
-        for (int i = 0; i < 12; ++i) {
-            readers.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.76"));
-            readers.back()->send(httpText("GET", "/rest/v1/recipes?user_id=eq." + id + "&select=" + encode("id,profiles(bio)")));
+TEST(BackendLimits, WritesAndFiltersAreHeldToTheColumnsLimits) {
+    Session s = server().signUp("Limit Keeper");
+    std::string recipe = newId();
+    ASSERT_EQ(server().postJson("/rest/v1/rpc/upsert_custom_recipe",
+                                zarid::test::fujifilmParams(s, recipe, "Limits " + recipe.substr(0, 8), "draft"), s.accessToken)
+                  .status,
+              204);
+    std::string profile = "/rest/v1/profiles?id=eq." + s.userId, ownRecipe = "/rest/v1/recipes?id=eq." + recipe;
+    auto many = [](std::size_t n, const std::string& item) { return json(std::vector<std::string>(n, item)); };
+    std::string e500;
+    for (int i = 0; i < 500; ++i) e500 += "\xc3\xa9"; // five hundred characters, a thousand bytes
+    json savedTags = zarid::test::fujifilmParams(s, recipe, "Limits tags", "draft");
+    savedTags["p_tags"] = many(17, "t");
+    struct Case {
+        const char* name;
+        std::string method, path;
+        json body;
+        int status;
+        std::string field; // named in the refusal
+    };
+    const std::vector<Case> cases{
+        {"bio at its limit, in characters", "PATCH", profile, {{"bio", e500}}, 204, ""},
+        {"bio beyond", "PATCH", profile, {{"bio", std::string(501, 'b')}}, 400, "profiles.bio"},
+        {"display name beyond", "PATCH", profile, {{"display_name", std::string(61, 'd')}}, 400, "profiles.display_name"},
+        {"cameras: too many", "PATCH", profile, {{"cameras", many(33, "X-T5")}}, 400, "profiles.cameras"},
+        {"cameras: one too long", "PATCH", profile, {{"cameras", many(1, std::string(49, 'c'))}}, 400, "profiles.cameras"},
+        {"links object too large", "PATCH", profile, {{"social_links", {{"urls", many(100, std::string(60, 'u'))}}}}, 400,
+         "profiles.social_links"},
+        {"tags: too many", "PATCH", ownRecipe, {{"tags", many(17, "t")}}, 400, "recipes.tags"},
+        {"tags as one long literal", "PATCH", ownRecipe, {{"tags", "{" + std::string(900000, 'a') + "}"}}, 400, "recipes.tags"},
+        {"description beyond", "PATCH", ownRecipe, {{"description", std::string(1001, 'x')}}, 400, "recipes.description"},
+        {"a new draft's name beyond", "POST", "/rest/v1/recipes",
+         {{"name", std::string(101, 'n')}, {"camera_brand", "fujifilm"}, {"user_id", s.userId}}, 400, "recipes.name"},
+        {"a saved recipe's name beyond", "POST", "/rest/v1/rpc/upsert_custom_recipe",
+         zarid::test::fujifilmParams(s, recipe, std::string(101, 'n'), "draft"), 400, "p_name"},
+        {"a saved recipe's tags beyond", "POST", "/rest/v1/rpc/upsert_custom_recipe", savedTags, 400, "p_tags"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reply = server().request(c.method, c.path, QByteArray::fromStdString(c.body.dump()), {}, s.accessToken);
+        EXPECT_EQ(reply.status, c.status) << reply.body.left(300).toStdString();
+        if (!c.field.empty()) {
+            EXPECT_EQ(reply.json().value("code", ""), "22001");
+            EXPECT_NE(reply.json().value("message", "").find(c.field), std::string::npos) << reply.body.left(300).toStdString();
         }
-        QThread::msleep(200);
-        EXPECT_EQ(statusFrom("127.0.0.77", httpText("GET", "/rest/v1/recipes?select=id&limit=1")), 200);
     }
-    readers.front()->read(3000, kPatienceMs);
-    EXPECT_EQ(readers.front()->status(), 200) << readers.front()->received().substr(0, 300);
-    readers.clear();
-    setLimits({{"statement_timeout_ms", kTestStatementTimeoutMs}, {"anon_read_timeout_ms", kTestAnonReadTimeoutMs}});
-    server().sql("update public.profiles set bio = null where id = '" + id + "'");
+    // Filters are held to the same limits: a containment of 6,000 tags, an
+    // `in` list of more values than a read may name.
+    std::string tags = "{";
+    for (int i = 0; i < 6000; ++i) tags += (i ? ",t" : "t") + std::to_string(i);
+    tags += "}";
+    auto contains = server().get("/rest/v1/recipes?select=id&tags=cs." + encode(tags));
+    EXPECT_EQ(contains.status, 400) << contains.body.left(300).toStdString();
+    EXPECT_NE(contains.json().value("message", "").find("recipes.tags"), std::string::npos);
+    std::string ids = "(";
+    for (int i = 0; i < 1001; ++i) ids += (i ? "," : "") + newId();
+    auto listed = server().get("/rest/v1/recipes?select=id&id=in." + encode(ids + ")"));
+    EXPECT_EQ(listed.status, 400) << listed.body.left(300).toStdString();
+    EXPECT_EQ(server().get("/rest/v1/recipes?select=id&tags=cs." + encode("{a,b}")).status, 200);
+}
+
+TEST(BackendLimits, TheAppsReadsStandWhateverOthersStoreAtTheirLimits) {
+    // Three accounts store every column at its limit and keep drafts so.
+    const std::string kRecipeSelect = "*, profiles!recipes_user_id_profiles_fkey(*), fujifilm_settings(*), ricoh_settings(*)";
+    const std::string kOwnRecipeSelect = kRecipeSelect + ", recipe_photos(count)";
+    for (int a = 0; a < 3; ++a) {
+        Session wide = server().signUp("Wide " + std::to_string(a));
+        json links{{"urls", json::array()}};
+        while (links.dump().size() < 2000) links["urls"].push_back("https://example.org/" + std::string(40, 'l'));
+        links["urls"].erase(links["urls"].size() - 1);
+        json colors = json::object();
+        std::vector<std::string> cameras;
+        for (int c = 0; c < 32; ++c) {
+            cameras.push_back(std::string(45, 'c') + std::to_string(1000 + c).substr(1));
+            if (colors.dump().size() < 1900) colors[cameras.back()] = "#112233";
+        }
+        json wideProfile{{"bio", std::string(500, '\x1f')}, {"avatar_url", std::string(512, 'a')}, {"social_links", links},
+                         {"cameras", cameras}, {"camera_colors", colors}};
+        auto patched = server().request("PATCH", "/rest/v1/profiles?id=eq." + wide.userId, QByteArray::fromStdString(wideProfile.dump()),
+                                        {}, wide.accessToken);
+        ASSERT_EQ(patched.status, 204) << patched.body.left(300).toStdString();
+        for (int d = 0; d < 4; ++d) {
+            json draft{{"id", newId()}, {"name", std::string(100, 'n')}, {"description", std::string(1000, 'd')},
+                       {"camera_brand", "fujifilm"}, {"user_id", wide.userId},
+                       {"tags", std::vector<std::string>(16, std::string(40, 't'))}};
+            auto made = server().request("POST", "/rest/v1/recipes", QByteArray::fromStdString(draft.dump()), {}, wide.accessToken);
+            ASSERT_EQ(made.status, 201) << made.body.left(300).toStdString();
+        }
+    }
+    Session reader = server().signUp("App Reader");
+    std::string recipe = newId();
+    ASSERT_EQ(server().postJson("/rest/v1/rpc/upsert_custom_recipe",
+                                zarid::test::fujifilmParams(reader, recipe, "Reader " + recipe.substr(0, 8), "published", "Eterna Bleach Bypass", 1),
+                                reader.accessToken)
+                  .status,
+              204);
+    const std::vector<std::string> reads{
+        "/rest/v1/recipes?select=" + encode(kRecipeSelect) + "&visibility=eq.published&order=favorite_count.desc",
+        "/rest/v1/recipes?select=" + encode(kRecipeSelect) + "&id=eq." + recipe + "&limit=1",
+        "/rest/v1/recipes?select=" + encode(kRecipeSelect) + "&user_id=eq." + reader.userId + "&visibility=eq.published",
+        "/rest/v1/profiles?select=*&id=eq." + reader.userId,
+        "/rest/v1/recipes?select=" + encode(kOwnRecipeSelect) + "&user_id=eq." + reader.userId + "&visibility=in.(personal,published)",
+        "/rest/v1/favorites?select=recipe_id&user_id=eq." + reader.userId,
+    };
+    for (const auto& path : reads) {
+        HttpReply signedIn = server().get(path, reader.accessToken), anonymous = server().get(path);
+        EXPECT_EQ(signedIn.status, 200) << path << " " << signedIn.body.left(300).toStdString();
+        EXPECT_EQ(anonymous.status, 200) << path << " " << anonymous.body.left(300).toStdString();
+    }
 }
 
 TEST(BackendLimits, StorageQuotaLongNamesAndFolders) {
