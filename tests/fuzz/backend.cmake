@@ -7,6 +7,7 @@ if(LIBPQ_FOUND)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/PostgrestTranslatorFuzz.cpp
             ${CMAKE_SOURCE_DIR}/server/src/PostgrestTranslator.cpp
             ${CMAKE_SOURCE_DIR}/server/src/SchemaCatalog.cpp
+            ${CMAKE_SOURCE_DIR}/server/src/ColumnLimits.cpp
             ${CMAKE_SOURCE_DIR}/server/src/PgConnection.cpp
             ${CMAKE_SOURCE_DIR}/server/src/Priority.cpp
     LIBS PkgConfig::LIBPQ nlohmann_json::nlohmann_json
