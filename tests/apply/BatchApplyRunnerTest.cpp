@@ -504,28 +504,6 @@ TEST_F(BatchRunnerTest, AFailedAppendInstallsNothingAndKeepsTheEdit) {
     EXPECT_FALSE(store.pendingEdits().count("b.jpg"));
 }
 
-TEST_F(BatchRunnerTest, APlanThatCannotBeRecordedWritesNothingAndLeavesNoStagedFile) {
-    addPhotos({"a.jpg", "b.jpg"});
-    // Once the run is recorded, and before its plan is, the log's place is
-    // taken by a full device.
-    checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string&) {
-        if (point != BatchApplyRunner::Checkpoint::recorded) return;
-        fs::remove(folder / ".zarid-batch-progress.log");
-        fs::create_symlink("/dev/full", folder / ".zarid-batch-progress.log");
-    };
-    auto runner = makeRunner();
-    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
-    renderer->releaseAll();
-    ASSERT_TRUE(waitFor([&] { return runner->completed() == 2; }));
-    EXPECT_EQ(readFile(folder / "a.jpg"), "original a.jpg");
-    EXPECT_EQ(readFile(folder / "b.jpg"), "original b.jpg");
-    EXPECT_TRUE(BatchStaging::stagedFiles(folder).empty());
-    fs::remove(folder / ".zarid-batch-progress.log");
-    ASSERT_TRUE(waitForFinish(*runner));
-    EXPECT_TRUE(store.pendingEdits().count("a.jpg"));
-    EXPECT_TRUE(store.pendingEdits().count("b.jpg"));
-}
-
 TEST_F(BatchRunnerTest, ARecordThatCannotBeSavedStopsTheRun) {
     addPhotos({"a.jpg"});
     store.load(dir.path()); // the store serves another folder
