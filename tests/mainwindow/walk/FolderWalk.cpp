@@ -114,6 +114,9 @@ struct Motion {
     std::set<std::uint64_t> uids;
     fs::path folder;       // where moves and copies go, the folder split
     std::string newName;   // a rename that succeeds
+    // Copies made through a link another program put under a photo's name:
+    // the bytes of the file it points to.
+    std::vector<std::string> throughLinks;
 };
 
 // A render as it started: the photo it read and that photo's edit then.
@@ -242,6 +245,10 @@ private:
     // of another's file (after the step's own rename).
     Photo* linkAt(const fs::path& path, const Motion& motion);
     bool hasSecondName(std::uint64_t uid) const;
+    // The file `f` is among what a step moves or copies: the photo under the
+    // name (a second name's file is another photo's), or for a copy the file
+    // a link there points to.
+    void takeAlong(Motion& m, const fs::path& f);
     // Runs the split on the screen: `steps` of its steps, then to its end
     // (and Done) unless the window is killed on the way.
     Motion driveSplit(const fs::path& folder, int steps, bool stop, bool killOnTheWay);
@@ -866,6 +873,7 @@ void Walk::check(const Motion& motion, bool diskOfOpenFolder) {
 void Walk::checkFiles(const Motion& motion) {
     std::map<std::uint64_t, std::vector<fs::path>> found;
     std::map<fs::path, std::string> bytesAt;
+    std::vector<fs::path> linkedCopies;
     for (auto it = fs::recursive_directory_iterator(root_ / "photos"); it != fs::recursive_directory_iterator(); ++it) {
         const fs::path p = it->path();
         if (p.filename().string().front() == '.') {
@@ -897,6 +905,11 @@ void Walk::checkFiles(const Motion& motion) {
             continue;
         }
         const auto uid = uidOf(*bytes);
+        if (!uid && motion.kind == Motion::Kind::copy && p.parent_path() == motion.folder &&
+            std::find(motion.throughLinks.begin(), motion.throughLinks.end(), *bytes) != motion.throughLinks.end()) {
+            linkedCopies.push_back(p);
+            continue;
+        }
         if (uid && gone_.count(*uid))
             fail(rel(p) + " holds photo #" + std::to_string(*uid) + " (" + rel(gone_.at(*uid).path) +
                  "), which was gone from the disk (a render of it written over what took its place?)");
@@ -960,6 +973,24 @@ void Walk::checkFiles(const Motion& motion) {
         photos_.emplace(copy.uid, copy);
         arrived(where);
         note("{copy " + rel(where) + "}");
+    }
+    // A copy through a link: a new photo of the sample the file holds.
+    for (const fs::path& where : linkedCopies) {
+        const std::string bytes = *readBytes(where);
+        Photo copy;
+        copy.uid = nextUid_++;
+        copy.path = where;
+        copy.sample = -1;
+        for (std::size_t k = 0; k < samples_.size(); ++k)
+            if (bytes.size() > samples_[k].size() && bytes.compare(0, samples_[k].size(), samples_[k]) == 0 &&
+                bytes[samples_[k].size()] == '#')
+                copy.sample = int(k);
+        if (copy.sample < 0) fail("the copy " + rel(where) + " through a link holds no sample");
+        copy.trailer = bytes.substr(samples_[std::size_t(copy.sample)].size()) + uidTag(copy.uid);
+        if (!writeBytes(where, contentOf(copy))) fail("could not mark the copy " + rel(where));
+        photos_.emplace(copy.uid, copy);
+        arrived(where);
+        note("{copy through a link " + rel(where) + "}");
     }
     if (motion.kind == Motion::Kind::rename && !motion.newName.empty())
         for (auto uid : motion.uids)
@@ -1399,7 +1430,7 @@ Motion Walk::pasteFiles() {
     std::vector<fs::path> heldFolders;
     if (held(folder)) heldFolders.push_back(folder);
     for (const auto& f : clipboard_.readFiles()) {
-        if (Photo* p = photoAt(f)) m.uids.insert(p->uid);
+        takeAlong(m, f);
         if (move && fs::exists(f) && held(f.parent_path())) heldFolders.push_back(f.parent_path());
     }
     note(std::string(move ? "moving " : "copying ") + std::to_string(m.uids.size()) + " file(s) into " + rel(folder));
@@ -1420,8 +1451,7 @@ Motion Walk::moveOrCopyTo(bool move) {
     Motion m;
     m.kind = move ? Motion::Kind::move : Motion::Kind::copy;
     m.folder = destination;
-    for (const auto& t : targets)
-        if (Photo* p = photoAt(t)) m.uids.insert(p->uid);
+    for (const auto& t : targets) takeAlong(m, t);
     note(std::string(move ? "Move to… " : "Duplicate to… ") + rel(destination) + " (" + std::to_string(targets.size()) + ")");
     std::vector<fs::path> heldFolders;
     if (move && held(from)) heldFolders.push_back(from);
@@ -2051,6 +2081,18 @@ Motion Walk::hardLinkUnderPendingName() {
     auto [it, added] = photos_.emplace(second.uid, second);
     takeEntriesUnder(it->second);
     return {};
+}
+
+// Copies out of a folder whose apply runs or waits are made, also of a name
+// another program made a link or a second name there: the copy is a file of
+// its own with the bytes found through the name.
+void Walk::takeAlong(Motion& m, const fs::path& f) {
+    if (Photo* p = photoAt(f)) {
+        m.uids.insert(p->uid);
+        if (p->linkOf) m.uids.insert(*p->linkOf);
+    }
+    if (const auto link = symlinks_.find(f); link != symlinks_.end() && m.kind == Motion::Kind::copy)
+        m.throughLinks.push_back(link->second.bytes);
 }
 
 bool Walk::hasSecondName(std::uint64_t uid) const {
