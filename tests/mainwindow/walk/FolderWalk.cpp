@@ -54,6 +54,7 @@ struct Photo {
     std::optional<double> edit; // the pending edit's exposure
     std::uint64_t version = 0;  // a new one with every change of the edit
     std::set<std::uint64_t> overwritten; // edit versions written into the file itself
+    std::uint64_t lastWrite = 0;          // the edit version its file holds (0: none)
     // A second name another program gave the file of this photo: the bytes
     // carry that photo's tag (the two are told apart by their names).
     std::optional<std::uint64_t> linkOf;
@@ -289,6 +290,11 @@ private:
     // away or renames it.
     void leaveOrphan(const Photo& p);
     void forget(std::uint64_t uid);
+    // Photos may leave these folders (checked in order, up to the first that
+    // holds still): in each, a photo whose file holds exactly its pending
+    // edit loses it first (the progress log of an apply whose record another
+    // program took away proves the write).
+    void photosLeave(const std::vector<fs::path>& folders);
     // The store took in what another program wrote into the open folder's
     // sidecar (or the window went): each entry the app left alone since
     // takes the other program's value.
@@ -673,6 +679,7 @@ void Walk::takeRenders() {
             if (episode.wrote(pending.uid)) fail("photo #" + std::to_string(pending.uid) + " (" + rel(p->path) + ") was written a second time in one apply");
             if (p->overwritten.count(version)) fail("the same edit was written into " + rel(p->path) + " a second time");
             p->overwritten.insert(version);
+            p->lastWrite = version;
             p->trailer += e.tag;
             episode.written.insert({pending.uid, version});
             episode.overwritten.insert({pending.uid, version});
@@ -776,6 +783,21 @@ void Walk::takeEntriesUnder(Photo& p) {
 void Walk::disturb(const Photo& p) {
     if (auto ep = episodes_.find(p.path.parent_path()); ep != episodes_.end() && ep->second.planned.count(p.uid))
         ep->second.disturbed.insert(p.uid);
+}
+
+void Walk::photosLeave(const std::vector<fs::path>& folders) {
+    for (const fs::path& folder : folders) {
+        if (held(folder)) return;
+        for (auto& [uid, p] : photos_) {
+            if (p.output || p.path.parent_path() != folder || !p.edit || p.lastWrite != p.version) continue;
+            note("{" + rel(p.path) + " holds its edit: cleared}");
+            setEdit(p, std::nullopt);
+            if (editorUid_ == uid) {
+                undo_.clear();
+                redo_.clear();
+            }
+        }
+    }
 }
 
 void Walk::forget(std::uint64_t uid) {
@@ -1427,12 +1449,15 @@ Motion Walk::pasteFiles() {
     Motion m;
     m.kind = move ? Motion::Kind::move : Motion::Kind::copy;
     m.folder = folder;
-    std::vector<fs::path> heldFolders;
+    std::vector<fs::path> heldFolders, from;
     if (held(folder)) heldFolders.push_back(folder);
     for (const auto& f : clipboard_.readFiles()) {
         takeAlong(m, f);
         if (move && fs::exists(f) && held(f.parent_path())) heldFolders.push_back(f.parent_path());
+        if (move && fs::exists(f) && std::find(from.begin(), from.end(), f.parent_path()) == from.end())
+            from.push_back(f.parent_path());
     }
+    photosLeave(from);
     note(std::string(move ? "moving " : "copying ") + std::to_string(m.uids.size()) + " file(s) into " + rel(folder));
     key(Qt::Key_V, int(Qt::ControlModifier | (move ? Qt::AltModifier : Qt::NoModifier)));
     settle();
@@ -1458,6 +1483,7 @@ Motion Walk::moveOrCopyTo(bool move) {
     if (held(destination)) heldFolders.push_back(destination);
     const auto kept = move ? LibraryFileOps::urlsNotAlreadyIn(targets, destination) : targets;
     if (kept.empty()) return {};
+    if (move) photosLeave({from});
     if (move) world_->photos->movePhotos(kept, destination);
     else world_->photos->duplicatePhotos(targets, destination);
     settle();
@@ -1553,6 +1579,7 @@ Motion Walk::splitByDate() {
         expectRefusal({folder});
         return {};
     }
+    photosLeave({folder});
     SplitByDateViewModel* dialog = view().dialogs()->splitDialog();
     if (!dialog) fail("the split dialog did not come up");
     dialog->appeared();
@@ -1664,11 +1691,13 @@ Motion Walk::answerSplitRecovery() {
     m.folder = folder;
     // Resume and Roll back move photos out of and into the split's folder
     // and its date folders: refused while an apply runs or waits in one.
-    std::vector<fs::path> heldFolders;
+    std::vector<fs::path> heldFolders, around{folder};
     if (held(folder)) heldFolders.push_back(folder);
     if (const auto journal = SplitProgressJournal(folder).readDocument())
-        for (const auto& bucket : journal->header.bucketDirectories)
+        for (const auto& bucket : journal->header.bucketDirectories) {
+            around.push_back(folder / bucket);
             if (held(folder / bucket)) heldFolders.push_back(folder / bucket);
+        }
     const auto refused = [&] {
         settle();
         expectRefusal(heldFolders);
@@ -1678,6 +1707,7 @@ Motion Walk::answerSplitRecovery() {
     switch (pick(3)) {
     case 0: {
         note("Resume " + rel(folder));
+        photosLeave(around);
         if (!heldFolders.empty()) {
             dialog->resume();
             return refused();
@@ -1690,6 +1720,7 @@ Motion Walk::answerSplitRecovery() {
     }
     case 1:
         note("Roll back " + rel(folder));
+        photosLeave(around);
         if (!heldFolders.empty()) {
             dialog->rollBack();
             return refused();
