@@ -691,6 +691,13 @@ void Walk::takeRenders() {
         // An export is rendered into a staged file of the export folder and
         // then takes there the name its photo was read under.
         const fs::path exported = e.destination.parent_path() / e.source.filename();
+        // A render of a file that is no planned photo now (a second name put
+        // under a planned name while it read) must leave no file.
+        if (const auto there = readBytes(exported);
+            planned == episode.planned.end() && !(there && there->find(e.tag) != std::string::npos)) {
+            note("{render of " + rel(e.source) + ", " + read + ", not exported}");
+            continue;
+        }
         if (planned == episode.planned.end())
             fail("an export wrote " + rel(exported) + " from " + read + " (" + rel(e.source) + "), which the run did not plan");
         const Pending pending = planned->second;
