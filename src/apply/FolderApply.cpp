@@ -9,6 +9,7 @@
 #include "apply/BatchStaging.hpp"
 #include "core/Log.hpp"
 #include "library/services/PhotoLibrary.hpp"
+#include "library/SidecarEntries.hpp"
 #include "library/SidecarFile.hpp"
 #include "library/services/RatingStore.hpp"
 
@@ -68,6 +69,48 @@ std::optional<FolderApply::Hold> FolderApply::hold(const Path& folder, HoldSide 
                 what + " while its interrupted apply waits. " +
                     (open ? std::string("Choose Resume or Discard first.")
                           : "Open " + name + " and choose Resume or Discard first.")};
+}
+
+void FolderApply::clearProvenEdits(const Path& folder) {
+    const BatchProgressLog log(folder);
+    if (runnerBusyOn(folder) || !log.exists()) return;
+    const bool open = isOpen(folder);
+    RatingStore* store = open ? library_.ratingStore() : nullptr;
+    PendingEditMap edits;
+    if (store) {
+        if (store->batchInProgress()) return;
+        edits = store->pendingEdits();
+    } else {
+        const auto read = SidecarFile::read(folder);
+        if (read.status != SidecarFile::ReadResult::Status::loaded || read.metadata.batchInProgress) return;
+        edits = read.metadata.pendingEdits;
+    }
+    if (edits.empty()) return;
+    std::vector<std::string> proven;
+    try {
+        proven = BatchPlan::editsToClear(folder, edits, BatchPlan::provenWrites(folder, edits, log.readDecodable().entries),
+                                         edits);
+    } catch (const std::exception& e) {
+        log::error(kFolderApplyLog, std::string("could not read the progress log: ") + e.what());
+        return;
+    }
+    if (proven.empty()) return;
+    log::info(kFolderApplyLog, std::to_string(proven.size()) + " pending edits their photos hold already are cleared");
+    if (store) {
+        for (const auto& name : proven) edits.erase(name);
+        store->setPendingEdits(std::move(edits));
+        store->flush();
+        return;
+    }
+    if (!SidecarEntries::rewrite(folder, [&](DirectoryMetadata& metadata) {
+            // Only the very edits the log proves.
+            for (const auto& name : proven) {
+                const auto it = metadata.pendingEdits.find(name);
+                if (it != metadata.pendingEdits.end() && it->second.lastModified == edits.at(name).lastModified)
+                    metadata.pendingEdits.erase(it);
+            }
+        }))
+        log::error(kFolderApplyLog, "could not clear the edits the progress log proves written");
 }
 
 std::optional<FolderApply::Interrupted> FolderApply::interrupted(const Path& folder) const {

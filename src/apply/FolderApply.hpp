@@ -65,6 +65,14 @@ public:
     };
     enum class HoldSide { from, into };
     std::optional<Hold> hold(const Path& folder, HoldSide side = HoldSide::from) const;
+    // Photos are about to leave `folder` (a move out, a split) that holds
+    // still no more. A progress log the folder's sidecar no longer records
+    // (another program put back the sidecar from before the apply) still
+    // proves what it wrote there: the photos that hold exactly their pending
+    // edit lose it first, or it would go with them and be applied a second
+    // time where they arrive. Nothing happens while an apply runs or waits
+    // in the folder.
+    void clearProvenEdits(const Path& folder);
 
 private:
     bool runnerBusyOn(const Path& folder) const;

@@ -109,7 +109,10 @@ MainView::MainView(Services services, QObject* parent) : QObject(parent), servic
             const auto held = handlers_->apply().hold(folder, side == LibrarySources::HoldSide::from
                                                                   ? FolderApply::HoldSide::from
                                                                   : FolderApply::HoldSide::into);
-            if (!held) return std::nullopt;
+            if (!held) {
+                if (side == LibrarySources::HoldSide::from) handlers_->apply().photosMayLeave(folder);
+                return std::nullopt;
+            }
             return LibrarySources::Hold{held->title, held->message};
         });
         // Photos that leave or arrive in a folder inside an interrupted split

@@ -371,6 +371,28 @@ TEST(BatchProgressLogLines, IdentityFieldsRoundTripAndOldLinesStillDecode) {
 // puts a newcomer under the photo's name (over the originals) or rewrites the
 // photo in place (an export, made of what the photo was): nothing is
 // written over or of the newcomer, and the photo keeps its edit.
+// Another program takes the photo away at the moment between its render's
+// logged success and its install: nothing is written, and the success,
+// which never took the photo's place, clears no edit, not even the one left
+// under the name no file has now.
+TEST_F(BatchIdentityTest, APhotoGoneAtItsInstallKeepsTheEditUnderItsName) {
+    addPhotos({"a.jpg", "b.jpg"});
+    checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string& name) {
+        if (point != BatchApplyRunner::Checkpoint::installing || name != "a.jpg") return;
+        fs::rename(folder / "a.jpg", dir / "taken away.jpg");
+    };
+    auto runner = makeRunner();
+    renderer->releaseAll();
+    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForFinish(*runner));
+    EXPECT_EQ(runner->errors(), QStringList{"a.jpg"});
+    EXPECT_EQ(readFile(dir / "taken away.jpg"), "original a.jpg");
+    EXPECT_FALSE(fs::exists(folder / "a.jpg"));
+    EXPECT_EQ(readFile(folder / "b.jpg"), "edited:original b.jpg");
+    EXPECT_EQ(store.pendingEdits().count("a.jpg"), 1u);
+    EXPECT_EQ(store.pendingEdits().count("b.jpg"), 0u);
+}
+
 TEST_P(BatchIdentityModesTest, AChangeMadeJustBeforeTheInstallIsCaught) {
     addPhotos({"a.jpg", "b.jpg"});
     checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string& name) {

@@ -12,6 +12,9 @@
 
 #include "apply/BatchPlan.hpp"
 #include "apply/BatchProgressLog.hpp"
+#include "apply/FolderApply.hpp"
+#include "library/SidecarEntries.hpp"
+#include "library/services/PhotoLibrary.hpp"
 #include "BatchRunnerFixture.hpp"
 
 using namespace zarid;
@@ -226,6 +229,32 @@ TEST_F(InterruptedRunTest, AnExportsLogUnderAnOldSidecarLeavesTheOriginalsToBeWr
     EXPECT_EQ(readFile(folder / "b.jpg"), "edited:original b.jpg");
     EXPECT_TRUE(runner->errors().isEmpty());
     EXPECT_TRUE(store.pendingEdits().empty());
+}
+
+// Photos about to leave a folder (a move out, a split) whose sidecar another
+// program put back from before its apply: the edits the log proves their
+// files hold are cleared first, or they would go along and be applied a
+// second time where the photos arrive. An edit made after the write stays,
+// and nothing changes while the apply waits.
+TEST_F(InterruptedRunTest, PhotosLeavingUnderAnOldSidecarLoseTheEditsTheirFilesHold) {
+    addPhotos({"a.jpg", "b.jpg", "c.jpg"});
+    const std::string sidecarBefore = readFile(folder / SidecarFile::kFileName);
+    interruptAfter({"a.jpg", "b.jpg"});
+    PhotoLibrary library; // another folder open: the sidecar is read from disk
+    auto runner = makeRunner();
+    FolderApply apply(library, *runner);
+    const auto pendingOnDisk = [&] { return namesOf(SidecarFile::read(folder).metadata.pendingEdits); };
+
+    apply.clearProvenEdits(folder);
+    EXPECT_EQ(pendingOnDisk(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+
+    writeFile(folder / SidecarFile::kFileName, sidecarBefore);
+    ASSERT_TRUE(SidecarEntries::rewrite(folder, [&](DirectoryMetadata& m) { m.pendingEdits["b.jpg"] = editAt(200); }));
+    store.load(folder);
+    ASSERT_FALSE(store.batchInProgress());
+    apply.clearProvenEdits(folder);
+    EXPECT_EQ(pendingOnDisk(), (std::vector<std::string>{"b.jpg", "c.jpg"}));
+    EXPECT_EQ(SidecarFile::read(folder).metadata.pendingEdits.at("b.jpg").lastModified, editAt(200).lastModified);
 }
 
 namespace {

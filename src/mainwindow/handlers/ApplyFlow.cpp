@@ -132,7 +132,10 @@ void ApplyFlow::checkInterruptedBatch(const Path& folder) {
 
 bool ApplyFlow::refuseWhenHeld(const Path& folder) {
     const auto held = apply_.hold(folder);
-    if (!held) return false;
+    if (!held) {
+        photosMayLeave(folder);
+        return false;
+    }
     refusedWhileHeld(folder, held->title, held->message);
     return true;
 }

@@ -80,8 +80,10 @@ public:
         return apply_.hold(folder, side);
     }
     // Raises the hold's alert and answers true when photos may not leave
-    // `folder`.
+    // `folder`; otherwise they may, and the edits an unrecorded progress log
+    // proves written there are cleared first (FolderApply::clearProvenEdits).
     bool refuseWhenHeld(const Path& folder);
+    void photosMayLeave(const Path& folder) { apply_.clearProvenEdits(folder); }
     // Raises the alert of an operation refused because `folder` holds still.
     // When the folder is open and its interrupted apply waits, the alert
     // offers that apply's prompt.

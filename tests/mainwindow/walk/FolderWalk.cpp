@@ -54,6 +54,7 @@ struct Photo {
     std::optional<double> edit; // the pending edit's exposure
     std::uint64_t version = 0;  // a new one with every change of the edit
     std::set<std::uint64_t> overwritten; // edit versions written into the file itself
+    std::uint64_t lastWrite = 0;          // the edit version its file holds (0: none)
     // A second name another program gave the file of this photo: the bytes
     // carry that photo's tag (the two are told apart by their names).
     std::optional<std::uint64_t> linkOf;
@@ -114,6 +115,9 @@ struct Motion {
     std::set<std::uint64_t> uids;
     fs::path folder;       // where moves and copies go, the folder split
     std::string newName;   // a rename that succeeds
+    // Copies made through a link another program put under a photo's name:
+    // the bytes of the file it points to.
+    std::vector<std::string> throughLinks;
 };
 
 // A render as it started: the photo it read and that photo's edit then.
@@ -242,6 +246,10 @@ private:
     // of another's file (after the step's own rename).
     Photo* linkAt(const fs::path& path, const Motion& motion);
     bool hasSecondName(std::uint64_t uid) const;
+    // The file `f` is among what a step moves or copies: the photo under the
+    // name (a second name's file is another photo's), or for a copy the file
+    // a link there points to.
+    void takeAlong(Motion& m, const fs::path& f);
     // Runs the split on the screen: `steps` of its steps, then to its end
     // (and Done) unless the window is killed on the way.
     Motion driveSplit(const fs::path& folder, int steps, bool stop, bool killOnTheWay);
@@ -282,6 +290,11 @@ private:
     // away or renames it.
     void leaveOrphan(const Photo& p);
     void forget(std::uint64_t uid);
+    // Photos may leave these folders (checked in order, up to the first that
+    // holds still): in each, a photo whose file holds exactly its pending
+    // edit loses it first (the progress log of an apply whose record another
+    // program took away proves the write).
+    void photosLeave(const std::vector<fs::path>& folders);
     // The store took in what another program wrote into the open folder's
     // sidecar (or the window went): each entry the app left alone since
     // takes the other program's value.
@@ -666,6 +679,7 @@ void Walk::takeRenders() {
             if (episode.wrote(pending.uid)) fail("photo #" + std::to_string(pending.uid) + " (" + rel(p->path) + ") was written a second time in one apply");
             if (p->overwritten.count(version)) fail("the same edit was written into " + rel(p->path) + " a second time");
             p->overwritten.insert(version);
+            p->lastWrite = version;
             p->trailer += e.tag;
             episode.written.insert({pending.uid, version});
             episode.overwritten.insert({pending.uid, version});
@@ -677,6 +691,13 @@ void Walk::takeRenders() {
         // An export is rendered into a staged file of the export folder and
         // then takes there the name its photo was read under.
         const fs::path exported = e.destination.parent_path() / e.source.filename();
+        // A render of a file that is no planned photo now (a second name put
+        // under a planned name while it read) must leave no file.
+        if (const auto there = readBytes(exported);
+            planned == episode.planned.end() && !(there && there->find(e.tag) != std::string::npos)) {
+            note("{render of " + rel(e.source) + ", " + read + ", not exported}");
+            continue;
+        }
         if (planned == episode.planned.end())
             fail("an export wrote " + rel(exported) + " from " + read + " (" + rel(e.source) + "), which the run did not plan");
         const Pending pending = planned->second;
@@ -769,6 +790,21 @@ void Walk::takeEntriesUnder(Photo& p) {
 void Walk::disturb(const Photo& p) {
     if (auto ep = episodes_.find(p.path.parent_path()); ep != episodes_.end() && ep->second.planned.count(p.uid))
         ep->second.disturbed.insert(p.uid);
+}
+
+void Walk::photosLeave(const std::vector<fs::path>& folders) {
+    for (const fs::path& folder : folders) {
+        if (held(folder)) return;
+        for (auto& [uid, p] : photos_) {
+            if (p.output || p.path.parent_path() != folder || !p.edit || p.lastWrite != p.version) continue;
+            note("{" + rel(p.path) + " holds its edit: cleared}");
+            setEdit(p, std::nullopt);
+            if (editorUid_ == uid) {
+                undo_.clear();
+                redo_.clear();
+            }
+        }
+    }
 }
 
 void Walk::forget(std::uint64_t uid) {
@@ -866,6 +902,7 @@ void Walk::check(const Motion& motion, bool diskOfOpenFolder) {
 void Walk::checkFiles(const Motion& motion) {
     std::map<std::uint64_t, std::vector<fs::path>> found;
     std::map<fs::path, std::string> bytesAt;
+    std::vector<fs::path> linkedCopies;
     for (auto it = fs::recursive_directory_iterator(root_ / "photos"); it != fs::recursive_directory_iterator(); ++it) {
         const fs::path p = it->path();
         if (p.filename().string().front() == '.') {
@@ -897,6 +934,11 @@ void Walk::checkFiles(const Motion& motion) {
             continue;
         }
         const auto uid = uidOf(*bytes);
+        if (!uid && motion.kind == Motion::Kind::copy && p.parent_path() == motion.folder &&
+            std::find(motion.throughLinks.begin(), motion.throughLinks.end(), *bytes) != motion.throughLinks.end()) {
+            linkedCopies.push_back(p);
+            continue;
+        }
         if (uid && gone_.count(*uid))
             fail(rel(p) + " holds photo #" + std::to_string(*uid) + " (" + rel(gone_.at(*uid).path) +
                  "), which was gone from the disk (a render of it written over what took its place?)");
@@ -960,6 +1002,24 @@ void Walk::checkFiles(const Motion& motion) {
         photos_.emplace(copy.uid, copy);
         arrived(where);
         note("{copy " + rel(where) + "}");
+    }
+    // A copy through a link: a new photo of the sample the file holds.
+    for (const fs::path& where : linkedCopies) {
+        const std::string bytes = *readBytes(where);
+        Photo copy;
+        copy.uid = nextUid_++;
+        copy.path = where;
+        copy.sample = -1;
+        for (std::size_t k = 0; k < samples_.size(); ++k)
+            if (bytes.size() > samples_[k].size() && bytes.compare(0, samples_[k].size(), samples_[k]) == 0 &&
+                bytes[samples_[k].size()] == '#')
+                copy.sample = int(k);
+        if (copy.sample < 0) fail("the copy " + rel(where) + " through a link holds no sample");
+        copy.trailer = bytes.substr(samples_[std::size_t(copy.sample)].size()) + uidTag(copy.uid);
+        if (!writeBytes(where, contentOf(copy))) fail("could not mark the copy " + rel(where));
+        photos_.emplace(copy.uid, copy);
+        arrived(where);
+        note("{copy through a link " + rel(where) + "}");
     }
     if (motion.kind == Motion::Kind::rename && !motion.newName.empty())
         for (auto uid : motion.uids)
@@ -1396,12 +1456,15 @@ Motion Walk::pasteFiles() {
     Motion m;
     m.kind = move ? Motion::Kind::move : Motion::Kind::copy;
     m.folder = folder;
-    std::vector<fs::path> heldFolders;
+    std::vector<fs::path> heldFolders, from;
     if (held(folder)) heldFolders.push_back(folder);
     for (const auto& f : clipboard_.readFiles()) {
-        if (Photo* p = photoAt(f)) m.uids.insert(p->uid);
+        takeAlong(m, f);
         if (move && fs::exists(f) && held(f.parent_path())) heldFolders.push_back(f.parent_path());
+        if (move && fs::exists(f) && std::find(from.begin(), from.end(), f.parent_path()) == from.end())
+            from.push_back(f.parent_path());
     }
+    photosLeave(from);
     note(std::string(move ? "moving " : "copying ") + std::to_string(m.uids.size()) + " file(s) into " + rel(folder));
     key(Qt::Key_V, int(Qt::ControlModifier | (move ? Qt::AltModifier : Qt::NoModifier)));
     settle();
@@ -1420,14 +1483,14 @@ Motion Walk::moveOrCopyTo(bool move) {
     Motion m;
     m.kind = move ? Motion::Kind::move : Motion::Kind::copy;
     m.folder = destination;
-    for (const auto& t : targets)
-        if (Photo* p = photoAt(t)) m.uids.insert(p->uid);
+    for (const auto& t : targets) takeAlong(m, t);
     note(std::string(move ? "Move to… " : "Duplicate to… ") + rel(destination) + " (" + std::to_string(targets.size()) + ")");
     std::vector<fs::path> heldFolders;
     if (move && held(from)) heldFolders.push_back(from);
     if (held(destination)) heldFolders.push_back(destination);
     const auto kept = move ? LibraryFileOps::urlsNotAlreadyIn(targets, destination) : targets;
     if (kept.empty()) return {};
+    if (move) photosLeave({from});
     if (move) world_->photos->movePhotos(kept, destination);
     else world_->photos->duplicatePhotos(targets, destination);
     settle();
@@ -1523,6 +1586,7 @@ Motion Walk::splitByDate() {
         expectRefusal({folder});
         return {};
     }
+    photosLeave({folder});
     SplitByDateViewModel* dialog = view().dialogs()->splitDialog();
     if (!dialog) fail("the split dialog did not come up");
     dialog->appeared();
@@ -1634,11 +1698,13 @@ Motion Walk::answerSplitRecovery() {
     m.folder = folder;
     // Resume and Roll back move photos out of and into the split's folder
     // and its date folders: refused while an apply runs or waits in one.
-    std::vector<fs::path> heldFolders;
+    std::vector<fs::path> heldFolders, around{folder};
     if (held(folder)) heldFolders.push_back(folder);
     if (const auto journal = SplitProgressJournal(folder).readDocument())
-        for (const auto& bucket : journal->header.bucketDirectories)
+        for (const auto& bucket : journal->header.bucketDirectories) {
+            around.push_back(folder / bucket);
             if (held(folder / bucket)) heldFolders.push_back(folder / bucket);
+        }
     const auto refused = [&] {
         settle();
         expectRefusal(heldFolders);
@@ -1648,6 +1714,7 @@ Motion Walk::answerSplitRecovery() {
     switch (pick(3)) {
     case 0: {
         note("Resume " + rel(folder));
+        photosLeave(around);
         if (!heldFolders.empty()) {
             dialog->resume();
             return refused();
@@ -1660,6 +1727,7 @@ Motion Walk::answerSplitRecovery() {
     }
     case 1:
         note("Roll back " + rel(folder));
+        photosLeave(around);
         if (!heldFolders.empty()) {
             dialog->rollBack();
             return refused();
@@ -2051,6 +2119,18 @@ Motion Walk::hardLinkUnderPendingName() {
     auto [it, added] = photos_.emplace(second.uid, second);
     takeEntriesUnder(it->second);
     return {};
+}
+
+// Copies out of a folder whose apply runs or waits are made, also of a name
+// another program made a link or a second name there: the copy is a file of
+// its own with the bytes found through the name.
+void Walk::takeAlong(Motion& m, const fs::path& f) {
+    if (Photo* p = photoAt(f)) {
+        m.uids.insert(p->uid);
+        if (p->linkOf) m.uids.insert(*p->linkOf);
+    }
+    if (const auto link = symlinks_.find(f); link != symlinks_.end() && m.kind == Motion::Kind::copy)
+        m.throughLinks.push_back(link->second.bytes);
 }
 
 bool Walk::hasSecondName(std::uint64_t uid) const {
