@@ -228,6 +228,8 @@ private:
     Motion moveAwayAndBack();
     Motion symlinkUnderPendingName();
     Motion hardLinkUnderPendingName();
+    // Photos an apply planned in folders the window does not show.
+    std::vector<std::uint64_t> plannedOutOfSight() const;
     Motion restoreOldSidecar();
     // At the moment between a render's last check and its install.
     Motion letInstallsGo();
@@ -2045,18 +2047,24 @@ Motion Walk::moveAwayAndBack() {
     return {};
 }
 
-// Another program puts a symbolic link to a file elsewhere under the name of
-// a photo an apply planned, in a folder the window does not show. The photo
-// is gone; its entries stay under the name. The link is never followed: the
-// file it points to and the link stay as they are.
-Motion Walk::symlinkUnderPendingName() {
+std::vector<std::uint64_t> Walk::plannedOutOfSight() const {
     const auto& open = library().currentFolderURL();
     std::vector<std::uint64_t> candidates;
     for (const auto& [folder, episode] : episodes_) {
         if ((open && folder == *open) || awaitsSplitRecovery(folder)) continue;
         for (const auto& [uid, pending] : episode.planned)
-            if (photos_.count(uid) && photo(uid).path.parent_path() == folder) candidates.push_back(uid);
+            if (const auto it = photos_.find(uid); it != photos_.end() && it->second.path.parent_path() == folder)
+                candidates.push_back(uid);
     }
+    return candidates;
+}
+
+// Another program puts a symbolic link to a file elsewhere under the name of
+// a photo an apply planned, in a folder the window does not show. The photo
+// is gone; its entries stay under the name. The link is never followed: the
+// file it points to and the link stay as they are.
+Motion Walk::symlinkUnderPendingName() {
+    const std::vector<std::uint64_t> candidates = plannedOutOfSight();
     if (candidates.empty()) return {};
     const Photo old = photo(pickOf(candidates));
     const fs::path elsewhere = root_ / "elsewhere";
@@ -2082,13 +2090,7 @@ Motion Walk::symlinkUnderPendingName() {
 // is gone; its entries stay under the name, now the second name's. Neither
 // name may be written while both name one file.
 Motion Walk::hardLinkUnderPendingName() {
-    const auto& open = library().currentFolderURL();
-    std::vector<std::uint64_t> candidates;
-    for (const auto& [folder, episode] : episodes_) {
-        if ((open && folder == *open) || awaitsSplitRecovery(folder)) continue;
-        for (const auto& [uid, pending] : episode.planned)
-            if (photos_.count(uid) && photo(uid).path.parent_path() == folder) candidates.push_back(uid);
-    }
+    const std::vector<std::uint64_t> candidates = plannedOutOfSight();
     if (candidates.empty()) return {};
     const Photo old = photo(pickOf(candidates));
     std::vector<std::uint64_t> files;
