@@ -137,6 +137,10 @@ public:
         std::lock_guard lock(mutex_);
         edits_ = std::move(edits);
     }
+    PendingEditMap all() const {
+        std::lock_guard lock(mutex_);
+        return edits_;
+    }
     std::optional<PendingEdit> at(const std::string& name) const {
         std::lock_guard lock(mutex_);
         const auto it = edits_.find(name);
@@ -373,7 +377,7 @@ void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, 
     // left of the names this run writes. Then each photo is known by its
     // file: one the log says this apply wrote already is not written again,
     // whatever its name.
-    const auto recovery = BatchStaging::recover(sourceFolder, earlier);
+    const auto recovery = BatchStaging::recover(sourceFolder, earlier, pendingEdits);
     BatchStaging::removeStaleTemporaries(sourceFolder, destination, mode.isOverwrite(), names);
     if (mode.isExport()) BatchStaging::removeAll(destination);
     installFailures_ = std::set<std::string>(recovery.failed.begin(), recovery.failed.end());
@@ -818,7 +822,7 @@ void BatchApplyRunner::finish() {
     }
     // A logged success whose staged file is still there is installed now;
     // when that fails the photo counts as failed.
-    const auto recovery = BatchStaging::recover(run->source, entries);
+    const auto recovery = BatchStaging::recover(run->source, entries, run->book->all());
     std::vector<std::string> writtenAs; // the names this run's files had
     for (const auto& entry : entries) writtenAs.push_back(entry.filename);
     for (const auto& photo : run->work) writtenAs.push_back(photo.name);

@@ -172,7 +172,7 @@ void FolderApply::discardInterrupted(const Path& folder) {
     }
     std::vector<std::string> written;
     if (overwrite) {
-        BatchStaging::recover(folder, entries);
+        BatchStaging::recover(folder, entries, store->pendingEdits());
         // Lines of earlier versions do not say which edit they wrote: the
         // edit pending now counts as the one written, as it did then.
         written = BatchPlan::editsToClear(folder, store->pendingEdits(), entries, store->pendingEdits());

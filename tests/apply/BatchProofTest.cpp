@@ -12,6 +12,7 @@
 
 #include "apply/BatchPlan.hpp"
 #include "apply/BatchProgressLog.hpp"
+#include "apply/BatchStaging.hpp"
 #include "apply/FolderApply.hpp"
 #include "library/SidecarEntries.hpp"
 #include "library/services/PhotoLibrary.hpp"
@@ -255,6 +256,52 @@ TEST_F(InterruptedRunTest, PhotosLeavingUnderAnOldSidecarLoseTheEditsTheirFilesH
     apply.clearProvenEdits(folder);
     EXPECT_EQ(pendingOnDisk(), (std::vector<std::string>{"b.jpg", "c.jpg"}));
     EXPECT_EQ(SidecarFile::read(folder).metadata.pendingEdits.at("b.jpg").lastModified, editAt(200).lastModified);
+}
+
+namespace {
+
+// Killed after b's success was logged and before its render took b's place,
+// while the user changed b's edit: the render left behind holds an edit b no
+// longer has.
+class StaleRenderTest : public InterruptedRunTest {
+protected:
+    const Date newest{Date::now().secondsSince2001 + 60};
+    fs::path staged;
+
+    void leaveAStaleRender() {
+        addPhotos({"a.jpg", "b.jpg"});
+        interruptAfter({"a.jpg"});
+        staged = BatchStaging::stagedPath(folder, "b.jpg");
+        writeFile(staged, "edited:original b.jpg");
+        BatchProgressLog(folder).append({"b.jpg", true, Date::now(), std::nullopt, fileStamp(folder / "b.jpg"),
+                                         fileStamp(staged), store.pendingEdits().at("b.jpg").lastModified});
+        store.setPendingEdit(editAt(newest.secondsSince2001), "b.jpg", false);
+    }
+};
+
+} // namespace
+
+// Resume renders b again with its newest edit, once, over the original.
+TEST_F(StaleRenderTest, ResumeRendersThePhotoAgainWithItsNewestEdit) {
+    leaveAStaleRender();
+    auto runner = resume();
+    EXPECT_EQ(renderer->editsRendered("b.jpg"), std::vector<Date>{newest});
+    EXPECT_EQ(readFile(folder / "b.jpg"), "edited:original b.jpg");
+    EXPECT_TRUE(runner->errors().isEmpty()) << runner->errors().join(", ").toStdString();
+    EXPECT_TRUE(store.pendingEdits().empty());
+}
+
+// Discard's recovery leaves b as it was, with its newest edit pending.
+TEST_F(StaleRenderTest, DiscardLeavesThePhotoWithItsNewestEdit) {
+    leaveAStaleRender();
+    const auto entries = BatchProgressLog(folder).readDecodable().entries;
+    const auto recovery = BatchStaging::recover(folder, entries, store.pendingEdits());
+    EXPECT_TRUE(recovery.installed.empty());
+    EXPECT_TRUE(recovery.failed.empty());
+    EXPECT_EQ(readFile(folder / "b.jpg"), "original b.jpg");
+    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_EQ(BatchPlan::editsToClear(folder, store.pendingEdits(), entries, store.pendingEdits()),
+              std::vector<std::string>{"a.jpg"});
 }
 
 namespace {
