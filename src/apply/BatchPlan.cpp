@@ -35,6 +35,7 @@ std::vector<PlannedPhoto> plan(const fs::path& folder, const std::vector<std::st
 }
 
 std::optional<std::string> Fingerprints::of(const fs::path& file, const FileStamp& stamp) {
+    if (!reads_) return std::nullopt;
     const Key key{file.string(), stamp.device, stamp.inode, stamp.size, stamp.modifiedNs};
     const auto it = known_.find(key);
     if (it != known_.end()) return it->second;
@@ -131,8 +132,8 @@ Resumption workListFromPlan(const fs::path& folder, const std::vector<std::strin
             if (!writtenByName(name)) result.work.push_back({name, std::nullopt, edit->second});
             continue;
         }
-        const bool written = std::any_of(logged.begin(), logged.end(), [&](const BatchProgressLog::Entry& entry) {
-            return entry.photo && isResultOf(entry, path, *now, prints);
+        const bool written = prints.any(logged, [&](const BatchProgressLog::Entry& entry, Fingerprints& reading) {
+            return entry.photo && isResultOf(entry, path, *now, reading);
         });
         if (written || writtenByName(name)) continue;
         // The photo it is by identity, else by its bytes.
@@ -229,11 +230,11 @@ std::vector<std::string> editsToClear(const fs::path& folder, const PendingEditM
         const PendingEdit& edit = item.second;
         if (!isBatchFileName(name)) continue;
         const auto now = fileStamp(folder / name);
-        const bool holds = std::any_of(logged.begin(), logged.end(), [&](const BatchProgressLog::Entry& entry) {
+        const bool holds = prints.any(logged, [&](const BatchProgressLog::Entry& entry, Fingerprints& reading) {
             if (!entry.success) return false;
             if (entry.photo) {
                 return entry.editModified && *entry.editModified == edit.lastModified &&
-                       holdsWrite(entry, folder, name, now, prints);
+                       holdsWrite(entry, folder, name, now, reading);
             }
             if (entry.filename != name) return false;
             const auto outcome = oldOutcomes.find(name);

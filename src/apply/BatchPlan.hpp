@@ -2,6 +2,7 @@
 // What a batch apply decides before it writes anything: which names may be
 // used as paths, the order of the work, the space it needs, where an export
 // may go, and which pending edits a finished run may clear.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -50,9 +51,23 @@ class Fingerprints {
 public:
     std::optional<std::string> of(const fs::path& file, const FileStamp& stamp);
 
+    // Whether `test` holds for some line of `lines`, asked with the
+    // fingerprints: a line that matches a file by identity is looked for
+    // first, so a file is read only when no line knows it as it is.
+    template <class Line, class Test>
+    bool any(const std::vector<Line>& lines, Test test) {
+        Fingerprints unread;
+        unread.reads_ = false;
+        const auto with = [&](Fingerprints& prints) {
+            return std::any_of(lines.begin(), lines.end(), [&](const Line& line) { return test(line, prints); });
+        };
+        return with(unread) || with(*this);
+    }
+
 private:
     using Key = std::tuple<std::string, std::uint64_t, std::uint64_t, std::int64_t, std::int64_t>;
     std::map<Key, std::optional<std::string>> known_;
+    bool reads_ = true; // false: every file is unknown by its bytes
 };
 
 // Whether the file `now` at `path` is the file the success `entry` wrote: the
