@@ -845,14 +845,8 @@ void BatchApplyRunner::finish() {
     }
 
     // A success whose render never took its photo's place (the photo went
-    // before its install) proves no write: it clears no edit, not even one
-    // left under a name no file has now.
-    std::vector<BatchProgressLog::Entry> proofs;
-    for (const auto& entry : entries) {
-        const bool notInstalled = entry.success && !written.count(entry.filename) &&
-                                  installFailures_.count(entry.filename) && !fileStamp(run->source / entry.filename);
-        if (!notInstalled) proofs.push_back(entry);
-    }
+    // before its install) proves no write.
+    const auto proofs = BatchPlan::proofs(run->source, entries, installFailures_, written);
 
     // The sidecar: a pending edit goes only where its file holds exactly that
     // edit; the record goes too (kept while the log cannot be read: the log

@@ -249,6 +249,19 @@ std::vector<std::string> editsToClear(const fs::path& folder, const PendingEditM
     return names;
 }
 
+std::vector<BatchProgressLog::Entry> proofs(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged,
+                                            const std::set<std::string>& notInstalled,
+                                            const std::set<std::string>& written) {
+    std::vector<BatchProgressLog::Entry> proving;
+    for (const auto& entry : logged) {
+        const bool neverInstalled = entry.success && !written.count(entry.filename) &&
+                                    notInstalled.count(entry.filename) && isBatchFileName(entry.filename) &&
+                                    !fileStamp(folder / entry.filename);
+        if (!neverInstalled) proving.push_back(entry);
+    }
+    return proving;
+}
+
 std::optional<fs::path> findResult(const fs::path& folder, const BatchProgressLog::Entry& entry, const fs::path& hint,
                                    Fingerprints& prints) {
     if (!entry.success || !entry.result) return std::nullopt;

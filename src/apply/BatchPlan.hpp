@@ -128,6 +128,15 @@ std::vector<std::string> editsToClear(const fs::path& folder, const PendingEditM
                                       const std::vector<BatchProgressLog::Entry>& logged,
                                       const PendingEditMap& rendered);
 
+// The lines of `logged` that prove what they say. A success whose render
+// never took its photo's place (its name is in `notInstalled`: its install
+// failed in the run or at a recovery, and `written`, the names of the files
+// that hold what the log wrote, does not have it) proves no write once no
+// file has its name: it clears no edit, not even one left under that name.
+std::vector<BatchProgressLog::Entry> proofs(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged,
+                                            const std::set<std::string>& notInstalled,
+                                            const std::set<std::string>& written);
+
 // Where in `folder` the file the success `entry` wrote is now (`hint`
 // first): by identity, else by its size and bytes.
 std::optional<fs::path> findResult(const fs::path& folder, const BatchProgressLog::Entry& entry, const fs::path& hint,

@@ -212,6 +212,55 @@ TEST_P(BatchProofTest, DiscardClearsTheEditsOfTheWrittenPhotosOnly) {
 INSTANTIATE_TEST_SUITE_P(WhileTheApplyWaits, BatchProofTest, ::testing::ValuesIn(kWaitingCases),
                          [](const ::testing::TestParamInfo<WaitingCase>& info) { return caseName(info.param.change); });
 
+// Stopped after a's success was logged, then a's file renamed behind the
+// window (its edit stays under the old name, which no file has now): Discard
+// clears that edit only when the render took the photo's place. Another
+// program that rewrote the photo at its install kept the render out: the
+// photo never held the edit, so the edit stays.
+TEST_F(InterruptedRunTest, DiscardKeepsTheEditOfAPhotoItsRenderNeverReplaced) {
+    struct Case {
+        const char* name;
+        bool rewrittenAtInstall;
+        std::vector<std::string> pendingAfter;
+    };
+    const Case cases[] = {
+        {"written, then renamed", false, {"b.jpg"}},
+        {"rewritten in place at its install, then renamed", true, {"a.jpg", "b.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        store.load(folder);
+        store.setPendingEdits({});
+        addPhotos({"a.jpg", "b.jpg"});
+        checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string& name) {
+            if (c.rewrittenAtInstall && point == BatchApplyRunner::Checkpoint::installing && name == "a.jpg")
+                writeFile(folder / "a.jpg", "another photo's bytes written into a.jpg");
+        };
+        interruptAfter({"a.jpg"});
+        checkpoint = {};
+        const auto entries = BatchProgressLog(folder).readDecodable().entries;
+        ASSERT_TRUE(std::any_of(entries.begin(), entries.end(),
+                                [](const auto& e) { return e.filename == "a.jpg" && e.success; }));
+        const std::string bytes = readFile(folder / "a.jpg");
+        fs::rename(folder / "a.jpg", folder / "z.jpg");
+
+        PhotoLibrary library;
+        library.setCurrentFolderURL(folder);
+        library.ratingStore()->load(folder);
+        ASSERT_TRUE(library.ratingStore()->batchInProgress());
+        auto runner = makeRunner();
+        FolderApply(library, *runner).discardInterrupted(folder);
+
+        EXPECT_FALSE(library.ratingStore()->batchInProgress());
+        EXPECT_EQ(namesOf(library.ratingStore()->pendingEdits()), c.pendingAfter);
+        EXPECT_EQ(namesOf(SidecarFile::read(folder).metadata.pendingEdits), c.pendingAfter);
+        EXPECT_EQ(readFile(folder / "z.jpg"), bytes);
+        EXPECT_TRUE(BatchStaging::stagedFiles(folder).empty());
+    }
+}
+
 // An export writes into its own folder: once the sidecar from before it is
 // put back, its log proves nothing of the originals, and an apply over them
 // writes every photo.
