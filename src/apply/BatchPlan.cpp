@@ -257,9 +257,39 @@ std::vector<BatchProgressLog::Entry> proofs(const fs::path& folder, const std::v
         const bool neverInstalled = entry.success && !written.count(entry.filename) &&
                                     notInstalled.count(entry.filename) && isBatchFileName(entry.filename) &&
                                     !fileStamp(folder / entry.filename);
-        if (!neverInstalled) proving.push_back(entry);
+        const bool dropped = entry.success && std::any_of(logged.begin(), logged.end(), [&](const auto& line) {
+                                 return isDropOf(line, entry);
+                             });
+        if (!neverInstalled && !dropped) proving.push_back(entry);
     }
     return proving;
+}
+
+bool isDropOf(const BatchProgressLog::Entry& line, const BatchProgressLog::Entry& entry) {
+    return entry.success && !line.success && entry.photo && entry.result && line.filename == entry.filename &&
+           line.photo == entry.photo && line.result == entry.result;
+}
+
+std::vector<BatchProgressLog::Entry> droppedRenders(const fs::path& folder,
+                                                    const std::vector<BatchProgressLog::Entry>& logged,
+                                                    const std::vector<std::string>& notInstalled,
+                                                    const std::string& reason) {
+    const std::set<std::string> names(notInstalled.begin(), notInstalled.end());
+    Fingerprints prints;
+    std::vector<BatchProgressLog::Entry> drops;
+    for (const auto& entry : logged) {
+        if (!entry.success || !entry.photo || !entry.result || !names.count(entry.filename) ||
+            !isBatchFileName(entry.filename))
+            continue;
+        const auto recorded = [&](const BatchProgressLog::Entry& line) { return isDropOf(line, entry); };
+        if (std::any_of(logged.begin(), logged.end(), recorded) || std::any_of(drops.begin(), drops.end(), recorded))
+            continue;
+        // Its staged file (found by its inode wherever it is), or a file
+        // that holds what it wrote.
+        if (findFile(folder, *entry.result) || findResult(folder, entry, folder / entry.filename, prints)) continue;
+        drops.push_back({entry.filename, false, Date::now(), reason, entry.photo, entry.result, entry.editModified});
+    }
+    return drops;
 }
 
 std::optional<fs::path> findResult(const fs::path& folder, const BatchProgressLog::Entry& entry, const fs::path& hint,

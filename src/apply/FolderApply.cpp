@@ -174,8 +174,9 @@ void FolderApply::discardInterrupted(const Path& folder) {
     if (overwrite) {
         const auto recovery = BatchStaging::recover(folder, entries, store->pendingEdits());
         // A success whose render could not take its photo's place now either
-        // (the photo went before its install) proves no write, as at the
-        // finish: the photo never held that edit.
+        // (the photo went before its install), or whose render the log
+        // records as dropped, proves no write, as at the finish: the photo
+        // never held that edit.
         const std::set<std::string> notInstalled(recovery.failed.begin(), recovery.failed.end());
         const auto writtenNow = BatchPlan::writtenNames(folder, entries);
         const auto proofs =

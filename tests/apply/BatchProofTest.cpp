@@ -215,31 +215,40 @@ INSTANTIATE_TEST_SUITE_P(WhileTheApplyWaits, BatchProofTest, ::testing::ValuesIn
 // Stopped after a's success was logged, then a's file renamed behind the
 // window (its edit stays under the old name, which no file has now): Discard
 // clears that edit only when the render took the photo's place. Another
-// program that rewrote the photo at its install kept the render out: the
-// photo never held the edit, so the edit stays.
+// program that rewrote the photo, or gave it a second name, at its install
+// kept the render out: the photo never held the edit, so the edit stays, also
+// after a resumed run dropped the render and was stopped in turn.
 TEST_F(InterruptedRunTest, DiscardKeepsTheEditOfAPhotoItsRenderNeverReplaced) {
+    enum class AtInstall { nothing, rewritten, secondName };
     struct Case {
         const char* name;
-        bool rewrittenAtInstall;
+        AtInstall atInstall;
+        bool resumedAndStopped;
         std::vector<std::string> pendingAfter;
     };
     const Case cases[] = {
-        {"written, then renamed", false, {"b.jpg"}},
-        {"rewritten in place at its install, then renamed", true, {"a.jpg", "b.jpg"}},
+        {"written, then renamed", AtInstall::nothing, false, {"b.jpg"}},
+        {"rewritten in place at its install, then renamed", AtInstall::rewritten, false, {"a.jpg", "b.jpg"}},
+        {"rewritten in place at its install, resumed and stopped, then renamed", AtInstall::rewritten, true,
+         {"a.jpg", "b.jpg"}},
+        {"given a second name at its install, then renamed", AtInstall::secondName, false, {"a.jpg", "b.jpg"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder);
+        fs::remove(dir / "second.jpg");
         fs::create_directories(folder);
         store.load(folder);
         store.setPendingEdits({});
         addPhotos({"a.jpg", "b.jpg"});
         checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string& name) {
-            if (c.rewrittenAtInstall && point == BatchApplyRunner::Checkpoint::installing && name == "a.jpg")
-                writeFile(folder / "a.jpg", "another photo's bytes written into a.jpg");
+            if (point != BatchApplyRunner::Checkpoint::installing || name != "a.jpg") return;
+            if (c.atInstall == AtInstall::rewritten) writeFile(folder / "a.jpg", "another photo's bytes written into a.jpg");
+            if (c.atInstall == AtInstall::secondName) fs::create_hard_link(folder / "a.jpg", dir / "second.jpg");
         };
         interruptAfter({"a.jpg"});
         checkpoint = {};
+        if (c.resumedAndStopped) interruptAfter({});
         const auto entries = BatchProgressLog(folder).readDecodable().entries;
         ASSERT_TRUE(std::any_of(entries.begin(), entries.end(),
                                 [](const auto& e) { return e.filename == "a.jpg" && e.success; }));
