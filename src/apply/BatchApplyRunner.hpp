@@ -189,9 +189,9 @@ private:
     void takeResult(const Result& result);
     void finish();
     void clearLeftovers(const std::filesystem::path& folder, RatingStore& store);
-    // Installs the staged renders of `entries`' successes (BatchStaging::recover,
-    // over the pending `edits`)
-    // and records in `log`, and in `entries`, those dropped for good.
+    // Installs the staged renders of `entries`' successes (BatchStaging::recover
+    // over the pending `edits`) and records in `log`, and in `entries`, those
+    // dropped for good.
     static BatchStaging::Recovery recoverStaged(const std::filesystem::path& folder, const BatchProgressLog& log,
                                                 std::vector<BatchProgressLog::Entry>& entries,
                                                 const PendingEditMap& edits);
