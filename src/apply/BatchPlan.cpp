@@ -70,6 +70,16 @@ bool holdsWrite(const BatchProgressLog::Entry& entry, const fs::path& folder, co
     return isResultOf(entry, folder / name, *now, prints);
 }
 
+namespace {
+
+// Whether `line` records the drop of the render of one of `logged`'s successes.
+bool isDropLine(const BatchProgressLog::Entry& line, const std::vector<BatchProgressLog::Entry>& logged) {
+    return !line.success && line.result &&
+           std::any_of(logged.begin(), logged.end(), [&](const auto& entry) { return isDropOf(line, entry); });
+}
+
+} // namespace
+
 Resumption workList(const fs::path& folder, const std::vector<PlannedPhoto>& planned,
                     const std::vector<BatchProgressLog::Entry>& logged) {
     Fingerprints prints;
@@ -78,6 +88,8 @@ Resumption workList(const fs::path& folder, const std::vector<PlannedPhoto>& pla
     for (const auto& photo : planned) {
         const BatchProgressLog::Entry* last = nullptr; // the photo's last line
         for (const auto& entry : logged) {
+            // A dropped render is no outcome: the photo is tried again.
+            if (isDropLine(entry, logged)) continue;
             const bool about = entry.photo ? photo.file && (entry.success
                                                                 ? holdsWrite(entry, folder, photo.name, photo.file, prints)
                                                                 : *entry.photo == *photo.file)
@@ -148,7 +160,8 @@ Resumption workListFromPlan(const fs::path& folder, const std::vector<std::strin
         if (line) {
             const BatchProgressLog::Entry* last = nullptr;
             for (const auto& entry : logged)
-                if (entry.photo && (*entry.photo == *line->photo || *entry.photo == *now)) last = &entry;
+                if (entry.photo && (*entry.photo == *line->photo || *entry.photo == *now) && !isDropLine(entry, logged))
+                    last = &entry;
             if (last && !last->success) {
                 result.failedBefore.emplace_back(name, last->errorDescription.value_or(std::string()));
             } else {

@@ -270,6 +270,32 @@ TEST_F(InterruptedRunTest, DiscardKeepsTheEditOfAPhotoItsRenderNeverReplaced) {
     }
 }
 
+// The log records the render dropped at the install for an edit the user
+// changed after its success was logged; that line is no outcome of the
+// photo: Resume writes it with the new edit.
+TEST_F(InterruptedRunTest, ResumeWritesAPhotoWhoseRenderWasDroppedForANewEdit) {
+    addPhotos({"a.jpg", "b.jpg"});
+    const Date newest{300};
+    checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string& name) {
+        if (point != BatchApplyRunner::Checkpoint::logged || name != "a.jpg") return;
+        QMetaObject::invokeMethod(
+            &store, [&] { store.setPendingEdit(editAt(newest.secondsSince2001), "a.jpg", false); },
+            Qt::BlockingQueuedConnection);
+    };
+    interruptAfter({"a.jpg"});
+    checkpoint = {};
+    const auto entries = BatchProgressLog(folder).readDecodable().entries;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(BatchPlan::isDropOf(entries[1], entries[0]));
+    EXPECT_EQ(readFile(folder / "a.jpg"), "original a.jpg");
+
+    auto runner = resume();
+    EXPECT_EQ(renderer->editsRendered("a.jpg"), std::vector<Date>{newest});
+    EXPECT_EQ(readFile(folder / "a.jpg"), "edited:original a.jpg");
+    EXPECT_TRUE(runner->errors().isEmpty()) << runner->errors().join(", ").toStdString();
+    EXPECT_TRUE(store.pendingEdits().empty());
+}
+
 // An export writes into its own folder: once the sidecar from before it is
 // put back, its log proves nothing of the originals, and an apply over them
 // writes every photo.
