@@ -71,6 +71,16 @@ bool holdsWrite(const BatchProgressLog::Entry& entry, const fs::path& folder, co
     return isResultOf(entry, folder / name, *now, prints);
 }
 
+namespace {
+
+// Whether `line` records the drop of the render of one of `logged`'s successes.
+bool isDropLine(const BatchProgressLog::Entry& line, const std::vector<BatchProgressLog::Entry>& logged) {
+    return !line.success && line.result &&
+           std::any_of(logged.begin(), logged.end(), [&](const auto& entry) { return isDropOf(line, entry); });
+}
+
+} // namespace
+
 Resumption workList(const fs::path& folder, const std::vector<PlannedPhoto>& planned,
                     const std::vector<BatchProgressLog::Entry>& logged) {
     Fingerprints prints;
@@ -79,6 +89,8 @@ Resumption workList(const fs::path& folder, const std::vector<PlannedPhoto>& pla
     for (const auto& photo : planned) {
         const BatchProgressLog::Entry* last = nullptr; // the photo's last line
         for (const auto& entry : logged) {
+            // A dropped render is no outcome: the photo is tried again.
+            if (isDropLine(entry, logged)) continue;
             const bool about = entry.photo ? photo.file && (entry.success
                                                                 ? holdsWrite(entry, folder, photo.name, photo.file, prints)
                                                                 : *entry.photo == *photo.file)
@@ -149,7 +161,8 @@ Resumption workListFromPlan(const fs::path& folder, const std::vector<std::strin
         if (line) {
             const BatchProgressLog::Entry* last = nullptr;
             for (const auto& entry : logged)
-                if (entry.photo && (*entry.photo == *line->photo || *entry.photo == *now)) last = &entry;
+                if (entry.photo && (*entry.photo == *line->photo || *entry.photo == *now) && !isDropLine(entry, logged))
+                    last = &entry;
             if (last && !last->success) {
                 result.failedBefore.emplace_back(name, last->errorDescription.value_or(std::string()));
             } else {
@@ -248,6 +261,49 @@ std::vector<std::string> editsToClear(const fs::path& folder, const PendingEditM
         if (holds) names.push_back(name);
     }
     return names;
+}
+
+std::vector<BatchProgressLog::Entry> proofs(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged,
+                                            const std::set<std::string>& notInstalled,
+                                            const std::set<std::string>& written) {
+    std::vector<BatchProgressLog::Entry> proving;
+    for (const auto& entry : logged) {
+        const bool neverInstalled = entry.success && !written.count(entry.filename) &&
+                                    notInstalled.count(entry.filename) && isBatchFileName(entry.filename) &&
+                                    !fileStamp(folder / entry.filename);
+        const bool dropped = entry.success && std::any_of(logged.begin(), logged.end(), [&](const auto& line) {
+                                 return isDropOf(line, entry);
+                             });
+        if (!neverInstalled && !dropped) proving.push_back(entry);
+    }
+    return proving;
+}
+
+bool isDropOf(const BatchProgressLog::Entry& line, const BatchProgressLog::Entry& entry) {
+    return entry.success && !line.success && entry.photo && entry.result && line.filename == entry.filename &&
+           line.photo == entry.photo && line.result == entry.result;
+}
+
+std::vector<BatchProgressLog::Entry> droppedRenders(const fs::path& folder,
+                                                    const std::vector<BatchProgressLog::Entry>& logged,
+                                                    const std::vector<std::string>& notInstalled,
+                                                    const std::string& reason) {
+    const std::set<std::string> names(notInstalled.begin(), notInstalled.end());
+    Fingerprints prints;
+    std::vector<BatchProgressLog::Entry> drops;
+    for (const auto& entry : logged) {
+        if (!entry.success || !entry.photo || !entry.result || !names.count(entry.filename) ||
+            !isBatchFileName(entry.filename))
+            continue;
+        const auto recorded = [&](const BatchProgressLog::Entry& line) { return isDropOf(line, entry); };
+        if (std::any_of(logged.begin(), logged.end(), recorded) || std::any_of(drops.begin(), drops.end(), recorded))
+            continue;
+        // Its staged file (found by its inode wherever it is), or a file
+        // that holds what it wrote.
+        if (findFile(folder, *entry.result) || findResult(folder, entry, folder / entry.filename, prints)) continue;
+        drops.push_back({entry.filename, false, Date::now(), reason, entry.photo, entry.result, entry.editModified});
+    }
+    return drops;
 }
 
 std::optional<fs::path> findResult(const fs::path& folder, const BatchProgressLog::Entry& entry, const fs::path& hint,

@@ -143,6 +143,31 @@ std::vector<std::string> editsToClear(const fs::path& folder, const PendingEditM
                                       const std::vector<BatchProgressLog::Entry>& logged,
                                       const PendingEditMap& rendered);
 
+// Whether `line` records that the render of the success `entry` was dropped
+// for good without taking its photo's place: a failure of the same name,
+// photo and render.
+bool isDropOf(const BatchProgressLog::Entry& line, const BatchProgressLog::Entry& entry);
+
+// The lines that record such drops, `reason` theirs, for the successes of
+// `logged` named in `notInstalled` (a recovery could not install them) whose
+// render no file in `folder` holds now, each once. Kept in the log, they
+// keep those successes from clearing edits later, once the staged file is
+// gone.
+std::vector<BatchProgressLog::Entry> droppedRenders(const fs::path& folder,
+                                                    const std::vector<BatchProgressLog::Entry>& logged,
+                                                    const std::vector<std::string>& notInstalled,
+                                                    const std::string& reason);
+
+// The lines of `logged` that prove what they say. A success whose render
+// never took its photo's place proves no write: one the log records as
+// dropped, and one whose name is in `notInstalled` (its install failed in the
+// run or at a recovery, and `written`, the names of the files that hold what
+// the log wrote, does not have it) once no file has its name. It clears no
+// edit, not even one left under that name.
+std::vector<BatchProgressLog::Entry> proofs(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged,
+                                            const std::set<std::string>& notInstalled,
+                                            const std::set<std::string>& written);
+
 // Where in `folder` the file the success `entry` wrote is now (`hint`
 // first): by identity, else by its size and bytes.
 std::optional<fs::path> findResult(const fs::path& folder, const BatchProgressLog::Entry& entry, const fs::path& hint,
