@@ -15,6 +15,7 @@ BackendContext::BackendContext(BackendSettings s) : settings(std::move(s)), main
     limits.anonReadTimeoutMs = settings.anonReadTimeoutMs;
     limits.maxResponseBytes = settings.maxResponseBytes;
     limits.signUpsPerHour = settings.signUpsPerHour;
+    limits.signUpsPerHourTotal = settings.signUpsPerHourTotal < 0 ? 10 * settings.signUpsPerHour : settings.signUpsPerHourTotal;
     limits.failedSignInsPerAccount = settings.failedSignInsPerAccount;
     limits.failedSignInsPerAddress = settings.failedSignInsPerAddress;
     limits.recoveriesPerHour = settings.recoveriesPerHour;

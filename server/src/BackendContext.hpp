@@ -46,6 +46,7 @@ struct RuntimeLimits {
     std::atomic<int> anonReadTimeoutMs{3000};     // table reads without a session: one class of query cannot hold the workers
     std::atomic<long long> maxResponseBytes{16LL * 1024 * 1024};
     std::atomic<int> signUpsPerHour{30};          // per client address
+    std::atomic<int> signUpsPerHourTotal{300};    // in all
     std::atomic<int> failedSignInsPerAccount{10}; // per failure window
     std::atomic<int> failedSignInsPerAddress{30};
     std::atomic<int> recoveriesPerHour{30};       // recovery requests per client address

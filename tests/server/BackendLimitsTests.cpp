@@ -755,6 +755,69 @@ TEST(BackendLimits, AnonymousCrowdsOfManyAddressesLeaveRoomForEveryKindOfClient)
     setLimits({{"connections", 100000}});
 }
 
+TEST(BackendLimits, SignedInCrowdsLeaveRoomForEveryKindOfClient) {
+    // Six accounts, each with its cap of 8 kept-alive connections, against
+    // the process's cap of 40: signed-in connections hold at most 75 % (30)
+    // of it, and once idle they make room, the account that holds the most first.
+    setLimits({{"connections", 40}, {"connections_per_account", 8}, {"signed_in_share_percent", 75}});
+    booksWithoutOthers();
+    std::vector<Session> accounts;
+    for (int i = 0; i < 7; ++i) accounts.push_back(server().signUp("Crowding Account " + std::to_string(i)));
+    auto keptAlive = [](const Session& s) {
+        return "GET /rest/v1/profiles?select=id&limit=1 HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\nAuthorization: Bearer " +
+               s.accessToken + "\r\n\r\n";
+    };
+    std::vector<std::unique_ptr<LoopbackClient>> crowd;
+    for (int account = 0; account < 6; ++account)
+        for (int i = 0; i < 8; ++i) {
+            crowd.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.2." + std::to_string(10 + account)));
+            crowd.back()->send(keptAlive(accounts[static_cast<std::size_t>(account)]));
+            crowd.back()->read(30, kPatienceMs);
+        }
+    // What the crowd holds once the server has closed what it refused (or after the patience).
+    auto held = [&](long long most) {
+        auto count = [&] { return std::count_if(crowd.begin(), crowd.end(), [](const auto& c) { return !c->hungUp(); }); };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        while (count() > most && std::chrono::steady_clock::now() < until) QThread::msleep(20);
+        return static_cast<long long>(count());
+    };
+    long long kept = held(30);
+    EXPECT_LE(kept, 30);
+    json books = connectionBooks();
+    EXPECT_LE(books["signed_in"].get<int>(), 30) << books.dump();
+
+    // Every other kind of client of another address gets in, at once.
+    const std::string upgrade = "GET /realtime/v1/websocket?apikey=local-test-key&vsn=2.0.0 HTTP/1.1\r\nHost: t\r\n"
+                                "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                "Sec-WebSocket-Version: 13\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"anonymous read", httpText("GET", "/rest/v1/recipes?select=id&limit=1"), 200},
+        {"liveness probe", httpText("GET", "/health"), 200},
+        {"sign-in", httpText("POST", "/auth/v1/token?grant_type=password", {}, signInBody(accounts[6])), 200},
+        {"WebSocket", upgrade, 101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackClient client(backendPort(), "127.0.2.30");
+        client.send(c.request);
+        client.read(300, kPatienceMs);
+        EXPECT_EQ(client.status(), c.status) << client.received().substr(0, 200);
+    }
+
+    // Once the crowd is idle, another account's session gets in: an idle
+    // connection of an account holding the most makes room.
+    QThread::msleep(1500); // idle now
+    EXPECT_EQ(statusFrom("127.0.2.31", httpText("GET", "/rest/v1/profiles?select=id&limit=1", accounts[6].accessToken)), 200);
+    EXPECT_EQ(held(kept - 1), kept - 1) << "an idle signed-in connection made room";
+    crowd.clear();
+    setLimits({{"connections", 100000}, {"connections_per_account", 64}});
+}
+
 TEST(BackendLimits, ARequestThatComesAsItsConnectionMakesRoomIsRefusedNotServedUncounted) {
     // A connection taken before its request head came counts as unfinished
     // until its I/O thread reads the head; on a loaded machine that thread
