@@ -115,6 +115,9 @@ HttpResponse authError(int status, const std::string& code, const std::string& m
 HttpResponse authDatabaseError(const PgError& error);
 // The storage server's error form.
 HttpResponse storageError(int status, const std::string& error, const std::string& message);
+// A failed statement of the storage server, answered as the auth server's
+// are (503 with Retry-After when busy, else 500; never the database's text).
+HttpResponse storageDatabaseError(const PgError& error);
 
 std::optional<nlohmann::json> parseJsonBody(const std::string& body);
 bool isUuid(const std::string& text);
