@@ -537,7 +537,7 @@ private:
             // WebSockets are counted apart from requests: held ones never
             // take the connections other clients of the address need.
             if (!server_->moveSlot(id_, "socket:" + address_.toStdString(), limits().socketsPerAddress)) {
-                refuse(503, "Service Unavailable");
+                refuseBeyondCap();
                 return false;
             }
             handOver();
@@ -557,7 +557,7 @@ private:
         if (!decision.account.empty() && decision.account != account_) {
             // A signed-in client counts against its account, not its address.
             if (!server_->admitSignedIn(id_, "account:" + decision.account, limits().connectionsPerAccount)) {
-                refuse(503, "Service Unavailable");
+                refuseBeyondCap();
                 return false;
             }
             account_ = decision.account;
@@ -675,10 +675,14 @@ private:
         deleteLater();
     }
 
-    // A request beyond its address's cap is answered and its connection
-    // ended at once: neither its body nor a lingering close is waited for,
-    // so a client that reconnects as fast as it is refused holds no slot.
+    // A request beyond its address's cap (or its account's, or beyond the
+    // share of signed-in connections or WebSockets) is answered and its
+    // connection ended at once, counted nowhere from the refusal on: neither
+    // its body nor a lingering close is waited for, so a client that
+    // reconnects as fast as it is refused holds no place, neither of its
+    // address nor of the process's cap.
     void refuseBeyondCap() {
+        server_->giveUp(id_);
         state_ = State::Closing;
         timer_.start(kLingerMs);
         socket_->write(kBusy, sizeof(kBusy) - 1);
@@ -1161,12 +1165,23 @@ bool HttpServer::evictFirst(const std::set<Evictable>& candidates) {
     // has gone unused longest).
     if (open.rank == EvictRank::Idle && now - open.usedSince < kIdleAfter) return false;
     // Counted nowhere from now on; closed on its own thread.
+    uncountLocked(id);
+    open.io->evict(id);
+    return true;
+}
+
+void HttpServer::uncountLocked(quint64 id) {
+    Open& open = openById_.at(id);
     open.rank = EvictRank::Never;
     moveSlotLocked(id, std::string(), 0);
     if (open.counted) --counted_;
     open.counted = false;
-    open.io->evict(id);
-    return true;
+}
+
+void HttpServer::giveUp(quint64 id) {
+    std::lock_guard lock(mutex_);
+    auto it = openById_.find(id);
+    if (it != openById_.end()) uncountLocked(id);
 }
 
 void HttpServer::handOver(QTcpSocket* socket, const HttpRequest& head) { webSocketHandOver_(socket, head); }

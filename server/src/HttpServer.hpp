@@ -177,6 +177,9 @@ private:
     bool admitSignedIn(quint64 id, const std::string& slot, int cap);
     // The connection's socket is gone: it counts nowhere any more.
     void forget(quint64 id);
+    // Connection `id` was refused and closes at once: from now on it counts
+    // nowhere (its socket is still open for a moment).
+    void giveUp(quint64 id);
     // Connection `id` takes up the request whose head it has read: from now
     // on it is not closed to make room (until setEvictRank says otherwise).
     // False when it already was: the books count it nowhere, and its request
@@ -203,6 +206,8 @@ private:
     int signedInCap() const;
     int socketCap() const;
     void forgetLocked(quint64 id);
+    // Takes open connection `id` off its slot and the process's count.
+    void uncountLocked(quint64 id);
     // Keeps evictable_ in step with the connection's rank and slot.
     void indexEvictable(quint64 id);
     bool readingHeld(const QString& address) const;
