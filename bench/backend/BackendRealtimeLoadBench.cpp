@@ -21,8 +21,8 @@
 //   of them, follow every profile;
 // - drafts: one account PATCHes its 100 drafts at once from 16
 //   connections for 40 s (the change queue's share of one account);
-// - log: two accounts PATCH 950 KB bios from eight connections each for
-//   120 s (the change log's size on disk).
+// - log: twelve accounts PATCH their 100 drafts at the stored limits from
+//   two connections each for 120 s (the change log's size on disk).
 // Meanwhile a subscriber that reads follows the changes it expects, a
 // prober sends a heartbeat every 250 ms on a socket of its own (from a
 // process of its own: this program run with --heartbeat-prober), and an
@@ -965,11 +965,33 @@ void drafts() {
     report("drafts", f, bystander);
 }
 
-// Two accounts with a 950,000-character bio (random letters and digits) PATCH it from eight
-// connections each for 120 s, while five other accounts change and follow
-// their profiles: the change log's size on disk at its largest.
+// Twelve accounts, each with 100 drafts at the stored limits (a name of
+// 100 characters, a slug of 120, a description of 1,000, 16 tags of 40),
+// PATCH all their drafts at once (a new description and tags of random
+// letters and digits, at those limits: the log cannot compress them much)
+// from two connections each for 120 s, while five other accounts change and
+// follow their profiles: the change log's size on disk at its largest.
+// Twelve accounts' shares of the log (64 MB each) come to more than the
+// whole log's bound (512 MB).
 void changeLog() {
-    std::vector<Session> writers{server().signUp("Log Writer A"), server().signUp("Log Writer B")};
+    constexpr int kWriters = 12, kDrafts = 100, kConnectionsEach = 2;
+    const char* const alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    auto randomText = [&](std::mt19937& random, std::size_t length) {
+        std::string text;
+        text.reserve(length);
+        while (text.size() < length) text += alphabet[random() % 62];
+        return text;
+    };
+    std::vector<Session> writers;
+    for (int a = 0; a < kWriters; ++a) {
+        writers.push_back(server().signUp("Log Writer " + std::to_string(a)));
+        const std::string& id = writers.back().userId;
+        server().sql("insert into recipes (id, name, slug, visibility, camera_brand, user_id, description, tags) "
+                     "select gen_random_uuid(), rpad('Draft ' || g || ' " + id.substr(0, 8) + " ', 100, 'n'), "
+                     "rpad('draft-' || g || '-" + id.substr(0, 8) + "-', 120, 's'), 'draft', 'fujifilm', '" + id +
+                     "', repeat('d', 1000), array_fill(repeat('t', 40), array[16]) from generate_series(1, " +
+                     std::to_string(kDrafts) + ") g");
+    }
     Others others("Log", false);
     auto logBytes = [] { return std::atoll(server().sql("select pg_total_relation_size('realtime.changes')").c_str()); };
     long long before = logBytes(), peak = before;
@@ -981,17 +1003,15 @@ void changeLog() {
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     for (std::size_t a = 0; a < writers.size(); ++a)
-        for (int w = 0; w < 8; ++w)
+        for (int w = 0; w < kConnectionsEach; ++w)
             threads.emplace_back([&, a, w] {
-                // Letters and digits drawn at random: the log cannot compress them much.
-                std::mt19937 random(static_cast<unsigned>(a * 16 + w));
-                const char* const alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-                for (int n = 0; !stop; ++n) {
-                    std::string bio = std::to_string(w) + "." + std::to_string(n) + " ";
-                    bio.reserve(950000);
-                    while (bio.size() < 950000) bio += alphabet[random() % 62];
-                    int status = call("127.0.0." + std::to_string(14 + a), "PATCH", "/rest/v1/profiles?id=eq." + writers[a].userId,
-                                      writers[a].accessToken, json{{"bio", bio}}.dump());
+                std::mt19937 random(static_cast<unsigned>(a * 16 + static_cast<std::size_t>(w)));
+                while (!stop) {
+                    json tags = json::array();
+                    for (int t = 0; t < 16; ++t) tags.push_back(randomText(random, 40));
+                    json body{{"description", randomText(random, 1000)}, {"tags", tags}};
+                    int status = call("127.0.0." + std::to_string(14 + a), "PATCH", "/rest/v1/recipes?user_id=eq." + writers[a].userId,
+                                      writers[a].accessToken, body.dump());
                     (status == 204 ? written : refused)++;
                 }
             });
@@ -1006,9 +1026,9 @@ void changeLog() {
     others.finish();
     Figures f = measure(others.markers, 120s);
     bystander.stop();
-    std::printf("change log:   %d writes of 950 KB bios in 120 s (%d refused); the log on disk %.0f MB -> %.0f MB at most "
-                "(target <= 1024 MB); phx_error to the other accounts' subscribers: %d (target 0)\n",
-                written.load(), refused.load(), before / 1048576.0, peak / 1048576.0, others.errors());
+    std::printf("change log:   %d writes of %d drafts at their limits by %d accounts in 120 s (%d refused); the log on disk "
+                "%.0f MB -> %.0f MB at most (target <= 1024 MB); phx_error to the other accounts' subscribers: %d (target 0)\n",
+                written.load(), kDrafts, kWriters, refused.load(), before / 1048576.0, peak / 1048576.0, others.errors());
     report("change log", f, bystander);
 }
 
