@@ -502,6 +502,11 @@ std::pair<int, int> compareWithOther(const PhotoSet& set, int n, Edit edit, cons
             same += sameBytes(kept / name, folder / name) ? 1 : 0;
         }
     fs::remove_all(kept);
+    // The other build's figures on the same photos, run just after this
+    // one's: the rates of two builds side by side.
+    if (v.size() == 6 && v[0] > 0)
+        std::printf("         the other build on the same files: %.2f files/s, %.2f CPU-s/file, peak %.0f MB\n", v[1] / v[0],
+                    cpuSeconds(usage) / std::max(1.0, v[1]), v[4]);
     return {same, n};
 }
 

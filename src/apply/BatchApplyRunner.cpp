@@ -137,6 +137,10 @@ public:
         std::lock_guard lock(mutex_);
         edits_ = std::move(edits);
     }
+    PendingEditMap all() const {
+        std::lock_guard lock(mutex_);
+        return edits_;
+    }
     std::optional<PendingEdit> at(const std::string& name) const {
         std::lock_guard lock(mutex_);
         const auto it = edits_.find(name);
@@ -248,6 +252,23 @@ QString BatchApplyRunner::lastSourceFolder() const {
 
 void BatchApplyRunner::checkpoint(Checkpoint point, const std::string& name) const {
     if (options_.checkpoint) options_.checkpoint(point, name);
+}
+
+BatchStaging::Recovery BatchApplyRunner::recoverStaged(const fs::path& folder, const BatchProgressLog& log,
+                                                       std::vector<BatchProgressLog::Entry>& entries,
+                                                       const PendingEditMap& edits) {
+    auto recovery = BatchStaging::recover(folder, entries, edits);
+    // The renders a recovery could not install and did not keep are gone
+    // for good: the log says so, beside their successes.
+    const auto drops = BatchPlan::droppedRenders(folder, entries, recovery.failed, kPhotoGone);
+    if (drops.empty()) return recovery;
+    try {
+        log.appendAll(drops);
+    } catch (const std::exception& e) {
+        log::error(kBatchApplyRunnerLog, std::string("could not record the dropped renders: ") + e.what());
+    }
+    entries.insert(entries.end(), drops.begin(), drops.end());
+    return recovery;
 }
 
 void BatchApplyRunner::clearLeftovers(const fs::path& folder, RatingStore& store) {
@@ -373,7 +394,7 @@ void BatchApplyRunner::run(const fs::path& sourceFolder, const ApplyMode& mode, 
     // left of the names this run writes. Then each photo is known by its
     // file: one the log says this apply wrote already is not written again,
     // whatever its name.
-    const auto recovery = BatchStaging::recover(sourceFolder, earlier);
+    const auto recovery = recoverStaged(sourceFolder, progressLog, earlier, pendingEdits);
     BatchStaging::removeStaleTemporaries(sourceFolder, destination, mode.isOverwrite(), names);
     if (mode.isExport()) BatchStaging::removeAll(destination);
     installFailures_ = std::set<std::string>(recovery.failed.begin(), recovery.failed.end());
@@ -750,11 +771,19 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
         // The swap below checks the photo once more, in the same step.
         if (options.checkpoint) options.checkpoint(Checkpoint::installing, name);
         if (const char* why = stillToWrite()) {
-            // Its success is logged, but the render it names is gone: it
-            // proves nothing, and a resumed run renders the photo again.
+            // Its success is logged, but the render it names is gone: the
+            // log says so, and the success proves nothing.
             drop(why);
             result.reason = why;
             result.success = false;
+            const BatchProgressLog::Entry dropped{name, false, Date::now(), std::string(why), planned.file, written,
+                                                  edit.lastModified};
+            try {
+                run.log.append(dropped);
+                result.dropped = dropped;
+            } catch (const std::exception& e) {
+                log::error(kBatchApplyRunnerLog, "BatchProgressLog.append failed for " + log::priv(name) + ": " + e.what());
+            }
             return result;
         }
         auto ec = BatchStaging::installOver(target, source, *planned.file);
@@ -790,6 +819,7 @@ void BatchApplyRunner::takeResult(const Result& result) {
     --inFlight_;
     setCompleted(std::min(completed_ + 1, total_));
     if (result.logged) runEntries_.push_back(*result.logged);
+    if (result.dropped) runEntries_.push_back(*result.dropped);
     if (!result.reason.empty()) failureReasons_[result.filename] = result.reason;
     if (!result.success) {
         errors_.append(QString::fromStdString(result.filename));
@@ -818,7 +848,7 @@ void BatchApplyRunner::finish() {
     }
     // A logged success whose staged file is still there is installed now;
     // when that fails the photo counts as failed.
-    const auto recovery = BatchStaging::recover(run->source, entries);
+    const auto recovery = recoverStaged(run->source, run->log, entries, run->book->all());
     std::vector<std::string> writtenAs; // the names this run's files had
     for (const auto& entry : entries) writtenAs.push_back(entry.filename);
     for (const auto& photo : run->work) writtenAs.push_back(photo.name);
@@ -841,14 +871,8 @@ void BatchApplyRunner::finish() {
     }
 
     // A success whose render never took its photo's place (the photo went
-    // before its install) proves no write: it clears no edit, not even one
-    // left under a name no file has now.
-    std::vector<BatchProgressLog::Entry> proofs;
-    for (const auto& entry : entries) {
-        const bool notInstalled = entry.success && !written.count(entry.filename) &&
-                                  installFailures_.count(entry.filename) && !fileStamp(run->source / entry.filename);
-        if (!notInstalled) proofs.push_back(entry);
-    }
+    // before its install) proves no write.
+    const auto proofs = BatchPlan::proofs(run->source, entries, installFailures_, written);
 
     // The sidecar: a pending edit goes only where its file holds exactly that
     // edit; the record goes too (kept while the log cannot be read: the log

@@ -34,6 +34,7 @@
 #include "apply/BatchConcurrency.hpp"
 #include "apply/BatchPlan.hpp"
 #include "apply/BatchProgressLog.hpp"
+#include "apply/BatchStaging.hpp"
 #include "edit/ApplyMode.hpp"
 #include "edit/PendingEdit.hpp"
 #include "library/DirectoryMetadata.hpp"
@@ -179,6 +180,8 @@ private:
         bool installFailed = false;
         std::string reason = {}; // why it was not written, when it was not
         std::optional<BatchProgressLog::Entry> logged = std::nullopt;
+        // After a logged success, the line that says its render was dropped.
+        std::optional<BatchProgressLog::Entry> dropped = std::nullopt;
     };
 
     void startFile(std::size_t index);
@@ -186,6 +189,12 @@ private:
     void takeResult(const Result& result);
     void finish();
     void clearLeftovers(const std::filesystem::path& folder, RatingStore& store);
+    // Installs the staged renders of `entries`' successes (BatchStaging::recover
+    // over the pending `edits`) and records in `log`, and in `entries`, those
+    // dropped for good.
+    static BatchStaging::Recovery recoverStaged(const std::filesystem::path& folder, const BatchProgressLog& log,
+                                                std::vector<BatchProgressLog::Entry>& entries,
+                                                const PendingEditMap& edits);
     void checkpoint(Checkpoint point, const std::string& name) const;
     void recordPlan(const std::vector<BatchPlan::PlannedPhoto>& photos);
     static Result processFile(const Options& options, const Run& run, const BatchPlan::PlannedPhoto& planned);

@@ -35,6 +35,7 @@ std::vector<PlannedPhoto> plan(const fs::path& folder, const std::vector<std::st
 }
 
 std::optional<std::string> Fingerprints::of(const fs::path& file, const FileStamp& stamp) {
+    if (!reads_) return std::nullopt;
     const Key key{file.string(), stamp.device, stamp.inode, stamp.size, stamp.modifiedNs};
     const auto it = known_.find(key);
     if (it != known_.end()) return it->second;
@@ -70,6 +71,16 @@ bool holdsWrite(const BatchProgressLog::Entry& entry, const fs::path& folder, co
     return isResultOf(entry, folder / name, *now, prints);
 }
 
+namespace {
+
+// Whether `line` records the drop of the render of one of `logged`'s successes.
+bool isDropLine(const BatchProgressLog::Entry& line, const std::vector<BatchProgressLog::Entry>& logged) {
+    return !line.success && line.result &&
+           std::any_of(logged.begin(), logged.end(), [&](const auto& entry) { return isDropOf(line, entry); });
+}
+
+} // namespace
+
 Resumption workList(const fs::path& folder, const std::vector<PlannedPhoto>& planned,
                     const std::vector<BatchProgressLog::Entry>& logged) {
     Fingerprints prints;
@@ -78,6 +89,8 @@ Resumption workList(const fs::path& folder, const std::vector<PlannedPhoto>& pla
     for (const auto& photo : planned) {
         const BatchProgressLog::Entry* last = nullptr; // the photo's last line
         for (const auto& entry : logged) {
+            // A dropped render is no outcome: the photo is tried again.
+            if (isDropLine(entry, logged)) continue;
             const bool about = entry.photo ? photo.file && (entry.success
                                                                 ? holdsWrite(entry, folder, photo.name, photo.file, prints)
                                                                 : *entry.photo == *photo.file)
@@ -131,8 +144,8 @@ Resumption workListFromPlan(const fs::path& folder, const std::vector<std::strin
             if (!writtenByName(name)) result.work.push_back({name, std::nullopt, edit->second});
             continue;
         }
-        const bool written = std::any_of(logged.begin(), logged.end(), [&](const BatchProgressLog::Entry& entry) {
-            return entry.photo && isResultOf(entry, path, *now, prints);
+        const bool written = prints.any(logged, [&](const BatchProgressLog::Entry& entry, Fingerprints& reading) {
+            return entry.photo && isResultOf(entry, path, *now, reading);
         });
         if (written || writtenByName(name)) continue;
         // The photo it is by identity, else by its bytes.
@@ -148,7 +161,8 @@ Resumption workListFromPlan(const fs::path& folder, const std::vector<std::strin
         if (line) {
             const BatchProgressLog::Entry* last = nullptr;
             for (const auto& entry : logged)
-                if (entry.photo && (*entry.photo == *line->photo || *entry.photo == *now)) last = &entry;
+                if (entry.photo && (*entry.photo == *line->photo || *entry.photo == *now) && !isDropLine(entry, logged))
+                    last = &entry;
             if (last && !last->success) {
                 result.failedBefore.emplace_back(name, last->errorDescription.value_or(std::string()));
             } else {
@@ -229,11 +243,11 @@ std::vector<std::string> editsToClear(const fs::path& folder, const PendingEditM
         const PendingEdit& edit = item.second;
         if (!isBatchFileName(name)) continue;
         const auto now = fileStamp(folder / name);
-        const bool holds = std::any_of(logged.begin(), logged.end(), [&](const BatchProgressLog::Entry& entry) {
+        const bool holds = prints.any(logged, [&](const BatchProgressLog::Entry& entry, Fingerprints& reading) {
             if (!entry.success) return false;
             if (entry.photo) {
                 return entry.editModified && *entry.editModified == edit.lastModified &&
-                       holdsWrite(entry, folder, name, now, prints);
+                       holdsWrite(entry, folder, name, now, reading);
             }
             if (entry.filename != name) return false;
             const auto outcome = oldOutcomes.find(name);
@@ -247,6 +261,49 @@ std::vector<std::string> editsToClear(const fs::path& folder, const PendingEditM
         if (holds) names.push_back(name);
     }
     return names;
+}
+
+std::vector<BatchProgressLog::Entry> proofs(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged,
+                                            const std::set<std::string>& notInstalled,
+                                            const std::set<std::string>& written) {
+    std::vector<BatchProgressLog::Entry> proving;
+    for (const auto& entry : logged) {
+        const bool neverInstalled = entry.success && !written.count(entry.filename) &&
+                                    notInstalled.count(entry.filename) && isBatchFileName(entry.filename) &&
+                                    !fileStamp(folder / entry.filename);
+        const bool dropped = entry.success && std::any_of(logged.begin(), logged.end(), [&](const auto& line) {
+                                 return isDropOf(line, entry);
+                             });
+        if (!neverInstalled && !dropped) proving.push_back(entry);
+    }
+    return proving;
+}
+
+bool isDropOf(const BatchProgressLog::Entry& line, const BatchProgressLog::Entry& entry) {
+    return entry.success && !line.success && entry.photo && entry.result && line.filename == entry.filename &&
+           line.photo == entry.photo && line.result == entry.result;
+}
+
+std::vector<BatchProgressLog::Entry> droppedRenders(const fs::path& folder,
+                                                    const std::vector<BatchProgressLog::Entry>& logged,
+                                                    const std::vector<std::string>& notInstalled,
+                                                    const std::string& reason) {
+    const std::set<std::string> names(notInstalled.begin(), notInstalled.end());
+    Fingerprints prints;
+    std::vector<BatchProgressLog::Entry> drops;
+    for (const auto& entry : logged) {
+        if (!entry.success || !entry.photo || !entry.result || !names.count(entry.filename) ||
+            !isBatchFileName(entry.filename))
+            continue;
+        const auto recorded = [&](const BatchProgressLog::Entry& line) { return isDropOf(line, entry); };
+        if (std::any_of(logged.begin(), logged.end(), recorded) || std::any_of(drops.begin(), drops.end(), recorded))
+            continue;
+        // Its staged file (found by its inode wherever it is), or a file
+        // that holds what it wrote.
+        if (findFile(folder, *entry.result) || findResult(folder, entry, folder / entry.filename, prints)) continue;
+        drops.push_back({entry.filename, false, Date::now(), reason, entry.photo, entry.result, entry.editModified});
+    }
+    return drops;
 }
 
 std::optional<fs::path> findResult(const fs::path& folder, const BatchProgressLog::Entry& entry, const fs::path& hint,

@@ -2,6 +2,7 @@
 // What a batch apply decides before it writes anything: which names may be
 // used as paths, the order of the work, the space it needs, where an export
 // may go, and which pending edits a finished run may clear.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -50,9 +51,23 @@ class Fingerprints {
 public:
     std::optional<std::string> of(const fs::path& file, const FileStamp& stamp);
 
+    // Whether `test` holds for some line of `lines`, asked with the
+    // fingerprints: a line that matches a file by identity is looked for
+    // first, so a file is read only when no line knows it as it is.
+    template <class Line, class Test>
+    bool any(const std::vector<Line>& lines, Test test) {
+        Fingerprints unread;
+        unread.reads_ = false;
+        const auto with = [&](Fingerprints& prints) {
+            return std::any_of(lines.begin(), lines.end(), [&](const Line& line) { return test(line, prints); });
+        };
+        return with(unread) || with(*this);
+    }
+
 private:
     using Key = std::tuple<std::string, std::uint64_t, std::uint64_t, std::int64_t, std::int64_t>;
     std::map<Key, std::optional<std::string>> known_;
+    bool reads_ = true; // false: every file is unknown by its bytes
 };
 
 // Whether the file `now` at `path` is the file the success `entry` wrote: the
@@ -127,6 +142,31 @@ bool samePath(const fs::path& a, const fs::path& b);
 std::vector<std::string> editsToClear(const fs::path& folder, const PendingEditMap& current,
                                       const std::vector<BatchProgressLog::Entry>& logged,
                                       const PendingEditMap& rendered);
+
+// Whether `line` records that the render of the success `entry` was dropped
+// for good without taking its photo's place: a failure of the same name,
+// photo and render.
+bool isDropOf(const BatchProgressLog::Entry& line, const BatchProgressLog::Entry& entry);
+
+// The lines that record such drops, `reason` theirs, for the successes of
+// `logged` named in `notInstalled` (a recovery could not install them) whose
+// render no file in `folder` holds now, each once. Kept in the log, they
+// keep those successes from clearing edits later, once the staged file is
+// gone.
+std::vector<BatchProgressLog::Entry> droppedRenders(const fs::path& folder,
+                                                    const std::vector<BatchProgressLog::Entry>& logged,
+                                                    const std::vector<std::string>& notInstalled,
+                                                    const std::string& reason);
+
+// The lines of `logged` that prove what they say. A success whose render
+// never took its photo's place proves no write: one the log records as
+// dropped, and one whose name is in `notInstalled` (its install failed in the
+// run or at a recovery, and `written`, the names of the files that hold what
+// the log wrote, does not have it) once no file has its name. It clears no
+// edit, not even one left under that name.
+std::vector<BatchProgressLog::Entry> proofs(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged,
+                                            const std::set<std::string>& notInstalled,
+                                            const std::set<std::string>& written);
 
 // Where in `folder` the file the success `entry` wrote is now (`hint`
 // first): by identity, else by its size and bytes.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 
 #ifndef RENAME_EXCHANGE
@@ -106,6 +107,14 @@ std::function<void(SwapMoment)>& swapHook() {
     return hook;
 }
 
+// Whether the edit pending under one of `names` (where the photo is now,
+// then the name its line has) is the version `modified`.
+bool pendingAsLogged(const PendingEditMap& edits, std::initializer_list<std::string> names, const Date& modified) {
+    for (const auto& name : names)
+        if (const auto it = edits.find(name); it != edits.end()) return it->second.lastModified == modified;
+    return false;
+}
+
 } // namespace
 
 SettledLookups::SettledLookups() : lock_(swapLock(), std::try_to_lock) {
@@ -170,7 +179,7 @@ std::vector<std::string> stagedFiles(const fs::path& folder) {
     return names;
 }
 
-Recovery recover(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged) {
+Recovery recover(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged, const PendingEditMap& edits) {
     Recovery result;
     // Lines of earlier versions: a name whose last line is a success.
     std::map<std::string, bool> oldOutcomes;
@@ -203,6 +212,11 @@ Recovery recover(const fs::path& folder, const std::vector<BatchProgressLog::Ent
                 continue;
             }
             photo = *found;
+            // Rendered with the edit the line names: still the one the user wants?
+            if (entry.editModified && !pendingAsLogged(edits, {photo.filename().string(), name}, *entry.editModified)) {
+                log::info(kBatchStagingLog, "the edit of a staged render changed since it was made: the render is dropped");
+                continue;
+            }
             ec = installOver(staged, photo, *entry.photo);
         }
         if (ec) {

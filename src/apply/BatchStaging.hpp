@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "apply/BatchProgressLog.hpp"
+#include "library/DirectoryMetadata.hpp"
 #include "core/FileStamp.hpp"
 
 namespace zarid::BatchStaging {
@@ -91,8 +92,11 @@ struct Recovery {
 // was made for, wherever that photo is in the folder now; when that photo is
 // gone the render is removed and its name counted as failed. A staged file
 // that could not be installed otherwise stays: its success is in the log,
-// and a later attempt may install it.
-Recovery recover(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged);
+// and a later attempt may install it. A render whose line names its edit's
+// version goes in only while that edit is still pending for the photo
+// (`edits`, the folder's pending edits now): one made with an edit the user
+// has changed or removed since is removed, and the photo keeps its edit.
+Recovery recover(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged, const PendingEditMap& edits);
 
 // Removes the temporary files a killed run left of the files it writes: the
 // photos `names` of an export into `destination`, or their staged files in

@@ -172,10 +172,18 @@ void FolderApply::discardInterrupted(const Path& folder) {
     }
     std::vector<std::string> written;
     if (overwrite) {
-        BatchStaging::recover(folder, entries);
+        const auto recovery = BatchStaging::recover(folder, entries, store->pendingEdits());
+        // A success whose render could not take its photo's place now either
+        // (the photo went before its install), or whose render the log
+        // records as dropped, proves no write, as at the finish: the photo
+        // never held that edit.
+        const std::set<std::string> notInstalled(recovery.failed.begin(), recovery.failed.end());
+        const auto writtenNow = BatchPlan::writtenNames(folder, entries);
+        const auto proofs =
+            BatchPlan::proofs(folder, entries, notInstalled, std::set<std::string>(writtenNow.begin(), writtenNow.end()));
         // Lines of earlier versions do not say which edit they wrote: the
         // edit pending now counts as the one written, as it did then.
-        written = BatchPlan::editsToClear(folder, store->pendingEdits(), entries, store->pendingEdits());
+        written = BatchPlan::editsToClear(folder, store->pendingEdits(), proofs, store->pendingEdits());
     }
 
     try {

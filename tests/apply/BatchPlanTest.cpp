@@ -247,7 +247,7 @@ TEST(BatchStaging, RecoveryInstallsLoggedSuccessesAndRemovesTheRest) {
     writeFile(dir / ".zarid-staged..." , "odd");
 
     const auto recovery = BatchStaging::recover(
-        dir.path(), {oldLine("a.jpg", true), oldLine("c.jpg", true), oldLine("../c.jpg", true), oldLine("b.jpg", false)});
+        dir.path(), {oldLine("a.jpg", true), oldLine("c.jpg", true), oldLine("../c.jpg", true), oldLine("b.jpg", false)}, {});
     EXPECT_EQ(recovery.installed, (std::vector<std::string>{"a.jpg"}));
     EXPECT_TRUE(recovery.failed.empty());
     EXPECT_EQ(recovery.removed, 2u);
@@ -298,7 +298,8 @@ TEST(BatchStaging, RecoveryFollowsTheLoggedRenderToItsPhoto) {
     fs::remove(dir / "b.jpg");
     writeFile(BatchStaging::stagedPath(dir.path(), "c.jpg"), "another render of c");
 
-    const auto recovery = BatchStaging::recover(dir.path(), log);
+    const PendingEditMap edits{{"a2.jpg", editAt(1)}, {"b.jpg", editAt(1)}, {"c.jpg", editAt(1)}};
+    const auto recovery = BatchStaging::recover(dir.path(), log, edits);
     EXPECT_EQ(recovery.installed, std::vector<std::string>{"a2.jpg"});
     EXPECT_EQ(recovery.failed, std::vector<std::string>{"b.jpg"});
     EXPECT_EQ(readFile(dir / "a2.jpg"), "edited a");

@@ -12,6 +12,7 @@
 
 #include "apply/BatchPlan.hpp"
 #include "apply/BatchProgressLog.hpp"
+#include "apply/BatchStaging.hpp"
 #include "apply/FolderApply.hpp"
 #include "library/SidecarEntries.hpp"
 #include "library/services/PhotoLibrary.hpp"
@@ -211,6 +212,90 @@ TEST_P(BatchProofTest, DiscardClearsTheEditsOfTheWrittenPhotosOnly) {
 INSTANTIATE_TEST_SUITE_P(WhileTheApplyWaits, BatchProofTest, ::testing::ValuesIn(kWaitingCases),
                          [](const ::testing::TestParamInfo<WaitingCase>& info) { return caseName(info.param.change); });
 
+// Stopped after a's success was logged, then a's file renamed behind the
+// window (its edit stays under the old name, which no file has now): Discard
+// clears that edit only when the render took the photo's place. Another
+// program that rewrote the photo, or gave it a second name, at its install
+// kept the render out: the photo never held the edit, so the edit stays, also
+// after a resumed run dropped the render and was stopped in turn.
+TEST_F(InterruptedRunTest, DiscardKeepsTheEditOfAPhotoItsRenderNeverReplaced) {
+    enum class AtInstall { nothing, rewritten, secondName };
+    struct Case {
+        const char* name;
+        AtInstall atInstall;
+        bool resumedAndStopped;
+        std::vector<std::string> pendingAfter;
+    };
+    const Case cases[] = {
+        {"written, then renamed", AtInstall::nothing, false, {"b.jpg"}},
+        {"rewritten in place at its install, then renamed", AtInstall::rewritten, false, {"a.jpg", "b.jpg"}},
+        {"rewritten in place at its install, resumed and stopped, then renamed", AtInstall::rewritten, true,
+         {"a.jpg", "b.jpg"}},
+        {"given a second name at its install, then renamed", AtInstall::secondName, false, {"a.jpg", "b.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::remove(dir / "second.jpg");
+        fs::create_directories(folder);
+        store.load(folder);
+        store.setPendingEdits({});
+        addPhotos({"a.jpg", "b.jpg"});
+        checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string& name) {
+            if (point != BatchApplyRunner::Checkpoint::installing || name != "a.jpg") return;
+            if (c.atInstall == AtInstall::rewritten) writeFile(folder / "a.jpg", "another photo's bytes written into a.jpg");
+            if (c.atInstall == AtInstall::secondName) fs::create_hard_link(folder / "a.jpg", dir / "second.jpg");
+        };
+        interruptAfter({"a.jpg"});
+        checkpoint = {};
+        if (c.resumedAndStopped) interruptAfter({});
+        const auto entries = BatchProgressLog(folder).readDecodable().entries;
+        ASSERT_TRUE(std::any_of(entries.begin(), entries.end(),
+                                [](const auto& e) { return e.filename == "a.jpg" && e.success; }));
+        const std::string bytes = readFile(folder / "a.jpg");
+        fs::rename(folder / "a.jpg", folder / "z.jpg");
+
+        PhotoLibrary library;
+        library.setCurrentFolderURL(folder);
+        library.ratingStore()->load(folder);
+        ASSERT_TRUE(library.ratingStore()->batchInProgress());
+        auto runner = makeRunner();
+        FolderApply(library, *runner).discardInterrupted(folder);
+
+        EXPECT_FALSE(library.ratingStore()->batchInProgress());
+        EXPECT_EQ(namesOf(library.ratingStore()->pendingEdits()), c.pendingAfter);
+        EXPECT_EQ(namesOf(SidecarFile::read(folder).metadata.pendingEdits), c.pendingAfter);
+        EXPECT_EQ(readFile(folder / "z.jpg"), bytes);
+        EXPECT_TRUE(BatchStaging::stagedFiles(folder).empty());
+    }
+}
+
+// The log records the render dropped at the install for an edit the user
+// changed after its success was logged; that line is no outcome of the
+// photo: Resume writes it with the new edit.
+TEST_F(InterruptedRunTest, ResumeWritesAPhotoWhoseRenderWasDroppedForANewEdit) {
+    addPhotos({"a.jpg", "b.jpg"});
+    const Date newest{300};
+    checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string& name) {
+        if (point != BatchApplyRunner::Checkpoint::logged || name != "a.jpg") return;
+        QMetaObject::invokeMethod(
+            &store, [&] { store.setPendingEdit(editAt(newest.secondsSince2001), "a.jpg", false); },
+            Qt::BlockingQueuedConnection);
+    };
+    interruptAfter({"a.jpg"});
+    checkpoint = {};
+    const auto entries = BatchProgressLog(folder).readDecodable().entries;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(BatchPlan::isDropOf(entries[1], entries[0]));
+    EXPECT_EQ(readFile(folder / "a.jpg"), "original a.jpg");
+
+    auto runner = resume();
+    EXPECT_EQ(renderer->editsRendered("a.jpg"), std::vector<Date>{newest});
+    EXPECT_EQ(readFile(folder / "a.jpg"), "edited:original a.jpg");
+    EXPECT_TRUE(runner->errors().isEmpty()) << runner->errors().join(", ").toStdString();
+    EXPECT_TRUE(store.pendingEdits().empty());
+}
+
 // An export writes into its own folder: once the sidecar from before it is
 // put back, its log proves nothing of the originals, and an apply over them
 // writes every photo.
@@ -255,6 +340,52 @@ TEST_F(InterruptedRunTest, PhotosLeavingUnderAnOldSidecarLoseTheEditsTheirFilesH
     apply.clearProvenEdits(folder);
     EXPECT_EQ(pendingOnDisk(), (std::vector<std::string>{"b.jpg", "c.jpg"}));
     EXPECT_EQ(SidecarFile::read(folder).metadata.pendingEdits.at("b.jpg").lastModified, editAt(200).lastModified);
+}
+
+namespace {
+
+// Killed after b's success was logged and before its render took b's place,
+// while the user changed b's edit: the render left behind holds an edit b no
+// longer has.
+class StaleRenderTest : public InterruptedRunTest {
+protected:
+    const Date newest{Date::now().secondsSince2001 + 60};
+    fs::path staged;
+
+    void leaveAStaleRender() {
+        addPhotos({"a.jpg", "b.jpg"});
+        interruptAfter({"a.jpg"});
+        staged = BatchStaging::stagedPath(folder, "b.jpg");
+        writeFile(staged, "edited:original b.jpg");
+        BatchProgressLog(folder).append({"b.jpg", true, Date::now(), std::nullopt, fileStamp(folder / "b.jpg"),
+                                         fileStamp(staged), store.pendingEdits().at("b.jpg").lastModified});
+        store.setPendingEdit(editAt(newest.secondsSince2001), "b.jpg", false);
+    }
+};
+
+} // namespace
+
+// Resume renders b again with its newest edit, once, over the original.
+TEST_F(StaleRenderTest, ResumeRendersThePhotoAgainWithItsNewestEdit) {
+    leaveAStaleRender();
+    auto runner = resume();
+    EXPECT_EQ(renderer->editsRendered("b.jpg"), std::vector<Date>{newest});
+    EXPECT_EQ(readFile(folder / "b.jpg"), "edited:original b.jpg");
+    EXPECT_TRUE(runner->errors().isEmpty()) << runner->errors().join(", ").toStdString();
+    EXPECT_TRUE(store.pendingEdits().empty());
+}
+
+// Discard's recovery leaves b as it was, with its newest edit pending.
+TEST_F(StaleRenderTest, DiscardLeavesThePhotoWithItsNewestEdit) {
+    leaveAStaleRender();
+    const auto entries = BatchProgressLog(folder).readDecodable().entries;
+    const auto recovery = BatchStaging::recover(folder, entries, store.pendingEdits());
+    EXPECT_TRUE(recovery.installed.empty());
+    EXPECT_TRUE(recovery.failed.empty());
+    EXPECT_EQ(readFile(folder / "b.jpg"), "original b.jpg");
+    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_EQ(BatchPlan::editsToClear(folder, store.pendingEdits(), entries, store.pendingEdits()),
+              std::vector<std::string>{"a.jpg"});
 }
 
 namespace {
