@@ -19,13 +19,15 @@
 // aliases, one wide bio reached through many rows, a crowd of 156 addresses
 // holding the process's connections, kept-alive connections that only probe
 // /health, logouts racing refreshes, mailbox spellings folded in full, and
-// object names of 240 to 255 bytes; with PostgreSQL's memory growth. Takes
-// about eight minutes.
+// object names of 240 to 255 bytes; with PostgreSQL's memory growth. Then
+// those of the fifth round: 159 accounts each holding 64 kept-alive signed-in
+// connections, and 256 addresses signing in with wrong passwords. Takes
+// about ten minutes.
 //
 //   build/release/bench/backend/bench_backend_load [seconds per scenario, default 20]
 //   ZARID_LOAD_SCENARIOS=hostile,lockout,reads,reads-allowed,removal,removal-1000,refresh,
-//     wide-values,wide-bio,crowd,probes,contained-tags,app-reads,write-answers,read-after-write,
-//     logout,mailbox,names (default: all)
+//     wide-values,wide-bio,crowd,probes,signed-in-crowd,signin-flood,contained-tags,app-reads,
+//     write-answers,read-after-write,logout,mailbox,names (default: all)
 //
 // The fifth round's attacks: 16 strangers' containment filters of 6,000
 // tags over a recipe of 259,001; the app's reads after three accounts wrote
@@ -723,6 +725,93 @@ LocalFigures crowd(const Fixture& f, int seconds, int addresses, int perAddress,
     return figures;
 }
 
+// `accounts` accounts (signed up first: how long that took) each hold
+// `perAccount` kept-alive connections that made one signed-in read and then
+// ask /health every 25 s; those the server closes are opened again every 10 s.
+LocalFigures signedInCrowd(const Fixture& f, int seconds, int accounts, int perAccount) {
+    std::vector<Session> crowdOf;
+    auto t0 = Clock::now();
+    for (int a = 0; a < accounts; ++a) crowdOf.push_back(server().signUp("Crowding Account " + std::to_string(a)));
+    std::printf("%d sign-ups took %.1f s\n", accounts, msSince(t0) / 1000.0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> held{0};
+    std::string probe = request("GET", "/health", {}, {}, -1, false);
+    std::thread attack([&] {
+        std::vector<std::unique_ptr<LoopbackClient>> clients(static_cast<std::size_t>(accounts * perAccount));
+        auto reopen = Clock::now(), probeAt = Clock::now() + std::chrono::seconds(25);
+        while (!stop) {
+            bool probing = Clock::now() >= probeAt;
+            if (Clock::now() >= reopen || probing) {
+                int open = 0;
+                for (std::size_t i = 0; i < clients.size() && !stop; ++i) {
+                    auto& client = clients[i];
+                    int account = static_cast<int>(i) / perAccount;
+                    if (!client || client->hungUp()) {
+                        client = std::make_unique<LoopbackClient>(port(), "127.0.3." + std::to_string(1 + account));
+                        client->send(request("GET", "/rest/v1/profiles?select=id&limit=1",
+                                             crowdOf[static_cast<std::size_t>(account)].accessToken, {}, -1, false));
+                    } else if (probing) {
+                        client->send(probe); // the answers are left in the socket
+                    }
+                    open += client->hungUp() ? 0 : 1;
+                }
+                held = open;
+                reopen = Clock::now() + std::chrono::seconds(10);
+                if (probing) probeAt = Clock::now() + std::chrono::seconds(25);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(15)); // the crowd gathers
+    std::printf("the crowd holds %d connections\n", held.load());
+    LocalFigures figures = bystanders(f, seconds);
+    std::printf("the crowd holds %d connections\n", held.load());
+    stop = true;
+    attack.join();
+    return figures;
+}
+
+// `clients` clients, each from a loopback address of its own, sign in with
+// wrong passwords in a loop, each time for another address that has no
+// account, on fresh connections; their answers' statuses.
+LocalFigures signInFlood(const Fixture& f, int seconds, int clients) {
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::map<int, int> statuses;
+    std::vector<std::thread> flood;
+    auto start = Clock::now();
+    for (int c = 0; c < clients; ++c)
+        flood.emplace_back([&, c] {
+            std::string source = "127.0." + std::to_string(4 + c / 250) + "." + std::to_string(1 + c % 250);
+            for (int n = 0; !stop; ++n) {
+                std::string body = json{{"email", "flood-" + std::to_string(c) + "-" + std::to_string(n) + "@example.test"},
+                                        {"password", "wrong-password"}}.dump();
+                int status = roundTrip(source, request("POST", "/auth/v1/token?grant_type=password", {}, body), 15000);
+                std::lock_guard guard(lock);
+                ++statuses[status];
+            }
+        });
+    // The flood fills the queue, and every client has had its first answer
+    // (a first attempt of a new address for a new account ranks with any
+    // other first attempt).
+    auto answered = [&] {
+        std::lock_guard guard(lock);
+        int total = 0;
+        for (const auto& [status, n] : statuses) total += n;
+        return total;
+    };
+    for (auto until = Clock::now() + std::chrono::seconds(60); answered() < clients && Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::printf("the flood's first %d answers came after %.1f s\n", answered(), msSince(start) / 1000.0);
+    LocalFigures figures = bystanders(f, seconds);
+    stop = true;
+    for (auto& t : flood) t.join();
+    std::string seen;
+    for (const auto& [status, n] : statuses) seen += " " + std::to_string(n) + " x " + std::to_string(status);
+    std::printf("the flood's sign-ins:%s\n", seen.c_str());
+    return figures;
+}
+
 // The server processes of the PostgreSQL cluster (the postmaster's children).
 int postgresProcesses() {
     return std::atoi(server().sql("select count(*) from pg_stat_activity").c_str());
@@ -1073,6 +1162,15 @@ int main(int argc, char** argv) {
     }
     if (scenarioChosen("probes")) {
         reportLocal("64 connections of 127.0.0.1 asking /health every 0.9 s", crowd(fixture, seconds, 1, 64, true));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    if (scenarioChosen("signed-in-crowd")) {
+        reportLocal("159 accounts x 64 kept-alive signed-in connections probing /health every 25 s",
+                    signedInCrowd(fixture, seconds, 159, 64));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    if (scenarioChosen("signin-flood")) {
+        reportLocal("256 addresses signing in with wrong passwords for addresses without accounts", signInFlood(fixture, seconds, 256));
         std::this_thread::sleep_for(std::chrono::seconds(3));
     }
     // The fifth round: each a benchmark of its own.

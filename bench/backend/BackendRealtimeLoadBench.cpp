@@ -18,7 +18,11 @@
 //   one socket while the author's 900 KB changes come every 3 s;
 // - lanes (lanes200, lanes400, lanes800): that many accounts PATCH their
 //   own profiles in loops for 20 s while 400 sockets, each signed in as one
-//   of them, follow every profile.
+//   of them, follow every profile;
+// - drafts: one account PATCHes its 100 drafts at once from 16
+//   connections for 40 s (the change queue's share of one account);
+// - log: twelve accounts PATCH their 100 drafts at the stored limits from
+//   two connections each for 120 s (the change log's size on disk).
 // Meanwhile a subscriber that reads follows the changes it expects, a
 // prober sends a heartbeat every 250 ms on a socket of its own (from a
 // process of its own: this program run with --heartbeat-prober), and an
@@ -52,6 +56,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <random>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -876,6 +881,157 @@ void lanes(int accounts) {
 
 } // namespace
 
+// Five other accounts change their profiles (or a published recipe of
+// theirs) every 500 ms while an attack runs, each followed by a reading
+// subscriber of its own (on its recipes: `user_id=eq.`, which any change of
+// a recipe may concern): their changes' delays and losses, and the
+// phx_error frames their subscribers got.
+struct Others {
+    std::vector<Session> accounts;
+    std::vector<std::string> recipes; // when they change recipes
+    bool onRecipes = false;
+    Markers markers;
+    std::vector<std::unique_ptr<Reader>> readers;
+    std::vector<std::thread> writers;
+    std::atomic<bool> stop{false};
+    Others(const char* name, bool recipesToo) : onRecipes(recipesToo) {
+        for (int i = 0; i < 5; ++i) accounts.push_back(server().signUp(std::string(name) + " Other " + std::to_string(i)));
+        for (const auto& other : accounts) {
+            if (onRecipes) recipes.push_back(recipeOf(other));
+            readers.push_back(std::make_unique<Reader>(
+                "127.0.0.43",
+                std::vector<std::string>{onRecipes ? joinFrame("realtime:mine", "recipes", "user_id=eq." + other.userId, other.accessToken)
+                                                   : joinFrame("realtime:profile", "profiles", "id=eq." + other.userId, other.accessToken)},
+                onRecipes ? "description" : "bio", &markers));
+        }
+    }
+    void start() {
+        for (std::size_t o = 0; o < accounts.size(); ++o)
+            writers.emplace_back([this, o] {
+                for (int n = 0; !stop; ++n) {
+                    std::string marker = "other" + std::to_string(o) + "." + std::to_string(n);
+                    std::string target = onRecipes ? "/rest/v1/recipes?id=eq." + recipes[o] : "/rest/v1/profiles?id=eq." + accounts[o].userId;
+                    json body = onRecipes ? json{{"description", marker + " mine"}} : json{{"bio", marker + " mine"}};
+                    if (call("127.0.0.42", "PATCH", target, accounts[o].accessToken, body.dump()) == 204) markers.wrote(marker);
+                    std::this_thread::sleep_for(500ms);
+                }
+            });
+    }
+    void finish() {
+        stop = true;
+        for (auto& t : writers) t.join();
+    }
+    int errors() const {
+        int total = 0;
+        for (const auto& reader : readers) total += reader->errors;
+        return total;
+    }
+};
+
+// One account PATCHes all of its 100 drafts at once (100 changes a write)
+// from 16 connections for 40 s, while a session of it follows its
+// recipes (and reads), and five other accounts change and follow their
+// own recipes.
+void drafts() {
+    Session busy = server().signUp("Drafting Account");
+    for (int i = 0; i < 100; ++i)
+        server().sql("insert into recipes (id, name, visibility, camera_brand, user_id, description) values (gen_random_uuid(), 'Draft " +
+                     std::to_string(i) + " " + busy.userId.substr(0, 8) + "', 'draft', 'fujifilm', '" + busy.userId + "', 'short')");
+    Others others("Drafts", true);
+    Reader own("127.0.0.44", {joinFrame("realtime:drafts", "recipes", "user_id=eq." + busy.userId, busy.accessToken)}, "description", nullptr);
+    resetPeak();
+    Bystander bystander;
+    std::this_thread::sleep_for(3s);
+    others.start();
+    std::atomic<long long> changes{0};
+    std::vector<std::thread> writers;
+    auto t0 = Clock::now();
+    for (int w = 0; w < 16; ++w)
+        writers.emplace_back([&, w] {
+            auto until = Clock::now() + 40s;
+            for (int n = 0; Clock::now() < until; ++n)
+                if (call("127.0.0.13", "PATCH", "/rest/v1/recipes?user_id=eq." + busy.userId, busy.accessToken,
+                         json{{"description", "draft " + std::to_string(w) + "." + std::to_string(n)}}.dump()) == 204)
+                    changes += 100;
+        });
+    for (auto& t : writers) t.join();
+    double seconds = since(t0) / 1000.0;
+    others.finish();
+    Figures f = measure(others.markers, 120s);
+    bystander.stop();
+    std::printf("drafts:       %lld changes of one account's 100 drafts in %.0f s (%.0f/s); phx_error to the other accounts' "
+                "subscribers: %d (target 0); to the drafting account's own: %d\n",
+                changes.load(), seconds, changes / std::max(1.0, seconds), others.errors(), own.errors.load());
+    report("drafts", f, bystander);
+}
+
+// Twelve accounts, each with 100 drafts at the stored limits (a name of
+// 100 characters, a slug of 120, a description of 1,000, 16 tags of 40),
+// PATCH all their drafts at once (a new description and tags of random
+// letters and digits, at those limits: the log cannot compress them much)
+// from two connections each for 120 s, while five other accounts change and
+// follow their profiles: the change log's size on disk at its largest.
+// Twelve accounts' shares of the log (64 MB each) come to more than the
+// whole log's bound (512 MB).
+void changeLog() {
+    constexpr int kWriters = 12, kDrafts = 100, kConnectionsEach = 2;
+    const char* const alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    auto randomText = [&](std::mt19937& random, std::size_t length) {
+        std::string text;
+        text.reserve(length);
+        while (text.size() < length) text += alphabet[random() % 62];
+        return text;
+    };
+    std::vector<Session> writers;
+    for (int a = 0; a < kWriters; ++a) {
+        writers.push_back(server().signUp("Log Writer " + std::to_string(a)));
+        const std::string& id = writers.back().userId;
+        server().sql("insert into recipes (id, name, slug, visibility, camera_brand, user_id, description, tags) "
+                     "select gen_random_uuid(), rpad('Draft ' || g || ' " + id.substr(0, 8) + " ', 100, 'n'), "
+                     "rpad('draft-' || g || '-" + id.substr(0, 8) + "-', 120, 's'), 'draft', 'fujifilm', '" + id +
+                     "', repeat('d', 1000), array_fill(repeat('t', 40), array[16]) from generate_series(1, " +
+                     std::to_string(kDrafts) + ") g");
+    }
+    Others others("Log", false);
+    auto logBytes = [] { return std::atoll(server().sql("select pg_total_relation_size('realtime.changes')").c_str()); };
+    long long before = logBytes(), peak = before;
+    resetPeak();
+    Bystander bystander;
+    std::this_thread::sleep_for(3s);
+    others.start();
+    std::atomic<int> written{0}, refused{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (std::size_t a = 0; a < writers.size(); ++a)
+        for (int w = 0; w < kConnectionsEach; ++w)
+            threads.emplace_back([&, a, w] {
+                std::mt19937 random(static_cast<unsigned>(a * 16 + static_cast<std::size_t>(w)));
+                while (!stop) {
+                    json tags = json::array();
+                    for (int t = 0; t < 16; ++t) tags.push_back(randomText(random, 40));
+                    json body{{"description", randomText(random, 1000)}, {"tags", tags}};
+                    int status = call("127.0.0." + std::to_string(14 + a), "PATCH", "/rest/v1/recipes?user_id=eq." + writers[a].userId,
+                                      writers[a].accessToken, body.dump());
+                    (status == 204 ? written : refused)++;
+                }
+            });
+    auto until = Clock::now() + 120s;
+    while (Clock::now() < until) {
+        peak = std::max(peak, logBytes());
+        std::this_thread::sleep_for(1s);
+    }
+    stop = true;
+    for (auto& t : threads) t.join();
+    peak = std::max(peak, logBytes());
+    others.finish();
+    Figures f = measure(others.markers, 120s);
+    bystander.stop();
+    std::printf("change log:   %d writes of %d drafts at their limits by %d accounts in 120 s (%d refused); the log on disk "
+                "%.0f MB -> %.0f MB at most (target <= 1024 MB); phx_error to the other accounts' subscribers: %d (target 0)\n",
+                written.load(), kDrafts, kWriters, refused.load(), before / 1048576.0, peak / 1048576.0, others.errors());
+    report("change log", f, bystander);
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == HeartbeatProber::kProberArgument) return HeartbeatProber::probe(std::atoi(argv[2]));
     QCoreApplication app(argc, argv);
@@ -903,6 +1059,8 @@ int main(int argc, char** argv) {
     if (chosen("lanes200")) lanes(200);
     if (chosen("lanes400")) lanes(400);
     if (chosen("lanes800")) lanes(800);
+    if (chosen("drafts")) drafts();
+    if (chosen("log")) changeLog();
     std::printf("targets: peak RSS <= 1024 MB, reading subscriber delay <= 3000 ms, bystander p99 <= 1000 ms, heartbeats <= 1000 ms, "
                 "no change lost, a reading subscriber never closed, no phx_error for others' floods\n");
     s.stop();

@@ -14,25 +14,45 @@ create table if not exists realtime.changes (
   commit_timestamp  timestamptz not null default now()
 );
 
+-- What the values of a change take at most (uncompressed), for the feed's
+-- books of the log's disk use.
+alter table realtime.changes add column if not exists account text;
+alter table realtime.changes add column if not exists bytes bigint not null default 0;
+
+-- Accounts whose share of the change log is full ('' for changes no account
+-- made, '*' for the whole log), kept by the realtime feed from its books:
+-- their changes are logged without their values (bytes -1), and the feed
+-- tells whoever follows them to read anew.
+create table if not exists realtime.full_accounts (account text primary key);
+
 -- The notice is [id, the account that made the change or null, table, type,
--- the row's primary key (the trigger's arguments name its columns)], so the
--- feed can queue the change by account and by row before it reads it.
+-- the row's primary key (the trigger's arguments name its columns), the
+-- bytes the log keeps of its values (-1: none)], so the feed can queue the
+-- change by account and by row before it reads it, and keep its books.
 create or replace function realtime.capture_change() returns trigger
 language plpgsql security definer set search_path = realtime, pg_temp as $$
 declare
   change_id bigint;
   row_values jsonb := case when tg_op = 'DELETE' then to_jsonb(old) else to_jsonb(new) end;
   row_key jsonb;
+  v_account text := lower(nullif(current_setting('request.jwt.claim.sub', true), ''));
+  v_record jsonb := case when tg_op <> 'DELETE' then to_jsonb(new) end;
+  v_old jsonb := case when tg_op <> 'INSERT' then to_jsonb(old) end;
+  v_bytes bigint;
 begin
-  insert into realtime.changes (table_name, type, record, old_record)
-  values (tg_table_name, tg_op,
-          case when tg_op <> 'DELETE' then to_jsonb(new) end,
-          case when tg_op <> 'INSERT' then to_jsonb(old) end)
+  if exists (select 1 from realtime.full_accounts f where f.account in ('*', coalesce(v_account, ''))) then
+    v_record := null;
+    v_old := null;
+    v_bytes := -1;
+  else
+    v_bytes := coalesce(pg_column_size(v_record), 0) + coalesce(pg_column_size(v_old), 0);
+  end if;
+  insert into realtime.changes (table_name, type, record, old_record, account, bytes)
+  values (tg_table_name, tg_op, v_record, v_old, v_account, v_bytes)
   returning id into change_id;
   select coalesce(jsonb_agg(row_values -> k.name order by k.n), '[]'::jsonb) into row_key
     from unnest(tg_argv) with ordinality as k(name, n);
-  perform pg_notify('zarid_realtime', json_build_array(change_id,
-    nullif(current_setting('request.jwt.claim.sub', true), ''), tg_table_name, tg_op, row_key)::text);
+  perform pg_notify('zarid_realtime', json_build_array(change_id, v_account, tg_table_name, tg_op, row_key, v_bytes)::text);
   return null;
 end
 $$;

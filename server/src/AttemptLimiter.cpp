@@ -73,6 +73,14 @@ void AttemptLimiter::record(const std::string& key, int limit, long long windowS
     }
 }
 
+int AttemptLimiter::count(const std::string& key, long long windowSeconds, long long now) {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return 0;
+    const auto& times = it->second.times;
+    return static_cast<int>(times.end() - std::upper_bound(times.begin(), times.end(), now - windowSeconds));
+}
+
 void AttemptLimiter::clear(const std::string& key) {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(key);

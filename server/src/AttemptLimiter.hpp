@@ -24,6 +24,8 @@ public:
     long long retryAfter(const std::string& key, int limit, long long windowSeconds, long long now);
     // Records an attempt under `key`; `limit` tells when the key is locked.
     void record(const std::string& key, int limit, long long windowSeconds, long long now);
+    // The attempts under `key` within the last `windowSeconds`.
+    int count(const std::string& key, long long windowSeconds, long long now);
     void clear(const std::string& key);
     void clearAll();
     void setMaxKeys(std::size_t maxKeys);

@@ -150,15 +150,38 @@ void AuthEndpoints::passwordFailed(const std::string& email, const std::string& 
 
 void AuthEndpoints::passwordProven(const std::string& email) { ctx_.accountFailures.clear(accountKey(email)); }
 
+// Sign-ups are counted per client address and in all (under a key no address has).
+constexpr const char* kAllSignUps = "*";
+
 std::optional<HttpResponse> AuthEndpoints::signUpRefusal(const std::string& address) {
     if (long long wait = ctx_.signUps.retryAfter(address, ctx_.limits.signUpsPerHour, 3600, ctx_.now()))
         return tooManyRequests(wait, "Too many sign-ups from this address, please try again later");
+    if (long long wait = ctx_.signUps.retryAfter(kAllSignUps, ctx_.limits.signUpsPerHourTotal, 3600, ctx_.now()))
+        return tooManyRequests(wait, "Too many sign-ups, please try again later");
     return std::nullopt;
 }
 
 void AuthEndpoints::countSignUp(const std::string& address) {
-    int limit = ctx_.limits.signUpsPerHour;
-    if (limit > 0) ctx_.signUps.record(address, limit, 3600, ctx_.now());
+    if (int limit = ctx_.limits.signUpsPerHour; limit > 0) ctx_.signUps.record(address, limit, 3600, ctx_.now());
+    if (int limit = ctx_.limits.signUpsPerHourTotal; limit > 0) ctx_.signUps.record(kAllSignUps, limit, 3600, ctx_.now());
+}
+
+AuthEndpoints::HashingTurn AuthEndpoints::hashingTurn(const HttpRequest& request) const {
+    long long now = ctx_.now();
+    const long long window = BackendContext::kSignInFailureWindowSeconds;
+    HashingTurn turn;
+    turn.rank = ctx_.signInFailures.count(request.peerAddress, window, now);
+    if (!request.account.empty()) {
+        turn.lane = "account:" + request.account;
+        return turn;
+    }
+    json body = json::parse(request.body, nullptr, false);
+    if (body.is_object() && body["email"].is_string()) {
+        std::string key = accountKey(body["email"].get<std::string>());
+        turn.lane = "address:" + key;
+        turn.rank += ctx_.accountFailures.count(key, window, now);
+    }
+    return turn;
 }
 
 void AuthEndpoints::applyTestLimits(const JsonFields& body) {
@@ -180,9 +203,15 @@ void AuthEndpoints::keyAddresses() {
     if (!rows.ok) return;
     for (std::size_t i = 0; i < rows.rows.size(); ++i) {
         auto forms = emailForms(rows.text(i, 1));
-        // The account that has a key two accounts would share keeps it (the
-        // oldest, for accounts keyed here in turn); the other (and an
-        // address that cannot be keyed) is found by its text.
+        // The oldest of the accounts a key would be shared by keeps it:
+        // accounts are keyed here oldest first, so a newer one still holding
+        // it in the earlier form lets it go (and is keyed in its turn, then
+        // finding it taken). One keyed in this form keeps what it holds.
+        // The other (and an address that cannot be keyed) is found by its text.
+        if (forms)
+            ctx_.db().exec("UPDATE auth.users SET email_key = NULL WHERE email_key = $2 AND id <> $1::uuid "
+                           "AND email_key_form IS DISTINCT FROM 2",
+                           {rows.text(i, 0), PgValue(forms->key)});
         ctx_.db().exec("UPDATE auth.users SET email_key_form = 2, email_key = CASE WHEN $2::text IS NULL OR EXISTS "
                        "(SELECT 1 FROM auth.users WHERE email_key = $2 AND id <> $1::uuid) THEN 'unkeyed:' || id ELSE $2 END "
                        "WHERE id = $1::uuid AND (email_key IS NULL OR email_key_form IS DISTINCT FROM 2)",

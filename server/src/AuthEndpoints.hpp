@@ -15,6 +15,20 @@ public:
     static constexpr int kLogoutAttempts = 5; // a logout the database picked to end a deadlock runs again
     ~AuthEndpoints(); // waits for a recovery mail being sent
 
+    // Where a request that hashes a password waits for a worker: its lane,
+    // the account it is about (the one its address names at sign-in and
+    // sign-up, else the signed-in caller), and its rank, the failed
+    // sign-ins lately of that account and of the client's address. The
+    // hashing workers take the lanes in turn, those of the lowest rank
+    // first, so failures for other accounts (from however many addresses)
+    // do not queue a sign-in, and a client that keeps failing waits behind
+    // those that do not.
+    struct HashingTurn {
+        std::string lane;
+        int rank = 0;
+    };
+    HashingTurn hashingTurn(const HttpRequest& request) const;
+
     // `path` is the part after "/auth/v1".
     HttpResponse handle(const std::string& path, const HttpRequest& request, const Caller& caller);
 

@@ -15,6 +15,7 @@ BackendContext::BackendContext(BackendSettings s) : settings(std::move(s)), main
     limits.anonReadTimeoutMs = settings.anonReadTimeoutMs;
     limits.maxResponseBytes = settings.maxResponseBytes;
     limits.signUpsPerHour = settings.signUpsPerHour;
+    limits.signUpsPerHourTotal = settings.signUpsPerHourTotal < 0 ? 10 * settings.signUpsPerHour : settings.signUpsPerHourTotal;
     limits.failedSignInsPerAccount = settings.failedSignInsPerAccount;
     limits.failedSignInsPerAddress = settings.failedSignInsPerAddress;
     limits.recoveriesPerHour = settings.recoveriesPerHour;
@@ -109,17 +110,32 @@ HttpResponse authError(int status, const std::string& code, const std::string& m
     return HttpResponse::json(status, dumpJson(body));
 }
 
-HttpResponse authDatabaseError(const PgError& error) {
-    if (statusForSqlState(error.sqlstate, true) != 503) return authError(500, "unexpected_failure", error.message);
+namespace {
+
+// A failed statement in a server's own error form `form` (status, message):
+// a busy database is 503 with Retry-After, anything else 500.
+template <typename Form>
+HttpResponse databaseError(const PgError& error, Form form) {
+    if (statusForSqlState(error.sqlstate, true) != 503) return form(500, error.message);
     std::fprintf(stderr, "database busy %s: %s\n", error.sqlstate.c_str(), error.message.c_str());
-    HttpResponse response = authError(503, "unexpected_failure", "The database is busy; try again");
+    HttpResponse response = form(503, "The database is busy; try again");
     response.setHeader("Retry-After", "1");
     return response;
+}
+
+} // namespace
+
+HttpResponse authDatabaseError(const PgError& error) {
+    return databaseError(error, [](int status, const std::string& message) { return authError(status, "unexpected_failure", message); });
 }
 
 HttpResponse storageError(int status, const std::string& error, const std::string& message) {
     nlohmann::json body{{"statusCode", std::to_string(status)}, {"error", error}, {"message", clientMessage(status, message)}};
     return HttpResponse::json(status, dumpJson(body));
+}
+
+HttpResponse storageDatabaseError(const PgError& error) {
+    return databaseError(error, [](int status, const std::string& message) { return storageError(status, "internal", message); });
 }
 
 std::optional<nlohmann::json> parseJsonBody(const std::string& body) {

@@ -46,6 +46,7 @@ struct RuntimeLimits {
     std::atomic<int> anonReadTimeoutMs{3000};     // table reads without a session: one class of query cannot hold the workers
     std::atomic<long long> maxResponseBytes{16LL * 1024 * 1024};
     std::atomic<int> signUpsPerHour{30};          // per client address
+    std::atomic<int> signUpsPerHourTotal{300};    // in all
     std::atomic<int> failedSignInsPerAccount{10}; // per failure window
     std::atomic<int> failedSignInsPerAddress{30};
     std::atomic<int> recoveriesPerHour{30};       // recovery requests per client address
@@ -114,6 +115,9 @@ HttpResponse authError(int status, const std::string& code, const std::string& m
 HttpResponse authDatabaseError(const PgError& error);
 // The storage server's error form.
 HttpResponse storageError(int status, const std::string& error, const std::string& message);
+// A failed statement of the storage server, answered as the auth server's
+// are (503 with Retry-After when busy, else 500; never the database's text).
+HttpResponse storageDatabaseError(const PgError& error);
 
 std::optional<nlohmann::json> parseJsonBody(const std::string& body);
 bool isUuid(const std::string& text);

@@ -289,12 +289,14 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
              ctx_.translator.readCost(path.substr(9), request->query) > PostgrestTranslator::kExpensiveReadCost)
         kind = WorkKind::ExpensiveRead;
     std::string target = writeTarget(*request);
+    AuthEndpoints::HashingTurn turn = kind == WorkKind::Hashing ? auth_.hashingTurn(*request) : AuthEndpoints::HashingTurn{};
     // Heavy work of strangers runs at the lower priority; a signed-in
     // user's renders and reads keep their shares of the ordinary workers.
     bool background = (kind == WorkKind::Render || kind == WorkKind::ExpensiveRead) && request->account.empty();
     RequestWorkerPool& pool = background ? *backgroundPool_ : *pool_;
     pool.submit(
         [this, request, respond = std::move(respond), forced = std::move(forced), cancel = std::move(cancelStatement)] {
+            std::uint64_t started = ++started_;
             PgConnection& db = ctx_.db();
             if (!cancel.empty())
                 db.setStatementHook([cancel, armed = true](const std::string& sql) mutable -> std::optional<PgError> {
@@ -317,22 +319,22 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
             // Whatever the request left (a ROLLBACK that a cancel or a
             // time-out ended too), the next one finds the connection idle.
             db.endTransaction();
-            finish(*request, std::move(response), respond);
+            finish(*request, std::move(response), respond, started);
             // A connection given up during the request counts against this
             // worker until PostgreSQL has ended its process: the worker
             // takes no other request meanwhile (the others do).
             db.awaitAbandoned();
         },
-        kind, target.empty() ? std::string() : request->account + "/" + target);
+        kind, target.empty() ? std::string() : request->account + "/" + target, turn.lane, turn.rank);
 }
 
-void BackendServer::finish(const HttpRequest& r, HttpResponse response, const HttpResponder& respond) {
+void BackendServer::finish(const HttpRequest& r, HttpResponse response, const HttpResponder& respond, std::uint64_t started) {
     std::fprintf(stderr, "%s %s -> %d\n", r.method.c_str(), r.rawPath.c_str(), response.status);
     if (ctx_.settings.testMode && !startsWith(r.path, "/__test/")) {
         std::string query;
         for (const auto& [k, v] : r.query) query += (query.empty() ? "" : "&") + k + "=" + v;
         std::lock_guard lock(testMutex_);
-        requestLog_.push_back({r.method, r.path, query, response.status});
+        requestLog_.push_back({r.method, r.path, query, response.status, started});
     }
     respond(std::move(response));
 }
@@ -422,7 +424,7 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         json out = json::array();
         std::lock_guard lock(testMutex_);
         for (const auto& r : requestLog_)
-            out.push_back({{"method", r.method}, {"path", r.path}, {"query", r.query}, {"status", r.status}});
+            out.push_back({{"method", r.method}, {"path", r.path}, {"query", r.query}, {"status", r.status}, {"started", r.started}});
         return HttpResponse::json(200, out.dump());
     }
     if (path == "/__test/analytics" && request.method == "GET") {
@@ -480,6 +482,9 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         caps.inputBytes = body.integer("input_bytes", caps.inputBytes);
         caps.outputBytes = body.integer("output_bytes", caps.outputBytes);
         QMetaObject::invokeMethod(realtime_.get(), [this, caps] { realtime_->books().setCaps(caps); }, Qt::BlockingQueuedConnection);
+        if (body.has("change_log_bytes") || body.has("change_log_bytes_per_account"))
+            realtime_->hub().setChangeLogCaps(body.integer("change_log_bytes", ChangeLogBooks::kMaxBytes),
+                                              body.integer("change_log_bytes_per_account", ChangeLogBooks::kMaxBytesPerAccount));
         return HttpResponse::empty(204);
     }
     if (path == "/__test/realtime/books" && request.method == "GET") {
@@ -492,7 +497,8 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
                        {"output_bytes", books.output()},
                        {"waited_for_input", books.waitedForInput()},
                        {"ended_for_output", books.endedForOutput()},
-                       {"heartbeats_answered", realtime_->heartbeatsAnswered()}};
+                       {"heartbeats_answered", realtime_->heartbeatsAnswered()},
+                       {"change_log_bytes", realtime_->hub().changeLogBytes()}};
             },
             Qt::BlockingQueuedConnection);
         return HttpResponse::json(200, out.dump());
@@ -519,10 +525,13 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
     if (path == "/__test/connections" && request.method == "GET") {
         HttpServer::Books books = http_->books();
         nlohmann::json out{{"accepted", books.accepted}, {"open", books.open}, {"counted", books.counted}, {"anonymous", books.anonymous},
-                           {"slots", nlohmann::json::object()}};
+                           {"signed_in", books.signedIn}, {"sockets", books.sockets}, {"slots", nlohmann::json::object()}};
         for (const auto& [slot, count] : books.bySlot) out["slots"][slot] = count;
         return HttpResponse::json(200, out.dump());
     }
+    // Work waiting for a worker, by kind (password hashing: "hashing").
+    if (path == "/__test/workers" && request.method == "GET")
+        return HttpResponse::json(200, nlohmann::json{{"hashing", pool_->queued(WorkKind::Hashing)}}.dump());
     if (path == "/__test/connections" && request.method == "POST") {
         std::set<std::string> addresses;
         if (const nlohmann::json* held = body.array("hold_reading"))
@@ -539,6 +548,7 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         l.anonReadTimeoutMs = static_cast<int>(body.integer("anon_read_timeout_ms", l.anonReadTimeoutMs));
         l.maxResponseBytes = body.integer("response_limit", l.maxResponseBytes);
         l.signUpsPerHour = static_cast<int>(body.integer("signup_limit", l.signUpsPerHour));
+        l.signUpsPerHourTotal = static_cast<int>(body.integer("signup_total_limit", l.signUpsPerHourTotal));
         l.failedSignInsPerAccount = static_cast<int>(body.integer("account_failure_limit", l.failedSignInsPerAccount));
         l.failedSignInsPerAddress = static_cast<int>(body.integer("address_failure_limit", l.failedSignInsPerAddress));
         l.storageQuotaBytes = body.integer("storage_quota", l.storageQuotaBytes);
@@ -551,6 +561,8 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         long long sockets = body.integer("sockets_per_address", 0);
         long long connections = body.integer("connections", 0);
         long long anonymousShare = body.integer("anonymous_share_percent", 0);
+        long long signedInShare = body.integer("signed_in_share_percent", 0);
+        long long socketShare = body.integer("socket_share_percent", 0);
         long long bodyBytes = body.integer("buffered_body_bytes", 0);
         long long bodyBytesPerClient = body.integer("body_bytes_per_client", 0);
         // In force before this answer: the test hooks come one at a time.
@@ -562,6 +574,8 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         if (sockets > 0) limits.socketsPerAddress = static_cast<int>(sockets);
         if (connections > 0) limits.connections = static_cast<int>(connections);
         if (anonymousShare > 0) limits.anonymousSharePercent = static_cast<int>(anonymousShare);
+        if (signedInShare > 0) limits.signedInSharePercent = static_cast<int>(signedInShare);
+        if (socketShare > 0) limits.socketSharePercent = static_cast<int>(socketShare);
         if (bodyBytes > 0) limits.bufferedBodyBytes = bodyBytes;
         if (bodyBytesPerClient > 0) limits.bodyBytesPerClient = bodyBytesPerClient;
         http_->setLimits(limits);

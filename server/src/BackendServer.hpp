@@ -55,6 +55,7 @@ private:
     struct LoggedRequest {
         std::string method, path, query;
         int status = 0;
+        std::uint64_t started = 0; // its place in the order workers took requests up (0: not on a worker)
     };
 
     HttpHeadDecision checkHead(const HttpRequest& head);
@@ -62,7 +63,7 @@ private:
     void submit(std::shared_ptr<const HttpRequest> request, HttpResponder respond, std::optional<HttpResponse> forced,
                 std::string cancelStatement = {});
     // Logs the answer (and keeps it for the test hooks), then sends it.
-    void finish(const HttpRequest& request, HttpResponse response, const HttpResponder& respond);
+    void finish(const HttpRequest& request, HttpResponse response, const HttpResponder& respond, std::uint64_t started = 0);
     // route() behind a last catch: no request can end the process.
     HttpResponse safeRoute(const HttpRequest& request);
     HttpResponse route(const HttpRequest& request);
@@ -82,6 +83,7 @@ private:
     std::mutex testMutex_; // faults_ and requestLog_
     std::vector<Fault> faults_;
     std::vector<LoggedRequest> requestLog_;
+    std::atomic<std::uint64_t> started_{0}; // requests workers took up
     struct HeldEvent {
         nlohmann::json event;
         std::size_t bytes = 0; // its JSON text

@@ -42,6 +42,7 @@ std::string BackendSettings::usage() {
            "  --anon-read-timeout MS      longest SQL statement of a table read without a session (3000)\n"
            "  --response-limit BYTES      largest answer of a table read (16777216)\n"
            "  --signup-limit N            sign-ups per client address and hour (30; 0: none)\n"
+           "  --signup-limit-total N      sign-ups in all per hour (ten times --signup-limit; 0: none)\n"
            "  --account-failure-limit N   failed sign-ins per account in 15 minutes (10; 0: none)\n"
            "  --address-failure-limit N   failed sign-ins per client address in 15 minutes (30; 0: none)\n"
            "  --recover-limit N           recovery requests per client address and hour (30; 0: none)\n"
@@ -98,6 +99,7 @@ bool BackendSettings::parse(const std::vector<std::string>& args, std::string* e
         else if (a == "--anon-read-timeout") anonReadTimeoutMs = std::atoi(value.c_str());
         else if (a == "--response-limit") maxResponseBytes = std::atoll(value.c_str());
         else if (a == "--signup-limit") signUpsPerHour = std::atoi(value.c_str());
+        else if (a == "--signup-limit-total") signUpsPerHourTotal = std::atoi(value.c_str());
         else if (a == "--account-failure-limit") failedSignInsPerAccount = std::atoi(value.c_str());
         else if (a == "--address-failure-limit") failedSignInsPerAddress = std::atoi(value.c_str());
         else if (a == "--recover-limit") recoveriesPerHour = std::atoi(value.c_str());
@@ -122,7 +124,7 @@ bool BackendSettings::parse(const std::vector<std::string>& args, std::string* e
     if (workers < 1 || workers > 64) return fail("--workers must lie between 1 and 64");
     if (statementTimeoutMs < 1 || anonReadTimeoutMs < 1) return fail("--statement-timeout and --anon-read-timeout must be positive");
     if (maxResponseBytes < 1024) return fail("--response-limit must be at least 1024");
-    if (signUpsPerHour < 0 || failedSignInsPerAccount < 0 || failedSignInsPerAddress < 0 || recoveriesPerHour < 0)
+    if (signUpsPerHour < 0 || signUpsPerHourTotal < -1 || failedSignInsPerAccount < 0 || failedSignInsPerAddress < 0 || recoveriesPerHour < 0)
         return fail("the sign-up, sign-in and recovery limits must not be negative");
     if (idleTimeoutSeconds < 1 || requestTimeoutSeconds < 1) return fail("the time-outs must be positive");
     if (connectionsPerAddress < 1 || connectionsPerAccount < 1 || socketsPerAddress < 1)

@@ -28,6 +28,7 @@ struct BackendSettings {
     int anonReadTimeoutMs = 3000;    // per SQL statement of a table read without a session
     long long maxResponseBytes = 16LL * 1024 * 1024; // of a table read's answer
     int signUpsPerHour = 30;         // per client address; 0: no limit
+    int signUpsPerHourTotal = -1;    // in all; 0: no limit; -1: ten times signUpsPerHour
     int failedSignInsPerAccount = 10; // within 15 minutes; 0: no limit
     int failedSignInsPerAddress = 30;
     int recoveriesPerHour = 30;      // recovery requests per client address; 0: no limit

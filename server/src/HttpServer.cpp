@@ -113,6 +113,8 @@ int connectionCeiling() {
 
 // Slots of anonymous HTTP connections: counted against their share of the cap.
 bool anonymousSlot(const std::string& slot) { return slot.rfind("address:", 0) == 0 || slot.rfind("beyond:", 0) == 0; }
+bool accountSlot(const std::string& slot) { return slot.rfind("account:", 0) == 0; }
+bool socketSlot(const std::string& slot) { return slot.rfind("socket:", 0) == 0; }
 
 // One per core, up to six: under load each thread then has fewer
 // connections' bytes to move ahead of a short request.
@@ -288,7 +290,6 @@ private:
     // its answer: that one ends by itself, and while it lingers it keeps its
     // client's next connection waiting its turn like any other.
     EvictRank evictRank() const {
-        if (!account_.empty()) return EvictRank::Never;
         switch (state_) {
         case State::Closing:
             return EvictRank::Never;
@@ -536,7 +537,7 @@ private:
             // WebSockets are counted apart from requests: held ones never
             // take the connections other clients of the address need.
             if (!server_->moveSlot(id_, "socket:" + address_.toStdString(), limits().socketsPerAddress)) {
-                refuse(503, "Service Unavailable");
+                refuseBeyondCap();
                 return false;
             }
             handOver();
@@ -555,8 +556,8 @@ private:
         probe_ = decision.probe;
         if (!decision.account.empty() && decision.account != account_) {
             // A signed-in client counts against its account, not its address.
-            if (!server_->moveSlot(id_, "account:" + decision.account, limits().connectionsPerAccount)) {
-                refuse(503, "Service Unavailable");
+            if (!server_->admitSignedIn(id_, "account:" + decision.account, limits().connectionsPerAccount)) {
+                refuseBeyondCap();
                 return false;
             }
             account_ = decision.account;
@@ -674,10 +675,14 @@ private:
         deleteLater();
     }
 
-    // A request beyond its address's cap is answered and its connection
-    // ended at once: neither its body nor a lingering close is waited for,
-    // so a client that reconnects as fast as it is refused holds no slot.
+    // A request beyond its address's cap (or its account's, or beyond the
+    // share of signed-in connections or WebSockets) is answered and its
+    // connection ended at once, counted nowhere from the refusal on: neither
+    // its body nor a lingering close is waited for, so a client that
+    // reconnects as fast as it is refused holds no place, neither of its
+    // address nor of the process's cap.
     void refuseBeyondCap() {
+        server_->giveUp(id_);
         state_ = State::Closing;
         timer_.start(kLingerMs);
         socket_->write(kBusy, sizeof(kBusy) - 1);
@@ -936,7 +941,7 @@ int HttpServer::openConnections() const {
 
 HttpServer::Books HttpServer::books() const {
     std::lock_guard lock(mutex_);
-    return Books{nextId_ - 1, open_, counted_, anonymous_, slots_};
+    return Books{nextId_ - 1, open_, counted_, anonymous_, signedIn_, sockets_, slots_};
 }
 
 void HttpServer::holdReading(std::set<std::string> addresses, bool closing) {
@@ -1003,14 +1008,21 @@ bool HttpServer::moveSlotLocked(quint64 id, const std::string& slot, int cap) {
     // A connection closed to make room takes no place again.
     if (!slot.empty() && !it->second.counted) return false;
     if (!slot.empty() && slotCount(slot) >= cap) return false;
+    // The shares of the process's cap of signed-in connections and WebSockets.
+    if (accountSlot(slot) && !accountSlot(current) && signedIn_ >= signedInCap()) return false;
+    if (socketSlot(slot) && !socketSlot(current) && sockets_ >= socketCap()) return false;
     if (!current.empty()) {
         auto count = slots_.find(current);
         if (count != slots_.end() && --count->second <= 0) slots_.erase(count);
         if (anonymousSlot(current)) --anonymous_;
+        if (accountSlot(current)) --signedIn_;
+        if (socketSlot(current)) --sockets_;
     }
     current = slot;
     if (!slot.empty()) ++slots_[slot];
     if (anonymousSlot(slot)) ++anonymous_;
+    if (accountSlot(slot)) ++signedIn_;
+    if (socketSlot(slot)) ++sockets_;
     indexEvictable(id);
     return true;
 }
@@ -1019,10 +1031,11 @@ void HttpServer::indexEvictable(quint64 id) {
     auto it = openById_.find(id);
     if (it == openById_.end()) return;
     Open& open = it->second;
-    // Only the places of anonymous connections make room by closing one.
+    // The places of anonymous and signed-in connections make room by
+    // closing one (not WebSockets'); only anonymous ones are in evictableAll_.
     bool anonymous = open.slot.rfind("address:", 0) == 0 || open.slot.rfind("beyond:", 0) == 0 ||
                      open.slot.rfind("signin:", 0) == 0;
-    std::string indexed = open.rank != EvictRank::Never && anonymous ? open.slot : std::string();
+    std::string indexed = open.rank != EvictRank::Never && (anonymous || accountSlot(open.slot)) ? open.slot : std::string();
     // Unread answers go the oldest connection first; unfinished ones the one
     // in that state longest first, idle ones the one unused longest.
     quint64 order = open.rank == EvictRank::NotReading ? id : open.rank == EvictRank::Idle ? open.usedOrder : open.order;
@@ -1038,7 +1051,7 @@ void HttpServer::indexEvictable(quint64 id) {
     }
     if (!indexed.empty()) {
         evictable_[indexed].insert(entry);
-        evictableAll_.insert(entry);
+        if (!accountSlot(indexed)) evictableAll_.insert(entry);
     }
     open.indexed = std::move(indexed);
     open.indexedAs = entry;
@@ -1093,6 +1106,38 @@ int HttpServer::anonymousCap() const {
     return std::max(1, static_cast<int>(static_cast<long long>(maxConnections_) * std::clamp(limits_.anonymousSharePercent, 1, 100) / 100));
 }
 
+int HttpServer::signedInCap() const {
+    return std::max(1, static_cast<int>(static_cast<long long>(maxConnections_) * std::clamp(limits_.signedInSharePercent, 1, 100) / 100));
+}
+
+int HttpServer::socketCap() const {
+    return std::max(1, static_cast<int>(static_cast<long long>(maxConnections_) * std::clamp(limits_.socketSharePercent, 1, 100) / 100));
+}
+
+bool HttpServer::evictSignedIn() {
+    // The accounts with a connection that may be closed, the one holding the most first.
+    std::vector<std::pair<int, const std::string*>> accounts;
+    for (auto it = evictable_.lower_bound("account:"); it != evictable_.end() && accountSlot(it->first); ++it)
+        accounts.emplace_back(slotCount(it->first), &it->first);
+    std::sort(accounts.begin(), accounts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [count, slot] : accounts)
+        if (evictIdle(*slot)) return true;
+    return false;
+}
+
+bool HttpServer::admitSignedIn(quint64 id, const std::string& slot, int cap) {
+    std::lock_guard lock(mutex_);
+    auto it = openById_.find(id);
+    if (it == openById_.end()) return false;
+    if (it->second.slot != slot) {
+        // The account's own idle connection makes room for it first, then the
+        // account that holds the most.
+        if (slotCount(slot) >= cap) evictIdle(slot);
+        if (!accountSlot(it->second.slot) && signedIn_ >= signedInCap()) evictSignedIn();
+    }
+    return moveSlotLocked(id, slot, cap);
+}
+
 bool HttpServer::evictIdle(const std::string& slot) {
     auto bySlot = evictable_.find(slot);
     return bySlot != evictable_.end() && evictFirst(bySlot->second);
@@ -1120,12 +1165,23 @@ bool HttpServer::evictFirst(const std::set<Evictable>& candidates) {
     // has gone unused longest).
     if (open.rank == EvictRank::Idle && now - open.usedSince < kIdleAfter) return false;
     // Counted nowhere from now on; closed on its own thread.
+    uncountLocked(id);
+    open.io->evict(id);
+    return true;
+}
+
+void HttpServer::uncountLocked(quint64 id) {
+    Open& open = openById_.at(id);
     open.rank = EvictRank::Never;
     moveSlotLocked(id, std::string(), 0);
     if (open.counted) --counted_;
     open.counted = false;
-    open.io->evict(id);
-    return true;
+}
+
+void HttpServer::giveUp(quint64 id) {
+    std::lock_guard lock(mutex_);
+    auto it = openById_.find(id);
+    if (it != openById_.end()) uncountLocked(id);
 }
 
 void HttpServer::handOver(QTcpSocket* socket, const HttpRequest& head) { webSocketHandOver_(socket, head); }
@@ -1190,7 +1246,14 @@ void HttpServer::onIncoming(int fd) {
     // nothing but its client makes room: one crowd of addresses cannot
     // hold every place, nor the places kept for sign-ins, sessions and
     // WebSockets.
-    if (counted_ >= maxConnections_ || anonymous_ >= anonymousCap()) evictAnyIdle();
+    if (counted_ >= maxConnections_ || anonymous_ >= anonymousCap()) {
+        // At the process's cap, the larger crowd of idle connections gives
+        // one first: signed-in connections are closed to make room too.
+        if (counted_ >= maxConnections_ && signedIn_ > anonymous_) {
+            if (!evictSignedIn()) evictAnyIdle();
+        } else if (!evictAnyIdle() && counted_ >= maxConnections_)
+            evictSignedIn();
+    }
     bool addressFull = slotCount(slot) >= limits_.connectionsPerAddress && !evictIdle(slot);
     if (counted_ < maxConnections_ && (addressFull || anonymous_ >= anonymousCap())) {
         lock.unlock(); // the head check may take a while

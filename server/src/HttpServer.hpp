@@ -79,6 +79,11 @@ struct HttpLimits {
     // caps) hold at most this share in percent: the rest stays for sign-ins,
     // signed-in sessions and WebSockets.
     int anonymousSharePercent = 75;
+    // And connections whose requests carry an account's token at most this
+    // share (beyond it, or at the process's cap, an idle one of the account
+    // holding the most is closed to make room); WebSockets at most this one.
+    int signedInSharePercent = 75;
+    int socketSharePercent = 50;
     qint64 pendingOutputBytes = 1024 * 1024; // unread answers beyond this stop the reading of requests and files
     qint64 bufferedBodyBytes = 256 * 1024 * 1024; // request bodies held at once, all connections together
     qint64 bodyBytesPerClient = 64 * 1024 * 1024;  // of those, by one account or one anonymous address
@@ -88,9 +93,9 @@ struct HttpLimits {
 class HttpConnection;
 class HttpIoThread;
 
-// How soon an anonymous connection is closed to make room for a newer one of
-// its address, or for any newer one when the process is at its cap or
-// anonymous connections at their share (the lower first): its answers not
+// How soon a connection is closed to make room for a newer one of its
+// address (or account), or for any newer one when the process is at its cap
+// or its kind at its share (the lower first): its answers not
 // read (the oldest first), its request head unfinished or none sent, idle
 // (kept alive between requests, once without a request for a second; these
 // two the one in that state longest first; liveness probes are no use of a
@@ -135,6 +140,8 @@ public:
         int open = 0;
         int counted = 0;
         int anonymous = 0;
+        int signedIn = 0;
+        int sockets = 0;
         std::map<std::string, int> bySlot;
     };
     Books books() const;
@@ -164,8 +171,15 @@ private:
     // Counts connection `id` under `slot` ("" for none) instead of its current
     // one; false, leaving it where it was, when that slot is full.
     bool moveSlot(quint64 id, const std::string& slot, int cap);
+    // Counts connection `id` against account slot `slot` (see moveSlot),
+    // first closing an idle connection to make room where the account, or
+    // signed-in connections in all, are at their caps.
+    bool admitSignedIn(quint64 id, const std::string& slot, int cap);
     // The connection's socket is gone: it counts nowhere any more.
     void forget(quint64 id);
+    // Connection `id` was refused and closes at once: from now on it counts
+    // nowhere (its socket is still open for a moment).
+    void giveUp(quint64 id);
     // Connection `id` takes up the request whose head it has read: from now
     // on it is not closed to make room (until setEvictRank says otherwise).
     // False when it already was: the books count it nowhere, and its request
@@ -184,9 +198,16 @@ private:
     bool evictIdle(const std::string& slot);
     // The same among the anonymous connections of every address.
     bool evictAnyIdle();
+    // The same among signed-in connections: one of the account that holds
+    // the most connections (its excess first).
+    bool evictSignedIn();
     bool evictFirst(const std::set<std::tuple<EvictRank, quint64, quint64>>& candidates);
     int anonymousCap() const;
+    int signedInCap() const;
+    int socketCap() const;
     void forgetLocked(quint64 id);
+    // Takes open connection `id` off its slot and the process's count.
+    void uncountLocked(quint64 id);
     // Keeps evictable_ in step with the connection's rank and slot.
     void indexEvictable(quint64 id);
     bool readingHeld(const QString& address) const;
@@ -228,6 +249,8 @@ private:
     int open_ = 0;
     int counted_ = 0;       // open ones counting against the cap: not those being closed to make room
     int anonymous_ = 0;     // of those, in slots of addresses or beyond their caps
+    int signedIn_ = 0;      // in accounts' slots
+    int sockets_ = 0;       // WebSockets
     qint64 bufferedBody_ = 0;
     std::map<std::string, qint64> bodyBytesByClient_;
     quint64 nextId_ = 1;

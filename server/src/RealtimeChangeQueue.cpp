@@ -1,6 +1,7 @@
 #include "RealtimeChangeQueue.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace zarid {
 
@@ -14,6 +15,12 @@ bool RealtimeChangeQueue::add(Change change) {
     if (stopped_) return true;
     if (change.ids.empty()) change.ids.push_back(change.id);
     if (waiting_ + change.ids.size() > maxWaiting_) return false;
+    auto [held, fresh] = waitingByAccount_.try_emplace(change.account, 0);
+    if (held->second + change.ids.size() > maxPerAccount_) {
+        if (fresh) waitingByAccount_.erase(held);
+        return false;
+    }
+    held->second += change.ids.size();
     waiting_ += change.ids.size();
     auto rowAt = rows_.try_emplace(rowOf(change)).first;
     auto& row = rowAt->second;
@@ -103,7 +110,10 @@ std::vector<RealtimeChangeQueue::Change> RealtimeChangeQueue::takeSome(std::size
 
 void RealtimeChangeQueue::done(const Change& change) {
     std::lock_guard lock(mutex_);
-    waiting_ -= std::min(waiting_, change.ids.empty() ? std::size_t(1) : change.ids.size());
+    std::size_t ids = change.ids.empty() ? std::size_t(1) : change.ids.size();
+    waiting_ -= std::min(waiting_, ids);
+    if (auto held = waitingByAccount_.find(change.account); held != waitingByAccount_.end() && (held->second -= std::min(held->second, ids)) == 0)
+        waitingByAccount_.erase(held);
     // Taken from the front of its row, which only grows at the back.
     auto row = rows_.find(rowOf(change));
     if (row != rows_.end() && !row->second.empty() && row->second.front()->taken) {
@@ -147,6 +157,69 @@ long long RealtimeChangeQueue::oldestId() const {
 std::size_t RealtimeChangeQueue::waiting() const {
     std::lock_guard lock(mutex_);
     return waiting_;
+}
+
+void ChangeLogBooks::setCaps(long long maxBytes, long long maxPerAccount) {
+    maxBytes_ = maxBytes;
+    maxPerAccount_ = maxPerAccount;
+    toMark_.insert(kAll);
+    for (const auto& [account, held] : byAccount_) toMark_.insert(account);
+    for (const auto& key : full_) toMark_.insert(key);
+    due_ = true;
+}
+
+void ChangeLogBooks::add(long long id, const std::string& account, long long bytes, Clock::time_point at) {
+    if (bytes <= 0) return;
+    entries_.push_back({id, account, bytes, at});
+    total_ += bytes;
+    byAccount_[account] += bytes;
+    toMark_.insert(account);
+    toMark_.insert(kAll);
+    due_ = due_ || turn(account) != 0 || turn(kAll) != 0;
+}
+
+void ChangeLogBooks::trim(Clock::time_point before, long long belowId) {
+    while (!entries_.empty() && entries_.front().at < before && (belowId == 0 || entries_.front().id < belowId)) {
+        const Entry& entry = entries_.front();
+        total_ -= entry.bytes;
+        auto held = byAccount_.find(entry.account);
+        if (held != byAccount_.end() && (held->second -= entry.bytes) <= 0) byAccount_.erase(held);
+        toMark_.insert(entry.account);
+        toMark_.insert(kAll);
+        due_ = due_ || turn(entry.account) != 0;
+        entries_.pop_front();
+    }
+    due_ = due_ || turn(kAll) != 0;
+}
+
+long long ChangeLogBooks::bytes(const std::string& account) const {
+    auto held = byAccount_.find(account);
+    return held == byAccount_.end() ? 0 : held->second;
+}
+
+int ChangeLogBooks::turn(const std::string& key) const {
+    long long held = key == kAll ? total_ : bytes(key);
+    long long cap = key == kAll ? maxBytes_ : maxPerAccount_;
+    bool full = full_.count(key) > 0;
+    if (!full && held >= cap) return 1;
+    if (full && held <= cap / 4 * 3) return -1;
+    return 0;
+}
+
+ChangeLogBooks::Marks ChangeLogBooks::marks() {
+    Marks marks;
+    due_ = false;
+    for (const auto& key : std::exchange(toMark_, {})) {
+        int now = turn(key);
+        if (now > 0) {
+            full_.insert(key);
+            marks.full.push_back(key);
+        } else if (now < 0) {
+            full_.erase(key);
+            marks.free.push_back(key);
+        }
+    }
+    return marks;
 }
 
 } // namespace zarid

@@ -17,7 +17,9 @@
 // together, each as its own record, in commit order, so a later change
 // never hides an earlier one. What waits is bounded: beyond kMaxWaiting
 // changes waiting or being checked, a change is refused (its followers are
-// then told they fell behind, never silently skipped).
+// then told they fell behind, never silently skipped); and one account
+// holds at most kMaxWaitingPerAccount of them, so a flood of one account's
+// writes is refused to its own followers, never to everyone's.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -26,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,13 +48,20 @@ public:
         // The changes of its row checked with it, in commit order: its own
         // id, then those that joined it while it waited.
         std::vector<long long> ids;
+        // What its values take in the change log at most; -1 when the log
+        // did not keep them (its account, or the whole log, was full).
+        long long bytes = 0;
     };
     // Changes of one row and lane checked together at most.
     static constexpr std::size_t kMaxJoined = 32;
     // Changes waiting or being checked at most.
     static constexpr std::size_t kMaxWaiting = 100'000;
 
-    explicit RealtimeChangeQueue(std::size_t maxWaiting = kMaxWaiting) : maxWaiting_(maxWaiting) {}
+    // Of those, changes one account made (or those no account made, together).
+    static constexpr std::size_t kMaxWaitingPerAccount = 10'000;
+
+    explicit RealtimeChangeQueue(std::size_t maxWaiting = kMaxWaiting, std::size_t maxPerAccount = kMaxWaitingPerAccount)
+        : maxWaiting_(maxWaiting), maxPerAccount_(maxPerAccount) {}
 
     // Queues a change (or joins it to a waiting one of its row); false when
     // so many wait that it is not queued.
@@ -96,10 +106,12 @@ private:
     void forgetOldTurns();
 
     const std::size_t maxWaiting_;
+    const std::size_t maxPerAccount_;
     mutable std::mutex mutex_;
     std::condition_variable ready_;
     bool stopped_ = false;
     std::size_t waiting_ = 0; // changes (ids) waiting or being checked
+    std::map<std::string, std::size_t> waitingByAccount_; // of those, by the account that made them
     std::map<std::string, Lane> lanes_;
     std::uint64_t served_ = 0; // checks taken so far
     // The shared clock: where the last check taken starts. A lane's turn
@@ -109,6 +121,57 @@ private:
     // the clock: an account that comes back is served by the share it used.
     std::map<std::string, Used> usedBefore_;
     Rows rows_;
+};
+
+// What the realtime change log holds, in all and by the account that made
+// the changes, as their notices tell (each change's values at most as
+// large as they are uncompressed), and which of these are full: the log
+// keeps no values of an account whose share is full (nor of anyone's when
+// the whole is), so its disk use stays bounded whatever the writers do. A
+// full one is free again once what it holds is down to three quarters.
+class ChangeLogBooks {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr long long kMaxBytes = 512LL * 1024 * 1024;
+    static constexpr long long kMaxBytesPerAccount = 64LL * 1024 * 1024;
+    // The key of the whole log among the accounts' ("" is changes no account made).
+    static constexpr const char* kAll = "*";
+
+    explicit ChangeLogBooks(long long maxBytes = kMaxBytes, long long maxPerAccount = kMaxBytesPerAccount)
+        : maxBytes_(maxBytes), maxPerAccount_(maxPerAccount) {}
+    void setCaps(long long maxBytes, long long maxPerAccount);
+    // A change of `account` the log keeps with `bytes` of values (it came at `at`).
+    void add(long long id, const std::string& account, long long bytes, Clock::time_point at);
+    // The log no longer holds the changes that came before `before` with ids below `belowId` (0: any).
+    void trim(Clock::time_point before, long long belowId);
+    // The keys (accounts, kAll) that became full and that became free since the last call.
+    struct Marks {
+        std::vector<std::string> full, free;
+    };
+    Marks marks();
+    // Whether marks() would tell something now.
+    bool due() const { return due_; }
+    long long bytes() const { return total_; }
+    long long bytes(const std::string& account) const;
+
+private:
+    struct Entry {
+        long long id = 0;
+        std::string account;
+        long long bytes = 0;
+        Clock::time_point at;
+    };
+
+    // Whether `key` becomes full (1), free (-1) or stays as it is (0).
+    int turn(const std::string& key) const;
+
+    long long maxBytes_, maxPerAccount_;
+    long long total_ = 0;
+    std::deque<Entry> entries_; // in the order they came
+    std::map<std::string, long long> byAccount_;
+    std::set<std::string> full_;   // as last told
+    std::set<std::string> toMark_; // keys whose state may have changed
+    bool due_ = false;             // one of them has
 };
 
 } // namespace zarid

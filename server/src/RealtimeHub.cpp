@@ -83,6 +83,13 @@ bool RealtimeHub::start(std::string* error) {
                               "GROUP BY tablename HAVING bool_and(permissive = 'PERMISSIVE' AND qual = 'true')");
     for (std::size_t r = 0; alike.ok && r < alike.rows.size(); ++r) readAlike_.insert(alike.text(r, 0));
     db_.setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs));
+    // What the log holds from before this start counts as of now; no
+    // account is full until the books say so.
+    db_.exec("DELETE FROM realtime.full_accounts");
+    PgResult held = db_.exec("SELECT coalesce(account, ''), sum(bytes)::bigint, max(id) FROM realtime.changes WHERE bytes > 0 GROUP BY 1");
+    for (std::size_t r = 0; held.ok && r < held.rows.size(); ++r)
+        logBooks_.add(std::atoll(held.text(r, 2).c_str()), held.text(r, 0), std::atoll(held.text(r, 1).c_str()),
+                      ChangeLogBooks::Clock::now());
     // The hub's thread parses what strangers send, up to 32 MiB of large
     // messages at a time: it runs at the background priority, so that a
     // flood of them is slowed down rather than the sockets (its joins go
@@ -96,6 +103,7 @@ bool RealtimeHub::start(std::string* error) {
         BackendContext::useConnectionOnThisThread(&db_);
         while (auto work = work_.take()) (*work)();
     });
+    post([this](Frames&, StateLock&) { syncFullAccounts(); });
     for (int i = 0; i < kCheckThreads; ++i) {
         checkerDbs_[static_cast<std::size_t>(i)]->lowerServerPriority(kRealtimeNiceness);
         checkers_.emplace_back([this, i] { checkChanges(i); });
@@ -168,8 +176,18 @@ void RealtimeHub::clientGone(ClientId client) {
 
 void RealtimeHub::changes(std::vector<Change> changes) {
     std::vector<Change> refused;
+    bool due = false;
+    {
+        // The log's books first: a change whose values it did not keep (its
+        // account's share, or the whole log, was full) is refused too.
+        std::lock_guard lock(logMutex_);
+        auto now = ChangeLogBooks::Clock::now();
+        for (const auto& change : changes) logBooks_.add(change.id, change.account, change.bytes, now);
+        due = logBooks_.due();
+    }
+    if (due) post([this](Frames&, StateLock&) { syncFullAccounts(); });
     for (auto& change : changes)
-        if (!queue_.add(change)) refused.push_back(std::move(change));
+        if (change.bytes < 0 || !queue_.add(change)) refused.push_back(std::move(change));
     if (refused.empty()) return;
     // So many changes wait that these are not kept: whoever may follow them
     // has fallen too far behind, and reads anew.
@@ -199,6 +217,11 @@ void RealtimeHub::tick() {
             long long oldest = queue_.oldestId();
             db_.exec("DELETE FROM realtime.changes WHERE commit_timestamp < now() - interval '5 minutes' AND ($1::bigint = 0 OR id < $1::bigint)",
                      {std::to_string(oldest)});
+            {
+                std::lock_guard guard(logMutex_);
+                logBooks_.trim(ChangeLogBooks::Clock::now() - kChangeLogKept, oldest);
+            }
+            syncFullAccounts();
         }
         lock.lock();
         long long now = ctx_.now();
@@ -213,6 +236,35 @@ void RealtimeHub::tick() {
             }
         }
     });
+}
+
+// Tells the change log's trigger which accounts' shares (and whether the
+// whole log) are full, as the books have it now. On the hub's thread only,
+// so the marks reach the database in the order the books made them.
+void RealtimeHub::syncFullAccounts() {
+    ChangeLogBooks::Marks marks;
+    {
+        std::lock_guard guard(logMutex_);
+        marks = logBooks_.marks();
+    }
+    for (const auto& key : marks.full) {
+        std::fprintf(stderr, "realtime: the change log is full for %s\n", key == ChangeLogBooks::kAll ? "everyone" : "an account");
+        db_.exec("INSERT INTO realtime.full_accounts (account) VALUES ($1) ON CONFLICT DO NOTHING", {key});
+    }
+    for (const auto& key : marks.free) db_.exec("DELETE FROM realtime.full_accounts WHERE account = $1", {key});
+}
+
+void RealtimeHub::setChangeLogCaps(long long maxBytes, long long maxPerAccount) {
+    {
+        std::lock_guard guard(logMutex_);
+        logBooks_.setCaps(maxBytes, maxPerAccount);
+    }
+    post([this](Frames&, StateLock&) { syncFullAccounts(); });
+}
+
+long long RealtimeHub::changeLogBytes() {
+    std::lock_guard guard(logMutex_);
+    return logBooks_.bytes();
 }
 
 std::size_t RealtimeHub::bytesOf(const Channel& channel) {

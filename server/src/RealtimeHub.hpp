@@ -117,6 +117,8 @@ public:
     // A change that waited this long for its turn is not checked: the
     // channels it is for get an error and read anew.
     static constexpr std::chrono::seconds kMaxChangeWait{60};
+    // The change log keeps changes this long (and those still waiting).
+    static constexpr std::chrono::minutes kChangeLogKept{5};
 
     RealtimeHub(BackendContext& context, AuthEndpoints& auth, Sink sink, Room room, Behind behind);
     ~RealtimeHub(); // waits for the running pieces of work; the rest is dropped
@@ -132,6 +134,9 @@ public:
     void changes(std::vector<Change> changes);
     void sessionsEnded(std::vector<std::string> sessionIds);
     void tick(); // expires channels whose token expired, trims the change log
+    // For tests: the change log's bounds (in all and per account) and what it holds by the books.
+    void setChangeLogCaps(long long maxBytes, long long maxPerAccount);
+    long long changeLogBytes();
 
     std::atomic<bool> answerHeartbeats{true};
 
@@ -214,6 +219,11 @@ private:
     PgConnection db_; // the hub's thread's
     std::vector<std::unique_ptr<PgConnection>> checkerDbs_;
     RealtimeChangeQueue queue_;
+    // What the change log holds (changes() adds, the hub's thread trims and
+    // tells the database which accounts are full, in syncFullAccounts).
+    std::mutex logMutex_;
+    ChangeLogBooks logBooks_;
+    void syncFullAccounts(); // on the hub's thread
     // Under stateMutex_.
     std::mutex stateMutex_;
     std::map<ClientId, Subscriber> subscribers_;

@@ -24,7 +24,7 @@ constexpr const char* kSessionsChannel = "zarid_sessions";
 RealtimeHub::Change changeOf(const char* notice) {
     RealtimeHub::Change change;
     auto parsed = notice[0] == '[' ? parseJsonText(notice) : std::nullopt;
-    if (!parsed || !parsed->is_array() || parsed->size() != 5 || !(*parsed)[0].is_number_integer()) {
+    if (!parsed || !parsed->is_array() || parsed->size() < 5 || parsed->size() > 6 || !(*parsed)[0].is_number_integer()) {
         change.id = std::atoll(notice);
         return change;
     }
@@ -34,6 +34,7 @@ RealtimeHub::Change changeOf(const char* notice) {
     if (fields[2].is_string()) change.table = fields[2].get<std::string>();
     if (fields[3].is_string()) change.type = fields[3].get<std::string>();
     change.key = fields[4].dump();
+    if (fields.size() > 5 && fields[5].is_number_integer()) change.bytes = fields[5].get<long long>();
     return change;
 }
 } // namespace

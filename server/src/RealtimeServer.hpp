@@ -50,6 +50,7 @@ public:
     void setAnswerHeartbeats(bool answer) { hub_->answerHeartbeats = answer; }
     // Test hook: what the sockets hold in all, and its caps.
     WebSocketBooks& books() { return *books_; }
+    RealtimeHub& hub() { return *hub_; }
     // Test hook: the heartbeats answered so far.
     long long heartbeatsAnswered() const { return heartbeatsAnswered_; }
 

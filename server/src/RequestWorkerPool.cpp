@@ -47,11 +47,61 @@ RequestWorkerPool::~RequestWorkerPool() {
     for (auto& thread : threads_) thread.join();
 }
 
-void RequestWorkerPool::submit(Job job, WorkKind kind, std::string key) {
+std::deque<std::string>::const_iterator RequestWorkerPool::KindQueue::nextTurn() const {
+    auto best = turns_.begin();
+    if (turns_.size() == 1) return best;
+    int bestRank = lanes_.at(*best).front().rank;
+    for (auto it = std::next(best); it != turns_.end() && bestRank > 0; ++it) {
+        int rank = lanes_.at(*it).front().rank;
+        if (rank < bestRank) {
+            best = it;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
+RequestWorkerPool::Queued RequestWorkerPool::KindQueue::pop() {
+    auto turn = nextTurn();
+    auto lane = lanes_.find(*turn);
+    turns_.erase(turn);
+    Queued queued = std::move(lane->second.front());
+    lane->second.pop_front();
+    --size_;
+    // A lane with more waiting takes its next turn after the others'.
+    if (lane->second.empty())
+        lanes_.erase(lane);
+    else
+        turns_.push_back(lane->first);
+    return queued;
+}
+
+void RequestWorkerPool::KindQueue::push(Queued queued) {
+    auto [lane, fresh] = lanes_.try_emplace(queued.lane);
+    if (fresh) turns_.push_back(queued.lane);
+    // Keep each lane in arrival order: work released by its key goes back to its place.
+    auto at = std::upper_bound(lane->second.begin(), lane->second.end(), queued.order,
+                               [](std::uint64_t order, const Queued& q) { return order < q.order; });
+    lane->second.insert(at, std::move(queued));
+    ++size_;
+}
+
+void RequestWorkerPool::KindQueue::clear() {
+    lanes_.clear();
+    turns_.clear();
+    size_ = 0;
+}
+
+std::size_t RequestWorkerPool::queued(WorkKind kind) {
+    std::lock_guard lock(mutex_);
+    return queues_[index(kind)].size();
+}
+
+void RequestWorkerPool::submit(Job job, WorkKind kind, std::string key, std::string lane, int rank) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
-        Queued queued{nextOrder_++, std::move(job), kind, std::move(key)};
+        Queued queued{nextOrder_++, std::move(job), kind, std::move(key), std::move(lane), rank};
         if (!queued.key.empty()) {
             auto [it, fresh] = keyed_.try_emplace(queued.key);
             if (!fresh) {
@@ -65,13 +115,7 @@ void RequestWorkerPool::submit(Job job, WorkKind kind, std::string key) {
     wake_.notify_all();
 }
 
-void RequestWorkerPool::enqueue(Queued queued) {
-    auto& queue = queues_[index(queued.kind)];
-    // Keep each queue in arrival order: work released by its key goes back to its place.
-    auto at = std::upper_bound(queue.begin(), queue.end(), queued.order,
-                               [](std::uint64_t order, const Queued& q) { return order < q.order; });
-    queue.insert(at, std::move(queued));
-}
+void RequestWorkerPool::enqueue(Queued queued) { queues_[index(queued.kind)].push(std::move(queued)); }
 
 bool RequestWorkerPool::mayStart(WorkKind kind) const {
     if (running_[index(kind)] >= limits_[index(kind)]) return false;
@@ -82,8 +126,8 @@ bool RequestWorkerPool::mayStart(WorkKind kind) const {
     return size() - runningAll_ - kept > 0;
 }
 
-std::deque<RequestWorkerPool::Queued>* RequestWorkerPool::next() {
-    std::deque<Queued>* best = nullptr;
+RequestWorkerPool::KindQueue* RequestWorkerPool::next() {
+    KindQueue* best = nullptr;
     for (std::size_t k = 0; k < kKinds; ++k) {
         auto& queue = queues_[k];
         if (queue.empty() || !mayStart(static_cast<WorkKind>(k))) continue;
@@ -96,11 +140,10 @@ void RequestWorkerPool::run(int threadIndex) {
     if (setUp_) setUp_(threadIndex);
     std::unique_lock lock(mutex_);
     while (true) {
-        std::deque<Queued>* queue = nullptr;
+        KindQueue* queue = nullptr;
         wake_.wait(lock, [&] { return stopping_ || (queue = next()) != nullptr; });
         if (stopping_) return;
-        Queued work = std::move(queue->front());
-        queue->pop_front();
+        Queued work = queue->pop();
         ++running_[index(work.kind)];
         ++runningAll_;
         lock.unlock();

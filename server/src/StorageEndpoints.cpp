@@ -89,7 +89,7 @@ std::filesystem::path StorageEndpoints::fileOf(const std::string& bucket, const 
     return std::filesystem::path(ctx_.settings.storageDir) / bucket / name;
 }
 
-bool StorageEndpoints::mayWrite(const std::string& bucket, const std::string& name, const Caller& caller) {
+std::variant<bool, PgError> StorageEndpoints::mayWrite(const std::string& bucket, const std::string& name, const Caller& caller) {
     if (!caller.authenticated()) return false;
     auto segments = split(name, '/');
     if (bucket == "avatars") {
@@ -101,7 +101,9 @@ bool StorageEndpoints::mayWrite(const std::string& bucket, const std::string& na
         if (segments.size() != 2 || !isUuid(segments[0]) || segments[0] != lowerAscii(segments[0])) return false;
         PgTransaction tx(ctx_.db(), &caller.pg);
         PgResult r = tx.exec("SELECT 1 FROM public.recipes WHERE id = $1::uuid AND user_id = auth.uid()", {segments[0]});
-        return r.ok && !r.empty();
+        // A statement that failed (timed out, say) refused nothing: the client may try again.
+        if (!r.ok) return r.error;
+        return !r.empty();
     }
     return false; // camera-bodies is filled by the operator
 }
@@ -144,8 +146,9 @@ HttpResponse StorageEndpoints::handle(const std::string& path, const HttpRequest
 HttpResponse StorageEndpoints::upload(const std::string& bucket, const std::string& name, const HttpRequest& request,
                                       const Caller& caller, bool upsert) {
     if (!caller.authenticated()) return storageError(401, "Unauthorized", "You must be signed in to upload");
-    if (!mayWrite(bucket, name, caller))
-        return storageError(403, "Unauthorized", "new row violates row-level security policy");
+    auto may = mayWrite(bucket, name, caller);
+    if (const PgError* failure = std::get_if<PgError>(&may)) return storageDatabaseError(*failure);
+    if (!std::get<bool>(may)) return storageError(403, "Unauthorized", "new row violates row-level security policy");
     Upload upload;
     std::string contentType = request.header("content-type");
     if (lowerAscii(contentType).rfind("multipart/form-data", 0) == 0) {
@@ -185,7 +188,7 @@ HttpResponse StorageEndpoints::upload(const std::string& bucket, const std::stri
     PgResult held = ctx_.db().exec("SELECT coalesce(sum(size), 0) FROM storage.objects WHERE owner = $1::uuid "
                                    "AND NOT (bucket_id = $2 AND name = $3 AND $4)",
                                    {caller.pg.userId, bucket, name, upsert ? "true" : "false"});
-    if (!held.ok) return storageError(500, "internal", held.error.message);
+    if (!held.ok) return storageDatabaseError(held.error);
     long long quota = ctx_.limits.storageQuotaBytes;
     if (std::atoll(held.text().c_str()) + static_cast<long long>(upload.bytes.size()) > quota)
         return storageError(413, "quota_exceeded",
@@ -194,7 +197,7 @@ HttpResponse StorageEndpoints::upload(const std::string& bucket, const std::stri
                                 "VALUES ($1, $2, $3::uuid, $4, $5, $6::bigint) " + conflict + " RETURNING id",
                                 {bucket, name, caller.pg.userId, upload.contentType, upload.cacheControl,
                                  std::to_string(upload.bytes.size())});
-    if (!row.ok) return storageError(500, "internal", row.error.message);
+    if (!row.ok) return storageDatabaseError(row.error);
     if (row.empty()) return storageError(409, "Duplicate", "The resource already exists");
     std::filesystem::path file = fileOf(bucket, name);
     std::error_code ec;
@@ -226,7 +229,7 @@ HttpResponse StorageEndpoints::list(const std::string& bucket, const HttpRequest
         "'contentLength', size, 'httpStatusCode', 200))::text "
         "FROM storage.objects WHERE bucket_id = $1 AND starts_with(name, $2)",
         {bucket, prefix});
-    if (!rows.ok) return storageError(500, "internal", rows.error.message);
+    if (!rows.ok) return storageDatabaseError(rows.error);
     // Recipe folders are named by recipe id: list only those of recipes the
     // caller can read, asked once, under the recipes' own read policy.
     std::set<std::string> readable;
@@ -291,8 +294,10 @@ HttpResponse StorageEndpoints::remove(const std::string& bucket, const HttpReque
             if (segments.size() == 2 && own->count(segments[0])) writable.push_back(name);
         }
     } else {
-        for (const auto& name : names)
-            if (mayWrite(bucket, name, caller)) writable.push_back(name); // decided from the name alone
+        for (const auto& name : names) {
+            auto may = mayWrite(bucket, name, caller); // decided from the name alone
+            if (const bool* yes = std::get_if<bool>(&may); yes && *yes) writable.push_back(name);
+        }
     }
     json removed = json::array();
     if (writable.empty()) return HttpResponse::json(200, removed.dump());
@@ -303,7 +308,7 @@ HttpResponse StorageEndpoints::remove(const std::string& bucket, const HttpReque
         "'bucket_id', bucket_id, 'id', id, 'owner', owner, 'updated_at', updated_at, 'created_at', created_at, "
         "'metadata', json_build_object('size', size, 'mimetype', content_type, 'cacheControl', cache_control))::text",
         {bucket, writable.dump()});
-    if (!r.ok) return storageError(500, "internal", r.error.message);
+    if (!r.ok) return storageDatabaseError(r.error);
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         std::error_code ec;
         std::filesystem::remove(fileOf(bucket, r.text(i, 0)), ec);

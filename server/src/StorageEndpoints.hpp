@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <variant>
 
 namespace zarid {
 
@@ -37,7 +38,9 @@ private:
     HttpResponse remove(const std::string& bucket, const HttpRequest& request, const Caller& caller);
     HttpResponse download(const std::string& bucket, const std::string& name);
     HttpResponse render(const std::string& bucket, const std::string& name, const HttpRequest& request);
-    bool mayWrite(const std::string& bucket, const std::string& name, const Caller& caller);
+    // Whether the caller may write object `name` of `bucket`, as the bucket's
+    // policy decides; the database's error when it could not be asked.
+    std::variant<bool, PgError> mayWrite(const std::string& bucket, const std::string& name, const Caller& caller);
     // Of these recipe folders (recipe ids), those of recipes the caller can
     // read, or owns with `ownOnly`, asked once under the recipes' read
     // policy, in lower case; nothing when the database fails.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QUrl>
@@ -20,6 +21,7 @@
 #include "Jwt.hpp"
 #include "PgConnection.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -36,6 +38,7 @@ using zarid::test::encode;
 using zarid::test::HttpReply;
 using zarid::test::newId;
 using zarid::test::Session;
+using zarid::test::kPatienceMs;
 
 namespace {
 
@@ -459,13 +462,15 @@ TEST(BackendAuthAccess, FullyFoldedSpellingsAndTheRootDotAreOneMailbox) {
 
     // Two accounts keyed in the earlier form, when "straße" and "STRASSE"
     // were two mailboxes: each still signs in as it was written, and no
-    // third spelling makes another.
+    // third spelling makes another. The older one keeps the shared key, so
+    // a spelling that is neither stored text finds it.
     std::string older = newId().substr(0, 8);
     std::vector<std::string> ids;
-    for (const std::string& stored : {"stra\u00DFe+" + older + "@example.org", "strasse+" + older + "@example.org"})
-        ids.push_back(server().sql("insert into auth.users (email, email_key, email_key_form, encrypted_password, email_confirmed_at) "
-                                   "values ('" + stored + "', '" + stored + "', null, crypt('secret-pass', gen_salt('bf', 4)), now()) "
-                                   "returning id"));
+    for (const auto& [stored, age] : std::vector<std::pair<std::string, std::string>>{
+             {"stra\u00DFe+" + older + "@example.org", "2 days"}, {"strasse+" + older + "@example.org", "1 day"}})
+        ids.push_back(server().sql("insert into auth.users (email, email_key, email_key_form, encrypted_password, email_confirmed_at, "
+                                   "created_at) values ('" + stored + "', '" + stored + "', null, crypt('secret-pass', gen_salt('bf', 4)), "
+                                   "now(), now() - interval '" + age + "') returning id"));
     auto third = server().postJson("/auth/v1/signup", {{"email", "Strasse+" + older + "@example.org"}, {"password", "other-pass"}});
     EXPECT_EQ(third.status, 422) << third.body.toStdString();
     auto sharp = signIn("stra\u00DFe+" + older + "@example.org", "secret-pass");
@@ -474,5 +479,68 @@ TEST(BackendAuthAccess, FullyFoldedSpellingsAndTheRootDotAreOneMailbox) {
     auto plain = signIn("STRASSE+" + upper(older) + "@example.org", "secret-pass");
     ASSERT_EQ(plain.status, 200) << plain.body.toStdString();
     EXPECT_EQ(plain.json()["user"]["id"], ids[1]);
+    auto capital = signIn("STRA\u1E9EE+" + upper(older) + "@example.org", "secret-pass");
+    ASSERT_EQ(capital.status, 200) << capital.body.toStdString();
+    EXPECT_EQ(capital.json()["user"]["id"], ids[0]) << "the newer account kept the key they share";
     setLimits({{"reset_counters", true}});
+}
+
+TEST(BackendAuthAccess, ACorrectSignInIsNotQueuedBehindFailuresForAnotherAccount) {
+    // Password hashing takes turns by account: a flood of wrong passwords
+    // for one account, from many addresses, leaves a sign-in for another
+    // account the next free worker, however many of the flood came first.
+    setLimits({{"reset_counters", true}, {"account_failure_limit", 1000}, {"address_failure_limit", 1000}});
+    Session flooded = server().signUp("Flooded By Guesses");
+    Session other = server().signUp("Signing In Meanwhile");
+    auto signInText = [](const std::string& email, const std::string& password) {
+        std::string body = json{{"email", email}, {"password", password}}.dump();
+        return "POST /auth/v1/token?grant_type=password HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\nConnection: close\r\n"
+               "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    server().request("DELETE", "/__test/requests");
+    // The accounts table locked: every hash waits, on its worker or in the queue.
+    zarid::PgConnection lock(server().databaseConnection());
+    ASSERT_TRUE(lock.exec("BEGIN").ok);
+    ASSERT_TRUE(lock.exec("LOCK TABLE auth.users IN ACCESS EXCLUSIVE MODE").ok);
+    zarid::PgConnection watch(server().databaseConnection());
+    auto held = [&] {
+        zarid::PgResult waiting = watch.exec("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'");
+        long long queued = server().get("/__test/workers").json()["hashing"].get<long long>();
+        return (waiting.ok ? std::stoll(waiting.text()) : 0) + queued;
+    };
+    auto heldReaches = [&](long long count) {
+        for (int i = 0; i < kPatienceMs / 20; ++i) {
+            if (held() == count) return true;
+            QThread::msleep(20);
+        }
+        return false;
+    };
+    constexpr int kFlood = 32;
+    std::vector<std::unique_ptr<LoopbackClient>> flood;
+    for (int i = 0; i < kFlood; ++i) {
+        flood.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0." + std::to_string(140 + i)));
+        flood.back()->send(signInText(flooded.email, "wrong-" + std::to_string(i)));
+    }
+    ASSERT_TRUE(heldReaches(kFlood)) << "the flood's hashes wait";
+    LoopbackClient correct(backendPort(), "127.0.0.139");
+    correct.send(signInText(other.email, "secret-pass"));
+    ASSERT_TRUE(heldReaches(kFlood + 1)) << "the sign-in waits with them";
+    lock.exec("ROLLBACK");
+
+    correct.read(300, kPatienceMs);
+    EXPECT_EQ(correct.status(), 200) << correct.received().substr(0, 300);
+    for (auto& client : flood) {
+        client->read(300, kPatienceMs);
+        EXPECT_EQ(client->status(), 400);
+    }
+    // The order workers took the hashes up in: the correct one among the first few.
+    std::vector<std::pair<std::uint64_t, int>> started; // when, status
+    for (const auto& entry : server().get("/__test/requests").json())
+        if (entry["path"] == "/auth/v1/token") started.emplace_back(entry["started"].get<std::uint64_t>(), entry["status"].get<int>());
+    std::sort(started.begin(), started.end());
+    ASSERT_EQ(started.size(), static_cast<std::size_t>(kFlood + 1));
+    auto correctAt = std::find_if(started.begin(), started.end(), [](const auto& s) { return s.second == 200; }) - started.begin();
+    // The workers that were hashing when the lock went, then the next turn (at most half of the eight workers hash).
+    EXPECT_LT(correctAt, 8) << "the sign-in waited behind " << correctAt << " failures for another account";
+    setLimits({{"reset_counters", true}, {"account_failure_limit", 10}, {"address_failure_limit", 30}});
 }

@@ -745,14 +745,99 @@ TEST(BackendLimits, AnonymousCrowdsOfManyAddressesLeaveRoomForEveryKindOfClient)
     // unused longest makes room for a newcomer of any address.
     booksWithoutOthers(); // the slow bodies' places are given back
     auto idle = crowd(keptAlive, true);
-    long long kept = keptOf(idle, 30);
-    EXPECT_LE(kept, 30);
+    EXPECT_LE(keptOf(idle, 30), 30);
     QThread::msleep(1500); // idle now
+    // The test's own kept-alive connection, used before the crowd came, is
+    // used again (or opened again, in place of an idle one): of the idle
+    // connections, the crowd's are now those unused longest. Its clients see
+    // every close the books made.
+    std::vector<std::string> crowdAddresses;
+    for (int address = 0; address < 8; ++address) crowdAddresses.push_back("127.0.1." + std::to_string(10 + address));
+    long long kept = keptOf(idle, countedFor(connectionBooks(), crowdAddresses));
+    auto first = std::find_if(idle.begin(), idle.end(), [](const auto& c) { return !c->hungUp(); });
+    ASSERT_NE(first, idle.end());
     EXPECT_EQ(statusFrom("127.0.1.31", httpText("GET", "/rest/v1/recipes?select=id&limit=1")), 200);
-    EXPECT_TRUE(idle.front()->hungUp(kPatienceMs)) << "the connection unused longest, of another address, made room";
+    EXPECT_TRUE((*first)->hungUp(kPatienceMs)) << "the connection unused longest, of another address, made room";
     EXPECT_EQ(heldCount(idle), kept - 1);
     idle.clear();
     setLimits({{"connections", 100000}});
+}
+
+TEST(BackendLimits, SignedInCrowdsLeaveRoomForEveryKindOfClient) {
+    // Six accounts, each with its cap of 8 kept-alive connections, against
+    // the process's cap of 40: signed-in connections hold at most 75 % (30)
+    // of it, and once idle they make room, the account that holds the most first.
+    setLimits({{"connections", 40}, {"connections_per_account", 8}, {"signed_in_share_percent", 75}});
+    booksWithoutOthers();
+    std::vector<Session> accounts;
+    for (int i = 0; i < 7; ++i) accounts.push_back(server().signUp("Crowding Account " + std::to_string(i)));
+    auto keptAlive = [](const Session& s) {
+        return "GET /rest/v1/profiles?select=id&limit=1 HTTP/1.1\r\nHost: t\r\napikey: local-test-key\r\nAuthorization: Bearer " +
+               s.accessToken + "\r\n\r\n";
+    };
+    std::vector<std::unique_ptr<LoopbackClient>> crowd;
+    std::vector<std::string> crowdAddresses;
+    for (int account = 0; account < 6; ++account) crowdAddresses.push_back("127.0.2." + std::to_string(10 + account));
+    // The whole crowd asks at once (none of it idle yet, so none makes room);
+    // then each client has its answer, served or refused.
+    for (int account = 0; account < 6; ++account)
+        for (int i = 0; i < 8; ++i) {
+            crowd.push_back(std::make_unique<LoopbackClient>(backendPort(), crowdAddresses[static_cast<std::size_t>(account)]));
+            crowd.back()->send(keptAlive(accounts[static_cast<std::size_t>(account)]));
+        }
+    for (auto& client : crowd) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        while (client->status() == 0 && !client->hungUp() && std::chrono::steady_clock::now() < until) client->receiveMore(50);
+    }
+    // What the crowd holds once the server has closed what it refused (or after the patience).
+    auto held = [&](long long most) {
+        auto count = [&] { return std::count_if(crowd.begin(), crowd.end(), [](const auto& c) { return !c->hungUp(); }); };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        while (count() > most && std::chrono::steady_clock::now() < until) QThread::msleep(20);
+        return static_cast<long long>(count());
+    };
+    long long kept = held(30);
+    EXPECT_LE(kept, 30);
+    json books = connectionBooks();
+    EXPECT_LE(books["signed_in"].get<int>(), 30) << books.dump();
+    // What was refused beyond the share holds no place, though its clients
+    // keep their sockets: every place signed-in clients do not hold stays
+    // free for the others. (Refused with a lingering close, such
+    // connections still counted as their addresses' anonymous ones, and
+    // with the share full the crowd's ten filled the cap of 40: every
+    // other client was refused until they ended, the test's own among them.)
+    EXPECT_EQ(countedFor(books, crowdAddresses) + countedFor(books, crowdAddresses, "beyond:"), 0) << books.dump();
+
+    // Every other kind of client of another address gets in, at once.
+    const std::string upgrade = "GET /realtime/v1/websocket?apikey=local-test-key&vsn=2.0.0 HTTP/1.1\r\nHost: t\r\n"
+                                "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                "Sec-WebSocket-Version: 13\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"anonymous read", httpText("GET", "/rest/v1/recipes?select=id&limit=1"), 200},
+        {"liveness probe", httpText("GET", "/health"), 200},
+        {"sign-in", httpText("POST", "/auth/v1/token?grant_type=password", {}, signInBody(accounts[6])), 200},
+        {"WebSocket", upgrade, 101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackClient client(backendPort(), "127.0.2.30");
+        client.send(c.request);
+        client.read(300, kPatienceMs);
+        EXPECT_EQ(client.status(), c.status) << client.received().substr(0, 200);
+    }
+
+    // Once the crowd is idle, another account's session gets in: an idle
+    // connection of an account holding the most makes room.
+    QThread::msleep(1500); // idle now
+    EXPECT_EQ(statusFrom("127.0.2.31", httpText("GET", "/rest/v1/profiles?select=id&limit=1", accounts[6].accessToken)), 200);
+    EXPECT_EQ(held(kept - 1), kept - 1) << "an idle signed-in connection made room";
+    crowd.clear();
+    setLimits({{"connections", 100000}, {"connections_per_account", 64}});
 }
 
 TEST(BackendLimits, ARequestThatComesAsItsConnectionMakesRoomIsRefusedNotServedUncounted) {

@@ -710,3 +710,72 @@ TEST(BackendRealtimeLoad, ASubscriberThatFallsTooFarBehindIsToldNotSkipped) {
     EXPECT_TRUE(caughtUp);
     EXPECT_EQ(afterTold, 0);
 }
+
+// The change log keeps no more of one account's changes than its share:
+// beyond it they are logged without their values, and whoever follows them
+// is told to read anew (nothing is skipped silently); other accounts'
+// changes still come, and the account's are logged again once it has room.
+TEST(BackendRealtimeLoad, AnAccountBeyondItsShareOfTheChangeLogIsToldNotLogged) {
+    Session flooder = server().signUp("Log Flooder");
+    Session bystander = server().signUp("Log Bystander");
+    constexpr long long kShare = 2'000; // a few changes of a profile
+    auto setShare = [](long long all, long long share) {
+        return server().postJson("/__test/realtime/books", {{"change_log_bytes", all}, {"change_log_bytes_per_account", share}}).status;
+    };
+    ASSERT_EQ(setShare(1LL << 30, kShare), 204);
+    auto logBytes = [] { return server().get("/__test/realtime/books").json()["change_log_bytes"].get<long long>(); };
+    auto isMarked = [&] {
+        return server().sql("select count(*) from realtime.full_accounts where account = '" + flooder.userId + "'") == "1";
+    };
+    RealtimeTestClient reader(server().baseUrl());
+    ASSERT_TRUE(reader.open());
+    ASSERT_EQ((*reader.join("realtime:flooder", "profiles", "id=eq." + flooder.userId, ""))[4]["status"], "ok");
+    ASSERT_EQ((*reader.join("realtime:bystander", "profiles", "id=eq." + bystander.userId, ""))[4]["status"], "ok");
+    // A profile change as its account makes it.
+    auto write = [](const Session& as, int n) {
+        server().sql("do $$ begin perform set_config('request.jwt.claim.sub', '" + as.userId +
+                     "', true); update profiles set bio = 'bio " + std::to_string(n) + "' where id = '" + as.userId + "'; end $$");
+    };
+    auto bioOf = [](const json& change) { return change[4]["data"]["record"]["bio"].get<std::string>(); };
+    // Changes until the share is full: each is logged and sent.
+    long long before = logBytes();
+    int n = 0;
+    while (logBytes() - before < kShare && n < 50) {
+        write(flooder, ++n);
+        auto change = reader.waitForChange("realtime:flooder");
+        ASSERT_TRUE(change) << n;
+        EXPECT_EQ(bioOf(*change), "bio " + std::to_string(n));
+    }
+    ASSERT_GE(logBytes() - before, kShare);
+    bool marked = false;
+    for (int i = 0; i < kPatienceMs / 20 && !(marked = isMarked()); ++i) QThread::msleep(20);
+    ASSERT_TRUE(marked) << "the account's share is full";
+    long long held = logBytes();
+
+    // The next is logged without its values; its follower is told.
+    write(flooder, ++n);
+    EXPECT_EQ(server().sql("select (record is null and old_record is null and bytes = -1)::text from realtime.changes "
+                           "where account = '" + flooder.userId + "' order by id desc limit 1"),
+              "true");
+    auto told = reader.waitFor([](const json& f) { return f[2] == "realtime:flooder" && f[3] == "phx_error"; });
+    ASSERT_TRUE(told);
+    EXPECT_EQ((*told)[4]["reason"], "Changes fell too far behind");
+    EXPECT_EQ(logBytes(), held);
+
+    // Another account's change is logged and sent; the flooder's was not.
+    write(bystander, 1);
+    auto other = reader.waitForChange("realtime:bystander");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(bioOf(*other), "bio 1");
+    EXPECT_FALSE(reader.waitForChange("realtime:flooder", 0));
+
+    // With room again, the account's changes are logged and sent.
+    ASSERT_EQ(setShare(512LL << 20, 64LL << 20), 204);
+    for (int i = 0; i < kPatienceMs / 20 && (marked = isMarked()); ++i) QThread::msleep(20);
+    ASSERT_FALSE(marked);
+    ASSERT_EQ((*reader.join("realtime:flooder", "profiles", "id=eq." + flooder.userId, ""))[4]["status"], "ok");
+    write(flooder, ++n);
+    auto again = reader.waitForChange("realtime:flooder");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(bioOf(*again), "bio " + std::to_string(n));
+}

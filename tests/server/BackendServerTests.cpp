@@ -518,6 +518,39 @@ TEST(BackendStorage, UploadListRemoveAndServe) {
     EXPECT_EQ(server().get("/storage/v1/object/public/recipe-photos/" + recipe + "/photo%20one.jpg").status, 404);
 }
 
+TEST(BackendStorage, AnUploadWhoseStatementFailsIsToldToTryAgainNotRefused) {
+    // The owner's check of the recipe, then the quota's sum: each cancelled
+    // once as the database runs it. A statement that failed decided nothing:
+    // 503, to be tried again, never the policy's refusal; and it is no 500.
+    Session owner = server().signUp("Interrupted Uploader");
+    Session stranger = server().signUp("Stranger Uploader");
+    std::string recipe = newId();
+    ASSERT_EQ(saveRecipe(owner, fujifilmParams(owner, recipe, uniqueName("Interrupted"), "personal", "Pro Neg. Hi")).status, 204);
+    const std::string folder = "/storage/v1/object/recipe-photos/" + recipe + "/";
+    const QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "image/jpeg"}};
+    const QByteArray bytes = jpeg(16, 16);
+    const std::vector<std::string> statements{
+        "SELECT 1 FROM public.recipes WHERE id = $1::uuid AND user_id = auth.uid()",
+        "SELECT coalesce(sum(size), 0) FROM storage.objects WHERE owner = $1::uuid AND NOT (bucket_id = $2 AND name = $3 AND $4)",
+    };
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        SCOPED_TRACE(statements[i]);
+        const std::string path = folder + "photo-" + std::to_string(i) + ".jpg";
+        ASSERT_EQ(server().postJson("/__test/faults", {{"path", path}, {"cancel_statement", statements[i]}, {"times", 1}}).status, 204);
+        HttpReply failed = server().request("POST", path, bytes, headers, owner.accessToken);
+        EXPECT_EQ(failed.status, 503) << failed.body.toStdString();
+        EXPECT_EQ(failed.header("Retry-After"), "1");
+        EXPECT_EQ(failed.body.toStdString().find("row-level security"), std::string::npos) << failed.body.toStdString();
+        HttpReply again = server().request("POST", path, bytes, headers, owner.accessToken);
+        EXPECT_EQ(again.status, 200) << again.body.toStdString();
+    }
+    // A refusal of the policy stays one.
+    HttpReply refused = server().request("POST", folder + "stranger.jpg", bytes, headers, stranger.accessToken);
+    EXPECT_EQ(refused.status, 403) << refused.body.toStdString();
+    EXPECT_NE(refused.body.toStdString().find("row-level security"), std::string::npos) << refused.body.toStdString();
+    EXPECT_EQ(server().request("DELETE", "/__test/faults").status, 204);
+}
+
 TEST(BackendStorage, CameraBodyPicturesCopiedByTheStartScriptAreServedPublicly) {
     // The start script's copy step fills the storage from the build's rendered pictures.
     QProcess copy;

@@ -21,7 +21,7 @@ namespace {
 
 RealtimeChangeQueue::Change change(long long id, const std::string& account, const std::string& row,
                                    const std::string& type = "UPDATE") {
-    return {id, account, "recipes", type, "[\"" + row + "\"]", {}, {}};
+    return {id, account, "recipes", type, "[\"" + row + "\"]", {}, {}, 0};
 }
 
 // Takes what may be checked now, one check at a time, each done before the
@@ -116,6 +116,27 @@ TEST(RealtimeChangeQueue, ChangesBeyondWhatMayWaitAreRefused) {
     // Once checked, they make room again.
     EXPECT_EQ(drain(queue).size(), 4u);
     EXPECT_TRUE(queue.add(change(7, "a", "r")));
+}
+
+TEST(RealtimeChangeQueue, OneAccountHoldsNoMoreThanItsShareOfWhatMayWait) {
+    RealtimeChangeQueue queue(100, 10);
+    // One account's flood, also joined to waiting changes of its rows, stops at its share.
+    for (long long id = 1; id <= 10; ++id) EXPECT_TRUE(queue.add(change(id, "flood", "r" + std::to_string(id % 4))));
+    EXPECT_FALSE(queue.add(change(11, "flood", "r1")));
+    EXPECT_FALSE(queue.add(change(12, "flood", "fresh")));
+    // Everyone else's still wait, up to their own shares.
+    for (long long id = 13; id <= 22; ++id) EXPECT_TRUE(queue.add(change(id, "other", "o" + std::to_string(id))));
+    EXPECT_TRUE(queue.add(change(23, "", "anonymous")));
+    EXPECT_FALSE(queue.add(change(24, "other", "o")));
+    // A checked change makes room in its own account's share.
+    auto taken = queue.tryTake();
+    ASSERT_TRUE(taken);
+    std::string account = taken->account;
+    std::size_t checked = taken->ids.size();
+    queue.done(*taken);
+    EXPECT_TRUE(queue.add(change(25, account, "again")));
+    EXPECT_EQ(drain(queue).size(), 22u - checked);
+    EXPECT_EQ(queue.waiting(), 0u);
 }
 
 TEST(RealtimeChangeQueue, AnAccountThatWritesNowAndThenGoesBeforeTheLanesThatFlood) {
