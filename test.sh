@@ -8,7 +8,11 @@ scripts/deps.sh
 # One direction of dependency between the folders of src/ (docs/layers.md).
 python3 scripts/check-layers.py
 
-jobs=$(nproc)
+# Two more jobs than cores, as ninja itself would choose: a job that waits
+# (a link reading archives, a test waiting on its backend, its X server or a
+# hook) leaves its core to another, and on a machine shared with other work
+# the build and the tests keep their share of it (docs/build.md).
+jobs=$(( $(nproc) + 2 ))
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$jobs"

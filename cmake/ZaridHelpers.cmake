@@ -142,14 +142,21 @@ function(zarid_fuzz NAME)
             ${CMAKE_SOURCE_DIR}/tests/fuzz/run-fuzzer.sh $<TARGET_FILE:${NAME}> ${work} ${ARG_SECONDS} ${ARG_CORPUS})
 endfunction()
 
-# zarid_qml_module(TARGET URI <uri> QML_FILES ... SOURCES ... [DEPENDENCIES ...] [RESOURCES ...])
+# zarid_qml_module(TARGET URI <uri> QML_FILES ... SOURCES ... [DEPENDENCIES ...] [RESOURCES ...]
+#                  [COMPILED_BINDINGS])
 # A static library that is the QML module <uri> (no plugin; QtQuick and the
 # DEPENDENCIES imported). Every QML file loads by its own name, as
 # qrc:/<uri as a path>/<File>.qml, wherever it sits in the source tree; the
 # module's files are written to <binary dir>/<uri as a path>. Link the
 # library's dependencies with target_link_libraries afterwards.
+# The QML is compiled to byte code. COMPILED_BINDINGS also has its bindings
+# compiled to C++, for the modules whose delegates are built by the dozen
+# (the gallery's cells, the catalogue's cards, the kit they use): such
+# C++ costs a unit of several CPU-seconds per eight files, and qmlcachegen
+# writes it in a different order from one run to the next, so the compiler
+# cache never holds it (docs/build.md).
 function(zarid_qml_module TARGET)
-  cmake_parse_arguments(ARG "" "URI" "QML_FILES;SOURCES;DEPENDENCIES;RESOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "COMPILED_BINDINGS" "URI" "QML_FILES;SOURCES;DEPENDENCIES;RESOURCES" ${ARGN})
   foreach(f IN LISTS ARG_QML_FILES)
     get_filename_component(name ${f} NAME)
     set_source_files_properties(${f} PROPERTIES QT_RESOURCE_ALIAS ${name})
@@ -171,6 +178,9 @@ function(zarid_qml_module TARGET)
     QML_FILES ${ARG_QML_FILES}
     ${resources}
     SOURCES ${ARG_SOURCES})
+  if(NOT ARG_COMPILED_BINDINGS)
+    set_target_properties(${TARGET} PROPERTIES QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
+  endif()
   zarid_batch_qmlcache(${TARGET} ${ARG_SOURCES})
 endfunction()
 

@@ -878,10 +878,16 @@ TEST_F(Journey, ExportACaptionedCardAndAFramedPhoto) {
             if (qGray(written.pixel(x, y)) < 128) ++inked;
     EXPECT_GT(inked, 200) << "no recipe name in the card's margin";
 
-    // The toast names the file; Show in Library selects it in the grid.
-    ASSERT_TRUE(zarid.find("Saved " + cardName, Role::any, 10000)) << "no toast";
+    // The toast names the file; Show in Library selects it in the grid. The
+    // toast goes five seconds after it shows unless the pointer rests on it,
+    // and a look through the accessible tree of a loaded machine can take
+    // that long: the pointer goes onto its link as soon as it is found.
+    const auto show = zarid.find("Show " + cardName + " in Library", Role::any, 10000);
+    ASSERT_TRUE(show) << "no toast";
+    desktop->xdotool({"mousemove", QString::number(show->centre().x()), QString::number(show->centre().y())});
+    ASSERT_TRUE(zarid.find("Saved " + cardName, Role::any, 10000)) << "the toast did not stay under the pointer";
     desktop->screenshot("export-toast");
-    ASSERT_TRUE(zarid.click("Show " + cardName + " in Library"));
+    desktop->click(show->centre());
     EXPECT_TRUE(zarid.findIf([&](const Found& f) {
         return f.name == cardName && f.role == unsigned(Role::listItem) && f.has(State::selected);
     })) << "the exported card is not selected in the library";
