@@ -267,7 +267,9 @@ private:
     void clearWritten(const fs::path& folder, const Episode& episode, bool onDiscard);
     void followEditor();
     void takeStarts();
-    void takeRenders();
+    // startedAtKill: the renders not seen starting began while the window
+    // went, when no step changed an edit: with the edits of that moment.
+    void takeRenders(bool startedAtKill = false);
     void takeFinishedApplies();
     // Whether an apply of `folder` started since the last look.
     bool applyStarted(const fs::path& folder);
@@ -410,7 +412,7 @@ void Walk::killWindow() {
     gate_->setOpen(true);
     world_.reset();
     gate_->setOpen(false);
-    takeRenders();
+    takeRenders(/*startedAtKill=*/true);
     // The new window reads every sidecar as it is on disk.
     foldOutsideWrite(true);
     editorUid_.reset();
@@ -619,7 +621,7 @@ void Walk::takeStarts() {
 // or one whose edit changed may be refused, listed and left with its edit;
 // one that kept its planned name and its edit, and that no other program
 // touched, must be written.
-void Walk::takeRenders() {
+void Walk::takeRenders(bool startedAtKill) {
     for (RenderEvent e : gate_->take()) {
         if (Photo* second = linkAt(e.source, {})) e.sourceUid = second->uid;
         // (No photo #0: a render not seen starting matches no photo.)
@@ -627,6 +629,11 @@ void Walk::takeRenders() {
         if (const auto seen = starts_.find(e.serial); seen != starts_.end()) {
             start = seen->second;
             starts_.erase(seen);
+        } else if (startedAtKill && e.sourceUid && photos_.count(*e.sourceUid)) {
+            // Every render under way was seen at its gate before the window
+            // went; this one began as it went, with the edit its photo holds.
+            const Photo& p = photo(*e.sourceUid);
+            start = Start{p.uid, p.version, p.edit};
         }
         const fs::path folder = e.source.parent_path();
         const bool overwrite = e.destination.parent_path() == folder;
