@@ -615,7 +615,8 @@ void Walk::takeStarts() {
 // a render is installed only onto the photo it read, and only when that is
 // the planned photo, and with the newest edit the user made on it, unchanged
 // since its render started (an edit the photo took with a name another
-// program gave it is not the user's: the planned one may be written then).
+// program gave it is not the user's: the planned one may be written then,
+// unless that name holds an edit, which the written photo would keep).
 // The model learns from the photo's file whether it was installed: a photo
 // renamed during the run, one another program touched or moved and put back,
 // or one whose edit changed may be refused, listed and left with its edit;
@@ -679,8 +680,14 @@ void Walk::takeRenders(bool startedAtKill) {
             }
             // Installed: with the photo's newest edit, the one it held when
             // the render started; or, where another program gave the photo a
-            // name with other entries, with the planned edit.
+            // name with other entries, with the planned edit. Never into a
+            // photo another program moved under a name that holds another
+            // edit: that edit would stay pending on a written photo, and the
+            // next apply would write it on top.
             if (hasSecondName(p->uid)) fail("a render was installed into " + rel(p->path) + ", one file under two names");
+            if (p->path.filename() != pending.name && p->edit && p->version != pending.version)
+                fail("a render of " + read + " (planned as " + pending.name + ") was installed into " + rel(p->path) +
+                     ", whose name holds another edit (" + std::to_string(*p->edit) + ")");
             const bool newest = p->edit && p->version == startVersion && std::abs(e.exposure - *p->edit) < 1e-9;
             const bool plannedForTheFile = disturbed && std::abs(e.exposure - pending.exposure) < 1e-9;
             if (!newest && !plannedForTheFile) fail(wrongEdit(pending, p->edit) + ", installed into " + rel(p->path));
