@@ -157,14 +157,22 @@ private:
 // has it (a rename by the window moves it along); the newest one when the
 // photo kept its name and the user changed its edit; nothing, with the
 // reason, when the edit went or cannot be told apart from another photo's.
+// Over the originals (`overwrite`) also nothing when the photo now lies under
+// a name that holds another edit (another program gave it the name of a
+// photo with an edit of its own): written with its planned edit, it would
+// keep that other edit pending under its name, and the next apply would
+// write it on top.
 struct CurrentEdit {
     std::optional<PendingEdit> edit;
     const char* reason = nullptr;
 };
-CurrentEdit currentEdit(const EditBook& book, const BatchPlan::PlannedPhoto& planned, const std::string& name) {
+CurrentEdit currentEdit(const EditBook& book, const BatchPlan::PlannedPhoto& planned, const std::string& name,
+                        bool overwrite) {
     const auto atPlanned = book.at(planned.name);
-    if (atPlanned && atPlanned->lastModified == planned.edit.lastModified) return {atPlanned};
     const auto atName = name == planned.name ? atPlanned : book.at(name);
+    if (overwrite && name != planned.name && atName && atName->lastModified != planned.edit.lastModified)
+        return {std::nullopt, kEditChanged};
+    if (atPlanned && atPlanned->lastModified == planned.edit.lastModified) return {atPlanned};
     if (atName && atName->lastModified == planned.edit.lastModified) return {atName};
     if (name == planned.name && atPlanned) return {atPlanned};
     if (!atPlanned && !atName) return {std::nullopt, kEditRemoved};
@@ -628,7 +636,7 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
             reason = why;
             break;
         }
-        const auto current = currentEdit(*run.book, planned, name);
+        const auto current = currentEdit(*run.book, planned, name, overwrite);
         if (!current.edit) {
             log::error(kBatchApplyRunnerLog, "not applied: " + log::priv(name) + ": " + current.reason);
             reason = current.reason;
@@ -716,7 +724,7 @@ BatchApplyRunner::Result BatchApplyRunner::processFile(const Options& options, c
         }
         if (!at) return nullptr;
         if (const char* why = unwritableKind(*at)) return why;
-        const auto current = currentEdit(*run.book, planned, at->filename().string());
+        const auto current = currentEdit(*run.book, planned, at->filename().string(), overwrite);
         if (!current.edit) return current.reason;
         return current.edit->lastModified == edit.lastModified ? nullptr : kEditChanged;
     };

@@ -413,3 +413,67 @@ TEST_P(BatchIdentityModesTest, AChangeMadeJustBeforeTheInstallIsCaught) {
     EXPECT_EQ(store.pendingEdits().count("a.jpg"), 1u);
     EXPECT_EQ(store.pendingEdits().count("b.jpg"), 0u);
 }
+
+namespace {
+
+// When another program trades the names of two photos over the originals.
+struct TradeMoment {
+    const char* name;
+    bool atInstall; // at the first photo's install, else while both renders wait
+};
+
+class TradedNamesTest : public BatchIdentityTest, public ::testing::WithParamInterface<TradeMoment> {};
+
+} // namespace
+
+// Two photos with edits of their own (a and b, as two pastes or two sessions
+// give them). Another program trades their names during the run, so each
+// photo lies under the other's name, with the other's edit pending there.
+// Written with its own edit, a photo would keep the other's edit pending
+// under its name, and the next apply would write that on top: neither is
+// written, both are listed, and both files and both edits stay as they are.
+TEST_P(TradedNamesTest, APhotoUnderANameHoldingAnotherEditIsNotWritten) {
+    addPhotos({"a.jpg"}, 100);
+    addPhotos({"b.jpg"}, 200);
+    bool traded = false;
+    if (GetParam().atInstall) {
+        checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string& name) {
+            if (point != BatchApplyRunner::Checkpoint::installing || name != "a.jpg" || traded) return;
+            trade("a.jpg", "b.jpg");
+            traded = true;
+        };
+    }
+    auto runner = makeRunner();
+    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForStarted(2));
+    if (GetParam().atInstall) {
+        // b's render goes on once a's is done, from where b went.
+        renderer->release("a.jpg");
+        ASSERT_TRUE(waitFor([&] { return runner->completed() >= 1; }));
+    } else {
+        trade("a.jpg", "b.jpg");
+        traded = true;
+    }
+    renderer->releaseAll();
+    ASSERT_TRUE(waitForFinish(*runner));
+
+    ASSERT_TRUE(traded);
+    EXPECT_EQ(readFile(folder / "b.jpg"), "original a.jpg");
+    EXPECT_EQ(readFile(folder / "a.jpg"), "original b.jpg");
+    EXPECT_EQ(runner->errors().size(), 2) << runner->errors().join(", ").toStdString();
+    for (const auto& name : runner->errors())
+        EXPECT_EQ(runner->failureReason(name.toStdString()), "its edit changed while it was being applied");
+    EXPECT_TRUE(runner->successFilenames().isEmpty());
+    const DirectoryMetadata disk = onDisk();
+    for (const PendingEditMap* edits : {&store.pendingEdits(), &disk.pendingEdits}) {
+        ASSERT_EQ(edits->size(), 2u);
+        EXPECT_EQ(edits->at("a.jpg").lastModified, Date{100});
+        EXPECT_EQ(edits->at("b.jpg").lastModified, Date{200});
+    }
+    EXPECT_FALSE(disk.batchInProgress);
+    EXPECT_TRUE(BatchStaging::stagedFiles(folder).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, TradedNamesTest,
+                         ::testing::Values(TradeMoment{"WhileTheRendersWait", false}, TradeMoment{"AtTheInstall", true}),
+                         [](const ::testing::TestParamInfo<TradeMoment>& info) { return info.param.name; });

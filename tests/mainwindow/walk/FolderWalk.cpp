@@ -267,7 +267,9 @@ private:
     void clearWritten(const fs::path& folder, const Episode& episode, bool onDiscard);
     void followEditor();
     void takeStarts();
-    void takeRenders();
+    // startedAtKill: the renders not seen starting began while the window
+    // went, when no step changed an edit: with the edits of that moment.
+    void takeRenders(bool startedAtKill = false);
     void takeFinishedApplies();
     // Whether an apply of `folder` started since the last look.
     bool applyStarted(const fs::path& folder);
@@ -410,7 +412,7 @@ void Walk::killWindow() {
     gate_->setOpen(true);
     world_.reset();
     gate_->setOpen(false);
-    takeRenders();
+    takeRenders(/*startedAtKill=*/true);
     // The new window reads every sidecar as it is on disk.
     foldOutsideWrite(true);
     editorUid_.reset();
@@ -613,13 +615,14 @@ void Walk::takeStarts() {
 // a render is installed only onto the photo it read, and only when that is
 // the planned photo, and with the newest edit the user made on it, unchanged
 // since its render started (an edit the photo took with a name another
-// program gave it is not the user's: the planned one may be written then).
+// program gave it is not the user's: the planned one may be written then,
+// unless that name holds an edit, which the written photo would keep).
 // The model learns from the photo's file whether it was installed: a photo
 // renamed during the run, one another program touched or moved and put back,
 // or one whose edit changed may be refused, listed and left with its edit;
 // one that kept its planned name and its edit, and that no other program
 // touched, must be written.
-void Walk::takeRenders() {
+void Walk::takeRenders(bool startedAtKill) {
     for (RenderEvent e : gate_->take()) {
         if (Photo* second = linkAt(e.source, {})) e.sourceUid = second->uid;
         // (No photo #0: a render not seen starting matches no photo.)
@@ -627,6 +630,11 @@ void Walk::takeRenders() {
         if (const auto seen = starts_.find(e.serial); seen != starts_.end()) {
             start = seen->second;
             starts_.erase(seen);
+        } else if (startedAtKill && e.sourceUid && photos_.count(*e.sourceUid)) {
+            // Every render under way was seen at its gate before the window
+            // went; this one began as it went, with the edit its photo holds.
+            const Photo& p = photo(*e.sourceUid);
+            start = Start{p.uid, p.version, p.edit};
         }
         const fs::path folder = e.source.parent_path();
         const bool overwrite = e.destination.parent_path() == folder;
@@ -672,8 +680,14 @@ void Walk::takeRenders() {
             }
             // Installed: with the photo's newest edit, the one it held when
             // the render started; or, where another program gave the photo a
-            // name with other entries, with the planned edit.
+            // name with other entries, with the planned edit. Never into a
+            // photo another program moved under a name that holds another
+            // edit: that edit would stay pending on a written photo, and the
+            // next apply would write it on top.
             if (hasSecondName(p->uid)) fail("a render was installed into " + rel(p->path) + ", one file under two names");
+            if (p->path.filename() != pending.name && p->edit && p->version != pending.version)
+                fail("a render of " + read + " (planned as " + pending.name + ") was installed into " + rel(p->path) +
+                     ", whose name holds another edit (" + std::to_string(*p->edit) + ")");
             const bool newest = p->edit && p->version == startVersion && std::abs(e.exposure - *p->edit) < 1e-9;
             const bool plannedForTheFile = disturbed && std::abs(e.exposure - pending.exposure) < 1e-9;
             if (!newest && !plannedForTheFile) fail(wrongEdit(pending, p->edit) + ", installed into " + rel(p->path));
