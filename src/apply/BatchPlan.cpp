@@ -158,7 +158,12 @@ Resumption workListFromPlan(const fs::path& folder, const std::vector<std::strin
                     line = &candidate;
                     break;
                 }
-        if (line) {
+        if (line && line->filename != name && line->editModified && *line->editModified != edit->second.lastModified) {
+            // A planned photo under a name that holds the edit made for
+            // another file (another program moved it there): written with
+            // either edit, one photo would take an edit not made on it.
+            result.failedBefore.emplace_back(name, changedReason);
+        } else if (line) {
             const BatchProgressLog::Entry* last = nullptr;
             for (const auto& entry : logged)
                 if (entry.photo && (*entry.photo == *line->photo || *entry.photo == *now) && !isDropLine(entry, logged))

@@ -185,6 +185,32 @@ TEST_P(BatchIdentityModesTest, EditsPastedTogetherAreNotTakenForEachOtherAfterTh
     }
 }
 
+// Two photos not yet written trade names while the run waits (another
+// program did it), so each name holds the edit made for the other photo.
+// Over the originals Resume writes neither: each would get an edit made for
+// another file. Both are listed and both names keep their edits.
+TEST_F(BatchIdentityTest, PhotosThatTradedNamesWhileTheRunWaitedAreNotWrittenWithEachOthersEdits) {
+    addPhotos({"a.jpg"}, 100);
+    addPhotos({"b.jpg"}, 200);
+    addPhotos({"c.jpg"}, 300);
+    const PendingEditMap planned = store.pendingEdits();
+    interruptAfter({"c.jpg"});
+    trade("a.jpg", "b.jpg");
+
+    auto runner = resume();
+    EXPECT_TRUE(renderer->started().empty());
+    EXPECT_EQ(readFile(folder / "a.jpg"), "original b.jpg");
+    EXPECT_EQ(readFile(folder / "b.jpg"), "original a.jpg");
+    EXPECT_EQ(readFile(folder / "c.jpg"), "edited:original c.jpg");
+    EXPECT_EQ(runner->errors().size(), 2);
+    const DirectoryMetadata disk = onDisk();
+    for (const PendingEditMap* edits : {&store.pendingEdits(), &disk.pendingEdits}) {
+        ASSERT_EQ(edits->size(), 2u);
+        EXPECT_EQ(edits->at("a.jpg").lastModified, planned.at("a.jpg").lastModified);
+        EXPECT_EQ(edits->at("b.jpg").lastModified, planned.at("b.jpg").lastModified);
+    }
+}
+
 // A photo takes the name of another whose render is still being made (the
 // window renamed both, or another program did), and its own render starts
 // before the other's ends: each is rendered into a file of its own, so the
