@@ -334,7 +334,12 @@ void BackendServer::finish(const HttpRequest& r, HttpResponse response, const Ht
         std::string query;
         for (const auto& [k, v] : r.query) query += (query.empty() ? "" : "&") + k + "=" + v;
         std::lock_guard lock(testMutex_);
-        requestLog_.push_back({r.method, r.path, query, response.status, started});
+        requestLog_.push_back({r.method, r.path, std::move(query), response.status, started});
+        requestLogBytes_ += requestLog_.back().bytes();
+        while (requestLog_.size() > 1 && (requestLog_.size() > kMaxLoggedRequests || requestLogBytes_ > kMaxLoggedRequestBytes)) {
+            requestLogBytes_ -= requestLog_.front().bytes();
+            requestLog_.pop_front();
+        }
     }
     respond(std::move(response));
 }
@@ -442,6 +447,7 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
     if (path == "/__test/requests" && request.method == "DELETE") {
         std::lock_guard lock(testMutex_);
         requestLog_.clear();
+        requestLogBytes_ = 0;
         return HttpResponse::empty(204);
     }
     if (path == "/__test/token-lifetime" && request.method == "POST") {

@@ -638,6 +638,28 @@ TEST(BackendTestHooks, ForcedErrorsDelaysRequestLogAndTokenLifetime) {
     EXPECT_EQ(server().get("/rest/v1/favorites?select=recipe_id", s.accessToken).json()["code"], "PGRST301");
 }
 
+// The test mode's log of answered requests keeps the newest ones within its
+// bounds: a flood of refused requests with long query strings (a 34 KB
+// containment filter, sent tens of thousands of times) held every one of
+// them, gigabytes, for the life of the process.
+TEST(BackendTestHooks, TheRequestLogKeepsTheNewestRequestsWithinItsBound) {
+    server().request("DELETE", "/__test/requests");
+    const std::string longValue(48 * 1024, 'x');
+    const int sent = 200; // about 9.6 MB of query strings
+    for (int i = 0; i < sent; ++i)
+        ASSERT_EQ(server().get("/rest/v1/recipes?select=id&limit=1&name=eq." + std::to_string(i) + longValue).status, 400) << i;
+    auto log = server().get("/__test/requests").json();
+    ASSERT_FALSE(log.empty());
+    std::size_t bytes = 0;
+    for (const auto& entry : log) bytes += entry["query"].get<std::string>().size();
+    EXPECT_LE(bytes, 8u * 1024 * 1024);
+    EXPECT_LT(log.size(), static_cast<std::size_t>(sent));
+    EXPECT_NE(log.back()["query"].get<std::string>().find("name=eq." + std::to_string(sent - 1) + "x"), std::string::npos);
+    server().request("DELETE", "/__test/requests");
+    EXPECT_EQ(server().get("/rest/v1/recipes?select=id&limit=1").status, 200);
+    EXPECT_EQ(server().get("/__test/requests").json().size(), 1u);
+}
+
 TEST(BackendHttp, KeepAliveAndMalformedRequests) {
     auto exchange = [](const QByteArray& bytes) {
         QTcpSocket socket;
