@@ -234,9 +234,13 @@ void RealtimeHub::tick() {
             }
             // The space of the rows trimmed is free for new ones once the
             // log is vacuumed; until then it counts as held.
-            if (trimmed > 0 && db_.exec("VACUUM realtime.changes").ok) {
+            // (It may take longer than a statement of a request may.)
+            if (trimmed > 0) {
+                db_.setSessionSetting("statement_timeout", "0");
+                bool vacuumed = db_.exec("VACUUM realtime.changes").ok;
+                db_.setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs));
                 std::lock_guard guard(logMutex_);
-                logBooks_.vacuumed(trimmed);
+                if (vacuumed) logBooks_.vacuumed(trimmed);
             }
             syncFullAccounts();
         }
