@@ -29,6 +29,8 @@
 #include <vector>
 
 using nlohmann::json;
+using zarid::test::AtTheEnd;
+using zarid::test::roomInTheChangeLog;
 using zarid::test::backendPort;
 using zarid::test::clientFrame;
 using zarid::test::closeCodeOf;
@@ -75,36 +77,12 @@ std::string recipeOf(const Session& author, const std::string& visibility) {
     return id;
 }
 
-// Statements run when the test ends (however it ends): the tests here
-// write values far beyond the columns' limits straight into the tables, and
-// give them back a value within them, so that a later test that measures the
-// tables again does not cost every read by them.
-class AtTheEnd {
-public:
-    explicit AtTheEnd(std::vector<std::string> statements) : statements_(std::move(statements)) {}
-    ~AtTheEnd() {
-        for (const auto& statement : statements_) server().sql(statement);
-    }
-    AtTheEnd(const AtTheEnd&) = delete;
-    AtTheEnd& operator=(const AtTheEnd&) = delete;
-
-private:
-    std::vector<std::string> statements_;
-};
-
 AtTheEnd shortDescriptionsAtTheEnd(const std::vector<std::string>& recipes) {
     std::vector<std::string> statements;
     for (const auto& recipe : recipes) statements.push_back("update recipes set description = 'short' where id = '" + recipe + "'");
     return AtTheEnd(std::move(statements));
 }
 
-// The change log's caps for the tests that write many and large changes as
-// the database superuser (all counted as changes no account made): room
-// for them, whatever earlier tests wrote in the minutes the log keeps.
-void roomInTheChangeLog() {
-    ASSERT_EQ(server().postJson("/__test/realtime/books", {{"change_log_bytes", 4LL << 30}, {"change_log_bytes_per_account", 1LL << 30}}).status,
-              204);
-}
 
 // A statement made as `userId` would make it (the change is that account's),
 // run by the superuser, which no policy holds up.
