@@ -612,13 +612,25 @@ void recipeChangesUnder(const char* name, int changes, std::chrono::seconds ever
     std::this_thread::sleep_for(3s);
     for (int i = 0; i < changes; ++i) {
         std::string marker = "change" + std::to_string(i);
-        json body{{"description", marker + " " + std::string(size, 'd')}};
-        if (call("127.0.0.42", "PATCH", "/rest/v1/recipes?id=eq." + recipe, author.accessToken, body.dump()) == 204) markers.wrote(marker);
+        if (size > 900) {
+            // Beyond the column's limit (1,000 characters) the REST layer
+            // refuses it: written straight into the table as the author's
+            // change (as if stored before the limits), which the feed sends.
+            server().sql("do $$ begin perform set_config('request.jwt.claim.sub', '" + author.userId +
+                         "', true); update recipes set description = '" + marker + " ' || repeat('d', " + std::to_string(size) +
+                         ") where id = '" + recipe + "'; end $$");
+            markers.wrote(marker);
+        } else {
+            json body{{"description", marker + " " + std::string(size, 'd')}};
+            if (call("127.0.0.42", "PATCH", "/rest/v1/recipes?id=eq." + recipe, author.accessToken, body.dump()) == 204)
+                markers.wrote(marker);
+        }
         std::this_thread::sleep_for(every);
     }
     Figures f = measure(markers, 60s);
     stop = true;
     for (auto& t : attackers) t.join();
+    server().sql("update recipes set description = 'short' where id = '" + recipe + "'");
     auto attackEnd = Clock::now();
     double cpuAtEnd = eventLoopCpuMs();
     std::this_thread::sleep_for(10s);

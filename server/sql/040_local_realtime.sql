@@ -27,32 +27,39 @@ create table if not exists realtime.full_accounts (account text primary key);
 
 -- The notice is [id, the account that made the change or null, table, type,
 -- the row's primary key (the trigger's arguments name its columns), the
--- bytes the log keeps of its values (-1: none)], so the feed can queue the
--- change by account and by row before it reads it, and keep its books.
+-- bytes the log keeps of its values (-1: none), the version's short values
+-- (those whose JSON text is at most 100 bytes: keys, owners, states, counts)],
+-- so the feed can queue the change by account and by row before it reads it,
+-- keep its books, and tell a change it does not keep to the channels whose
+-- filters it matches only. A change of a full account (or of anyone's, when
+-- the whole log is full) writes no row: nothing would read it, and a flood of
+-- such rows grew the log by hundreds of megabytes past its bound.
 create or replace function realtime.capture_change() returns trigger
 language plpgsql security definer set search_path = realtime, pg_temp as $$
 declare
   change_id bigint;
   row_values jsonb := case when tg_op = 'DELETE' then to_jsonb(old) else to_jsonb(new) end;
   row_key jsonb;
+  short_values jsonb;
   v_account text := lower(nullif(current_setting('request.jwt.claim.sub', true), ''));
   v_record jsonb := case when tg_op <> 'DELETE' then to_jsonb(new) end;
   v_old jsonb := case when tg_op <> 'INSERT' then to_jsonb(old) end;
   v_bytes bigint;
 begin
   if exists (select 1 from realtime.full_accounts f where f.account in ('*', coalesce(v_account, ''))) then
-    v_record := null;
-    v_old := null;
+    change_id := nextval(pg_get_serial_sequence('realtime.changes', 'id'));
     v_bytes := -1;
   else
     v_bytes := coalesce(pg_column_size(v_record), 0) + coalesce(pg_column_size(v_old), 0);
+    insert into realtime.changes (table_name, type, record, old_record, account, bytes)
+    values (tg_table_name, tg_op, v_record, v_old, v_account, v_bytes)
+    returning id into change_id;
   end if;
-  insert into realtime.changes (table_name, type, record, old_record, account, bytes)
-  values (tg_table_name, tg_op, v_record, v_old, v_account, v_bytes)
-  returning id into change_id;
   select coalesce(jsonb_agg(row_values -> k.name order by k.n), '[]'::jsonb) into row_key
     from unnest(tg_argv) with ordinality as k(name, n);
-  perform pg_notify('zarid_realtime', json_build_array(change_id, v_account, tg_table_name, tg_op, row_key, v_bytes)::text);
+  select coalesce(jsonb_object_agg(e.key, e.value), '{}'::jsonb) into short_values
+    from jsonb_each(row_values) as e where octet_length(e.value::text) <= 100;
+  perform pg_notify('zarid_realtime', json_build_array(change_id, v_account, tg_table_name, tg_op, row_key, v_bytes, short_values)::text);
   return null;
 end
 $$;

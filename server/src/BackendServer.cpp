@@ -276,6 +276,14 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
         finish(*request, HttpResponse::json(200, "{\"status\":\"ok\"}"), respond);
         return;
     }
+    // Nor does the test hook that tells what waits for the workers.
+    if (ctx_.settings.testMode && request->path == "/__test/workers" && request->method == "GET") {
+        finish(*request, HttpResponse::json(200, nlohmann::json{{"hashing", pool_->queued(WorkKind::Hashing)},
+                                                                {"light", pool_->queued(WorkKind::Light)},
+                                                                {"light_running", pool_->running(WorkKind::Light)}}.dump()),
+               respond);
+        return;
+    }
     // Long-running work has its own shares of the workers; one account's
     // writes to one table run one after the other.
     WorkKind kind = WorkKind::Light;
@@ -290,6 +298,12 @@ void BackendServer::submit(std::shared_ptr<const HttpRequest> request, HttpRespo
         kind = WorkKind::ExpensiveRead;
     std::string target = writeTarget(*request);
     AuthEndpoints::HashingTurn turn = kind == WorkKind::Hashing ? auth_.hashingTurn(*request) : AuthEndpoints::HashingTurn{};
+    // Other work takes turns by client (an account, or an address for
+    // anonymous requests): a burst of one crowd's requests (thousands of
+    // kept-alive connections opened again at once) waits behind itself, and
+    // another client's request goes after one of each of the crowd's clients,
+    // not after all of them.
+    if (kind != WorkKind::Hashing) turn.lane = request->account.empty() ? "address " + request->peerAddress : "account " + request->account;
     // Heavy work of strangers runs at the lower priority; a signed-in
     // user's renders and reads keep their shares of the ordinary workers.
     bool background = (kind == WorkKind::Render || kind == WorkKind::ExpensiveRead) && request->account.empty();
@@ -334,7 +348,12 @@ void BackendServer::finish(const HttpRequest& r, HttpResponse response, const Ht
         std::string query;
         for (const auto& [k, v] : r.query) query += (query.empty() ? "" : "&") + k + "=" + v;
         std::lock_guard lock(testMutex_);
-        requestLog_.push_back({r.method, r.path, query, response.status, started});
+        requestLog_.push_back({r.method, r.path, std::move(query), response.status, started});
+        requestLogBytes_ += requestLog_.back().bytes();
+        while (requestLog_.size() > 1 && (requestLog_.size() > kMaxLoggedRequests || requestLogBytes_ > kMaxLoggedRequestBytes)) {
+            requestLogBytes_ -= requestLog_.front().bytes();
+            requestLog_.pop_front();
+        }
     }
     respond(std::move(response));
 }
@@ -442,6 +461,7 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
     if (path == "/__test/requests" && request.method == "DELETE") {
         std::lock_guard lock(testMutex_);
         requestLog_.clear();
+        requestLogBytes_ = 0;
         return HttpResponse::empty(204);
     }
     if (path == "/__test/token-lifetime" && request.method == "POST") {
@@ -530,8 +550,6 @@ HttpResponse BackendServer::testHook(const HttpRequest& request) {
         return HttpResponse::json(200, out.dump());
     }
     // Work waiting for a worker, by kind (password hashing: "hashing").
-    if (path == "/__test/workers" && request.method == "GET")
-        return HttpResponse::json(200, nlohmann::json{{"hashing", pool_->queued(WorkKind::Hashing)}}.dump());
     if (path == "/__test/connections" && request.method == "POST") {
         std::set<std::string> addresses;
         if (const nlohmann::json* held = body.array("hold_reading"))

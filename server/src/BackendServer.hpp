@@ -40,6 +40,10 @@ public:
     static constexpr qint64 kJsonBodyBytes = 1024 * 1024;
     static constexpr std::size_t kMaxAnalyticsEvents = 10000;
     static constexpr std::size_t kMaxAnalyticsEventBytes = 16 * 1024; // one event, as JSON
+    // The test mode's log of answered requests keeps the newest that fit
+    // both: a flood of requests with long query strings is not kept whole.
+    static constexpr std::size_t kMaxLoggedRequests = 10000;
+    static constexpr std::size_t kMaxLoggedRequestBytes = 8 * 1024 * 1024;
     static constexpr qint64 kUploadBodyBytes = StorageEndpoints::kMaxObjectBytes + 64 * 1024; // room for multipart framing
 
 private:
@@ -56,6 +60,7 @@ private:
         std::string method, path, query;
         int status = 0;
         std::uint64_t started = 0; // its place in the order workers took requests up (0: not on a worker)
+        std::size_t bytes() const { return method.size() + path.size() + query.size(); }
     };
 
     HttpHeadDecision checkHead(const HttpRequest& head);
@@ -82,7 +87,8 @@ private:
     std::unique_ptr<RealtimeServer> realtime_;
     std::mutex testMutex_; // faults_ and requestLog_
     std::vector<Fault> faults_;
-    std::vector<LoggedRequest> requestLog_;
+    std::deque<LoggedRequest> requestLog_; // newest last, within kMaxLoggedRequests and kMaxLoggedRequestBytes
+    std::size_t requestLogBytes_ = 0;
     std::atomic<std::uint64_t> started_{0}; // requests workers took up
     struct HeldEvent {
         nlohmann::json event;

@@ -14,14 +14,15 @@ bool RealtimeChangeQueue::add(Change change) {
     std::lock_guard lock(mutex_);
     if (stopped_) return true;
     if (change.ids.empty()) change.ids.push_back(change.id);
-    if (waiting_ + change.ids.size() > maxWaiting_) return false;
-    auto [held, fresh] = waitingByAccount_.try_emplace(change.account, 0);
-    if (held->second + change.ids.size() > maxPerAccount_) {
-        if (fresh) waitingByAccount_.erase(held);
+    const std::size_t count = change.ids.size();
+    auto held = waitingByAccount_.find(change.account);
+    std::size_t holds = held == waitingByAccount_.end() ? 0 : held->second;
+    if (holds + count > maxPerAccount_) return false;
+    if (waiting_ + count > maxWaiting_ && (holds + count > maxWaiting_ / 100 || waiting_ + count > maxWaiting_ + maxWaiting_ / 4))
         return false;
-    }
-    held->second += change.ids.size();
-    waiting_ += change.ids.size();
+    if (held == waitingByAccount_.end()) held = waitingByAccount_.emplace(change.account, 0).first;
+    held->second += count;
+    waiting_ += count;
     auto rowAt = rows_.try_emplace(rowOf(change)).first;
     auto& row = rowAt->second;
     if (!row.empty()) {
@@ -162,9 +163,10 @@ std::size_t RealtimeChangeQueue::waiting() const {
 void ChangeLogBooks::setCaps(long long maxBytes, long long maxPerAccount) {
     maxBytes_ = maxBytes;
     maxPerAccount_ = maxPerAccount;
-    toMark_.insert(kAll);
-    for (const auto& [account, held] : byAccount_) toMark_.insert(account);
+    wholeReached_ = total_ + dead_ >= maxBytes_;
+    for (const auto& [account, bytes] : byAccount_) toMark_.insert(account);
     for (const auto& key : full_) toMark_.insert(key);
+    toMark_.insert(kAll);
     due_ = true;
 }
 
@@ -173,22 +175,42 @@ void ChangeLogBooks::add(long long id, const std::string& account, long long byt
     entries_.push_back({id, account, bytes, at});
     total_ += bytes;
     byAccount_[account] += bytes;
-    toMark_.insert(account);
-    toMark_.insert(kAll);
-    due_ = due_ || turn(account) != 0 || turn(kAll) != 0;
+    note(account);
 }
 
 void ChangeLogBooks::trim(Clock::time_point before, long long belowId) {
     while (!entries_.empty() && entries_.front().at < before && (belowId == 0 || entries_.front().id < belowId)) {
         const Entry& entry = entries_.front();
         total_ -= entry.bytes;
+        dead_ += entry.bytes;
         auto held = byAccount_.find(entry.account);
         if (held != byAccount_.end() && (held->second -= entry.bytes) <= 0) byAccount_.erase(held);
-        toMark_.insert(entry.account);
-        toMark_.insert(kAll);
-        due_ = due_ || turn(entry.account) != 0;
+        note(entry.account);
         entries_.pop_front();
     }
+}
+
+void ChangeLogBooks::vacuumed(long long bytes) {
+    dead_ -= std::min(dead_, bytes);
+    noteWhole();
+}
+
+void ChangeLogBooks::note(const std::string& account) {
+    toMark_.insert(account);
+    due_ = due_ || turn(account) != 0;
+    noteWhole();
+}
+
+void ChangeLogBooks::noteWhole() {
+    long long held = total_ + dead_;
+    bool reached = wholeReached_ ? held > maxBytes_ / 4 * 3 : held >= maxBytes_;
+    if (reached != wholeReached_) {
+        wholeReached_ = reached;
+        for (const auto& [account, bytes] : byAccount_) toMark_.insert(account);
+        for (const auto& key : full_) toMark_.insert(key);
+        due_ = true;
+    }
+    toMark_.insert(kAll);
     due_ = due_ || turn(kAll) != 0;
 }
 
@@ -198,11 +220,17 @@ long long ChangeLogBooks::bytes(const std::string& account) const {
 }
 
 int ChangeLogBooks::turn(const std::string& key) const {
-    long long held = key == kAll ? total_ : bytes(key);
-    long long cap = key == kAll ? maxBytes_ : maxPerAccount_;
     bool full = full_.count(key) > 0;
-    if (!full && held >= cap) return 1;
-    if (full && held <= cap / 4 * 3) return -1;
+    if (key == kAll) {
+        long long held = total_ + dead_;
+        if (!full && held >= maxBytes_ + maxBytes_ / 4) return 1;
+        if (full && held <= maxBytes_ / 4 * 3) return -1;
+        return 0;
+    }
+    long long held = bytes(key);
+    long long large = maxBytes_ / 64; // an account holding more, while the whole is at its bound, is full
+    if (!full && (held >= maxPerAccount_ || (wholeReached_ && held >= large))) return 1;
+    if (full && held <= maxPerAccount_ / 4 * 3 && (!wholeReached_ || held <= large / 4 * 3)) return -1;
     return 0;
 }
 

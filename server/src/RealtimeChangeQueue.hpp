@@ -51,6 +51,10 @@ public:
         // What its values take in the change log at most; -1 when the log
         // did not keep them (its account, or the whole log, was full).
         long long bytes = 0;
+        // The version's short values as its notice gave them (a JSON
+        // object; "" when it gave none): kept only for a change that is not
+        // queued, to tell the channels whose filters it matches.
+        std::string values;
     };
     // Changes of one row and lane checked together at most.
     static constexpr std::size_t kMaxJoined = 32;
@@ -59,12 +63,17 @@ public:
 
     // Of those, changes one account made (or those no account made, together).
     static constexpr std::size_t kMaxWaitingPerAccount = 10'000;
+    // Beyond kMaxWaiting, a quarter more is kept for the accounts that hold
+    // at most a hundredth of it: a few accounts' floods fill the queue to
+    // its bound, and everyone else's changes still wait and are sent.
 
     explicit RealtimeChangeQueue(std::size_t maxWaiting = kMaxWaiting, std::size_t maxPerAccount = kMaxWaitingPerAccount)
         : maxWaiting_(maxWaiting), maxPerAccount_(maxPerAccount) {}
 
     // Queues a change (or joins it to a waiting one of its row); false when
-    // so many wait that it is not queued.
+    // so many wait that it is not queued: beyond its account's share, or
+    // beyond the whole for an account that holds more than a hundredth of
+    // it (beyond a quarter more than the whole for any).
     bool add(Change change);
     // The next change to check, waiting for one; nothing once stopped.
     std::optional<Change> take();
@@ -124,11 +133,17 @@ private:
 };
 
 // What the realtime change log holds, in all and by the account that made
-// the changes, as their notices tell (each change's values at most as
-// large as they are uncompressed), and which of these are full: the log
-// keeps no values of an account whose share is full (nor of anyone's when
-// the whole is), so its disk use stays bounded whatever the writers do. A
-// full one is free again once what it holds is down to three quarters.
+// the changes, as their notices tell (each change counted by what its row
+// takes on disk at most: storedBytes()), and which of these are full: the
+// log keeps no values of an account whose share is full (nor of anyone's
+// when the whole is), so its disk use stays bounded whatever the writers
+// do. When what it holds in all reaches its bound, the accounts holding
+// more than a sixty-fourth of it are full (the floods of a few accounts
+// fill the whole, and everyone else's changes are still kept), and at a
+// quarter more than the bound everyone is. Rows trimmed from the log still
+// count until the log has been vacuumed: until then the space they took is
+// not yet free for new rows. A full one is free again once what it holds
+// is down to three quarters.
 class ChangeLogBooks {
 public:
     using Clock = std::chrono::steady_clock;
@@ -136,14 +151,31 @@ public:
     static constexpr long long kMaxBytesPerAccount = 64LL * 1024 * 1024;
     // The key of the whole log among the accounts' ("" is changes no account made).
     static constexpr const char* kAll = "*";
+    // What a row of the log takes beside its values: the tuple's header,
+    // the other columns, its line pointer and its index entry.
+    static constexpr long long kRowBytes = 256;
+
+    // What `rows` changes whose values take `valueBytes` (uncompressed, as
+    // the trigger measures them) take on disk at most: the values as stored
+    // out of line (chunks with their own headers, pages not filled to the
+    // last byte: a quarter on top) and the rows.
+    static long long storedBytes(long long valueBytes, long long rows = 1) {
+        return valueBytes + valueBytes / 4 + rows * kRowBytes;
+    }
 
     explicit ChangeLogBooks(long long maxBytes = kMaxBytes, long long maxPerAccount = kMaxBytesPerAccount)
         : maxBytes_(maxBytes), maxPerAccount_(maxPerAccount) {}
     void setCaps(long long maxBytes, long long maxPerAccount);
-    // A change of `account` the log keeps with `bytes` of values (it came at `at`).
+    // A change of `account` the log keeps in `bytes` (as storedBytes counts them; it came at `at`).
     void add(long long id, const std::string& account, long long bytes, Clock::time_point at);
     // The log no longer holds the changes that came before `before` with ids below `belowId` (0: any).
     void trim(Clock::time_point before, long long belowId);
+    // What was trimmed and not yet vacuumed; vacuumed() when `bytes` of it has been.
+    long long unvacuumed() const { return dead_; }
+    void vacuumed(long long bytes);
+    // Whether the log should be vacuumed now: what was trimmed from it is
+    // an eighth of its bound.
+    bool vacuumDue() const { return dead_ >= maxBytes_ / 8; }
     // The keys (accounts, kAll) that became full and that became free since the last call.
     struct Marks {
         std::vector<std::string> full, free;
@@ -151,7 +183,8 @@ public:
     Marks marks();
     // Whether marks() would tell something now.
     bool due() const { return due_; }
-    long long bytes() const { return total_; }
+    // What the log holds (trimmed rows not yet vacuumed included).
+    long long bytes() const { return total_ + dead_; }
     long long bytes(const std::string& account) const;
 
 private:
@@ -164,9 +197,16 @@ private:
 
     // Whether `key` becomes full (1), free (-1) or stays as it is (0).
     int turn(const std::string& key) const;
+    // Notes that `account` (and the whole) may have turned.
+    void note(const std::string& account);
+    // Notes that the whole may have turned: when it reaches or leaves its
+    // bound, every account may turn.
+    void noteWhole();
 
     long long maxBytes_, maxPerAccount_;
     long long total_ = 0;
+    long long dead_ = 0;
+    bool wholeReached_ = false; // the whole reached its bound and is not yet down to three quarters
     std::deque<Entry> entries_; // in the order they came
     std::map<std::string, long long> byAccount_;
     std::set<std::string> full_;   // as last told

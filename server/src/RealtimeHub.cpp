@@ -86,9 +86,11 @@ bool RealtimeHub::start(std::string* error) {
     // What the log holds from before this start counts as of now; no
     // account is full until the books say so.
     db_.exec("DELETE FROM realtime.full_accounts");
-    PgResult held = db_.exec("SELECT coalesce(account, ''), sum(bytes)::bigint, max(id) FROM realtime.changes WHERE bytes > 0 GROUP BY 1");
+    PgResult held = db_.exec("SELECT coalesce(account, ''), sum(bytes)::bigint, max(id), count(*) FROM realtime.changes WHERE bytes > 0 "
+                             "GROUP BY 1");
     for (std::size_t r = 0; held.ok && r < held.rows.size(); ++r)
-        logBooks_.add(std::atoll(held.text(r, 2).c_str()), held.text(r, 0), std::atoll(held.text(r, 1).c_str()),
+        logBooks_.add(std::atoll(held.text(r, 2).c_str()), held.text(r, 0),
+                      ChangeLogBooks::storedBytes(std::atoll(held.text(r, 1).c_str()), std::atoll(held.text(r, 3).c_str())),
                       ChangeLogBooks::Clock::now());
     // The hub's thread parses what strangers send, up to 32 MiB of large
     // messages at a time: it runs at the background priority, so that a
@@ -182,12 +184,19 @@ void RealtimeHub::changes(std::vector<Change> changes) {
         // account's share, or the whole log, was full) is refused too.
         std::lock_guard lock(logMutex_);
         auto now = ChangeLogBooks::Clock::now();
-        for (const auto& change : changes) logBooks_.add(change.id, change.account, change.bytes, now);
+        for (const auto& change : changes)
+            if (change.bytes >= 0) logBooks_.add(change.id, change.account, ChangeLogBooks::storedBytes(change.bytes), now);
         due = logBooks_.due();
     }
     if (due) post([this](Frames&, StateLock&) { syncFullAccounts(); });
-    for (auto& change : changes)
-        if (change.bytes < 0 || !queue_.add(change)) refused.push_back(std::move(change));
+    for (auto& change : changes) {
+        // The short values tell whom a change not queued may be for; a queued one does not keep them.
+        std::string values = std::move(change.values);
+        change.values.clear();
+        if (change.bytes >= 0 && queue_.add(change)) continue;
+        change.values = std::move(values);
+        refused.push_back(std::move(change));
+    }
     if (refused.empty()) return;
     // So many changes wait that these are not kept: whoever may follow them
     // has fallen too far behind, and reads anew.
@@ -217,9 +226,21 @@ void RealtimeHub::tick() {
             long long oldest = queue_.oldestId();
             db_.exec("DELETE FROM realtime.changes WHERE commit_timestamp < now() - interval '5 minutes' AND ($1::bigint = 0 OR id < $1::bigint)",
                      {std::to_string(oldest)});
+            long long trimmed = 0;
             {
                 std::lock_guard guard(logMutex_);
                 logBooks_.trim(ChangeLogBooks::Clock::now() - kChangeLogKept, oldest);
+                if (logBooks_.vacuumDue()) trimmed = logBooks_.unvacuumed();
+            }
+            // The space of the rows trimmed is free for new ones once the
+            // log is vacuumed; until then it counts as held.
+            // (It may take longer than a statement of a request may.)
+            if (trimmed > 0) {
+                db_.setSessionSetting("statement_timeout", "0");
+                bool vacuumed = db_.exec("VACUUM realtime.changes").ok;
+                db_.setSessionSetting("statement_timeout", std::to_string(ctx_.settings.statementTimeoutMs));
+                std::lock_guard guard(logMutex_);
+                if (vacuumed) logBooks_.vacuumed(trimmed);
             }
             syncFullAccounts();
         }
@@ -467,6 +488,12 @@ std::string RealtimeHub::groupOf(const Caller& caller, const std::string& table)
     return caller.pg.role + "\n" + (readAlike_.count(table) ? std::string() : caller.pg.userId);
 }
 
+// Whether the filter of `binding` (a column's value) lets `value` through.
+bool RealtimeHub::filterLets(const Binding& binding, const std::optional<std::string>& value) {
+    if (!value) return false;
+    return binding.filterType == "uuid" ? lowerAscii(*value) == lowerAscii(binding.filterValue) : *value == binding.filterValue;
+}
+
 const json& RealtimeHub::columnsOf(const std::string& table) {
     static const json none = json::array();
     auto it = columns_.find(table);
@@ -478,11 +505,9 @@ std::vector<int> RealtimeHub::matching(const std::vector<Binding>& bindings, con
     std::vector<int> ids;
     for (const auto& binding : bindings) {
         if (binding.table != table || (binding.event != "*" && binding.event != type)) continue;
-        if (!binding.filterColumn.empty()) {
-            auto value = values.contains(binding.filterColumn) ? filterText(values[binding.filterColumn]) : std::nullopt;
-            bool uuid = binding.filterType == "uuid";
-            if (!value || (uuid ? lowerAscii(*value) != lowerAscii(binding.filterValue) : *value != binding.filterValue)) continue;
-        }
+        if (!binding.filterColumn.empty() &&
+            !filterLets(binding, values.contains(binding.filterColumn) ? filterText(values[binding.filterColumn]) : std::nullopt))
+            continue;
         ids.push_back(binding.id);
     }
     return ids;
@@ -509,6 +534,13 @@ void RealtimeHub::checkChanges(int index) {
 }
 
 void RealtimeHub::failFollowers(const std::vector<Change>& notices, const std::string& reason) {
+    // Each notice's short values, read once.
+    std::vector<json> values;
+    values.reserve(notices.size());
+    for (const auto& notice : notices) {
+        auto parsed = notice.values.empty() ? std::nullopt : parseJsonText(notice.values);
+        values.push_back(parsed && parsed->is_object() ? std::move(*parsed) : json());
+    }
     Frames out;
     std::lock_guard lock(stateMutex_);
     for (auto& [client, subscriber] : subscribers_) {
@@ -516,7 +548,7 @@ void RealtimeHub::failFollowers(const std::vector<Change>& notices, const std::s
         for (const auto& [topic, channel] : subscriber.channels) {
             bool follows = false;
             for (const auto& binding : channel.bindings)
-                for (const auto& notice : notices) follows = follows || mayFollow(binding, notice);
+                for (std::size_t n = 0; n < notices.size() && !follows; ++n) follows = mayFollow(binding, notices[n], values[n]);
             if (follows) failing.push_back(topic);
         }
         for (const auto& topic : failing) {
@@ -528,18 +560,23 @@ void RealtimeHub::failFollowers(const std::vector<Change>& notices, const std::s
 }
 
 // Whether a change known by its notice alone may be for `binding`: one of
-// its table, unless the binding's filter names the row's one key column
-// and another key.
-bool RealtimeHub::mayFollow(const Binding& binding, const Change& notice) const {
+// its table and event whose version has the filter's value (as the
+// notice's short values tell), or, when the notice does not carry the
+// filter's column, unless the filter names the row's one key column and
+// another key.
+bool RealtimeHub::mayFollow(const Binding& binding, const Change& notice, const json& values) const {
     if (notice.table.empty()) return true;
     if (binding.table != notice.table) return false;
+    if (!notice.type.empty() && binding.event != "*" && binding.event != notice.type) return false;
+    if (binding.filterColumn.empty()) return true;
+    if (values.is_object() && values.contains(binding.filterColumn))
+        return filterLets(binding, filterText(values[binding.filterColumn]));
     const CatalogTable* table = ctx_.catalog.table(notice.table);
-    if (binding.filterColumn.empty() || !table || table->primaryKey.size() != 1 || table->primaryKey.front() != binding.filterColumn)
-        return true;
+    if (!table || table->primaryKey.size() != 1 || table->primaryKey.front() != binding.filterColumn) return true;
     auto key = parseJsonText(notice.key);
     auto value = key && key->is_array() && key->size() == 1 ? filterText((*key)[0]) : std::nullopt;
     if (!value) return true;
-    return binding.filterType == "uuid" ? lowerAscii(*value) == lowerAscii(binding.filterValue) : *value == binding.filterValue;
+    return filterLets(binding, value);
 }
 
 std::optional<std::vector<RealtimeHub::ChangeRow>> RealtimeHub::readChanges(PgConnection& db, const std::vector<Change>& notices) {

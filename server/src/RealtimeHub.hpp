@@ -197,7 +197,8 @@ private:
     std::optional<std::vector<ChangeRow>> readChanges(PgConnection& db, const std::vector<Change>& notices);
     // The channels that may follow the changes of `notices` read anew, told `reason`.
     void failFollowers(const std::vector<Change>& notices, const std::string& reason);
-    bool mayFollow(const Binding& binding, const Change& notice) const;
+    bool mayFollow(const Binding& binding, const Change& notice, const nlohmann::json& values) const;
+    static bool filterLets(const Binding& binding, const std::optional<std::string>& value);
     void closeChannel(ClientId client, const Channel& channel, const std::string& message, Frames& out);
     void failChannel(ClientId client, const Channel& channel, const std::string& reason, Frames& out);
     void removeChannel(ClientId client, const std::string& topic);

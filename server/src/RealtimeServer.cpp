@@ -19,12 +19,12 @@ namespace {
 constexpr const char* kChangesChannel = "zarid_realtime";
 constexpr const char* kSessionsChannel = "zarid_sessions";
 
-// A change's notice: [id, account or null, table, type, primary key], or
-// the bare id.
+// A change's notice: [id, account or null, table, type, primary key, bytes
+// logged, short values], or the bare id.
 RealtimeHub::Change changeOf(const char* notice) {
     RealtimeHub::Change change;
     auto parsed = notice[0] == '[' ? parseJsonText(notice) : std::nullopt;
-    if (!parsed || !parsed->is_array() || parsed->size() < 5 || parsed->size() > 6 || !(*parsed)[0].is_number_integer()) {
+    if (!parsed || !parsed->is_array() || parsed->size() < 5 || parsed->size() > 7 || !(*parsed)[0].is_number_integer()) {
         change.id = std::atoll(notice);
         return change;
     }
@@ -35,6 +35,7 @@ RealtimeHub::Change changeOf(const char* notice) {
     if (fields[3].is_string()) change.type = fields[3].get<std::string>();
     change.key = fields[4].dump();
     if (fields.size() > 5 && fields[5].is_number_integer()) change.bytes = fields[5].get<long long>();
+    if (fields.size() > 6 && fields[6].is_object()) change.values = fields[6].dump();
     return change;
 }
 } // namespace

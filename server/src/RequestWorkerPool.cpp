@@ -97,6 +97,11 @@ std::size_t RequestWorkerPool::queued(WorkKind kind) {
     return queues_[index(kind)].size();
 }
 
+int RequestWorkerPool::running(WorkKind kind) {
+    std::lock_guard lock(mutex_);
+    return running_[index(kind)];
+}
+
 void RequestWorkerPool::submit(Job job, WorkKind kind, std::string key, std::string lane, int rank) {
     {
         std::lock_guard lock(mutex_);

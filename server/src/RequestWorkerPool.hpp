@@ -54,6 +54,8 @@ public:
     int size() const { return threadCount_; }
     // Work of this kind waiting for a thread (not counting work waiting behind its key).
     std::size_t queued(WorkKind kind);
+    // Work of this kind on a thread now.
+    int running(WorkKind kind);
 
 private:
     static constexpr std::size_t kKinds = 4;

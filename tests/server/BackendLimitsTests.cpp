@@ -1110,6 +1110,56 @@ TEST(BackendLimits, CostlyReadsAndOneAccountsWritesLeaveWorkersForOthers) {
     setLimits({{"statement_timeout_ms", kTestStatementTimeoutMs}});
 }
 
+// Requests waiting for a worker take turns by client: another client's
+// request goes after one of each client waiting, not after a whole burst of
+// one client's (a crowd's thousands of kept-alive connections, opened again
+// at once, each with a signed-in read, kept everyone else waiting a second).
+TEST(BackendLimits, AClientsRequestGoesBeforeTheRestOfAnothersBurst) {
+    Session crowd = server().signUp("Bursting Account");
+    Session other = server().signUp("Waiting Account");
+    auto waiting = [] {
+        auto workers = server().get("/__test/workers").json();
+        return workers["light"].get<long long>() + workers["light_running"].get<long long>();
+    };
+    auto waitUntilWaiting = [&](long long count) {
+        for (int i = 0; i < kPatienceMs / 20 && waiting() != count; ++i) QThread::msleep(20);
+        return waiting();
+    };
+    ASSERT_EQ(server().request("DELETE", "/__test/requests").status, 204);
+    // (A request answered just now may still be finishing on its worker.)
+    ASSERT_EQ(waitUntilWaiting(0), 0);
+    constexpr int kBurst = 40;
+    std::vector<std::unique_ptr<LoopbackClient>> burst;
+    std::unique_ptr<LoopbackClient> single;
+    {
+        // The burst's reads wait on the test's lock, on every worker they may take, and in the queue.
+        HeldLock lock("LOCK TABLE public.favorites IN ACCESS EXCLUSIVE MODE");
+        for (int i = 0; i < kBurst; ++i) {
+            burst.push_back(std::make_unique<LoopbackClient>(backendPort(), "127.0.0.74"));
+            burst.back()->send(httpText("GET", "/rest/v1/favorites?select=recipe_id&limit=" + std::to_string(i + 1), crowd.accessToken));
+        }
+        ASSERT_EQ(waitUntilWaiting(kBurst), kBurst);
+        single = std::make_unique<LoopbackClient>(backendPort(), "127.0.0.75");
+        single->send(httpText("GET", "/rest/v1/profiles?select=id&limit=1", other.accessToken));
+        ASSERT_EQ(waitUntilWaiting(kBurst + 1), kBurst + 1);
+    }
+    single->read(3000, kPatienceMs);
+    EXPECT_EQ(single->status(), 200);
+    for (auto& client : burst) client->read(3000, kPatienceMs);
+    // The order the workers took them up in.
+    long long singleStarted = 0;
+    std::vector<long long> burstStarted;
+    for (const auto& logged : server().get("/__test/requests").json()) {
+        if (logged["path"] == "/rest/v1/profiles") singleStarted = logged["started"].get<long long>();
+        if (logged["path"] == "/rest/v1/favorites") burstStarted.push_back(logged["started"].get<long long>());
+    }
+    ASSERT_EQ(burstStarted.size(), static_cast<std::size_t>(kBurst));
+    ASSERT_GT(singleStarted, 0);
+    long long after = std::count_if(burstStarted.begin(), burstStarted.end(), [&](long long s) { return s > singleStarted; });
+    // What was on the workers went first, then at most one of the burst's turns.
+    EXPECT_GE(after, kBurst - 10) << "the other client's request waited behind " << kBurst - after << " of the burst";
+}
+
 TEST(BackendLimits, ReadsAreCostedFromTheColumnsLimits) {
     // One author with many recipes: a read that embeds them twice over is
     // costed as a thousand rows per embed of many, each value as wide as

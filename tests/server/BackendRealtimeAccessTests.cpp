@@ -509,6 +509,7 @@ TEST(BackendRealtimeAccess, WebSocketFramesAreReadStrictly) {
 }
 
 TEST(BackendRealtimeAccess, AClientThatDoesNotReadIsDropped) {
+    zarid::test::roomInTheChangeLog();
     Session watched = server().signUp("Chatty");
     RawWebSocket reader;
     int small = 4096;
@@ -522,6 +523,7 @@ TEST(BackendRealtimeAccess, AClientThatDoesNotReadIsDropped) {
     }
     // From here on nothing is read: each change is ten messages of 500 KB
     // (the updates of one commit may arrive as one change, the row as it stands).
+    zarid::test::AtTheEnd shortBio({"update profiles set bio = null where id = '" + watched.userId + "'"});
     std::vector<std::string> updates;
     for (int i = 0; i < 40; ++i)
         updates.push_back("update profiles set bio = repeat(chr(97 + " + std::to_string(i % 26) + "), 500000) where id = '" +

@@ -8,6 +8,7 @@
 // wait, and a subscriber that falls too far behind.
 #include "BackendTestData.hpp"
 #include "LoopbackClient.hpp"
+#include "RealtimeChangeQueue.hpp"
 #include "RealtimeTestClient.hpp"
 #include "WebSocketFrames.hpp"
 #include "support/BackendTestFixture.hpp"
@@ -28,6 +29,8 @@
 #include <vector>
 
 using nlohmann::json;
+using zarid::test::AtTheEnd;
+using zarid::test::roomInTheChangeLog;
 using zarid::test::backendPort;
 using zarid::test::clientFrame;
 using zarid::test::closeCodeOf;
@@ -73,6 +76,13 @@ std::string recipeOf(const Session& author, const std::string& visibility) {
                  id.substr(0, 8) + "', '" + visibility + "', 'fujifilm', '" + author.userId + "', 'short')");
     return id;
 }
+
+AtTheEnd shortDescriptionsAtTheEnd(const std::vector<std::string>& recipes) {
+    std::vector<std::string> statements;
+    for (const auto& recipe : recipes) statements.push_back("update recipes set description = 'short' where id = '" + recipe + "'");
+    return AtTheEnd(std::move(statements));
+}
+
 
 // A statement made as `userId` would make it (the change is that account's),
 // run by the superuser, which no policy holds up.
@@ -154,6 +164,7 @@ bool endedFor(const std::string& what, long long count) {
 } // namespace
 
 TEST(BackendRealtimeLoad, ALargeChangeForSocketsThatDoNotReadIsSharedAndClosesThem) {
+    roomInTheChangeLog();
     Session author = server().signUp("Long Writer");
     std::string recipe = recipeOf(author, "published");
     RealtimeTestClient reader(server().baseUrl());
@@ -182,6 +193,9 @@ TEST(BackendRealtimeLoad, ALargeChangeForSocketsThatDoNotReadIsSharedAndClosesTh
         ASSERT_EQ((*reader.join("realtime:reading" + std::to_string(i), "recipes", "id=eq." + others.back(), ""))[4]["status"], "ok");
     }
 
+    std::vector<std::string> wide = others;
+    wide.push_back(recipe);
+    auto shortenedAfterwards = shortDescriptionsAtTheEnd(wide);
     resetServerPeakMemory();
     long long before = serverMemoryKiB("VmRSS:");
     // 400 channels get five changes of about 900 KB each: copied for each, that would be 1.8 GB.
@@ -242,6 +256,7 @@ TEST(BackendRealtimeLoad, PongsCountAgainstTheOutputCap) {
 }
 
 TEST(BackendRealtimeLoad, AReadingClientOnTenChannelsGetsEveryFrameOfALargeChange) {
+    roomInTheChangeLog();
     Session author = server().signUp("Wide Writer");
     std::string recipe = recipeOf(author, "published");
     json follows = json::array({{{"event", "*"}, {"schema", "public"}, {"table", "recipes"}, {"filter", "id=eq." + recipe}}});
@@ -255,6 +270,7 @@ TEST(BackendRealtimeLoad, AReadingClientOnTenChannelsGetsEveryFrameOfALargeChang
 
     // Ten frames of about 900 KB each (9 MB, beyond the 4 MiB a socket may
     // hold), one change's data held once: the client reads them all.
+    auto shortenedAfterwards = shortDescriptionsAtTheEnd({recipe});
     server().sql("update recipes set description = repeat('w', 900000) where id = '" + recipe + "'");
     std::set<std::string> topics; // of the channels the change reached
     std::size_t at = zarid::test::framesStart(client.received());
@@ -371,6 +387,7 @@ TEST(BackendRealtimeLoad, OutputBeyondWhatAllSocketsMayHoldEndsTheSocketsHolding
 }
 
 TEST(BackendRealtimeLoad, OneAccountsChangesWaitInTheirOwnLane) {
+    roomInTheChangeLog();
     Session busy = server().signUp("Busy Writer");
     Session other = server().signUp("Other Writer");
     std::vector<std::string> recipes;
@@ -454,6 +471,7 @@ TEST(BackendRealtimeLoad, OneAccountsChangesWaitInTheirOwnLane) {
 // an update seen by all, one of a personal recipe seen by its author only,
 // a deletion, and another table's change.
 TEST(BackendRealtimeLoad, ChangesQueuedBehindAHeldCheckReachEachWhomItMay) {
+    roomInTheChangeLog();
     Session author = server().signUp("Batch Author");
     Session other = server().signUp("Batch Other");
     Session profileOwner = server().signUp("Batch Profile");
@@ -535,6 +553,7 @@ TEST(BackendRealtimeLoad, LargeTextIsUnmaskedAndCheckedWhereverItsBytesFall) {
 // checked each reach the subscriber, with the value each left, in order: a
 // later change never stands in for an earlier one.
 TEST(BackendRealtimeLoad, ChangesQueuedBehindEachOtherEachReachTheSubscriberWithTheirOwnValues) {
+    roomInTheChangeLog();
     Session owner = server().signUp("Queued Writer");
     RealtimeTestClient subscriber(server().baseUrl());
     ASSERT_TRUE(subscriber.open());
@@ -572,6 +591,7 @@ TEST(BackendRealtimeLoad, ChangesQueuedBehindEachOtherEachReachTheSubscriberWith
 // begun: a client that is far behind on a flood still learns at once that
 // its socket lives.
 TEST(BackendRealtimeLoad, AHeartbeatIsAnsweredBeforeTheFramesOfAFloodThatWait) {
+    roomInTheChangeLog();
     Session author = server().signUp("Flood Writer");
     std::string recipe = recipeOf(author, "published");
     json follows = json::array({{{"event", "*"}, {"schema", "public"}, {"table", "recipes"}, {"filter", "id=eq." + recipe}}});
@@ -587,6 +607,7 @@ TEST(BackendRealtimeLoad, AHeartbeatIsAnsweredBeforeTheFramesOfAFloodThatWait) {
     ASSERT_EQ((*reader.join("realtime:reader", "recipes", "id=eq." + recipe, ""))[4]["status"], "ok");
 
     // 80 changes of 40 KB each (3.2 MB, under what a socket may hold).
+    auto shortenedAfterwards = shortDescriptionsAtTheEnd({recipe});
     const int changes = 80;
     for (int i = 1; i <= changes; ++i)
         server().sql("update recipes set description = repeat('f', 40000) || ' " + std::to_string(i) + "' where id = '" + recipe + "'");
@@ -631,6 +652,7 @@ TEST(BackendRealtimeLoad, AHeartbeatIsAnsweredBeforeTheFramesOfAFloodThatWait) {
 // the checks hand over at once, which the client drains afterwards, is not
 // falling behind.
 TEST(BackendRealtimeLoad, ASubscriberThatFallsTooFarBehindIsToldNotSkipped) {
+    roomInTheChangeLog();
     Session author = server().signUp("Behind Writer");
     json follows = json::array({{{"event", "*"}, {"schema", "public"}, {"table", "profiles"}, {"filter", "id=eq." + author.userId}}});
     LoopbackClient slow(backendPort(), "127.0.0.54", 4096);
@@ -752,11 +774,11 @@ TEST(BackendRealtimeLoad, AnAccountBeyondItsShareOfTheChangeLogIsToldNotLogged) 
     ASSERT_TRUE(marked) << "the account's share is full";
     long long held = logBytes();
 
-    // The next is logged without its values; its follower is told.
+    // The next writes nothing to the log; its follower is told.
+    auto rowsOfFlooder = [&] { return server().sql("select count(*) from realtime.changes where account = '" + flooder.userId + "'"); };
+    std::string rows = rowsOfFlooder();
     write(flooder, ++n);
-    EXPECT_EQ(server().sql("select (record is null and old_record is null and bytes = -1)::text from realtime.changes "
-                           "where account = '" + flooder.userId + "' order by id desc limit 1"),
-              "true");
+    EXPECT_EQ(rowsOfFlooder(), rows);
     auto told = reader.waitFor([](const json& f) { return f[2] == "realtime:flooder" && f[3] == "phx_error"; });
     ASSERT_TRUE(told);
     EXPECT_EQ((*told)[4]["reason"], "Changes fell too far behind");
@@ -770,7 +792,7 @@ TEST(BackendRealtimeLoad, AnAccountBeyondItsShareOfTheChangeLogIsToldNotLogged) 
     EXPECT_FALSE(reader.waitForChange("realtime:flooder", 0));
 
     // With room again, the account's changes are logged and sent.
-    ASSERT_EQ(setShare(512LL << 20, 64LL << 20), 204);
+    ASSERT_EQ(setShare(4LL << 30, 1LL << 30), 204);
     for (int i = 0; i < kPatienceMs / 20 && (marked = isMarked()); ++i) QThread::msleep(20);
     ASSERT_FALSE(marked);
     ASSERT_EQ((*reader.join("realtime:flooder", "profiles", "id=eq." + flooder.userId, ""))[4]["status"], "ok");
@@ -778,4 +800,97 @@ TEST(BackendRealtimeLoad, AnAccountBeyondItsShareOfTheChangeLogIsToldNotLogged) 
     auto again = reader.waitForChange("realtime:flooder");
     ASSERT_TRUE(again);
     EXPECT_EQ(bioOf(*again), "bio " + std::to_string(n));
+}
+
+// When the whole change log reaches its bound, the accounts that hold much
+// of it are full and write no more rows; an account that holds little is
+// still logged and its changes still reach its followers, none of them told
+// to read anew for someone else's flood.
+TEST(BackendRealtimeLoad, TheWholeChangeLogAtItsBoundStillKeepsTheChangesOfAnAccountHoldingLittle) {
+    Session flooder = server().signUp("Whole Log Flooder");
+    Session bystander = server().signUp("Whole Log Bystander");
+    AtTheEnd shortBio({"update profiles set bio = null where id = '" + flooder.userId + "'"});
+    auto setCaps = [](long long all, long long share) {
+        return server().postJson("/__test/realtime/books", {{"change_log_bytes", all}, {"change_log_bytes_per_account", share}}).status;
+    };
+    auto logBytes = [] { return server().get("/__test/realtime/books").json()["change_log_bytes"].get<long long>(); };
+    auto isMarked = [](const std::string& key) {
+        return server().sql("select count(*) from realtime.full_accounts where account = '" + key + "'") == "1";
+    };
+    auto rowsOf = [](const Session& as) { return server().sql("select count(*) from realtime.changes where account = '" + as.userId + "'"); };
+    // The whole log's bound 2 MB above what it holds now (what earlier
+    // changes left); no account's own share is reached. Everyone is full
+    // only a quarter beyond the bound.
+    const long long limit = logBytes() + (2LL << 20);
+    ASSERT_EQ(setCaps(limit, 1LL << 30), 204);
+    RealtimeTestClient reader(server().baseUrl());
+    ASSERT_TRUE(reader.open());
+    ASSERT_EQ((*reader.join("realtime:flooder", "profiles", "id=eq." + flooder.userId, ""))[4]["status"], "ok");
+    ASSERT_EQ((*reader.join("realtime:bystander", "profiles", "id=eq." + bystander.userId, ""))[4]["status"], "ok");
+    // A profile change as its account makes it: the flooder's with a bio of 20 KB (about 50 KB logged with the old row).
+    auto write = [](const Session& as, int n, int bioBytes) {
+        server().sql("do $$ begin perform set_config('request.jwt.claim.sub', '" + as.userId +
+                     "', true); update profiles set bio = repeat('b', " + std::to_string(bioBytes) + ") || ' " + std::to_string(n) +
+                     "' where id = '" + as.userId + "'; end $$");
+    };
+    // The flooder writes until the whole is at its bound and it holds a
+    // sixty-fourth of it (long before everyone is full).
+    int n = 0;
+    auto anyMarked = [&] { return isMarked(flooder.userId) || isMarked("*"); };
+    while (!anyMarked() && n < 2'000) write(flooder, ++n, 20'000);
+    for (int i = 0; i < kPatienceMs / 20 && !anyMarked(); ++i) QThread::msleep(20); // the marks are set by the hub's thread
+    EXPECT_FALSE(isMarked("*")) << "everyone's changes are kept without their values";
+    ASSERT_TRUE(isMarked(flooder.userId)) << "the flooder holds much of a whole log at its bound";
+    // Its next change writes nothing; its follower is told.
+    std::string flooderRows = rowsOf(flooder);
+    write(flooder, ++n, 20'000);
+    EXPECT_EQ(rowsOf(flooder), flooderRows);
+    ASSERT_TRUE(reader.waitFor([](const json& f) { return f[2] == "realtime:flooder" && f[3] == "phx_error"; }));
+
+    // The bystander's change is logged and sent, and its channel was never told.
+    write(bystander, 1, 10);
+    EXPECT_EQ(rowsOf(bystander), "1");
+    auto change = reader.waitForChange("realtime:bystander");
+    ASSERT_TRUE(change) << "the bystander's change did not come";
+    EXPECT_EQ((*change)[4]["data"]["record"]["bio"], std::string(10, 'b') + " 1");
+    EXPECT_FALSE(reader.waitFor([](const json& f) { return f[2] == "realtime:bystander" && f[3] == "phx_error"; }, 0));
+    roomInTheChangeLog();
+}
+
+// One account's flood beyond its share of the changes that may wait is
+// told to the channels its changes may be for (by the filter's value each
+// change's notice carries), never to the followers of other accounts' rows
+// of the same table: their changes still come, none of them lost.
+TEST(BackendRealtimeLoad, AFloodBeyondItsShareOfTheQueueIsToldOnlyToTheChannelsItConcerns) {
+    roomInTheChangeLog();
+    Session flooder = server().signUp("Queue Flooder");
+    Session other = server().signUp("Queue Other");
+    std::string flooded = recipeOf(flooder, "personal");
+    std::string others = recipeOf(other, "personal");
+    // The flooder's checks wait while the test holds a lock: its changes stay queued.
+    CountedReadCheck gate("recipes", "authenticated", 7303, "user_id", flooder.userId);
+    RealtimeTestClient flooding(server().baseUrl()), reader(server().baseUrl());
+    ASSERT_TRUE(flooding.open());
+    ASSERT_TRUE(reader.open());
+    std::string floodTopic = "realtime:mine:" + upper(flooder.userId), otherTopic = "realtime:mine:" + upper(other.userId);
+    ASSERT_EQ((*flooding.join(floodTopic, "recipes", "user_id=eq." + upper(flooder.userId), flooder.accessToken))[4]["status"], "ok");
+    ASSERT_EQ((*reader.join(otherTopic, "recipes", "user_id=eq." + upper(other.userId), other.accessToken))[4]["status"], "ok");
+    setLimits({{"statement_timeout_ms", 4 * kPatienceMs}}); // the checks wait on the test's lock meanwhile
+    {
+        HeldLock held(gate.lockStatement());
+        // More changes than one account may have waiting, in one commit.
+        const auto share = static_cast<long long>(zarid::RealtimeChangeQueue::kMaxWaitingPerAccount);
+        inOneTransaction(asAccount(flooder.userId, "do $$ begin for i in 1.." + std::to_string(share + 200) +
+                                                       " loop update recipes set description = 'flood ' || i where id = '" + flooded +
+                                                       "'; end loop; end $$"));
+        auto told = flooding.waitFor([&](const json& f) { return f[2] == floodTopic && f[3] == "phx_error"; });
+        ASSERT_TRUE(told) << "the flooder's own follower is told it fell behind";
+        EXPECT_EQ((*told)[4]["reason"], "Changes fell too far behind");
+        inOneTransaction(asAccount(other.userId, "update recipes set description = 'not behind' where id = '" + others + "'"));
+    }
+    auto change = reader.waitForChange(otherTopic);
+    ASSERT_TRUE(change) << "the other account's change did not come";
+    EXPECT_EQ((*change)[4]["data"]["record"]["description"], "not behind");
+    EXPECT_FALSE(reader.waitFor([&](const json& f) { return f[3] == "phx_error"; }, 0)) << "told for someone else's flood";
+    setLimits({{"statement_timeout_ms", kTestStatementTimeoutMs}});
 }

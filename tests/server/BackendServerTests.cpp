@@ -22,6 +22,7 @@
 #include "Jwt.hpp"
 
 #include <climits>
+#include <set>
 
 using nlohmann::json;
 using zarid::test::BackendTestServer;
@@ -240,6 +241,14 @@ TEST(BackendRest, SelectFormsOfTheRecipeRepository) {
     ASSERT_EQ(catalogue.status, 200);
     auto rows = catalogue.json();
     ASSERT_GE(rows.size(), 31u);
+    // Published recipes other tests wrote straight into the table, without settings.
+    std::set<std::string> bare;
+    for (const auto& line : QString::fromStdString(server().sql(
+                                "select string_agg(id::text, ',') from recipes r where visibility = 'published' and not exists "
+                                "(select 1 from fujifilm_settings f where f.recipe_id = r.id) and not exists "
+                                "(select 1 from ricoh_settings s where s.recipe_id = r.id)"))
+                                .split(',', Qt::SkipEmptyParts))
+        bare.insert(line.toStdString());
     long long previous = LLONG_MAX;
     bool found = false;
     for (const auto& row : rows) {
@@ -248,7 +257,10 @@ TEST(BackendRest, SelectFormsOfTheRecipeRepository) {
         previous = row["favorite_count"];
         EXPECT_TRUE(row["tags"].is_array());
         EXPECT_TRUE(row["profiles"].is_object());
-        EXPECT_TRUE(row["fujifilm_settings"].is_object() != row["ricoh_settings"].is_object());
+        if (bare.count(row["id"].get<std::string>()))
+            EXPECT_TRUE(row["fujifilm_settings"].is_null() && row["ricoh_settings"].is_null());
+        else
+            EXPECT_TRUE(row["fujifilm_settings"].is_object() != row["ricoh_settings"].is_object());
         if (row["id"] == published) {
             found = true;
             EXPECT_EQ(row["profiles"]["display_name"], "Selma Shape");
@@ -636,6 +648,28 @@ TEST(BackendTestHooks, ForcedErrorsDelaysRequestLogAndTokenLifetime) {
     server().postJson("/__test/token-lifetime", {{"seconds", 3600}});
     QThread::msleep(2100);
     EXPECT_EQ(server().get("/rest/v1/favorites?select=recipe_id", s.accessToken).json()["code"], "PGRST301");
+}
+
+// The test mode's log of answered requests keeps the newest ones within its
+// bounds: a flood of refused requests with long query strings (a 34 KB
+// containment filter, sent tens of thousands of times) held every one of
+// them, gigabytes, for the life of the process.
+TEST(BackendTestHooks, TheRequestLogKeepsTheNewestRequestsWithinItsBound) {
+    server().request("DELETE", "/__test/requests");
+    const std::string longValue(48 * 1024, 'x');
+    const int sent = 200; // about 9.6 MB of query strings
+    for (int i = 0; i < sent; ++i)
+        ASSERT_EQ(server().get("/rest/v1/recipes?select=id&limit=1&name=eq." + std::to_string(i) + longValue).status, 400) << i;
+    auto log = server().get("/__test/requests").json();
+    ASSERT_FALSE(log.empty());
+    std::size_t bytes = 0;
+    for (const auto& entry : log) bytes += entry["query"].get<std::string>().size();
+    EXPECT_LE(bytes, 8u * 1024 * 1024);
+    EXPECT_LT(log.size(), static_cast<std::size_t>(sent));
+    EXPECT_NE(log.back()["query"].get<std::string>().find("name=eq." + std::to_string(sent - 1) + "x"), std::string::npos);
+    server().request("DELETE", "/__test/requests");
+    EXPECT_EQ(server().get("/rest/v1/recipes?select=id&limit=1").status, 200);
+    EXPECT_EQ(server().get("/__test/requests").json().size(), 1u);
 }
 
 TEST(BackendHttp, KeepAliveAndMalformedRequests) {

@@ -39,6 +39,34 @@ private:
     zarid::PgConnection db_;
 };
 
+// Statements the database superuser runs when the test ends (however it
+// ends): a test that writes values far beyond the columns' limits straight
+// into the tables gives them back a value within them, so that a later test
+// that measures the tables again does not cost every read by them.
+class AtTheEnd {
+public:
+    explicit AtTheEnd(std::vector<std::string> statements) : statements_(std::move(statements)) {}
+    ~AtTheEnd() {
+        for (const auto& statement : statements_) BackendTestServer::instance().sql(statement);
+    }
+    AtTheEnd(const AtTheEnd&) = delete;
+    AtTheEnd& operator=(const AtTheEnd&) = delete;
+
+private:
+    std::vector<std::string> statements_;
+};
+
+// The realtime change log's caps for the tests that write many and large
+// changes as the database superuser (all counted as changes no account
+// made): room for them, whatever earlier tests wrote in the minutes the log
+// keeps.
+inline void roomInTheChangeLog() {
+    ASSERT_EQ(BackendTestServer::instance()
+                  .postJson("/__test/realtime/books", {{"change_log_bytes", 4LL << 30}, {"change_log_bytes_per_account", 1LL << 30}})
+                  .status,
+              204);
+}
+
 // Reads of `table` by `role` pass a check that counts its calls and waits
 // while the test holds advisory lock `lockKey` (HeldLock of lockStatement()):
 // reads of every row, or of the rows whose `column` is `value`.

@@ -21,7 +21,7 @@ namespace {
 
 RealtimeChangeQueue::Change change(long long id, const std::string& account, const std::string& row,
                                    const std::string& type = "UPDATE") {
-    return {id, account, "recipes", type, "[\"" + row + "\"]", {}, {}, 0};
+    return {id, account, "recipes", type, "[\"" + row + "\"]", {}, {}, 0, {}};
 }
 
 // Takes what may be checked now, one check at a time, each done before the
