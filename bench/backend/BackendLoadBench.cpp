@@ -683,6 +683,19 @@ LocalFigures wideBio(const Fixture& f, int seconds) {
     return figures;
 }
 
+// Lets a crowd `attack` holds (`held` connections) gather for `gather`, takes
+// the bystanders' figures beside it, then stops it.
+LocalFigures besideTheCrowd(const Fixture& f, int seconds, std::chrono::seconds gather, const std::atomic<int>& held,
+                            std::atomic<bool>& stop, std::thread& attack) {
+    std::this_thread::sleep_for(gather);
+    std::printf("the crowd holds %d connections\n", held.load());
+    LocalFigures figures = bystanders(f, seconds);
+    std::printf("the crowd holds %d connections\n", held.load());
+    stop = true;
+    attack.join();
+    return figures;
+}
+
 // `perAddress` kept-alive connections that had their answers (a table
 // read) from each of `addresses` loopback addresses (127.0.2.1 on), those
 // the server closed opened again every 10 s; or, `probing`, connections from
@@ -716,13 +729,7 @@ LocalFigures crowd(const Fixture& f, int seconds, int addresses, int perAddress,
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
-    std::this_thread::sleep_for(std::chrono::seconds(probing ? 2 : 15)); // the crowd gathers
-    std::printf("the crowd holds %d connections\n", held.load());
-    LocalFigures figures = bystanders(f, seconds);
-    std::printf("the crowd holds %d connections\n", held.load());
-    stop = true;
-    attack.join();
-    return figures;
+    return besideTheCrowd(f, seconds, std::chrono::seconds(probing ? 2 : 15), held, stop, attack);
 }
 
 // `accounts` accounts (signed up first: how long that took) each hold
@@ -762,13 +769,7 @@ LocalFigures signedInCrowd(const Fixture& f, int seconds, int accounts, int perA
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
-    std::this_thread::sleep_for(std::chrono::seconds(15)); // the crowd gathers
-    std::printf("the crowd holds %d connections\n", held.load());
-    LocalFigures figures = bystanders(f, seconds);
-    std::printf("the crowd holds %d connections\n", held.load());
-    stop = true;
-    attack.join();
-    return figures;
+    return besideTheCrowd(f, seconds, std::chrono::seconds(15), held, stop, attack);
 }
 
 // `clients` clients, each from a loopback address of its own, sign in with
