@@ -179,6 +179,13 @@ CurrentEdit currentEdit(const EditBook& book, const BatchPlan::PlannedPhoto& pla
     return {std::nullopt, kEditChanged};
 }
 
+// Each name's edit, known by its version.
+std::map<std::string, Date> versions(const PendingEditMap& edits) {
+    std::map<std::string, Date> out;
+    for (const auto& [name, edit] : edits) out.emplace(name, edit.lastModified);
+    return out;
+}
+
 // Opens once the run's plan is on disk: no photo takes its render before.
 class PlanGate {
 public:
@@ -187,6 +194,10 @@ public:
         open_ = true;
         recorded_ = recorded;
         wake_.notify_all();
+    }
+    bool isOpen() {
+        std::lock_guard lock(mutex_);
+        return open_;
     }
     // Whether the plan was recorded; waits for the fingerprints being made.
     bool wait() {
@@ -506,7 +517,7 @@ void BatchApplyRunner::recordPlan(const std::vector<BatchPlan::PlannedPhoto>& ph
     const int readers = std::clamp(pool_.maxThreadCount() / 2, 1, static_cast<int>(photos.size()));
     for (int i = 0; i < readers; ++i) {
         pool_.start(
-            [planning, gate, source, progress] {
+            [this, planning, gate, source, progress] {
                 auto& lines = planning->lines;
                 for (std::size_t at = planning->next++; at < lines.size(); at = planning->next++) {
                     auto& line = lines[at];
@@ -523,6 +534,9 @@ void BatchApplyRunner::recordPlan(const std::vector<BatchPlan::PlannedPhoto>& ph
                         recorded = false;
                     }
                     gate->open(recorded);
+                    // A run whose photos all ended before (none waits for
+                    // the plan to install) finishes now.
+                    QMetaObject::invokeMethod(this, [this] { fill(); }, Qt::QueuedConnection);
                 }
             },
             1);
@@ -564,7 +578,8 @@ void BatchApplyRunner::fill() {
         }
         startFile(index);
     }
-    if (inFlight_ == 0 && (isCancelRequested_ || cursor_ >= run_->work.size())) finish();
+    // The finish settles the edits by the plan: not before it is on disk.
+    if (inFlight_ == 0 && (isCancelRequested_ || cursor_ >= run_->work.size()) && run_->plan->isOpen()) finish();
 }
 
 void BatchApplyRunner::startFile(std::size_t index) {
@@ -847,8 +862,11 @@ void BatchApplyRunner::finish() {
     // this run's own when the log cannot be read.
     bool logReadable = true;
     std::vector<BatchProgressLog::Entry> entries;
+    std::vector<BatchProgressLog::Entry> plan;
     try {
-        entries = run->log.readDecodable().entries;
+        auto read = run->log.readDecodable();
+        entries = std::move(read.entries);
+        plan = std::move(read.plan);
     } catch (const std::exception& e) {
         logReadable = false;
         log::error(kBatchApplyRunnerLog, std::string("the progress log cannot be read at the finish: ") + e.what());
@@ -883,41 +901,47 @@ void BatchApplyRunner::finish() {
     const auto proofs = BatchPlan::proofs(run->source, entries, installFailures_, written);
 
     // The sidecar: a pending edit goes only where its file holds exactly that
-    // edit; the record goes too (kept while the log cannot be read: the log
-    // still counts).
-    std::map<std::string, Date> cleared;
-    const auto clear = [&](PendingEditMap& edits) {
-        for (const auto& name : BatchPlan::editsToClear(run->source, edits, proofs, run->edits)) {
-            cleared[name] = edits.at(name).lastModified;
-            edits.erase(name);
-        }
-    };
+    // edit, and follows a photo another program moved (BatchPlan::settledEdits);
+    // the record goes too (kept while the log cannot be read: the log still
+    // counts).
     bool saved = false;
     RatingStore* store = run->store.data();
     if (servesFolder(store, run->source)) {
-        PendingEditMap edits = store->pendingEdits();
-        clear(edits);
+        const PendingEditMap before = store->pendingEdits();
+        const PendingEditMap after = BatchPlan::settledEdits(run->source, before, plan, proofs, run->edits);
         {
             RatingStore::ChangeBatch batch(*store);
-            for (const auto& [name, modified] : cleared) store->setPendingEdit(std::nullopt, name, false);
+            for (const auto& [name, edit] : before)
+                if (!after.count(name)) store->setPendingEdit(std::nullopt, name, false);
+            for (const auto& [name, edit] : after) {
+                const auto was = before.find(name);
+                if (was == before.end() || was->second.lastModified != edit.lastModified)
+                    store->setPendingEdit(edit, name, false);
+            }
         }
         if (logReadable) store->setBatchInProgress(std::nullopt);
         store->flush();
         const auto check = SidecarFile::read(run->source);
-        saved = check.status == SidecarFile::ReadResult::Status::absent;
+        saved = check.status == SidecarFile::ReadResult::Status::absent && after.empty();
         if (check.status == SidecarFile::ReadResult::Status::loaded) {
+            // Every name the finish changed holds on disk what it was given.
+            const auto given = versions(after);
+            const auto was = versions(before);
+            const auto disk = versions(check.metadata.pendingEdits);
+            const auto at = [](const std::map<std::string, Date>& map, const std::string& name) {
+                const auto it = map.find(name);
+                return it == map.end() ? std::nullopt : std::optional<Date>(it->second);
+            };
             saved = !(logReadable && check.metadata.batchInProgress);
-            for (const auto& [name, modified] : cleared) {
-                const auto it = check.metadata.pendingEdits.find(name);
-                if (it != check.metadata.pendingEdits.end() && it->second.lastModified == modified) saved = false;
-            }
+            for (const auto* side : {&given, &was})
+                for (const auto& [name, version] : *side)
+                    if (at(given, name) != at(was, name) && at(disk, name) != at(given, name)) saved = false;
         }
     } else {
         // Another folder is open (or the store is gone): write the source
         // folder's sidecar itself; an unreadable one is left alone.
         saved = SidecarEntries::rewrite(run->source, [&](DirectoryMetadata& metadata) {
-            cleared.clear();
-            clear(metadata.pendingEdits);
+            metadata.pendingEdits = BatchPlan::settledEdits(run->source, metadata.pendingEdits, plan, proofs, run->edits);
             if (logReadable) metadata.batchInProgress.reset();
         });
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace zarid {
 
@@ -266,6 +267,81 @@ std::vector<std::string> editsToClear(const fs::path& folder, const PendingEditM
         if (holds) names.push_back(name);
     }
     return names;
+}
+
+namespace {
+
+// Where `line`'s photo is in `folder` now, as planned: by identity (`hint`
+// first), else a file of its size with its bytes.
+std::optional<fs::path> findPlannedPhoto(const fs::path& folder, const BatchProgressLog::Entry& line,
+                                         const fs::path& hint, Fingerprints& prints) {
+    if (!line.photo) return std::nullopt;
+    if (auto found = findFile(folder, *line.photo, hint)) return found;
+    if (!line.fingerprint) return std::nullopt;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path candidate = it->path();
+        if (!isBatchFileName(candidate.filename().string())) continue;
+        const auto now = fileStamp(candidate);
+        if (now && now->size == line.photo->size && isPlannedPhoto(line, candidate, *now, prints)) return candidate;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PendingEditMap settledEdits(const fs::path& folder, const PendingEditMap& current,
+                            const std::vector<BatchProgressLog::Entry>& plan,
+                            const std::vector<BatchProgressLog::Entry>& logged, const PendingEditMap& rendered) {
+    PendingEditMap settled = current;
+    for (const auto& name : editsToClear(folder, current, logged, rendered)) settled.erase(name);
+
+    Fingerprints prints;
+    std::map<std::string, std::string> moves; // the name an edit leaves, the name it goes to
+    std::set<std::string> handled;
+    for (const auto& line : plan) {
+        const std::string& name = line.filename;
+        if (!line.photo || !line.editModified || !isBatchFileName(name) || handled.count(name)) continue;
+        const auto edit = settled.find(name);
+        if (edit == settled.end() || edit->second.lastModified != *line.editModified) continue;
+        handled.insert(name);
+        // The photo's last write by this apply, if any.
+        const BatchProgressLog::Entry* write = nullptr;
+        for (const auto& entry : logged)
+            if (entry.success && entry.result && entry.photo && *entry.photo == *line.photo) write = &entry;
+        if (const auto at = write ? findResult(folder, *write, folder / write->filename, prints) : std::nullopt) {
+            // Written with this very edit, under another name now: done.
+            if (at->filename() != name && write->editModified == line.editModified) settled.erase(edit);
+            continue;
+        }
+        // Not written, or what it wrote is nowhere (its install never
+        // happened): the photo as planned.
+        // A photo with two names now (another program linked it) is no
+        // one name's: its edit stays.
+        const auto at = findPlannedPhoto(folder, line, folder / name, prints);
+        struct stat st {};
+        if (at && at->filename() != name && ::lstat(at->c_str(), &st) == 0 && st.st_nlink == 1)
+            moves[name] = at->filename().string();
+    }
+    // A move goes through only where its name is free once the other edits
+    // have left; one that cannot keeps its edit in place, which may hold
+    // back a move into that name in turn.
+    for (bool changed = true; changed;) {
+        std::map<std::string, int> arriving;
+        for (const auto& [from, to] : moves) ++arriving[to];
+        std::vector<std::string> held;
+        for (const auto& [from, to] : moves)
+            if (arriving[to] > 1 || (settled.count(to) && !moves.count(to))) held.push_back(from);
+        for (const auto& from : held) moves.erase(from);
+        changed = !held.empty();
+    }
+    PendingEditMap moved;
+    for (const auto& [from, to] : moves) {
+        moved.emplace(to, settled.at(from));
+        settled.erase(from);
+    }
+    for (auto& [name, edit] : moved) settled.insert_or_assign(name, std::move(edit));
+    return settled;
 }
 
 std::vector<BatchProgressLog::Entry> proofs(const fs::path& folder, const std::vector<BatchProgressLog::Entry>& logged,

@@ -143,6 +143,18 @@ std::vector<std::string> editsToClear(const fs::path& folder, const PendingEditM
                                       const std::vector<BatchProgressLog::Entry>& logged,
                                       const PendingEditMap& rendered);
 
+// The pending edits `current` as an apply leaves them. An edit that its file
+// holds by the log's successes goes (editsToClear). An edit still as the plan
+// `plan` made it for a photo that another program then moved under another
+// name follows that photo: it goes when the photo holds it wherever it is now
+// (written there), and moves to the photo's name when the photo was not
+// written and that name keeps no edit of its own. Left under its old name, it
+// would be written onto whatever file took the name, on top of an edit there.
+// An edit changed since the plan stays where the user made it.
+PendingEditMap settledEdits(const fs::path& folder, const PendingEditMap& current,
+                            const std::vector<BatchProgressLog::Entry>& plan,
+                            const std::vector<BatchProgressLog::Entry>& logged, const PendingEditMap& rendered);
+
 // Whether `line` records that the render of the success `entry` was dropped
 // for good without taking its photo's place: a failure of the same name,
 // photo and render.

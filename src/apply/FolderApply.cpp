@@ -156,8 +156,11 @@ void FolderApply::discardInterrupted(const Path& folder) {
     // that edit would be applied a second time by the next apply; an edit
     // changed after its photo was written stays.
     std::vector<BatchProgressLog::Entry> entries;
+    std::vector<BatchProgressLog::Entry> plan;
     try {
-        entries = log.readDecodable().entries;
+        auto read = log.readDecodable();
+        entries = std::move(read.entries);
+        plan = std::move(read.plan);
     } catch (const std::exception& e) {
         log::error(kFolderApplyLog, std::string("could not read the progress log: ") + e.what());
     }
@@ -170,7 +173,7 @@ void FolderApply::discardInterrupted(const Path& folder) {
         BatchStaging::removeStaleTemporaries(folder, overwrite ? folder : record->mode.targetFolder, overwrite, names);
         if (!overwrite) BatchStaging::removeAll(record->mode.targetFolder);
     }
-    std::vector<std::string> written;
+    std::optional<PendingEditMap> settled;
     if (overwrite) {
         const auto recovery = BatchStaging::recover(folder, entries, store->pendingEdits());
         // A success whose render could not take its photo's place now either
@@ -182,8 +185,9 @@ void FolderApply::discardInterrupted(const Path& folder) {
         const auto proofs =
             BatchPlan::proofs(folder, entries, notInstalled, std::set<std::string>(writtenNow.begin(), writtenNow.end()));
         // Lines of earlier versions do not say which edit they wrote: the
-        // edit pending now counts as the one written, as it did then.
-        written = BatchPlan::editsToClear(folder, store->pendingEdits(), proofs, store->pendingEdits());
+        // edit pending now counts as the one written, as it did then. An
+        // edit follows its photo where another program moved it.
+        settled = BatchPlan::settledEdits(folder, store->pendingEdits(), plan, proofs, store->pendingEdits());
     }
 
     try {
@@ -194,11 +198,7 @@ void FolderApply::discardInterrupted(const Path& folder) {
     {
         RatingStore::ChangeBatch batch(*store);
         store->setBatchInProgress(std::nullopt);
-        if (!written.empty()) {
-            PendingEditMap edits = store->pendingEdits();
-            for (const auto& name : written) edits.erase(name);
-            store->setPendingEdits(std::move(edits));
-        }
+        if (settled) store->setPendingEdits(std::move(*settled));
     }
     // The change callback has run; the sidecar is written now, replacing a
     // pending delayed save.

@@ -159,8 +159,8 @@ protected:
 // One paste gives several photos their edits. Two are written, then the run
 // stops and another program trades their names. Each name now holds the
 // other photo, written with the other photo's edit: Resume writes neither
-// again, and clears neither edit (neither file holds the edit under its
-// name now, however alike the two are).
+// again, and each edit, following its photo, is done. Kept under the names,
+// the next apply would write each edit onto the other photo's result.
 TEST_P(BatchIdentityModesTest, EditsPastedTogetherAreNotTakenForEachOtherAfterTheirPhotosTradeNames) {
     addPhotos({"a.jpg", "b.jpg", "c.jpg"});
     EditClipboard clipboard;
@@ -177,18 +177,14 @@ TEST_P(BatchIdentityModesTest, EditsPastedTogetherAreNotTakenForEachOtherAfterTh
     EXPECT_EQ(readFile(writtenAt("a.jpg")), GetParam() ? "edited:original b.jpg" : "edited:original a.jpg");
     EXPECT_EQ(readFile(writtenAt("b.jpg")), GetParam() ? "edited:original a.jpg" : "edited:original b.jpg");
     EXPECT_EQ(readFile(writtenAt("c.jpg")), "edited:original c.jpg");
-    const DirectoryMetadata disk = onDisk();
-    for (const PendingEditMap* edits : {&store.pendingEdits(), &disk.pendingEdits}) {
-        ASSERT_EQ(edits->size(), 2u);
-        EXPECT_EQ(edits->at("a.jpg").lastModified, pasted.at("a.jpg").lastModified);
-        EXPECT_EQ(edits->at("b.jpg").lastModified, pasted.at("b.jpg").lastModified);
-    }
+    EXPECT_TRUE(store.pendingEdits().empty());
+    EXPECT_TRUE(SidecarFile::read(folder).metadata.pendingEdits.empty());
 }
 
 // Two photos not yet written trade names while the run waits (another
 // program did it), so each name holds the edit made for the other photo.
-// Over the originals Resume writes neither: each would get an edit made for
-// another file. Both are listed and both names keep their edits.
+// Over the originals Resume writes neither: each is listed, and each edit
+// follows its photo to its new name, for the next apply to write there.
 TEST_F(BatchIdentityTest, PhotosThatTradedNamesWhileTheRunWaitedAreNotWrittenWithEachOthersEdits) {
     addPhotos({"a.jpg"}, 100);
     addPhotos({"b.jpg"}, 200);
@@ -206,8 +202,8 @@ TEST_F(BatchIdentityTest, PhotosThatTradedNamesWhileTheRunWaitedAreNotWrittenWit
     const DirectoryMetadata disk = onDisk();
     for (const PendingEditMap* edits : {&store.pendingEdits(), &disk.pendingEdits}) {
         ASSERT_EQ(edits->size(), 2u);
-        EXPECT_EQ(edits->at("a.jpg").lastModified, planned.at("a.jpg").lastModified);
-        EXPECT_EQ(edits->at("b.jpg").lastModified, planned.at("b.jpg").lastModified);
+        EXPECT_EQ(edits->at("a.jpg").lastModified, planned.at("b.jpg").lastModified);
+        EXPECT_EQ(edits->at("b.jpg").lastModified, planned.at("a.jpg").lastModified);
     }
 }
 
@@ -454,10 +450,10 @@ class TradedNamesTest : public BatchIdentityTest, public ::testing::WithParamInt
 
 // Two photos with edits of their own (a and b, as two pastes or two sessions
 // give them). Another program trades their names during the run, so each
-// photo lies under the other's name, with the other's edit pending there.
-// Written with its own edit, a photo would keep the other's edit pending
-// under its name, and the next apply would write that on top: neither is
-// written, both are listed, and both files and both edits stay as they are.
+// photo lies under the other's name, with the other's edit pending there:
+// neither is written (the run cannot tell which edit the user means for the
+// file under a name), both are listed, and at the finish each edit follows
+// its photo, for the next apply to write each photo once with its own.
 TEST_P(TradedNamesTest, APhotoUnderANameHoldingAnotherEditIsNotWritten) {
     addPhotos({"a.jpg"}, 100);
     addPhotos({"b.jpg"}, 200);
@@ -493,8 +489,8 @@ TEST_P(TradedNamesTest, APhotoUnderANameHoldingAnotherEditIsNotWritten) {
     const DirectoryMetadata disk = onDisk();
     for (const PendingEditMap* edits : {&store.pendingEdits(), &disk.pendingEdits}) {
         ASSERT_EQ(edits->size(), 2u);
-        EXPECT_EQ(edits->at("a.jpg").lastModified, Date{100});
-        EXPECT_EQ(edits->at("b.jpg").lastModified, Date{200});
+        EXPECT_EQ(edits->at("a.jpg").lastModified, Date{200});
+        EXPECT_EQ(edits->at("b.jpg").lastModified, Date{100});
     }
     EXPECT_FALSE(disk.batchInProgress);
     EXPECT_TRUE(BatchStaging::stagedFiles(folder).empty());
@@ -503,3 +499,92 @@ TEST_P(TradedNamesTest, APhotoUnderANameHoldingAnotherEditIsNotWritten) {
 INSTANTIATE_TEST_SUITE_P(Moments, TradedNamesTest,
                          ::testing::Values(TradeMoment{"WhileTheRendersWait", false}, TradeMoment{"AtTheInstall", true}),
                          [](const ::testing::TestParamInfo<TradeMoment>& info) { return info.param.name; });
+
+namespace {
+
+// A written photo and one with an edit of its own trade names (another
+// program did it) before the run ends: the other photo still waiting for its
+// render, or written already too.
+struct WrittenTrade {
+    const char* name;
+    bool otherWritten;
+};
+
+class WrittenTradeTest : public BatchIdentityTest, public ::testing::WithParamInterface<WrittenTrade> {};
+
+} // namespace
+
+// The written photo now lies under a name that holds the other's edit. Kept
+// there, that edit would be written on top of it by the next apply: the
+// edits follow their photos, so the next apply writes each photo once with
+// the edit made for it, or nothing when both hold theirs.
+TEST_P(WrittenTradeTest, TheNextApplyWritesEachPhotoOnceWithItsOwnEdit) {
+    addPhotos({"a.jpg"}, 100);
+    addPhotos({"b.jpg"}, 200);
+    addPhotos({"c.jpg"}, 300);
+    const std::string tradeAfter = GetParam().otherWritten ? "b.jpg" : "a.jpg";
+    bool traded = false;
+    checkpoint = [&](BatchApplyRunner::Checkpoint point, const std::string& name) {
+        if (point != BatchApplyRunner::Checkpoint::installed || name != tradeAfter || traded) return;
+        trade("a.jpg", "b.jpg");
+        traded = true;
+    };
+    auto runner = makeRunner(); // a and b render, c waits
+    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForStarted(2));
+    renderer->release("a.jpg");
+    if (GetParam().otherWritten) {
+        ASSERT_TRUE(waitFor([&] { return runner->completed() >= 1; }));
+        renderer->release("b.jpg");
+    }
+    ASSERT_TRUE(waitFor([&] { return traded; }));
+    renderer->releaseAll();
+    ASSERT_TRUE(waitForFinish(*runner));
+    checkpoint = {};
+
+    const DirectoryMetadata disk = SidecarFile::read(folder).metadata;
+    for (const PendingEditMap* edits : {&store.pendingEdits(), &disk.pendingEdits}) {
+        if (GetParam().otherWritten) {
+            EXPECT_TRUE(edits->empty());
+        } else {
+            // b's photo, not written, took a's name: its edit went with it.
+            ASSERT_EQ(edits->size(), 1u);
+            EXPECT_EQ(edits->at("a.jpg").lastModified, Date{200});
+        }
+    }
+
+    // The next apply (nothing to do when both were written).
+    if (!store.pendingEdits().empty()) {
+        auto again = resume();
+        EXPECT_TRUE(again->errors().isEmpty()) << again->errors().join(", ").toStdString();
+    }
+    EXPECT_EQ(readFile(folder / "a.jpg"), "edited:original b.jpg");
+    EXPECT_EQ(readFile(folder / "b.jpg"), "edited:original a.jpg");
+    EXPECT_EQ(readFile(folder / "c.jpg"), "edited:original c.jpg");
+    EXPECT_TRUE(store.pendingEdits().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, WrittenTradeTest,
+                         ::testing::Values(WrittenTrade{"WhileTheOtherWaits", false},
+                                           WrittenTrade{"AfterBothWereWritten", true}),
+                         [](const ::testing::TestParamInfo<WrittenTrade>& info) { return info.param.name; });
+
+// Another program renames a photo while its render waits, and nothing comes
+// under the old name, or a file with no edit of its own does: the photo is
+// written under its new name, and the edit made for it goes with the run
+// instead of waiting under the old name for whatever takes it.
+TEST_F(BatchIdentityTest, AnEditLeavesTheNameItsPhotoWasMovedFromOnceThePhotoHoldsIt) {
+    addPhotos({"a.jpg", "b.jpg"});
+    auto runner = makeRunner();
+    runner->run(folder, ApplyMode::overwrite(), store.pendingEdits(), store);
+    ASSERT_TRUE(waitForStarted(2));
+    fs::rename(folder / "a.jpg", folder / "a2.jpg");
+    writeFile(folder / "a.jpg", "newcomer a.jpg");
+    renderer->releaseAll();
+    ASSERT_TRUE(waitForFinish(*runner));
+
+    EXPECT_EQ(readFile(folder / "a2.jpg"), "edited:original a.jpg");
+    EXPECT_EQ(readFile(folder / "a.jpg"), "newcomer a.jpg");
+    EXPECT_TRUE(store.pendingEdits().empty());
+    EXPECT_TRUE(SidecarFile::read(folder).metadata.pendingEdits.empty());
+}

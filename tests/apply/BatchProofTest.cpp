@@ -199,6 +199,21 @@ TEST_P(BatchProofTest, ResumeWritesNoPhotoTwiceAndNoFileItCannotProve) {
     EXPECT_EQ(runner->completed() - runner->errors().size(), 3 - static_cast<int>(expected.listedOnResume.size()));
 }
 
+namespace {
+
+// Discard as the window answers the prompt of the interrupted apply, with
+// the folder open; the library that held it.
+std::unique_ptr<PhotoLibrary> discardInTheWindow(const fs::path& folder, BatchApplyRunner& runner) {
+    auto library = std::make_unique<PhotoLibrary>();
+    library->setCurrentFolderURL(folder);
+    library->ratingStore()->load(folder);
+    EXPECT_TRUE(library->ratingStore()->batchInProgress());
+    FolderApply(*library, runner).discardInterrupted(folder);
+    return library;
+}
+
+} // namespace
+
 // Discard clears exactly the edits whose photos hold them: the one written,
 // whatever happened to its file since, never an edit made after it.
 TEST_P(BatchProofTest, DiscardClearsTheEditsOfTheWrittenPhotosOnly) {
@@ -255,19 +270,36 @@ TEST_F(InterruptedRunTest, DiscardKeepsTheEditOfAPhotoItsRenderNeverReplaced) {
         const std::string bytes = readFile(folder / "a.jpg");
         fs::rename(folder / "a.jpg", folder / "z.jpg");
 
-        PhotoLibrary library;
-        library.setCurrentFolderURL(folder);
-        library.ratingStore()->load(folder);
-        ASSERT_TRUE(library.ratingStore()->batchInProgress());
         auto runner = makeRunner();
-        FolderApply(library, *runner).discardInterrupted(folder);
+        const auto library = discardInTheWindow(folder, *runner);
 
-        EXPECT_FALSE(library.ratingStore()->batchInProgress());
-        EXPECT_EQ(namesOf(library.ratingStore()->pendingEdits()), c.pendingAfter);
+        EXPECT_FALSE(library->ratingStore()->batchInProgress());
+        EXPECT_EQ(namesOf(library->ratingStore()->pendingEdits()), c.pendingAfter);
         EXPECT_EQ(namesOf(SidecarFile::read(folder).metadata.pendingEdits), c.pendingAfter);
         EXPECT_EQ(readFile(folder / "z.jpg"), bytes);
         EXPECT_TRUE(BatchStaging::stagedFiles(folder).empty());
     }
+}
+
+// Stopped after a was written; another program then trades the names of a
+// and b (not written, with an edit of its own). Discard leaves each edit with
+// its photo: a's is done, b's goes to b's photo under its new name. Kept
+// under the names, the next apply would write b's edit on top of a's.
+TEST_F(InterruptedRunTest, DiscardLeavesEachEditWithItsPhotoAfterAnotherProgramTradedTheirNames) {
+    addPhotos({"a.jpg"}, 100);
+    addPhotos({"b.jpg"}, 200);
+    interruptAfter({"a.jpg"});
+    trade("a.jpg", "b.jpg");
+
+    auto runner = makeRunner();
+    const auto library = discardInTheWindow(folder, *runner);
+
+    for (const auto& edits : {library->ratingStore()->pendingEdits(), SidecarFile::read(folder).metadata.pendingEdits}) {
+        ASSERT_EQ(namesOf(edits), std::vector<std::string>{"a.jpg"});
+        EXPECT_EQ(edits.at("a.jpg").lastModified, Date{200});
+    }
+    EXPECT_EQ(readFile(folder / "a.jpg"), "original b.jpg");
+    EXPECT_EQ(readFile(folder / "b.jpg"), "edited:original a.jpg");
 }
 
 // The log records the render dropped at the install for an edit the user

@@ -58,6 +58,9 @@ struct Photo {
     // A second name another program gave the file of this photo: the bytes
     // carry that photo's tag (the two are told apart by their names).
     std::optional<std::uint64_t> linkOf;
+    // Counts what another program did to the file that changes how it is
+    // known (a new time, a new inode): an apply's plan knows it as it was.
+    std::uint64_t epoch = 0;
 };
 
 // A pending edit as a run found it when it started.
@@ -66,6 +69,24 @@ struct Pending {
     std::uint64_t version = 0;
     double exposure = 0;
     std::string name; // the photo's name then
+    std::uint64_t epoch = 0; // the photo's file as the run knew it
+};
+
+// A line of the plan an apply records before it writes: the photo, its name
+// and its edit then, as it knew the file, and the bytes the file held.
+struct PlanLine {
+    std::uint64_t uid = 0;
+    std::string name;
+    std::uint64_t version = 0;
+    std::uint64_t epoch = 0;
+    std::string content;
+};
+
+// A write as the log records it: the edit's version and the bytes of the
+// file that holds it.
+struct Write {
+    std::uint64_t version = 0;
+    std::string content;
 };
 
 // What the sidecar keeps under the name of a photo that another program
@@ -85,6 +106,11 @@ struct Episode {
     std::map<std::uint64_t, Pending> planned;  // the latest run's edits, by photo
     std::set<std::pair<std::uint64_t, std::uint64_t>> written;     // (uid, version)
     std::set<std::pair<std::uint64_t, std::uint64_t>> overwritten; // of those, into the photo itself
+    // The plan's lines: the first run's, and those a resume adds for a photo
+    // it does not know by its file as it is now. The writes, by the photo
+    // and the file as the run that wrote it knew it: the edit's version.
+    std::vector<PlanLine> plan;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, Write> writtenFrom;
     // The names the progress log records the writes under (the photo's name
     // when it was read), with the edit: (name, version).
     std::set<std::pair<std::string, std::uint64_t>> logged, loggedOver;
@@ -265,6 +291,7 @@ private:
     double nextExposure();
     void startRun(const fs::path& folder, const ApplyMode& mode);
     void clearWritten(const fs::path& folder, const Episode& episode, bool onDiscard);
+    void editsFollowTheirPhotos(const fs::path& folder, const Episode& episode);
     void followEditor();
     void takeStarts();
     // startedAtKill: the renders not seen starting began while the window
@@ -530,7 +557,20 @@ void Walk::startRun(const fs::path& folder, const ApplyMode& mode) {
     e.planned.clear();
     for (const auto& [uid, p] : photos_)
         if (!p.output && p.path.parent_path() == folder && p.edit)
-            e.planned[uid] = Pending{uid, p.version, *p.edit, p.path.filename().string()};
+            e.planned[uid] = Pending{uid, p.version, *p.edit, p.path.filename().string(), p.epoch};
+    // The first run records every photo it plans; a resume those still to
+    // write that no line knows as their files are now, unless their names
+    // are the plan's (a file there the plan does not know is not written).
+    std::set<std::string> plannedNames;
+    for (const PlanLine& line : e.plan) plannedNames.insert(line.name);
+    for (const auto& [uid, pending] : e.planned) {
+        const Photo& p = photo(uid);
+        const bool known = std::any_of(e.plan.begin(), e.plan.end(),
+                                       [&](const PlanLine& l) { return l.uid == uid && l.epoch == p.epoch; });
+        const bool anyLine = std::any_of(e.plan.begin(), e.plan.end(), [&](const PlanLine& l) { return l.uid == uid; });
+        if (added || (!known && !e.wrote(uid) && (anyLine || !plannedNames.count(pending.name))))
+            e.plan.push_back(PlanLine{uid, pending.name, pending.version, p.epoch, contentOf(p)});
+    }
     if (mode.isExport()) outputFolders_.insert(mode.targetFolder);
     note("[run " + std::to_string(e.id) + (mode.isExport() ? " export to " + rel(mode.targetFolder) : " overwrite") +
          ", " + std::to_string(e.planned.size()) + " edits]");
@@ -576,6 +616,102 @@ void Walk::clearWritten(const fs::path& folder, const Episode& episode, bool onD
         if (o->second.edit && logged.count({o->first, o->second.version}) && !symlinks_.count(folder / o->first))
             o->second.edit.reset();
         o = o->second.rating.isEmpty() && !o->second.edit ? orphans->second.erase(o) : std::next(o);
+    }
+}
+
+// Then an edit still as the plan made it for a photo that another program
+// moved under another name follows the photo: it goes when the photo holds
+// it (written with it, wherever it is now), and moves to the photo's name
+// when the photo was not written and that name keeps no edit of its own (a
+// photo under two names keeps none there). The plan's lines are taken in
+// order, each name once.
+void Walk::editsFollowTheirPhotos(const fs::path& folder, const Episode& episode) {
+    auto orphans = orphans_.find(folder);
+    // The edit under `name` when it has `version`: a photo's or an orphan's.
+    const auto holderPhoto = [&](const std::string& name, std::uint64_t version) -> Photo* {
+        Photo* p = photoAt(folder / name);
+        return p && !p->output && p->edit && p->version == version ? p : nullptr;
+    };
+    const auto holderOrphan = [&](const std::string& name, std::uint64_t version) -> Orphan* {
+        if (orphans == orphans_.end() || photoAt(folder / name)) return nullptr;
+        auto it = orphans->second.find(name);
+        return it != orphans->second.end() && it->second.edit && it->second.version == version ? &it->second : nullptr;
+    };
+    const auto dropEdit = [&](const std::string& name, std::uint64_t version) {
+        if (Photo* p = holderPhoto(name, version)) {
+            setEdit(*p, std::nullopt);
+            if (editorUid_ == p->uid) {
+                undo_.clear();
+                redo_.clear();
+            }
+        } else if (Orphan* o = holderOrphan(name, version)) {
+            o->edit.reset();
+            if (o->rating.isEmpty()) orphans->second.erase(name);
+        }
+    };
+    std::set<std::string> handled;
+    struct Move {
+        std::string from;
+        std::uint64_t version = 0;
+        double exposure = 0;
+        std::uint64_t to = 0; // the photo
+    };
+    std::vector<Move> moves;
+    for (const PlanLine& line : episode.plan) {
+        if (handled.count(line.name)) continue;
+        Photo* holder = holderPhoto(line.name, line.version);
+        Orphan* orphan = holder ? nullptr : holderOrphan(line.name, line.version);
+        if (!holder && !orphan) continue;
+        handled.insert(line.name);
+        // The file that holds what the line's photo became, known by its
+        // bytes wherever it is in the folder (under a second name too).
+        const auto fileWith = [&](const std::string& content) -> Photo* {
+            for (auto& [uid, q] : photos_)
+                if (!q.output && q.path.parent_path() == folder && contentOf(q) == content) return &q;
+            return nullptr;
+        };
+        const auto write = episode.writtenFrom.find({line.uid, line.epoch});
+        if (const Photo* at = write != episode.writtenFrom.end() ? fileWith(write->second.content) : nullptr) {
+            if (at->path.filename() != line.name && write->second.version == line.version) {
+                note("{" + line.name + "'s edit is done: its photo is " + rel(at->path) + "}");
+                dropEdit(line.name, line.version);
+            }
+            continue;
+        }
+        // Not written from this line, or its write is nowhere: the photo as
+        // planned, a file of one name.
+        Photo* p = fileWith(line.content);
+        if (!p || p->path.filename() == line.name || p->linkOf || hasSecondName(p->uid)) continue;
+        moves.push_back(Move{line.name, line.version, holder ? *holder->edit : *orphan->edit, p->uid});
+    }
+    // A move goes through where its name keeps no edit once the others
+    // have left; one that cannot keeps its edit, which may hold back another.
+    for (bool changed = true; changed;) {
+        std::map<std::uint64_t, int> arriving;
+        for (const Move& m : moves) ++arriving[m.to];
+        std::vector<bool> held;
+        for (const Move& m : moves) {
+            const Photo& to = photo(m.to);
+            const std::string name = to.path.filename().string();
+            const bool leaves = std::any_of(moves.begin(), moves.end(), [&](const Move& o) { return o.from == name; });
+            held.push_back(arriving[m.to] > 1 || (to.edit && !leaves));
+        }
+        std::vector<Move> kept;
+        for (std::size_t i = 0; i < moves.size(); ++i)
+            if (!held[i]) kept.push_back(moves[i]);
+        changed = kept.size() != moves.size();
+        moves = std::move(kept);
+    }
+    for (const Move& m : moves) dropEdit(m.from, m.version);
+    for (const Move& m : moves) {
+        Photo& to = photo(m.to);
+        note("{" + m.from + "'s edit follows its photo to " + rel(to.path) + "}");
+        to.edit = m.exposure;
+        to.version = m.version;
+        if (editorUid_ == to.uid) {
+            undo_.clear();
+            redo_.clear();
+        }
     }
 }
 
@@ -699,6 +835,7 @@ void Walk::takeRenders(bool startedAtKill) {
             p->trailer += e.tag;
             episode.written.insert({pending.uid, version});
             episode.overwritten.insert({pending.uid, version});
+            episode.writtenFrom[{pending.uid, pending.epoch}] = Write{version, contentOf(*p)};
             episode.logged.insert({e.source.filename().string(), version});
             episode.loggedOver.insert({e.source.filename().string(), version});
             note("{wrote " + rel(p->path) + "}");
@@ -746,6 +883,7 @@ void Walk::takeRenders(bool startedAtKill) {
         if (!writeBytes(exported, *bytes + uidTag(out.uid))) fail("could not mark " + rel(exported));
         photos_.emplace(out.uid, out);
         episode.written.insert({pending.uid, version});
+        episode.writtenFrom[{pending.uid, pending.epoch}] = Write{version, contentOf(source)};
         episode.logged.insert({e.source.filename().string(), version});
         note("{wrote " + rel(exported) + "}");
     }
@@ -769,6 +907,7 @@ void Walk::takeFinishedApplies() {
                     redo_.clear();
                 }
         clearWritten(folder, it->second, false);
+        editsFollowTheirPhotos(folder, it->second);
         episodes_.erase(it);
     }
 }
@@ -1654,6 +1793,7 @@ Motion Walk::answerApplyChoice(TwoOptionDialogModel* dialog, const std::function
     const auto old = episodes_.find(folder);
     if (!busy && dialogRow() != "folderCollision" && old != episodes_.end() && !(old->second.mode == mode)) {
         clearWritten(folder, old->second, true);
+        if (old->second.mode.isOverwrite()) editsFollowTheirPhotos(folder, old->second);
         episodes_.erase(old);
     }
     if (applyStarted(folder)) startRun(folder, mode);
@@ -1699,6 +1839,7 @@ Motion Walk::answerResume() {
         if (it == episodes_.end()) fail("Discard for an apply the walk never confirmed");
         // Discard takes the pending edits of the photos the apply wrote over.
         clearWritten(summary.folder, it->second, true);
+        if (it->second.mode.isOverwrite()) editsFollowTheirPhotos(summary.folder, it->second);
         episodes_.erase(it);
     }
     settle();
@@ -2017,6 +2158,7 @@ void Walk::touch(Photo& p) {
     const auto by = std::chrono::seconds(chance(50) ? 1 + pick(3600) : -1 - pick(3600));
     fs::last_write_time(p.path, was + by, ec);
     if (ec) fail("could not touch " + rel(p.path) + ": " + ec.message());
+    ++p.epoch;
     disturb(p);
 }
 
@@ -2031,6 +2173,7 @@ void Walk::moveAndBack(Photo& p) {
     fs::last_write_time(away, was, ec);
     if (!ec) fs::rename(away, p.path, ec);
     if (ec) fail("could not put " + rel(p.path) + " back: " + ec.message());
+    ++p.epoch;
     disturb(p);
     for (auto l = hardLinks_.begin(); l != hardLinks_.end();)
         l = l->first == p.uid || l->second == p.uid ? hardLinks_.erase(l) : std::next(l);
