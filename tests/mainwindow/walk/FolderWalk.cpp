@@ -1956,6 +1956,9 @@ Motion Walk::deleteBehindTheWindow() {
     const auto candidates = photosBehindTheWindow();
     if (candidates.empty()) return {};
     const std::uint64_t uid = pickOf(candidates);
+    // (Not a photo whose file has a second name: the file would live on
+    // there, one photo the walk no longer knows under that name.)
+    if (hasSecondName(uid)) return {};
     const Photo p = photo(uid);
     note(rel(p.path));
     fs::remove(p.path);
@@ -2040,8 +2043,10 @@ void Walk::replace(std::uint64_t uid) {
     copy.path = old.path;
     copy.sample = photo(from).sample;
     copy.trailer = photo(from).trailer + uidTag(copy.uid);
-    // (Written in place, one file under two names would change under both.)
+    // (Written in place, one file under two names would change under both;
+    // renamed over, the file would live on under its second name.)
     const bool inPlace = chance(50) && !hasSecondName(uid);
+    if (hasSecondName(uid)) return;
     note(rel(photo(from).path) + " over " + rel(old.path) + (inPlace ? " (in place)" : " (renamed over)"));
     if (inPlace) {
         if (!writeBytes(old.path, contentOf(copy))) fail("could not write " + rel(old.path));
@@ -2224,6 +2229,7 @@ Motion Walk::symlinkUnderPendingName() {
     const std::vector<std::uint64_t> candidates = plannedOutOfSight();
     if (candidates.empty()) return {};
     const Photo old = photo(pickOf(candidates));
+    if (hasSecondName(old.uid)) return {}; // (its file would live on there)
     const fs::path elsewhere = root_ / "elsewhere";
     fs::create_directories(elsewhere);
     const fs::path target = elsewhere / ("linked" + std::to_string(nextForeign_++) + ".JPG");
@@ -2250,6 +2256,7 @@ Motion Walk::hardLinkUnderPendingName() {
     const std::vector<std::uint64_t> candidates = plannedOutOfSight();
     if (candidates.empty()) return {};
     const Photo old = photo(pickOf(candidates));
+    if (hasSecondName(old.uid)) return {}; // (its file would live on there)
     std::vector<std::uint64_t> files;
     for (const auto& [uid, p] : photos_) {
         std::error_code same;
