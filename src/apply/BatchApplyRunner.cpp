@@ -984,6 +984,8 @@ void BatchApplyRunner::finish() {
     setPhase(Phase::finished);
 }
 
+bool BatchApplyRunner::isPlanRecorded() const { return !run_ || run_->plan->isOpen(); }
+
 std::string BatchApplyRunner::failureReason(const std::string& name) const {
     const auto it = failureReasons_.find(name);
     return it == failureReasons_.end() || it->second == kRenderFailed ? std::string() : it->second;

@@ -153,6 +153,9 @@ public:
     int baseCap() const { return baseCap_; }
     // Renders started and not yet back.
     int inFlight() const { return inFlight_; }
+    // Whether the run's plan is on disk (its fingerprints read); true
+    // without a run.
+    bool isPlanRecorded() const;
     // The longest GUI-thread lag the probe saw in the last run.
     std::int64_t longestLagMs() const { return longestLagMs_; }
 

@@ -468,8 +468,10 @@ void Walk::settle() {
         if (QThreadPool::globalInstance()->activeThreadCount() > 0) return false;
         if (view().handlers().split().isRollingBack()) return false;
         BatchApplyRunner& r = runner();
+        // (The plan's fingerprints too: a file changed before they are
+        // read is known to the plan by its identity alone.)
         if ((r.phase() == Phase::running || r.phase() == Phase::cancelling) &&
-            (r.inFlight() != gate_->waiting() || gate_->unclaimed() > 0))
+            (r.inFlight() != gate_->waiting() || gate_->unclaimed() > 0 || !r.isPlanRecorded()))
             return false;
         return true;
     };
