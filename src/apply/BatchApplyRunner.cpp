@@ -179,13 +179,6 @@ CurrentEdit currentEdit(const EditBook& book, const BatchPlan::PlannedPhoto& pla
     return {std::nullopt, kEditChanged};
 }
 
-// Each name's edit, known by its version.
-std::map<std::string, Date> versions(const PendingEditMap& edits) {
-    std::map<std::string, Date> out;
-    for (const auto& [name, edit] : edits) out.emplace(name, edit.lastModified);
-    return out;
-}
-
 // Opens once the run's plan is on disk: no photo takes its render before.
 class PlanGate {
 public:
@@ -909,15 +902,17 @@ void BatchApplyRunner::finish() {
     if (servesFolder(store, run->source)) {
         const PendingEditMap before = store->pendingEdits();
         const PendingEditMap after = BatchPlan::settledEdits(run->source, before, plan, proofs, run->edits);
+        // The names the finish changes, with the edit each is given (none: cleared).
+        std::map<std::string, std::optional<PendingEdit>> changed;
+        for (const auto& [name, edit] : before)
+            if (!after.count(name)) changed.emplace(name, std::nullopt);
+        for (const auto& [name, edit] : after) {
+            const auto was = before.find(name);
+            if (was == before.end() || was->second.lastModified != edit.lastModified) changed.emplace(name, edit);
+        }
         {
             RatingStore::ChangeBatch batch(*store);
-            for (const auto& [name, edit] : before)
-                if (!after.count(name)) store->setPendingEdit(std::nullopt, name, false);
-            for (const auto& [name, edit] : after) {
-                const auto was = before.find(name);
-                if (was == before.end() || was->second.lastModified != edit.lastModified)
-                    store->setPendingEdit(edit, name, false);
-            }
+            for (const auto& [name, edit] : changed) store->setPendingEdit(edit, name, false);
         }
         if (logReadable) store->setBatchInProgress(std::nullopt);
         store->flush();
@@ -925,17 +920,13 @@ void BatchApplyRunner::finish() {
         saved = check.status == SidecarFile::ReadResult::Status::absent && after.empty();
         if (check.status == SidecarFile::ReadResult::Status::loaded) {
             // Every name the finish changed holds on disk what it was given.
-            const auto given = versions(after);
-            const auto was = versions(before);
-            const auto disk = versions(check.metadata.pendingEdits);
-            const auto at = [](const std::map<std::string, Date>& map, const std::string& name) {
-                const auto it = map.find(name);
-                return it == map.end() ? std::nullopt : std::optional<Date>(it->second);
-            };
             saved = !(logReadable && check.metadata.batchInProgress);
-            for (const auto* side : {&given, &was})
-                for (const auto& [name, version] : *side)
-                    if (at(given, name) != at(was, name) && at(disk, name) != at(given, name)) saved = false;
+            for (const auto& [name, edit] : changed) {
+                const auto disk = check.metadata.pendingEdits.find(name);
+                const bool onDisk = disk != check.metadata.pendingEdits.end();
+                if (onDisk != edit.has_value() || (onDisk && disk->second.lastModified != edit->lastModified))
+                    saved = false;
+            }
         }
     } else {
         // Another folder is open (or the store is gone): write the source
